@@ -1,0 +1,36 @@
+# Build helpers shared by every subsystem folder.
+
+set(VORN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(VORN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Every subsystem library registered here is linked into the player and the tests.
+set_property(GLOBAL PROPERTY VORN_ALL_LIBRARIES "")
+
+# vorn_library(NAME [DEPENDS lib...] [PUBLIC_LIBS target...])
+# Builds src/NAME into the static library vorn_NAME from every .cpp/.c in the
+# folder tree. Headers are included as "NAME/File.h" from src/.
+function(vorn_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PUBLIC_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(vorn_${name} STATIC ${sources})
+  target_include_directories(vorn_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(vorn_${name} PRIVATE ${VORN_WARNINGS})
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(vorn_${name} PUBLIC vorn_${dep})
+  endforeach()
+  if(ARG_PUBLIC_LIBS)
+    target_link_libraries(vorn_${name} PUBLIC ${ARG_PUBLIC_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VORN_ALL_LIBRARIES vorn_${name})
+endfunction()
+
+# vorn_all_libraries(OUT_VAR): the registered subsystem libraries.
+function(vorn_all_libraries out)
+  get_property(libs GLOBAL PROPERTY VORN_ALL_LIBRARIES)
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
