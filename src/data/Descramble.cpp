@@ -44,10 +44,7 @@ void HandleDamagedFile(const std::string& fileName) {
     else
         text = format.substr(0, at) + fileName + format.substr(at + 2);
     Data_MessageBox(text, Data_Translate("読み込みエラー"));
-    if (g_exitHook)
-        g_exitHook(1);
-    else
-        std::exit(1);
+    DataFile_EndProgram(1);
 }
 
 }  // namespace
@@ -160,4 +157,11 @@ std::string DataFile_RenameBroken(const std::string& path) {
 
 void DataFile_SetExitHook(DataFileExitHook hook) {
     g_exitHook = hook;
+}
+
+void DataFile_EndProgram(int code) {
+    if (g_exitHook)
+        g_exitHook(code);
+    else
+        std::exit(code);
 }
