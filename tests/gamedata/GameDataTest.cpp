@@ -6,6 +6,7 @@
 #include "data/DataServices.h"
 #include "data/TextEncoding.h"
 #include "gamedata/GameData.h"
+#include "writer/DatabaseWriter.h"
 #include "writer/GameDatWriter.h"
 
 namespace {
@@ -185,4 +186,21 @@ TEST_F(GameDataTest, DamagedFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(data.LoadBytes(file, "BasicData/Game.dat", true), 0);
         expectUnchanged();
     }
+}
+
+TEST_F(GameDataTest, LoadsThroughTheFileLayerAndReportsAMissingFile) {
+    const std::string dir = ::testing::TempDir() + "vorn-gamedat";
+    GameDatSpec spec = Writer_DefaultGameDat();
+    spec.texts[TXT_TITLE] = "From disk";
+    spec.seal.seeds[2] = 1;
+    ASSERT_TRUE(Writer_WriteFile(dir + "/BasicData/Game.dat", Writer_BuildGameDat(spec)));
+    EXPECT_EQ(data.Load(dir + "/BasicData/Game.dat", true), 1);
+    EXPECT_EQ(data.Text(TXT_TITLE), "From disk");
+
+    EXPECT_EQ(data.Load(dir + "/BasicData/Nothing.dat", false), 0);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(data.Load(dir + "/BasicData/Nothing.dat", true), 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].find("Nothing.dat"), std::string::npos);
+    EXPECT_EQ(data.Text(TXT_TITLE), "From disk");
 }
