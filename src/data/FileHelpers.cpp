@@ -6,8 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "data/PathResolve.h"
+#include "platform/Format.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +23,6 @@ std::string WithCrLf(std::string_view text) {
         out += c;
     }
     return out;
-}
-
-std::string ReplaceFirst(std::string text, std::string_view what, std::string_view with) {
-    const size_t at = text.find(what);
-    if (at != std::string::npos) text.replace(at, what.size(), with);
-    return text;
 }
 
 bool AppendBytes(const std::string& path, const std::string& bytes) {
@@ -118,9 +114,9 @@ int File_WriteText(std::string_view text, const std::string& path) {
     }
     if (!ok) {
         fs::remove(temp, ec);
-        const std::string message = ReplaceFirst(
-            Data_Translate("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), "%s", path);
-        Data_MessageBox(message, Data_Translate("書き込みエラー"));
+        Data_MessageBox(
+            Fmt_Format(Msg_Translate("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), path.c_str()),
+            Msg_Translate("書き込みエラー"));
         return 0;
     }
     return 1;

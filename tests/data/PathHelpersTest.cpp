@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "data/FileHelpers.h"
 #include "data/PathResolve.h"
@@ -115,7 +116,7 @@ TEST(PathHelpers, WriteTextReplacesTheFileOrSaysWhyNot) {
     Data_SetMessageBoxHook(CaptureBox);
     s_Box.clear();
     EXPECT_EQ(File_WriteText("x", dir / "no/such/folder.txt"), 0);
-    EXPECT_NE(s_Box.find("書き込みエラー|"), std::string::npos);
+    EXPECT_EQ(s_Box.rfind(std::string(Msg_Translate("書き込みエラー")) + "|", 0), 0u);
     EXPECT_NE(s_Box.find("no/such/folder.txt"), std::string::npos);
     Data_SetMessageBoxHook(nullptr);
 }
