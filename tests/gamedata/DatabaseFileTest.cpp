@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "data/DataServices.h"
 #include "data/Descramble.h"
 #include "gamedata/DataFolders.h"
@@ -35,7 +37,8 @@ protected:
         DB_SetReportHook(RecordReport);
         DataFile_SetExitHook(RecordExit);
         root_ = fs::temp_directory_path() /
-                ("vorn-db-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("vorn-db-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                 std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "BasicData");
         g_DataDirName = root_.string() + "/";
@@ -160,6 +163,9 @@ TEST_F(DatabaseFileTest, LoadAllAddsSpareSoundRowsAndRecordsTheVariableFileState
     Write("BasicData/CDataBase", var);
 
     DB_LoadAll(false);
+    ExpectSameContent(SampleDatabase(), g_UserDB, true);
+    ExpectSameContent(var, g_VariableDB, true);
+    EXPECT_EQ(g_SystemDB.DB_ReadString(0, 1, 0), "r1i0");
     EXPECT_EQ(g_SystemDB.kind, DB_KIND_SYSTEM);
     EXPECT_EQ(g_UserDB.kind, DB_KIND_USER);
     EXPECT_EQ(g_VariableDB.kind, DB_KIND_VARIABLE);
