@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path TempDir(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / (std::string("vorn_") + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::string WriteScript(const fs::path& dir, const std::string& text) {
     const fs::path p = dir / "input.txt";
     std::ofstream(p) << text;
@@ -36,7 +29,7 @@ std::string WriteScript(const fs::path& dir, const std::string& text) {
 // Each scripted event shows up in the first pump after the frame it names was
 // presented, and not a frame earlier.
 TEST(Headless, ScriptedInputArrivesAtTheFrameItNames) {
-    const fs::path dir = TempDir("script");
+    const fs::path dir = PlatTempDir("script");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_INPUT", WriteScript(dir, "@3 key Z down\n@5 key Z up\n@4 mouse 10 20\n@4 button right down\n"
@@ -75,7 +68,7 @@ TEST(Headless, ScriptedInputArrivesAtTheFrameItNames) {
 }
 
 TEST(Headless, FrameLimitEndsThePumpAndDumpsChosenFrames) {
-    const fs::path dir = TempDir("dump");
+    const fs::path dir = PlatTempDir("dump");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_FRAMES", "4");
@@ -135,7 +128,7 @@ TEST(Headless, VirtualClockLetsAPacedLoopFinish) {
 }
 
 TEST(Headless, DialogsAndShellCallsGoToTheTranscript) {
-    const fs::path dir = TempDir("transcript");
+    const fs::path dir = PlatTempDir("transcript");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_TRANSCRIPT", (dir / "t.txt").string());
@@ -164,7 +157,7 @@ void CountRestore() { ++g_Restored; }
 }  // namespace
 
 TEST(Headless, DeviceLossRunsTheRestoreCallback) {
-    const fs::path dir = TempDir("lost");
+    const fs::path dir = PlatTempDir("lost");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_INPUT", WriteScript(dir, "@1 lose-device\n"));
@@ -182,7 +175,7 @@ TEST(Headless, DeviceLossRunsTheRestoreCallback) {
 }
 
 TEST(Headless, BadScriptOrSwitchRefusesToStart) {
-    const fs::path dir = TempDir("bad");
+    const fs::path dir = PlatTempDir("bad");
     {
         PlatEnv env;
         env.Set("VORN_HEADLESS", "1");
@@ -201,7 +194,7 @@ TEST(Headless, BadScriptOrSwitchRefusesToStart) {
 
 // Typed text reaches the active entry; Enter confirms it.
 TEST(Headless, ScriptedTextFillsTheActiveEntry) {
-    const fs::path dir = TempDir("text");
+    const fs::path dir = PlatTempDir("text");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_INPUT", WriteScript(dir, "@1 text \"\xE3\x81\x82\xE3\x81\x84\"\n@2 key Return down\n"));
