@@ -54,6 +54,12 @@ int Plat_MonitorUnderCursor() {
 int Plat_DesktopDepth() { return 32; }
 
 void Plat_FullScreenClientSize(int* w, int* h) {
+    int bw = 0, bh = 0;
+    if (PlatBackend* b = Plat_Backend(); b && b->FullScreenClientSize(bw, bh)) {
+        if (w) *w = bw;
+        if (h) *h = bh;
+        return;
+    }
     const std::vector<PlatMonitor> mons = Plat_GetMonitors();
     int index = Plat_MonitorUnderCursor();
     if (index < 0 || index >= static_cast<int>(mons.size())) index = 0;

@@ -8,6 +8,7 @@
 #include "platform/KitInput.h"
 #include "platform/KitKeyInput.h"
 #include "platform/KitSys.h"
+#include "platform/PlatOs.h"
 #include "platform/SdlCapture.h"
 
 namespace {
@@ -76,6 +77,15 @@ TEST(SdlWindow, OpensShowsAFrameTakesKeysAndCloses) {
     KitInput_GetMousePosition(&mx, &my);
     EXPECT_EQ(mx, 20);
     EXPECT_EQ(my, 15);
+
+    // A new scale resizes the client area and is reported back as given.
+    ASSERT_EQ(KitWindow_SetScale(3.0, -1.0), 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    PlatRect r;
+    ASSERT_TRUE(Plat_GetWindowRect(r));
+    EXPECT_EQ(r.w, 192);
+    EXPECT_EQ(r.h, 144);
+    EXPECT_DOUBLE_EQ(KitWindow_GetScale(), 3.0);
 
     // Typed text goes to the active entry.
     const int entry = KitKeyInput_Create(16, 1, 0, 0, 0, 0);
