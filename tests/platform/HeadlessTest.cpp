@@ -214,3 +214,53 @@ TEST(Headless, ScriptedTextFillsTheActiveEntry) {
     KitKeyInput_Delete(h);
     fs::remove_all(dir);
 }
+
+TEST(Headless, ScreenModeAndWindowSettingsAreCheckedAndApplied) {
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "1");
+    EXPECT_EQ(KitScreen_SetMode(0, 240, 32, 60), -1);
+    EXPECT_EQ(KitScreen_SetMode(320, 240, 24, 60), -1);
+    EXPECT_EQ(KitWindow_SetScale(0.0, -1.0), -1);
+    ASSERT_EQ(KitSys_Init(), 0);
+    ASSERT_EQ(KitScreen_SetMode(320, 240, 32, 60), 0);
+    EXPECT_EQ(Plat_BackBuffer().width, 320);
+    EXPECT_EQ(Plat_BackBuffer().height, 240);
+    ASSERT_EQ(KitWindow_SetScale(2.001, -1.0), 0);
+    double x = 0, y = 0;
+    EXPECT_DOUBLE_EQ(KitWindow_GetScale(&x, &y), 2.001);
+    EXPECT_DOUBLE_EQ(y, 2.001);
+    ChangeWindowMode(0);
+    const std::vector<std::string>& t = Headless_Transcript();
+    EXPECT_NE(std::find(t.begin(), t.end(), "mode 320x240 window style 7"), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), "mode 320x240 fullscreen style 7"), t.end());
+    PlatRect r;
+    ChangeWindowMode(1);
+    ASSERT_TRUE(Plat_GetWindowRect(r));
+    EXPECT_EQ(r.w, 640);
+    EXPECT_EQ(KitScreen_GetDisplayCount(), 1);
+    int w = 0, h = 0;
+    Plat_FullScreenClientSize(&w, &h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1040);
+}
+
+// Restarting never goes through a shell; headless records the argument vector and leaves with 0.
+TEST(HeadlessDeathTest, RelaunchRecordsTheArgumentsAndExits) {
+    const fs::path dir = PlatTempDir("relaunch");
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "1");
+    env.Set("VORN_TRANSCRIPT", (dir / "t.txt").string());
+    char a0[] = "vorn-player", a1[] = "-f", a2[] = "My Game; rm -rf /";
+    char* argv[] = {a0, a1, a2};
+    Plat_SetArgs(3, argv);
+    EXPECT_EXIT(
+        {
+            KitSys_Init();
+            Plat_Relaunch();
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(dir / "t.txt");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("\"-f\" \"My Game; rm -rf /\""), std::string::npos) << all;
+    fs::remove_all(dir);
+}
