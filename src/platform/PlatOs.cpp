@@ -126,6 +126,8 @@ std::string Plat_LocaleLanguageName() {
     return Plat_LocaleLanguageNameFrom(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
+PlatOsVersion Plat_GetOsVersion() { return PlatOsVersion(); }
+
 uint64_t Plat_AvailableMemoryBytes() {
     std::ifstream in("/proc/meminfo");
     std::string key;

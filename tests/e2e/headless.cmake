@@ -25,3 +25,5 @@ vorn_player_run(MissingInputScriptRefusesToStart 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_INPUT=%WORK%/absent.txt STDERR "absent.txt")
 vorn_player_run(MissingGameFolderIsAnError 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 ARGS -f %WORK%/NoSuchGame STDERR "NoSuchGame")
+vorn_player_run(UnwritableDumpFolderRefusesToStart 2
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_DUMP=/proc/vorn-no-such-place VORN_DUMP_FRAMES=1 STDERR "VORN_DUMP")
