@@ -12,6 +12,7 @@
 #include "platform/Headless.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
+#include "platform/PlatProcess.h"
 
 int Plat_MessageBox(const std::string& caption, const std::string& text, int buttons) {
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
@@ -21,7 +22,11 @@ int Plat_MessageBox(const std::string& caption, const std::string& text, int but
         return 1;
     }
     // Before the window exists (start-up failures): a box of its own when a display answers.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0 &&
+        (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+        // A desktop without X11 message boxes: zenity, given the texts as arguments.
+        Plat_RunAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text});
+    }
     return 1;
 }
 
