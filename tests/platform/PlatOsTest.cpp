@@ -139,3 +139,20 @@ TEST(PlatProcess, ArgumentsAreNeverReadByAShell) {
     EXPECT_FALSE(Plat_ExecutablePath().empty());
     fs::remove_all(dir);
 }
+
+// A real relaunch replaces the process by a fresh copy with the kept arguments;
+// here the copy is this test program, asked to run no test at all.
+namespace {
+void RelaunchIntoNoTests() {
+    setenv("VORN_HEADLESS", "0", 1);
+    Plat_ReloadConfig();
+    char a0[] = "test_platform", a1[] = "--gtest_filter=NoSuchSuite.NoSuchTest";
+    char* argv[] = {a0, a1};
+    Plat_SetArgs(2, argv);
+    Plat_Relaunch();
+}
+}  // namespace
+
+TEST(PlatProcessDeathTest, RelaunchRunsTheKeptArgumentVector) {
+    EXPECT_EXIT(RelaunchIntoNoTests(), ::testing::ExitedWithCode(0), "");
+}
