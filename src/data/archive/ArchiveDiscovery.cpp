@@ -1,5 +1,6 @@
 #include "data/archive/ArchiveDiscovery.h"
 
+#include "data/PathResolve.h"
 #include "data/archive/ArchiveFormat.h"
 #include "data/archive/ArchiveSettings.h"
 #include "platform/MsRand.h"
@@ -31,9 +32,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t li
     return true;
 }
 
+// Game files were named on a case-insensitive system; find them in any case.
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    return fs::is_regular_file(Path_ResolveCase(path), ec);
 }
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
@@ -71,7 +73,7 @@ std::string Archive_LocateDataArchive(const std::string& folder) {
             std::string key;
             int index = 0;
             const size_t limit = Archive_KeySettings().descriptor.fileSize;
-            if (ReadWholeFile(path, bytes, limit) && Archive_ReadDescriptor(bytes, &key, &index)) {
+            if (ReadWholeFile(Path_ResolveCase(path), bytes, limit) && Archive_ReadDescriptor(bytes, &key, &index)) {
                 g_ArchiveExt = g_ArchiveExtList[index];
                 return key;
             }
@@ -82,7 +84,7 @@ std::string Archive_LocateDataArchive(const std::string& folder) {
 }
 
 int Shell_ProbeDataArchive(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(Path_ResolveCase(path).c_str(), "rb");
     if (!f) {
         // Not a file: the game may be the plain folder of that name.
         const size_t slash = path.find_last_of("/\\");
@@ -91,7 +93,7 @@ int Shell_ProbeDataArchive(const std::string& path) {
                                ? path.substr(0, dot)
                                : path;
         std::error_code ec;
-        return fs::exists(base, ec) ? ARCHIVE_PROBE_FOLDER : ARCHIVE_PROBE_MISSING;
+        return fs::exists(Path_ResolveCase(base), ec) ? ARCHIVE_PROBE_FOLDER : ARCHIVE_PROBE_MISSING;
     }
     uint8_t h[ARCHIVE_HEADER_SIZE];
     const size_t got = std::fread(h, 1, sizeof h, f);
@@ -110,7 +112,7 @@ int Shell_ProbeDataArchive(const std::string& path) {
 std::vector<std::string> Archive_ListFolderArchives(const std::string& folder, const std::string& extension) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(Path_ResolveCase(folder), ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.size() <= extension.size()) continue;
         bool match = std::equal(extension.begin(), extension.end(), name.end() - long(extension.size()),

@@ -29,7 +29,7 @@ struct ArchiveDescriptorParams {
     uint32_t keySpan = 216;       // key characters are keySpan / n bytes apart
     uint32_t guardOffset = 248;   // past the scrambled range
     uint8_t guardValue = 0xA7;
-    int shift = 3;                // right shift of every 15-bit draw
+    int shift = 4;                // right shift of every 15-bit draw, as the data-file scrambler's
 };
 
 struct ArchiveKeySettings {

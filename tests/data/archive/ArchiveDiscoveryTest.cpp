@@ -64,6 +64,8 @@ TEST_F(ArchiveDiscovery, ProbeResultsTable) {
         {"Old.vorn", ARCHIVE_PROBE_TOO_OLD},   {"T0.vorn", 10},
         {"T300.vorn", 11},                     {"T314.vorn", 12},
         {"T999.vorn", ARCHIVE_PROBE_UNKNOWN_TYPE},
+        {"t300.VORN", 11},  // names from a case-insensitive system match in any case
+        {"DATA.vorn", ARCHIVE_PROBE_FOLDER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 mkdir -p "$(dirname "$out")"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root/src" \
-  "$root"/src/data/archive/*.cpp "$root/src/platform/MsRand.cpp" "$root/tests/data/archive/fuzz/ArchiveFuzzer.cpp" \
+  "$root"/src/data/archive/{Archive,ArchiveFormat,ArchiveLz,ArchiveHuffman,ArchiveStream,ArchiveSettings}.cpp \
+  "$root/tests/data/archive/fuzz/ArchiveFuzzer.cpp" \
   -lz -o "$out"
 echo "$out"
