@@ -364,6 +364,9 @@ ArchiveKey Archive::MakeFileKey(uint64_t dirOffset, const ArchiveFileEntry& entr
 
 // ---- folder search --------------------------------------------------------
 
+// Not Path_WildcardMatch: inside an archive "*.*" keeps its plain meaning (a
+// name with a dot), and both sides are already upper-cased in the archive's
+// character code, so no folding is wanted on trail bytes.
 bool Archive_WildcardMatch(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
