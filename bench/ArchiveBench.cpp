@@ -1,4 +1,6 @@
+#include "data/FileHandle.h"
 #include "data/archive/Archive.h"
+#include "data/archive/ArchiveMount.h"
 #include "data/archive/ArchiveCodec.h"
 #include "data/archive/ArchiveStream.h"
 #include "writer/archive/ArchiveEncoders.h"
@@ -8,6 +10,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,3 +163,39 @@ static void BM_ArchiveOpenMemberByPath(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ArchiveOpenMemberByPath);
+
+// The same through the file layer: full path, archive lookup (the last-lookup
+// shortcut), member open and close, on a preloaded archive.
+static void BM_ArchiveFileOpenByPath(benchmark::State& state) {
+    static const std::string folder = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "vorn-archive-bench").string();
+        std::filesystem::create_directories(dir);
+        std::vector<PackMember> members;
+        for (int i = 0; i < 5000; ++i)
+            members.push_back({"Folder" + std::to_string(i % 50) + "/Member" + std::to_string(i) + ".dat",
+                               std::vector<uint8_t>(64, uint8_t(i))});
+        PackOptions o;
+        o.compression = PackCompression::Raw;
+        std::vector<uint8_t> image;
+        Pack_BuildArchive(members, o, image, nullptr);
+        Pack_WriteFile(dir + "/Data.vorn", image, nullptr);
+        Archive_SetExtension("vorn");
+        Archive_SetLookupRoot(dir);
+        Archive_Preload(dir + "/Data.vorn");
+        File_InstallStreamOps(nullptr);
+        return dir;
+    }();
+    int i = 0;
+    for (auto _ : state) {
+        std::string path = folder + "/Data/Folder" + std::to_string(i % 50) + "/Member" + std::to_string(i) + ".dat";
+        int h = File_Open(path);
+        if (h == 0) {
+            state.SkipWithError("member did not open");
+            break;
+        }
+        KitHandle_Close(h);
+        i = (i + 7) % 5000;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ArchiveFileOpenByPath);

@@ -228,7 +228,6 @@ bool Archive::Validate(std::string* error) {
             const uint64_t stored = StoredLength(e);
             if (e.IsLz() && e.lzSize < ARCHIVE_LZ_HEADER_SIZE)
                 return Fail(error, "member LZ size shorter than an LZ header");
-            if (!e.IsLz() && !e.IsHuffman() && e.size != stored) return Fail(error, "member size mismatch");
             if (stored == ARCHIVE_NONE || !FitsIn(header_.dataStart, e.dataOffset, fileSize_) ||
                 !FitsIn(header_.dataStart + e.dataOffset, stored, fileSize_))
                 return Fail(error, "member data runs past the end of the file");

@@ -3,6 +3,7 @@
 #include "data/archive/ArchiveSettings.h"
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -224,4 +225,50 @@ TEST(ArchiveReader, ProbeTypesHaveTheirKeyStrings) {
     auto a = ArchiveTest_Open({{"x.txt", {1, 2, 3}}}, o);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->Header().ArchiveType(), 314u);
+}
+
+TEST(ArchiveReader, RandomTreesRoundTripWithRandomOptions) {
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<PackMember> members;
+        std::set<std::string> used;
+        const int count = 1 + int(rng() % 40);
+        while (int(members.size()) < count) {
+            std::string path;
+            const int depth = int(rng() % 4);
+            for (int d = 0; d <= depth; ++d) {
+                if (d) path += '/';
+                path += d < depth ? "Dir" + std::to_string(rng() % 3) : "f" + std::to_string(rng() % 1000) + ".bin";
+            }
+            std::string upper = Archive_UpperName(65001, path);
+            if (!used.insert(upper).second) continue;
+            // A file may not share a folder's name: skip paths that would collide.
+            bool clash = false;
+            for (const std::string& u : used)
+                if (u != upper && (u.rfind(upper + "/", 0) == 0 || upper.rfind(u + "/", 0) == 0)) clash = true;
+            if (clash) {
+                used.erase(upper);
+                continue;
+            }
+            std::vector<uint8_t> data(rng() % 3 == 0 ? rng() % 70000 : rng() % 300);
+            const unsigned alphabet = 1 + rng() % 256;
+            for (auto& b : data) b = uint8_t(rng() % alphabet);
+            members.push_back({path, data});
+        }
+        PackOptions o;
+        o.compression = PackCompression(rng() % 5);
+        o.noKey = rng() % 2;
+        o.compressBlock = rng() % 2;
+        o.huffmanSpanK = uint8_t(rng() % 3 == 0 ? 255 : rng() % 40);
+        o.keyString = rng() % 2 ? "" : std::string(1 + rng() % 63, char('a' + rng() % 26));
+        auto a = ArchiveTest_Open(members, o, rng() % 2);
+        ASSERT_TRUE(a);
+        for (const PackMember& m : members) {
+            std::vector<uint8_t> got;
+            std::string error;
+            ASSERT_TRUE(Archive_ReadMember(*a, m.path, got, &error)) << m.path << ": " << error;
+            EXPECT_EQ(got, m.data) << m.path;
+        }
+    }
 }
