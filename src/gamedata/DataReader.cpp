@@ -1,7 +1,9 @@
 #include "gamedata/DataReader.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "data/FileHandle.h"
 #include "data/TextEncoding.h"
 
 void DataReader::Reset(std::vector<uint8_t> bytes) {
@@ -140,4 +142,26 @@ DataReader g_DataReader;
 
 void Data_FreeBuffer() {
     g_DataReader.Clear();
+}
+
+bool Data_LoadFile(const std::string& path) {
+    g_DataReader.Clear();
+    const int handle = File_Open(path, 0);
+    if (handle == 0) {
+        return false;
+    }
+    const int64_t size = File_GetSize(path);
+    // A size the layer cannot give, or one no buffer can hold, is no file.
+    if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX / 2) {
+        KitHandle_Close(handle);
+        return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
+    const int64_t got = File_Read(bytes.data(), bytes.size(), handle);
+    KitHandle_Close(handle);
+    if (got != size) {
+        return false;
+    }
+    g_DataReader.Reset(std::move(bytes));
+    return true;
 }

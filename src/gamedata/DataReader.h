@@ -83,7 +83,9 @@ bool Data_ReadHeader10(DataReader& reader, char kind, DataHeader10& out);
 // The one data-file cursor the loaders share (one load at a time, main thread).
 extern DataReader g_DataReader;
 
-// Reads the whole file at path (through the file layer) into g_DataReader.
-// False when the file cannot be opened or read; the caller reports it.
+// Reads the whole file at path (through the file layer) into g_DataReader and
+// starts at position 0 with the failure flag clear; the UTF-8 flag keeps its
+// value until the loader reads its header. False when the file cannot be
+// opened or read whole (the reader is then empty); the caller reports it.
 bool Data_LoadFile(const std::string& path);
 void Data_FreeBuffer();

@@ -131,3 +131,21 @@ TEST(DataReader, Header10) {
 }
 
 }  // namespace
+
+#include "data/TempDir.h"
+
+TEST(DataReader, LoadFileReadsTheWholeFileOrReportsItMissing) {
+    TempDir dir;
+    const std::string path = dir.Write("BasicData/TileSetData.dat", std::string("\x01\x00\x02", 3));
+    ASSERT_TRUE(Data_LoadFile(dir / "basicdata/tilesetdata.dat"));
+    EXPECT_EQ(g_DataReader.Size(), 3u);
+    EXPECT_EQ(g_DataReader.ReadByte(), 1);
+    EXPECT_EQ(g_DataReader.ReadShort(), 0x0200);
+    g_DataReader.Fail();
+    Data_FreeBuffer();
+    EXPECT_FALSE(Data_LoadFile(dir / "BasicData/Missing.dat"));
+    EXPECT_EQ(g_DataReader.Size(), 0u);
+    EXPECT_TRUE(Data_LoadFile(path));
+    EXPECT_FALSE(g_DataReader.Failed());
+    Data_FreeBuffer();
+}
