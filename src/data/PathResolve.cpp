@@ -34,37 +34,55 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-struct Listing {
-    fs::file_time_type stamp;
-    std::vector<std::string> names;  // sorted, so a choice between names is stable
-};
+// Sorted, so a choice between names that differ only in case is stable.
+using Listing = std::vector<std::string>;
 
 std::mutex s_CacheMutex;
 std::unordered_map<std::string, Listing> s_Cache;
 
-// The entry of folder that name means, or empty when there is none.
-std::string FindInFolder(const std::string& folder, std::string_view name) {
+bool ReadListing(const std::string& folder, Listing& out) {
     std::error_code ec;
+    out.clear();
     const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
-    const auto stamp = fs::last_write_time(dir, ec);
-    if (ec) return {};
-    std::lock_guard lock(s_CacheMutex);
-    auto it = s_Cache.find(folder);
-    if (it == s_Cache.end() || it->second.stamp != stamp) {
-        Listing listing;
-        listing.stamp = stamp;
-        for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
-            listing.names.push_back(d->path().filename().string());
-        }
-        if (ec) return {};
-        std::sort(listing.names.begin(), listing.names.end());
-        if (s_Cache.size() > 4096) s_Cache.clear();
-        it = s_Cache.insert_or_assign(folder, std::move(listing)).first;
+    for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
+        out.push_back(d->path().filename().string());
     }
-    for (const auto& candidate : it->second.names) {
-        if (SameNameIgnoringCase(candidate, name)) return candidate;
+    std::sort(out.begin(), out.end());
+    return !ec;
+}
+
+std::string Match(const Listing& names, const std::string& folder, std::string_view name) {
+    std::error_code ec;
+    for (const auto& candidate : names) {
+        if (SameNameIgnoringCase(candidate, name)) {
+            std::string full = folder;
+            if (!full.empty() && full.back() != '/') full += '/';
+            full += candidate;
+            if (fs::exists(fs::symlink_status(full, ec))) return candidate;
+        }
     }
     return {};
+}
+
+// The entry of folder that name means, or empty when there is none. A cached
+// listing answers first; a miss reads the folder again, so files made or
+// removed since are seen.
+std::string FindInFolder(const std::string& folder, std::string_view name) {
+    std::lock_guard lock(s_CacheMutex);
+    auto it = s_Cache.find(folder);
+    if (it != s_Cache.end()) {
+        std::string found = Match(it->second, folder, name);
+        if (!found.empty()) return found;
+    }
+    Listing listing;
+    if (!ReadListing(folder, listing)) {
+        s_Cache.erase(folder);
+        return {};
+    }
+    std::string found = Match(listing, folder, name);
+    if (s_Cache.size() > 4096) s_Cache.clear();
+    s_Cache.insert_or_assign(folder, std::move(listing));
+    return found;
 }
 
 }  // namespace

@@ -20,6 +20,6 @@ std::string Path_ResolveCase(std::string_view path);
 // and '?'. "*.*" matches every name, as folder searches expect.
 bool Path_WildcardMatch(std::string_view pattern, std::string_view name);
 
-// Forgets cached folder listings (they are also refreshed when a folder's
-// modification time changes).
+// Forgets cached folder listings (a lookup that misses reads its folder again
+// anyway, so this only frees memory).
 void Path_ClearResolveCache();

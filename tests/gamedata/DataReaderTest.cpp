@@ -20,6 +20,15 @@ TEST(DataReader, ReadsWhatTheWriterWrote) {
     EXPECT_FALSE(r.Failed());
 }
 
+TEST(ByteWriter, PatchesAndShortStrings) {
+    ByteWriter w;
+    w.I32(0).ShortStr("ab").U64(0x0102030405060708ull);
+    w.PatchI32(0, 0x11223344);
+    w.PatchI32(w.Size() - 2, 1);  // would run past the end: ignored
+    const std::vector<uint8_t> expected = {0x44, 0x33, 0x22, 0x11, 2, 'a', 'b', 8, 7, 6, 5, 4, 3, 2, 1};
+    EXPECT_EQ(w.Data(), expected);
+}
+
 TEST(DataReader, StringEdgeCases) {
     // Hand-written: n = 1 with one NUL; n = 0; a NUL before the end of n bytes.
     const std::vector<uint8_t> bytes = {1, 0, 0, 0, 0,                    // ""
