@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "data/DescrambleMessage.h"
+#include "data/DataServices.h"
 #include "platform/MsRand.h"
 #include "platform/RenameNoReplace.h"
 
@@ -35,7 +35,7 @@ uint8_t SumRange(std::span<const uint8_t> buffer, size_t start, size_t end) {
 
 void HandleDamagedFile(const std::string& fileName) {
     DataFile_RenameBroken(fileName);
-    std::string format = DataFile_Translate(
+    std::string format = Data_Translate(
         "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
     std::string text;
     size_t at = format.find("%s");
@@ -43,11 +43,8 @@ void HandleDamagedFile(const std::string& fileName) {
         text = format;
     else
         text = format.substr(0, at) + fileName + format.substr(at + 2);
-    DataFile_ShowMessage(text, DataFile_Translate("読み込みエラー"));
-    if (g_exitHook)
-        g_exitHook(1);
-    else
-        std::exit(1);
+    Data_MessageBox(text, Data_Translate("読み込みエラー"));
+    DataFile_EndProgram(1);
 }
 
 }  // namespace
@@ -160,4 +157,11 @@ std::string DataFile_RenameBroken(const std::string& path) {
 
 void DataFile_SetExitHook(DataFileExitHook hook) {
     g_exitHook = hook;
+}
+
+void DataFile_EndProgram(int code) {
+    if (g_exitHook)
+        g_exitHook(code);
+    else
+        std::exit(code);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/Descramble.h"
-#include "data/DescrambleMessage.h"
+#include "data/DataServices.h"
 #include "writer/DataFileSeal.h"
 
 namespace fs = std::filesystem;
@@ -16,12 +16,16 @@ namespace {
 
 int g_exitCode = -1;
 void RecordExit(int code) { g_exitCode = code; }
+std::string g_lastBox;
+void RecordBox(const std::string& text, const std::string&) { g_lastBox = text; }
 
 class DescrambleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_exitCode = -1;
         DataFile_SetExitHook(RecordExit);
+        Data_SetMessageBoxHook(RecordBox);
+        g_lastBox.clear();
         dir_ = fs::temp_directory_path() /
                ("vorn-descramble-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -30,6 +34,7 @@ protected:
     }
     void TearDown() override {
         DataFile_SetExitHook(nullptr);
+        Data_SetMessageBoxHook(nullptr);
         fs::remove_all(dir_);
     }
     std::string Touch(const std::string& name, const std::string& content) {
@@ -107,8 +112,8 @@ TEST_F(DescrambleTest, DamagedFileIsRenamedReportedAndEndsTheProgram) {
     EXPECT_EQ(g_exitCode, 1);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::exists(path + ".broken"));
-    EXPECT_NE(DataFile_LastMessage().find(path), std::string::npos);
-    EXPECT_NE(DataFile_LastMessage().find("破損"), std::string::npos);
+    EXPECT_NE(g_lastBox.find(path), std::string::npos);
+    EXPECT_NE(g_lastBox.find("破損"), std::string::npos);
 }
 
 TEST_F(DescrambleTest, BrokenRenameNeverOverwritesAnEarlierFile) {

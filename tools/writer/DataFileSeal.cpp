@@ -10,11 +10,12 @@ void Writer_SealDataFile(std::vector<uint8_t>& file, DataFileKind kind,
 
     const bool anySeed = options.seeds[0] || options.seeds[1] || options.seeds[2];
     const bool plain = !anySeed || !options.scramble;
-    if (plain && layout.signatureAt[0] >= 0) {
+    if (layout.signatureAt[0] >= 0) {
+        // A scrambled file must not carry the complete signature, or it reads as plain.
         const char letter = kind == DATAFILE_MAP ? 'M' : options.kindLetter;
         const char signature[5] = {'V', 'O', 'R', 'N', letter};
         for (int k = 0; k < 5; ++k)
-            file[layout.signatureAt[k]] = static_cast<uint8_t>(signature[k]);
+            file[layout.signatureAt[k]] = plain ? static_cast<uint8_t>(signature[k]) : 0;
     }
     // Game.dat keeps its second seed where a plain file has its kind letter.
     for (int k = 0; k < 3; ++k)
