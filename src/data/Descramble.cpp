@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
+#include "platform/Format.h"
 #include "platform/MsRand.h"
 #include "platform/RenameNoReplace.h"
 
@@ -35,15 +37,9 @@ uint8_t SumRange(std::span<const uint8_t> buffer, size_t start, size_t end) {
 
 void HandleDamagedFile(const std::string& fileName) {
     DataFile_RenameBroken(fileName);
-    std::string format = Data_Translate(
-        "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
-    std::string text;
-    size_t at = format.find("%s");
-    if (at == std::string::npos)
-        text = format;
-    else
-        text = format.substr(0, at) + fileName + format.substr(at + 2);
-    Data_MessageBox(text, Data_Translate("読み込みエラー"));
+    Data_MessageBox(Fmt_Format(Msg_Translate("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
+                               fileName.c_str()),
+                    Msg_Translate("読み込みエラー"));
     DataFile_EndProgram(1);
 }
 

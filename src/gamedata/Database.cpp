@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "gamedata/DatabaseReport.h"
 #include "platform/Format.h"
@@ -22,7 +23,7 @@ namespace {
 uint64_t g_layoutGeneration = 1;
 
 void ReportMissingType(int type) {
-    DB_Report(Fmt_Format(Data_Translate("このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい").c_str(),
+    DB_Report(Fmt_Format(Msg_Translate("このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"),
                          type),
               DB_ScriptPosition(), "");
 }
@@ -95,9 +96,9 @@ void DataBase::DB_EnsureDataCount(int type, int count) {
 
 std::string DataBase::DisplayName() const {
     switch (kind) {
-    case DB_KIND_USER: return Data_Translate("ユーザDB");
-    case DB_KIND_VARIABLE: return Data_Translate("可変DB");
-    case DB_KIND_SYSTEM: return Data_Translate("システムDB");
+    case DB_KIND_USER: return Msg_Translate("ユーザDB");
+    case DB_KIND_VARIABLE: return Msg_Translate("可変DB");
+    case DB_KIND_SYSTEM: return Msg_Translate("システムDB");
     default: return "Error DB";
     }
 }
@@ -105,7 +106,7 @@ std::string DataBase::DisplayName() const {
 void DB_InitVariableData(int type, int data) {
     DataBase& db = g_VariableDB;
     if (type >= static_cast<int>(db.tables.size())) {
-        DB_Report(Fmt_Format(Data_Translate("DB初期化:初期化しようとしたタイプ番号%dがありません").c_str(), type),
+        DB_Report(Fmt_Format(Msg_Translate("DB初期化:初期化しようとしたタイプ番号%dがありません"), type),
                   DB_ScriptPosition(), "");
     } else if (type >= 0 && data >= 0 && data < static_cast<int>(db.tables[type].rows.size())) {
         DBTable& table = db.tables[type];
@@ -117,7 +118,7 @@ void DB_InitVariableData(int type, int data) {
         return;
     }
     if (data < 0)
-        DB_Report(Fmt_Format(Data_Translate("DB初期化:初期化しようとしたデータ番号 %d はマイナスです").c_str(), data),
+        DB_Report(Fmt_Format(Msg_Translate("DB初期化:初期化しようとしたデータ番号 %d はマイナスです"), data),
                   DB_ScriptPosition(), "");
 }
 

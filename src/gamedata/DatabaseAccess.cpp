@@ -1,3 +1,4 @@
+#include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseReport.h"
@@ -34,23 +35,23 @@ void ReportCell(const DataBase& db, CellCheck check, int type, int data, int ite
     case CELL_OK:
         return;
     case CELL_EMPTY_DB:
-        DB_Report(Data_Translate("【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"),
-                  Data_Translate("※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
+        DB_Report(Msg_Translate("【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"),
+                  Msg_Translate("※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
                   position);
         break;
     case CELL_NO_TYPE:
-        DB_Report(Fmt_Format(Data_Translate("【%s】エラー：存在しないタイプ番号 %d を読みに行っています").c_str(),
+        DB_Report(Fmt_Format(Msg_Translate("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
                              db.DisplayName().c_str(), type),
                   position, "");
         break;
     case CELL_NO_DATA:
-        DB_Report(Fmt_Format(Data_Translate("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています").c_str(),
+        DB_Report(Fmt_Format(Msg_Translate("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
                              db.DisplayName().c_str(), type, data),
                   position, "");
         break;
     case CELL_NO_ITEM:
-        DB_Report(Data_Translate("エラー：存在しない内容番号を読みに行っています"),
-                  Fmt_Format(Data_Translate("【%s】タイプ %d データ番号%d 項目%d(Max%d種)").c_str(),
+        DB_Report(Msg_Translate("エラー：存在しない内容番号を読みに行っています"),
+                  Fmt_Format(Msg_Translate("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
                              db.DisplayName().c_str(), type, data, item,
                              static_cast<int>(db.tables[type].itemCodes.size())),
                   position);
@@ -154,25 +155,25 @@ bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
 
 std::string DataBase::DB_GetTypeName(int type) const {
     if (type < 0 || type >= static_cast<int>(types.size()))
-        return Data_Translate("×NoData");
+        return Msg_Translate("×NoData");
     return types[type].name;
 }
 
 std::string DataBase::DB_GetItemName(int type, int item) const {
     if (type < 0 || type >= static_cast<int>(types.size()))
-        return Data_Translate("×NoData");
+        return Msg_Translate("×NoData");
     const auto& names = types[type].itemNames;
     if (item < 0 || item >= static_cast<int>(names.size()))
-        return Data_Translate("×NoData");
+        return Msg_Translate("×NoData");
     return names[item];
 }
 
 std::string DataBase::DB_GetDataName(int type, int data, int depth) const {
     if (depth > kNameDepthLimit)
-        return Data_Translate("×LoopError");
+        return Msg_Translate("×LoopError");
     if (type < 0 || data < 0 || type >= static_cast<int>(types.size()) ||
         data >= static_cast<int>(types[type].dataNames.size()))
-        return Data_Translate("×NoData");
+        return Msg_Translate("×NoData");
     const int rule = type < static_cast<int>(tables.size()) ? tables[type].nameRule : 0;
     if (rule == 0)
         return types[type].dataNames[data];
@@ -188,7 +189,7 @@ std::string DataBase::DB_GetDataName(int type, int data, int depth) const {
         while (source >= 0 && source < static_cast<int>(tables.size()) && tables[source].nameRule == 2)
             --source;
         if (source < 0 || data >= static_cast<int>(types[source].dataNames.size()))
-            return Data_Translate("×NoData");
+            return Msg_Translate("×NoData");
         return DB_GetDataName(source, data, depth + 1);
     }
     const DataBase* target = nullptr;
@@ -207,5 +208,5 @@ std::string DataBase::DB_GetDataName(int type, int data, int depth) const {
         data < static_cast<int>(target->types[t].dataNames.size()) &&
         !(t < static_cast<int>(target->tables.size()) && target->tables[t].nameRule == rule))
         return target->DB_GetDataName(t, data, depth + 1);
-    return Data_Translate("×NoData");
+    return Msg_Translate("×NoData");
 }

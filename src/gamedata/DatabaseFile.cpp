@@ -1,10 +1,12 @@
 #include <algorithm>
 
+#include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "data/Descramble.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/DataReader.h"
 #include "gamedata/Database.h"
+#include "platform/Format.h"
 
 // The .dat (item codes and rows) and .project (names and item settings) files of
 // a database. Every count is checked against the bytes left and every item code
@@ -27,15 +29,15 @@ bool IsVersionByte(uint8_t b) {
 }
 
 void ShowMissing(const std::string& path) {
-    Data_MessageBox(Data_Translate("データベースファイル読み込みに失敗、強制終了します。") + "\n\r\n\r" + path +
-                        "\r\n" + Data_Translate("のファイルがあるか確認してください"),
-                    Data_Translate("読み込みエラー"));
+    Data_MessageBox(Fmt_Format(Msg_Translate("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
+                               path.c_str()),
+                    Msg_Translate("読み込みエラー"));
     DataFile_EndProgram(1);
 }
 
 void ShowDamaged(const std::string& baseName) {
-    Data_MessageBox(Data_Translate("データベースファイル") + "\n" + baseName + Data_Translate("が") + "\n" +
-                        Data_Translate("破損しているか、バージョンが古い可能性があります。"),
+    Data_MessageBox(Fmt_Format(Msg_Translate("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
+                               baseName.c_str()),
                     "MsgBox");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "data/Descramble.h"
 #include "data/TextEncoding.h"
@@ -9,7 +10,6 @@
 #include "platform/Format.h"
 
 GameData g_GameData;
-int g_EnglishUi = 0;
 
 namespace {
 
@@ -25,18 +25,18 @@ void GrowTo(std::vector<T>& list, size_t n) {
 }
 
 void ShowDamaged() {
-    Data_MessageBox(Data_Translate("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
-                    Data_Translate("読み込みエラー"));
+    Data_MessageBox(Msg_Translate("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+                    Msg_Translate("読み込みエラー"));
 }
 
 void WarnNewerFormat(int formatVersion) {
     const std::string data = Fmt_Format("%d.%02d", formatVersion / 100, formatVersion % 100);
     const std::string player =
         Fmt_Format("%d.%02d", GAMEDATA_PLAYER_FORMAT / 100, GAMEDATA_PLAYER_FORMAT % 100);
-    const std::string format = Data_Translate(
+    const char* format = Msg_Translate(
         "編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n古いため、クラッシュする可能性があります。\r\n"
         "その場合は新しいGame.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s\r\nGame.exeのバージョン:%s");
-    Data_MessageBox(Fmt_Format(format.c_str(), data.c_str(), player.c_str()), Data_Translate("エラー"));
+    Data_MessageBox(Fmt_Format(format, data.c_str(), player.c_str()), Msg_Translate("エラー"));
 }
 
 // The language globals follow the options as soon as they are read, so that the
@@ -170,7 +170,7 @@ void GameData::SetDefaults() {
 
     GrowTo(texts, GAMEDATA_TEXT_COUNT);
     std::fill(texts.begin(), texts.end(), std::string());
-    texts[TXT_TITLE] = Data_Translate("新規ゲーム名");
+    texts[TXT_TITLE] = Msg_Translate("新規ゲーム名");
     texts[1] = "0000-0000";
 }
 

@@ -57,5 +57,6 @@ private:
 
 extern GameData g_GameData;
 
-// Set from the language option as soon as Game.dat's options are read.
-extern int g_EnglishUi;
+// Loading sets g_LanguageSetting (data/TextEncoding.h) and the interface
+// language g_EnglishUi (catalog/MessageCatalog.h) from the language options as
+// soon as they are read.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/Descramble.h"
+#include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "writer/DataFileSeal.h"
 
@@ -23,6 +24,7 @@ class DescrambleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_exitCode = -1;
+        g_EnglishUi = 0;  // messages are checked in the engine's own words
         DataFile_SetExitHook(RecordExit);
         Data_SetMessageBoxHook(RecordBox);
         g_lastBox.clear();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/MessageCatalog.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseNameIndex.h"
 #include "gamedata/DatabaseReport.h"
@@ -20,6 +21,7 @@ protected:
     void SetUp() override {
         g_reports.clear();
         g_DbReadErrors = 0;
+        g_EnglishUi = 0;  // the reports are checked in the engine's own words
         DB_SetReportHook(RecordReport);
         db = DataBase();
         db.kind = DB_KIND_USER;

@@ -5,6 +5,7 @@
 
 #include "data/DataServices.h"
 #include "data/TextEncoding.h"
+#include "catalog/MessageCatalog.h"
 #include "gamedata/GameData.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/GameDatWriter.h"
@@ -19,9 +20,9 @@ protected:
     void SetUp() override {
         g_boxes.clear();
         Data_SetMessageBoxHook(RecordBox);
-        data.SetDefaults();
         g_LanguageSetting = 1;
         g_EnglishUi = 0;
+        data.SetDefaults();
     }
     void TearDown() override { Data_SetMessageBoxHook(nullptr); }
 
@@ -87,7 +88,7 @@ TEST_F(GameDataTest, FieldsRoundTripForSeveralOptionSets) {
         EXPECT_EQ(data.Value(VAL_DATA_VERSION), c.dataVersion);
         EXPECT_EQ(data.stringsUtf8, c.utf8 ? 1 : 0);
         EXPECT_EQ(g_LanguageSetting, c.language <= 1 ? 1 : c.language);
-        EXPECT_EQ(g_EnglishUi, c.language <= 1 ? spec.options[OPT_ENGLISH_MESSAGES] : 1);
+        EXPECT_EQ(g_EnglishUi.load(), c.language <= 1 ? spec.options[OPT_ENGLISH_MESSAGES] : 1);
         EXPECT_TRUE(g_boxes.empty());
     }
 }

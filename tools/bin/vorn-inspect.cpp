@@ -13,6 +13,7 @@
 #include "data/TextEncoding.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
+#include "catalog/MessageCatalog.h"
 #include "gamedata/GameData.h"
 
 namespace {
@@ -42,7 +43,7 @@ void PrintGameDat(const std::string& folder) {
     else
         std::printf("  frame rate:   %d (outside 1..60)\n", fps);
     std::printf("  language:     %d (%s), English messages %d\n", g_GameData.Option(OPT_LANGUAGE),
-                Text_DataLocale(), g_EnglishUi);
+                Text_DataLocale(), g_EnglishUi.load());
     std::printf("  strings:      %s\n", g_GameData.stringsUtf8 ? "UTF-8" : "code page");
     std::printf("  data version: %d, format version %d\n", g_GameData.Value(VAL_DATA_VERSION),
                 g_GameData.Value(VAL_FORMAT_VERSION));
