@@ -1,12 +1,14 @@
 #include "data/Descramble.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
+#include "data/FileHelpers.h"
+#include "data/PathResolve.h"
 #include "platform/Format.h"
 #include "platform/MsRand.h"
-#include "platform/RenameNoReplace.h"
 
 namespace {
 
@@ -138,15 +140,13 @@ bool DataFile_VerifyBody(std::span<uint8_t> file, const DataFileHeader& header, 
 std::string DataFile_RenameBroken(const std::string& path) {
     std::string target = path + ".broken";
     for (int attempt = 0; attempt < kBrokenRenameTries; ++attempt) {
-        switch (Plat_RenameNoReplace(path, target)) {
-        case PLAT_RENAME_OK:
+        if (File_RenameNoReplace(path, target))
             return target;
-        case PLAT_RENAME_EXISTS:
-            target += 'x';
-            break;
-        case PLAT_RENAME_FAILED:
-            return {};  // not a name clash: another name would fail the same way
-        }
+        // Only a name clash is worth another name; anything else fails alike.
+        std::error_code ec;
+        if (!std::filesystem::exists(Path_ResolveCase(target), ec))
+            return {};
+        target += 'x';
     }
     return {};
 }

@@ -193,3 +193,11 @@ TEST_F(DescrambleTest, HeaderKindsAreRecognisedAsTheWriterSealsThem) {
     EXPECT_FALSE(DataFile_ReadHeader(shortFile, DATAFILE_STANDARD, 'M', &h));
     EXPECT_EQ(g_exitCode, -1);
 }
+
+TEST_F(DescrambleTest, BrokenRenameFindsTheFileWhateverTheCaseOfItsName) {
+    // Game data names files without minding case; the file on disk is the one moved.
+    Touch("DataBase.dat", "x");
+    const std::string asNamed = (dir_ / "DATABASE.DAT").string();
+    EXPECT_FALSE(DataFile_RenameBroken(asNamed).empty());
+    EXPECT_FALSE(fs::exists(dir_ / "DataBase.dat"));
+}

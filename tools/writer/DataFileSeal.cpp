@@ -1,6 +1,8 @@
 #include "writer/DataFileSeal.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 void Writer_SealDataFile(std::vector<uint8_t>& file, DataFileKind kind,
                          const DataFileSealOptions& options) {
@@ -33,4 +35,14 @@ void Writer_SealDataFile(std::vector<uint8_t>& file, DataFileKind kind,
     if (!plain)
         DataFile_Descramble(file, layout.headerSize, file.size(), 3, options.seeds,
                             DESCRAMBLE_NONE, nullptr, "");
+}
+
+bool Writer_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }

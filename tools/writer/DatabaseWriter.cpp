@@ -1,8 +1,5 @@
 #include "writer/DatabaseWriter.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "data/TextEncoding.h"
 #include "writer/ByteWriter.h"
 
@@ -75,16 +72,6 @@ std::vector<uint8_t> Writer_BuildDatabaseProject(const DataBase& db, const Datab
             w.I32(type.itemInitialValues[i]);
     }
     return w.Take();
-}
-
-bool Writer_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::error_code ec;
-    const std::filesystem::path p(path);
-    if (p.has_parent_path())
-        std::filesystem::create_directories(p.parent_path(), ec);
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 bool Writer_WriteDatabase(const std::string& folder, const std::string& baseName, const DataBase& db,

@@ -26,6 +26,3 @@ bool Writer_WriteDatabase(const std::string& folder, const std::string& baseName
 // the given rows: number cells hold 100 x row + item, string cells "r<row>i<item>",
 // item names "item<j>", data names "data<row>", initial values 7 x item.
 void Writer_AddType(DataBase& db, const std::string& name, const std::string& kinds, int rows);
-
-// Writes bytes to a file, creating its folder; false on failure.
-bool Writer_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
