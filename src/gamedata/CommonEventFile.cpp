@@ -120,7 +120,7 @@ int CommonEvent_LoadFile(const std::string& fileName) {
 }
 
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
-    if (startIndex < 0 || !Path_IsSafeRelative(path) || !HasCommonExtension(path)) return -1;
+    if (startIndex < 0 || !Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return -1;
     if (!Data_LoadFile(path)) return -1;
     DataReader& in = g_DataReader;
     const int32_t magic = in.ReadInt();
