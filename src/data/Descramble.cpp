@@ -1,10 +1,14 @@
 #include "data/Descramble.h"
 
 #include <cstdlib>
+#include <filesystem>
 
-#include "data/DescrambleMessage.h"
+#include "catalog/MessageCatalog.h"
+#include "data/DataServices.h"
+#include "data/FileHelpers.h"
+#include "data/PathResolve.h"
+#include "platform/Format.h"
 #include "platform/MsRand.h"
-#include "platform/RenameNoReplace.h"
 
 namespace {
 
@@ -35,19 +39,10 @@ uint8_t SumRange(std::span<const uint8_t> buffer, size_t start, size_t end) {
 
 void HandleDamagedFile(const std::string& fileName) {
     DataFile_RenameBroken(fileName);
-    std::string format = DataFile_Translate(
-        "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
-    std::string text;
-    size_t at = format.find("%s");
-    if (at == std::string::npos)
-        text = format;
-    else
-        text = format.substr(0, at) + fileName + format.substr(at + 2);
-    DataFile_ShowMessage(text, DataFile_Translate("読み込みエラー"));
-    if (g_exitHook)
-        g_exitHook(1);
-    else
-        std::exit(1);
+    Data_MessageBox(Fmt_Format(Msg_Translate("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
+                               fileName.c_str()),
+                    Msg_Translate("読み込みエラー"));
+    DataFile_EndProgram(1);
 }
 
 }  // namespace
@@ -145,19 +140,24 @@ bool DataFile_VerifyBody(std::span<uint8_t> file, const DataFileHeader& header, 
 std::string DataFile_RenameBroken(const std::string& path) {
     std::string target = path + ".broken";
     for (int attempt = 0; attempt < kBrokenRenameTries; ++attempt) {
-        switch (Plat_RenameNoReplace(path, target)) {
-        case PLAT_RENAME_OK:
+        if (File_RenameNoReplace(path, target))
             return target;
-        case PLAT_RENAME_EXISTS:
-            target += 'x';
-            break;
-        case PLAT_RENAME_FAILED:
-            return {};  // not a name clash: another name would fail the same way
-        }
+        // Only a name clash is worth another name; anything else fails alike.
+        std::error_code ec;
+        if (!std::filesystem::exists(Path_ResolveCase(target), ec))
+            return {};
+        target += 'x';
     }
     return {};
 }
 
 void DataFile_SetExitHook(DataFileExitHook hook) {
     g_exitHook = hook;
+}
+
+void DataFile_EndProgram(int code) {
+    if (g_exitHook)
+        g_exitHook(code);
+    else
+        std::exit(code);
 }

@@ -75,3 +75,5 @@ std::string DataFile_RenameBroken(const std::string& path);
 // The program's end after a damaged file; tests replace it to keep running.
 using DataFileExitHook = void (*)(int code);
 void DataFile_SetExitHook(DataFileExitHook hook);  // nullptr restores std::exit
+// Ends the program after a missing or damaged data file (through the hook).
+void DataFile_EndProgram(int code);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "data/Descramble.h"
-#include "data/DescrambleMessage.h"
+#include "catalog/MessageCatalog.h"
+#include "data/DataServices.h"
 #include "writer/DataFileSeal.h"
 
 namespace fs = std::filesystem;
@@ -16,12 +17,17 @@ namespace {
 
 int g_exitCode = -1;
 void RecordExit(int code) { g_exitCode = code; }
+std::string g_lastBox;
+void RecordBox(const std::string& text, const std::string&) { g_lastBox = text; }
 
 class DescrambleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_exitCode = -1;
+        g_EnglishUi = 0;  // messages are checked in the engine's own words
         DataFile_SetExitHook(RecordExit);
+        Data_SetMessageBoxHook(RecordBox);
+        g_lastBox.clear();
         dir_ = fs::temp_directory_path() /
                ("vorn-descramble-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -30,6 +36,7 @@ protected:
     }
     void TearDown() override {
         DataFile_SetExitHook(nullptr);
+        Data_SetMessageBoxHook(nullptr);
         fs::remove_all(dir_);
     }
     std::string Touch(const std::string& name, const std::string& content) {
@@ -107,8 +114,8 @@ TEST_F(DescrambleTest, DamagedFileIsRenamedReportedAndEndsTheProgram) {
     EXPECT_EQ(g_exitCode, 1);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::exists(path + ".broken"));
-    EXPECT_NE(DataFile_LastMessage().find(path), std::string::npos);
-    EXPECT_NE(DataFile_LastMessage().find("破損"), std::string::npos);
+    EXPECT_NE(g_lastBox.find(path), std::string::npos);
+    EXPECT_NE(g_lastBox.find("破損"), std::string::npos);
 }
 
 TEST_F(DescrambleTest, BrokenRenameNeverOverwritesAnEarlierFile) {
@@ -185,4 +192,12 @@ TEST_F(DescrambleTest, HeaderKindsAreRecognisedAsTheWriterSealsThem) {
     const std::vector<uint8_t> shortFile(9, 0);
     EXPECT_FALSE(DataFile_ReadHeader(shortFile, DATAFILE_STANDARD, 'M', &h));
     EXPECT_EQ(g_exitCode, -1);
+}
+
+TEST_F(DescrambleTest, BrokenRenameFindsTheFileWhateverTheCaseOfItsName) {
+    // Game data names files without minding case; the file on disk is the one moved.
+    Touch("DataBase.dat", "x");
+    const std::string asNamed = (dir_ / "DATABASE.DAT").string();
+    EXPECT_FALSE(DataFile_RenameBroken(asNamed).empty());
+    EXPECT_FALSE(fs::exists(dir_ / "DataBase.dat"));
 }

@@ -1,6 +1,8 @@
 #include "writer/DataFileSeal.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 void Writer_SealDataFile(std::vector<uint8_t>& file, DataFileKind kind,
                          const DataFileSealOptions& options) {
@@ -10,11 +12,12 @@ void Writer_SealDataFile(std::vector<uint8_t>& file, DataFileKind kind,
 
     const bool anySeed = options.seeds[0] || options.seeds[1] || options.seeds[2];
     const bool plain = !anySeed || !options.scramble;
-    if (plain && layout.signatureAt[0] >= 0) {
+    if (layout.signatureAt[0] >= 0) {
+        // A scrambled file must not carry the complete signature, or it reads as plain.
         const char letter = kind == DATAFILE_MAP ? 'M' : options.kindLetter;
         const char signature[5] = {'V', 'O', 'R', 'N', letter};
         for (int k = 0; k < 5; ++k)
-            file[layout.signatureAt[k]] = static_cast<uint8_t>(signature[k]);
+            file[layout.signatureAt[k]] = plain ? static_cast<uint8_t>(signature[k]) : 0;
     }
     // Game.dat keeps its second seed where a plain file has its kind letter.
     for (int k = 0; k < 3; ++k)
@@ -32,4 +35,14 @@ void Writer_SealDataFile(std::vector<uint8_t>& file, DataFileKind kind,
     if (!plain)
         DataFile_Descramble(file, layout.headerSize, file.size(), 3, options.seeds,
                             DESCRAMBLE_NONE, nullptr, "");
+}
+
+bool Writer_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }

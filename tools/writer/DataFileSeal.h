@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/Descramble.h"
@@ -18,3 +19,6 @@ struct DataFileSealOptions {
 // files, the signature) and scrambles the body as the editor does.
 void Writer_SealDataFile(std::vector<uint8_t>& file, DataFileKind kind,
                          const DataFileSealOptions& options);
+
+// Writes a finished file, creating its folder; false on failure.
+bool Writer_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
