@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "data/Descramble.h"
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
@@ -29,8 +31,8 @@ protected:
         Data_SetMessageBoxHook(RecordBox);
         g_lastBox.clear();
         dir_ = fs::temp_directory_path() /
-               ("vorn-descramble-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("vorn-descramble-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

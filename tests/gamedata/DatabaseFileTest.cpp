@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "data/DataServices.h"
 #include "data/Descramble.h"
 #include "gamedata/DataFolders.h"
@@ -35,7 +37,8 @@ protected:
         DB_SetReportHook(RecordReport);
         DataFile_SetExitHook(RecordExit);
         root_ = fs::temp_directory_path() /
-                ("vorn-db-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("vorn-db-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                 std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "BasicData");
         g_DataDirName = root_.string() + "/";
@@ -160,6 +163,9 @@ TEST_F(DatabaseFileTest, LoadAllAddsSpareSoundRowsAndRecordsTheVariableFileState
     Write("BasicData/CDataBase", var);
 
     DB_LoadAll(false);
+    ExpectSameContent(SampleDatabase(), g_UserDB, true);
+    ExpectSameContent(var, g_VariableDB, true);
+    EXPECT_EQ(g_SystemDB.DB_ReadString(0, 1, 0), "r1i0");
     EXPECT_EQ(g_SystemDB.kind, DB_KIND_SYSTEM);
     EXPECT_EQ(g_UserDB.kind, DB_KIND_USER);
     EXPECT_EQ(g_VariableDB.kind, DB_KIND_VARIABLE);
@@ -273,21 +279,30 @@ TEST_F(DatabaseFileTest, GroupLongerThanTheItemsIsRefused) {
     EXPECT_EQ(g_boxes.size(), 1u);
 }
 
-TEST_F(DatabaseFileTest, ChangedScrambledByteRenamesTheFileAndEnds) {
-    DatabaseFileOptions opt;
-    opt.seal.seeds[0] = 31;
-    Write("BasicData/DataBase", SampleDatabase(), opt);
-    DatabaseFileOptions plainOpt;
-    const std::vector<uint8_t> plain = Writer_BuildDatabaseDat(SampleDatabase(), plainOpt);
+TEST_F(DatabaseFileTest, ChangedCheckedByteRenamesTheFileAndEnds) {
+    const std::vector<uint8_t> plain = Writer_BuildDatabaseDat(SampleDatabase(), {});
     // A row value (row 2 of type 0, 201): the parse still succeeds, the sum does not.
     const uint8_t value[4] = {201, 0, 0, 0};
     const auto at = std::search(plain.begin(), plain.end(), value, value + 4) - plain.begin();
-    std::vector<uint8_t> dat = Writer_BuildDatabaseDat(SampleDatabase(), opt);
-    dat[at] ^= 0x01;
-    ASSERT_TRUE(Writer_WriteFile(Path("BasicData/DataBase", ".dat"), dat));
-    DataBase db;
-    EXPECT_EQ(DB_LoadFile(db, "BasicData/DataBase"), 0);
-    EXPECT_EQ(g_exits, 1);
-    EXPECT_TRUE(fs::exists(Path("BasicData/DataBase", ".dat.broken")));
-    EXPECT_TRUE(db.tables.empty());
+    // Scrambled, and plain but sealed with seeds: both are verified.
+    for (bool scramble : {true, false}) {
+        SCOPED_TRACE(scramble ? "scrambled" : "plain with seeds");
+        g_exits = 0;
+        fs::remove(Path("BasicData/DataBase", ".dat.broken"));
+        DatabaseFileOptions opt;
+        opt.seal.seeds[0] = 31;
+        opt.seal.scramble = scramble;
+        Write("BasicData/DataBase", SampleDatabase(), opt);
+        DataBase db;
+        ASSERT_EQ(DB_LoadFile(db, "BasicData/DataBase"), 1);
+
+        std::vector<uint8_t> dat = Writer_BuildDatabaseDat(SampleDatabase(), opt);
+        dat[at] ^= 0x01;
+        ASSERT_TRUE(Writer_WriteFile(Path("BasicData/DataBase", ".dat"), dat));
+        DataBase damaged;
+        EXPECT_EQ(DB_LoadFile(damaged, "BasicData/DataBase"), 0);
+        EXPECT_EQ(g_exits, 1);
+        EXPECT_TRUE(fs::exists(Path("BasicData/DataBase", ".dat.broken")));
+        EXPECT_TRUE(damaged.tables.empty());
+    }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "data/DataServices.h"
 #include "data/TextEncoding.h"
@@ -190,7 +193,7 @@ TEST_F(GameDataTest, DamagedFilesAreRefusedAndChangeNothing) {
 }
 
 TEST_F(GameDataTest, LoadsThroughTheFileLayerAndReportsAMissingFile) {
-    const std::string dir = ::testing::TempDir() + "vorn-gamedat";
+    const std::string dir = ::testing::TempDir() + "vorn-gamedat-" + std::to_string(getpid());
     GameDatSpec spec = Writer_DefaultGameDat();
     spec.texts[TXT_TITLE] = "From disk";
     spec.seal.seeds[2] = 1;
@@ -204,4 +207,5 @@ TEST_F(GameDataTest, LoadsThroughTheFileLayerAndReportsAMissingFile) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_NE(g_boxes[0].find("Nothing.dat"), std::string::npos);
     EXPECT_EQ(data.Text(TXT_TITLE), "From disk");
+    std::filesystem::remove_all(dir);
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "writer/DatabaseWriter.h"
 #include "writer/GameDatWriter.h"
 
@@ -34,7 +36,7 @@ std::string RunTool(const std::string& command, int* status) {
 TEST(InspectTool, PrintsTheSettingsAndTheDatabaseTypeCounts) {
     if (!fs::exists(ToolPath()))
         GTEST_SKIP() << "vorn-inspect not built";
-    const fs::path dir = fs::path(::testing::TempDir()) / "vorn-inspect-game";
+    const fs::path dir = fs::path(::testing::TempDir()) / ("vorn-inspect-game-" + std::to_string(getpid()));
     fs::remove_all(dir);
     GameDatSpec spec = Writer_DefaultGameDat();
     spec.texts[0] = "Inspect Me";
