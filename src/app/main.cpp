@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     KitWindow_SetTitle("vorn-player");
     KitScreen_SetMode(640, 480, 32, 60);
     if (KitSys_Init() != 0) {
-        Plat_MessageBox("Error!", "The player could not start (no display?).");
+        Plat_MessageBox("Error!", std::string("The player could not start: ") + Plat_InitError());
         return 2;
     }
     std::fprintf(stderr, "vorn-player: the game shell is not built yet; nothing to run.\n");

@@ -1,5 +1,7 @@
 #include "data/FileHelpers.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -164,4 +166,11 @@ void File_MergeStagedDownloads(const std::string& gameFolder) {
     if (!fs::is_directory(staging, ec)) return;
     Path_MoveDirectory(staging, root);
     fs::remove(staging, ec);  // fails, and keeps the folder, when something was left
+}
+
+bool File_RenameNoReplace(const std::string& from, const std::string& to) {
+    // renameat2 refuses atomically when the target exists; a check followed by
+    // rename() could still overwrite a file made in between.
+    return ::renameat2(AT_FDCWD, Path_ResolveCase(from).c_str(), AT_FDCWD, Path_ResolveCase(to).c_str(),
+                       RENAME_NOREPLACE) == 0;
 }

@@ -31,6 +31,10 @@ int File_WriteText(std::string_view text, const std::string& path);
 // success, 0 on the first failure (what was moved stays moved).
 int Path_MoveDirectory(const std::string& source, const std::string& target);
 
+// Renames a file without ever replacing one: false when to exists already or
+// the rename fails.
+bool File_RenameNoReplace(const std::string& from, const std::string& to);
+
 // Moves the staging folder _NetDownloadData of the game folder into the game
 // folder, replacing files, and removes the staging folder when it is empty.
 void File_MergeStagedDownloads(const std::string& gameFolder);

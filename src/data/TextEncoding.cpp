@@ -259,6 +259,46 @@ std::string Text_WideToUtf8(std::u16string_view text) {
     return out;
 }
 
+namespace {
+
+// Runs iconv over the whole input. Where it refuses the input (a byte or
+// character the other side lacks, or a sequence cut short), onRefused appends
+// a replacement and returns how many input bytes it stands for; the text is
+// never cut short.
+template <typename OnRefused>
+std::string ConvertAll(iconv_t cd, std::string_view input, size_t sizeHint, OnRefused onRefused) {
+    std::string out;
+    out.resize(sizeHint + 16);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    size_t outPos = 0;
+    while (inLeft > 0) {
+        if (out.size() - outPos < 16) {
+            out.resize(out.size() * 2);
+        }
+        char* outPtr = out.data() + outPos;
+        size_t outLeft = out.size() - outPos;
+        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        outPos = static_cast<size_t>(outPtr - out.data());
+        if (r != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        std::string piece;
+        const size_t skip = std::min(inLeft, onRefused(std::string_view(in, inLeft), piece));
+        if (out.size() - outPos < piece.size() + 16) {
+            out.resize(out.size() * 2 + piece.size());
+        }
+        std::memcpy(out.data() + outPos, piece.data(), piece.size());
+        outPos += piece.size();
+        in += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(outPos);
+    return out;
+}
+
+}  // namespace
+
 std::string Text_CodePageNumberToUtf8(std::string_view bytes, int codePage) {
     if (IsUtf8CodePage(codePage) || (IsAsciiCompatible(codePage) && IsAscii(bytes))) {
         return CleanUtf8(bytes);
@@ -267,80 +307,32 @@ std::string Text_CodePageNumberToUtf8(std::string_view bytes, int codePage) {
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return CleanUtf8(bytes);  // unknown code page: keep what can be kept
     }
-    std::string out;
-    out.resize(bytes.size() * 3 + 16);
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    size_t outPos = 0;
-    while (inLeft > 0) {
-        if (out.size() - outPos < 16) {
-            out.resize(out.size() * 2);
-        }
-        char* outPtr = out.data() + outPos;
-        size_t outLeft = out.size() - outPos;
-        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        outPos = static_cast<size_t>(outPtr - out.data());
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        // EILSEQ or EINVAL (a lead byte cut short): map the byte or put the
-        // default character, then go on after it. The string is never cut.
-        std::string piece;
+    // A refused byte is mapped as Windows maps it, or becomes the default
+    // character; the conversion goes on after that one byte.
+    return ConvertAll(cd, bytes, bytes.size() * 3, [codePage](std::string_view rest, std::string& piece) {
         uint32_t cp = 0;
-        if (!WindowsOnlyByte(codePage, static_cast<uint8_t>(*in), cp)) {
+        if (!WindowsOnlyByte(codePage, static_cast<uint8_t>(rest[0]), cp)) {
             cp = DecodeDefaultChar(codePage);
         }
         AppendUtf8(piece, cp);
-        if (out.size() < outPos + piece.size() + 16) {
-            out.resize(out.size() * 2 + piece.size());
-        }
-        std::memcpy(out.data() + outPos, piece.data(), piece.size());
-        outPos += piece.size();
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(outPos);
-    return out;
+        return size_t{1};
+    });
 }
 
 std::string Text_Utf8ToCodePageNumber(std::string_view text, int codePage) {
-    if (IsUtf8CodePage(codePage)) {
-        return std::string(text);
-    }
-    if (IsAsciiCompatible(codePage) && IsAscii(text)) {
+    if (IsUtf8CodePage(codePage) || (IsAsciiCompatible(codePage) && IsAscii(text))) {
         return std::string(text);
     }
     iconv_t cd = t_Iconv.Get(codePage, false);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return std::string(text);
     }
-    std::string out;
-    out.resize(text.size() * 2 + 16);
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    size_t outPos = 0;
-    while (inLeft > 0) {
-        if (out.size() - outPos < 16) {
-            out.resize(out.size() * 2);
-        }
-        char* outPtr = out.data() + outPos;
-        size_t outLeft = out.size() - outPos;
-        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        outPos = static_cast<size_t>(outPtr - out.data());
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        // A character the code page lacks (or malformed UTF-8): the default
-        // character, as Windows writes it, then the next character.
-        out[outPos++] = '?';
-        const size_t skip = std::min<size_t>(
-            inLeft, static_cast<size_t>(Utf8SequenceLength(static_cast<uint8_t>(*in))));
-        in += skip;
-        inLeft -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    // Flush any shift state (none of the code pages used has one).
-    out.resize(outPos);
-    return out;
+    // A character the code page lacks (or malformed UTF-8) becomes the
+    // default character, as Windows writes it, and the next character follows.
+    return ConvertAll(cd, text, text.size() * 2, [](std::string_view rest, std::string& piece) {
+        piece = "?";
+        return static_cast<size_t>(Utf8SequenceLength(static_cast<uint8_t>(rest[0])));
+    });
 }
 
 std::string Text_CodePageToUtf8(std::string_view bytes, const char* locale) {

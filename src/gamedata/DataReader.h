@@ -89,3 +89,10 @@ extern DataReader g_DataReader;
 // opened or read whole (the reader is then empty); the caller reports it.
 bool Data_LoadFile(const std::string& path);
 void Data_FreeBuffer();
+
+// The primitives on the shared cursor, under the names the loaders use.
+inline uint8_t Data_ReadByte() { return g_DataReader.ReadByte(); }
+inline int16_t Data_ReadShort() { return g_DataReader.ReadShort(); }
+inline int32_t Data_ReadInt() { return g_DataReader.ReadInt(); }
+inline bool Data_ReadBytes(void* out, size_t n) { return g_DataReader.ReadBytes(out, n); }
+inline std::string Data_ReadString() { return g_DataReader.ReadString(); }

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/Headless.h"
@@ -40,6 +41,14 @@ class HeadlessBackend final : public PlatBackend {
 public:
     bool Init(std::string& error) override {
         const PlatConfig& cfg = Plat_Config();
+        if (!cfg.dumpDir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(cfg.dumpDir, ec);
+            if (!std::filesystem::is_directory(cfg.dumpDir, ec)) {
+                error = "VORN_DUMP: cannot create the folder " + cfg.dumpDir;
+                return false;
+            }
+        }
         if (!cfg.inputPath.empty() && !Script_Load(cfg.inputPath, events_, error)) return false;
         if (!cfg.inputPath.empty()) {
             // A script that names the pad plugs one in.

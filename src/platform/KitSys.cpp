@@ -11,6 +11,7 @@
 namespace {
 
 std::unique_ptr<PlatBackend> g_Backend;
+std::string g_InitError;
 
 bool Sys_ValidScale(double v) { return v > 0.0 && v <= 64.0; }
 
@@ -27,6 +28,8 @@ PlatState& Plat_State() {
 
 PlatBackend* Plat_Backend() { return g_Backend.get(); }
 
+const char* Plat_InitError() { return g_InitError.c_str(); }
+
 void Plat_CallHook(int message, intptr_t wparam, intptr_t lparam) {
     PlatState& st = Plat_State();
     if (st.hook) st.hook(KitWindow_GetHandle(), message, wparam, lparam);
@@ -36,8 +39,10 @@ int KitSys_Init() {
     PlatState& st = Plat_State();
     if (st.started) return 0;
     Plat_ReloadConfig();
+    g_InitError.clear();
     if (!Plat_ConfigError().empty()) {
-        std::fprintf(stderr, "vorn-player: %s\n", Plat_ConfigError().c_str());
+        g_InitError = Plat_ConfigError();
+        std::fprintf(stderr, "vorn-player: %s\n", g_InitError.c_str());
         return -1;
     }
     const PlatConfig& cfg = Plat_Config();
@@ -49,6 +54,7 @@ int KitSys_Init() {
         Plat_ResizeBackBuffer(st.window.modeWidth, st.window.modeHeight);
     std::string error;
     if (!backend->Init(error)) {
+        g_InitError = error;
         std::fprintf(stderr, "vorn-player: %s\n", error.c_str());
         return -1;
     }

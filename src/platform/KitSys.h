@@ -8,6 +8,8 @@
 // Starts the kit and opens the window (or the headless display). -1 when no
 // display can be opened or a VORN_ switch is malformed (the reason goes to stderr).
 int KitSys_Init();
+// Why the last KitSys_Init failed (empty after a success).
+const char* Plat_InitError();
 // Ends the kit: closes the window and releases the backend. Safe to call twice.
 int KitSys_End();
 // Pumps the window's messages. 0, or -1 once the application is ending (the window

@@ -97,6 +97,8 @@ public:
     virtual std::string GetClipboard() = 0;
     virtual std::vector<PlatMonitor> Monitors() = 0;
     virtual int MonitorUnderCursor() = 0;
+    // The client size of a maximised window on the window's monitor.
+    virtual bool FullScreenClientSize(int& w, int& h) { return false; }
     virtual bool IsPrintScreenDown() { return Plat_State().input.keys[183] != 0; }
     virtual int PadCount() { return Plat_State().input.pad.connected ? 1 : 0; }
 

@@ -12,6 +12,7 @@
 #include "platform/Headless.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
+#include "platform/PlatProcess.h"
 
 int Plat_MessageBox(const std::string& caption, const std::string& text, int buttons) {
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
@@ -21,7 +22,11 @@ int Plat_MessageBox(const std::string& caption, const std::string& text, int but
         return 1;
     }
     // Before the window exists (start-up failures): a box of its own when a display answers.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0 &&
+        (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+        // A desktop without X11 message boxes: zenity, given the texts as arguments.
+        Plat_RunAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text});
+    }
     return 1;
 }
 
@@ -54,6 +59,12 @@ int Plat_MonitorUnderCursor() {
 int Plat_DesktopDepth() { return 32; }
 
 void Plat_FullScreenClientSize(int* w, int* h) {
+    int bw = 0, bh = 0;
+    if (PlatBackend* b = Plat_Backend(); b && b->FullScreenClientSize(bw, bh)) {
+        if (w) *w = bw;
+        if (h) *h = bh;
+        return;
+    }
     const std::vector<PlatMonitor> mons = Plat_GetMonitors();
     int index = Plat_MonitorUnderCursor();
     if (index < 0 || index >= static_cast<int>(mons.size())) index = 0;
@@ -119,6 +130,8 @@ std::string Plat_LocaleLanguageNameFrom(const char* lcAll, const char* lcMessage
 std::string Plat_LocaleLanguageName() {
     return Plat_LocaleLanguageNameFrom(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
+
+PlatOsVersion Plat_GetOsVersion() { return PlatOsVersion(); }
 
 uint64_t Plat_AvailableMemoryBytes() {
     std::ifstream in("/proc/meminfo");

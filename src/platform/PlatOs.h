@@ -50,6 +50,13 @@ bool Plat_IsPrintScreenDown();
 std::string Plat_LocaleLanguageName();
 std::string Plat_LocaleLanguageNameFrom(const char* lcAll, const char* lcMessages, const char* lang);
 
+// The operating-system version record the text engine reads: an NT-family
+// system (platform id 2), version 10.0.
+struct PlatOsVersion {
+    int major = 10, minor = 0, build = 19041, platformId = 2;
+};
+PlatOsVersion Plat_GetOsVersion();
+
 // Physical memory available to new allocations, in bytes (0 when unknown).
 uint64_t Plat_AvailableMemoryBytes();
 // This process's resident memory in bytes (0 when unknown).

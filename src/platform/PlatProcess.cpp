@@ -101,11 +101,11 @@ void Plat_Relaunch() {
     }
     KitSys_End();
     std::fflush(nullptr);
+    // The new copy takes this process's place (same id, same terminal).
     if (!argv.empty()) {
         std::vector<char*> args = Proc_Argv(argv);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-            std::fprintf(stderr, "vorn-player: cannot start %s again\n", args[0]);
+        execv(args[0], args.data());
+        std::fprintf(stderr, "vorn-player: cannot start %s again\n", args[0]);
     }
-    std::_Exit(0);
+    std::_Exit(1);
 }

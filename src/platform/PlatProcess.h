@@ -21,6 +21,6 @@ int Plat_RunAndWait(const std::vector<std::string>& argv);
 
 // Opens a file with the desktop's viewer (xdg-open). Headless: recorded only.
 bool Plat_ShellOpen(const std::string& path);
-// Starts a new copy of the program with the kept arguments, then leaves with
-// exit code 0 without returning. Headless: recorded and the process leaves.
+// Replaces the program by a new copy of itself with the kept arguments (execv;
+// exit code 1 when that fails). Headless: recorded, and the process leaves with 0.
 [[noreturn]] void Plat_Relaunch();

@@ -129,10 +129,7 @@ public:
             SDL_SetWindowFullscreen(window_, 0);
             SDL_SetWindowBordered(window_, w.styleMode == 2 ? SDL_FALSE : SDL_TRUE);
             SDL_SetWindowResizable(window_, w.resizable ? SDL_TRUE : SDL_FALSE);
-            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) {
-                ignoreResize_ = true;
-                SDL_SetWindowSize(window_, ClientW(), ClientH());
-            }
+            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) SDL_SetWindowSize(window_, ClientW(), ClientH());
         }
         if (texture_) SDL_SetTextureScaleMode(texture_, w.smoothScaling ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         if (renderer_) SDL_RenderSetLogicalSize(renderer_, w.modeWidth, w.modeHeight);
@@ -221,6 +218,18 @@ public:
     }
 
     int MonitorUnderCursor() override { return CursorDisplay(); }
+
+    bool FullScreenClientSize(int& w, int& h) override {
+        int display = window_ ? SDL_GetWindowDisplayIndex(window_) : CursorDisplay();
+        if (display < 0) display = 0;
+        SDL_Rect u{};
+        if (SDL_GetDisplayUsableBounds(display, &u) != 0) return false;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (window_ && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        w = std::max(1, u.w - left - right);
+        h = std::max(1, u.h - top - bottom);
+        return true;
+    }
 
     bool IsPrintScreenDown() override {
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
@@ -340,12 +349,9 @@ private:
                 Plat_CallHook(KIT_WM_SYSCOMMAND, KIT_SC_RESTORE, 0);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                if (ignoreResize_) {
-                    ignoreResize_ = false;
-                    break;
-                }
-                // The user's resizing sets the scale the window reports.
-                if (st.window.windowed && st.window.modeWidth > 0 && st.window.modeHeight > 0) {
+                // The user's resizing sets the scale the window reports; the size we
+                // asked for keeps the scale as it was given (1.001 stays 1.001).
+                if (st.window.windowed && (w.data1 != ClientW() || w.data2 != ClientH())) {
                     st.window.scaleX = static_cast<double>(w.data1) / st.window.modeWidth;
                     st.window.scaleY = static_cast<double>(w.data2) / st.window.modeHeight;
                 }
@@ -393,7 +399,6 @@ private:
     int texW_ = 0, texH_ = 0;
     SDL_GameController* pad_ = nullptr;
     bool textInput_ = false;
-    bool ignoreResize_ = false;
 };
 
 }  // namespace

@@ -149,6 +149,17 @@ TEST(PathHelpers, MoveDirectoryRefusesBadArguments) {
     EXPECT_EQ(Path_MoveDirectory(dir / "A", dir / "a"), 0);  // the same folder
 }
 
+TEST(PathHelpers, RenameNeverReplaces) {
+    TempDir dir;
+    dir.Write("Save01.sav", "a");
+    dir.Write("Save01.sav.broken", "old");
+    EXPECT_FALSE(File_RenameNoReplace(dir / "Save01.sav", dir / "save01.sav.BROKEN"));
+    EXPECT_EQ(TempDir::Read(dir / "Save01.sav.broken"), "old");
+    EXPECT_TRUE(File_RenameNoReplace(dir / "Save01.sav", dir / "Save01.sav.broken2"));
+    EXPECT_EQ(TempDir::Read(dir / "Save01.sav.broken2"), "a");
+    EXPECT_FALSE(File_RenameNoReplace(dir / "missing", dir / "x"));
+}
+
 TEST(PathHelpers, ExeDirEndsInSlash) {
     const std::string exe = Path_GetExeDir();
     ASSERT_FALSE(exe.empty());

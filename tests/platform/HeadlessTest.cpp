@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path TempDir(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / (std::string("vorn_") + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::string WriteScript(const fs::path& dir, const std::string& text) {
     const fs::path p = dir / "input.txt";
     std::ofstream(p) << text;
@@ -36,7 +29,7 @@ std::string WriteScript(const fs::path& dir, const std::string& text) {
 // Each scripted event shows up in the first pump after the frame it names was
 // presented, and not a frame earlier.
 TEST(Headless, ScriptedInputArrivesAtTheFrameItNames) {
-    const fs::path dir = TempDir("script");
+    const fs::path dir = PlatTempDir("script");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_INPUT", WriteScript(dir, "@3 key Z down\n@5 key Z up\n@4 mouse 10 20\n@4 button right down\n"
@@ -75,7 +68,7 @@ TEST(Headless, ScriptedInputArrivesAtTheFrameItNames) {
 }
 
 TEST(Headless, FrameLimitEndsThePumpAndDumpsChosenFrames) {
-    const fs::path dir = TempDir("dump");
+    const fs::path dir = PlatTempDir("dump");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_FRAMES", "4");
@@ -135,7 +128,7 @@ TEST(Headless, VirtualClockLetsAPacedLoopFinish) {
 }
 
 TEST(Headless, DialogsAndShellCallsGoToTheTranscript) {
-    const fs::path dir = TempDir("transcript");
+    const fs::path dir = PlatTempDir("transcript");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_TRANSCRIPT", (dir / "t.txt").string());
@@ -164,7 +157,7 @@ void CountRestore() { ++g_Restored; }
 }  // namespace
 
 TEST(Headless, DeviceLossRunsTheRestoreCallback) {
-    const fs::path dir = TempDir("lost");
+    const fs::path dir = PlatTempDir("lost");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_INPUT", WriteScript(dir, "@1 lose-device\n"));
@@ -182,7 +175,7 @@ TEST(Headless, DeviceLossRunsTheRestoreCallback) {
 }
 
 TEST(Headless, BadScriptOrSwitchRefusesToStart) {
-    const fs::path dir = TempDir("bad");
+    const fs::path dir = PlatTempDir("bad");
     {
         PlatEnv env;
         env.Set("VORN_HEADLESS", "1");
@@ -201,7 +194,7 @@ TEST(Headless, BadScriptOrSwitchRefusesToStart) {
 
 // Typed text reaches the active entry; Enter confirms it.
 TEST(Headless, ScriptedTextFillsTheActiveEntry) {
-    const fs::path dir = TempDir("text");
+    const fs::path dir = PlatTempDir("text");
     PlatEnv env;
     env.Set("VORN_HEADLESS", "1");
     env.Set("VORN_INPUT", WriteScript(dir, "@1 text \"\xE3\x81\x82\xE3\x81\x84\"\n@2 key Return down\n"));
@@ -219,5 +212,55 @@ TEST(Headless, ScriptedTextFillsTheActiveEntry) {
     ASSERT_TRUE(KitKeyInput_GetText(h, text));
     EXPECT_EQ(text, "\xE3\x81\x82\xE3\x81\x84");
     KitKeyInput_Delete(h);
+    fs::remove_all(dir);
+}
+
+TEST(Headless, ScreenModeAndWindowSettingsAreCheckedAndApplied) {
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "1");
+    EXPECT_EQ(KitScreen_SetMode(0, 240, 32, 60), -1);
+    EXPECT_EQ(KitScreen_SetMode(320, 240, 24, 60), -1);
+    EXPECT_EQ(KitWindow_SetScale(0.0, -1.0), -1);
+    ASSERT_EQ(KitSys_Init(), 0);
+    ASSERT_EQ(KitScreen_SetMode(320, 240, 32, 60), 0);
+    EXPECT_EQ(Plat_BackBuffer().width, 320);
+    EXPECT_EQ(Plat_BackBuffer().height, 240);
+    ASSERT_EQ(KitWindow_SetScale(2.001, -1.0), 0);
+    double x = 0, y = 0;
+    EXPECT_DOUBLE_EQ(KitWindow_GetScale(&x, &y), 2.001);
+    EXPECT_DOUBLE_EQ(y, 2.001);
+    ChangeWindowMode(0);
+    const std::vector<std::string>& t = Headless_Transcript();
+    EXPECT_NE(std::find(t.begin(), t.end(), "mode 320x240 window style 7"), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), "mode 320x240 fullscreen style 7"), t.end());
+    PlatRect r;
+    ChangeWindowMode(1);
+    ASSERT_TRUE(Plat_GetWindowRect(r));
+    EXPECT_EQ(r.w, 640);
+    EXPECT_EQ(KitScreen_GetDisplayCount(), 1);
+    int w = 0, h = 0;
+    Plat_FullScreenClientSize(&w, &h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1040);
+}
+
+// Restarting never goes through a shell; headless records the argument vector and leaves with 0.
+TEST(HeadlessDeathTest, RelaunchRecordsTheArgumentsAndExits) {
+    const fs::path dir = PlatTempDir("relaunch");
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "1");
+    env.Set("VORN_TRANSCRIPT", (dir / "t.txt").string());
+    char a0[] = "vorn-player", a1[] = "-f", a2[] = "My Game; rm -rf /";
+    char* argv[] = {a0, a1, a2};
+    Plat_SetArgs(3, argv);
+    EXPECT_EXIT(
+        {
+            KitSys_Init();
+            Plat_Relaunch();
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(dir / "t.txt");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("\"-f\" \"My Game; rm -rf /\""), std::string::npos) << all;
     fs::remove_all(dir);
 }

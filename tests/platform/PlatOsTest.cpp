@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path TempDir(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / (std::string("vorn_") + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream ss;
@@ -82,7 +75,7 @@ TEST(PlatOs, FixedTimeAndSeed) {
 TEST(TextFile, WritesCrLfAndKeepsExistingPairs) {
     EXPECT_EQ(Txt_ToCrLf("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
     EXPECT_EQ(Txt_ToCrLf("\n"), "\r\n");
-    const fs::path dir = TempDir("text");
+    const fs::path dir = PlatTempDir("text");
     const fs::path p = dir / "log.txt";
     ASSERT_TRUE(Txt_WriteCrLf(p.string(), "one\n"));
     ASSERT_TRUE(Txt_WriteCrLf(p.string(), "two\n", true));
@@ -92,7 +85,7 @@ TEST(TextFile, WritesCrLfAndKeepsExistingPairs) {
 }
 
 TEST(KitLog, WritesOnlyWhenEnabledAndStartsFresh) {
-    const fs::path dir = TempDir("kitlog");
+    const fs::path dir = PlatTempDir("kitlog");
     const fs::path p = dir / "Log.txt";
     std::ofstream(p) << "old run\n";
     KitLog_SetPath(p.string());
@@ -108,7 +101,7 @@ TEST(KitLog, WritesOnlyWhenEnabledAndStartsFresh) {
 }
 
 TEST(DirCache, FindsNamesWithoutCaseAndListsSorted) {
-    const fs::path dir = TempDir("dircache");
+    const fs::path dir = PlatTempDir("dircache");
     fs::create_directories(dir / "BasicData");
     std::ofstream(dir / "BasicData" / "Game.dat") << "x";
     std::ofstream(dir / "b.txt") << "x";
@@ -135,7 +128,7 @@ TEST(DirCache, FindsNamesWithoutCaseAndListsSorted) {
 
 // Arguments reach the program as they are: nothing passes through a shell.
 TEST(PlatProcess, ArgumentsAreNeverReadByAShell) {
-    const fs::path dir = TempDir("spawn");
+    const fs::path dir = PlatTempDir("spawn");
     const fs::path marker = dir / "marker";
     const std::string tricky = "x; touch " + marker.string();
     EXPECT_EQ(Plat_RunAndWait({"test", tricky, "=", tricky}), 0);
@@ -145,4 +138,21 @@ TEST(PlatProcess, ArgumentsAreNeverReadByAShell) {
     EXPECT_EQ(Plat_Spawn({}), -1);
     EXPECT_FALSE(Plat_ExecutablePath().empty());
     fs::remove_all(dir);
+}
+
+// A real relaunch replaces the process by a fresh copy with the kept arguments;
+// here the copy is this test program, asked to run no test at all.
+namespace {
+void RelaunchIntoNoTests() {
+    setenv("VORN_HEADLESS", "0", 1);
+    Plat_ReloadConfig();
+    char a0[] = "test_platform", a1[] = "--gtest_filter=NoSuchSuite.NoSuchTest";
+    char* argv[] = {a0, a1};
+    Plat_SetArgs(2, argv);
+    Plat_Relaunch();
+}
+}  // namespace
+
+TEST(PlatProcessDeathTest, RelaunchRunsTheKeptArgumentVector) {
+    EXPECT_EXIT(RelaunchIntoNoTests(), ::testing::ExitedWithCode(0), "");
 }

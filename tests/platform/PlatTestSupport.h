@@ -1,5 +1,8 @@
 #pragma once
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,3 +36,12 @@ private:
     };
     std::vector<Saved> saved_;
 };
+
+// A fresh folder under the system's temporary folder, named for the test and the process.
+inline std::filesystem::path PlatTempDir(const char* name) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (std::string("vorn_") + name + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
