@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+
+// Image file decoding (by content) and encoding. Pixels are straight 0xAARRGGBB.
+
+struct Gfx_DecodedImage {
+    Surface pixels;
+    bool hasAlpha = false;  // the file carries transparency (alpha channel or a transparent colour)
+};
+
+// Larger images are refused before anything is allocated.
+constexpr long long GFX_MAX_IMAGE_PIXELS = 1LL << 26;
+constexpr int GFX_MAX_IMAGE_SIDE = 32768;
+bool Gfx_ImageSizeOk(long long w, long long h);
+
+// PNG, JPEG, TIFF or BMP, told apart by their first bytes. False for anything else
+// or a damaged file; `out` is then left empty.
+bool Gfx_DecodeImage(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+bool Gfx_DecodePng(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+bool Gfx_DecodeJpeg(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+bool Gfx_DecodeTiff(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+bool Gfx_DecodeBmp(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+
+// Encoders; `withAlpha` false writes an opaque RGB PNG.
+bool Gfx_EncodePng(const Surface& image, bool withAlpha, int level, std::vector<uint8_t>& out);
+bool Gfx_EncodeJpeg(const Surface& image, int quality, bool fullChroma, std::vector<uint8_t>& out);
+
+// Writes bytes to a temporary file beside `path` and renames it into place.
+bool Gfx_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
