@@ -27,22 +27,68 @@ bool Gfx_DecodeImage(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {
     return ok;
 }
 
-bool Gfx_DecodePng(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
-    if (!Gfx_ImageSizeOk(image.width, image.height)) {
-        png_image_free(&image);
+namespace {
+
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (n > src->size - src->pos) png_error(png, "truncated");
+    std::memcpy(out, src->data + src->pos, n);
+    src->pos += n;
+}
+
+void QuietWarning(png_structp, png_const_charp) {}
+
+// The full interface rather than the simplified one: that one takes 16-bit files
+// for linear light and would brighten them when narrowing to 8 bits. Samples are
+// narrowed as they stand; no gamma is applied. Only plain data lives across the
+// error jump: the surface is sized by the caller before rows are read.
+bool ReadPng(PngSource* src, Surface* out, bool* hasAlpha) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    png_bytep* volatile rows = nullptr;  // set after setjmp, read on the error path
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_free(png, rows);
+        png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    out.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    // BGRA bytes are 0xAARRGGBB words on a little-endian machine.
-    image.format = PNG_FORMAT_BGRA;
-    out.pixels = Surface(static_cast<int>(image.width), static_cast<int>(image.height), 0);
-    if (!png_image_finish_read(&image, nullptr, out.pixels.pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
+    png_set_read_fn(png, src, ReadFromMemory);
+    png_read_info(png, info);
+    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (!Gfx_ImageSizeOk(w, h)) png_error(png, "too large");
+    int colorType = png_get_color_type(png, info);
+    bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    *hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+    png_set_expand(png);  // palette to RGB, low-bit grey to 8 bits, tRNS to alpha
+    png_set_strip_16(png);
+    if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    png_set_bgr(png);  // B G R A in memory is a 0xAARRGGBB word
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "unexpected layout");
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+    out->stride = static_cast<int>(w);
+    out->pixels.resize(static_cast<size_t>(w) * h);
+    rows = static_cast<png_bytep*>(png_malloc(png, sizeof(png_bytep) * h));
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(out->Row(static_cast<int>(y)));
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_free(png, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
     return true;
+}
+
+}  // namespace
+
+bool Gfx_DecodePng(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {
+    PngSource src{data, size, 0};
+    return ReadPng(&src, &out.pixels, &out.hasAlpha);
 }
