@@ -35,13 +35,14 @@ protected:
 
     static Surface Solid(int w, int h, uint32_t argb) { return Surface(w, h, argb); }
 
-    // A folder for files a test writes, removed with the test binary's temp dir.
-    static std::string TempPath(const std::string& name) {
-        std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vorn_gfx";
-        std::filesystem::create_directories(dir);
-        return (dir / name).string();
-    }
 };
+
+// A folder for files a test writes, inside the test program's temporary folder.
+inline std::string TempPath(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vorn_gfx";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
 
 // Compares a frame with its reference, each channel within `tolerance`. On a
 // mismatch both are written as PNG beside the test's output for a person to see.
