@@ -39,10 +39,10 @@ inline uint32_t Mix(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint
     uint32_t a00 = w00 * ch(p00, 24), a10 = w10 * ch(p10, 24), a01 = w01 * ch(p01, 24), a11 = w11 * ch(p11, 24);
     uint32_t A = a00 + a10 + a01 + a11;
     if (A == 0) return 0;
+    // Each sum stays below 2^30: the alpha weights add up to at most 128 * 128 * 255.
     auto mixc = [&](int s) {
-        uint64_t sum = static_cast<uint64_t>(a00) * ch(p00, s) + static_cast<uint64_t>(a10) * ch(p10, s) +
-                       static_cast<uint64_t>(a01) * ch(p01, s) + static_cast<uint64_t>(a11) * ch(p11, s);
-        return static_cast<uint32_t>((sum + A / 2) / A);
+        uint32_t sum = a00 * ch(p00, s) + a10 * ch(p10, s) + a01 * ch(p01, s) + a11 * ch(p11, s);
+        return (sum + A / 2) / A;
     };
     return (((A + 8192) >> 14) << 24) | (mixc(16) << 16) | (mixc(8) << 8) | mixc(0);
 }
@@ -74,6 +74,17 @@ void Gfx_DrawAffine(Gfx_Graph& graph, const Gfx_AffineDraw& draw, int trans) {
     Gfx_BlendOp op = Gfx_CurrentOp(useAlpha, t.hasAlpha);
     thread_local std::vector<uint32_t> span;
     span.resize(static_cast<size_t>(bx1 - bx0));
+    // Source coordinates beyond this reach are clamped anyway; keeping them small
+    // keeps the fixed-point steps far from overflow.
+    const double reach = 1e9;
+    if (std::fabs(draw.a) * t.w > reach || std::fabs(draw.d) * t.w > reach) return;
+    const long long stepU = std::llround(draw.a * 65536), stepV = std::llround(draw.d * 65536);
+    const bool axisAligned = draw.b == 0 && draw.d == 0 && !draw.wrap;
+    thread_local std::vector<int> columns;
+    if (axisAligned && !bilinear) {
+        columns.resize(static_cast<size_t>(bx1 - bx0));
+        for (int x = bx0; x < bx1; ++x) columns[static_cast<size_t>(x - bx0)] = Index(draw.a * (x + 0.5) + draw.c, src.w, false);
+    }
 
     for (int y = by0; y < by1; ++y) {
         const double Y = y + 0.5;
@@ -105,23 +116,43 @@ void Gfx_DrawAffine(Gfx_Graph& graph, const Gfx_AffineDraw& draw, int trans) {
         if (x0 >= x1) continue;
 
         const int n = x1 - x0;
-        double X = x0 + 0.5;
-        double u = draw.a * X + draw.b * Y + draw.c, v = draw.d * X + draw.e * Y + draw.f;
-        for (int i = 0; i < n; ++i, u += draw.a, v += draw.d) {
-            if (!bilinear) {
-                int ix = Index(u, src.w, draw.wrap), iy = Index(v, src.h, draw.wrap);
+        const double X = x0 + 0.5;
+        const double u0 = draw.a * X + draw.b * Y + draw.c, v0 = draw.d * X + draw.e * Y + draw.f;
+        if (!bilinear && axisAligned) {
+            // A stretch: one source row, the columns looked up once per draw.
+            const uint32_t* row = src.Row(Index(v0, src.h, draw.wrap));
+            const int* cols = columns.data() + (x0 - bx0);
+            for (int i = 0; i < n; ++i) span[i] = row[cols[i]];
+        } else if (!bilinear) {
+            // 16.16 fixed point steps along the row.
+            long long fu = std::llround(u0 * 65536), fv = std::llround(v0 * 65536);
+            for (int i = 0; i < n; ++i, fu += stepU, fv += stepV) {
+                int ix = draw.wrap ? Wrap(fu >> 16, src.w) : static_cast<int>(std::clamp<long long>(fu >> 16, 0, src.w - 1));
+                int iy = draw.wrap ? Wrap(fv >> 16, src.h) : static_cast<int>(std::clamp<long long>(fv >> 16, 0, src.h - 1));
                 span[i] = src.Row(iy)[ix];
-                continue;
             }
-            double fu = u - 0.5, fv = v - 0.5;
-            double flu = std::floor(fu), flv = std::floor(fv);
-            uint32_t wx = static_cast<uint32_t>((fu - flu) * 128 + 0.5);
-            uint32_t wy = static_cast<uint32_t>((fv - flv) * 128 + 0.5);
-            int ix0 = Index(flu, src.w, draw.wrap), ix1 = Index(flu + 1, src.w, draw.wrap);
-            int iy0 = Index(flv, src.h, draw.wrap), iy1 = Index(flv + 1, src.h, draw.wrap);
-            const uint32_t* r0 = src.Row(iy0);
-            const uint32_t* r1 = src.Row(iy1);
-            span[i] = Mix(r0[ix0], r0[ix1], r1[ix0], r1[ix1], wx, wy, useAlpha);
+        } else {
+            long long fu = std::llround((u0 - 0.5) * 65536), fv = std::llround((v0 - 0.5) * 65536);
+            for (int i = 0; i < n; ++i, fu += stepU, fv += stepV) {
+                long long cu = fu >> 16, cv = fv >> 16;
+                uint32_t wx = static_cast<uint32_t>(((fu & 0xFFFF) + 256) >> 9);
+                uint32_t wy = static_cast<uint32_t>(((fv & 0xFFFF) + 256) >> 9);
+                int ix0, ix1, iy0, iy1;
+                if (draw.wrap) {
+                    ix0 = Wrap(cu, src.w);
+                    ix1 = Wrap(cu + 1, src.w);
+                    iy0 = Wrap(cv, src.h);
+                    iy1 = Wrap(cv + 1, src.h);
+                } else {
+                    ix0 = static_cast<int>(std::clamp<long long>(cu, 0, src.w - 1));
+                    ix1 = static_cast<int>(std::clamp<long long>(cu + 1, 0, src.w - 1));
+                    iy0 = static_cast<int>(std::clamp<long long>(cv, 0, src.h - 1));
+                    iy1 = static_cast<int>(std::clamp<long long>(cv + 1, 0, src.h - 1));
+                }
+                const uint32_t* r0 = src.Row(iy0);
+                const uint32_t* r1 = src.Row(iy1);
+                span[i] = Mix(r0[ix0], r0[ix1], r1[ix0], r1[ix1], wx, wy, useAlpha);
+            }
         }
         Gfx_BlendTargetRow(t, y, x0, n, span.data(), op);
     }

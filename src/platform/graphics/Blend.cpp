@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/graphics/DrawState.h"
 
 namespace {
@@ -93,6 +97,96 @@ void Run(uint32_t* dst, int n, const Gfx_BlendOp& op, const uint8_t* mask, Sourc
     }
 }
 
+// Branch-free kernels for the hot cases (no mask, a destination without alpha):
+// simple enough for the compiler to vectorise. Brightness is folded into a
+// per-channel weight, so full brightness costs nothing extra.
+template <int MODE, bool SRC_ALPHA>
+void FastSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t param, uint32_t br,
+              uint32_t bg, uint32_t bb) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = src[i], d = dst[i];
+        uint32_t sa = SRC_ALPHA ? (s >> 24) : 255;
+        uint32_t a = MODE == 0 ? sa : Gfx_Div255(sa * param);
+        uint32_t ar = Gfx_Div255(br * a), ag = Gfx_Div255(bg * a), ab = Gfx_Div255(bb * a);
+        uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255;
+        uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+        uint32_t r, g, b;
+        if constexpr (MODE == 2) {
+            r = dr + Gfx_Div255(sr * ar);
+            g = dg + Gfx_Div255(sg * ag);
+            b = db + Gfx_Div255(sb * ab);
+            r = r > 255 ? 255 : r;
+            g = g > 255 ? 255 : g;
+            b = b > 255 ? 255 : b;
+        } else {
+            uint32_t keep = 255 - a;
+            r = Gfx_Div255(sr * ar + dr * keep);
+            g = Gfx_Div255(sg * ag + dg * keep);
+            b = Gfx_Div255(sb * ab + db * keep);
+        }
+        dst[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
+#if defined(__SSE2__)
+// The same on four pixels at a time in 16-bit lanes (every intermediate of the
+// blend fits in 16 bits); SSE2 is part of every x86-64 processor.
+inline __m128i Div255v(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+template <int MODE, bool SRC_ALPHA>
+inline __m128i BlendHalf(__m128i sv, __m128i dv, __m128i p, __m128i bright) {
+    __m128i sa = SRC_ALPHA ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF) : _mm_set1_epi16(255);
+    __m128i a = MODE == 0 ? sa : Div255v(_mm_mullo_epi16(sa, p));
+    __m128i ac = Div255v(_mm_mullo_epi16(a, bright));
+    if constexpr (MODE == 2) {
+        // The pack below saturates at 255.
+        return _mm_add_epi16(dv, Div255v(_mm_mullo_epi16(sv, ac)));
+    } else {
+        __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
+        return Div255v(_mm_add_epi16(_mm_mullo_epi16(sv, ac), _mm_mullo_epi16(dv, keep)));
+    }
+}
+
+template <int MODE, bool SRC_ALPHA>
+void VectorSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t param, uint32_t br,
+                uint32_t bg, uint32_t bb) {
+    // Lanes hold B G R A of two pixels; the alpha lanes are forced to 255 at the end.
+    const __m128i bright = _mm_setr_epi16(static_cast<short>(bb), static_cast<short>(bg), static_cast<short>(br), 255,
+                                          static_cast<short>(bb), static_cast<short>(bg), static_cast<short>(br), 255);
+    const __m128i p = _mm_set1_epi16(static_cast<short>(param));
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i lo = BlendHalf<MODE, SRC_ALPHA>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), p, bright);
+        __m128i hi = BlendHalf<MODE, SRC_ALPHA>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), p, bright);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+    FastSpan<MODE, SRC_ALPHA>(dst + i, src + i, n - i, param, br, bg, bb);
+}
+#else
+template <int MODE, bool SRC_ALPHA>
+void VectorSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t param, uint32_t br, uint32_t bg, uint32_t bb) {
+    FastSpan<MODE, SRC_ALPHA>(dst, src, n, param, br, bg, bb);
+}
+#endif
+
+template <int MODE>
+void Fast(uint32_t* dst, const uint32_t* src, int n, const Gfx_BlendOp& op) {
+    const uint32_t param = static_cast<uint32_t>(std::clamp(op.param, 0, 255));
+    const uint32_t br = static_cast<uint32_t>(std::clamp(op.br, 0, 255));
+    const uint32_t bg = static_cast<uint32_t>(std::clamp(op.bg, 0, 255));
+    const uint32_t bb = static_cast<uint32_t>(std::clamp(op.bb, 0, 255));
+    if (op.useSrcAlpha)
+        VectorSpan<MODE, true>(dst, src, n, param, br, bg, bb);
+    else
+        VectorSpan<MODE, false>(dst, src, n, param, br, bg, bb);
+}
+
 template <class Source>
 void Dispatch(uint32_t* dst, int n, const Gfx_BlendOp& op, const uint8_t* mask, Source source) {
     switch (op.mode) {
@@ -113,6 +207,14 @@ void Gfx_BlendSpan(uint32_t* dst, const uint32_t* src, int n, const Gfx_BlendOp&
     if (op.mode == 0 && !op.useSrcAlpha && !mask && op.br >= 255 && op.bg >= 255 && op.bb >= 255) {
         for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
         return;
+    }
+    if (!mask && !op.dstAlpha) {
+        switch (op.mode) {
+        case 0: Fast<0>(dst, src, n, op); return;
+        case 1: Fast<1>(dst, src, n, op); return;
+        case 2: Fast<2>(dst, src, n, op); return;
+        default: break;
+        }
     }
     Dispatch(dst, n, op, mask, [src](int i) { return src[i]; });
 }
