@@ -117,7 +117,13 @@ void Gfx_DrawAffine(Gfx_Graph& graph, const Gfx_AffineDraw& draw, int trans) {
 
         const int n = x1 - x0;
         const double X = x0 + 0.5;
-        const double u0 = draw.a * X + draw.b * Y + draw.c, v0 = draw.d * X + draw.e * Y + draw.f;
+        double u0 = draw.a * X + draw.b * Y + draw.c, v0 = draw.d * X + draw.e * Y + draw.f;
+        if (draw.wrap) {
+            // Tiles repeat: start from the same phase within one tile.
+            u0 = std::fmod(u0, static_cast<double>(src.w));
+            v0 = std::fmod(v0, static_cast<double>(src.h));
+        }
+        if (!(std::fabs(u0) < 1e9 && std::fabs(v0) < 1e9)) continue;
         if (!bilinear && axisAligned) {
             // A stretch: one source row, the columns looked up once per draw.
             const uint32_t* row = src.Row(Index(v0, src.h, draw.wrap));

@@ -170,3 +170,31 @@ TEST_F(GfxTest, BilinearSamplingStaysInsideADerivedCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GfxTest, ExtremeArgumentsDrawNothingOrClipSafely) {
+    int g = KitGraph_CreateFromPixels(Solid(4, 4, 0xFFFFFFFFu), true);
+    const float huge = 3e38f, nan = std::nanf("");
+    KitDraw_SetSampleMode(1);
+    EXPECT_EQ(KitDraw_Graph(INT32_MAX, INT32_MIN, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphRect(INT32_MIN, 0, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphStretched(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphStretchedF(-huge, nan, huge, huge, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphRotatedF(4, 4, 0.0, 1.0, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphRotatedF(4, 4, 1e-30, nan, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphRotatedAt(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 1e-9, 1e9, 1.0, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphQuadF(nan, 0, huge, 0, 8, 8, -huge, 8, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphQuadF(1, 1, 1, 1, 1, 1, 1, 1, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphTiled(0, 0, 8, 8, INT32_MAX, INT32_MIN, 1e-9, 1e20, g, 1), 0);
+    EXPECT_EQ(KitDraw_GraphTiled(0, 0, 8, 8, 0, 0, 1e9, 0.0, g, 1), 0);
+    EXPECT_EQ(KitDraw_Box(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0xFF, 0), 0);
+    EXPECT_EQ(KitDraw_Line(INT32_MIN, 0, INT32_MAX, 5, 0xFF, 1), 0);
+    EXPECT_EQ(KitDraw_Oval(0, 0, INT32_MIN, INT32_MAX, 0xFF, 1, 1), 0);
+    EXPECT_EQ(KitDraw_Triangle(INT32_MIN, 0, INT32_MAX, 0, 0, INT32_MAX, 0xFF, 1), 0);
+    EXPECT_EQ(KitGraph_CreateScreen(INT32_MAX, INT32_MAX, 0), -1);
+    EXPECT_EQ(KitGraph_CreateScreen(0, 5, 0), -1);
+    EXPECT_EQ(KitSoftImage_Create(-1, 5), -1);
+}
+
+}  // namespace
