@@ -136,11 +136,11 @@ inline __m128i Div255v(__m128i x) {
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
 }
 
-template <int MODE, bool SRC_ALPHA>
+template <int MODE, bool SRC_ALPHA, bool BRIGHT>
 inline __m128i BlendHalf(__m128i sv, __m128i dv, __m128i p, __m128i bright) {
     __m128i sa = SRC_ALPHA ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF) : _mm_set1_epi16(255);
     __m128i a = MODE == 0 ? sa : Div255v(_mm_mullo_epi16(sa, p));
-    __m128i ac = Div255v(_mm_mullo_epi16(a, bright));
+    __m128i ac = BRIGHT ? Div255v(_mm_mullo_epi16(a, bright)) : a;
     if constexpr (MODE == 2) {
         // The pack below saturates at 255.
         return _mm_add_epi16(dv, Div255v(_mm_mullo_epi16(sv, ac)));
@@ -150,7 +150,7 @@ inline __m128i BlendHalf(__m128i sv, __m128i dv, __m128i p, __m128i bright) {
     }
 }
 
-template <int MODE, bool SRC_ALPHA>
+template <int MODE, bool SRC_ALPHA, bool BRIGHT>
 void VectorSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t param, uint32_t br,
                 uint32_t bg, uint32_t bb) {
     // Lanes hold B G R A of two pixels; the alpha lanes are forced to 255 at the end.
@@ -162,14 +162,14 @@ void VectorSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n,
     for (; i + 4 <= n; i += 4) {
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i lo = BlendHalf<MODE, SRC_ALPHA>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), p, bright);
-        __m128i hi = BlendHalf<MODE, SRC_ALPHA>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), p, bright);
+        __m128i lo = BlendHalf<MODE, SRC_ALPHA, BRIGHT>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), p, bright);
+        __m128i hi = BlendHalf<MODE, SRC_ALPHA, BRIGHT>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), p, bright);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
     }
     FastSpan<MODE, SRC_ALPHA>(dst + i, src + i, n - i, param, br, bg, bb);
 }
 #else
-template <int MODE, bool SRC_ALPHA>
+template <int MODE, bool SRC_ALPHA, bool BRIGHT>
 void VectorSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t param, uint32_t br, uint32_t bg, uint32_t bb) {
     FastSpan<MODE, SRC_ALPHA>(dst, src, n, param, br, bg, bb);
 }
@@ -181,10 +181,18 @@ void Fast(uint32_t* dst, const uint32_t* src, int n, const Gfx_BlendOp& op) {
     const uint32_t br = static_cast<uint32_t>(std::clamp(op.br, 0, 255));
     const uint32_t bg = static_cast<uint32_t>(std::clamp(op.bg, 0, 255));
     const uint32_t bb = static_cast<uint32_t>(std::clamp(op.bb, 0, 255));
-    if (op.useSrcAlpha)
-        VectorSpan<MODE, true>(dst, src, n, param, br, bg, bb);
-    else
-        VectorSpan<MODE, false>(dst, src, n, param, br, bg, bb);
+    const bool bright = br != 255 || bg != 255 || bb != 255;
+    if (op.useSrcAlpha) {
+        if (bright)
+            VectorSpan<MODE, true, true>(dst, src, n, param, br, bg, bb);
+        else
+            VectorSpan<MODE, true, false>(dst, src, n, param, br, bg, bb);
+    } else {
+        if (bright)
+            VectorSpan<MODE, false, true>(dst, src, n, param, br, bg, bb);
+        else
+            VectorSpan<MODE, false, false>(dst, src, n, param, br, bg, bb);
+    }
 }
 
 template <class Source>
