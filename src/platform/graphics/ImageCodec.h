@@ -18,6 +18,15 @@ constexpr long long GFX_MAX_IMAGE_PIXELS = 1LL << 26;
 constexpr int GFX_MAX_IMAGE_SIDE = 32768;
 bool Gfx_ImageSizeOk(long long w, long long h);
 
+// Bytes in memory read front to back by the decoders' read callbacks.
+struct Gfx_ByteSource {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    // Copies up to n bytes to out; returns how many there were.
+    size_t Take(void* out, size_t n);
+};
+
 // PNG, JPEG, TIFF or BMP, told apart by their first bytes. False for anything else
 // or a damaged file; `out` is then left empty.
 bool Gfx_DecodeImage(const uint8_t* data, size_t size, Gfx_DecodedImage& out);

@@ -1,8 +1,16 @@
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/graphics/ImageCodec.h"
+
+size_t Gfx_ByteSource::Take(void* out, size_t n) {
+    size_t take = std::min(n, size - pos);
+    if (take) std::memcpy(out, data + pos, take);
+    pos += take;
+    return take;
+}
 
 bool Gfx_ImageSizeOk(long long w, long long h) {
     return w > 0 && h > 0 && w <= GFX_MAX_IMAGE_SIDE && h <= GFX_MAX_IMAGE_SIDE && w * h <= GFX_MAX_IMAGE_PIXELS;
@@ -29,17 +37,8 @@ bool Gfx_DecodeImage(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {
 
 namespace {
 
-struct PngSource {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
-    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (n > src->size - src->pos) png_error(png, "truncated");
-    std::memcpy(out, src->data + src->pos, n);
-    src->pos += n;
+    if (static_cast<Gfx_ByteSource*>(png_get_io_ptr(png))->Take(out, n) != n) png_error(png, "truncated");
 }
 
 void QuietWarning(png_structp, png_const_charp) {}
@@ -48,7 +47,7 @@ void QuietWarning(png_structp, png_const_charp) {}
 // for linear light and would brighten them when narrowing to 8 bits. Samples are
 // narrowed as they stand; no gamma is applied. Only plain data lives across the
 // error jump: the surface is sized by the caller before rows are read.
-bool ReadPng(PngSource* src, Surface* out, bool* hasAlpha) {
+bool ReadPng(Gfx_ByteSource* src, Surface* out, bool* hasAlpha) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -89,6 +88,6 @@ bool ReadPng(PngSource* src, Surface* out, bool* hasAlpha) {
 }  // namespace
 
 bool Gfx_DecodePng(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {
-    PngSource src{data, size, 0};
+    Gfx_ByteSource src{data, size, 0};
     return ReadPng(&src, &out.pixels, &out.hasAlpha);
 }

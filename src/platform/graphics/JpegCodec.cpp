@@ -27,13 +27,20 @@ void OnJpegError(j_common_ptr cinfo) {
 
 void QuietJpegMessage(j_common_ptr) {}
 
-// Decodes into a surface already sized from the header. False on error.
+// Routes libjpeg's fatal errors to our jump and silences its warnings.
+jpeg_error_mgr* QuietErrors(JpegError& err) {
+    jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnJpegError;
+    err.mgr.output_message = QuietJpegMessage;
+    return &err.mgr;
+}
+
+// Decodes into `out`, sized from the header once it passed the size limit. The
+// surface belongs to the caller, so nothing of this frame is skipped by the jump.
 bool ReadJpeg(const uint8_t* data, size_t size, Surface* out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    err.mgr.output_message = QuietJpegMessage;
+    cinfo.err = QuietErrors(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -47,11 +54,10 @@ bool ReadJpeg(const uint8_t* data, size_t size, Surface* out) {
     }
     cinfo.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&cinfo);
-    // The surface was sized before; a mismatch means the header lied.
-    if (static_cast<int>(cinfo.output_width) != out->width || static_cast<int>(cinfo.output_height) != out->height) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
+    out->width = static_cast<int>(cinfo.output_width);
+    out->height = static_cast<int>(cinfo.output_height);
+    out->stride = out->width;
+    out->pixels.assign(static_cast<size_t>(cinfo.output_width) * cinfo.output_height, 0xFF000000u);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(out->Row(static_cast<int>(cinfo.output_scanline)));
         jpeg_read_scanlines(&cinfo, &row, 1);
@@ -61,33 +67,10 @@ bool ReadJpeg(const uint8_t* data, size_t size, Surface* out) {
     return true;
 }
 
-bool ReadJpegSize(const uint8_t* data, size_t size, int* w, int* h) {
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    err.mgr.output_message = QuietJpegMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
-    if (ok) {
-        *w = static_cast<int>(cinfo.image_width);
-        *h = static_cast<int>(cinfo.image_height);
-    }
-    jpeg_destroy_decompress(&cinfo);
-    return ok;
-}
-
 bool WriteJpeg(const Surface& image, int quality, bool fullChroma, unsigned char** buffer, unsigned long* length) {
     jpeg_compress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    err.mgr.output_message = QuietJpegMessage;
+    cinfo.err = QuietErrors(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;
@@ -120,9 +103,6 @@ bool WriteJpeg(const Surface& image, int quality, bool fullChroma, unsigned char
 }  // namespace
 
 bool Gfx_DecodeJpeg(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {
-    int w = 0, h = 0;
-    if (!ReadJpegSize(data, size, &w, &h) || !Gfx_ImageSizeOk(w, h)) return false;
-    out.pixels = Surface(w, h);
     out.hasAlpha = false;
     return ReadJpeg(data, size, &out.pixels);
 }

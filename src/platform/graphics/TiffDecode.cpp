@@ -9,35 +9,24 @@
 
 namespace {
 
-struct MemFile {
-    const uint8_t* data;
-    toff_t size;
-    toff_t pos;
-};
-
 tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t n) {
-    MemFile* f = static_cast<MemFile*>(h);
-    if (n <= 0 || f->pos >= f->size) return 0;
-    toff_t left = f->size - f->pos;
-    toff_t take = static_cast<toff_t>(n) < left ? static_cast<toff_t>(n) : left;
-    std::memcpy(buf, f->data + f->pos, static_cast<size_t>(take));
-    f->pos += take;
-    return static_cast<tsize_t>(take);
+    if (n <= 0) return 0;
+    return static_cast<tsize_t>(static_cast<Gfx_ByteSource*>(h)->Take(buf, static_cast<size_t>(n)));
 }
 
 tsize_t MemWrite(thandle_t, tdata_t, tsize_t) { return 0; }
 
 toff_t MemSeek(thandle_t h, toff_t off, int whence) {
-    MemFile* f = static_cast<MemFile*>(h);
+    auto* f = static_cast<Gfx_ByteSource*>(h);
     toff_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->size : 0;
     toff_t next = base + off;
-    if (next > f->size) next = f->size;
-    f->pos = next;
+    if (next > f->size) next = f->size;  // a backward step past the start wraps high and lands here too
+    f->pos = static_cast<size_t>(next);
     return next;
 }
 
 int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemFile*>(h)->size; }
+toff_t MemSize(thandle_t h) { return static_cast<Gfx_ByteSource*>(h)->size; }
 int MemMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void MemUnmap(thandle_t, tdata_t, toff_t) {}
 
@@ -46,7 +35,7 @@ void MemUnmap(thandle_t, tdata_t, toff_t) {}
 bool Gfx_DecodeTiff(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
-    MemFile file{data, static_cast<toff_t>(size), 0};
+    Gfx_ByteSource file{data, size, 0};
     TIFF* tif = TIFFClientOpen("memory", "rm", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
                                MemUnmap);
     if (!tif) return false;
