@@ -40,9 +40,11 @@ inline uint32_t Mix(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint
     uint32_t A = a00 + a10 + a01 + a11;
     if (A == 0) return 0;
     // Each sum stays below 2^30: the alpha weights add up to at most 128 * 128 * 255.
+    // One reciprocal per pixel rather than a division per channel.
+    const float inv = 1.0f / static_cast<float>(A);
     auto mixc = [&](int s) {
         uint32_t sum = a00 * ch(p00, s) + a10 * ch(p10, s) + a01 * ch(p01, s) + a11 * ch(p11, s);
-        return (sum + A / 2) / A;
+        return std::min<uint32_t>(255, static_cast<uint32_t>(static_cast<float>(sum) * inv + 0.5f));
     };
     return (((A + 8192) >> 14) << 24) | (mixc(16) << 16) | (mixc(8) << 8) | mixc(0);
 }
