@@ -5,6 +5,7 @@
 //   cmake --build build/rel --target vorn_bench && build/rel/bench/vorn_bench --benchmark_filter=Draw
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,18 +17,20 @@
 
 namespace {
 
-// Seconds for one memcpy of a w x h frame, best of many.
+// Seconds for one memcpy of a w x h frame: the median of many, so that a busy
+// machine slows the baseline as it slows the draws.
 double MemcpySeconds(int w, int h) {
     std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size());
-    double best = 1e9;
-    for (int i = 0; i < 200; ++i) {
+    std::vector<double> times;
+    for (int i = 0; i < 201; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         std::memcpy(b.data(), a.data(), a.size() * 4);
         benchmark::DoNotOptimize(b.data());
         benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    return best;
+    std::nth_element(times.begin(), times.begin() + 100, times.end());
+    return times[100];
 }
 
 Surface Layer(int w, int h, bool translucent) {
