@@ -59,3 +59,9 @@ void Gfx_CompositeImage(const uint32_t* pixels, int stride, int w, int h, int x,
         Gfx_BlendSpan(dst, pixels + static_cast<size_t>(sy) * stride + sx, n, op, mask);
     });
 }
+
+void Gfx_TargetSize(int* w, int* h) {
+    Gfx_View t = Gfx_TargetView();
+    if (w) *w = t.w;
+    if (h) *h = t.h;
+}

@@ -17,3 +17,7 @@ void Gfx_CompositeCoverage(const uint8_t* coverage, int stride, int w, int h, in
 // pixels apart, 1:1 at (x, y) of the current draw target with the current state.
 // `useAlpha` false treats every pixel as opaque.
 void Gfx_CompositeImage(const uint32_t* pixels, int stride, int w, int h, int x, int y, bool useAlpha);
+
+// The size of the current draw target (0 x 0 when it is gone), for callers that
+// lay out or clip before compositing.
+void Gfx_TargetSize(int* w, int* h);

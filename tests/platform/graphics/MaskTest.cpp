@@ -1,4 +1,5 @@
 #include "GfxTestSupport.h"
+#include "platform/graphics/Composite.h"
 
 namespace {
 
@@ -113,6 +114,34 @@ TEST_F(GfxTest, TransitionBandFollowsTheThreshold) {
         for (int x = 0; x < 4; ++x) EXPECT_NEAR(static_cast<int>(Plat_BackBuffer().At(x, 0) & 255), c.expected[x], 1) << x;
     }
     EXPECT_EQ(KitBlend_DrawTransition(0, 0, old, 0, 999, 10, 64), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GfxTest, MaskGatesCoverageOntoScreenTargets) {
+    KitMask_CreateScreen();
+    KitMask_FillScreen(1);
+    KitMask_SetEnabled(1);
+    int screen = KitGraph_CreateScreen(4, 1, 1);
+    KitScreen_SetDrawTarget(screen);
+    int w = 0, h = 0;
+    Gfx_TargetSize(&w, &h);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 1);
+    const uint8_t coverage[4] = {255, 255, 255, 255};
+    Gfx_CompositeCoverage(coverage, 4, 4, 1, 0, 0, 0xFFFFFF);
+    Surface px;
+    Gfx_CopyGraphPixels(screen, px);
+    EXPECT_TRUE(FrameMatches(px, Surface(4, 1, 0u), "coverage_masked"));
+    KitMask_SetEnabled(0);
+    Gfx_CompositeCoverage(coverage, 4, 4, 1, 0, 0, 0xFFFFFF);
+    Gfx_CopyGraphPixels(screen, px);
+    EXPECT_TRUE(FrameMatches(px, Surface(4, 1, 0xFFFFFFFFu), "coverage_unmasked"));
+    KitScreen_ClearDrawTarget();
+    Gfx_CopyGraphPixels(screen, px);
+    EXPECT_TRUE(FrameMatches(px, Surface(4, 1, 0u), "alpha_screen_cleared"));
 }
 
 }  // namespace
