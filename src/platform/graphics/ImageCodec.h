@@ -35,8 +35,7 @@ bool Gfx_DecodeJpeg(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
 bool Gfx_DecodeTiff(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
 bool Gfx_DecodeBmp(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
 
-// Encoders; `withAlpha` false writes an opaque RGB PNG.
-bool Gfx_EncodePng(const Surface& image, bool withAlpha, int level, std::vector<uint8_t>& out);
+// PNG files are written by the platform's Plat_WritePng (platform/PngWrite.h).
 bool Gfx_EncodeJpeg(const Surface& image, int quality, bool fullChroma, std::vector<uint8_t>& out);
 
 // Writes bytes to a temporary file beside `path` and renames it into place.

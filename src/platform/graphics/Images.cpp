@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/PngWrite.h"
 #include "platform/graphics/DrawState.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
@@ -167,11 +168,12 @@ int KitGraph_CaptureScreen(int x1, int y1, int x2, int y2, int graph, int) {
     return Gfx_CopyFromTarget(x1, y1, x2, y2, Gfx_ViewOf(*g)) ? 0 : -1;
 }
 
-int KitGraph_SavePng(const std::string& path, int graph, int level) {
+// The level is always 6 where it is asked for, which is what the writer uses.
+int KitGraph_SavePng(const std::string& path, int graph, int) {
     Surface pixels;
     Gfx_Graph* g = Gfx_FindGraph(graph);
     if (!g || !Gfx_CopyGraphPixels(graph, pixels)) return -1;
-    std::vector<uint8_t> bytes;
-    if (!Gfx_EncodePng(pixels, g->store->hasAlpha, level, bytes) || !Gfx_WriteFile(path, bytes)) return -1;
-    return 0;
+    if (!g->store->hasAlpha)
+        for (uint32_t& p : pixels.pixels) p |= 0xFF000000u;
+    return Plat_WritePng(pixels, path) ? 0 : -1;
 }

@@ -74,6 +74,17 @@ std::vector<uint8_t> SimplePng(png_uint_32 format, const void* pixels, int w, in
     return out;
 }
 
+// An opaque RGB PNG (no alpha channel in the file).
+std::vector<uint8_t> RgbPng(const Surface& s) {
+    std::vector<uint8_t> bgr;
+    for (uint32_t p : s.pixels) {
+        bgr.push_back(p & 255);
+        bgr.push_back((p >> 8) & 255);
+        bgr.push_back((p >> 16) & 255);
+    }
+    return SimplePng(PNG_FORMAT_BGR, bgr.data(), s.width, s.height);
+}
+
 std::vector<uint8_t> Bmp24(int w, int h, const Surface& s) {
     int rowBytes = (w * 3 + 3) / 4 * 4;
     std::vector<uint8_t> b(54 + static_cast<size_t>(rowBytes) * h, 0);
@@ -100,14 +111,13 @@ std::vector<uint8_t> Bmp24(int w, int h, const Surface& s) {
 
 TEST_F(GfxTest, PngKeepsPixelsAndAlphaInEveryColourType) {
     Surface rgba = Pattern(5, 3, true);
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(Gfx_EncodePng(rgba, true, 6, bytes));
+    std::vector<uint8_t> bytes = PngBytes(rgba);
     bool alpha = false;
     EXPECT_TRUE(FrameMatches(Decoded(bytes, &alpha), rgba, "png_rgba"));
     EXPECT_TRUE(alpha);
 
     Surface rgb = Pattern(5, 3, false);
-    ASSERT_TRUE(Gfx_EncodePng(rgb, false, 9, bytes));
+    bytes = RgbPng(rgb);
     EXPECT_TRUE(FrameMatches(Decoded(bytes, &alpha), rgb, "png_rgb"));
     EXPECT_FALSE(alpha);
 
@@ -166,8 +176,7 @@ TEST_F(GfxTest, TiffDecodesWithAlpha) {
 
 TEST_F(GfxTest, DamagedImagesFailCleanly) {
     Surface rgb = Pattern(5, 3, false);
-    std::vector<uint8_t> png;
-    Gfx_EncodePng(rgb, false, 6, png);
+    std::vector<uint8_t> png = RgbPng(rgb);
     std::vector<uint8_t> jpeg;
     Gfx_EncodeJpeg(rgb, 90, false, jpeg);
     std::vector<uint8_t> bmp = Bmp24(5, 3, rgb);
@@ -202,8 +211,7 @@ TEST_F(GfxTest, DamagedImagesFailCleanly) {
 }
 
 TEST_F(GfxTest, LoadsGoThroughTheInstalledReader) {
-    std::vector<uint8_t> png;
-    Gfx_EncodePng(Pattern(2, 2, false), false, 6, png);
+    std::vector<uint8_t> png = RgbPng(Pattern(2, 2, false));
     std::string asked;
     Gfx_SetFileReader([&](const std::string& path, std::vector<uint8_t>& out) {
         asked = path;

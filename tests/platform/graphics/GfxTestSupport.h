@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/BackBuffer.h"
+#include "platform/PngWrite.h"
 #include "platform/Surface.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitDraw.h"
@@ -37,6 +38,13 @@ protected:
 
 };
 
+// A surface as PNG file bytes (RGBA).
+inline std::vector<uint8_t> PngBytes(const Surface& s) {
+    std::string out;
+    Plat_EncodePng(s, out);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
 // A folder for files a test writes, inside the test program's temporary folder.
 inline std::string TempPath(const std::string& name) {
     std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vorn_gfx";
@@ -57,10 +65,8 @@ inline ::testing::AssertionResult FrameMatches(const Surface& actual, const Surf
                 int d = static_cast<int>((a >> s) & 255) - static_cast<int>((e >> s) & 255);
                 if (std::abs(d) > tolerance) {
                     std::filesystem::create_directories("failed-frames");
-                    std::vector<uint8_t> bytes;
-                    if (Gfx_EncodePng(actual, true, 6, bytes)) Gfx_WriteFile("failed-frames/" + name + ".png", bytes);
-                    if (Gfx_EncodePng(expected, true, 6, bytes))
-                        Gfx_WriteFile("failed-frames/" + name + ".expected.png", bytes);
+                    Plat_WritePng(actual, "failed-frames/" + name + ".png");
+                    Plat_WritePng(expected, "failed-frames/" + name + ".expected.png");
                     char buf[160];
                     std::snprintf(buf, sizeof buf, "%s: pixel (%d, %d) is %08X, expected %08X (frames in failed-frames/)",
                                   name.c_str(), x, y, a, e);

@@ -9,11 +9,7 @@ Surface Numbered(int w, int h, uint32_t base) {
     return s;
 }
 
-std::vector<uint8_t> Png(const Surface& s) {
-    std::vector<uint8_t> bytes;
-    Gfx_EncodePng(s, false, 1, bytes);
-    return bytes;
-}
+std::vector<uint8_t> Png(const Surface& s) { return PngBytes(s); }
 
 TEST_F(GfxTest, DeriveOfDeriveSharesTheParentsPixels) {
     int whole = KitGraph_CreateFromPixels(Numbered(8, 8, 0), false);

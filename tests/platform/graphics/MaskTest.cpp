@@ -8,10 +8,8 @@ std::string MaskFile(const std::string& name, int w, int h, bool (*on)(int, int)
     Surface s(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) s.Set(x, y, on(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
-    std::vector<uint8_t> bytes;
-    Gfx_EncodePng(s, false, 6, bytes);
     std::string path = TempPath(name);
-    Gfx_WriteFile(path, bytes);
+    Plat_WritePng(s, path);
     return path;
 }
 
