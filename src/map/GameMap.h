@@ -1,0 +1,114 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gamedata/MapData.h"
+#include "gamedata/TileSetData.h"
+#include "interpreter/GameInterpreter.h"
+#include "map/GameEvent.h"
+
+// One parallel common event of the map: the common event's index and, while
+// it runs, exactly one interpreter.
+struct ParallelCommonEvent {
+    int32_t commonEventIndex = 0;
+    std::vector<Game_Interpreter> interpreters;
+};
+
+// The map in play: the map file with its tile set, the events as characters,
+// the parallel common events, the display position with its scroll, the screen
+// shake, the zoom transition and the loop settings. Display positions and
+// scroll distances are quarter pixels; queries take half tiles.
+class Game_Map {
+public:
+    Game_Map();
+
+    TileSetData tileSet;
+    MapData mapData;
+    int32_t mapId = -1;
+    int32_t displayX = 0, displayY = 0;
+    int32_t scrollDirX = 0, scrollDirY = 0;
+    int32_t scrollRestX = 0, scrollRestY = 0;
+    int32_t scrollSpeedX = 4, scrollSpeedY = 4;
+    std::string baseChipImage;
+    std::array<std::string, 32> autoTileImages;
+    uint8_t needRefresh = 0;
+    std::vector<uint8_t> tileTags;
+    std::vector<int32_t> tileFlags;
+    std::vector<int32_t> loadedTileFlags;
+    std::vector<Game_Event> events;
+    std::vector<ParallelCommonEvent> parallelEvents;
+    int32_t frameCount = 0;
+    uint8_t loopX = 0, loopY = 0;
+    int32_t shakeOffsetX = 0, shakeOffsetY = 0;
+    int32_t shakePowerX = 0, shakeSpeedX = 0;
+    int32_t shakePowerY = 0, shakeSpeedY = 0;
+    int32_t shakeFramesX = 0, shakeFramesY = 0;
+    int32_t shakeValueX = 0, shakeValueY = 0;
+    int32_t shakeDirX = 0, shakeDirY = 0;
+    std::vector<int32_t> reservedInts;
+    std::vector<TileSetData> tileSets;
+    int32_t zoomCenterX = 0, zoomStartCenterX = 0;
+    int32_t zoomCenterY = 0, zoomStartCenterY = 0;
+    int32_t zoomPercent = 100, zoomStartPercent = 100;
+    int32_t zoomFrames = 0, zoomFramesLeft = 0;
+    int32_t viewCenterX = 0, viewCenterY = 0, viewZoomPercent = 100;
+    std::map<std::string, int32_t> eventIdsByName;
+
+    // Back to "no map": ids, display, zoom, shake, events and parallel list.
+    void Reset();
+    // Loads map n with its tile set and events. A map that cannot be loaded, or
+    // one whose tile-set number names no tile set, ends the game (SCENE_EXIT)
+    // after its report; false then.
+    bool Setup(int32_t n);
+    // Re-reads map n's file and replaces only the three layers.
+    bool ReloadLayers(int32_t n);
+    void StartMapAudio();
+    void RefreshEvents();
+    void StartScroll(int32_t dx, int32_t dy, int32_t speed);
+    void UpdateShake();
+    void Update();
+
+    // Map queries (half tiles).
+    int32_t GetWidth() const { return mapData.header.width; }
+    int32_t GetHeight() const { return mapData.header.height; }
+    int32_t GetChipIndex(int32_t x, int32_t y, int layer) const;
+    bool IsPassable(int32_t x, int32_t y, int direction, int step) const;
+    bool IsWalkable(int32_t x, int32_t y) const;
+    bool IsCounter(int32_t x, int32_t y) const;
+    uint8_t GetTileTag(int32_t x, int32_t y) const;
+
+private:
+    int32_t TopmostChip(int32_t x, int32_t y, int& layer) const;
+    void ReadPanoramaSetting(int32_t n);
+};
+
+extern Game_Map g_Map;
+// 1 while the panorama comes from a file named in the screen state, not a list entry.
+extern int32_t g_PanoramaByFile;
+
+// Starts or stops one parallel common event by its trigger and condition.
+void CommonEvent_RefreshParallel(ParallelCommonEvent& entry);
+// The test-play reload of the game data, keeping the display position.
+void Map_ReloadGameData();
+
+// Reads the three panorama numbers of a panorama text (CR removed) in the
+// editor's positional way; exposed for tests.
+struct PanoramaText {
+    std::string file;
+    int32_t scrollX = 0, scrollY = 0, parallax = 0;
+};
+PanoramaText Map_ParsePanoramaText(std::string text);
+
+// Tile flag bits read by the queries.
+constexpr int32_t TILE_BLOCK_DOWN = 0x01;
+constexpr int32_t TILE_BLOCK_LEFT = 0x02;
+constexpr int32_t TILE_BLOCK_RIGHT = 0x04;
+constexpr int32_t TILE_BLOCK_UP = 0x08;
+constexpr int32_t TILE_BLOCK_ALL = 0x0F;
+constexpr int32_t TILE_WALK_BELOW = 0x10;
+constexpr int32_t TILE_QUARTERS = 0x20;
+constexpr int32_t TILE_COUNTER = 0x80;
+constexpr int32_t TILE_FALL_THROUGH = 0x200;
