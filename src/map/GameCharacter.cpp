@@ -405,3 +405,13 @@ void Game_Character::FollowCamera(int32_t oldPX, int32_t oldPY) {
     g_Map.displayX = Map_ClampInt(dxq);
     g_Map.displayY = Map_ClampInt(dyq);
 }
+
+void Game_Character::ResetMotion() {
+    const int64_t t2 = 2 * static_cast<int64_t>(Map_TileSize());
+    pixelX = Map_ClampInt(x * t2 + 4LL * slideX);
+    pixelY = Map_ClampInt(y * t2 + 4LL * slideY);
+    jumpFrames = 0;
+    pattern = basePattern;
+    animStep = 0;
+    animCounter = 0.0;
+}

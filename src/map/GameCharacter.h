@@ -158,6 +158,8 @@ public:
 
     // One step of the forced move route.
     void StepMoveRoute();
+    // Back to rest after a transfer: no glide, no jump, standing pattern.
+    void ResetMotion();
 
 private:
     bool CanMovePass(int32_t x, int32_t y, int d, int s);

@@ -17,9 +17,13 @@
 #include "sound/SoundManager.h"
 
 Game_Map g_Map;
+uint8_t& g_NeedRefresh = g_Map.needRefresh;
 int32_t g_PanoramaByFile = 0;
 
-Game_Map::Game_Map() : tileSets(TileSet_MakeDefaultList()) { Reset(); }
+Game_Map::Game_Map() {
+    tileSets = TileSet_MakeDefaultList();
+    Reset();
+}
 
 void Game_Map::Reset() {
     mapId = -1;

@@ -9,6 +9,7 @@
 #include "gamedata/TileSetData.h"
 #include "interpreter/GameInterpreter.h"
 #include "map/GameEvent.h"
+#include "map/GamePlayer.h"
 
 // One parallel common event of the map: the common event's index and, while
 // it runs, exactly one interpreter.
@@ -20,11 +21,9 @@ struct ParallelCommonEvent {
 // The map in play: the map file with its tile set, the events as characters,
 // the parallel common events, the display position with its scroll, the screen
 // shake, the zoom transition and the loop settings. Display positions and
-// scroll distances are quarter pixels; queries take half tiles.
-class Game_Map {
-public:
-    Game_Map();
-
+// scroll distances are quarter pixels; queries take half tiles. The members
+// live in Game_MapState so that copies stay member-wise beside the name links.
+struct Game_MapState {
     TileSetData tileSet;
     MapData mapData;
     int32_t mapId = -1;
@@ -56,6 +55,27 @@ public:
     int32_t zoomFrames = 0, zoomFramesLeft = 0;
     int32_t viewCenterX = 0, viewCenterY = 0, viewZoomPercent = 100;
     std::map<std::string, int32_t> eventIdsByName;
+};
+
+class Game_Map : public Game_MapState {
+public:
+    Game_Map();
+    // Member-wise over the state; the links below always name this object's own members.
+    Game_Map(const Game_Map& o) : Game_MapState(o) {}
+    Game_Map(Game_Map&& o) noexcept : Game_MapState(std::move(o)) {}
+    Game_Map& operator=(const Game_Map& o) {
+        Game_MapState::operator=(o);
+        return *this;
+    }
+    Game_Map& operator=(Game_Map&& o) noexcept {
+        Game_MapState::operator=(std::move(o));
+        return *this;
+    }
+
+    // The names the scene and its tests use for the map file and the loop flags.
+    MapData& data = mapData;
+    uint8_t& loopHorizontal = loopX;
+    uint8_t& loopVertical = loopY;
 
     // Back to "no map": ids, display, zoom, shake, events and parallel list.
     void Reset();
@@ -86,6 +106,8 @@ private:
 };
 
 extern Game_Map g_Map;
+// The refresh request as scripts and the scene set it: g_Map's needRefresh.
+extern uint8_t& g_NeedRefresh;
 // 1 while the panorama comes from a file named in the screen state, not a list entry.
 extern int32_t g_PanoramaByFile;
 

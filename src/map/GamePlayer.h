@@ -14,6 +14,13 @@ public:
     std::array<Game_Character, 5> followers;
     uint8_t formationMode = 0;  // while 1 the hero's steps are not recorded in the trail
     int32_t formationStep = 0;  // the step held back while formationMode is on
+    int updates = 0;            // hero updates run, each phase counted
+
+    // a: the input phase (a step from the keys, the confirm check); b: the
+    // motion phase (glide, animation, followers). For now only counted.
+    void Update(int a, int b);
+    // Every follower onto the hero's place and facing.
+    void ResetFollowers();
 };
 
 extern Game_Player g_Player;

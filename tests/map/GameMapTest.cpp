@@ -249,3 +249,24 @@ TEST_F(MapTest, FrameCountWrapsAndStopsWhenASaveWasLoaded) {
     EXPECT_EQ(g_CommandsThisFrame, 0);
     g_AbortEvents = 0;
 }
+
+TEST_F(MapTest, CopiesAreMemberWiseAndTheSceneNamesFollowTheirOwnMap) {
+    ASSERT_TRUE(Install(EmptyMap(7, 5), {TileSet({})}, 1));
+    Game_Map copy = g_Map;
+    EXPECT_EQ(copy.data.header.width, 7);
+    EXPECT_EQ(copy.loopHorizontal, 1);
+    copy.loopHorizontal = 0;
+    copy.data.header.width = 9;
+    EXPECT_EQ(copy.loopX, 0);
+    EXPECT_EQ(copy.GetWidth(), 9);
+    EXPECT_EQ(g_Map.loopX, 1);
+    EXPECT_EQ(g_Map.GetWidth(), 7);
+    g_Map = copy;
+    EXPECT_EQ(g_Map.GetWidth(), 9);
+    EXPECT_EQ(&g_Map.data, &g_Map.mapData);
+
+    g_NeedRefresh = 1;
+    EXPECT_EQ(g_Map.needRefresh, 1);
+    g_Map.Update();
+    EXPECT_EQ(g_NeedRefresh, 0);
+}
