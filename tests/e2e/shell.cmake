@@ -16,6 +16,13 @@ add_test(NAME ShellE2E.MissingCommonEventsStops
          COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-nocommon -DRATE=60 -DCASE=no-common-events
                  -P ${VORN_SHELL_E2E_SCRIPT})
+foreach(case start-flag init-fails)
+  add_test(NAME ShellE2E.StartGuard-${case}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-${case} -DRATE=30 -DCASE=${case}
+                   -P ${VORN_SHELL_E2E_SCRIPT})
+  set_tests_properties(ShellE2E.StartGuard-${case} PROPERTIES TIMEOUT 120)
+endforeach()
 set_tests_properties(ShellE2E.RunsThreeHundredFramesAt20 ShellE2E.RunsThreeHundredFramesAt30
                      ShellE2E.RunsThreeHundredFramesAt60 ShellE2E.MissingGameFolderStops
                      ShellE2E.MissingCommonEventsStops PROPERTIES TIMEOUT 120)
