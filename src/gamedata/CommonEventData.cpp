@@ -1,6 +1,7 @@
 #include "gamedata/CommonEventData.h"
 
 #include "gamedata/DataReader.h"
+#include "gamedata/GamedataLoad.h"
 #include "gamedata/GamedataNotice.h"
 #include "catalog/MessageCatalog.h"
 
@@ -74,10 +75,8 @@ bool CommonEventData::Read() {
     name = in.ReadString();
     const int32_t n = in.ReadCount(EventCommand_MinBytes());
     if (in.Failed() || n == 0) return false;
-    commands.assign(static_cast<size_t>(n), EventCommand{});
-    for (auto& c : commands) {
-        if (!c.Read()) return false;
-    }
+    if (!Gamedata_ReadRecords(commands, static_cast<size_t>(n), [](EventCommand& c) { return c.Read(); }))
+        return false;
     EventCommand_EndList(commands);
     const int32_t m = in.ReadCount(1);
     extraBytes = in.ReadBytes(static_cast<size_t>(m));

@@ -60,10 +60,12 @@ extern std::map<std::string, int> g_CommonEventNameMap;
 // Resizes g_CommonEvents (new entries default) and numbers every id by index.
 void CommonEvent_ResizeList(int n);
 // Loads g_DataDirName + fileName ("BasicData/CommonEvent.dat"); 1 on success, 0
-// on failure (every failure is shown in a message box).
+// on failure (every failure is shown in a message box). On success the name map
+// is rebuilt; the caller runs the pre-link pass.
 int CommonEvent_LoadFile(const std::string& fileName);
 // Loads a ".common" file into g_CommonEvents from startIndex on; the number of
-// records, or -1. The path must pass Path_IsSafeRelative and name a ".common" file.
+// records, or -1. The path must pass Path_IsSafeRelative and name a ".common"
+// file; the list stays below 100,000 entries. A damaged file changes nothing.
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex);
 // Rebuilds g_CommonEventNameMap: non-empty names, a later index wins.
 void CommonEvent_RebuildNameMap();

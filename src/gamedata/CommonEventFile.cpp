@@ -24,7 +24,7 @@ constexpr size_t CE_RECORD_MIN_BYTES = 1 + 4 + 1 + 4 + 4 + 1 + 1 + 4 + 4 + 4 + 4
 
 // A ".common" file may place its records at any start index a script names;
 // the list is bounded so that a wild index cannot exhaust memory.
-constexpr int64_t CE_MAX_ENTRIES = 1000000;
+constexpr int64_t CE_MAX_ENTRIES = 100000;
 
 void ShowMissing() {
     Gamedata_MessageBox(Msg_Translate("読み込みエラー"),
@@ -96,8 +96,10 @@ int CommonEvent_LoadFile(const std::string& fileName) {
         ShowDamaged(path);
         return FailLoad(0);
     }
-    CommonEvent_ResizeList(count);
+    // As CommonEvent_ResizeList(count), but growing with the records read.
+    if (static_cast<size_t>(count) < g_CommonEvents.size()) CommonEvent_ResizeList(count);
     for (int32_t i = 0; i < count; ++i) {
+        if (static_cast<size_t>(i) == g_CommonEvents.size()) g_CommonEvents.emplace_back();
         CommonEventData& ce = g_CommonEvents[static_cast<size_t>(i)];
         const bool ok = ce.Read();
         ce.id = i;
@@ -118,7 +120,7 @@ int CommonEvent_LoadFile(const std::string& fileName) {
 }
 
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
-    if (startIndex < 0 || !Path_IsSafeRelative(path) || !HasCommonExtension(path)) return -1;
+    if (startIndex < 0 || !Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return -1;
     if (!Data_LoadFile(path)) return -1;
     DataReader& in = g_DataReader;
     const int32_t magic = in.ReadInt();
@@ -136,7 +138,6 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
     // damaged file changes nothing: a refused record would leave the cursor out
     // of step with every record after it.
     std::vector<CommonEventData> loaded;
-    loaded.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(startIndex) + static_cast<size_t>(i);
         loaded.push_back(at < g_CommonEvents.size() ? g_CommonEvents[at] : CommonEventData{});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gamedata/DataReader.h"
+#include "gamedata/GamedataLoad.h"
 
 MoveRouteSaveStream g_MoveRouteSaveStream;
 
@@ -76,11 +77,7 @@ bool MoveRoute::ReadFrom(DataReader& in) {
         in.Fail();
         return false;
     }
-    commands.assign(static_cast<size_t>(k), MoveCommand{});
-    for (auto& c : commands) {
-        if (!c.ReadFrom(in)) return false;
-    }
-    return true;
+    return Gamedata_ReadRecords(commands, static_cast<size_t>(k), [&](MoveCommand& c) { return c.ReadFrom(in); });
 }
 
 bool MoveRoute::Read(bool fromSave) {

@@ -92,10 +92,8 @@ bool EventPageData::Read() {
     }
     commandCount = in.ReadCount(EventCommand_MinBytes());
     if (in.Failed()) return false;
-    commands.assign(static_cast<size_t>(commandCount), EventCommand{});
-    for (auto& c : commands) {
-        if (!c.Read()) return false;
-    }
+    if (!Gamedata_ReadRecords(commands, static_cast<size_t>(commandCount), [](EventCommand& c) { return c.Read(); }))
+        return false;
     EventCommand_EndList(commands);
     if (!ReadByteList(in, pageBytes)) return false;
     in.ReadByte();
@@ -178,7 +176,6 @@ bool MapData::Load(const std::string& fileName) {
     }
 
     if (!in.CountFits(h.eventCount, EVENT_MIN_BYTES)) return damaged();
-    loaded.events.reserve(static_cast<size_t>(h.eventCount));
     for (int32_t i = 0; i < h.eventCount; ++i) {
         loaded.events.emplace_back();
         if (!loaded.events.back().Read()) return damaged();

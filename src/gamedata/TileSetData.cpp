@@ -97,9 +97,10 @@ int TileSet_LoadFile(std::vector<TileSetData>& list) {
     // Records are read over the entries they replace; a file cut short changes
     // nothing, while a wrong closing byte keeps what was read.
     std::vector<TileSetData> loaded = list;
-    loaded.resize(static_cast<size_t>(count));
-    for (auto& t : loaded) {
-        if (!t.Read()) return fail();
+    if (static_cast<size_t>(count) < loaded.size()) loaded.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        if (i == loaded.size()) loaded.emplace_back();
+        if (!loaded[i].Read()) return fail();
     }
     const uint8_t closing = in.ReadByte();
     if (in.Failed()) return fail();

@@ -162,6 +162,7 @@ TEST_F(CommonEventFileTest, RefusedAndDamagedFilesAreReported) {
         {"record start byte 0", 15, 0, 0},
         {"closing byte", SIZE_MAX - 1, 0x77, 0},
         {"negative count", 14, 0x80, 0},
+        {"count far beyond the bytes", 14, 0x7F, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

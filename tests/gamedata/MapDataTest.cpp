@@ -151,11 +151,17 @@ TEST_F(MapFileTest, DamagedFilesAreReportedAndLeaveTheMapReset) {
     wide.layers = {};
     MapWriteOptions noLayers;
     noLayers.layers = false;
+    // eventCount sits after the 20-byte header, the stored number, the letter,
+    // the name "町" (4 + 3 + 1 bytes), tile set, width and height.
+    std::vector<uint8_t> hugeEvents = good;
+    ASSERT_EQ(good[20 + 4 + 1 + 8 + 12], 4);
+    hugeEvents[20 + 4 + 1 + 8 + 12 + 3] = 0x7F;
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"format letter", badLetter},
+        {"event count far beyond the bytes", hugeEvents},
         {"huge map without layers", Writer_MapFile(wide, noLayers)},
         {"empty file", {}},
     };
