@@ -1,0 +1,35 @@
+#include "platform/font/FontComposite.h"
+
+#include "platform/BackBuffer.h"
+
+#include <algorithm>
+
+Surface& FontComposite_Target() { return Plat_BackBuffer(); }
+
+void FontComposite_Mask(Surface& target, int x, int y, int w, int h, const uint8_t* mask, int stride, uint32_t rgb) {
+    const int x1 = std::max(x, 0), y1 = std::max(y, 0);
+    const int x2 = static_cast<int>(std::min<long long>(static_cast<long long>(x) + w, target.width));
+    const int y2 = static_cast<int>(std::min<long long>(static_cast<long long>(y) + h, target.height));
+    if (x1 >= x2 || y1 >= y2) return;
+    const uint32_t sr = (rgb >> 16) & 0xFF, sg = (rgb >> 8) & 0xFF, sb = rgb & 0xFF;
+    for (int yy = y1; yy < y2; ++yy) {
+        const uint8_t* m = mask + static_cast<size_t>(yy - y) * stride + (x1 - x);
+        uint32_t* d = target.Row(yy) + x1;
+        for (int xx = x1; xx < x2; ++xx, ++m, ++d) {
+            const uint32_t a = *m;
+            if (a == 0) continue;
+            if (a == 255) {
+                *d = 0xFF000000u | (rgb & 0xFFFFFFu);
+                continue;
+            }
+            const uint32_t p = *d;
+            const uint32_t da = p >> 24, dr = (p >> 16) & 0xFF, dg = (p >> 8) & 0xFF, db = p & 0xFF;
+            const uint32_t ia = 255 - a;
+            const uint32_t oa = a + (da * ia + 127) / 255;
+            const uint32_t orr = (sr * a + dr * ia + 127) / 255;
+            const uint32_t og = (sg * a + dg * ia + 127) / 255;
+            const uint32_t ob = (sb * a + db * ia + 127) / 255;
+            *d = (oa << 24) | (orr << 16) | (og << 8) | ob;
+        }
+    }
+}
