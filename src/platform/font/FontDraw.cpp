@@ -80,10 +80,11 @@ void DrawTransformed(Surface& target, const std::vector<Placed>& glyphs, const F
         }
         if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) continue;
         // Only the part inside the target is worked on, however large the scale.
-        const int x1 = static_cast<int>(std::max(0.0, std::floor(minX)));
-        const int y1 = static_cast<int>(std::max(0.0, std::floor(minY)));
-        const int x2 = static_cast<int>(std::min<double>(target.width, std::ceil(maxX)));
-        const int y2 = static_cast<int>(std::min<double>(target.height, std::ceil(maxY)));
+        const double w0 = target.width, h0 = target.height;
+        const int x1 = static_cast<int>(std::clamp(std::floor(minX), 0.0, w0));
+        const int y1 = static_cast<int>(std::clamp(std::floor(minY), 0.0, h0));
+        const int x2 = static_cast<int>(std::clamp(std::ceil(maxX), 0.0, w0));
+        const int y2 = static_cast<int>(std::clamp(std::ceil(maxY), 0.0, h0));
         if (x1 >= x2 || y1 >= y2) continue;
         const int w = x2 - x1, h = y2 - y1;
         mask.assign(static_cast<size_t>(w) * h, 0);
