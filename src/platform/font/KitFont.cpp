@@ -22,13 +22,6 @@ size_t LengthOf(const char* text, int length) {
     return static_cast<size_t>(length);  // drawing stops at a zero byte anyway
 }
 
-int Draw(int handle, const char* text, const FontPlacement& at, uint32_t colour, uint32_t edgeColour) {
-    FontObject* font = FontHandles_Get(handle);
-    if (!font || !text) return -1;
-    FontDraw_Text(FontComposite_Target(), *font, text, std::strlen(text), at, colour, edgeColour);
-    return 0;
-}
-
 }  // namespace
 
 int CreateFontToHandle(const char* face, int size, int thickness, int type, int charSet, int edgeSize, int italic,
@@ -107,26 +100,18 @@ int KitFont_GetSize(int handle) {
 }
 
 int KitString_Draw(int x, int y, const char* text, uint32_t colour, int handle, uint32_t edgeColour, int vertical) {
-    FontPlacement at;
-    at.x = x;
-    at.y = y;
-    at.vertical = vertical != 0;
-    return Draw(handle, text, at, colour, edgeColour);
+    return KitString_DrawRotated(x, y, 1.0, 1.0, 0, 0, 0.0, colour, handle, edgeColour, vertical, text);
 }
 
 int KitString_DrawScaled(int x, int y, double sx, double sy, const char* text, uint32_t colour, int handle,
                          uint32_t edgeColour, int vertical) {
-    FontPlacement at;
-    at.x = x;
-    at.y = y;
-    at.sx = sx;
-    at.sy = sy;
-    at.vertical = vertical != 0;
-    return Draw(handle, text, at, colour, edgeColour);
+    return KitString_DrawRotated(x, y, sx, sy, 0, 0, 0.0, colour, handle, edgeColour, vertical, text);
 }
 
 int KitString_DrawRotated(int x, int y, double sx, double sy, double cx, double cy, double angle, uint32_t colour,
                           int handle, uint32_t edgeColour, int vertical, const char* text) {
+    FontObject* font = FontHandles_Get(handle);
+    if (!font || !text) return -1;
     FontPlacement at;
     at.x = x;
     at.y = y;
@@ -136,7 +121,8 @@ int KitString_DrawRotated(int x, int y, double sx, double sy, double cx, double 
     at.cy = cy;
     at.angle = angle;
     at.vertical = vertical != 0;
-    return Draw(handle, text, at, colour, edgeColour);
+    FontDraw_Text(FontComposite_Target(), *font, text, std::strlen(text), at, colour, edgeColour);
+    return 0;
 }
 
 int KitString_DrawFormatted(int x, int y, uint32_t colour, const char* format, ...) {

@@ -27,6 +27,8 @@ protected:
         EXPECT_GT(h, 0) << PlatFont_LastError();
         return h;
     }
+    // True when a draw call succeeded and left ink: its box in `box`.
+    static bool Drawn(int result, InkBox* box) { return result == 0 && FontTest_Ink(Plat_BackBuffer(), kBlack, box); }
     // Saves the frame beside the test output when a pixel check failed.
     void DumpOnFailure(const char* name) {
         if (HasFailure()) FontTest_WritePng(Plat_BackBuffer(), FontTest_TempDir(name) + "/frame.png");
@@ -82,9 +84,8 @@ TEST_F(FontDraw, JapaneseWidthsComeFromAFaceThatHasTheCharacters) {
 
 TEST_F(FontDraw, GlyphsSitBelowTheGivenPointOnOneBaseline) {
     int h = Make(32, KITFONT_NORMAL);
-    ASSERT_EQ(KitString_Draw(20, 10, "H", kWhite, h, 0), 0);
     InkBox hbox;
-    ASSERT_TRUE(FontTest_Ink(Plat_BackBuffer(), kBlack, &hbox));
+    ASSERT_TRUE(Drawn(KitString_Draw(20, 10, "H", kWhite, h, 0), &hbox));
     const int ascender = FontHandles_Get(h)->ascender;
     EXPECT_GE(hbox.x1, 20);
     EXPECT_LE(hbox.x2, 20 + KitString_GetWidth("H", -1, h));
@@ -94,18 +95,16 @@ TEST_F(FontDraw, GlyphsSitBelowTheGivenPointOnOneBaseline) {
 
     // The same glyph drawn elsewhere is the same pixels moved.
     Plat_ResizeBackBuffer(200, 100);
-    ASSERT_EQ(KitString_Draw(27, 15, "H", kWhite, h, 0), 0);
     InkBox moved;
-    ASSERT_TRUE(FontTest_Ink(Plat_BackBuffer(), kBlack, &moved));
+    ASSERT_TRUE(Drawn(KitString_Draw(27, 15, "H", kWhite, h, 0), &moved));
     EXPECT_EQ(moved.x1, hbox.x1 + 7);
     EXPECT_EQ(moved.y1, hbox.y1 + 5);
     EXPECT_EQ(moved.x2 - moved.x1, hbox.x2 - hbox.x1);
 
     // "Hg": the g goes below the baseline, its H where H alone was.
     Plat_ResizeBackBuffer(200, 100);
-    ASSERT_EQ(KitString_Draw(20, 10, "Hg", kWhite, h, 0), 0);
     InkBox both;
-    ASSERT_TRUE(FontTest_Ink(Plat_BackBuffer(), kBlack, &both));
+    ASSERT_TRUE(Drawn(KitString_Draw(20, 10, "Hg", kWhite, h, 0), &both));
     EXPECT_EQ(both.x1, hbox.x1);
     EXPECT_EQ(both.y1, hbox.y1);
     EXPECT_GT(both.y2, hbox.y2);
@@ -182,37 +181,41 @@ TEST_F(FontDraw, EdgeTypesDrawARingOfTheEdgeColour) {
 
 TEST_F(FontDraw, ScaledAndRotatedTextKeepsItsShape) {
     int h = Make(20, KITFONT_NORMAL);
-    ASSERT_EQ(KitString_Draw(10, 10, "Hi", kWhite, h, 0), 0);
     InkBox plain;
-    ASSERT_TRUE(FontTest_Ink(Plat_BackBuffer(), kBlack, &plain));
+    ASSERT_TRUE(Drawn(KitString_Draw(10, 10, "Hi", kWhite, h, 0), &plain));
     const int pw = plain.x2 - plain.x1, ph = plain.y2 - plain.y1;
 
     Plat_ResizeBackBuffer(200, 100);
-    ASSERT_EQ(KitString_DrawScaled(10, 10, 2.0, 3.0, "Hi", kWhite, h, 0), 0);
     InkBox scaled;
-    ASSERT_TRUE(FontTest_Ink(Plat_BackBuffer(), kBlack, &scaled));
+    ASSERT_TRUE(Drawn(KitString_DrawScaled(10, 10, 2.0, 3.0, "Hi", kWhite, h, 0), &scaled));
     EXPECT_NEAR(scaled.x2 - scaled.x1, 2 * pw, 1);
     EXPECT_NEAR(scaled.y2 - scaled.y1, 3 * ph, 1);
     EXPECT_NEAR(scaled.x1 - 10, 2 * (plain.x1 - 10), 1);
 
     // Scale 1 through the rotated call at angle 0 is the plain drawing.
     Plat_ResizeBackBuffer(200, 100);
-    ASSERT_EQ(KitString_DrawRotated(10, 10, 1.0, 1.0, 0, 0, 0.0, kWhite, h, 0, 0, "Hi"), 0);
     InkBox same;
-    ASSERT_TRUE(FontTest_Ink(Plat_BackBuffer(), kBlack, &same));
+    ASSERT_TRUE(Drawn(KitString_DrawRotated(10, 10, 1.0, 1.0, 0, 0, 0.0, kWhite, h, 0, 0, "Hi"), &same));
     EXPECT_EQ(same.x1, plain.x1);
     EXPECT_EQ(same.y1, plain.y1);
 
     // A quarter turn clockwise about the text's top-left corner at (100, 10):
     // the text runs downwards and lies left of x = 100.
     Plat_ResizeBackBuffer(200, 100);
-    ASSERT_EQ(KitString_DrawRotated(100, 10, 1.0, 1.0, 0, 0, M_PI / 2, kWhite, h, 0, 0, "Hi"), 0);
     InkBox turned;
-    ASSERT_TRUE(FontTest_Ink(Plat_BackBuffer(), kBlack, &turned));
+    ASSERT_TRUE(Drawn(KitString_DrawRotated(100, 10, 1.0, 1.0, 0, 0, M_PI / 2, kWhite, h, 0, 0, "Hi"), &turned));
     EXPECT_NEAR(turned.x2 - turned.x1, ph, 1);
     EXPECT_NEAR(turned.y2 - turned.y1, pw, 1);
     EXPECT_LE(turned.x2, 100);
     EXPECT_GE(turned.y1, 10);
+
+    // Vertical text stacks its characters one line-height apart.
+    Plat_ResizeBackBuffer(200, 100);
+    InkBox one, column;
+    ASSERT_TRUE(Drawn(KitString_Draw(10, 0, "H", kWhite, h, 0, 1), &one));
+    ASSERT_TRUE(Drawn(KitString_Draw(10, 0, "HHH", kWhite, h, 0, 1), &column));
+    EXPECT_EQ(column.y2 - column.y1, 2 * 20 + (one.y2 - one.y1));
+    EXPECT_LT(column.x2 - column.x1, 20);
 
     // Scales that draw nothing or are not numbers are harmless.
     for (double sx : {0.0, double(NAN), double(INFINITY), 1e12})
