@@ -21,16 +21,17 @@ const std::vector<const char*> kUi = {"DejaVu Sans", "Liberation Sans"};
 
 // The faces of the default-face lists and the ones games commonly name.
 const std::array kAliases = {
-    FontAlias{"Meiryo", "ja", kJaGothic},
-    FontAlias{"メイリオ", "ja", kJaGothic},
-    FontAlias{"Meiryo UI", "ja", kJaGothic},
+    // Meiryo and Yu Gothic set Latin letters proportionally, as IPAPGothic does.
+    FontAlias{"Meiryo", "ja", kJaPGothic},
+    FontAlias{"メイリオ", "ja", kJaPGothic},
+    FontAlias{"Meiryo UI", "ja", kJaPGothic},
     FontAlias{"MS UI Gothic", "ja", kJaPGothic},
     FontAlias{"MS Gothic", "ja", kJaGothic},
     FontAlias{"ＭＳ ゴシック", "ja", kJaGothic},
     FontAlias{"MS PGothic", "ja", kJaPGothic},
     FontAlias{"ＭＳ Ｐゴシック", "ja", kJaPGothic},
-    FontAlias{"Yu Gothic", "ja", kJaGothic},
-    FontAlias{"游ゴシック", "ja", kJaGothic},
+    FontAlias{"Yu Gothic", "ja", kJaPGothic},
+    FontAlias{"游ゴシック", "ja", kJaPGothic},
     FontAlias{"MS Mincho", "ja", kJaMincho},
     FontAlias{"ＭＳ 明朝", "ja", kJaMincho},
     FontAlias{"MS PMincho", "ja", kJaPMincho},

@@ -4,9 +4,19 @@
 
 #include <algorithm>
 
-Surface& FontComposite_Target() { return Plat_BackBuffer(); }
+// Until the graphics layer's draw targets serve text, text goes onto the back
+// buffer with plain source-over blending and point sampling.
 
-void FontComposite_Mask(Surface& target, int x, int y, int w, int h, const uint8_t* mask, int stride, uint32_t rgb) {
+void FontComposite_TargetSize(int* w, int* h) {
+    const Surface& s = Plat_BackBuffer();
+    *w = s.width;
+    *h = s.height;
+}
+
+bool FontComposite_SmoothSampling() { return false; }
+
+void FontComposite_Mask(int x, int y, int w, int h, const uint8_t* mask, int stride, uint32_t rgb) {
+    Surface& target = Plat_BackBuffer();
     const int x1 = std::max(x, 0), y1 = std::max(y, 0);
     const int x2 = static_cast<int>(std::min<long long>(static_cast<long long>(x) + w, target.width));
     const int y2 = static_cast<int>(std::min<long long>(static_cast<long long>(y) + h, target.height));

@@ -44,7 +44,7 @@ std::vector<Placed> LayoutVertical(FontObject& font, const char* text, size_t le
 
 bool InRange(long long v) { return v > -(1LL << 30) && v < (1LL << 30); }
 
-void DrawPlain(Surface& target, const std::vector<Placed>& glyphs, long long x, long long y, bool edges,
+void DrawPlain(const std::vector<Placed>& glyphs, long long x, long long y, bool edges,
                uint32_t rgb) {
     for (const Placed& p : glyphs) {
         const FontGlyph& g = *p.glyph;
@@ -52,12 +52,31 @@ void DrawPlain(Surface& target, const std::vector<Placed>& glyphs, long long x, 
         if (plane.empty()) continue;
         long long gx = x + p.x + g.x0, gy = y + p.y + g.y0;
         if (!InRange(gx) || !InRange(gy)) continue;
-        FontComposite_Mask(target, static_cast<int>(gx), static_cast<int>(gy), g.w, g.h, plane.data(), g.w, rgb);
+        FontComposite_Mask(static_cast<int>(gx), static_cast<int>(gy), g.w, g.h, plane.data(), g.w, rgb);
     }
 }
 
+uint8_t SampleNearest(const FontGlyph& g, const std::vector<uint8_t>& plane, double u, double v) {
+    if (!(u >= 0 && v >= 0 && u < g.w && v < g.h)) return 0;
+    return plane[static_cast<size_t>(static_cast<int>(v)) * g.w + static_cast<int>(u)];
+}
+
+// Coverage outside the glyph box counts as 0, so edges fade out smoothly.
+uint8_t SampleBilinear(const FontGlyph& g, const std::vector<uint8_t>& plane, double u, double v) {
+    if (!(u > -1 && v > -1 && u < g.w + 1 && v < g.h + 1)) return 0;
+    const double fu = u - 0.5, fv = v - 0.5;
+    const int x0 = static_cast<int>(std::floor(fu)), y0 = static_cast<int>(std::floor(fv));
+    const double ax = fu - x0, ay = fv - y0;
+    auto at = [&](int x, int y) -> double {
+        return x < 0 || y < 0 || x >= g.w || y >= g.h ? 0.0 : plane[static_cast<size_t>(y) * g.w + x];
+    };
+    const double top = at(x0, y0) * (1 - ax) + at(x0 + 1, y0) * ax;
+    const double bottom = at(x0, y0 + 1) * (1 - ax) + at(x0 + 1, y0 + 1) * ax;
+    return static_cast<uint8_t>(std::lround(top * (1 - ay) + bottom * ay));
+}
+
 // Maps each target pixel back into the glyph and takes the nearest glyph pixel.
-void DrawTransformed(Surface& target, const std::vector<Placed>& glyphs, const FontPlacement& at, bool edges,
+void DrawTransformed(const std::vector<Placed>& glyphs, const FontPlacement& at, bool edges,
                      uint32_t rgb) {
     const double c = std::cos(at.angle), s = std::sin(at.angle);
     // Forward: target = (x, y) + M (p - centre), M = rotation x scale.
@@ -65,6 +84,9 @@ void DrawTransformed(Surface& target, const std::vector<Placed>& glyphs, const F
     const double det = m00 * m11 - m01 * m10;
     if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
     const double i00 = m11 / det, i01 = -m01 / det, i10 = -m10 / det, i11 = m00 / det;
+    int targetW = 0, targetH = 0;
+    FontComposite_TargetSize(&targetW, &targetH);
+    const bool smooth = FontComposite_SmoothSampling();
     std::vector<uint8_t> mask;
     for (const Placed& p : glyphs) {
         const FontGlyph& g = *p.glyph;
@@ -79,8 +101,10 @@ void DrawTransformed(Surface& target, const std::vector<Placed>& glyphs, const F
             minY = std::min(minY, ty), maxY = std::max(maxY, ty);
         }
         if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) continue;
-        // Only the part inside the target is worked on, however large the scale.
-        const double w0 = target.width, h0 = target.height;
+        // Only the part inside the target is worked on, however large the scale;
+        // a pixel of margin holds what bilinear sampling spreads.
+        if (smooth) minX -= 1, minY -= 1, maxX += 1, maxY += 1;
+        const double w0 = targetW, h0 = targetH;
         const int x1 = static_cast<int>(std::clamp(std::floor(minX), 0.0, w0));
         const int y1 = static_cast<int>(std::clamp(std::floor(minY), 0.0, h0));
         const int x2 = static_cast<int>(std::clamp(std::ceil(maxX), 0.0, w0));
@@ -93,20 +117,18 @@ void DrawTransformed(Surface& target, const std::vector<Placed>& glyphs, const F
             for (int tx = 0; tx < w; ++tx) {
                 const double dx = x1 + tx + 0.5 - at.x;
                 const double u = at.cx + i00 * dx + i01 * dy - lx, v = at.cy + i10 * dx + i11 * dy - ly;
-                if (u < 0 || v < 0 || u >= g.w || v >= g.h) continue;
-                mask[static_cast<size_t>(ty) * w + tx] =
-                    plane[static_cast<size_t>(static_cast<int>(v)) * g.w + static_cast<int>(u)];
+                mask[static_cast<size_t>(ty) * w + tx] = smooth ? SampleBilinear(g, plane, u, v) : SampleNearest(g, plane, u, v);
             }
         }
-        FontComposite_Mask(target, x1, y1, w, h, mask.data(), w, rgb);
+        FontComposite_Mask(x1, y1, w, h, mask.data(), w, rgb);
     }
 }
 
 }  // namespace
 
-void FontDraw_Text(Surface& target, FontObject& font, const char* text, size_t length, const FontPlacement& at,
+void FontDraw_Text(FontObject& font, const char* text, size_t length, const FontPlacement& at,
                    uint32_t colour, uint32_t edgeColour) {
-    if (!text || target.Empty()) return;
+    if (!text) return;
     FontObject_TrimCache(font);  // before taking glyph addresses
     std::vector<Placed> glyphs = at.vertical ? LayoutVertical(font, text, length) : Layout(font, text, length);
     const double ox = at.x - at.cx, oy = at.y - at.cy;
@@ -116,9 +138,9 @@ void FontDraw_Text(Surface& target, FontObject& font, const char* text, size_t l
         if (edges && font.style.edge == 0) continue;
         const uint32_t rgb = (edges ? edgeColour : colour) & 0xFFFFFFu;
         if (plain)
-            DrawPlain(target, glyphs, static_cast<long long>(ox), static_cast<long long>(oy), edges, rgb);
+            DrawPlain(glyphs, static_cast<long long>(ox), static_cast<long long>(oy), edges, rgb);
         else
-            DrawTransformed(target, glyphs, at, edges, rgb);
+            DrawTransformed(glyphs, at, edges, rgb);
     }
 }
 

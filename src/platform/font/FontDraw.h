@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Surface.h"
 #include "platform/font/FontObject.h"
 
 // Where and how a string is drawn: the text's own point (cx, cy) is scaled by
@@ -15,9 +14,9 @@ struct FontPlacement {
     bool vertical = false;
 };
 
-// Draws `length` bytes of UTF-8 text (stopping at a zero byte) onto `target`:
-// every edge first, then every character.
-void FontDraw_Text(Surface& target, FontObject& font, const char* text, size_t length, const FontPlacement& at,
+// Draws `length` bytes of UTF-8 text (stopping at a zero byte) onto the draw
+// target: every edge first, then every character.
+void FontDraw_Text(FontObject& font, const char* text, size_t length, const FontPlacement& at,
                    uint32_t colour, uint32_t edgeColour);
 
 // The advance of `length` bytes of text (stopping at a zero byte).

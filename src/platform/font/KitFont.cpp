@@ -1,7 +1,6 @@
 #include "platform/font/KitFont.h"
 
 #include "platform/font/FontAlias.h"
-#include "platform/font/FontComposite.h"
 #include "platform/font/FontDraw.h"
 #include "platform/font/FontHandles.h"
 #include "platform/font/FontRegistry.h"
@@ -121,7 +120,7 @@ int KitString_DrawRotated(int x, int y, double sx, double sy, double cx, double 
     at.cy = cy;
     at.angle = angle;
     at.vertical = vertical != 0;
-    FontDraw_Text(FontComposite_Target(), *font, text, std::strlen(text), at, colour, edgeColour);
+    FontDraw_Text(*font, text, std::strlen(text), at, colour, edgeColour);
     return 0;
 }
 
@@ -146,7 +145,7 @@ int KitString_DrawFormatted(int x, int y, uint32_t colour, const char* format, .
     FontPlacement at;
     at.x = x;
     at.y = y;
-    FontDraw_Text(FontComposite_Target(), *font, text.data(), text.size(), at, colour, 0);
+    FontDraw_Text(*font, text.data(), text.size(), at, colour, 0);
     return 0;
 }
 

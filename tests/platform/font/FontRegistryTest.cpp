@@ -113,7 +113,9 @@ TEST(FontRegistry, WindowsFacesResolveToTheirStandIns) {
         const char* package;
         const char* family;
     } cases[] = {
-        {"Meiryo", kIpaGothic, "fonts-ipafont-gothic", "IPAGothic"},
+        {"Meiryo", kIpaGothic, "fonts-ipafont-gothic", "IPAPGothic"},
+        {"MS Gothic", kIpaGothic, "fonts-ipafont-gothic", "IPAGothic"},
+        {"MS Mincho", "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf", "fonts-ipafont-mincho", "IPAMincho"},
         {"MS UI Gothic", kIpaGothic, "fonts-ipafont-gothic", "IPAPGothic"},
         {"Arial", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "fonts-liberation2",
          "Liberation Sans"},
