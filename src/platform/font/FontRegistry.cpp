@@ -20,11 +20,13 @@ struct Registry {
     std::map<std::string, std::vector<FontFaceRef>> families;  // folded family -> faces
     std::map<std::pair<std::string, uint32_t>, FontFaceRef> fallbacks;
     std::map<std::pair<std::string, uint32_t>, bool> missing;
+    std::map<std::string, FcFontSet*> sortedByLang;  // every font, best first for a language
     std::string language = "ja";
     std::string lastError;
 
     Registry() { config = FcInitLoadConfigAndFonts(); }
     ~Registry() {
+        Invalidate();
         if (config) FcConfigDestroy(config);
     }
 
@@ -33,6 +35,8 @@ struct Registry {
         families.clear();
         fallbacks.clear();
         missing.clear();
+        for (auto& [lang, set] : sortedByLang) FcFontSetDestroy(set);
+        sortedByLang.clear();
     }
 };
 
@@ -119,18 +123,28 @@ bool HasChar(const FontFaceRef& ref, uint32_t cp) {
     return face && FT_Get_Char_Index(face, cp) != 0;
 }
 
+// Every scalable font ordered for `lang` once; a missing character then only
+// needs a walk down the list testing each font's character set.
+FcFontSet* SortedFor(Registry& r, const std::string& lang) {
+    if (auto it = r.sortedByLang.find(lang); it != r.sortedByLang.end()) return it->second;
+    if (!r.config) return nullptr;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pat(FcPatternCreate(), FcPatternDestroy);
+    if (!lang.empty()) FcPatternAddString(pat.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
+    FcPatternAddBool(pat.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(r.config, pat.get(), FcMatchPattern);
+    FcDefaultSubstitute(pat.get());
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(r.config, pat.get(), FcFalse, nullptr, &result);
+    r.sortedByLang[lang] = sorted;
+    return sorted;
+}
+
 }  // namespace
 
 const std::string& PlatFont_LastError() { return Reg().lastError; }
 void PlatFont_SetLastError(const std::string& message) { Reg().lastError = message; }
 
-void PlatFont_SetLanguage(const std::string& lang) {
-    Registry& r = Reg();
-    if (lang == r.language) return;
-    r.language = lang;
-    r.fallbacks.clear();
-    r.missing.clear();
-}
+void PlatFont_SetLanguage(const std::string& lang) { Reg().language = lang; }
 
 const std::string& PlatFont_Language() { return Reg().language; }
 
@@ -232,30 +246,18 @@ bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out)
         *out = it->second;
         return true;
     }
-    if (r.missing.count(key) || !r.config) return false;
+    if (r.missing.count(key)) return false;
+    FcFontSet* sorted = SortedFor(r, lang);
     bool found = false;
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pat(FcPatternCreate(), FcPatternDestroy);
-    std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> chars(FcCharSetCreate(), FcCharSetDestroy);
-    FcCharSetAddChar(chars.get(), cp);
-    FcPatternAddCharSet(pat.get(), FC_CHARSET, chars.get());
-    if (!lang.empty()) FcPatternAddString(pat.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
-    FcPatternAddBool(pat.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(r.config, pat.get(), FcMatchPattern);
-    FcDefaultSubstitute(pat.get());
-    FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(r.config, pat.get(), FcFalse, nullptr, &result);
-    if (sorted) {
-        for (int i = 0; i < sorted->nfont && !found; ++i) {
-            FcCharSet* cs = nullptr;
-            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, cp))
-                continue;
-            FontFaceRef ref = RefOf(sorted->fonts[i]);
-            if (!ref.file.empty() && HasChar(ref, cp)) {
-                *out = ref;
-                found = true;
-            }
+    for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, cp))
+            continue;
+        FontFaceRef ref = RefOf(sorted->fonts[i]);
+        if (!ref.file.empty() && HasChar(ref, cp)) {
+            *out = ref;
+            found = true;
         }
-        FcFontSetDestroy(sorted);
     }
     if (found)
         r.fallbacks[key] = *out;
