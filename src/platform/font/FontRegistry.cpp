@@ -79,6 +79,7 @@ void BuildIndex(Registry& r) {
             if (FcPatternGetBool(p, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
             FontFaceRef ref = RefOf(p);
             if (ref.file.empty()) continue;
+            ref.isPrivate = std::find(r.privateFiles.begin(), r.privateFiles.end(), ref.file) != r.privateFiles.end();
             // Condensed and expanded members of a family come last among equals.
             int width = PatternInt(p, FC_WIDTH, FC_WIDTH_NORMAL);
             if (width != FC_WIDTH_NORMAL) ref.weight += 1000;
@@ -100,7 +101,9 @@ FontFaceRef Best(const std::vector<FontFaceRef>& faces, bool bold, bool italic) 
     long bestScore = 0;
     for (const FontFaceRef& f : faces) {
         long score = std::labs(static_cast<long>(f.weight) - want) + (f.italic != italic ? 10000 : 0);
-        if (!best || score < bestScore || (score == bestScore && f.file < best->file)) {
+        // Among equals a game's own font file wins over the system's copy.
+        if (!best || score < bestScore ||
+            (score == bestScore && (f.isPrivate != best->isPrivate ? f.isPrivate : f.file < best->file))) {
             best = &f;
             bestScore = score;
         }

@@ -39,6 +39,7 @@ struct FontFaceRef {
     int index = 0;
     int weight = 80;   // fontconfig weight: 80 regular, 200 bold
     bool italic = false;
+    bool isPrivate = false;  // from a registered private font file
 };
 
 // The face to draw `face` with: an exact family, else its alias targets, else

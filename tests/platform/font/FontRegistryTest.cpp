@@ -70,6 +70,16 @@ TEST(FontRegistry, PrivateFontIsFoundByFamilyUntilRemoved) {
     ASSERT_GT(h, 0);
     EXPECT_STREQ(FontHandles_Get(h)->primary->family_name, "Vornts Sans");
 
+    // A game's copy of an installed family is the one used.
+    std::string copy = dir + "/copy.ttf";
+    WriteAll(copy, ReadAll(kDejaVuSans));
+    ASSERT_EQ(PlatFont_AddPrivateFile(copy), 1) << PlatFont_LastError();
+    FontFaceRef ref;
+    ASSERT_TRUE(FontReg_Resolve("DejaVu Sans", "en", false, false, &ref));
+    EXPECT_EQ(ref.file, copy);
+    EXPECT_TRUE(PlatFont_RemovePrivateFile(copy));
+    EXPECT_TRUE(PlatFont_IsInstalled("Vornts Sans"));  // the other private file stays
+
     EXPECT_TRUE(PlatFont_RemovePrivateFile(path));
     EXPECT_FALSE(PlatFont_RemovePrivateFile(path));
     EXPECT_FALSE(PlatFont_IsInstalled("Vornts Sans"));
