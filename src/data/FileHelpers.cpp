@@ -1,0 +1,176 @@
+#include "data/FileHelpers.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "catalog/MessageCatalog.h"
+#include "data/DataServices.h"
+#include "data/PathResolve.h"
+#include "platform/Format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+bool AppendBytes(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+std::string WithSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+}  // namespace
+
+std::string Path_GetExeDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "./";
+    return WithSlash(exe.parent_path().string());
+}
+
+std::string Path_CreateParentDirs(std::string_view relative, const std::string& base) {
+    std::error_code ec;
+    fs::current_path(Path_ResolveCase(base), ec);
+    std::string rel = Path_Normalize(relative);
+    for (size_t at = rel.find(".."); at != std::string::npos; at = rel.find("..")) rel.erase(at, 2);
+    std::string folder = Path_Normalize(base);
+    for (size_t at = folder.find("//"); at != std::string::npos; at = folder.find("//")) folder.erase(at, 1);
+    folder = WithSlash(folder);
+
+    const size_t lastSlash = rel.rfind('/');
+    if (rel.size() > 1 && lastSlash != std::string::npos) {
+        size_t pos = 0;
+        while (pos < lastSlash) {
+            const size_t next = rel.find('/', pos);
+            const std::string comp = rel.substr(pos, next - pos);
+            if (!comp.empty()) {
+                // Reuse a folder that exists in another case.
+                folder = WithSlash(Path_ResolveCase(folder + comp));
+                fs::create_directory(folder, ec);
+            }
+            pos = next + 1;
+        }
+    }
+    fs::current_path(Path_ResolveCase(base), ec);
+    return lastSlash == std::string::npos ? rel : rel.substr(lastSlash + 1);
+}
+
+int File_AppendErrorLog(std::string_view line) {
+    const std::string path = Path_ResolveCase(ERROR_LOG_NAME);
+    const std::string bytes = WithCrLf(line) + "\r\n";
+    if (AppendBytes(path, bytes)) return 1;
+    std::error_code ec;
+    fs::remove(path, ec);
+    AppendBytes(path, bytes);
+    return 0;
+}
+
+int File_WriteText(std::string_view text, const std::string& path) {
+    // Written beside the target and renamed over it, so a failed write never
+    // leaves half a file where the old one was.
+    const std::string target = Path_ResolveCase(path);
+    const std::string temp = target + ".tmp~";
+    bool ok = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out) {
+            const std::string bytes = WithCrLf(text);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            ok = !out.fail();
+        }
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(temp, target, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        fs::remove(temp, ec);
+        Data_MessageBox(
+            Fmt_Format(Msg_Translate("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), path.c_str()),
+            Msg_Translate("書き込みエラー"));
+        return 0;
+    }
+    return 1;
+}
+
+int Path_MoveDirectory(const std::string& source, const std::string& target) {
+    if (source.empty() || target.empty()) return 0;
+    const std::string from = WithSlash(Path_ResolveCase(source));
+    const std::string to = WithSlash(Path_ResolveCase(target));
+    std::error_code ec;
+    if (!fs::is_directory(from, ec) || SameIgnoringCase(from, to)) return 0;
+    fs::create_directory(to, ec);
+    if (!fs::is_directory(to, ec)) return 0;
+
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator d(from, ec), end; !ec && d != end; d.increment(ec)) entries.push_back(*d);
+    if (ec) return 0;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        // A link is left where it is: following it would move (and delete)
+        // files from wherever it points.
+        if (entry.is_symlink(ec)) continue;
+        // An entry of the same name in another case is replaced, not doubled.
+        const std::string dest = Path_ResolveCase(to + name);
+        if (entry.is_directory(ec)) {
+            if (Path_MoveDirectory(entry.path().string(), dest) == 0) return 0;
+            fs::remove(entry.path(), ec);  // stays when something was left in it
+        } else {
+            fs::copy_file(entry.path(), dest, fs::copy_options::overwrite_existing, ec);
+            if (ec) return 0;
+            fs::remove(entry.path(), ec);
+            if (ec) return 0;
+        }
+    }
+    Path_ClearResolveCache();
+    return 1;
+}
+
+void File_MergeStagedDownloads(const std::string& gameFolder) {
+    std::string root = Path_Normalize(gameFolder);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const std::string staging = Path_ResolveCase(root + "/" + STAGING_FOLDER_NAME);
+    std::error_code ec;
+    if (!fs::is_directory(staging, ec)) return;
+    Path_MoveDirectory(staging, root);
+    fs::remove(staging, ec);  // fails, and keeps the folder, when something was left
+}
+
+bool File_RenameNoReplace(const std::string& from, const std::string& to) {
+    // renameat2 refuses atomically when the target exists; a check followed by
+    // rename() could still overwrite a file made in between.
+    return ::renameat2(AT_FDCWD, Path_ResolveCase(from).c_str(), AT_FDCWD, Path_ResolveCase(to).c_str(),
+                       RENAME_NOREPLACE) == 0;
+}

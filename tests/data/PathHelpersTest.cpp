@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalog/MessageCatalog.h"
+#include "data/DataServices.h"
+#include "data/FileHelpers.h"
+#include "data/PathResolve.h"
+#include "data/PathSafety.h"
+#include "data/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Restores the current folder that a helper moves.
+struct KeepCwd {
+    fs::path saved = fs::current_path();
+    ~KeepCwd() { fs::current_path(saved); }
+};
+
+TEST(PathSafety, ScriptPathsStayInsideTheGameFolder) {
+    const struct {
+        std::string path;
+        bool safe;
+    } cases[] = {
+        {"Save/x.sav", true},
+        {"Save/My Game.sav", true},
+        {"a//b.txt", true},
+        {"..x", true},
+        {"Data\\Map\\a.mps", true},
+        {"/etc/passwd", false},
+        {"\\etc\\passwd", false},
+        {"..", false},
+        {".", false},
+        {"a/../..", false},
+        {"a/..", false},
+        {"a/.", false},
+        {"../x", false},
+        {"..\\x", false},
+        {"a/../x", false},
+        {"./x", false},
+        {".\\x", false},
+        {"C:x", false},
+        {"C:/x", false},
+        {"//host", false},
+        {"\\\\host\\share", false},
+        {"%TEMP%/x", false},
+        {"", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Path_IsSafeRelative(c.path, 1), c.safe);
+    }
+}
+
+TEST(PathSafety, MovieNames) {
+    EXPECT_TRUE(Path_IsMovieFile("Opening.MP4"));
+    EXPECT_TRUE(Path_IsMovieFile("a.Ogv"));
+    EXPECT_TRUE(Path_IsMovieFile("x.avi"));
+    EXPECT_FALSE(Path_IsMovieFile("mp4"));
+    EXPECT_FALSE(Path_IsMovieFile("clip.mpeg"));
+    EXPECT_FALSE(Path_IsMovieFile(".mp"));
+}
+
+TEST(PathResolve, ReusesExistingFoldersAndKeepsTheNewTail) {
+    TempDir dir;
+    dir.Write("Save/Slot/SaveData01.sav", "x");
+    EXPECT_EQ(Path_ResolveCase(dir / "SAVE\\slot\\savedata01.SAV"), dir / "Save/Slot/SaveData01.sav");
+    EXPECT_EQ(Path_ResolveCase(dir / "save/NEW/file.txt"), dir / "Save/NEW/file.txt");
+    // A listing cached before a file appears is refreshed.
+    EXPECT_EQ(Path_ResolveCase(dir / "save/slot/LATE.txt"), dir / "Save/Slot/LATE.txt");
+    dir.Write("Save/Slot/late.txt", "y");
+    EXPECT_EQ(Path_ResolveCase(dir / "save/slot/LATE.txt"), dir / "Save/Slot/late.txt");
+    // Trailing dots never turn a name into "." or "..".
+    EXPECT_EQ(Path_ResolveCase(dir / "save/..."), dir / "Save/...");
+}
+
+TEST(PathHelpers, CreateParentDirs) {
+    KeepCwd keep;
+    TempDir dir;
+    fs::create_directories(dir / "Save");
+    const std::string base = dir.Path() + "/";
+    EXPECT_EQ(Path_CreateParentDirs("SAVE\\Slot\\SaveData01.sav", base), "SaveData01.sav");
+    EXPECT_TRUE(fs::is_directory(dir / "Save/Slot"));
+    EXPECT_FALSE(fs::exists(dir / "SAVE"));
+    EXPECT_EQ(fs::current_path(), fs::path(dir.Path()));
+
+    EXPECT_EQ(Path_CreateParentDirs("a/../b.txt", base), "b.txt");
+    EXPECT_TRUE(fs::is_directory(dir / "a"));
+    EXPECT_EQ(Path_CreateParentDirs("x", base), "x");
+}
+
+TEST(PathHelpers, ErrorLogLinesEndInOneCrLf) {
+    KeepCwd keep;
+    TempDir dir;
+    fs::current_path(dir.Path());
+    EXPECT_EQ(File_AppendErrorLog("first"), 1);
+    EXPECT_EQ(File_AppendErrorLog("second"), 1);
+    EXPECT_EQ(TempDir::Read(dir / ERROR_LOG_NAME), "first\r\nsecond\r\n");
+}
+
+std::string s_Box;
+void CaptureBox(const std::string& text, const std::string& caption) {
+    s_Box = caption + "|" + text;
+}
+
+TEST(PathHelpers, WriteTextReplacesTheFileOrSaysWhyNot) {
+    TempDir dir;
+    dir.Write("Out.txt", "old content that is longer");
+    EXPECT_EQ(File_WriteText("a\nb", dir / "out.txt"), 1);
+    EXPECT_EQ(TempDir::Read(dir / "Out.txt"), "a\r\nb");
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+
+    Data_SetMessageBoxHook(CaptureBox);
+    s_Box.clear();
+    EXPECT_EQ(File_WriteText("x", dir / "no/such/folder.txt"), 0);
+    EXPECT_EQ(s_Box.rfind(std::string(Msg_Translate("書き込みエラー")) + "|", 0), 0u);
+    EXPECT_NE(s_Box.find("no/such/folder.txt"), std::string::npos);
+    Data_SetMessageBoxHook(nullptr);
+}
+
+TEST(PathHelpers, StagedDownloadsMergeIntoTheGameFolder) {
+    TempDir dir;
+    dir.Write("Map/MAP001.mps", "old");
+    dir.Write("Map/Keep.mps", "keep");
+    dir.Write("_NetDownloadData/map/Map001.mps", "new");
+    dir.Write("_NetDownloadData/Picture/new.png", "png");
+    dir.Write("_NetDownloadData/.keep", "");
+    File_MergeStagedDownloads(dir.Path() + "/");
+    EXPECT_EQ(TempDir::Read(dir / "Map/MAP001.mps"), "new");  // replaced in its own case
+    EXPECT_FALSE(fs::exists(dir / "map"));
+    EXPECT_EQ(TempDir::Read(dir / "Map/Keep.mps"), "keep");
+    EXPECT_EQ(TempDir::Read(dir / "Picture/new.png"), "png");
+    EXPECT_TRUE(fs::exists(dir / "_NetDownloadData/.keep"));  // dot names stay, and so does the folder
+    EXPECT_FALSE(fs::exists(dir / "_NetDownloadData/map"));
+
+    fs::remove(dir / "_NetDownloadData/.keep");
+    File_MergeStagedDownloads(dir.Path());
+    EXPECT_FALSE(fs::exists(dir / "_NetDownloadData"));
+}
+
+TEST(PathHelpers, MoveDirectoryRefusesBadArguments) {
+    TempDir dir;
+    fs::create_directories(dir / "A");
+    EXPECT_EQ(Path_MoveDirectory("", dir / "B"), 0);
+    EXPECT_EQ(Path_MoveDirectory(dir / "missing", dir / "B"), 0);
+    EXPECT_EQ(Path_MoveDirectory(dir / "A", dir / "a"), 0);  // the same folder
+}
+
+TEST(PathHelpers, RenameNeverReplaces) {
+    TempDir dir;
+    dir.Write("Save01.sav", "a");
+    dir.Write("Save01.sav.broken", "old");
+    EXPECT_FALSE(File_RenameNoReplace(dir / "Save01.sav", dir / "save01.sav.BROKEN"));
+    EXPECT_EQ(TempDir::Read(dir / "Save01.sav.broken"), "old");
+    EXPECT_TRUE(File_RenameNoReplace(dir / "Save01.sav", dir / "Save01.sav.broken2"));
+    EXPECT_EQ(TempDir::Read(dir / "Save01.sav.broken2"), "a");
+    EXPECT_FALSE(File_RenameNoReplace(dir / "missing", dir / "x"));
+}
+
+TEST(PathHelpers, ExeDirEndsInSlash) {
+    const std::string exe = Path_GetExeDir();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe.back(), '/');
+    EXPECT_TRUE(fs::is_directory(exe));
+}
+
+}  // namespace
