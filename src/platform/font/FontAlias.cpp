@@ -6,8 +6,10 @@ namespace {
 
 const std::vector<const char*> kJaGothic = {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "VL Gothic", "DejaVu Sans"};
 const std::vector<const char*> kJaPGothic = {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "DejaVu Sans"};
-const std::vector<const char*> kJaMincho = {"IPAMincho", "IPAPMincho", "Noto Serif CJK JP", "IPAGothic", "DejaVu Serif"};
-const std::vector<const char*> kJaPMincho = {"IPAPMincho", "IPAMincho", "Noto Serif CJK JP", "IPAGothic", "DejaVu Serif"};
+const std::vector<const char*> kJaMincho = {"IPAMincho", "IPAPMincho", "Noto Serif CJK JP", "IPAGothic",
+                                            "DejaVu Serif"};
+const std::vector<const char*> kJaPMincho = {"IPAPMincho", "IPAMincho", "Noto Serif CJK JP", "IPAGothic",
+                                             "DejaVu Serif"};
 const std::vector<const char*> kKo = {"Noto Sans CJK KR", "NanumGothic", "UnDotum", "DejaVu Sans"};
 const std::vector<const char*> kKoSerif = {"Noto Serif CJK KR", "Noto Sans CJK KR", "NanumMyeongjo", "DejaVu Serif"};
 const std::vector<const char*> kTc = {"Noto Sans CJK TC", "AR PL UMing TW", "DejaVu Sans"};

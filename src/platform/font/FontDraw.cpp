@@ -44,8 +44,7 @@ std::vector<Placed> LayoutVertical(FontObject& font, const char* text, size_t le
 
 bool InRange(long long v) { return v > -(1LL << 30) && v < (1LL << 30); }
 
-void DrawPlain(const std::vector<Placed>& glyphs, long long x, long long y, bool edges,
-               uint32_t rgb) {
+void DrawPlain(const std::vector<Placed>& glyphs, long long x, long long y, bool edges, uint32_t rgb) {
     for (const Placed& p : glyphs) {
         const FontGlyph& g = *p.glyph;
         const std::vector<uint8_t>& plane = edges ? g.edge : g.fill;
@@ -75,9 +74,8 @@ uint8_t SampleBilinear(const FontGlyph& g, const std::vector<uint8_t>& plane, do
     return static_cast<uint8_t>(std::lround(top * (1 - ay) + bottom * ay));
 }
 
-// Maps each target pixel back into the glyph and takes the nearest glyph pixel.
-void DrawTransformed(const std::vector<Placed>& glyphs, const FontPlacement& at, bool edges,
-                     uint32_t rgb) {
+// Maps each target pixel back into the glyph and samples its coverage there.
+void DrawTransformed(const std::vector<Placed>& glyphs, const FontPlacement& at, bool edges, uint32_t rgb) {
     const double c = std::cos(at.angle), s = std::sin(at.angle);
     // Forward: target = (x, y) + M (p - centre), M = rotation x scale.
     const double m00 = at.sx * c, m01 = -at.sy * s, m10 = at.sx * s, m11 = at.sy * c;
@@ -117,7 +115,8 @@ void DrawTransformed(const std::vector<Placed>& glyphs, const FontPlacement& at,
             for (int tx = 0; tx < w; ++tx) {
                 const double dx = x1 + tx + 0.5 - at.x;
                 const double u = at.cx + i00 * dx + i01 * dy - lx, v = at.cy + i10 * dx + i11 * dy - ly;
-                mask[static_cast<size_t>(ty) * w + tx] = smooth ? SampleBilinear(g, plane, u, v) : SampleNearest(g, plane, u, v);
+                mask[static_cast<size_t>(ty) * w + tx] =
+                    smooth ? SampleBilinear(g, plane, u, v) : SampleNearest(g, plane, u, v);
             }
         }
         FontComposite_Mask(x1, y1, w, h, mask.data(), w, rgb);
@@ -133,7 +132,8 @@ void FontDraw_Text(FontObject& font, const char* text, size_t length, const Font
     std::vector<Placed> glyphs = at.vertical ? LayoutVertical(font, text, length) : Layout(font, text, length);
     const double ox = at.x - at.cx, oy = at.y - at.cy;
     const bool plain = at.sx == 1.0 && at.sy == 1.0 && at.angle == 0.0 && std::floor(ox) == ox &&
-                       std::floor(oy) == oy && InRange(static_cast<long long>(ox)) && InRange(static_cast<long long>(oy));
+                       std::floor(oy) == oy && InRange(static_cast<long long>(ox)) &&
+                       InRange(static_cast<long long>(oy));
     for (bool edges : {true, false}) {
         if (edges && font.style.edge == 0) continue;
         const uint32_t rgb = (edges ? edgeColour : colour) & 0xFFFFFFu;
@@ -148,6 +148,7 @@ long long FontDraw_Width(FontObject& font, const char* text, size_t length) {
     FontObject_TrimCache(font);
     long long width = 0;
     size_t pos = 0;
-    while (pos < length && text[pos] != '\0') width += FontObject_Glyph(font, FontText_Next(text, length, &pos)).advance;
+    while (pos < length && text[pos] != '\0')
+        width += FontObject_Glyph(font, FontText_Next(text, length, &pos)).advance;
     return width;
 }

@@ -55,7 +55,8 @@ bool FontGlyph_Render(FT_Face face, uint32_t glyphIndex, int baseline, const Fon
                 if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
                     dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
                 else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    dst[x] = static_cast<uint8_t>(bm.num_grays == 256 ? row[x] : row[x] * 255 / std::max(1, bm.num_grays - 1));
+                    dst[x] = static_cast<uint8_t>(bm.num_grays == 256 ? row[x]
+                                                                      : row[x] * 255 / std::max(1, bm.num_grays - 1));
                 else
                     return false;
             }

@@ -17,7 +17,7 @@ constexpr uint32_t kRed = 0x00FF0000u;
 class FontDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!FileExists(kDejaVuSans)) GTEST_SKIP() << "font file " << kDejaVuSans << " missing: install fonts-dejavu-core";
+        REQUIRE_FONT_FILE(kDejaVuSans, "fonts-dejavu-core");
         Plat_ResizeBackBuffer(200, 100);
     }
     void TearDown() override { KitFont_DeleteAll(); }

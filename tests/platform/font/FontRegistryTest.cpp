@@ -25,7 +25,8 @@ std::vector<uint8_t> RenamedDejaVu() {
         for (size_t p = off; p + 12 <= off + len; ++p) {
             if (std::memcmp(&f[p], from, 6) == 0) std::memcpy(&f[p], to, 6);
             bool wide = true;
-            for (int k = 0; k < 6 && wide; ++k) wide = f[p + 2 * k] == 0 && f[p + 2 * k + 1] == static_cast<uint8_t>(from[k]);
+            for (int k = 0; k < 6 && wide; ++k)
+                wide = f[p + 2 * k] == 0 && f[p + 2 * k + 1] == static_cast<uint8_t>(from[k]);
             if (wide)
                 for (int k = 0; k < 6; ++k) f[p + 2 * k + 1] = static_cast<uint8_t>(to[k]);
         }
