@@ -1,9 +1,12 @@
 #include "platform/font/FontHandles.h"
 
-#include <climits>
+#include "platform/font/KitFont.h"
+
 #include <map>
 
 namespace {
+
+constexpr int kFontHandleNumbers = 0x0FFFFFFF;  // the bits below the tag
 
 struct HandleTable {
     std::map<int, std::unique_ptr<FontObject>> fonts;
@@ -22,9 +25,8 @@ HandleTable& Table() {
 
 int FontHandles_Add(std::unique_ptr<FontObject> font) {
     HandleTable& t = Table();
-    if (!font || t.next <= 0) return -1;  // next <= 0: every handle has been given out
-    int h = t.next;
-    t.next = h == INT_MAX ? 0 : h + 1;
+    if (!font || t.next > kFontHandleNumbers) return -1;  // every handle has been given out
+    int h = KITFONT_HANDLE_TAG | t.next++;
     t.fonts.emplace(h, std::move(font));
     return h;
 }

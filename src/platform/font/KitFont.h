@@ -13,6 +13,10 @@ constexpr int KITFONT_ANTIALIAS_8X8 = 34;
 constexpr int KITFONT_ANTIALIAS_EDGE_8X8 = 35;
 constexpr int KITCHARSET_UTF8 = 7;
 constexpr int KITCODEPAGE_UTF8 = 65001;
+// Font handles carry this tag in bits 28..30, so that a handle given to a
+// kit-wide delete call can be told apart from image and sound handles.
+constexpr int KITFONT_HANDLE_TAG = 0x40000000;
+constexpr int KITFONT_HANDLE_TAG_MASK = 0x70000000;
 
 // Creates a font handle. face: a family name (empty or null: the default face;
 // a face not installed is substituted); size: line height in pixels (<= 0: the

@@ -256,6 +256,7 @@ TEST_F(FontDraw, HandlesAreCheckedAndNeverReused) {
     EXPECT_EQ(KitFont_UsesTextureCache(b), 0);
     int c = Make(16, KITFONT_NORMAL);
     EXPECT_GT(c, b);
+    EXPECT_EQ(c & KITFONT_HANDLE_TAG_MASK, KITFONT_HANDLE_TAG);
     EXPECT_EQ(KitFont_IsValid(0), 0);
     EXPECT_EQ(CreateFontToHandle("DejaVu Sans", 100000, 5, 0), -1);
     EXPECT_NE(PlatFont_LastError().find("100000"), std::string::npos);
