@@ -294,6 +294,22 @@ TEST_F(FontDraw, BoldThicknessWidensStrokes) {
     EXPECT_GT(ink(bold), ink(normal) * 5 / 4);
 }
 
+TEST_F(FontDraw, ItalicLeansTheGlyphs) {
+    auto box = [](int italic) {
+        Plat_ResizeBackBuffer(200, 100);
+        int h = CreateFontToHandle("DejaVu Sans", 40, 5, KITFONT_NORMAL, KITCHARSET_UTF8, 0, italic, -1);
+        InkBox b;
+        EXPECT_TRUE(Drawn(KitString_Draw(20, 5, "l", kWhite, h, 0), &b));
+        // Where the stem's top and bottom rows start.
+        int top = 0, bottom = 0;
+        while (top < 200 && (Plat_BackBuffer().At(top, b.y1) & 0xFFFFFF) == 0) ++top;
+        while (bottom < 200 && (Plat_BackBuffer().At(bottom, b.y2 - 1) & 0xFFFFFF) == 0) ++bottom;
+        return top - bottom;
+    };
+    EXPECT_EQ(box(0), 0);
+    EXPECT_GT(box(1), 3);
+}
+
 TEST_F(FontDraw, HelloAndAJapaneseLineRenderToAPng) {
     REQUIRE_FONT_FILE(kIpaGothic, "fonts-ipafont-gothic");
     Plat_ResizeBackBuffer(320, 90);
