@@ -32,13 +32,16 @@ void FontComposite_Mask(int x, int y, int w, int h, const uint8_t* mask, int str
                 *d = 0xFF000000u | (rgb & 0xFFFFFFu);
                 continue;
             }
+            // Source over, straight alpha: the target's colour counts by its own
+            // alpha, so text on a transparent screen keeps its colour.
             const uint32_t p = *d;
             const uint32_t da = p >> 24, dr = (p >> 16) & 0xFF, dg = (p >> 8) & 0xFF, db = p & 0xFF;
-            const uint32_t ia = 255 - a;
-            const uint32_t oa = a + (da * ia + 127) / 255;
-            const uint32_t orr = (sr * a + dr * ia + 127) / 255;
-            const uint32_t og = (sg * a + dg * ia + 127) / 255;
-            const uint32_t ob = (sb * a + db * ia + 127) / 255;
+            const uint32_t dw = da * (255 - a);  // the target's weight, scaled by 255
+            const uint32_t ow = a * 255 + dw;    // the result's alpha, scaled by 255
+            const uint32_t oa = (ow + 127) / 255;
+            const uint32_t orr = (sr * a * 255 + dr * dw + ow / 2) / ow;
+            const uint32_t og = (sg * a * 255 + dg * dw + ow / 2) / ow;
+            const uint32_t ob = (sb * a * 255 + db * dw + ow / 2) / ow;
             *d = (oa << 24) | (orr << 16) | (og << 8) | ob;
         }
     }
