@@ -5,24 +5,36 @@
 #include FT_SYNTHESIS_H
 
 std::vector<uint8_t> FontGlyph_Dilate(const std::vector<uint8_t>& plane, int w, int h, int radius) {
-    std::vector<uint8_t> out(plane.size(), 0);
-    // r*r + r keeps the diagonal neighbours at radius 1 and rounds the pen
-    // at larger radii.
+    // r*r + r keeps the diagonal neighbours at radius 1 and rounds the pen at
+    // larger radii. The pen is cut into rows: row dy spans +-span[dy] pixels.
     const int limit = radius * radius + radius;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint8_t v = plane[static_cast<size_t>(y) * w + x];
-            if (v == 0) continue;
-            for (int dy = -radius; dy <= radius; ++dy) {
-                int yy = y + dy;
-                if (yy < 0 || yy >= h) continue;
-                for (int dx = -radius; dx <= radius; ++dx) {
-                    int xx = x + dx;
-                    if (xx < 0 || xx >= w || dx * dx + dy * dy > limit) continue;
-                    uint8_t& o = out[static_cast<size_t>(yy) * w + xx];
-                    o = std::max(o, v);
-                }
+    std::vector<int> span(static_cast<size_t>(radius) + 1, 0);
+    for (int dy = 0; dy <= radius; ++dy)
+        while (span[dy] < radius && (span[dy] + 1) * (span[dy] + 1) + dy * dy <= limit) ++span[dy];
+    // rows[r] holds each pixel's maximum over +-r pixels of its own row.
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(radius) + 1);
+    rows[0] = plane;
+    for (int r = 1; r <= radius; ++r) {
+        rows[r] = rows[r - 1];
+        const std::vector<uint8_t>& prev = rows[r - 1];
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = prev.data() + static_cast<size_t>(y) * w;
+            uint8_t* dst = rows[r].data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                if (x > 0) dst[x] = std::max(dst[x], src[x - 1]);
+                if (x + 1 < w) dst[x] = std::max(dst[x], src[x + 1]);
             }
+        }
+    }
+    std::vector<uint8_t> out(n, 0);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* dst = out.data() + static_cast<size_t>(y) * w;
+        for (int dy = -radius; dy <= radius; ++dy) {
+            const int yy = y + dy;
+            if (yy < 0 || yy >= h) continue;
+            const uint8_t* src = rows[span[dy < 0 ? -dy : dy]].data() + static_cast<size_t>(yy) * w;
+            for (int x = 0; x < w; ++x) dst[x] = std::max(dst[x], src[x]);
         }
     }
     return out;
