@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// These formats are written for the Microsoft run time on purpose; the compiler
+// reads them as glibc formats.
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+
 TEST(Format, MicrosoftSixtyFourBitSpecifiers) {
     const int64_t big = INT64_C(-9000000000);
     EXPECT_EQ(Fmt_Format("%I64d", static_cast<long long>(big)), "-9000000000");

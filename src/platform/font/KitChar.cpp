@@ -69,5 +69,3 @@ int KitChar_GetCharBytes(int codePage, const char* p) {
             return 1;
     }
 }
-
-int KitChar_SetCharCodeFormat(int codePage) { return codePage == 65001 ? 0 : -1; }

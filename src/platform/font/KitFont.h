@@ -74,5 +74,3 @@ int KitFont_GetSize(int handle);
 // UTF-8, 932 Shift-JIS, 936/949/950 double-byte, others single-byte); -1 when
 // it cannot be determined (a stray or cut-off UTF-8 sequence).
 int KitChar_GetCharBytes(int codePage, const char* p);
-// The code page in which the kit reads strings; only 65001 is accepted. 0 / -1.
-int KitChar_SetCharCodeFormat(int codePage);

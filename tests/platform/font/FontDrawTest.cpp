@@ -1,4 +1,5 @@
 #include "platform/BackBuffer.h"
+#include "platform/PngWrite.h"
 #include "platform/font/FontHandles.h"
 #include "platform/font/FontRegistry.h"
 #include "platform/font/FontTestSupport.h"
@@ -31,7 +32,7 @@ protected:
     static bool Drawn(int result, InkBox* box) { return result == 0 && FontTest_Ink(Plat_BackBuffer(), kBlack, box); }
     // Saves the frame beside the test output when a pixel check failed.
     void DumpOnFailure(const char* name) {
-        if (HasFailure()) FontTest_WritePng(Plat_BackBuffer(), FontTest_TempDir(name) + "/frame.png");
+        if (HasFailure()) Plat_WritePng(Plat_BackBuffer(), FontTest_TempDir(name) + "/frame.png");
     }
 };
 
@@ -318,7 +319,7 @@ TEST_F(FontDraw, HelloAndAJapaneseLineRenderToAPng) {
     ASSERT_EQ(KitString_Draw(10, 8, "Hello", kWhite, latin, 0x00204080), 0);
     ASSERT_EQ(KitString_Draw(10, 48, "こんにちは、世界", kWhite, ja, 0x00204080), 0);
     std::string path = FontTest_TempDir("hello") + "/hello.png";
-    ASSERT_TRUE(FontTest_WritePng(Plat_BackBuffer(), path));
+    ASSERT_TRUE(Plat_WritePng(Plat_BackBuffer(), path));
     std::printf("rendered text: %s\n", path.c_str());
     InkBox box;
     ASSERT_TRUE(FontTest_Ink(Plat_BackBuffer(), kBlack, &box));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Surface.h"
+#include "platform/PlatTestSupport.h"
 
 // Font files the set-up script installs. Tests reach them by path and skip,
 // saying which package is missing, rather than depend on what else is installed.
@@ -31,10 +32,7 @@ inline void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 // A fresh folder for one test's files.
-std::string FontTest_TempDir(const std::string& name);
-
-// Writes `s` as an RGB PNG (stored, uncompressed) for a person to look at.
-bool FontTest_WritePng(const Surface& s, const std::string& path);
+inline std::string FontTest_TempDir(const char* name) { return PlatTempDir(name).string(); }
 
 // The bounding box of pixels that differ from `background`; false when none.
 struct InkBox {

@@ -22,6 +22,4 @@ TEST(KitChar, CharBytesFollowTheCodePage) {
         EXPECT_EQ(KitChar_GetCharBytes(c.codePage, c.text), c.bytes);
     }
     EXPECT_EQ(KitChar_GetCharBytes(65001, nullptr), -1);
-    EXPECT_EQ(KitChar_SetCharCodeFormat(65001), 0);
-    EXPECT_EQ(KitChar_SetCharCodeFormat(932), -1);
 }

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+
+// The headless backend's in-process side, for tests and tools. These act on
+// the running headless kit (VORN_HEADLESS=1 before KitSys_Init); the transcript
+// also works before the kit starts.
+
+// Appends a line to the transcript (kept in memory, and in VORN_TRANSCRIPT when set).
+void Headless_Record(const std::string& line);
+const std::vector<std::string>& Headless_Transcript();
+
+// Input as a script would give it, effective at once.
+void Headless_PushKey(int dik, bool down);
+void Headless_PushText(const std::string& utf8);
+void Headless_SetMouse(int x, int y, int buttons);
+void Headless_PushWheel(int notches);
+void Headless_SetActive(bool active);
+void Headless_RequestQuit();
+
+// The last presented frame, the number of frames presented and the hash of each
+// (64-bit FNV-1a over the pixels), oldest first.
+const Surface& Headless_LastFrame();
+int64_t Headless_FrameCount();
+const std::vector<uint64_t>& Headless_FrameHashes();
+uint64_t Headless_HashSurface(const Surface& s);
+
+// Pretends the graphics device was lost and came back: the restore callback runs.
+void Headless_SimulateDeviceLoss();

@@ -1,0 +1,240 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Headless.h"
+#include "platform/HeadlessScript.h"
+#include "platform/KitKeyInput.h"
+#include "platform/KitTime.h"
+#include "platform/PlatBackend.h"
+#include "platform/PlatConfig.h"
+#include "platform/PngWrite.h"
+
+namespace {
+
+struct HeadlessData {
+    std::vector<std::string> transcript;
+    Surface lastFrame;
+    std::vector<uint64_t> hashes;
+};
+
+HeadlessData& HD() {
+    static HeadlessData d;
+    return d;
+}
+
+void HL_KeyEvent(int dik, bool down) {
+    if (dik < 1 || dik > 255) return;
+    PlatInputState& in = Plat_State().input;
+    const bool was = in.keys[dik] != 0;
+    in.keys[dik] = down ? 1 : 0;
+    if (down && !was) Plat_KeyInputKey(dik);
+}
+
+std::string HL_Hex(uint64_t v) {
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+class HeadlessBackend final : public PlatBackend {
+public:
+    bool Init(std::string& error) override {
+        const PlatConfig& cfg = Plat_Config();
+        if (!cfg.dumpDir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(cfg.dumpDir, ec);
+            if (!std::filesystem::is_directory(cfg.dumpDir, ec)) {
+                error = "VORN_DUMP: cannot create the folder " + cfg.dumpDir;
+                return false;
+            }
+        }
+        if (!cfg.inputPath.empty() && !Script_Load(cfg.inputPath, events_, error)) return false;
+        if (!cfg.inputPath.empty()) {
+            // A script that names the pad plugs one in.
+            for (const ScriptEvent& e : events_)
+                if (e.op == ScriptOp::PadButton || e.op == ScriptOp::PadAxis || e.op == ScriptOp::PadHat)
+                    Plat_State().input.pad.connected = true;
+        }
+        Plat_State().input.active = true;
+        HD().hashes.clear();
+        Headless_Record("start " + std::to_string(Plat_State().window.modeWidth) + "x" +
+                        std::to_string(Plat_State().window.modeHeight));
+        return true;
+    }
+
+    void End() override { Headless_Record("end"); }
+
+    void Pump() override {
+        // Each pump is a millisecond of virtual time, so loops that spin on the
+        // clock while pumping come to an end.
+        Plat_AdvanceVirtualClockUs(1000);
+        const int64_t frame = Plat_State().frameCount;
+        while (next_ < events_.size() && events_[next_].frame <= frame) Apply(events_[next_++]);
+    }
+
+    void Present(const Surface& frame) override {
+        HeadlessData& d = HD();
+        d.lastFrame = frame;
+        const uint64_t h = Headless_HashSurface(frame);
+        d.hashes.push_back(h);
+        const int64_t n = Plat_State().frameCount;
+        Headless_Record("frame " + std::to_string(n) + " " + HL_Hex(h));
+        const PlatConfig& cfg = Plat_Config();
+        if (cfg.WantsDump(n)) {
+            char name[40];
+            std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(n));
+            Dump(name);
+        }
+    }
+
+    void ApplyTitle() override { Headless_Record("title " + Plat_State().window.title); }
+    void ApplyMode() override {
+        const PlatWindowState& w = Plat_State().window;
+        std::string line = "mode " + std::to_string(w.modeWidth) + "x" + std::to_string(w.modeHeight) +
+                           (w.windowed ? " window" : " fullscreen") + " style " + std::to_string(w.styleMode);
+        if (line != lastMode_) Headless_Record(line);
+        lastMode_ = line;
+    }
+
+    bool GetWindowRect(PlatRect& out) override {
+        const PlatWindowState& w = Plat_State().window;
+        out = {w.hasPosition ? w.posX : 0, w.hasPosition ? w.posY : 0,
+               static_cast<int>(w.modeWidth * w.scaleX + 0.5), static_cast<int>(w.modeHeight * w.scaleY + 0.5)};
+        return true;
+    }
+    void WarpMouse(int, int) override {}
+    void SetTextInput(bool) override {}
+
+    int MessageBox(const std::string& caption, const std::string& text, int) override {
+        Headless_Record("messagebox [" + caption + "] " + text);
+        return 1;
+    }
+    bool SetClipboard(const std::string& text) override {
+        Plat_State().clipboard = text;
+        Headless_Record("clipboard " + text);
+        return true;
+    }
+    std::string GetClipboard() override { return Plat_State().clipboard; }
+    std::vector<PlatMonitor> Monitors() override {
+        PlatMonitor m;
+        m.bounds = {0, 0, 1920, 1080};
+        m.usable = {0, 0, 1920, 1040};
+        return {m};
+    }
+    int MonitorUnderCursor() override { return 0; }
+    bool ShellOpen(const std::string& path) override {
+        Headless_Record("shell-open " + path);
+        return true;
+    }
+
+private:
+    void Dump(const std::string& name) {
+        const PlatConfig& cfg = Plat_Config();
+        std::string dir = cfg.dumpDir;
+        if (dir.empty()) {
+            const size_t slash = cfg.inputPath.rfind('/');
+            dir = slash == std::string::npos ? "." : cfg.inputPath.substr(0, slash);
+        }
+        const std::string path = dir + "/" + name;
+        std::string error;
+        if (Plat_WritePng(HD().lastFrame, path, &error)) Headless_Record("dump " + path);
+        else Headless_Record("dump failed " + path + ": " + error);
+    }
+
+    void Apply(const ScriptEvent& e) {
+        PlatInputState& in = Plat_State().input;
+        switch (e.op) {
+            case ScriptOp::Key: HL_KeyEvent(e.a, e.b != 0); break;
+            case ScriptOp::Mouse:
+                in.mouseX = e.a;
+                in.mouseY = e.b;
+                break;
+            case ScriptOp::Button:
+                in.mouseButtons = e.b ? (in.mouseButtons | e.a) : (in.mouseButtons & ~e.a);
+                break;
+            case ScriptOp::Wheel: in.wheel += e.a; break;
+            case ScriptOp::Text: Plat_KeyInputText(e.text); break;
+            case ScriptOp::PadButton:
+                in.pad.buttons = e.b ? (in.pad.buttons | (1u << e.a)) : (in.pad.buttons & ~(1u << e.a));
+                break;
+            case ScriptOp::PadAxis: {
+                const int16_t v = static_cast<int16_t>(e.b);
+                switch (e.a) {
+                    case 0: in.pad.lx = v; break;
+                    case 1: in.pad.ly = v; break;
+                    case 2: in.pad.rx = v; break;
+                    case 3: in.pad.ry = v; break;
+                    case 4: in.pad.lt = static_cast<uint8_t>(e.b); break;
+                    default: in.pad.rt = static_cast<uint8_t>(e.b); break;
+                }
+                break;
+            }
+            case ScriptOp::PadHat: in.pad.hat = e.a; break;
+            case ScriptOp::PadConnect: in.pad.connected = e.a != 0; break;
+            case ScriptOp::Active: in.active = e.a != 0; break;
+            case ScriptOp::Dump: Dump(e.text); break;
+            case ScriptOp::LoseDevice: Headless_SimulateDeviceLoss(); break;
+            case ScriptOp::Quit: Plat_State().quitting = true; break;
+        }
+    }
+
+    std::vector<ScriptEvent> events_;
+    size_t next_ = 0;
+    std::string lastMode_;
+};
+
+}  // namespace
+
+std::unique_ptr<PlatBackend> Plat_MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+
+void Headless_Record(const std::string& line) {
+    HD().transcript.push_back(line);
+    const std::string& path = Plat_Config().transcriptPath;
+    if (!path.empty()) {
+        std::ofstream out(path, std::ios::app | std::ios::binary);
+        out << line << '\n';
+    }
+}
+
+const std::vector<std::string>& Headless_Transcript() { return HD().transcript; }
+
+void Headless_PushKey(int dik, bool down) { HL_KeyEvent(dik, down); }
+void Headless_PushText(const std::string& utf8) { Plat_KeyInputText(utf8); }
+
+void Headless_SetMouse(int x, int y, int buttons) {
+    PlatInputState& in = Plat_State().input;
+    in.mouseX = x;
+    in.mouseY = y;
+    in.mouseButtons = buttons & 7;
+}
+
+void Headless_PushWheel(int notches) { Plat_State().input.wheel += notches; }
+void Headless_SetActive(bool active) { Plat_State().input.active = active; }
+void Headless_RequestQuit() { Plat_State().quitting = true; }
+
+const Surface& Headless_LastFrame() { return HD().lastFrame; }
+int64_t Headless_FrameCount() { return Plat_State().frameCount; }
+const std::vector<uint64_t>& Headless_FrameHashes() { return HD().hashes; }
+
+uint64_t Headless_HashSurface(const Surface& s) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    mix(static_cast<uint32_t>(s.width));
+    mix(static_cast<uint32_t>(s.height));
+    for (int y = 0; y < s.height; ++y) {
+        const uint32_t* row = s.Row(y);
+        for (int x = 0; x < s.width; ++x) mix(row[x]);
+    }
+    return h;
+}
+
+void Headless_SimulateDeviceLoss() {
+    Headless_Record("device-lost");
+    if (void (*cb)() = Plat_State().restoreCallback) cb();
+}

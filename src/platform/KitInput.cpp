@@ -1,0 +1,139 @@
+#include "platform/KitInput.h"
+
+#include <cstring>
+
+#include "platform/PlatBackend.h"
+
+namespace {
+
+// -32768..32767 -> -1000..1000, values inside the dead zone -> 0.
+int In_Axis(int raw, double deadZone) {
+    int v = raw * 1000 / 32767;
+    if (v > 1000) v = 1000;
+    if (v < -1000) v = -1000;
+    const int zone = static_cast<int>(deadZone * 1000.0);
+    if (v > -zone && v < zone) return 0;
+    return v;
+}
+
+bool In_PadOk(int pad) { return pad == KIT_PAD1 && Plat_State().input.pad.connected; }
+
+}  // namespace
+
+int Plat_HatAngle(bool up, bool down, bool left, bool right) {
+    const int dy = (down ? 1 : 0) - (up ? 1 : 0);
+    const int dx = (right ? 1 : 0) - (left ? 1 : 0);
+    static const int kAngles[3][3] = {{31500, 0, 4500}, {27000, -1, 9000}, {22500, 18000, 13500}};
+    return kAngles[dy + 1][dx + 1];
+}
+
+int KitInput_GetPadDirectState(int pad, KitPadState* out) {
+    if (!out) return -1;
+    *out = KitPadState();
+    if (!In_PadOk(pad)) return -1;
+    const PlatInputState& in = Plat_State().input;
+    const PlatPadRaw& p = in.pad;
+    out->x = In_Axis(p.lx, in.deadZone);
+    out->y = In_Axis(p.ly, in.deadZone);
+    out->rx = In_Axis(p.rx, in.deadZone);
+    out->ry = In_Axis(p.ry, in.deadZone);
+    // One Z axis carries both triggers, the left one towards positive.
+    out->z = (static_cast<int>(p.lt) - static_cast<int>(p.rt)) * 1000 / 255;
+    out->pov[0] = p.hat;
+    for (int i = 0; i < 32; ++i) out->buttons[i] = (p.buttons >> i) & 1u ? 0x80 : 0;
+    return 0;
+}
+
+int KitInput_GetPadXInputState(int pad, KitXInputState* out) {
+    if (!out) return -1;
+    *out = KitXInputState();
+    if (!In_PadOk(pad)) return -1;
+    const PlatPadRaw& p = Plat_State().input.pad;
+    auto held = [&](int b) -> uint8_t { return (p.buttons >> b) & 1u ? 1 : 0; };
+    const int hat = p.hat;
+    out->buttons[0] = hat >= 0 && (hat <= 4500 || hat >= 31500);
+    out->buttons[1] = hat >= 13500 && hat <= 22500;
+    out->buttons[2] = hat >= 22500 && hat <= 31500;
+    out->buttons[3] = hat >= 4500 && hat <= 13500;
+    out->buttons[4] = held(PAD_START);
+    out->buttons[5] = held(PAD_BACK);
+    out->buttons[6] = held(PAD_LS);
+    out->buttons[7] = held(PAD_RS);
+    out->buttons[8] = held(PAD_LB);
+    out->buttons[9] = held(PAD_RB);
+    out->buttons[12] = held(PAD_A);
+    out->buttons[13] = held(PAD_B);
+    out->buttons[14] = held(PAD_X);
+    out->buttons[15] = held(PAD_Y);
+    out->leftTrigger = p.lt;
+    out->rightTrigger = p.rt;
+    auto flip = [](int16_t v) -> int16_t { return static_cast<int16_t>(v == -32768 ? 32767 : -v); };
+    out->thumbLX = p.lx;
+    out->thumbLY = flip(p.ly);
+    out->thumbRX = p.rx;
+    out->thumbRY = flip(p.ry);
+    return 0;
+}
+
+int KitInput_GetPadMask(int pad) {
+    KitPadState s;
+    if (KitInput_GetPadDirectState(pad, &s) != 0) return 0;
+    int mask = 0;
+    const int hat = s.pov[0];
+    if (s.y > 0 || (hat >= 13500 && hat <= 22500)) mask |= KIT_PAD_DOWN;
+    if (s.x < 0 || (hat >= 22500 && hat <= 31500)) mask |= KIT_PAD_LEFT;
+    if (s.x > 0 || (hat >= 4500 && hat <= 13500)) mask |= KIT_PAD_RIGHT;
+    if (s.y < 0 || (hat >= 0 && (hat <= 4500 || hat >= 31500))) mask |= KIT_PAD_UP;
+    for (int i = 0; i < 28; ++i)
+        if (s.buttons[i]) mask |= 0x10 << i;
+    return mask;
+}
+
+int KitInput_SetPadDeadZone(int pad, double zone) {
+    if (pad != KIT_PAD1 || !(zone >= 0.0 && zone <= 1.0)) return -1;
+    Plat_State().input.deadZone = zone;
+    return 0;
+}
+
+int KitInput_GetPadCount() {
+    PlatBackend* b = Plat_Backend();
+    return b ? b->PadCount() : 0;
+}
+
+int KitInput_GetKeyState(uint8_t table[256]) {
+    std::memcpy(table, Plat_State().input.keys, 256);
+    return 0;
+}
+
+int KitInput_GetMousePosition(int* x, int* y) {
+    const PlatInputState& in = Plat_State().input;
+    if (x) *x = in.mouseX;
+    if (y) *y = in.mouseY;
+    return 0;
+}
+
+int KitInput_SetMousePosition(int x, int y) {
+    PlatInputState& in = Plat_State().input;
+    in.mouseX = x;
+    in.mouseY = y;
+    if (PlatBackend* b = Plat_Backend()) b->WarpMouse(x, y);
+    return 0;
+}
+
+int KitInput_GetMouseButtons() { return Plat_State().input.mouseButtons; }
+
+int KitInput_GetMouseWheel() {
+    PlatInputState& in = Plat_State().input;
+    const int w = in.wheel;
+    in.wheel = 0;
+    return w;
+}
+
+int KitInput_GetTouchCount() { return 0; }
+
+int KitInput_GetTouchPoint(int index, int* x, int* y, int* id) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+    if (id) *id = 0;
+    return -1;
+}

@@ -1,0 +1,234 @@
+#include "platform/KitSys.h"
+
+#include <cstdio>
+
+#include "platform/BackBuffer.h"
+#include "platform/KitKeyInput.h"
+#include "platform/KitTime.h"
+#include "platform/PlatBackend.h"
+#include "platform/PlatConfig.h"
+
+namespace {
+
+std::unique_ptr<PlatBackend> g_Backend;
+std::string g_InitError;
+
+bool Sys_ValidScale(double v) { return v > 0.0 && v <= 64.0; }
+
+void Sys_ApplyMode() {
+    if (g_Backend) g_Backend->ApplyMode();
+}
+
+}  // namespace
+
+PlatState& Plat_State() {
+    static PlatState state;
+    return state;
+}
+
+PlatBackend* Plat_Backend() { return g_Backend.get(); }
+
+const char* Plat_InitError() { return g_InitError.c_str(); }
+
+void Plat_CallHook(int message, intptr_t wparam, intptr_t lparam) {
+    PlatState& st = Plat_State();
+    if (st.hook) st.hook(KitWindow_GetHandle(), message, wparam, lparam);
+}
+
+int KitSys_Init() {
+    PlatState& st = Plat_State();
+    if (st.started) return 0;
+    Plat_ReloadConfig();
+    g_InitError.clear();
+    if (!Plat_ConfigError().empty()) {
+        g_InitError = Plat_ConfigError();
+        std::fprintf(stderr, "vorn-player: %s\n", g_InitError.c_str());
+        return -1;
+    }
+    const PlatConfig& cfg = Plat_Config();
+    Plat_MarkMainThread();
+    Plat_UseVirtualClock(cfg.headless);
+    std::unique_ptr<PlatBackend> backend = cfg.headless ? Plat_MakeHeadlessBackend() : Plat_MakeSdlBackend();
+    const Surface& back = Plat_BackBuffer();
+    if (back.width != st.window.modeWidth || back.height != st.window.modeHeight)
+        Plat_ResizeBackBuffer(st.window.modeWidth, st.window.modeHeight);
+    std::string error;
+    if (!backend->Init(error)) {
+        g_InitError = error;
+        std::fprintf(stderr, "vorn-player: %s\n", error.c_str());
+        return -1;
+    }
+    g_Backend = std::move(backend);
+    st.started = true;
+    st.quitting = false;
+    st.frameCount = 0;
+    return 0;
+}
+
+int KitSys_End() {
+    PlatState& st = Plat_State();
+    KitKeyInput_DeleteAll();
+    if (g_Backend) {
+        g_Backend->End();
+        g_Backend.reset();
+    }
+    st.started = false;
+    return 0;
+}
+
+int KitSys_ProcessMessage() {
+    PlatState& st = Plat_State();
+    if (!g_Backend) return -1;
+    if (!st.quitting) g_Backend->Pump();
+    const int64_t limit = Plat_Config().frames;
+    if (limit >= 0 && st.frameCount >= limit) st.quitting = true;
+    g_Backend->SetTextInput(Plat_KeyInputActive());
+    return st.quitting ? -1 : 0;
+}
+
+int KitSys_SetDialogWindow(int dialog) {
+    Plat_State().window.dialog = dialog;
+    return 0;
+}
+
+int ChangeWindowMode(int windowed) {
+    Plat_State().window.windowed = windowed != 0;
+    Sys_ApplyMode();
+    return 0;
+}
+
+int KitWindow_SetTitle(const char* utf8) {
+    Plat_State().window.title = utf8 ? utf8 : "";
+    if (g_Backend) g_Backend->ApplyTitle();
+    return 0;
+}
+
+int KitWindow_SetIcon(int resourceId) {
+    Plat_State().window.iconResource = resourceId;
+    if (g_Backend) g_Backend->ApplyIcon();
+    return 0;
+}
+
+int KitWindow_SetScale(double x, double y) {
+    if (y < 0) y = x;
+    if (!Sys_ValidScale(x) || !Sys_ValidScale(y)) return -1;
+    PlatWindowState& w = Plat_State().window;
+    w.scaleX = x;
+    w.scaleY = y;
+    Sys_ApplyMode();
+    return 0;
+}
+
+double KitWindow_GetScale(double* x, double* y) {
+    const PlatWindowState& w = Plat_State().window;
+    if (x) *x = w.scaleX;
+    if (y) *y = w.scaleY;
+    return w.scaleX;
+}
+
+int KitWindow_SetStyleMode(int mode) {
+    Plat_State().window.styleMode = mode;
+    Sys_ApplyMode();
+    return 0;
+}
+
+int KitWindow_SetResizable(int resizable, int keepRatio) {
+    Plat_State().window.resizable = resizable != 0;
+    Sys_ApplyMode();
+    return 0;
+}
+
+int KitWindow_SetPosition(int x, int y) {
+    PlatWindowState& w = Plat_State().window;
+    w.hasPosition = true;
+    w.posX = x;
+    w.posY = y;
+    if (g_Backend) g_Backend->ApplyPosition();
+    return 0;
+}
+
+int KitWindow_SetRunWhenInactive(int run) {
+    Plat_State().window.runWhenInactive = run != 0;
+    return 0;
+}
+
+int KitWindow_SetMouseVisible(int visible) {
+    Plat_State().window.mouseVisible = visible != 0;
+    if (g_Backend) g_Backend->ApplyMouseVisible();
+    return 0;
+}
+
+int KitWindow_GetHandle() { return g_Backend ? 1 : 0; }
+
+int KitWindow_SetHookProc(KitWindowHook hook) {
+    Plat_State().hook = hook;
+    return 0;
+}
+
+int KitWindow_SetHookResultUsed(int used) {
+    Plat_State().hookResultUsed = used != 0;
+    return 0;
+}
+
+int KitWindow_IsActive() { return Plat_State().input.active ? 1 : 0; }
+int KitWindow_IsQuitting() { return Plat_State().quitting ? 1 : 0; }
+
+int KitScreen_SetMode(int width, int height, int colourBits, int refreshRate) {
+    if (width < 1 || height < 1 || width > 8192 || height > 8192) return -1;
+    if (colourBits != 16 && colourBits != 32) return -1;
+    PlatState& st = Plat_State();
+    st.window.modeWidth = width;
+    st.window.modeHeight = height;
+    st.window.modeBits = colourBits;
+    if (st.started) {
+        Plat_ResizeBackBuffer(width, height);
+        Sys_ApplyMode();
+    }
+    return 0;
+}
+
+int KitScreen_Flip() {
+    PlatState& st = Plat_State();
+    if (!g_Backend) return -1;
+    ++st.frameCount;
+    g_Backend->Present(Plat_BackBuffer());
+    return 0;
+}
+
+int KitScreen_SetFullScreenScaling(int mode, int param) {
+    Plat_State().window.smoothScaling = mode != 0;
+    Sys_ApplyMode();
+    return 0;
+}
+
+int KitScreen_SetDisplayIndex(int index) {
+    if (index < -1) return -1;
+    Plat_State().window.displayIndex = index;
+    return 0;
+}
+
+int KitScreen_GetDisplayCount() {
+    const std::vector<PlatMonitor> m = Plat_GetMonitors();
+    return m.empty() ? 1 : static_cast<int>(m.size());
+}
+
+// Every picture is composed in software and only presented by the window, so
+// the answer follows what the program asked for; no path differs.
+int KitScreen_IsHardwareDrawing() { return Plat_State().useHardware ? 1 : 0; }
+
+int KitScreen_SetRestoreCallback(void (*callback)()) {
+    Plat_State().restoreCallback = callback;
+    return 0;
+}
+
+int KitScreen_SetUseHardware(int on) {
+    Plat_State().useHardware = on != 0;
+    return 0;
+}
+int KitScreen_SetUseDirect3D11(int) { return 0; }
+int KitScreen_SetGraphicsBackend(int) { return 0; }
+int KitGraph_SetCreateOptionA(int) { return 0; }
+int KitGraph_SetCreateOptionB(int) { return 0; }
+int KitGraph_SetLoadOption(int) { return 0; }
+int KitInput_SetUseDirectInputMouse(int) { return 0; }
+int KitChar_SetCharCodeFormat(int codePage) { return codePage == 65001 ? 0 : -1; }

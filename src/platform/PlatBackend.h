@@ -1,0 +1,116 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/KitSys.h"
+#include "platform/PlatOs.h"
+#include "platform/Surface.h"
+
+// Internal to src/platform: the state the Kit functions keep, and the interface
+// that the SDL and headless backends implement behind them.
+
+// Raw pad state as a backend sees it; the Kit records are computed from it.
+struct PlatPadRaw {
+    bool connected = false;
+    int16_t lx = 0, ly = 0, rx = 0, ry = 0;  // y down positive
+    uint8_t lt = 0, rt = 0;
+    uint32_t buttons = 0;  // bit i: button i (A, B, X, Y, LB, RB, Back, Start, LS, RS, Guide)
+    int hat = -1;          // 1/100 degree clockwise from up, -1 centred
+};
+
+// The hat angle (1/100 degree clockwise from up, -1 centred) of four direction
+// buttons; opposite directions cancel.
+int Plat_HatAngle(bool up, bool down, bool left, bool right);
+
+// Pad buttons in the order of the direct record's button list.
+enum PlatPadButton { PAD_A, PAD_B, PAD_X, PAD_Y, PAD_LB, PAD_RB, PAD_BACK, PAD_START, PAD_LS, PAD_RS, PAD_GUIDE };
+
+struct PlatWindowState {
+    std::string title = "Game";
+    int modeWidth = 640, modeHeight = 480, modeBits = 32;
+    bool windowed = true;
+    int styleMode = 7;
+    bool resizable = false;
+    double scaleX = 1.0, scaleY = 1.0;
+    bool smoothScaling = true;
+    int displayIndex = -1;
+    bool runWhenInactive = true;
+    bool mouseVisible = true;
+    bool hasPosition = false;
+    int posX = 0, posY = 0;
+    bool maximized = false;
+    bool confineMouse = false;
+    int dialog = 0;
+    int iconResource = 0;
+};
+
+struct PlatInputState {
+    uint8_t keys[256] = {};
+    int mouseX = 0, mouseY = 0;
+    int mouseButtons = 0;
+    int wheel = 0;  // accumulated since the last read
+    PlatPadRaw pad;
+    double deadZone = 0.35;
+    bool active = true;
+};
+
+struct PlatState {
+    PlatWindowState window;
+    PlatInputState input;
+    bool started = false;
+    bool quitting = false;
+    int64_t frameCount = 0;  // presented frames
+    bool hookResultUsed = false;
+    KitWindowHook hook = nullptr;
+    void (*restoreCallback)() = nullptr;
+    bool useHardware = true;
+    std::string clipboard;  // headless clipboard
+};
+
+PlatState& Plat_State();
+
+class PlatBackend {
+public:
+    virtual ~PlatBackend() = default;
+    virtual bool Init(std::string& error) = 0;
+    virtual void End() = 0;
+    // Processes pending events into Plat_State(); sets quitting when the app ends.
+    virtual void Pump() = 0;
+    virtual void Present(const Surface& frame) = 0;
+
+    // Window changes already stored in Plat_State().window.
+    virtual void ApplyTitle() {}
+    virtual void ApplyIcon() {}
+    virtual void ApplyMode() {}   // size, scale, window/full screen, style, resizable
+    virtual void ApplyPosition() {}
+    virtual void ApplyMouseVisible() {}
+    virtual void ApplyConfine() {}
+    virtual void ApplyMaximized() {}
+    virtual bool GetWindowRect(PlatRect& out) = 0;
+    virtual void WarpMouse(int x, int y) = 0;  // surface pixels
+    virtual void SetTextInput(bool on) = 0;
+
+    virtual int MessageBox(const std::string& caption, const std::string& text, int buttons) = 0;
+    virtual bool SetClipboard(const std::string& text) = 0;
+    virtual std::string GetClipboard() = 0;
+    virtual std::vector<PlatMonitor> Monitors() = 0;
+    virtual int MonitorUnderCursor() = 0;
+    // The client size of a maximised window on the window's monitor.
+    virtual bool FullScreenClientSize(int& w, int& h) { return false; }
+    virtual bool IsPrintScreenDown() { return Plat_State().input.keys[183] != 0; }
+    virtual int PadCount() { return Plat_State().input.pad.connected ? 1 : 0; }
+
+    // Shell open and relaunch: the real backend runs them; headless records them.
+    virtual bool ShellOpen(const std::string& path) = 0;
+    virtual void RecordRelaunch(const std::vector<std::string>& argv) {}
+};
+
+// The backend in use (created by KitSys_Init; null before and after).
+PlatBackend* Plat_Backend();
+std::unique_ptr<PlatBackend> Plat_MakeSdlBackend();
+std::unique_ptr<PlatBackend> Plat_MakeHeadlessBackend();
+
+// Sends a window message to the hook (when one is set).
+void Plat_CallHook(int message, intptr_t wparam, intptr_t lparam);

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Run-time switches taken from the environment (never from the command line,
+// which belongs to the game):
+//   VORN_HEADLESS=1          no display, virtual clock, scripted input
+//   VORN_FRAMES=N            the pump reports quit after N presented frames
+//   VORN_INPUT=FILE          scripted input keyed by frame number (headless)
+//   VORN_DUMP=DIR            folder for PNG frame dumps (headless)
+//   VORN_DUMP_FRAMES=LIST    frames to dump: "1,5,10-20" or "all"
+//   VORN_TRANSCRIPT=FILE     headless transcript (message boxes, clipboard, frame hashes...)
+//   VORN_SEED=N              fixed seed in place of the tick count
+//   VORN_FIXED_TIME=Y-M-D H:M:S  local time pinned to this moment
+//   VORN_WRITE_DIR=DIR       folder for everything the player writes
+struct PlatFrameRange {
+    int64_t first = 0;
+    int64_t last = 0;
+};
+
+struct PlatConfig {
+    bool headless = false;
+    int64_t frames = -1;  // -1: no limit
+    std::string inputPath;
+    std::string dumpDir;
+    bool dumpAll = false;
+    std::vector<PlatFrameRange> dumpFrames;
+    std::string transcriptPath;
+    bool hasSeed = false;
+    uint32_t seed = 0;
+    bool hasFixedTime = false;
+    std::tm fixedTime{};
+    std::string writeDir;
+
+    bool WantsDump(int64_t frame) const;
+};
+
+// The configuration read from the environment at first use. `Plat_ConfigError`
+// is empty when every variable was understood; otherwise KitSys_Init refuses to
+// start and reports it.
+const PlatConfig& Plat_Config();
+const std::string& Plat_ConfigError();
+
+// Reads the environment again (tests change variables between runs).
+void Plat_ReloadConfig();
+
+// Parses one configuration from a lookup function; exposed for tests.
+bool Plat_ParseConfig(const char* (*lookup)(const char* name), PlatConfig& out, std::string& error);

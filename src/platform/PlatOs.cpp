@@ -1,0 +1,169 @@
+#include "platform/PlatOs.h"
+
+#include <SDL.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Headless.h"
+#include "platform/PlatBackend.h"
+#include "platform/PlatConfig.h"
+#include "platform/PlatProcess.h"
+
+int Plat_MessageBox(const std::string& caption, const std::string& text, int buttons) {
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+    if (PlatBackend* b = Plat_Backend()) return b->MessageBox(caption, text, buttons);
+    if (Plat_Config().headless) {
+        Headless_Record("messagebox [" + caption + "] " + text);
+        return 1;
+    }
+    // Before the window exists (start-up failures): a box of its own when a display answers.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0 &&
+        (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+        // A desktop without X11 message boxes: zenity, given the texts as arguments.
+        Plat_RunAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text});
+    }
+    return 1;
+}
+
+bool Plat_SetClipboardText(const std::string& utf8) {
+    PlatBackend* b = Plat_Backend();
+    return b && b->SetClipboard(utf8);
+}
+
+std::string Plat_GetClipboardText() {
+    PlatBackend* b = Plat_Backend();
+    return b ? b->GetClipboard() : std::string();
+}
+
+std::vector<PlatMonitor> Plat_GetMonitors() {
+    PlatBackend* b = Plat_Backend();
+    if (b) return b->Monitors();
+    PlatMonitor m;
+    m.bounds = {0, 0, 1920, 1080};
+    m.usable = m.bounds;
+    return {m};
+}
+
+int Plat_MonitorUnderCursor() {
+    PlatBackend* b = Plat_Backend();
+    return b ? b->MonitorUnderCursor() : 0;
+}
+
+// X11 reports 24 bits for ordinary true-colour desktops; the program would
+// take that as a 24-bit mode and refuse window mode, so true colour is 32.
+int Plat_DesktopDepth() { return 32; }
+
+void Plat_FullScreenClientSize(int* w, int* h) {
+    int bw = 0, bh = 0;
+    if (PlatBackend* b = Plat_Backend(); b && b->FullScreenClientSize(bw, bh)) {
+        if (w) *w = bw;
+        if (h) *h = bh;
+        return;
+    }
+    const std::vector<PlatMonitor> mons = Plat_GetMonitors();
+    int index = Plat_MonitorUnderCursor();
+    if (index < 0 || index >= static_cast<int>(mons.size())) index = 0;
+    const PlatRect r = mons.empty() ? PlatRect{0, 0, 1920, 1080} : mons[static_cast<size_t>(index)].usable;
+    if (w) *w = r.w;
+    if (h) *h = r.h;
+}
+
+int Plat_MaximizeWindow() {
+    Plat_State().window.maximized = true;
+    if (PlatBackend* b = Plat_Backend()) b->ApplyMaximized();
+    Plat_CallHook(KIT_WM_SYSCOMMAND, KIT_SC_MAXIMIZE, 0);
+    return 0;
+}
+
+int Plat_RestoreWindow() {
+    Plat_State().window.maximized = false;
+    if (PlatBackend* b = Plat_Backend()) b->ApplyMaximized();
+    Plat_CallHook(KIT_WM_SYSCOMMAND, KIT_SC_RESTORE, 0);
+    return 0;
+}
+
+bool Plat_IsWindowMaximized() { return Plat_State().window.maximized; }
+
+bool Plat_GetWindowRect(PlatRect& out) {
+    PlatBackend* b = Plat_Backend();
+    return b && b->GetWindowRect(out);
+}
+
+int Plat_ConfineMouse(bool on) {
+    Plat_State().window.confineMouse = on;
+    if (PlatBackend* b = Plat_Backend()) b->ApplyConfine();
+    return 0;
+}
+
+bool Plat_IsPrintScreenDown() {
+    PlatBackend* b = Plat_Backend();
+    return b && b->IsPrintScreenDown();
+}
+
+std::string Plat_LocaleLanguageNameFrom(const char* lcAll, const char* lcMessages, const char* lang) {
+    const char* chosen = nullptr;
+    for (const char* v : {lcAll, lcMessages, lang}) {
+        if (v && *v) {
+            chosen = v;
+            break;
+        }
+    }
+    if (!chosen) return "English";
+    static const struct {
+        const char* code;
+        const char* name;
+    } kNames[] = {{"ja", "Japanese"}, {"ko", "Korean"},  {"zh", "Chinese"}, {"en", "English"}, {"de", "German"},
+                  {"fr", "French"},   {"es", "Spanish"}, {"it", "Italian"}, {"ru", "Russian"}, {"pt", "Portuguese"}};
+    for (const auto& n : kNames) {
+        if (std::strncmp(chosen, n.code, 2) == 0 && (chosen[2] == '\0' || chosen[2] == '_' || chosen[2] == '.' ||
+                                                     chosen[2] == '@'))
+            return n.name;
+    }
+    return "English";  // C, POSIX and languages without a name here
+}
+
+std::string Plat_LocaleLanguageName() {
+    return Plat_LocaleLanguageNameFrom(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+PlatOsVersion Plat_GetOsVersion() { return PlatOsVersion(); }
+
+uint64_t Plat_AvailableMemoryBytes() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    uint64_t value = 0;
+    std::string unit;
+    while (in >> key >> value) {
+        std::getline(in, unit);
+        if (key == "MemAvailable:") return value * 1024;
+    }
+    return 0;
+}
+
+uint64_t Plat_ProcessMemoryBytes() {
+    std::ifstream in("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    if (!(in >> size >> resident)) return 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    return resident * static_cast<uint64_t>(page > 0 ? page : 4096);
+}
+
+int64_t Plat_FreeDiskBytes(const std::string& path) {
+    struct statvfs s {};
+    if (statvfs(path.empty() ? "." : path.c_str(), &s) != 0) return -1;
+    const unsigned __int128 bytes = static_cast<unsigned __int128>(s.f_bavail) * s.f_frsize;
+    return bytes > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(bytes);
+}
+
+std::string Plat_WriteDir() { return Plat_Config().writeDir; }
+
+std::string Plat_WritePath(const std::string& defaultDir, const std::string& name) {
+    const std::string& dir = Plat_Config().writeDir.empty() ? defaultDir : Plat_Config().writeDir;
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}

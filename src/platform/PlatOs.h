@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Operating-system services the program used from Windows: message boxes,
+// clipboard, monitors, window maximise/restore, mouse confinement, the locale's
+// language, memory and disk figures. Headless running answers them from fixed
+// values and records the visible ones in its transcript.
+
+// Message box with UTF-8 texts; also written to stderr. Buttons: 0 OK, 1 OK and Cancel.
+// Returns 1 for OK, 2 for Cancel (headless: always OK).
+constexpr int PLAT_MB_OK = 0;
+constexpr int PLAT_MB_OKCANCEL = 1;
+int Plat_MessageBox(const std::string& caption, const std::string& text, int buttons = PLAT_MB_OK);
+
+// Clipboard text (UTF-8). Set returns false when the clipboard cannot be opened.
+bool Plat_SetClipboardText(const std::string& utf8);
+std::string Plat_GetClipboardText();
+
+struct PlatRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PlatRect&) const = default;
+};
+struct PlatMonitor {
+    PlatRect bounds;  // in desktop coordinates
+    PlatRect usable;  // without task bars
+};
+// Every monitor (at most 32), in the system's order.
+std::vector<PlatMonitor> Plat_GetMonitors();
+// The index of the monitor nearest the mouse cursor (0 when unknown).
+int Plat_MonitorUnderCursor();
+// The desktop's colour depth: true colour is reported as 32.
+int Plat_DesktopDepth();
+// The client size a maximised window could have on its monitor (system metrics 16/17).
+void Plat_FullScreenClientSize(int* w, int* h);
+
+// The main window on the desktop.
+int Plat_MaximizeWindow();
+int Plat_RestoreWindow();
+bool Plat_IsWindowMaximized();
+bool Plat_GetWindowRect(PlatRect& out);
+// Keeps the mouse inside the window's client area (on) or frees it.
+int Plat_ConfineMouse(bool on);
+// Print Screen held right now.
+bool Plat_IsPrintScreenDown();
+
+// The locale's language in English ("Japanese", "English", ...), from LC_ALL,
+// LC_MESSAGES and LANG in that order.
+std::string Plat_LocaleLanguageName();
+std::string Plat_LocaleLanguageNameFrom(const char* lcAll, const char* lcMessages, const char* lang);
+
+// The operating-system version record the text engine reads: an NT-family
+// system (platform id 2), version 10.0.
+struct PlatOsVersion {
+    int major = 10, minor = 0, build = 19041, platformId = 2;
+};
+PlatOsVersion Plat_GetOsVersion();
+
+// Physical memory available to new allocations, in bytes (0 when unknown).
+uint64_t Plat_AvailableMemoryBytes();
+// This process's resident memory in bytes (0 when unknown).
+uint64_t Plat_ProcessMemoryBytes();
+// Bytes the caller may still write on the file system holding `path` (-1 when unknown).
+int64_t Plat_FreeDiskBytes(const std::string& path);
+
+// The folder for everything the player writes when VORN_WRITE_DIR is set
+// (empty otherwise: the program writes where the game expects).
+std::string Plat_WriteDir();
+// `name` placed in the write folder when one is set, else in `defaultDir`.
+std::string Plat_WritePath(const std::string& defaultDir, const std::string& name);

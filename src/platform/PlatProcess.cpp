@@ -1,0 +1,111 @@
+#include "platform/PlatProcess.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Headless.h"
+#include "platform/KitSys.h"
+#include "platform/PlatBackend.h"
+#include "platform/PlatConfig.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> g_Args;
+
+std::vector<char*> Proc_Argv(const std::vector<std::string>& args) {
+    std::vector<char*> v;
+    v.reserve(args.size() + 1);
+    for (const std::string& a : args) v.push_back(const_cast<char*>(a.c_str()));
+    v.push_back(nullptr);
+    return v;
+}
+
+std::string Proc_Join(const std::vector<std::string>& argv) {
+    std::string s;
+    for (const std::string& a : argv) {
+        if (!s.empty()) s += ' ';
+        s += '"' + a + '"';
+    }
+    return s;
+}
+
+}  // namespace
+
+void Plat_SetArgs(int argc, char** argv) {
+    g_Args.clear();
+    for (int i = 0; i < argc; ++i) g_Args.emplace_back(argv[i] ? argv[i] : "");
+}
+
+const std::vector<std::string>& Plat_Args() { return g_Args; }
+
+std::string Plat_ExecutablePath() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string Plat_ExecutableDir() {
+    const std::string exe = Plat_ExecutablePath();
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+int Plat_Spawn(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return -1;
+    std::vector<char*> args = Proc_Argv(argv);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    return static_cast<int>(pid);
+}
+
+int Plat_RunAndWait(const std::vector<std::string>& argv) {
+    const int pid = Plat_Spawn(argv);
+    if (pid < 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Plat_ShellOpen(const std::string& path) {
+    if (PlatBackend* b = Plat_Backend()) return b->ShellOpen(path);
+    if (Plat_Config().headless) {
+        Headless_Record("shell-open " + path);
+        return true;
+    }
+    return Plat_Spawn({"xdg-open", path}) > 0;
+}
+
+void Plat_Relaunch() {
+    std::vector<std::string> argv = g_Args;
+    const std::string exe = Plat_ExecutablePath();
+    if (!exe.empty()) {
+        if (argv.empty()) argv.push_back(exe);
+        else argv[0] = exe;
+    }
+    if (Plat_Config().headless) {
+        Headless_Record("relaunch " + Proc_Join(argv));
+        KitSys_End();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    KitSys_End();
+    std::fflush(nullptr);
+    // The new copy takes this process's place (same id, same terminal).
+    if (!argv.empty()) {
+        std::vector<char*> args = Proc_Argv(argv);
+        execv(args[0], args.data());
+        std::fprintf(stderr, "vorn-player: cannot start %s again\n", args[0]);
+    }
+    std::_Exit(1);
+}

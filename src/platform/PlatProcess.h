@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Starting programs and the program itself, always with argument vectors and
+// never through a shell, so names from game data cannot become commands.
+
+// Keeps the program's argument vector for a later relaunch (main calls this first).
+void Plat_SetArgs(int argc, char** argv);
+const std::vector<std::string>& Plat_Args();
+
+// The running program's path (/proc/self/exe) and its folder (no trailing slash).
+std::string Plat_ExecutablePath();
+std::string Plat_ExecutableDir();
+
+// Starts argv[0] (searched on PATH) with the given arguments and does not wait.
+// Returns the process id, or -1.
+int Plat_Spawn(const std::vector<std::string>& argv);
+// Starts argv and waits; returns the exit code, or -1 when it could not run or was killed.
+int Plat_RunAndWait(const std::vector<std::string>& argv);
+
+// Opens a file with the desktop's viewer (xdg-open). Headless: recorded only.
+bool Plat_ShellOpen(const std::string& path);
+// Replaces the program by a new copy of itself with the kept arguments (execv;
+// exit code 1 when that fails). Headless: recorded, and the process leaves with 0.
+[[noreturn]] void Plat_Relaunch();

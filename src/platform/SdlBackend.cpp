@@ -1,0 +1,409 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/KeyMap.h"
+#include "platform/KitKeyInput.h"
+#include "platform/PlatBackend.h"
+#include "platform/PlatProcess.h"
+#include "platform/SdlCapture.h"
+
+namespace {
+
+bool g_CaptureNext = false;
+Surface g_Captured;
+
+int16_t Sdl_Axis(SDL_GameController* c, SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(c, a); }
+
+uint8_t Sdl_Trigger(SDL_GameController* c, SDL_GameControllerAxis a) {
+    const int v = SDL_GameControllerGetAxis(c, a);  // 0..32767
+    return static_cast<uint8_t>(std::clamp(v * 255 / 32767, 0, 255));
+}
+
+class SdlBackend final : public PlatBackend {
+public:
+    bool Init(std::string& error) override {
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("cannot open a display: ") + SDL_GetError();
+            return false;
+        }
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
+        const PlatWindowState& w = Plat_State().window;
+        int display = w.displayIndex;
+        if (display < 0) display = CursorDisplay();
+        if (display >= SDL_GetNumVideoDisplays()) display = 0;
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        window_ = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                   SDL_WINDOWPOS_CENTERED_DISPLAY(display), ClientW(), ClientH(), flags);
+        if (!window_) {
+            error = std::string("cannot open the window: ") + SDL_GetError();
+            SDL_Quit();
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            error = std::string("cannot draw into the window: ") + SDL_GetError();
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            SDL_Quit();
+            return false;
+        }
+        ApplyMode();
+        ApplyPosition();
+        ApplyMouseVisible();
+        SDL_ShowWindow(window_);
+        SDL_StopTextInput();
+        Plat_State().input.active = true;
+        return true;
+    }
+
+    void End() override {
+        if (pad_) SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_Quit();
+    }
+
+    void Pump() override {
+        PlatState& st = Plat_State();
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) Handle(ev);
+        // A window that must not run in the background holds the game here.
+        while (!st.quitting && !st.input.active && !st.window.runWhenInactive) {
+            if (SDL_WaitEventTimeout(&ev, 100)) Handle(ev);
+        }
+        ReadPad();
+    }
+
+    void Present(const Surface& frame) override {
+        if (!renderer_ || frame.Empty()) return;
+        if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Plat_State().window.smoothScaling ? "linear" : "nearest");
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                         frame.height);
+            texW_ = frame.width;
+            texH_ = frame.height;
+            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
+        }
+        if (!texture_) return;
+        SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.stride * 4);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        if (g_CaptureNext) {
+            g_CaptureNext = false;
+            int ow = 0, oh = 0;
+            SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+            g_Captured = Surface(ow, oh);
+            SDL_Rect all{0, 0, ow, oh};
+            SDL_RenderSetLogicalSize(renderer_, 0, 0);
+            if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, g_Captured.pixels.data(), ow * 4) != 0)
+                g_Captured = Surface();
+            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    void ApplyTitle() override {
+        if (window_) SDL_SetWindowTitle(window_, Plat_State().window.title.c_str());
+    }
+
+    void ApplyIcon() override {}  // the program's icon comes from its desktop entry
+
+    void ApplyMode() override {
+        if (!window_) return;
+        const PlatWindowState& w = Plat_State().window;
+        if (!w.windowed) {
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_SetWindowBordered(window_, w.styleMode == 2 ? SDL_FALSE : SDL_TRUE);
+            SDL_SetWindowResizable(window_, w.resizable ? SDL_TRUE : SDL_FALSE);
+            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) SDL_SetWindowSize(window_, ClientW(), ClientH());
+        }
+        if (texture_) SDL_SetTextureScaleMode(texture_, w.smoothScaling ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        if (renderer_) SDL_RenderSetLogicalSize(renderer_, w.modeWidth, w.modeHeight);
+    }
+
+    void ApplyPosition() override {
+        const PlatWindowState& w = Plat_State().window;
+        if (window_ && w.hasPosition) SDL_SetWindowPosition(window_, w.posX, w.posY);
+    }
+
+    void ApplyMouseVisible() override { SDL_ShowCursor(Plat_State().window.mouseVisible ? SDL_ENABLE : SDL_DISABLE); }
+
+    void ApplyConfine() override {
+        if (!window_) return;
+        if (Plat_State().window.confineMouse) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            SDL_Rect r{0, 0, w, h};
+            SDL_SetWindowMouseRect(window_, &r);
+        } else {
+            SDL_SetWindowMouseRect(window_, nullptr);
+        }
+    }
+
+    void ApplyMaximized() override {
+        if (!window_) return;
+        if (Plat_State().window.maximized) SDL_MaximizeWindow(window_);
+        else SDL_RestoreWindow(window_);
+    }
+
+    bool GetWindowRect(PlatRect& out) override {
+        if (!window_) return false;
+        SDL_GetWindowPosition(window_, &out.x, &out.y);
+        SDL_GetWindowSize(window_, &out.w, &out.h);
+        return true;
+    }
+
+    void WarpMouse(int x, int y) override {
+        if (!window_ || !renderer_) return;
+        int wx = 0, wy = 0;
+        SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+        SDL_WarpMouseInWindow(window_, wx, wy);
+    }
+
+    void SetTextInput(bool on) override {
+        if (on == textInput_) return;
+        textInput_ = on;
+        if (on) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+
+    int MessageBox(const std::string& caption, const std::string& text, int buttons) override {
+        if (buttons == PLAT_MB_OK) {
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr);
+            return 1;
+        }
+        const SDL_MessageBoxButtonData b[2] = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
+            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "Cancel"},
+        };
+        SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), text.c_str(), 2, b, nullptr};
+        int hit = 1;
+        if (SDL_ShowMessageBox(&data, &hit) != 0 || hit < 0) hit = 2;
+        return hit;
+    }
+
+    bool SetClipboard(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+    std::string GetClipboard() override {
+        char* t = SDL_GetClipboardText();
+        std::string s = t ? t : "";
+        SDL_free(t);
+        return s;
+    }
+
+    std::vector<PlatMonitor> Monitors() override {
+        std::vector<PlatMonitor> out;
+        const int n = std::min(SDL_GetNumVideoDisplays(), 32);
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect b{}, u{};
+            SDL_GetDisplayBounds(i, &b);
+            if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+            out.push_back({{b.x, b.y, b.w, b.h}, {u.x, u.y, u.w, u.h}});
+        }
+        return out;
+    }
+
+    int MonitorUnderCursor() override { return CursorDisplay(); }
+
+    bool FullScreenClientSize(int& w, int& h) override {
+        int display = window_ ? SDL_GetWindowDisplayIndex(window_) : CursorDisplay();
+        if (display < 0) display = 0;
+        SDL_Rect u{};
+        if (SDL_GetDisplayUsableBounds(display, &u) != 0) return false;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (window_ && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        w = std::max(1, u.w - left - right);
+        h = std::max(1, u.h - top - bottom);
+        return true;
+    }
+
+    bool IsPrintScreenDown() override {
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        return (keys && keys[SDL_SCANCODE_PRINTSCREEN]) || Plat_State().input.keys[183];
+    }
+
+    int PadCount() override { return SDL_NumJoysticks(); }
+
+    bool ShellOpen(const std::string& path) override { return Plat_Spawn({"xdg-open", path}) > 0; }
+
+private:
+    int ClientW() const {
+        const PlatWindowState& w = Plat_State().window;
+        return std::max(1, static_cast<int>(std::lround(w.modeWidth * w.scaleX)));
+    }
+    int ClientH() const {
+        const PlatWindowState& w = Plat_State().window;
+        return std::max(1, static_cast<int>(std::lround(w.modeHeight * w.scaleY)));
+    }
+
+    static int CursorDisplay() {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_Point p{x, y};
+        const int n = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect r{};
+            if (SDL_GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&p, &r)) return i;
+        }
+        return 0;
+    }
+
+    void MouseTo(int wx, int wy) {
+        float lx = 0, ly = 0;
+        SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
+        Plat_State().input.mouseX = static_cast<int>(std::floor(lx));
+        Plat_State().input.mouseY = static_cast<int>(std::floor(ly));
+    }
+
+    void Handle(const SDL_Event& ev) {
+        PlatState& st = Plat_State();
+        PlatInputState& in = st.input;
+        switch (ev.type) {
+            case SDL_QUIT: st.quitting = true; break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const int dik = Plat_DikFromScancode(ev.key.keysym.scancode, ev.key.keysym.sym);
+                if (dik <= 0) break;
+                if (st.window.dialog != 0 && SDL_GetWindowID(window_) != ev.key.windowID) break;
+                const bool down = ev.type == SDL_KEYDOWN;
+                in.keys[dik] = down ? 1 : 0;
+                if (down) Plat_KeyInputKey(dik);
+                break;
+            }
+            case SDL_TEXTINPUT: Plat_KeyInputText(ev.text.text); break;
+            case SDL_TEXTEDITING: {
+                std::string s = ev.edit.text;
+                // SDL counts the cursor in characters; the entry counts bytes.
+                int bytes = 0, chars = 0;
+                while (bytes < static_cast<int>(s.size()) && chars < ev.edit.start) {
+                    ++bytes;
+                    while (bytes < static_cast<int>(s.size()) && (static_cast<unsigned char>(s[static_cast<size_t>(bytes)]) & 0xC0) == 0x80) ++bytes;
+                    ++chars;
+                }
+                Plat_KeyInputComposition(s, bytes);
+                break;
+            }
+            case SDL_MOUSEMOTION: MouseTo(ev.motion.x, ev.motion.y); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int bit = 0;
+                if (ev.button.button == SDL_BUTTON_LEFT) bit = 1;
+                else if (ev.button.button == SDL_BUTTON_RIGHT) bit = 2;
+                else if (ev.button.button == SDL_BUTTON_MIDDLE) bit = 4;
+                in.mouseButtons = ev.type == SDL_MOUSEBUTTONDOWN ? (in.mouseButtons | bit) : (in.mouseButtons & ~bit);
+                MouseTo(ev.button.x, ev.button.y);
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                in.wheel += ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (!pad_) pad_ = SDL_GameControllerOpen(ev.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == ev.cdevice.which) {
+                    SDL_GameControllerClose(pad_);
+                    pad_ = nullptr;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                texture_ = nullptr;  // re-created at the next present
+                if (ev.type == SDL_RENDER_DEVICE_RESET) texW_ = texH_ = 0;
+                if (st.restoreCallback) st.restoreCallback();
+                break;
+            case SDL_WINDOWEVENT: Window(ev.window); break;
+            default: break;
+        }
+    }
+
+    void Window(const SDL_WindowEvent& w) {
+        PlatState& st = Plat_State();
+        switch (w.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: st.input.active = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                st.input.active = false;
+                std::fill(std::begin(st.input.keys), std::end(st.input.keys), 0);
+                st.input.mouseButtons = 0;
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                st.window.maximized = true;
+                Plat_CallHook(KIT_WM_SYSCOMMAND, KIT_SC_MAXIMIZE, 0);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                st.window.maximized = false;
+                Plat_CallHook(KIT_WM_SYSCOMMAND, KIT_SC_RESTORE, 0);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // The user's resizing sets the scale the window reports; the size we
+                // asked for keeps the scale as it was given (1.001 stays 1.001).
+                if (st.window.windowed && (w.data1 != ClientW() || w.data2 != ClientH())) {
+                    st.window.scaleX = static_cast<double>(w.data1) / st.window.modeWidth;
+                    st.window.scaleY = static_cast<double>(w.data2) / st.window.modeHeight;
+                }
+                Plat_CallHook(KIT_WM_SIZE, 0, (static_cast<intptr_t>(w.data2) << 16) | (w.data1 & 0xFFFF));
+                break;
+            default: break;
+        }
+    }
+
+    void ReadPad() {
+        PlatPadRaw& p = Plat_State().input.pad;
+        if (!pad_) {
+            for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i)
+                if (SDL_IsGameController(i)) pad_ = SDL_GameControllerOpen(i);
+        }
+        if (!pad_ || !SDL_GameControllerGetAttached(pad_)) {
+            p = PlatPadRaw();
+            return;
+        }
+        p.connected = true;
+        p.lx = Sdl_Axis(pad_, SDL_CONTROLLER_AXIS_LEFTX);
+        p.ly = Sdl_Axis(pad_, SDL_CONTROLLER_AXIS_LEFTY);
+        p.rx = Sdl_Axis(pad_, SDL_CONTROLLER_AXIS_RIGHTX);
+        p.ry = Sdl_Axis(pad_, SDL_CONTROLLER_AXIS_RIGHTY);
+        p.lt = Sdl_Trigger(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+        p.rt = Sdl_Trigger(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        static const SDL_GameControllerButton kOrder[] = {
+            SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_X,
+            SDL_CONTROLLER_BUTTON_Y,         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+            SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_LEFTSTICK,
+            SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE};
+        p.buttons = 0;
+        for (int i = 0; i < 11; ++i)
+            if (SDL_GameControllerGetButton(pad_, kOrder[i])) p.buttons |= 1u << i;
+        const bool up = SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_UP);
+        const bool down = SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        const bool left = SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        const bool right = SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        p.hat = Plat_HatAngle(up, down, left, right);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texW_ = 0, texH_ = 0;
+    SDL_GameController* pad_ = nullptr;
+    bool textInput_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PlatBackend> Plat_MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+void Plat_SdlCaptureNextPresent() { g_CaptureNext = true; }
+const Surface& Plat_SdlCaptured() { return g_Captured; }

@@ -1,0 +1,7 @@
+#pragma once
+#include "platform/Surface.h"
+
+// For the desktop test: the next present also reads back what the window shows
+// (at the window's pixel size, letterbox included).
+void Plat_SdlCaptureNextPresent();
+const Surface& Plat_SdlCaptured();

@@ -1,0 +1,29 @@
+# Whole-program runs of the headless player.
+function(vorn_player_run name code)
+  cmake_parse_arguments(R "" "STDERR" "ENV;ARGS;FILES" ${ARGN})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/e2e/${name})
+  # Lists travel to the script joined by "|".
+  string(REPLACE ";" "|" env "${R_ENV}")
+  string(REPLACE ";" "|" args "${R_ARGS}")
+  string(REPLACE ";" "|" files "${R_FILES}")
+  set(extra)
+  if(R_STDERR)
+    list(APPEND extra -DEXPECT_STDERR=${R_STDERR})
+  endif()
+  add_test(NAME Player.${name}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DWORK=${work} -DEXPECT_CODE=${code}
+                   "-DENV=${env}" "-DARGS=${args}" "-DEXPECT_FILES=${files}" ${extra}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/RunPlayer.cmake)
+endfunction()
+
+vorn_player_run(HeadlessRunDumpsChosenFrames 0
+  ENV VORN_HEADLESS=1 VORN_FRAMES=3 VORN_DUMP=%WORK% VORN_DUMP_FRAMES=1,3 VORN_TRANSCRIPT=%WORK%/transcript.txt
+  FILES frame-000001.png frame-000003.png transcript.txt)
+vorn_player_run(MalformedSwitchRefusesToStart 2
+  ENV VORN_HEADLESS=1 VORN_FRAMES=many STDERR "VORN_FRAMES")
+vorn_player_run(MissingInputScriptRefusesToStart 2
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_INPUT=%WORK%/absent.txt STDERR "absent.txt")
+vorn_player_run(MissingGameFolderIsAnError 2
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 ARGS -f %WORK%/NoSuchGame STDERR "NoSuchGame")
+vorn_player_run(UnwritableDumpFolderRefusesToStart 2
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_DUMP=/proc/vorn-no-such-place VORN_DUMP_FRAMES=1 STDERR "VORN_DUMP")

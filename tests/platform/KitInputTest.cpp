@@ -1,0 +1,106 @@
+#include "platform/KitInput.h"
+
+#include <SDL_scancode.h>
+#include <gtest/gtest.h>
+
+#include "PlatTestSupport.h"
+#include "platform/KeyMap.h"
+
+TEST(KitInput, HatAnglesFromDirectionButtons) {
+    struct Case {
+        bool u, d, l, r;
+        int angle;
+    };
+    const Case cases[] = {
+        {false, false, false, false, -1}, {true, false, false, false, 0},     {true, false, false, true, 4500},
+        {false, false, false, true, 9000}, {false, true, false, true, 13500}, {false, true, false, false, 18000},
+        {false, true, true, false, 22500}, {false, false, true, false, 27000}, {true, false, true, false, 31500},
+        {true, true, false, false, -1},   {true, true, true, false, 27000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        EXPECT_EQ(Plat_HatAngle(c.u, c.d, c.l, c.r), c.angle);
+    }
+}
+
+TEST(KitInput, PadRecordsApplyTheDeadZone) {
+    PlatEnv env;
+    PlatPadRaw& p = Plat_State().input.pad;
+    KitPadState s;
+    EXPECT_EQ(KitInput_GetPadDirectState(KIT_PAD1, &s), -1) << "no pad";
+    EXPECT_EQ(s.pov[0], -1);
+    EXPECT_EQ(KitInput_GetPadMask(KIT_PAD1), 0);
+
+    p.connected = true;
+    ASSERT_EQ(KitInput_SetPadDeadZone(KIT_PAD1, 0.15), 0);
+    EXPECT_EQ(KitInput_SetPadDeadZone(KIT_PAD1, 1.5), -1);
+    struct Case {
+        int16_t raw;
+        int axis;
+    };
+    // 0.15 of the travel is 150 of 1000.
+    const Case cases[] = {{0, 0}, {4900, 0}, {4916, 150}, {-4916, -150}, {32767, 1000}, {-32768, -1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        p.lx = c.raw;
+        ASSERT_EQ(KitInput_GetPadDirectState(KIT_PAD1, &s), 0);
+        EXPECT_EQ(s.x, c.axis);
+    }
+    p.lx = 0;
+    p.ly = 32767;
+    p.buttons = (1u << PAD_A) | (1u << PAD_START);
+    p.hat = 27000;
+    p.lt = 255;
+    ASSERT_EQ(KitInput_GetPadDirectState(KIT_PAD1, &s), 0);
+    EXPECT_EQ(s.pov[0], 27000);
+    EXPECT_EQ(s.buttons[0], 0x80);
+    EXPECT_EQ(s.buttons[1], 0);
+    EXPECT_EQ(KitInput_GetPadMask(KIT_PAD1), KIT_PAD_DOWN | KIT_PAD_LEFT | 0x10 | (0x10 << PAD_START));
+
+    KitXInputState x;
+    ASSERT_EQ(KitInput_GetPadXInputState(KIT_PAD1, &x), 0);
+    EXPECT_EQ(x.leftTrigger, 255);
+    EXPECT_EQ(x.thumbLY, -32767) << "XInput counts y upwards";
+    EXPECT_EQ(x.buttons[2], 1) << "hat left";
+    EXPECT_EQ(x.buttons[12], 1) << "A";
+    EXPECT_EQ(x.buttons[4], 1) << "Start";
+    EXPECT_EQ(KitInput_GetPadDirectState(2, &s), -1) << "only pad 1 exists";
+}
+
+TEST(KitInput, WheelIsReadOnceAndTouchIsAbsent) {
+    PlatEnv env;
+    Plat_State().input.wheel = 3;
+    EXPECT_EQ(KitInput_GetMouseWheel(), 3);
+    EXPECT_EQ(KitInput_GetMouseWheel(), 0);
+    EXPECT_EQ(KitInput_GetTouchCount(), 0);
+    int x = 5, y = 5, id = 5;
+    EXPECT_EQ(KitInput_GetTouchPoint(0, &x, &y, &id), -1);
+}
+
+TEST(KeyMap, NamesAndJapaneseKeys) {
+    EXPECT_EQ(Plat_DikFromName("z"), 44);
+    EXPECT_EQ(Plat_DikFromName("Return"), 28);
+    EXPECT_EQ(Plat_DikFromName("KP8"), 72);
+    EXPECT_EQ(Plat_DikFromName("Kanji"), 148);
+    EXPECT_EQ(Plat_DikFromName("200"), 200);
+    EXPECT_EQ(Plat_DikFromName("256"), -1);
+    EXPECT_EQ(Plat_DikFromName("Bogus"), -1);
+}
+
+TEST(KeyMap, ScancodesFollowTheLayoutForJapaneseKeys) {
+    struct Case {
+        SDL_Scancode sc;
+        int keycode;
+        int dik;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_EQUALS, '=', 13},      {SDL_SCANCODE_EQUALS, '^', 144},   {SDL_SCANCODE_LEFTBRACKET, '[', 26},
+        {SDL_SCANCODE_LEFTBRACKET, '@', 145}, {SDL_SCANCODE_APOSTROPHE, ':', 146}, {SDL_SCANCODE_GRAVE, '`', 41},
+        {SDL_SCANCODE_INTERNATIONAL3, 0, 125}, {SDL_SCANCODE_LGUI, 0, 219},   {SDL_SCANCODE_RETURN, '\r', 28},
+        {SDL_SCANCODE_UP, 0, 200},           {SDL_SCANCODE_KP_ENTER, 0, 156},   {SDL_SCANCODE_UNKNOWN, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dik);
+        EXPECT_EQ(Plat_DikFromScancode(c.sc, c.keycode), c.dik);
+    }
+}

@@ -1,0 +1,61 @@
+#include "platform/PlatConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+std::map<std::string, std::string> g_Env;
+const char* Lookup(const char* name) {
+    auto it = g_Env.find(name);
+    return it == g_Env.end() ? nullptr : it->second.c_str();
+}
+
+}  // namespace
+
+TEST(PlatConfig, ReadsEveryKnob) {
+    g_Env = {{"VORN_HEADLESS", "1"},          {"VORN_FRAMES", "120"},  {"VORN_INPUT", "in.txt"},
+             {"VORN_DUMP", "out"},            {"VORN_DUMP_FRAMES", "1,5,10-12"}, {"VORN_SEED", "4294967295"},
+             {"VORN_FIXED_TIME", "2024-02-29 23:59:58"}, {"VORN_WRITE_DIR", "/tmp/w"}};
+    PlatConfig c;
+    std::string error;
+    ASSERT_TRUE(Plat_ParseConfig(Lookup, c, error)) << error;
+    EXPECT_TRUE(c.headless);
+    EXPECT_EQ(c.frames, 120);
+    EXPECT_EQ(c.inputPath, "in.txt");
+    EXPECT_TRUE(c.hasSeed);
+    EXPECT_EQ(c.seed, 4294967295u);
+    EXPECT_TRUE(c.hasFixedTime);
+    EXPECT_EQ(c.fixedTime.tm_year, 124);
+    EXPECT_EQ(c.fixedTime.tm_mon, 1);
+    EXPECT_EQ(c.fixedTime.tm_mday, 29);
+    EXPECT_EQ(c.fixedTime.tm_wday, 4);  // a Thursday
+    EXPECT_EQ(c.writeDir, "/tmp/w");
+    for (int64_t f : {1, 5, 10, 11, 12}) EXPECT_TRUE(c.WantsDump(f)) << f;
+    for (int64_t f : {0, 2, 9, 13}) EXPECT_FALSE(c.WantsDump(f)) << f;
+}
+
+TEST(PlatConfig, RefusesMalformedValuesWithTheirName) {
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"VORN_HEADLESS", "yes"},   {"VORN_FRAMES", "-1"},          {"VORN_FRAMES", "12x"},
+        {"VORN_SEED", "4294967296"}, {"VORN_DUMP_FRAMES", "5-2"},  {"VORN_DUMP_FRAMES", "1,,2"},
+        {"VORN_FIXED_TIME", "2023-02-29 00:00:00"}, {"VORN_FIXED_TIME", "noon"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + "=" + k.value);
+        g_Env = {{k.name, k.value}, {"VORN_DUMP", "d"}};
+        PlatConfig c;
+        std::string error;
+        EXPECT_FALSE(Plat_ParseConfig(Lookup, c, error));
+        EXPECT_NE(error.find(k.name), std::string::npos) << error;
+    }
+    g_Env = {{"VORN_DUMP_FRAMES", "1"}};
+    PlatConfig c;
+    std::string error;
+    EXPECT_FALSE(Plat_ParseConfig(Lookup, c, error)) << "dump frames without a folder";
+}
