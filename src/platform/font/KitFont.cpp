@@ -3,6 +3,7 @@
 #include "platform/font/FontAlias.h"
 #include "platform/font/FontDraw.h"
 #include "platform/font/FontHandles.h"
+#include "platform/font/FontKeyInput.h"
 #include "platform/font/FontRegistry.h"
 
 #include <algorithm>
@@ -15,6 +16,13 @@
 namespace {
 
 int g_cacheCharCount = 0;
+
+// Every entry's set-up sets the default font first, so this is also where the
+// text-entry drawing is lent to the key-input layer.
+void DefaultsChanged() {
+    FontHandles_DefaultsChanged();
+    FontKeyInput_Install();
+}
 
 size_t LengthOf(const char* text, int length) {
     if (length < 0) return std::strlen(text);
@@ -47,25 +55,25 @@ int KitFont_SetDefaultFace(const char* face, int charSet) {
     FontParams& d = FontHandles_Defaults();
     d.face = face ? face : "";
     d.charSet = charSet;
-    FontHandles_DefaultsChanged();
+    DefaultsChanged();
     return 0;
 }
 
 int KitFont_SetDefaultSize(int size) {
     if (size > 0) FontHandles_Defaults().size = std::min(size, kFontMaxSize);
-    FontHandles_DefaultsChanged();
+    DefaultsChanged();
     return 0;
 }
 
 int KitFont_SetDefaultThickness(int thickness) {
     if (thickness > 0) FontHandles_Defaults().thickness = std::min(thickness, 10);
-    FontHandles_DefaultsChanged();
+    DefaultsChanged();
     return 0;
 }
 
 int KitFont_SetDefaultType(int type) {
     if (type >= 0) FontHandles_Defaults().type = type;
-    FontHandles_DefaultsChanged();
+    DefaultsChanged();
     return 0;
 }
 
