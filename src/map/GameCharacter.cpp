@@ -378,7 +378,7 @@ void Game_Character::SlideByPixels(int32_t dx, int32_t dy) {
 void Game_Character::FollowCamera(int32_t oldPX, int32_t oldPY) {
     const int64_t t = Map_TileSize();
     const int64_t sw = Map_GameScreenWidth(), sh = Map_GameScreenHeight();
-    const int64_t mx = g_Screen.cameraOffsetX, my = g_Screen.cameraOffsetY;
+    const int64_t mx = g_Screen.heroCenterX, my = g_Screen.heroCenterY;
     const int64_t spanX = MapW() * t, spanY = MapH() * t;
     int64_t sx = pixelX / 4 - g_Map.displayX / 4;
     int64_t sy = pixelY / 4 - g_Map.displayY / 4;

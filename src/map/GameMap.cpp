@@ -198,7 +198,8 @@ bool Game_Map::Setup(int32_t n) {
     ReadPanoramaSetting(n);
 
     loopX = loopY = 0;
-    const int32_t loop = g_SystemDB.DB_ReadInt(0, n, 3);
+    // A map type without the item (older or hand-made databases) has no loop.
+    const int32_t loop = g_SystemDB.DB_GetItemCount(0) > 3 ? g_SystemDB.DB_ReadInt(0, n, 3) : 0;
     if (loop == 1 || loop == 3) loopX = 1;
     if (loop == 2 || loop == 3) loopY = 1;
 
@@ -223,9 +224,10 @@ bool Game_Map::ReloadLayers(int32_t n) {
 void Game_Map::StartMapAudio() {
     // Entries of the sound lists; a file named in the map's settings (-3) waits
     // for the sound manager's file registration.
-    const int32_t bgm = g_SystemDB.DB_ReadInt(0, mapId, 1);
+    const int items = g_SystemDB.DB_GetItemCount(0);
+    const int32_t bgm = items > 1 ? g_SystemDB.DB_ReadInt(0, mapId, 1) : -2;
     if (bgm >= -1) g_SoundManager.Play(0, bgm, 5, 0, -1);
-    const int32_t bgs = g_SystemDB.DB_ReadInt(0, mapId, 2);
+    const int32_t bgs = items > 2 ? g_SystemDB.DB_ReadInt(0, mapId, 2) : -2;
     if (bgs >= -1) g_SoundManager.Play(1, bgs, 5, 0, -1);
 }
 
