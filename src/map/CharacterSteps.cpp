@@ -289,6 +289,11 @@ void Game_Character::Approach(int32_t dx32, int32_t dy32) {
         }
         return;
     }
+    FourWayStep(dx, dy, dy > 0 ? 8 : 2, dx > 0 ? 4 : 6);
+}
+
+void Game_Character::FourWayStep(int64_t dx, int64_t dy, int vertical, int horizontal) {
+    // The longer axis first; a tie is broken by the game's generator.
     int64_t ax = std::llabs(dx), ay = std::llabs(dy);
     if (ax == ay) {
         if (Rand_Generate(0) % 2 == 0) {
@@ -297,7 +302,6 @@ void Game_Character::Approach(int32_t dx32, int32_t dy32) {
             ++ay;
         }
     }
-    const int vertical = dy > 0 ? 8 : 2, horizontal = dx > 0 ? 4 : 6;
     if (ay > ax) {
         StepByDirection(vertical, true);
         if (!IsMoving() && dx != 0) StepByDirection(horizontal, true);
@@ -347,22 +351,7 @@ void Game_Character::MoveAwayFromHero() {
         }
         return;
     }
-    int64_t bx = ax, by = ay;
-    if (bx == by) {
-        if (Rand_Generate(0) % 2 == 0) {
-            ++bx;
-        } else {
-            ++by;
-        }
-    }
-    const int vertical = dy > 0 ? 2 : 8, horizontal = dx > 0 ? 6 : 4;
-    if (by > bx) {
-        StepByDirection(vertical, true);
-        if (!IsMoving() && dx != 0) StepByDirection(horizontal, true);
-    } else {
-        StepByDirection(horizontal, true);
-        if (!IsMoving() && dy != 0) StepByDirection(vertical, true);
-    }
+    FourWayStep(dx, dy, dy > 0 ? 2 : 8, dx > 0 ? 6 : 4);
 }
 
 void Game_Character::MoveBackward() {

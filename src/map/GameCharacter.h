@@ -171,6 +171,7 @@ private:
     void SlideXCheck();
     void StepByDirection(int d, bool turnAnyway);
     void Approach(int32_t dx, int32_t dy);
+    void FourWayStep(int64_t dx, int64_t dy, int vertical, int horizontal);
 };
 
 // No solid event stands at the half-tile point (x, y).
