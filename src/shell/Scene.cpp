@@ -132,6 +132,27 @@ void Game_Scene::RunFrameLoop() {
     }
 }
 
+// The steps both update orders share after the hero's update: a requested
+// transfer, the windows, pictures, sound fades, transitions and the tone.
+void Game_Scene::UpdateAfterInterpreters() {
+    if (g_System.transferRequested) {
+        Trace("transfer");
+        ApplyMapTransfer();
+    }
+    Trace("choice window");
+    choiceWindow.Update();
+    Trace("message window");
+    messageWindow.Update();
+    Trace("pictures");
+    Picture_UpdateAll();
+    Trace("sound fades");
+    g_SoundManager.UpdateFade();
+    Trace("transition timers");
+    UpdateTransitionTimers();
+    Trace("tone");
+    g_Screen.UpdateTone();
+}
+
 void Game_Scene::UpdateFrame() {
     if (g_Map.mapId == -1) {
         Trace("start map");
@@ -175,22 +196,7 @@ void Game_Scene::UpdateFrame() {
         if (StopAfterInterpreters()) return;
         Trace("hero input");
         g_Player.Update(1, 0);
-        if (g_System.transferRequested) {
-            Trace("transfer");
-            ApplyMapTransfer();
-        }
-        Trace("choice window");
-        choiceWindow.Update();
-        Trace("message window");
-        messageWindow.Update();
-        Trace("pictures");
-        Picture_UpdateAll();
-        Trace("sound fades");
-        g_SoundManager.UpdateFade();
-        Trace("transition timers");
-        UpdateTransitionTimers();
-        Trace("tone");
-        g_Screen.UpdateTone();
+        UpdateAfterInterpreters();
     } else {
         Trace("map");
         g_Map.Update();
@@ -200,22 +206,7 @@ void Game_Scene::UpdateFrame() {
         if (StopAfterInterpreters()) return;
         Trace("hero");
         g_Player.Update(1, 1);
-        if (g_System.transferRequested) {
-            Trace("transfer");
-            ApplyMapTransfer();
-        }
-        Trace("choice window");
-        choiceWindow.Update();
-        Trace("message window");
-        messageWindow.Update();
-        Trace("pictures");
-        Picture_UpdateAll();
-        Trace("sound fades");
-        g_SoundManager.UpdateFade();
-        Trace("transition timers");
-        UpdateTransitionTimers();
-        Trace("tone");
-        g_Screen.UpdateTone();
+        UpdateAfterInterpreters();
         Trace("panorama and fog");
         Trace("transfer poll");
         Net_PollRequest();

@@ -33,6 +33,7 @@ public:
     void RunFrameLoop();
     // One frame of the game, with the draw when this turn draws.
     void UpdateFrame();
+    void UpdateAfterInterpreters();
     void DrawFrame();
     // Carries out the pending hero transfer.
     void ApplyMapTransfer();
