@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/DrawRows.h"
 #include "shell/FramePacer.h"
 #include "text/MessageWindows.h"
 
@@ -19,6 +20,7 @@ public:
 
     Game_MessageWindow messageWindow;
     Game_ChoiceWindow choiceWindow;
+    Game_DrawRows drawRows;  // the character draw order of the drawn frame
     int tileUnit = 4;  // row step of the draw order in pixels
     bool drawThisTurn = false;
     FramePacer pacer;
