@@ -48,6 +48,14 @@ public:
 // the map loops, 0 when the map is smaller than the screen.
 int Scene_CameraFor(int half, int tileSize, int screenSize, int centre, int mapTiles, bool loops);
 
+// The music a loaded game was saved with, resumed by the scene rebuild: a
+// BGM or BGS named by file is written into the next scratch row of its sound
+// list and loaded; both are then played with a fade of 20 frames.
+void Scene_ResumeSavedMusic();
+// The entry to play for one list (0 BGM, 1 BGS): the saved entry itself, a
+// scratch row for a sound by file, or -1 for a sound by file without a name.
+int Scene_ResumeEntry(int list, int entry, const std::string& file, const int settings[3]);
+
 // The row step of the draw order for a tile size: tile / 8, or tile / 12 for 48.
 int Scene_TileUnit(int tileSize);
 
