@@ -42,3 +42,27 @@ TEST(ErrorBox, ShowsTheBandAndTakesAFreshPress) {
     EXPECT_EQ(g_System.sceneState, SCENE_RUNNING);
     g_System = Game_System();
 }
+
+TEST(ErrorBox, DrawsItsLinesInWhite) {
+    TempFolder dir;
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "1");
+    Plat_ReloadConfig();
+    KitScreen_SetMode(640, 480, 32, 60);
+    ASSERT_EQ(KitSys_Init(), 0);
+    g_ScreenWidth = 640;
+    g_System = Game_System();
+    g_System.sceneState = SCENE_RUNNING;
+    g_Input = Game_Input();
+    Shell_InstallErrorEnv();
+    Headless_PushKey(28, true);
+    Err_Report(true, "MMMMMMMM", "", "");
+    Err_SetEnv(nullptr);
+    const Surface& frame = Headless_LastFrame();
+    int bright = 0;
+    for (int y = 195; y < 215; ++y)
+        for (int x = 10; x < 120; ++x)
+            if ((frame.Row(y)[x] & 0xFF) > 128) ++bright;
+    EXPECT_GT(bright, 20);  // the line's glyphs, drawn white over the band
+    g_System = Game_System();
+}
