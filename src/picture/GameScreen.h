@@ -11,7 +11,7 @@ class Game_Screen {
 public:
     int frameSkip = 0;               // 0..2
     float frameSkipFactor = 1.0f;    // 1.0, 0.5, 0.25
-    int programFps = 60;
+    int programFps = 0;
     int playSeconds = 0;
     int playMilliseconds = 0;
     int frameCount = 0;              // wraps at 10,000,000

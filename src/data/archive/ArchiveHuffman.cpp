@@ -1,0 +1,164 @@
+#include "data/archive/ArchiveCodec.h"
+
+#include <cstring>
+
+namespace {
+
+int64_t Fail(std::string* error, const char* text) {
+    if (error) *error = text;
+    return -1;
+}
+
+constexpr int TABLE_BITS = 9;
+
+struct HuffmanHeader {
+    uint64_t decodedSize = 0;
+    uint16_t weights[256] = {};
+    size_t dataStart = 0;  // first whole byte after the header
+};
+
+bool ReadHeader(const uint8_t* stream, size_t len, HuffmanHeader& h, std::string* error) {
+    ArchiveBitReader r{stream, len};
+    int a = int(Archive_ReadBits(r, 6));
+    h.decodedSize = Archive_ReadBits(r, a + 1);
+    int b = int(Archive_ReadBits(r, 6));
+    Archive_ReadBits(r, b + 1);  // a second size that decoding has no use for
+    uint16_t prev = 0;
+    for (int i = 0; i < 256; ++i) {
+        int cls = int(Archive_ReadBits(r, 3));
+        bool minus = Archive_ReadBits(r, 1) != 0;
+        uint16_t magnitude = uint16_t(Archive_ReadBits(r, 2 * cls + 2));
+        if (i == 0)
+            prev = magnitude;
+        else
+            prev = uint16_t(minus ? prev - magnitude : prev + magnitude);
+        h.weights[i] = prev;
+    }
+    if (r.overrun) {
+        if (error) *error = "Huffman stream shorter than its header";
+        return false;
+    }
+    h.dataStart = size_t((r.bitPos + 7) / 8);
+    return true;
+}
+
+// Data bits come from each byte's least significant bit up. The buffer holds up
+// to 64 bits; bytes past the end of the stream count as zeros and are tallied so
+// that a stream which ran out can be refused afterwards.
+struct LsbReader {
+    const uint8_t* p;
+    const uint8_t* end;
+    uint64_t buf = 0;
+    int count = 0;
+    uint64_t phantomBits = 0;  // zero bits supplied beyond the end
+
+    void Refill() {
+        while (count <= 56) {
+            if (p < end) {
+                buf |= uint64_t(*p++) << count;
+            } else {
+                phantomBits += 8;
+            }
+            count += 8;
+        }
+    }
+    // Bits consumed that were past the end of the stream.
+    bool Overran() const { return phantomBits > uint64_t(count); }
+};
+
+}  // namespace
+
+uint64_t Archive_ReadBits(ArchiveBitReader& r, int count) {
+    uint64_t v = 0;
+    for (int i = 0; i < count; ++i) {
+        uint64_t byte = r.bitPos >> 3;
+        unsigned bit = 0;
+        if (byte < r.len)
+            bit = (r.data[byte] >> (7 - (r.bitPos & 7))) & 1;
+        else
+            r.overrun = true;
+        v = (v << 1) | bit;
+        ++r.bitPos;
+    }
+    return v;
+}
+
+void Archive_HuffmanBuildTree(const uint16_t weights[256], ArchiveHuffmanTree& tree) {
+    uint64_t weight[ARCHIVE_HUFFMAN_NODES];
+    for (int i = 0; i < 256; ++i) weight[i] = weights[i];
+    for (int i = 0; i < ARCHIVE_HUFFMAN_NODES; ++i) {
+        tree.child[i][0] = tree.child[i][1] = -1;
+        tree.parent[i] = -1;
+        tree.branch[i] = 0;
+    }
+    for (int k = 256; k < ARCHIVE_HUFFMAN_NODES; ++k) {
+        int least = -1, second = -1;
+        for (int i = 0; i < k; ++i) {
+            if (tree.parent[i] != -1) continue;
+            if (least == -1 || weight[i] < weight[least]) {
+                second = least;
+                least = i;
+            } else if (second == -1 || weight[i] < weight[second]) {
+                second = i;
+            }
+        }
+        tree.child[k][0] = int16_t(least);
+        tree.child[k][1] = int16_t(second);
+        tree.parent[least] = tree.parent[second] = int16_t(k);
+        tree.branch[least] = 0;
+        tree.branch[second] = 1;
+        weight[k] = weight[least] + weight[second];
+    }
+}
+
+int64_t Archive_HuffmanDecode(const uint8_t* stream, size_t len, uint8_t* out, size_t outCap,
+                              std::string* error) {
+    if (!stream) return Fail(error, "Huffman stream missing");
+    HuffmanHeader h;
+    if (!ReadHeader(stream, len, h, error)) return -1;
+    if (!out) return int64_t(h.decodedSize > uint64_t(INT64_MAX) ? INT64_MAX : h.decodedSize);
+    if (h.decodedSize > outCap) return Fail(error, "Huffman decoded size larger than the output");
+    if (h.decodedSize == 0) return 0;
+
+    ArchiveHuffmanTree tree;
+    Archive_HuffmanBuildTree(h.weights, tree);
+
+    // Table of the first up-to-9 bits: the node reached and the bits it took.
+    struct Entry {
+        int16_t node;
+        uint8_t bits;
+    };
+    Entry table[1 << TABLE_BITS];
+    for (int v = 0; v < (1 << TABLE_BITS); ++v) {
+        int node = ARCHIVE_HUFFMAN_ROOT;
+        int bits = 0;
+        while (node >= 256 && bits < TABLE_BITS) {
+            node = tree.child[node][(v >> bits) & 1];
+            ++bits;
+        }
+        table[v] = {int16_t(node), uint8_t(bits)};
+    }
+
+    LsbReader r{stream + h.dataStart, stream + len};
+    uint8_t* o = out;
+    uint8_t* const oEnd = out + h.decodedSize;
+    while (o < oEnd) {
+        r.Refill();
+        Entry e = table[r.buf & ((1u << TABLE_BITS) - 1)];
+        r.buf >>= e.bits;
+        r.count -= e.bits;
+        int node = e.node;
+        while (node >= 256) {
+            if (r.count == 0) {
+                r.Refill();
+                if (r.phantomBits > 64 * 4) return Fail(error, "Huffman stream ends before its decoded size");
+            }
+            node = tree.child[node][r.buf & 1];
+            r.buf >>= 1;
+            --r.count;
+        }
+        *o++ = uint8_t(node);
+        if (r.Overran()) return Fail(error, "Huffman stream ends before its decoded size");
+    }
+    return int64_t(h.decodedSize);
+}

@@ -1,0 +1,147 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The three databases of a game (user, variable, system): each a list of types,
+// a type being a definition (DBType) and a table of rows (DBTable) at one index.
+
+constexpr int DB_KIND_USER = 0;
+constexpr int DB_KIND_VARIABLE = 1;
+constexpr int DB_KIND_SYSTEM = 2;
+
+constexpr int DB_MAX_ITEMS = 100;
+constexpr int DB_MAX_INSERT_ROWS = 10000;
+
+struct DBRecord {
+    std::vector<int32_t> ints;
+    std::vector<std::string> strings{std::string()};
+};
+
+struct DBTable {
+    std::vector<int32_t> itemCodes{2000};  // 1000 + k: k-th number item; 2000 + k: k-th string item
+    std::vector<DBRecord> rows{DBRecord()};
+    int layoutCode = -2;
+    int nameRule = 0;
+
+    int NumberItemCount() const;  // NI
+    int StringItemCount() const;  // NS
+};
+
+struct DBType {
+    std::string name;
+    std::string memo;
+    std::vector<std::string> dataNames{std::string()};
+    std::vector<std::string> itemNames{std::string()};
+    std::vector<uint8_t> itemSettingBytes = std::vector<uint8_t>(DB_MAX_ITEMS, 0);
+    std::vector<std::string> itemSettingTexts{std::string()};
+    std::vector<std::vector<std::string>> itemOptionTexts{std::vector<std::string>()};
+    std::vector<std::vector<int32_t>> itemOptionValues{std::vector<int32_t>()};
+    std::vector<int32_t> itemInitialValues{0};
+};
+
+class DataBase {
+public:
+    int kind = DB_KIND_VARIABLE;
+    DataBase* systemDb = nullptr;
+    DataBase* userDb = nullptr;
+    DataBase* variableDb = nullptr;
+    std::vector<DBTable> tables;
+    std::vector<DBType> types;
+    // Version byte and text form of the .dat this database was read from, so
+    // that a later read of its .project (a save being applied) parses it alike.
+    int fileFormatVersion = 0xC1;
+    int fileStringsUtf8 = 0;
+
+    // Also resets g_DbFormatVersion to 0xC1.
+    DataBase();
+
+    int DB_GetDataCount(int type) const;  // -1 when the type does not exist
+    int DB_GetItemCount(int type) const;  // -1 when the type does not exist
+
+    // Address of a number cell, or null. Valid until the rows of any database
+    // change shape (see DBCellLink for a reference that survives that).
+    int32_t* DB_GetIntCellPtr(int type, int data, int item);
+
+    int32_t DB_ReadInt(int type, int data, int item);
+    std::string DB_ReadString(int type, int data, int item, std::string* copyTarget = nullptr);
+    bool DB_WriteInt(int type, int data, int item, int32_t value);
+    bool DB_WriteString(int type, int data, int item, std::string text);
+
+    std::string DB_GetTypeName(int type) const;
+    std::string DB_GetItemName(int type, int item) const;
+    std::string DB_GetDataName(int type, int data, int depth = 0) const;
+
+    // Makes the type hold exactly count rows (new rows take the initial values)
+    // and every row exactly NI ints and NS strings.
+    void DB_EnsureDataCount(int type, int count);
+
+    // Display name of this database in messages.
+    std::string DisplayName() const;
+};
+
+extern DataBase g_UserDB;
+extern DataBase g_VariableDB;
+extern DataBase g_SystemDB;
+
+// Version byte (0xC0..0xC2) of the database data file read last.
+extern int g_DbFormatVersion;
+// Set by a cell read outside the data; the interpreter reports and clears it.
+extern int g_DbReadErrors;
+// Set while the record readers and writers go to the save stream.
+extern int g_DBUseSaveBuffer;
+
+// File state of the variable database, recorded by DB_LoadAll.
+extern std::vector<std::vector<int>> g_VariableDbItemKinds;
+extern std::vector<std::vector<int>> g_VariableDbInitialValues;
+extern std::vector<int> g_VariableDbFileDataCounts;
+
+// Loads base name + ".dat" and ".project" (below g_DataDirName) into a database
+// that the caller has just constructed and given its kind. 1 when both were read;
+// 0 when the data or definition file was refused as damaged (a message box says
+// so and the database stays empty). A missing file shows its box and ends the
+// program.
+int DB_LoadFile(DataBase& db, const std::string& baseName);
+
+// Loads the three databases: system, user, then (unless keepVariable) the
+// variable database with its recorded file state; adds 10 spare rows to the
+// system database's sound lists (types 1 to 3).
+void DB_LoadAll(bool keepVariable);
+
+// What title processing does with the databases: all three again when asked
+// (every return to the title), the variable database back to its file state,
+// and the name indexes rebuilt, so that row shifts made by scripts never
+// outlive the game they were made in.
+void DB_ReloadForTitle(bool reloadAll);
+
+extern const char* const DB_BASE_USER;      // "BasicData/DataBase"
+extern const char* const DB_BASE_VARIABLE;  // "BasicData/CDataBase"
+extern const char* const DB_BASE_SYSTEM;    // "BasicData/SysDataBase"
+
+// Row operations of the variable database.
+void DB_InitVariableData(int type, int data);
+bool DB_InsertVariableData(int type, int position, int count);
+
+// Rows of some database were added, inserted or removed, or a database was
+// replaced: every DBCellLink takes its address again. Code that removes rows
+// outside this module calls it too.
+void DB_NoteLayoutChange();
+uint64_t DB_LayoutGeneration();
+
+// A number cell kept across frames (the pre-link pass keeps these). It takes the
+// cell's address again whenever the rows of a database changed shape, so it
+// never points into freed or moved storage. Get() is null when the cell does not
+// exist (any longer).
+class DBCellLink {
+public:
+    DBCellLink() = default;
+    DBCellLink(DataBase* db, int type, int data, int item)
+        : db_(db), type_(type), data_(data), item_(item) {}
+    int32_t* Get();
+
+private:
+    DataBase* db_ = nullptr;
+    int type_ = 0, data_ = 0, item_ = 0;
+    int32_t* cached_ = nullptr;
+    uint64_t generation_ = 0;
+};

@@ -1,0 +1,291 @@
+#include <algorithm>
+
+#include "catalog/MessageCatalog.h"
+#include "data/DataServices.h"
+#include "data/Descramble.h"
+#include "gamedata/DataFolders.h"
+#include "gamedata/DataReader.h"
+#include "gamedata/Database.h"
+#include "platform/Format.h"
+
+// The .dat (item codes and rows) and .project (names and item settings) files of
+// a database. Every count is checked against the bytes left and every item code
+// against the row shapes before anything is kept: a damaged file is refused with
+// its message box and the database stays empty.
+
+const char* const DB_BASE_USER = "BasicData/DataBase";
+const char* const DB_BASE_VARIABLE = "BasicData/CDataBase";
+const char* const DB_BASE_SYSTEM = "BasicData/SysDataBase";
+
+namespace {
+
+constexpr uint8_t kVersionOldest = 0xC0;
+constexpr uint8_t kVersionNewest = 0xC2;
+constexpr size_t kMinTableBytes = 8;     // layout int and row count
+constexpr size_t kMinTypeBytes = 16;     // name, two counts, memo
+
+bool IsVersionByte(uint8_t b) {
+    return b >= kVersionOldest && b <= kVersionNewest;
+}
+
+void ShowMissing(const std::string& path) {
+    Data_MessageBox(Fmt_Format(Msg_Translate("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
+                               path.c_str()),
+                    Msg_Translate("読み込みエラー"));
+    DataFile_EndProgram(1);
+}
+
+void ShowDamaged(const std::string& baseName) {
+    Data_MessageBox(Fmt_Format(Msg_Translate("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
+                               baseName.c_str()),
+                    "MsgBox");
+}
+
+// Item codes must be 1000..1000+NI-1 and 2000..2000+NS-1, each exactly once, so
+// that every code names a slot that every row has.
+bool CodesFitRows(const std::vector<int32_t>& codes) {
+    std::vector<bool> seenInt(codes.size(), false), seenString(codes.size(), false);
+    for (int32_t code : codes) {
+        std::vector<bool>* seen = nullptr;
+        int32_t k = 0;
+        if (code >= 1000 && code <= 1999) {
+            seen = &seenInt;
+            k = code - 1000;
+        } else if (code >= 2000 && code <= 2999) {
+            seen = &seenString;
+            k = code - 2000;
+        } else {
+            return false;
+        }
+        if (k >= static_cast<int32_t>(codes.size()) || (*seen)[k])
+            return false;
+        (*seen)[k] = true;
+    }
+    const auto ni = std::count(seenInt.begin(), seenInt.end(), true);
+    const auto ns = std::count(seenString.begin(), seenString.end(), true);
+    // Every slot below the counts is taken: no gaps.
+    return std::all_of(seenInt.begin(), seenInt.begin() + ni, [](bool b) { return b; }) &&
+           std::all_of(seenString.begin(), seenString.begin() + ns, [](bool b) { return b; });
+}
+
+bool ReadTable(DataReader& in, DBTable& table) {
+    const int32_t a = in.ReadInt();
+    int32_t n = a;
+    table.layoutCode = -2;
+    table.nameRule = 0;
+    if (a < -1) {
+        table.layoutCode = a;
+        table.nameRule = in.ReadInt();
+        n = in.ReadInt();
+    } else if (a == -1) {
+        table.layoutCode = -1;
+        n = in.ReadInt();
+    }
+    if (in.Failed() || n < 0 || n > DB_MAX_ITEMS || !in.CountFits(n, 4))
+        return false;
+    table.itemCodes.resize(static_cast<size_t>(n));
+    for (int32_t& code : table.itemCodes)
+        code = in.ReadInt();
+    if (in.Failed() || !CodesFitRows(table.itemCodes))
+        return false;
+    const size_t ni = static_cast<size_t>(table.NumberItemCount());
+    const size_t ns = static_cast<size_t>(table.StringItemCount());
+    const int32_t rowCount = in.ReadCount(std::max<size_t>(1, 4 * (ni + ns)));
+    if (in.Failed())
+        return false;
+    table.rows.assign(static_cast<size_t>(rowCount), DBRecord());
+    for (DBRecord& row : table.rows) {
+        row.ints.resize(ni);
+        for (int32_t& v : row.ints)
+            v = in.ReadInt();
+        row.strings.resize(ns);
+        for (std::string& s : row.strings)
+            s = in.ReadString();
+        if (in.Failed())
+            return false;
+    }
+    return true;
+}
+
+// A group count k of a definition record: at most the item count (and limit).
+int32_t ReadGroupCount(DataReader& in, int32_t itemCount, int32_t limit, size_t minItemBytes) {
+    const int32_t k = in.ReadCount(minItemBytes);
+    if (k > itemCount || k > limit)
+        in.Fail();
+    return in.Failed() ? 0 : k;
+}
+
+bool ReadType(DataReader& in, bool withItemSettings, DBType& type) {
+    type.name = in.ReadString();
+    const int32_t n = in.ReadCount(4);
+    type.itemNames.resize(static_cast<size_t>(n));
+    for (std::string& s : type.itemNames)
+        s = in.ReadString();
+    const int32_t m = in.ReadCount(4);
+    type.dataNames.resize(static_cast<size_t>(m));
+    for (std::string& s : type.dataNames)
+        s = in.ReadString();
+    if (in.Failed() || n > DB_MAX_ITEMS)
+        return false;
+    const size_t items = static_cast<size_t>(n);
+    type.itemSettingTexts.resize(items);
+    type.itemOptionTexts.resize(items);
+    type.itemOptionValues.resize(items);
+    type.itemInitialValues.resize(items);
+    type.memo = in.ReadString();
+    if (!withItemSettings)
+        return !in.Failed();
+
+    int32_t k = ReadGroupCount(in, n, DB_MAX_ITEMS, 1);
+    in.ReadBytes(type.itemSettingBytes.data(), static_cast<size_t>(k));
+    k = ReadGroupCount(in, n, DB_MAX_ITEMS, 4);
+    for (int32_t i = 0; i < k; ++i)
+        type.itemSettingTexts[i] = in.ReadString();
+    k = ReadGroupCount(in, n, DB_MAX_ITEMS, 4);
+    for (int32_t i = 0; i < k && !in.Failed(); ++i) {
+        const int32_t c = in.ReadCount(4);
+        type.itemOptionTexts[i].resize(static_cast<size_t>(c));
+        for (std::string& s : type.itemOptionTexts[i])
+            s = in.ReadString();
+    }
+    k = ReadGroupCount(in, n, DB_MAX_ITEMS, 4);
+    for (int32_t i = 0; i < k && !in.Failed(); ++i) {
+        const int32_t c = in.ReadCount(4);
+        type.itemOptionValues[i].resize(static_cast<size_t>(c));
+        for (int32_t& v : type.itemOptionValues[i])
+            v = in.ReadInt();
+    }
+    k = ReadGroupCount(in, n, DB_MAX_ITEMS, 4);
+    for (int32_t i = 0; i < k; ++i)
+        type.itemInitialValues[i] = in.ReadInt();
+    return !in.Failed();
+}
+
+// Parses the .dat now in g_DataReader. False when damaged.
+bool ParseDataFile(const std::string& path, DataBase& db) {
+    DataReader& in = g_DataReader;
+    DataHeader10 header;
+    if (!Data_ReadHeader10(in, 'M', header))
+        return false;
+    if (!header.plain) {
+        DataFile_Descramble(in.MutableBuffer(), DATA_HEADER10_SIZE, in.Size(), 3, header.seeds,
+                            DESCRAMBLE_NONE, nullptr, path);
+    }
+    g_DbFormatVersion = kVersionOldest;
+    const uint8_t version = in.ReadByte();
+    if (in.Failed() || !IsVersionByte(version))
+        return false;
+    g_DbFormatVersion = version;
+    db.fileFormatVersion = version;
+    db.fileStringsUtf8 = header.utf8 ? 1 : 0;
+
+    const int32_t tableCount = in.ReadCount(kMinTableBytes);
+    std::vector<DBTable> tables(static_cast<size_t>(tableCount));
+    for (DBTable& table : tables)
+        if (!ReadTable(in, table))
+            return false;
+    const uint8_t closing = in.ReadByte();
+    if (in.Failed() || !IsVersionByte(closing))
+        return false;
+    if (header.HasSeeds()) {
+        uint8_t check = header.check;
+        const uint8_t noSeeds[3] = {0, 0, 0};
+        if (!DataFile_Descramble(in.MutableBuffer(), DATA_HEADER10_SIZE, in.Pos(), 0, noSeeds,
+                                 DESCRAMBLE_VERIFY, &check, path))
+            return false;
+    }
+    db.tables = std::move(tables);
+    return true;
+}
+
+bool ParseProjectFile(DataBase& db) {
+    DataReader& in = g_DataReader;
+    in.SetStringsUtf8(db.fileStringsUtf8 != 0);
+    in.SetLocale(nullptr);
+    const bool withItemSettings = g_DbFormatVersion != kVersionOldest;
+    const int32_t typeCount = in.ReadCount(kMinTypeBytes);
+    // A definition for every table and a table for every definition: the name
+    // operations and the recorded file state rely on both lists being alike.
+    if (in.Failed() || typeCount != static_cast<int32_t>(db.tables.size()))
+        return false;
+    std::vector<DBType> types(static_cast<size_t>(typeCount));
+    for (DBType& type : types)
+        if (!ReadType(in, withItemSettings, type))
+            return false;
+    // Each row keeps a name, also when the two files disagree on the row count.
+    for (size_t t = 0; t < types.size(); ++t)
+        types[t].dataNames.resize(db.tables[t].rows.size());
+    db.types = std::move(types);
+    return true;
+}
+
+void RecordVariableFileState(const DataBase& db) {
+    g_VariableDbItemKinds.clear();
+    g_VariableDbInitialValues.clear();
+    g_VariableDbFileDataCounts.clear();
+    for (size_t i = 0; i < db.tables.size(); ++i) {
+        const DBTable& table = db.tables[i];
+        g_VariableDbFileDataCounts.push_back(static_cast<int>(table.rows.size()));
+        std::vector<int> kinds, initial;
+        const std::vector<int32_t>* values = i < db.types.size() ? &db.types[i].itemInitialValues : nullptr;
+        for (size_t j = 0; j < table.itemCodes.size(); ++j) {
+            kinds.push_back(table.itemCodes[j] / 1000);
+            initial.push_back(values && j < values->size() ? (*values)[j] : 0);
+        }
+        g_VariableDbItemKinds.push_back(std::move(kinds));
+        g_VariableDbInitialValues.push_back(std::move(initial));
+    }
+}
+
+}  // namespace
+
+int DB_LoadFile(DataBase& db, const std::string& baseName) {
+    const std::string dataPath = g_DataDirName + baseName + ".dat";
+    if (!Data_LoadFile(dataPath)) {
+        ShowMissing(dataPath);
+        return 0;
+    }
+    const bool dataOk = ParseDataFile(dataPath, db);
+    Data_FreeBuffer();
+    if (!dataOk) {
+        db.tables.clear();
+        ShowDamaged(baseName);
+        return 0;
+    }
+
+    const std::string projectPath = g_DataDirName + baseName + ".project";
+    if (!Data_LoadFile(projectPath)) {
+        db.tables.clear();
+        ShowMissing(projectPath);
+        return 0;
+    }
+    const bool projectOk = ParseProjectFile(db);
+    Data_FreeBuffer();
+    if (!projectOk) {
+        db.tables.clear();
+        db.types.clear();
+        ShowDamaged(baseName);
+    }
+    DB_NoteLayoutChange();
+    return projectOk ? 1 : 0;
+}
+
+void DB_LoadAll(bool keepVariable) {
+    g_SystemDB = DataBase();
+    g_UserDB = DataBase();
+    g_UserDB.kind = DB_KIND_USER;
+    g_SystemDB.kind = DB_KIND_SYSTEM;
+    DB_LoadFile(g_SystemDB, DB_BASE_SYSTEM);
+    DB_LoadFile(g_UserDB, DB_BASE_USER);
+
+    // Slots for sounds played by file name at the end of the three sound lists.
+    for (int type = 1; type <= 3; ++type)
+        g_SystemDB.DB_EnsureDataCount(type, g_SystemDB.DB_GetDataCount(type) + 10);
+
+    if (!keepVariable) {
+        g_VariableDB = DataBase();
+        g_VariableDB.kind = DB_KIND_VARIABLE;
+        DB_LoadFile(g_VariableDB, DB_BASE_VARIABLE);
+        RecordVariableFileState(g_VariableDB);
+    }
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "writer/DatabaseWriter.h"
+#include "writer/GameDatWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tools are built beside the player: build/src/app/vorn-player, build/tools/.
+fs::path ToolPath() {
+    return fs::path(VORN_PLAYER_PATH).parent_path().parent_path().parent_path() / "tools" / "vorn-inspect";
+}
+
+std::string RunTool(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        out.append(buf, n);
+    *status = pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+TEST(InspectTool, PrintsTheSettingsAndTheDatabaseTypeCounts) {
+    if (!fs::exists(ToolPath()))
+        GTEST_SKIP() << "vorn-inspect not built";
+    const fs::path dir = fs::path(::testing::TempDir()) / ("vorn-inspect-game-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    GameDatSpec spec = Writer_DefaultGameDat();
+    spec.texts[0] = "Inspect Me";
+    spec.options[0] = 16;
+    spec.options[4] = 25;
+    ASSERT_TRUE(Writer_WriteFile((dir / "BasicData/Game.dat").string(), Writer_BuildGameDat(spec)));
+    DataBase sys, user, var;
+    for (int t = 0; t < 4; ++t)
+        Writer_AddType(sys, "Sys" + std::to_string(t), "NS", 2);
+    Writer_AddType(user, "Monsters", "NNS", 5);
+    Writer_AddType(user, "Skills", "S", 1);
+    Writer_AddType(var, "Flags", "N", 3);
+    ASSERT_TRUE(Writer_WriteDatabase(dir.string(), "BasicData/SysDataBase", sys));
+    ASSERT_TRUE(Writer_WriteDatabase(dir.string(), "BasicData/DataBase", user));
+    ASSERT_TRUE(Writer_WriteDatabase(dir.string(), "BasicData/CDataBase", var));
+
+    int status = -1;
+    const std::string out = RunTool(ToolPath().string() + " " + dir.string() + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* expected : {"Inspect Me", "320 x 240", "tile size:    16", "25 (runs at 30)",
+                                 "System database (BasicData/SysDataBase): 4 types",
+                                 "User database (BasicData/DataBase): 2 types", "Monsters",
+                                 "Variable database (BasicData/CDataBase): 1 types"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+
+    fs::remove(dir / "BasicData/DataBase.project");
+    const std::string broken = RunTool(ToolPath().string() + " " + dir.string() + " 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(broken.find("DataBase.project"), std::string::npos) << broken;
+    fs::remove_all(dir);
+}

@@ -1,0 +1,110 @@
+// vorn-pack: packs a game folder (or any folder inside it) into a data archive,
+// and writes the descriptor file that names the archive extension and key.
+//
+//   vorn-pack [options] FOLDER ARCHIVE
+//   vorn-pack --descriptor FILE --ext-index N --key STRING [--seed N]
+//
+// Options for archives:
+//   --key STRING      key string (default: the default key string)
+//   --type 10|11|12   archive type; its key string unless --key is given
+//   --no-key          store nothing enciphered
+//   --raw-block       store the header block uncompressed
+//   --store | --lz | --huffman | --lz-huffman   member coding (default: auto)
+//   --span K          Huffman covers the first and last K KiB (255 = whole)
+#include "data/archive/ArchiveSettings.h"
+#include "writer/archive/ArchivePacker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: vorn-pack [--key S] [--type 10|11|12] [--no-key] [--raw-block]\n"
+                 "                 [--store|--lz|--huffman|--lz-huffman] [--span K] FOLDER ARCHIVE\n"
+                 "       vorn-pack --descriptor FILE --ext-index N --key S [--seed N]\n");
+    return 2;
+}
+
+bool ParseInt(const char* text, long lo, long hi, long* out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PackOptions o;
+    std::string descriptor;
+    long extIndex = -1, seed = 0x5A, type = 0;
+    bool keyGiven = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--key" && (v = next())) {
+            o.keyString = v;
+            keyGiven = true;
+        } else if (a == "--type" && (v = next())) {
+            if (!ParseInt(v, 10, 12, &type)) return Usage();
+        } else if (a == "--no-key") {
+            o.noKey = true;
+        } else if (a == "--raw-block") {
+            o.compressBlock = false;
+        } else if (a == "--store") {
+            o.compression = PackCompression::Raw;
+        } else if (a == "--lz") {
+            o.compression = PackCompression::Lz;
+        } else if (a == "--huffman") {
+            o.compression = PackCompression::Huffman;
+        } else if (a == "--lz-huffman") {
+            o.compression = PackCompression::LzHuffman;
+        } else if (a == "--span" && (v = next())) {
+            long k = 0;
+            if (!ParseInt(v, 0, 255, &k)) return Usage();
+            o.huffmanSpanK = uint8_t(k);
+        } else if (a == "--descriptor" && (v = next())) {
+            descriptor = v;
+        } else if (a == "--ext-index" && (v = next())) {
+            if (!ParseInt(v, 0, 7, &extIndex)) return Usage();
+        } else if (a == "--seed" && (v = next())) {
+            if (!ParseInt(v, 0, 255, &seed)) return Usage();
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage();
+        } else {
+            positional.push_back(a);
+        }
+    }
+    std::string error;
+    if (!descriptor.empty()) {
+        if (extIndex < 0 || !keyGiven || !positional.empty()) return Usage();
+        std::vector<uint8_t> bytes;
+        if (!Pack_BuildDescriptor(int(extIndex), o.keyString, uint8_t(seed), bytes, &error) ||
+            !Pack_WriteFile(descriptor, bytes, &error)) {
+            std::fprintf(stderr, "vorn-pack: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (positional.size() != 2) return Usage();
+    if (type) {
+        o.typeFlags = Archive_TypeFlagsForProbe(int(type));
+        if (!keyGiven) o.keyString = Archive_KeyStringForType(int(type)).substr(0, ARCHIVE_MAX_KEY_STRING);
+    }
+    if (o.keyString.size() > ARCHIVE_MAX_KEY_STRING) {
+        std::fprintf(stderr, "vorn-pack: key string longer than %zu bytes\n", ARCHIVE_MAX_KEY_STRING);
+        return 1;
+    }
+    if (!Pack_ArchiveFolder(positional[0], positional[1], o, &error)) {
+        std::fprintf(stderr, "vorn-pack: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
