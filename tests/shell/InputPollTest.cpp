@@ -45,7 +45,7 @@ TEST(InputPoll, OppositeDirectionsGoToTheLaterPress) {
         {"up and down together: down, later in order, wins", {{{U, D}, 2, 2}, {{U}, 8, 8}}},
         {"left and right together: right wins", {{{L, R}, 6, 6}, {{R}, 6, 6}, {{}, 0, 0}}},
         {"releasing the loser changes nothing", {{{U}, 8, 8}, {{U, D}, 2, 2}, {{D}, 2, 2}}},
-        {"held before both: the press that follows owns the axis", {{{D}, 2, 2}, {{U, D}, 8, 8}, {{U, D}, 8, 8}}},
+        {"held before both: the press that follows owns the axis", {{{D}, 2, 2}, {{U, D}, 8, 8}, {{U, D}, 8, 8}, {{D}, 2, 2}}},
     });
 }
 
