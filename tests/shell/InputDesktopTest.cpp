@@ -8,14 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "picture/GameScreen.h"
+#include "InputTestSupport.h"
 #include "platform/KitSys.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
 #include "platform/PlatOs.h"
-#include "shell/Input.h"
-#include "shell/Replay.h"
-#include "shell/ShellGlobals.h"
 
 namespace {
 
@@ -49,13 +46,7 @@ TEST(InputDesktop, MouseInGamePixelsAtWindowScaleAndFullScreen) {
     if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
     setenv("VORN_HEADLESS", "0", 1);
     Plat_ReloadConfig();
-    g_Input = Game_Input();
-    g_Screen = Game_Screen();
-    g_ReplayPlayback = 0;
-    g_ScreenScale = 1;
-    g_ScreenWidth = 64;
-    g_ScreenHeight = 48;
-    KitScreen_SetMode(64, 48, 32, 60);
+    Input_StartTestScreen(64, 48, 1);
     KitWindow_SetScale(1.0, -1.0);
     ASSERT_EQ(KitSys_Init(), 0);
     Settle();

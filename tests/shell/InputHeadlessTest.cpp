@@ -10,13 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/GameScreen.h"
+#include "InputTestSupport.h"
 #include "platform/KitSys.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
-#include "shell/Input.h"
-#include "shell/Replay.h"
-#include "shell/ShellGlobals.h"
 
 namespace fs = std::filesystem;
 
@@ -76,14 +73,7 @@ TEST(InputHeadless, AScriptedRunDrivesThePoll) {
         "@14 active 1\n"
         "@16 quit\n";
     HeadlessKit kit(script);
-    g_Input = Game_Input();
-    g_Screen = Game_Screen();
-    g_ReplayPlayback = 0;
-    g_ScreenScale = 1;
-    g_ScreenWidth = 640;
-    g_ScreenHeight = 480;
-    g_FramesPerUpdate = 1;
-    KitScreen_SetMode(640, 480, 32, 60);
+    Input_StartTestScreen(640, 480, 1);
     ASSERT_EQ(KitSys_Init(), 0);
 
     std::vector<Seen> seen;
@@ -140,12 +130,7 @@ TEST(InputHeadless, AScriptedRunDrivesThePoll) {
 
 TEST(InputHeadless, AGameScreenAtScaleTwoReadsHalfTheSurface) {
     HeadlessKit kit("@0 mouse 639 479\n@1 mouse 101 33\n@2 quit\n");
-    g_Input = Game_Input();
-    g_Screen = Game_Screen();
-    g_ScreenScale = 2;
-    g_ScreenWidth = 640;
-    g_ScreenHeight = 480;
-    KitScreen_SetMode(640, 480, 32, 60);
+    Input_StartTestScreen(640, 480, 2);
     KitWindow_SetScale(2.0, -1.0);
     ASSERT_EQ(KitSys_Init(), 0);
     std::vector<std::pair<int, int>> seen;
@@ -162,9 +147,7 @@ TEST(InputHeadless, AGameScreenAtScaleTwoReadsHalfTheSurface) {
 
 TEST(InputHeadless, TheCursorHidesOverTheScreenWhenTheGameSaysSo) {
     HeadlessKit kit("@0 mouse 10 10\n@1 active 0\n@2 quit\n");
-    g_Input = Game_Input();
-    g_Screen = Game_Screen();
-    g_ScreenScale = 1;
+    Input_StartTestScreen(640, 480, 1);
     ASSERT_EQ(KitSys_Init(), 0);
     // The screen state's switch, whichever name it goes by.
     auto hideCursor = [](auto& screen) {

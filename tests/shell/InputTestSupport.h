@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "picture/GameScreen.h"
+#include "platform/KitSys.h"
 #include "shell/Input.h"
 #include "shell/Replay.h"
+#include "shell/ShellGlobals.h"
 
 // One poll's devices, built by parts: held keys, the pad, the mouse.
 struct DeskState {
@@ -55,3 +58,16 @@ public:
     Game_Input in;
     InputSettings settings;
 };
+
+// A fresh input record and screen state for a run through the kit, with a
+// drawing surface of the given size at the given game-screen scale.
+inline void Input_StartTestScreen(int width, int height, int scale) {
+    g_Input = Game_Input();
+    g_Screen = Game_Screen();
+    g_ReplayPlayback = 0;
+    g_ScreenScale = scale;
+    g_ScreenWidth = width;
+    g_ScreenHeight = height;
+    g_FramesPerUpdate = 1;
+    KitScreen_SetMode(width, height, 32, 60);
+}
