@@ -104,8 +104,30 @@ double InflateMBps() {
     return mbps;
 }
 
-void Report(benchmark::State& state, size_t bytesPerIteration) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytesPerIteration));
+// Times a decoder over the corpus and reports its speed against inflate's.
+template <typename Decode>
+void RunDecoder(benchmark::State& state, const std::vector<uint8_t>& stored, Decode decode) {
+    Corpus& c = TheCorpus();
+    const double inflate = InflateMBps();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) decode(stored.data(), stored.size(), c.out.data(), c.out.size());
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+    state.counters["stored_ratio"] = double(stored.size()) / double(c.data.size());
+    state.counters["vs_inflate"] = double(state.iterations()) * double(c.data.size()) / secs / 1e6 / inflate;
+}
+
+// 5,000 small raw members in 50 folders.
+std::vector<uint8_t> FiveThousandMemberImage() {
+    std::vector<PackMember> members;
+    for (int i = 0; i < 5000; ++i)
+        members.push_back({"Folder" + std::to_string(i % 50) + "/Member" + std::to_string(i) + ".dat",
+                           std::vector<uint8_t>(64, uint8_t(i))});
+    PackOptions o;
+    o.compression = PackCompression::Raw;
+    std::vector<uint8_t> image;
+    Pack_BuildArchive(members, o, image, nullptr);
+    return image;
 }
 
 }  // namespace
@@ -119,41 +141,21 @@ static void BM_Inflate(benchmark::State& state) {
 BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
 
 static void BM_ArchiveLzDecode(benchmark::State& state) {
-    Corpus& c = TheCorpus();
-    const double inflate = InflateMBps();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) Archive_LzDecode(c.lz.data(), c.lz.size(), c.out.data(), c.out.size());
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Report(state, c.data.size());
-    state.counters["stored_ratio"] = double(c.lz.size()) / double(c.data.size());
-    state.counters["vs_inflate"] = double(state.iterations()) * double(c.data.size()) / secs / 1e6 / inflate;
+    RunDecoder(state, TheCorpus().lz, [](const uint8_t* in, size_t len, uint8_t* out, size_t cap) {
+        return Archive_LzDecode(in, len, out, cap);
+    });
 }
 BENCHMARK(BM_ArchiveLzDecode)->Unit(benchmark::kMillisecond);
 
 static void BM_ArchiveHuffmanDecode(benchmark::State& state) {
-    Corpus& c = TheCorpus();
-    const double inflate = InflateMBps();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) Archive_HuffmanDecode(c.huffman.data(), c.huffman.size(), c.out.data(), c.out.size());
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Report(state, c.data.size());
-    state.counters["stored_ratio"] = double(c.huffman.size()) / double(c.data.size());
-    state.counters["vs_inflate"] = double(state.iterations()) * double(c.data.size()) / secs / 1e6 / inflate;
+    RunDecoder(state, TheCorpus().huffman, [](const uint8_t* in, size_t len, uint8_t* out, size_t cap) {
+        return Archive_HuffmanDecode(in, len, out, cap);
+    });
 }
 BENCHMARK(BM_ArchiveHuffmanDecode)->Unit(benchmark::kMillisecond);
 
 static void BM_ArchiveOpenMemberByPath(benchmark::State& state) {
-    static std::unique_ptr<Archive> archive = [] {
-        std::vector<PackMember> members;
-        for (int i = 0; i < 5000; ++i)
-            members.push_back({"Folder" + std::to_string(i % 50) + "/Member" + std::to_string(i) + ".dat",
-                               std::vector<uint8_t>(64, uint8_t(i))});
-        PackOptions o;
-        o.compression = PackCompression::Raw;
-        std::vector<uint8_t> image;
-        Pack_BuildArchive(members, o, image, nullptr);
-        return Archive::OpenImage(std::move(image), "", true, nullptr);
-    }();
+    static std::unique_ptr<Archive> archive = Archive::OpenImage(FiveThousandMemberImage(), "", true, nullptr);
     int i = 0;
     for (auto _ : state) {
         std::string path = "FOLDER" + std::to_string(i % 50) + "/member" + std::to_string(i) + ".DAT";
@@ -170,15 +172,7 @@ static void BM_ArchiveFileOpenByPath(benchmark::State& state) {
     static const std::string folder = [] {
         std::string dir = (std::filesystem::temp_directory_path() / "vorn-archive-bench").string();
         std::filesystem::create_directories(dir);
-        std::vector<PackMember> members;
-        for (int i = 0; i < 5000; ++i)
-            members.push_back({"Folder" + std::to_string(i % 50) + "/Member" + std::to_string(i) + ".dat",
-                               std::vector<uint8_t>(64, uint8_t(i))});
-        PackOptions o;
-        o.compression = PackCompression::Raw;
-        std::vector<uint8_t> image;
-        Pack_BuildArchive(members, o, image, nullptr);
-        Pack_WriteFile(dir + "/Data.vorn", image, nullptr);
+        Pack_WriteFile(dir + "/Data.vorn", FiveThousandMemberImage(), nullptr);
         Archive_SetExtension("vorn");
         Archive_SetLookupRoot(dir);
         Archive_Preload(dir + "/Data.vorn");
