@@ -1,7 +1,7 @@
 // The poll over the desktop backend in a real window on a virtual X display:
 // mouse positions in window pixels reach the game as game pixels at window
 // scale 1 and 2 and in full screen. ctest runs these through xvfb-run with
-// VORN_XVFB=1 (tests/e2e/input-desktop.cmake); everywhere else they skip.
+// VORN_XVFB=1 (tests/e2e/input.cmake); everywhere else they skip.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
