@@ -409,9 +409,12 @@ int Input_PollFrom(Game_Input& in, const InputDevices& dev, const InputSettings&
     } else {
         Poll_PlaybackButtons(in, s);
         // Nothing the recording lacks is read: modifiers, Escape and the
-        // Windows keys stay released; the mouse keeps its last state.
+        // Windows keys stay released.
         in.ctrlPressed = in.shiftPressed = in.sysKeyDown = in.sysKeyPressed = 0;
         in.escPressed = in.winKeyDown = in.winKeyPressed = 0;
+        // The mouse keeps its buttons and place, but nothing new happens to it.
+        std::memset(in.mousePressed, 0, sizeof in.mousePressed);
+        in.wheel = in.mouseDX = in.mouseDY = 0;
         in.memory.ctrl = in.memory.shift = in.memory.sysKey = in.memory.esc = in.memory.winKey = 0;
         bool flags[8];
         Replay_PlayInput(flags);

@@ -118,7 +118,11 @@ int Input_GetKeyConfig(int slot, bool keyboard, const Game_Screen* screen) {
 
 const char* Input_GetKeyConfigName(int slot, bool keyboard) {
     if (slot < 0 || slot > 2) return keyboard ? Input_GetKeyName(-1) : "";
-    if (keyboard) return Input_GetKeyName(g_Screen.keyConfigKeyboard[slot] - KEYCODE_BASE);
+    if (keyboard) {
+        // The code may come from a save: only a keyboard code names a key.
+        const int code = g_Screen.keyConfigKeyboard[slot];
+        return Input_GetKeyName(code >= KEYCODE_MIN && code <= KEYCODE_MAX ? code - KEYCODE_BASE : -1);
+    }
     return Input_GetPadButtonName(static_cast<uint32_t>(g_Screen.keyConfigPad[slot]));
 }
 

@@ -2,6 +2,7 @@
 // tests that serve the key-input command.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -164,6 +165,8 @@ TEST_F(InputKeys, KeyAndButtonNames) {
     g_EnglishUi = 0;
     EXPECT_STREQ(Input_GetKeyConfigName(0, false), "ボタン1");
     g_Screen.keyConfigKeyboard[0] = 40;  // from a damaged save
+    EXPECT_STREQ(Input_GetKeyConfigName(0, true), "???");
+    g_Screen.keyConfigKeyboard[0] = INT_MIN;
     EXPECT_STREQ(Input_GetKeyConfigName(0, true), "???");
 }
 

@@ -448,8 +448,16 @@ TEST(InputPoll, PlaybackTakesTheRecordingAndReadsTheStopKeys) {
     g_Replay.runs = {2};
     g_Replay.values = {0x19};  // up, right, confirm
     InputDesk desk;
+    DeskState click;
+    click.mouseButtons = 1;
+    desk.Poll(click);
+    ASSERT_TRUE(desk.in.mousePressed[MOUSE_LEFT]);
     g_ReplayPlayback = 1;
-    desk.Poll(Keys({KEY_KANJI, KEY_DOWN, KEY_LCTRL}));
+    DeskState s = Keys({KEY_KANJI, KEY_DOWN, KEY_LCTRL});
+    s.mouseButtons = 1;
+    desk.Poll(s);
+    EXPECT_TRUE(desk.in.mouseDown[MOUSE_LEFT]) << "the mouse is not read in playback";
+    EXPECT_FALSE(desk.in.mousePressed[MOUSE_LEFT]) << "and a press does not repeat";
     EXPECT_EQ(desk.in.dir8, 9);
     EXPECT_TRUE(desk.in.buttons[BUTTON_CONFIRM]);
     EXPECT_FALSE(desk.in.buttons[BUTTON_CANCEL]);
