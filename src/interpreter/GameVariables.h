@@ -1,17 +1,89 @@
 #pragma once
+#include <array>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 class Game_Screen;
+class DataBase;
 
-// The variable store. For now it holds only the system variables and the link
-// to its screen state; normal variables and strings come with the interpreter.
+// The text a read of a coded number that names no text gives.
+inline constexpr const char* VAR_ERROR_TEXT = "<<ERROR>>";
+
+inline constexpr int VAR_SET_COUNT = 10;            // set 0 normal, 1..9 spare
+inline constexpr int VAR_COMMON_SELF_INTS = 100;    // slots 0..99 (5..9 unused as ints)
+inline constexpr int VAR_COMMON_SELF_STRINGS = 5;   // slots 5..9
+
+// Save versions at which the store's save section changed.
+inline constexpr int VAR_SAVE_LONG_TEXT_VERSION = 111;     // int32 text counts (int16 before)
+inline constexpr int VAR_SAVE_CURRENT_CODES_VERSION = 125; // texts in the current code form
+
+// The store of the values that belong to the running game: normal and spare
+// variable sets, string variables, the self variables of map events (kept per
+// map) and of common events, the link to the screen state behind most system
+// variables, and the one-call map-id override. A plain value, copied member by
+// member. Every value is reached through the coded numbers (VarCode.cpp).
 class Game_Variables {
 public:
-    Game_Screen* screen = nullptr;
-    std::vector<int> systemVars = std::vector<int>(256, 0);
+    // Sized from the loaded common events and the system database.
+    Game_Variables();
+    // Sized as given: commonEventCount lists of common-event self variables and
+    // the ten set sizes (0 where a set is empty).
+    Game_Variables(int commonEventCount, const std::array<int, VAR_SET_COUNT>& setSizes);
 
-    void SetSystemVar(int index, int value);
-    int GetSystemVar(int index) const;
+    // The start state, sized from the loaded game data.
+    void Reset();
+    void Reset(int commonEventCount, const std::array<int, VAR_SET_COUNT>& setSizes);
+
+    Game_Screen* screen = nullptr;
+    int32_t mapIdOverride = -1;
+    std::vector<std::vector<std::vector<int32_t>>> mapSelf;  // [map][event][slot]
+    std::vector<std::vector<int32_t>> intSets;               // always VAR_SET_COUNT lists
+    std::vector<std::string> strings;
+    std::vector<std::vector<int32_t>> commonSelfInts;
+    std::vector<std::vector<std::string>> commonSelfStrings;
+
+    // The store's section of a save, through the save stream at its position.
+    // WriteSave puts the random generator's state first. ReadSave reads a
+    // section written by save version saveVersion (texts in UTF-8 or in the
+    // game's code page); a damaged or short section returns false, sets
+    // g_SaveOverrun when it ran past the end, and leaves the store as it was.
+    // With applySeed (the live game) the saved random state takes effect.
+    bool WriteSave() const;
+    bool ReadSave(bool applySeed, int saveVersion = VAR_SAVE_CURRENT_CODES_VERSION, bool stringsUtf8 = true);
+
+    // Coded numbers. variableDb replaces g_VariableDB for variable-database
+    // codes (a save slot's own variable database); null means g_VariableDB.
+    int32_t ReadInt(int32_t code, DataBase* variableDb = nullptr);
+    std::string ReadString(int32_t code, DataBase* variableDb = nullptr);
+    void WriteInt(int32_t code, int32_t value, DataBase* variableDb = nullptr);
+    void WriteString(int32_t code, DataBase* variableDb, std::string text);
+    // The address of the int a code names, for the common-event pre-link pass;
+    // null when the code must be decoded on every use. commonEventIndex owns the
+    // 1,600,000 + v codes; below 0 only variable sets and cells are addressable.
+    int32_t* GetIntPointer(int32_t code, int commonEventIndex);
+
+    // System variables (0..143 read, 0..138 write) and strings (1..55 read,
+    // 10..51 write).
+    int32_t GetSystemVar(int n);
+    void SetSystemVar(int n, int32_t value);
+    std::string GetSystemString(int n);
+    std::string SetSystemString(int n, std::string text);
+
+    // True for the one live store, g_Variables: only its writes act on the
+    // running engine (sound, frame skip, scrolling).
+    bool IsLive() const;
 };
 
 extern Game_Variables g_Variables;
+
+// Whether a coded number names a numeric value (the int road) rather than a text.
+bool Var_IsNumeric(int32_t code);
+
+// The sizes of the ten variable sets the system database gives: types 14..23
+// when it has more than 15 types, else all 0 (types missing past its end give 0).
+std::array<int, VAR_SET_COUNT> Var_SetSizesFromSystemDb();
+
+// The character-image path of system strings 10..15: every escaped backslash
+// run becomes "/", then doubled slashes become one.
+std::string Var_NormalizeImagePath(std::string path);
