@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/FileHandle.h"
+#include "data/PathSafety.h"
 #include "platform/graphics/KitGraph.h"
 #include "text/FontCache.h"
 #include "text/TextServices.h"
@@ -55,7 +56,8 @@ std::vector<std::pair<std::string, int>> ListFromFile(const std::string& text) {
         if (end == std::string::npos) end = clean.size();
         const std::string piece = clean.substr(start, end - start);
         const std::string digits = piece.size() > 4 ? piece.substr(4, 4) : std::string();
-        pairs.emplace_back("BasicData/" + piece, std::atoi(digits.c_str()));
+        // Lines naming files outside the game folder are passed over.
+        if (Path_IsSafeRelative(piece, 1)) pairs.emplace_back("BasicData/" + piece, std::atoi(digits.c_str()));
         start = end + 1;
     }
     return pairs;

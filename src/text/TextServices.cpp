@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "data/PathSafety.h"
 #include "gamedata/GameData.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitGraph.h"
@@ -33,6 +34,8 @@ bool Text_SoftMode() { return g_TextServices.softMode != nullptr && g_TextServic
 
 int Text_LoadCachedGraphic(const std::string& name) {
     if (g_TextServices.loadCachedGraphic != nullptr) return g_TextServices.loadCachedGraphic(name);
+    // Names come from script text: nothing outside the game folder is opened.
+    if (!Path_IsSafeRelative(name, 1)) return -1;
     // Until the picture subsystem's graphic cache serves it: one load per
     // name, kept while the handle stays valid, so a walk drawn every frame
     // never loads again.

@@ -186,9 +186,11 @@ TEST_F(TextIconLoad, ListFileWinsAndReplacedIconsAreReleased) {
     Touch("icon012.png");
     Touch("abcd0003.png");
     Touch("abcd3.png");
-    std::ofstream(root_ / "BasicData" / "EncodedIconList.xxxxx") << "abcd0003.png\r\nabcd3.png\r\nmissing9.png\r\n";
+    std::ofstream(root_ / "BasicData" / "EncodedIconList.xxxxx")
+        << "abcd0003.png\r\nabcd3.png\r\nmissing9.png\r\n../BasicData/icon012.png\r\n";
     Text_LoadIcons();
-    ASSERT_EQ(g_TextIcons.handles.size(), 4u);  // icon012 is not in the list
+    ASSERT_EQ(g_TextIcons.handles.size(), 4u);  // icon012 is not in the list (a ".." line is passed over)
+    EXPECT_EQ(g_TextIcons.handles[0], 0);  // the ".." line would have been icon 0
     const int first = g_TextIcons.handles[3];
     EXPECT_GT(first, 0);
     int w = 0, h = 0;
