@@ -201,6 +201,18 @@ TEST_F(TextEngine, RubySpreadsOverTheBaseAndCountsReveal) {
     EXPECT_EQ(e.penX, WidthOf("ABCDE"));
 }
 
+TEST_F(TextEngine, RubyRevealBeforeVersion230DrawsTheWholeBase) {
+    Plat_ResizeBackBuffer(320, 240);
+    scope_.world().geometry.dataVersion = 220;
+    Game_TextEngine e;
+    e.sourceText = Expand("\\r[AB,x]C");
+    e.Render(true, 0, 1, 1);
+    e.revealProgress = 1.0;
+    e.Render(true, 0, 1, 1);
+    EXPECT_EQ(e.penX, WidthOf("AB"));        // the base whatever the reveal, not the C
+    EXPECT_DOUBLE_EQ(e.revealProgress, 6.0);  // moved past the group, less its base bytes
+}
+
 TEST_F(TextEngine, AlignmentUsesTheMeasuredWidestLine) {
     SetPalette({0xFFFFFF});
     Plat_ResizeBackBuffer(400, 100);
