@@ -329,7 +329,7 @@ void Walker::Image(bool sharp) {
         const int cellW = std::max(1, iw / cols), cellH = std::max(1, ih / rows);
         const int across = std::max(1, iw / cellW);
         const int cells = std::max(1, across * std::max(1, ih / cellH));
-        const int cell = (std::max(0, g_Screen.animationCounter) / frames) % cells;
+        const int cell = (std::max(0, g_Screen.frameCount) / frames) % cells;
         derived = KitGraph_Derive((cell % across) * cellW, (cell / across) * cellH, cellW, cellH, whole);
         iw = cellW;
         ih = cellH;

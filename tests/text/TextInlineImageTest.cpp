@@ -85,7 +85,7 @@ TEST_F(TextInlineImage, CutDrawsTheChosenCell) {
     anim.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, "\\img[<ANIME/X2/Y3/1>pic.png]");
     for (int frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE(frame);
-        g_Screen.animationCounter = frame;
+        g_Screen.frameCount = frame;
         Plat_ResizeBackBuffer(100, 100);
         anim.Render(true, 0, 1, 1);
         EXPECT_EQ(Plat_BackBuffer().At(10, 10) & 0xFFFFFF, kCells[frame] & 0xFFFFFF);
