@@ -10,6 +10,17 @@
 #include "writer/MapWriter.h"
 #include "writer/TileSetWriter.h"
 
+namespace {
+// An empty database of a kind, to which the types are added one by one.
+DataBase EmptyDatabase(int kind) {
+    DataBase db;
+    db.kind = kind;
+    db.types.clear();
+    db.tables.clear();
+    return db;
+}
+}  // namespace
+
 GameFolderSpec Writer_DefaultGameFolder(int frameRate, int dataVersion) {
     GameFolderSpec spec;
     spec.gameDat.options[OPT_FRAME_RATE] = static_cast<uint8_t>(frameRate);
@@ -22,10 +33,7 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderSpec& spe
     const std::string basic = folder + "BasicData/";
     bool ok = Writer_WriteFile(basic + "Game.dat", Writer_BuildGameDat(spec.gameDat));
 
-    DataBase system;
-    system.kind = DB_KIND_SYSTEM;
-    system.types.clear();
-    system.tables.clear();
+    DataBase system = EmptyDatabase(DB_KIND_SYSTEM);
     Writer_AddType(system, "Maps", "SN", 1);
     Writer_AddType(system, "BGM", "SNNN", 3);
     Writer_AddType(system, "BGS", "SNNN", 2);
@@ -38,17 +46,11 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderSpec& spe
     system.DB_WriteInt(7, 0, 2, spec.startY);
     ok = Writer_WriteDatabase(basic, "SysDataBase", system) && ok;
 
-    DataBase user;
-    user.kind = DB_KIND_USER;
-    user.types.clear();
-    user.tables.clear();
+    DataBase user = EmptyDatabase(DB_KIND_USER);
     Writer_AddType(user, "Items", "NS", 2);
     ok = Writer_WriteDatabase(basic, "DataBase", user) && ok;
 
-    DataBase variable;
-    variable.kind = DB_KIND_VARIABLE;
-    variable.types.clear();
-    variable.tables.clear();
+    DataBase variable = EmptyDatabase(DB_KIND_VARIABLE);
     Writer_AddType(variable, "Vars", "N", 2);
     ok = Writer_WriteDatabase(basic, "CDataBase", variable) && ok;
 
