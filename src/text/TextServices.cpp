@@ -3,21 +3,31 @@
 #include <map>
 
 #include "data/PathSafety.h"
+#include "gamedata/DataFolders.h"
 #include "gamedata/GameData.h"
 #include "platform/font/KitFont.h"
+#include "shell/ErrorReporter.h"
+#include "shell/GameIni.h"
+#include "shell/ShellGlobals.h"
 #include "platform/graphics/KitGraph.h"
 
 Text_Services g_TextServices;
 
 void Text_Report(const std::string& line1, const std::string& line2, const std::string& line3) {
-    if (g_TextServices.report != nullptr) g_TextServices.report(line1, line2, line3);
+    if (g_TextServices.report != nullptr) {
+        g_TextServices.report(line1, line2, line3);
+    } else {
+        Err_Report(true, line1, line2, line3);
+    }
 }
 
 std::string Text_Location() {
     return g_TextServices.describeLocation != nullptr ? g_TextServices.describeLocation() : std::string();
 }
 
-bool Text_TestPlay() { return g_TextServices.testPlay != nullptr && g_TextServices.testPlay() != 0; }
+bool Text_TestPlay() {
+    return g_TextServices.testPlay != nullptr ? g_TextServices.testPlay() != 0 : g_TestPlay != 0;
+}
 
 std::string Text_PictureText(int number) {
     return g_TextServices.pictureText != nullptr ? g_TextServices.pictureText(number) : std::string();
@@ -30,7 +40,9 @@ ScreenGeometry Text_Geometry() {
     return geo;
 }
 
-bool Text_SoftMode() { return g_TextServices.softMode != nullptr && g_TextServices.softMode() != 0; }
+bool Text_SoftMode() {
+    return g_TextServices.softMode != nullptr ? g_TextServices.softMode() != 0 : g_SoftModeFlag == 1;
+}
 
 int Text_LoadCachedGraphic(const std::string& name) {
     if (g_TextServices.loadCachedGraphic != nullptr) return g_TextServices.loadCachedGraphic(name);
@@ -66,7 +78,7 @@ int Text_LineSpacing() { return static_cast<int8_t>(g_GameData.Option(11)); }
 int Text_ChoiceSpacing() { return static_cast<int8_t>(g_GameData.Option(12)); }
 int Text_SmoothingSetting() { return g_GameData.Option(14); }
 
-std::string Text_DataRoot() { return g_TextServices.dataRoot != nullptr ? g_TextServices.dataRoot() : std::string(); }
+std::string Text_DataRoot() { return g_TextServices.dataRoot != nullptr ? g_TextServices.dataRoot() : g_DataRoot; }
 
 int Text_CreateFont(const char* face, int size, int thickness, int type, int charSet, int edgeSize) {
     if (g_TextServices.createFont != nullptr)

@@ -3,25 +3,25 @@
 
 #include "picture/GameScreen.h"
 
-// What the text engine needs of the subsystems around it: the shell's error
-// reporter and screen geometry, the interpreter's location text, the picture
-// text query and the graphic loaders. The owner of each service installs its
-// entry when it starts; an empty entry gives the neutral result noted beside
-// it (and the geometry falls back to the game settings), so the text engine
-// works on its own in tests and before those subsystems exist.
+// What the text engine needs of the subsystems around it: the error reporter
+// and screen geometry, the interpreter's location text, the picture text
+// query and the graphic loaders. An empty entry gives the result noted beside
+// it: the shell's own service where the shell has one, else a neutral value,
+// so the text engine works on its own in tests and before those subsystems
+// exist. Tests install their own.
 struct Text_Services {
-    // An error report of three translated lines. Empty: dropped.
+    // An error report of three translated lines. Empty: Err_Report.
     void (*report)(const std::string& line1, const std::string& line2, const std::string& line3) = nullptr;
     // The running script's position for reports. Empty: "".
     std::string (*describeLocation)() = nullptr;
-    // 1 in the editor's test play. Empty: 0.
+    // 1 in the editor's test play. Empty: g_TestPlay.
     int (*testPlay)() = nullptr;
     // The text of picture n (a string picture's source). Empty: "".
     std::string (*pictureText)(int number) = nullptr;
     // Tile size, pixel scale, screen size in window pixels, frames per update
     // and game-data version. Empty: the running game's (Screen_CurrentGeometry).
     ScreenGeometry (*geometry)() = nullptr;
-    // 1 in software drawing mode. Empty: 0.
+    // 1 in software drawing mode. Empty: g_SoftModeFlag.
     int (*softMode)() = nullptr;
     // Loads a picture-style image once into the graphic cache and returns its
     // whole-image handle, or -1. Empty: the file is loaded directly (and kept).
@@ -32,7 +32,7 @@ struct Text_Services {
     // The number of choices of the pending choice text. Empty: 0.
     int (*pendingChoiceCount)() = nullptr;
     // The game data root, ending in "/" (or empty for the working folder).
-    // Empty: "".
+    // Empty: g_DataRoot.
     std::string (*dataRoot)() = nullptr;
     // Font creation and the installed-face test. Empty: the kit's.
     int (*createFont)(const char* face, int size, int thickness, int type, int charSet, int edgeSize, int italic,
