@@ -3,6 +3,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
+#include "data/Descramble.h"
 #include "data/FileHelpers.h"
 #include "data/FileStreamOps.h"
 #include "data/archive/ArchiveDiscovery.h"
@@ -154,6 +155,8 @@ int Shell_Main(const std::vector<std::string>& args) {
     Data_SetMessageBoxHook(DataBox);
     DB_SetReportHook(DataReport);
     g_GamedataReportSink = GamedataReport;
+    // A missing or damaged data file ends the program through the orderly shutdown.
+    DataFile_SetExitHook([](int code) { Shell_Shutdown(code); });
     Shell_InstallErrorEnv();
 
     // 7-11: folders, staged downloads, the data archive.
