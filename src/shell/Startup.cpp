@@ -28,6 +28,7 @@
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
 #include "shell/PrivateFonts.h"
+#include "shell/ServiceLinks.h"
 #include "shell/Scene.h"
 #include "shell/Shell.h"
 #include "shell/ShellEnv.h"
@@ -154,6 +155,7 @@ int Shell_Main(const std::vector<std::string>& args) {
 
     // Every box, report and translation of the lower layers goes through the shell.
     Data_SetMessageBoxHook(DataBox);
+    Shell_LinkServices();
     DB_SetReportHook(DataReport);
     g_GamedataReportSink = GamedataReport;
     // A missing or damaged data file ends the program through the orderly shutdown.
