@@ -1,0 +1,71 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gamedata/EventCommand.h"
+
+// Magic numbers that open a ".common" file and name the encoding of its strings.
+constexpr int32_t CE_MAGIC_CODEPAGE = 0x030C386C;
+constexpr int32_t CE_MAGIC_UTF8 = 0x030C386D;
+
+// Start kinds in the low nibble of `trigger`.
+enum CommonEventStart : uint8_t {
+    CE_START_CALLED = 0,
+    CE_START_AUTO = 1,
+    CE_START_PARALLEL = 2,
+    CE_START_PARALLEL_ALWAYS = 3,
+};
+
+// One common event: a named script with its start condition and the blocks of
+// extra data that newer editors store (kept as read).
+struct CommonEventData {
+    static constexpr int SLOT_TEXTS = 100;
+
+    int32_t id = 0;
+    std::string name;
+    uint8_t trigger = 0x20;          // low nibble start kind, high nibble compare operator
+    int32_t conditionVar = 2000000;  // 1,600,000..1,699,999: own self variable (code % 100)
+    int32_t conditionValue = 0;
+    uint8_t optionByte1 = 0;
+    uint8_t optionByte2 = 0;
+    std::vector<EventCommand> commands{EventCommand{}};
+    std::vector<uint8_t> extraBytes{0};
+    std::string extraText;
+    std::vector<std::string> textList = std::vector<std::string>(11);
+    std::vector<uint8_t> byteList = std::vector<uint8_t>(10, 0);
+    std::vector<std::vector<std::string>> textLists = std::vector<std::vector<std::string>>(10);
+    std::vector<std::vector<int32_t>> intLists = std::vector<std::vector<int32_t>>(10);
+    std::vector<int32_t> intList = std::vector<int32_t>(5, 0);
+    int32_t block3Int = 0;
+    std::array<std::string, SLOT_TEXTS> slotTexts;
+    std::string block4Text;
+    int32_t returnSlot = -1;
+    std::string block5Text;
+
+    uint8_t StartKind() const { return trigger & 0x0F; }
+    uint8_t CompareOp() const { return trigger >> 4; }
+
+    // Reads one record at the data-file cursor into this entry. False when the
+    // record is refused (a start byte or block byte of 0, no commands, or bytes
+    // that cannot be a record). Shows the version warning for unknown block bytes.
+    bool Read();
+};
+
+extern std::vector<CommonEventData> g_CommonEvents;
+extern std::map<std::string, int> g_CommonEventNameMap;
+
+// Resizes g_CommonEvents (new entries default) and numbers every id by index.
+void CommonEvent_ResizeList(int n);
+// Loads g_DataDirName + fileName ("BasicData/CommonEvent.dat"); 1 on success, 0
+// on failure (every failure is shown in a message box). On success the name map
+// is rebuilt; the caller runs the pre-link pass.
+int CommonEvent_LoadFile(const std::string& fileName);
+// Loads a ".common" file into g_CommonEvents from startIndex on; the number of
+// records, or -1. The path must pass Path_IsSafeRelative and name a ".common"
+// file; the list stays below 100,000 entries. A damaged file changes nothing.
+int CommonEvent_LoadExtraFile(const std::string& path, int startIndex);
+// Rebuilds g_CommonEventNameMap: non-empty names, a later index wins.
+void CommonEvent_RebuildNameMap();

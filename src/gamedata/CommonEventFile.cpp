@@ -1,0 +1,157 @@
+#include <algorithm>
+#include <cstdint>
+
+#include "gamedata/CommonEventData.h"
+#include "gamedata/DataFolders.h"
+#include "gamedata/DataReader.h"
+#include "gamedata/GamedataLoad.h"
+#include "gamedata/GamedataNotice.h"
+#include "catalog/MessageCatalog.h"
+#include "platform/Format.h"
+#include "data/PathSafety.h"
+
+std::vector<CommonEventData> g_CommonEvents(1);
+std::map<std::string, int> g_CommonEventNameMap;
+
+namespace {
+
+constexpr uint8_t CE_FILE_VERSIONS[] = {0x8F, 0x90, 0xC9};
+constexpr uint8_t CE_CLOSING_A = 0x8F;
+constexpr uint8_t CE_CLOSING_B = 0x90;
+
+// The fewest bytes a record takes: block 1 with one command and its block byte.
+constexpr size_t CE_RECORD_MIN_BYTES = 1 + 4 + 1 + 4 + 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1;
+
+// A ".common" file may place its records at any start index a script names;
+// the list is bounded so that a wild index cannot exhaust memory.
+constexpr int64_t CE_MAX_ENTRIES = 100000;
+
+void ShowMissing() {
+    Gamedata_MessageBox(Msg_Translate("読み込みエラー"),
+                        Msg_Translate("コモンイベントデータの読み込みに失敗しました"), GD_BOX_OK);
+}
+
+void ShowDamaged(const std::string& path) {
+    Gamedata_MessageBox(
+        "Error", Fmt_Format(Msg_Translate("コモンイベントファイル \"%s\"が破損しています。"), path.c_str()),
+        GD_BOX_OK);
+}
+
+void ShowWrongVersion() {
+    Gamedata_MessageBox(Msg_Translate("読み込み失敗"),
+                        Msg_Translate("コモンイベントファイルの読み込みに失敗しました。\r\n"
+                                           "データのバージョンが違う可能性があります、最新ツールでロードしてください。"),
+                        GD_BOX_OK);
+}
+
+int FailLoad(int result) {
+    Data_FreeBuffer();
+    return result;
+}
+
+bool HasCommonExtension(const std::string& path) {
+    static const std::string ext = ".common";
+    if (path.size() <= ext.size()) return false;
+    return std::equal(ext.begin(), ext.end(), path.end() - static_cast<std::ptrdiff_t>(ext.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+}  // namespace
+
+void CommonEvent_ResizeList(int n) {
+    g_CommonEvents.resize(static_cast<size_t>(std::max(n, 0)));
+    for (size_t i = 0; i < g_CommonEvents.size(); ++i) g_CommonEvents[i].id = static_cast<int32_t>(i);
+}
+
+void CommonEvent_RebuildNameMap() {
+    g_CommonEventNameMap.clear();
+    for (size_t i = 0; i < g_CommonEvents.size(); ++i) {
+        if (!g_CommonEvents[i].name.empty()) g_CommonEventNameMap[g_CommonEvents[i].name] = static_cast<int>(i);
+    }
+}
+
+int CommonEvent_LoadFile(const std::string& fileName) {
+    const std::string path = g_DataDirName + fileName;
+    if (!Data_LoadFile(path)) {
+        ShowMissing();
+        return 0;
+    }
+    DataReader& in = g_DataReader;
+    DataFileHeader header;
+    if (!Gamedata_OpenBody(DATAFILE_STANDARD, 'C', path, header)) {
+        ShowDamaged(path);
+        return FailLoad(0);
+    }
+    const uint8_t version = in.ReadByte();
+    if (in.Failed()) {
+        ShowDamaged(path);
+        return FailLoad(0);
+    }
+    if (std::find(std::begin(CE_FILE_VERSIONS), std::end(CE_FILE_VERSIONS), version) == std::end(CE_FILE_VERSIONS)) {
+        ShowWrongVersion();
+        return FailLoad(0);
+    }
+    const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
+    if (in.Failed()) {
+        ShowDamaged(path);
+        return FailLoad(0);
+    }
+    // As CommonEvent_ResizeList(count), but growing with the records read.
+    if (static_cast<size_t>(count) < g_CommonEvents.size()) CommonEvent_ResizeList(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (static_cast<size_t>(i) == g_CommonEvents.size()) g_CommonEvents.emplace_back();
+        CommonEventData& ce = g_CommonEvents[static_cast<size_t>(i)];
+        const bool ok = ce.Read();
+        ce.id = i;
+        if (!ok || in.Failed()) {
+            ShowDamaged(path);
+            return FailLoad(0);
+        }
+    }
+    const uint8_t closing = in.ReadByte();
+    if (in.Failed() || (closing != CE_CLOSING_A && closing != CE_CLOSING_B)) {
+        ShowDamaged(path);
+        return FailLoad(0);
+    }
+    if (!Gamedata_VerifyBody(header, path)) return FailLoad(0);
+    Data_FreeBuffer();
+    CommonEvent_RebuildNameMap();
+    return 1;
+}
+
+int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
+    if (startIndex < 0 || !Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return -1;
+    if (!Data_LoadFile(path)) return -1;
+    DataReader& in = g_DataReader;
+    const int32_t magic = in.ReadInt();
+    if (in.Failed() || (magic != CE_MAGIC_CODEPAGE && magic != CE_MAGIC_UTF8)) {
+        ShowDamaged(path);
+        return FailLoad(-1);
+    }
+    in.SetStringsUtf8(magic == CE_MAGIC_UTF8);
+    const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
+    if (in.Failed() || int64_t{startIndex} + count > CE_MAX_ENTRIES) {
+        ShowDamaged(path);
+        return FailLoad(-1);
+    }
+    // Records are read into copies of the entries they replace, so that a
+    // damaged file changes nothing: a refused record would leave the cursor out
+    // of step with every record after it.
+    std::vector<CommonEventData> loaded;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = static_cast<size_t>(startIndex) + static_cast<size_t>(i);
+        loaded.push_back(at < g_CommonEvents.size() ? g_CommonEvents[at] : CommonEventData{});
+        if (!loaded.back().Read() || in.Failed()) {
+            ShowDamaged(path);
+            return FailLoad(-1);
+        }
+    }
+    Data_FreeBuffer();
+    CommonEvent_ResizeList(std::max(static_cast<int>(g_CommonEvents.size()), startIndex + count));
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = static_cast<size_t>(startIndex) + static_cast<size_t>(i);
+        g_CommonEvents[at] = std::move(loaded[static_cast<size_t>(i)]);
+        g_CommonEvents[at].id = static_cast<int32_t>(at);
+    }
+    return count;
+}

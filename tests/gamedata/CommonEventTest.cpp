@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "GameFolderFixture.h"
+#include "catalog/MessageCatalog.h"
+#include "gamedata/CommonEventData.h"
+#include "gamedata/DataReader.h"
+#include "writer/ByteWriter.h"
+#include "writer/CommonEventWriter.h"
+#include "writer/EventWriter.h"
+
+namespace {
+
+CommonEventData Sample(int i) {
+    CommonEventData ce;
+    ce.id = i;
+    ce.name = "イベント" + std::to_string(i);
+    ce.trigger = 0x12;
+    ce.conditionVar = 1600005;
+    ce.conditionValue = -7;
+    ce.optionByte1 = 4;
+    ce.optionByte2 = 9;
+    ce.commands = {Writer_MakeCommand({101, 1}, {"こんにちは"}), Writer_MakeCommand({0})};
+    ce.commands[0].moveRoutes.emplace_back();
+    ce.commands[0].moveRoutes[0].commands.push_back(MoveCommand{2, {1}, "t"});
+    ce.extraBytes = {1, 2, 3};
+    ce.extraText = "extra";
+    ce.textList = std::vector<std::string>(13, "a");
+    ce.byteList = {1, 2};
+    ce.textLists = {{"x", "y"}, {}, {"z"}};
+    ce.intLists = std::vector<std::vector<int32_t>>(12, {5, -6});
+    ce.intList = {1, 2, 3, 4, 5, 6};
+    ce.block3Int = 33;
+    ce.slotTexts[0] = "slot0";
+    ce.slotTexts[99] = "slot99";
+    ce.block4Text = "b4";
+    ce.block5Text = "b5";
+    ce.returnSlot = 12;
+    return ce;
+}
+
+// What a record of the given layout reads back as, read over `before`: the
+// block-2 lists are reset, fields of blocks the file lacks keep their values.
+void ExpectRead(const CommonEventData& got, const CommonEventData& stored, int lastBlock,
+                const CommonEventData& before) {
+    EXPECT_EQ(got.name, stored.name);
+    EXPECT_EQ(got.trigger, stored.trigger);
+    EXPECT_EQ(got.conditionVar, stored.conditionVar);
+    EXPECT_EQ(got.conditionValue, stored.conditionValue);
+    EXPECT_EQ(got.optionByte2, stored.optionByte2);
+    ASSERT_EQ(got.commands.size(), stored.commands.size());
+    EXPECT_EQ(got.commands[0].stringArgs, stored.commands[0].stringArgs);
+    ASSERT_EQ(got.commands[0].moveRoutes.size(), 1u);
+    EXPECT_EQ(got.commands[0].moveRoutes[0].commands[0].text, "t");
+    EXPECT_EQ(got.commands.back().Code(), -1);
+    EXPECT_EQ(got.extraBytes, stored.extraBytes);
+    EXPECT_EQ(got.extraText, stored.extraText);
+    const CommonEventData fresh;
+    if (lastBlock >= 2) {
+        EXPECT_EQ(got.textList, stored.textList);
+        EXPECT_EQ(got.byteList, (std::vector<uint8_t>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0}));  // never shrinks below 10
+        EXPECT_EQ(got.textLists.size(), 10u);
+        EXPECT_EQ(got.textLists[0], stored.textLists[0]);
+        EXPECT_EQ(got.intLists, stored.intLists);
+        EXPECT_EQ(got.intList, stored.intList);
+    } else {
+        EXPECT_EQ(got.textList, fresh.textList);
+        EXPECT_EQ(got.intList, fresh.intList);
+    }
+    EXPECT_EQ(got.block3Int, (lastBlock >= 3 ? stored : before).block3Int);
+    EXPECT_EQ(got.slotTexts[0], (lastBlock >= 3 ? stored : before).slotTexts[0]);
+    EXPECT_EQ(got.block4Text, (lastBlock >= 4 ? stored : before).block4Text);
+    EXPECT_EQ(got.block5Text, (lastBlock >= 5 ? stored : before).block5Text);
+    EXPECT_EQ(got.returnSlot, (lastBlock >= 5 ? stored : before).returnSlot);
+}
+
+class CommonEventFileTest : public GameFolderTest {
+protected:
+    void SetUp() override {
+        GameFolderTest::SetUp();
+        g_CommonEvents.assign(1, CommonEventData{});
+        g_CommonEventNameMap.clear();
+    }
+    static constexpr const char* kFile = "BasicData/CommonEvent.dat";
+};
+
+TEST_F(CommonEventFileTest, EveryLayoutRoundTrips) {
+    const std::vector<CommonEventData> list = {Sample(0), Sample(1), Sample(2)};
+    const uint8_t seeds[3] = {17, 0, 200};
+    for (int lastBlock = 1; lastBlock <= 5; ++lastBlock) {
+        for (bool scrambled : {false, true}) {
+            for (bool utf8 : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "layout " << lastBlock << " scrambled " << scrambled << " utf8 " << utf8);
+                CommonEventWriteOptions o;
+                o.lastBlock = lastBlock;
+                o.version = lastBlock == 5 ? 0xC9 : 0x8F;
+                o.closing = lastBlock == 1 ? 0x8F : 0x90;
+                o.seal.utf8 = utf8;
+                if (scrambled) std::copy(seeds, seeds + 3, o.seal.seeds);
+                Put(kFile, Writer_CommonEventFile(list, o));
+                CommonEventData old = Sample(9);
+                old.block3Int = 1;
+                old.slotTexts[0] = "old";
+                old.block4Text = old.block5Text = "old";
+                old.returnSlot = 99;
+                g_CommonEvents.assign(7, old);  // surplus entries go, the rest are read over
+                ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+                ASSERT_EQ(g_CommonEvents.size(), 3u);
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(g_CommonEvents[i].id, i);
+                    ExpectRead(g_CommonEvents[i], list[i], lastBlock, old);
+                }
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_EQ(g_CommonEventNameMap.at("イベント2"), 2);
+            }
+        }
+    }
+}
+
+TEST_F(CommonEventFileTest, OneCommandEndsAsMinusOneAndNamesMapToTheHigherIndex) {
+    std::vector<CommonEventData> list(3);
+    for (auto& ce : list) ce.commands = {Writer_MakeCommand({150, 4})};
+    list[0].name = "same";
+    list[2].name = "same";
+    Put(kFile, Writer_CommonEventFile(list));
+    ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+    EXPECT_EQ(g_CommonEvents[0].commands.size(), 1u);
+    EXPECT_EQ(g_CommonEvents[0].commands[0].intArgs, (std::vector<int32_t>{-1, 4}));
+    EXPECT_EQ(g_CommonEventNameMap.size(), 1u);
+    EXPECT_EQ(g_CommonEventNameMap.at("same"), 2);
+}
+
+TEST_F(CommonEventFileTest, UnknownBlockBytesWarnAndGoOn) {
+    // Block byte 0x93 after block 1 warns and reads block 2; after block 2 it
+    // warns and ends the record.
+    const CommonEventData ce = Sample(0);
+    ByteWriter w;
+    Writer_CommonEventRecord(w, ce, 2);
+    std::vector<uint8_t> rec = w.Take();
+    rec.back() = 0x93;  // block 2's byte
+    // block 1's byte sits right before block 2: find it by writing block 1 alone
+    ByteWriter b1;
+    Writer_CommonEventRecord(b1, ce, 1);
+    rec[b1.Size() - 1] = 0x93;
+    g_DataReader.Reset(rec);
+    g_DataReader.SetStringsUtf8(true);
+    CommonEventData got;
+    ASSERT_TRUE(got.Read());
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(got.intList, ce.intList);
+    EXPECT_TRUE(g_DataReader.AtEnd());
+}
+
+TEST_F(CommonEventFileTest, RefusedAndDamagedFilesAreReported) {
+    const std::vector<uint8_t> good = Writer_CommonEventFile({Sample(0), Sample(1)});
+    struct Case {
+        const char* what;
+        size_t at;  // byte to change; SIZE_MAX: none
+        uint8_t value;
+        int result;
+    } cases[] = {
+        {"unknown version byte", 10, 0x50, 0},
+        {"record start byte 0", 15, 0, 0},
+        {"closing byte", SIZE_MAX - 1, 0x77, 0},
+        {"negative count", 14, 0x80, 0},
+        {"count far beyond the bytes", 14, 0x7F, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        bytes[c.at == SIZE_MAX - 1 ? bytes.size() - 1 : c.at] = c.value;
+        Put(kFile, bytes);
+        boxes.clear();
+        EXPECT_EQ(CommonEvent_LoadFile(kFile), c.result);
+        EXPECT_EQ(boxes.size(), 1u);
+    }
+    boxes.clear();
+    EXPECT_EQ(CommonEvent_LoadFile("BasicData/Missing.dat"), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_STREQ(boxes[0].caption.c_str(), Msg_Translate("読み込みエラー"));
+}
+
+TEST_F(CommonEventFileTest, NoCommandsRefusesTheRecord) {
+    ByteWriter w;
+    w.Bytes(std::string(10, '\0')).U8(0x90).I32(1);
+    w.U8(1).I32(0).U8(0).I32(0).I32(0).U8(0).U8(0).Str("x").I32(0);
+    w.I32(0).U8(0x8E).U8(0x90);
+    std::vector<uint8_t> file = w.Take();
+    Writer_SealDataFile(file, DATAFILE_STANDARD, DataFileSealOptions{{0, 0, 0}, true, true, 'C'});
+    Put(kFile, file);
+    EXPECT_EQ(CommonEvent_LoadFile(kFile), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_NE(boxes[0].text.find("CommonEvent.dat\""), std::string::npos);
+}
+
+TEST_F(CommonEventFileTest, EveryCutIsRefusedCleanly) {
+    const std::vector<uint8_t> good = Writer_CommonEventFile({Sample(0), Sample(1)});
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Put(kFile, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+        boxes.clear();
+        EXPECT_EQ(CommonEvent_LoadFile(kFile), 0);
+        EXPECT_EQ(boxes.size(), 1u);
+    }
+}
+
+TEST_F(CommonEventFileTest, ADamagedScrambledFileIsMovedAside) {
+    CommonEventWriteOptions o;
+    o.seal.seeds[0] = 5;
+    std::vector<uint8_t> bytes = Writer_CommonEventFile({Sample(0)}, o);
+    bytes[2] ^= 1;  // the check byte no longer matches
+    const std::string path = Put(kFile, bytes);
+    EXPECT_EQ(CommonEvent_LoadFile(kFile), 0);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
+}
+
+class CommonExtraFileTest : public CommonEventFileTest {};
+
+TEST_F(CommonExtraFileTest, GrowsTheListFromTheStartIndex) {
+    g_CommonEvents.assign(10, Sample(4));
+    dir.Write("Extra/more.common", "");
+    Put("Extra/more.common", Writer_CommonExtraFile({Sample(0), Sample(1), Sample(2)}, false));
+    InFolder here(dir.Path());
+    ASSERT_TRUE(here.Ok());
+    EXPECT_EQ(CommonEvent_LoadExtraFile("Extra/more.common", 50), 3);
+    ASSERT_EQ(g_CommonEvents.size(), 53u);
+    for (size_t i = 10; i < 50; ++i) {
+        EXPECT_EQ(g_CommonEvents[i].id, static_cast<int32_t>(i));
+        EXPECT_EQ(g_CommonEvents[i].returnSlot, -1);
+    }
+    EXPECT_EQ(g_CommonEvents[52].id, 52);
+    EXPECT_EQ(g_CommonEvents[52].name, "イベント2");
+    EXPECT_EQ(g_CommonEvents[3].name, "イベント4");  // untouched below the start
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CommonExtraFileTest, RefusedPathsAndDamagedFilesChangeNothing) {
+    std::vector<uint8_t> good = Writer_CommonExtraFile({Sample(0), Sample(1)});
+    Put("ok.common", good);
+    Put("ok.txt", good);
+    std::vector<uint8_t> badMagic = good;
+    badMagic[0] ^= 0xFF;
+    Put("magic.common", badMagic);
+    std::vector<uint8_t> badRecord = good;
+    badRecord[8] = 0;  // the first record's start byte
+    Put("record.common", badRecord);
+    Put("cut.common", std::vector<uint8_t>(good.begin(), good.end() - 3));
+    InFolder here(dir.Path());
+    ASSERT_TRUE(here.Ok());
+
+    struct Case {
+        const char* path;
+        int start;
+        bool boxed;
+    } cases[] = {
+        {"../ok.common", 0, false},          {"/tmp/ok.common", 0, false}, {"ok.txt", 0, false},
+        {"missing.common", 0, false},        {"ok.common", -1, false},     {"ok.common", 2000000000, true},
+        {"magic.common", 0, true},           {"record.common", 0, true},   {"cut.common", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        g_CommonEvents.assign(3, Sample(7));
+        boxes.clear();
+        EXPECT_EQ(CommonEvent_LoadExtraFile(c.path, c.start), -1);
+        EXPECT_EQ(boxes.size(), c.boxed ? 1u : 0u);
+        ASSERT_EQ(g_CommonEvents.size(), 3u);
+        EXPECT_EQ(g_CommonEvents[0].name, "イベント7");
+    }
+    EXPECT_EQ(CommonEvent_LoadExtraFile("OK.COMMON", 0), 2);  // names resolve as on the editor's system
+}
+
+}  // namespace
