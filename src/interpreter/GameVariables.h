@@ -1,0 +1,76 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Game_Screen;
+class DataBase;
+
+// The text a read of a coded number that names no text gives.
+inline constexpr const char* VAR_ERROR_TEXT = "<<ERROR>>";
+
+inline constexpr int VAR_SET_COUNT = 10;            // set 0 normal, 1..9 spare
+inline constexpr int VAR_COMMON_SELF_INTS = 100;    // slots 0..99 (5..9 unused as ints)
+inline constexpr int VAR_COMMON_SELF_STRINGS = 5;   // slots 5..9
+
+// The store of the values that belong to the running game: normal and spare
+// variable sets, string variables, the self variables of map events (kept per
+// map) and of common events, the link to the screen state behind most system
+// variables, and the one-call map-id override. A plain value, copied member by
+// member. Every value is reached through the coded numbers (VarCode.cpp).
+class Game_Variables {
+public:
+    // Sized from the loaded common events and the system database.
+    Game_Variables();
+    // Sized as given: commonEventCount lists of common-event self variables and
+    // the ten set sizes (0 where a set is empty).
+    Game_Variables(int commonEventCount, const std::array<int, VAR_SET_COUNT>& setSizes);
+
+    // The start state, sized from the loaded game data.
+    void Reset();
+    void Reset(int commonEventCount, const std::array<int, VAR_SET_COUNT>& setSizes);
+
+    Game_Screen* screen = nullptr;
+    int32_t mapIdOverride = -1;
+    std::vector<std::vector<std::vector<int32_t>>> mapSelf;  // [map][event][slot]
+    std::vector<std::vector<int32_t>> intSets;               // always VAR_SET_COUNT lists
+    std::vector<std::string> strings;
+    std::vector<std::vector<int32_t>> commonSelfInts;
+    std::vector<std::vector<std::string>> commonSelfStrings;
+
+    // Coded numbers. variableDb replaces g_VariableDB for variable-database
+    // codes (a save slot's own variable database); null means g_VariableDB.
+    int32_t ReadInt(int32_t code, DataBase* variableDb = nullptr);
+    std::string ReadString(int32_t code, DataBase* variableDb = nullptr);
+    void WriteInt(int32_t code, int32_t value, DataBase* variableDb = nullptr);
+    void WriteString(int32_t code, DataBase* variableDb, std::string text);
+    // The address of the int a code names, for the common-event pre-link pass;
+    // null when the code must be decoded on every use. commonEventIndex owns the
+    // 1,600,000 + v codes; below 0 only variable sets and cells are addressable.
+    int32_t* GetIntPointer(int32_t code, int commonEventIndex);
+
+    // System variables (0..143 read, 0..138 write) and strings (1..55 read,
+    // 10..51 write).
+    int32_t GetSystemVar(int n);
+    void SetSystemVar(int n, int32_t value);
+    std::string GetSystemString(int n);
+    std::string SetSystemString(int n, std::string text);
+
+    // True for the one live store, g_Variables: only its writes act on the
+    // running engine (sound, frame skip, scrolling).
+    bool IsLive() const;
+};
+
+extern Game_Variables g_Variables;
+
+// Whether a coded number names a numeric value (the int road) rather than a text.
+bool Var_IsNumeric(int32_t code);
+
+// The sizes of the ten variable sets the system database gives: types 14..23
+// when it has more than 15 types, else all 0 (types missing past its end give 0).
+std::array<int, VAR_SET_COUNT> Var_SetSizesFromSystemDb();
+
+// The character-image path of system strings 10..15: every escaped backslash
+// run becomes "/", then doubled slashes become one.
+std::string Var_NormalizeImagePath(std::string path);

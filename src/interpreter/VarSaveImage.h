@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "interpreter/GameVariables.h"
+
+// The variable store's section of a save: the random state, the map self
+// variables, the ten variable sets, the string variables and the common-event
+// self variables, little-endian, texts as an int32 byte count (text + NUL)
+// followed by the text and a NUL.
+
+// Save versions at which the section changed.
+inline constexpr int VAR_SAVE_LONG_TEXT_VERSION = 111;     // int32 text counts (int16 before)
+inline constexpr int VAR_SAVE_CURRENT_CODES_VERSION = 125; // texts in the current code form
+
+inline constexpr int VAR_SAVE_MAX_SETS = 9999;
+inline constexpr int VAR_SAVE_MAX_COMMON_LISTS = 10000;
+
+// Appends the section for store to out; randomState is the generator's state
+// at the moment of saving. Texts are written as stored (UTF-8).
+void Vars_WriteImage(const Game_Variables& store, int32_t randomState, std::vector<uint8_t>& out);
+
+struct VarImageReadOptions {
+    int saveVersion = VAR_SAVE_CURRENT_CODES_VERSION;
+    bool stringsUtf8 = true;        // the save header's text flag
+    const char* locale = nullptr;   // code page of non-UTF-8 texts; null: the game's
+};
+
+struct VarImageReadResult {
+    bool overrun = false;       // a field would have ended past the image
+    int32_t randomState = 0;    // the saved generator state
+    size_t end = 0;             // position after the section (on success)
+};
+
+// Reads the section at pos into store. The store's present sizes (from the
+// loaded game) are the base: variable sets are lengthened, never shortened, and
+// common-event lists cover at least the present common events. On a damaged or
+// short image it returns false and leaves store untouched; every count is
+// checked against the bytes left before anything is allocated. The caller
+// applies result.randomState to the live generator when it loads the live store.
+bool Vars_ReadImage(Game_Variables& store, const uint8_t* data, size_t size, size_t pos,
+                    const VarImageReadOptions& options, VarImageReadResult* result);
