@@ -1,0 +1,91 @@
+#include "platform/graphics/GraphStore.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <unordered_map>
+
+#include "platform/graphics/KitGraph.h"
+
+namespace {
+
+struct GraphTable {
+    std::unordered_map<int, Gfx_Graph> graphs;
+    int nextId = 1;  // ids are never handed out twice
+};
+
+GraphTable& Table() {
+    static GraphTable table;
+    return table;
+}
+
+Gfx_FileReader& Reader() {
+    static Gfx_FileReader reader;
+    return reader;
+}
+
+bool ReadLocalFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    in.seekg(0, std::ios::beg);
+    out.resize(static_cast<size_t>(size));
+    return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+}  // namespace
+
+int Gfx_AddGraph(Gfx_Graph graph) {
+    GraphTable& t = Table();
+    if (t.nextId >= GFX_GRAPH_TAG) return -1;
+    int handle = GFX_GRAPH_TAG | t.nextId++;
+    t.graphs.emplace(handle, std::move(graph));
+    return handle;
+}
+
+Gfx_Graph* Gfx_FindGraph(int handle) {
+    if ((handle & GFX_TAG_MASK) != GFX_GRAPH_TAG) return nullptr;
+    auto& graphs = Table().graphs;
+    auto it = graphs.find(handle);
+    return it == graphs.end() ? nullptr : &it->second;
+}
+
+bool Gfx_RemoveGraph(int handle) { return Table().graphs.erase(handle) > 0; }
+
+void Gfx_RemoveAllGraphs() { Table().graphs.clear(); }
+
+int Gfx_GraphCount() { return static_cast<int>(Table().graphs.size()); }
+
+void Gfx_SetFileReader(Gfx_FileReader reader) { Reader() = std::move(reader); }
+
+bool Gfx_ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    out.clear();
+    if (Reader()) return Reader()(path, out);
+    return ReadLocalFile(path, out);
+}
+
+Gfx_View Gfx_ViewOf(Gfx_Graph& graph) {
+    Gfx_View v;
+    Surface& s = graph.store->surface;
+    int x = std::clamp(graph.x, 0, s.width), y = std::clamp(graph.y, 0, s.height);
+    v.w = std::min(graph.x + graph.w, s.width) - x;
+    v.h = std::min(graph.y + graph.h, s.height) - y;
+    if (v.w <= 0 || v.h <= 0) return Gfx_View{};
+    v.stride = s.stride;
+    v.pixels = s.Row(y) + x;
+    v.hasAlpha = graph.store->hasAlpha;
+    return v;
+}
+
+Gfx_View Gfx_ViewOfSurface(Surface& surface, bool hasAlpha) {
+    Gfx_View v;
+    if (surface.Empty()) return v;
+    v.pixels = surface.pixels.data();
+    v.stride = surface.stride;
+    v.w = surface.width;
+    v.h = surface.height;
+    v.hasAlpha = hasAlpha;
+    return v;
+}

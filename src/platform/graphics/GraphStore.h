@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+
+// The graph table behind the image handles. A graph is a rectangle of a shared
+// pixel store: a loaded or created image owns the whole store, a derived graph
+// shows a sub-rectangle of its parent's store and keeps the store alive on its
+// own, so deleting the parent never frees pixels a cell still shows, and a reload
+// that writes new pixels into the store is seen by every cell.
+
+struct Gfx_Pixels {
+    Surface surface;
+    bool hasAlpha = false;
+};
+
+struct Gfx_Graph {
+    std::shared_ptr<Gfx_Pixels> store;
+    int x = 0, y = 0, w = 0, h = 0;  // the rectangle shown, inside the store when it was made
+    bool isScreen = false;           // may be a draw target
+};
+
+// Handles of graphs carry this tag in their high bits, so that a number given to
+// KitHandle_Delete can be told apart from the handles of other kinds.
+constexpr int GFX_GRAPH_TAG = 0x10000000;
+constexpr int GFX_SOFT_TAG = 0x20000000;
+constexpr int GFX_MASK_TAG = 0x30000000;
+constexpr int GFX_TAG_MASK = 0x70000000;
+
+// Adds a graph and returns its new handle (-1 when the id space is used up).
+int Gfx_AddGraph(Gfx_Graph graph);
+// The graph behind a handle, nullptr for -1, a deleted or a foreign handle.
+Gfx_Graph* Gfx_FindGraph(int handle);
+bool Gfx_RemoveGraph(int handle);
+void Gfx_RemoveAllGraphs();
+int Gfx_GraphCount();
+
+// Loads a file's bytes through the installed reader (by default the local file system).
+bool Gfx_ReadFile(const std::string& path, std::vector<uint8_t>& out);
+
+// Writable view of a graph's pixels clipped to its store (the store may have
+// shrunk under the rectangle after a reload of another size).
+struct Gfx_View {
+    uint32_t* pixels = nullptr;
+    int stride = 0;  // in pixels
+    int w = 0, h = 0;
+    bool hasAlpha = false;
+    bool Empty() const { return w <= 0 || h <= 0; }
+    uint32_t* Row(int y) const { return pixels + static_cast<size_t>(y) * static_cast<size_t>(stride); }
+};
+Gfx_View Gfx_ViewOf(Gfx_Graph& graph);
+Gfx_View Gfx_ViewOfSurface(Surface& surface, bool hasAlpha);
+
+// Deleting the handles of the other kinds this folder owns.
+bool Gfx_DeleteMaskImage(int handle);
+bool Gfx_DeleteSoftImage(int handle);
+
+// Destination positions beyond this distance draw nothing (keeps int arithmetic safe).
+constexpr long long GFX_LIMIT = 1LL << 28;

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+
+// Image file decoding (by content) and encoding. Pixels are straight 0xAARRGGBB.
+
+struct Gfx_DecodedImage {
+    Surface pixels;
+    bool hasAlpha = false;  // the file carries transparency (alpha channel or a transparent colour)
+};
+
+// Larger images are refused before anything is allocated.
+constexpr long long GFX_MAX_IMAGE_PIXELS = 1LL << 26;
+constexpr int GFX_MAX_IMAGE_SIDE = 32768;
+bool Gfx_ImageSizeOk(long long w, long long h);
+
+// Bytes in memory read front to back by the decoders' read callbacks.
+struct Gfx_ByteSource {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    // Copies up to n bytes to out; returns how many there were.
+    size_t Take(void* out, size_t n);
+};
+
+// PNG, JPEG, TIFF or BMP, told apart by their first bytes. False for anything else
+// or a damaged file; `out` is then left empty.
+bool Gfx_DecodeImage(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+bool Gfx_DecodePng(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+bool Gfx_DecodeJpeg(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+bool Gfx_DecodeTiff(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+bool Gfx_DecodeBmp(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
+
+// PNG files are written by the platform's Plat_WritePng (platform/PngWrite.h).
+bool Gfx_EncodeJpeg(const Surface& image, int quality, bool fullChroma, std::vector<uint8_t>& out);
+
+// Writes bytes to a temporary file beside `path` and renames it into place.
+bool Gfx_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The run-time system state: the scene state that drives the scene loop, the
+// hand-over between event commands and the message and choice windows, the
+// pending map transfer, the transition state, sound-list bookkeeping and frame
+// timing figures. Not saved with the game. One instance, g_System, reset at
+// every title processing by assigning a freshly constructed record.
+
+class Game_Interpreter;
+class Game_TileMap;
+
+constexpr int SCENE_RESTART = 0;
+constexpr int SCENE_RUNNING = 1;
+constexpr int SCENE_EXIT = -1;
+
+// The operating system's version record. Linux has no such record; the text
+// engine only reads the platform id, which is always the NT one here.
+struct OsVersionInfo {
+    int majorVersion = 10;
+    int minorVersion = 0;
+    int buildNumber = 19045;
+    int platformId = 2;  // VER_PLATFORM_WIN32_NT
+};
+
+class Game_System {
+public:
+    // The record as built before start-up, when no game data is known yet.
+    Game_System() = default;
+    // A fresh record for game data of the given version number: data of 2.02 and
+    // older keep the older text layout.
+    explicit Game_System(int dataVersion);
+
+    int sceneState = SCENE_RESTART;
+    std::string pendingMessage;
+    std::string secondMessage;
+    std::string pendingChoices;
+    int messageWaiterKind = -1;
+    int messageValue = 99;
+    int choiceCount = 0;
+    int choiceCancelCursor = 0;
+    int choiceExitFlags = 0;
+    int choiceIndent = -1;
+    int reservedCommonEvent = -1;
+    uint8_t messageWindowShown = 0;
+    uint8_t transferRequested = 0;
+    uint8_t transitionRunning = 0;
+    int transferMap = 0;
+    int transferX = 0;
+    int transferY = 0;
+    int transferDirection = 0;
+    Game_Interpreter* messageWaiter = nullptr;
+    Game_Interpreter* choiceWaiter = nullptr;
+    uint8_t choicesWithMessage = 0;
+    uint8_t transitionPrepared = 0;
+    uint8_t transitionHoldsEvents = 0;
+    uint8_t nextTransitionKind = 1;
+    int transitionTimer = 20;
+    int transitionTime = 20;
+    int nextTransitionImage = 0;
+    int transitionScreen = -1;
+    uint8_t transferTransition = 0;
+    uint8_t titleReentry = 0;
+    int stillScreen = -1;
+    int messageWindowValue = 0;
+    uint8_t messageWindowActive = 0;
+    uint8_t messageWindowFlag = 0;
+    uint8_t closeMessageFlag = 0;
+    int statusMode = 0;
+    int lastChoiceIndex = -1;
+    uint8_t closeChoicesFlag = 0;
+    uint8_t tilesChanged = 0;
+    int64_t frameStamps[5] = {0, 0, 0, 0, 0};
+    int64_t drawDuration = 0;
+    OsVersionInfo osVersion;
+    std::string spareText1;
+    std::string spareText2;
+    std::string lastMessageText;
+    uint8_t spritesChanged = 0;
+    std::string choiceTexts[10];
+    int textEntryActive = 0;
+    int soundValue = -1;
+    uint8_t soundFlag = 0;
+    int timeUseUtc = 0;
+    int timeOffset = 0;
+    int fixedSoundCount[3] = {0, 0, 0};
+    int addedSoundCount[3] = {0, 0, 0};
+    uint8_t panoramaFileChanged = 0;
+    uint8_t fogFileChanged = 0;
+    int lastBgmVolumePercent = 0;
+    int lastBgsVolumePercent = 0;
+    int oldTextValues[2] = {0, 0};
+    int mapSoundValue = 0;
+    int mouseLock = 1;
+    int mouseLockAllowed = 0;
+    int lastHttpStatus = 0;
+    uint8_t reloadLayers = 0;
+    std::string errorText;
+    uint8_t tileImagesChanged = 1;
+    std::string spareText3;
+    Game_TileMap* tileMap = nullptr;
+    int frameWaitCarry = 0;
+    int tileView[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
+    int frameValue = 0;
+    // The running transition: kind, image, timer one frame ahead, time.
+    int runningTransitionKind = -1;
+    int runningTransitionImage = -1;
+    int transitionTimerNext = -1;
+    int runningTransitionTime = -1;
+    int clearAfterReload = 0;
+    int sceneSysVarA = 0;
+    int sceneSysVarB = 0;
+    int messageSysVar10 = 0;
+};
+
+extern Game_System g_System;
+
+// Commands run by all interpreters in this frame; the map update zeroes it.
+extern int g_CommandsThisFrame;
+constexpr int COMMANDS_PER_FRAME_LIMIT = 5000000;
+
+// The interpreter now dispatching (none outside a command).
+extern Game_Interpreter* g_CurrentInterpreter;

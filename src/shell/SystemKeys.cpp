@@ -1,0 +1,3 @@
+#include "shell/SystemKeys.h"
+
+void Shell_HandleSystemKeys() {}

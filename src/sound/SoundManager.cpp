@@ -1,0 +1,18 @@
+#include "sound/SoundManager.h"
+
+Game_SoundManager g_SoundManager;
+
+void Game_SoundManager::Play(int kind, int entry, int, int, int) {
+    played.push_back(std::to_string(kind) + ":" + std::to_string(entry));
+}
+void Game_SoundManager::ReleaseUnused(int) {}
+void Game_SoundManager::StopSE(int) {}
+void Game_SoundManager::UpdateFade() { ++fadeUpdates; }
+
+void Game_SoundManager::ResizeTables(const int listRows[3]) {
+    for (int kind = 0; kind < 3; ++kind) tableSize[kind] = listRows[kind] + 20;
+}
+
+void Sound_DeleteAll() {}
+void Midi_EnsureInstance() {}
+void Midi_ClearList() {}

@@ -1,0 +1,79 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/BackBuffer.h"
+#include "platform/PngWrite.h"
+#include "platform/Surface.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
+#include "platform/graphics/KitMask.h"
+
+// Every graphics test starts from a small black back buffer and the default state.
+class GfxTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(8, 8); }
+    void TearDown() override { Reset(8, 8); }
+
+    static void Reset(int w, int h) {
+        KitGraph_DeleteAll();
+        KitSoftImage_DeleteAll();
+        KitMask_SetEnabled(0);
+        KitMask_DeleteScreen();
+        KitMask_DeleteAll();
+        KitScreen_SetDrawTarget(-2);
+        KitDraw_SetBlendMode(0, 255);
+        KitDraw_SetBright(255, 255, 255);
+        KitDraw_SetSampleMode(0);
+        Gfx_SetFileReader(nullptr);
+        Plat_ResizeBackBuffer(w, h);
+    }
+
+    static Surface Solid(int w, int h, uint32_t argb) { return Surface(w, h, argb); }
+
+};
+
+// A surface as PNG file bytes (RGBA).
+inline std::vector<uint8_t> PngBytes(const Surface& s) {
+    std::string out;
+    Plat_EncodePng(s, out);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// A folder for files a test writes, inside the test program's temporary folder.
+inline std::string TempPath(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vorn_gfx";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+// Compares a frame with its reference, each channel within `tolerance`. On a
+// mismatch both are written as PNG beside the test's output for a person to see.
+inline ::testing::AssertionResult FrameMatches(const Surface& actual, const Surface& expected, const std::string& name,
+                                                int tolerance = 0) {
+    if (actual.width != expected.width || actual.height != expected.height)
+        return ::testing::AssertionFailure() << name << ": size differs";
+    for (int y = 0; y < actual.height; ++y) {
+        for (int x = 0; x < actual.width; ++x) {
+            uint32_t a = actual.At(x, y), e = expected.At(x, y);
+            for (int s = 0; s < 32; s += 8) {
+                int d = static_cast<int>((a >> s) & 255) - static_cast<int>((e >> s) & 255);
+                if (std::abs(d) > tolerance) {
+                    std::filesystem::create_directories("failed-frames");
+                    Plat_WritePng(actual, "failed-frames/" + name + ".png");
+                    Plat_WritePng(expected, "failed-frames/" + name + ".expected.png");
+                    char buf[160];
+                    std::snprintf(buf, sizeof buf, "%s: pixel (%d, %d) is %08X, expected %08X (frames in failed-frames/)",
+                                  name.c_str(), x, y, a, e);
+                    return ::testing::AssertionFailure() << buf;
+                }
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}

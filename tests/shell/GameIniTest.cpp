@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ShellTestSupport.h"
+#include "platform/Headless.h"
+#include "shell/GameIni.h"
+#include "shell/ShellGlobals.h"
+
+TEST(GameIni, ReadTable) {
+    struct Case {
+        const char* name;
+        const char* text;
+        IniValues expect;
+    };
+    IniValues defaults;
+    IniValues commented = defaults;
+    commented.seAndBgm = 2;
+    IniValues fullScreen = defaults;
+    fullScreen.windowModeFlag = -1;
+    IniValues windowZero = defaults;
+    windowZero.windowModeFlag = 0;
+    IniValues display = defaults;
+    display.displayNumber = 10;
+    IniValues proxyEmpty = defaults;
+    proxyEmpty.proxyPort = "8080";
+    IniValues proxyLast = defaults;
+    proxyLast.proxy = "proxy.example";
+    IniValues duplicate = defaults;
+    duplicate.start = 1;
+    IniValues soft = defaults;
+    soft.softModeFlag = -1;
+    soft.frameSkip = 2;
+    const Case cases[] = {
+        {"empty", "", defaults},
+        {"blanks and comment", "SEandBGM = 2  # 0:none\r\n", commented},
+        {"window -1", "WindowModeFlag=-1\r\n", fullScreen},
+        {"window 0", "WindowModeFlag=0\r\nSEandBGM=3\r\n", windowZero},
+        {"display 10", "Display_Number=10\r\n", display},
+        {"empty proxy", "Proxy=\r\nProxyPort=8080\r\n", proxyEmpty},
+        {"proxy on the last line", "Start=0\r\nProxy=proxy.example", proxyLast},
+        {"duplicate key", "Start=1\r\nStart=0\r\n", duplicate},
+        {"negative one-character key", "SoftModeFlag=-1\nFrameSkip=2\n", soft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniValues v = Ini_ParseSettings(c.text);
+        EXPECT_EQ(v.start, c.expect.start);
+        EXPECT_EQ(v.softModeFlag, c.expect.softModeFlag);
+        EXPECT_EQ(v.windowModeFlag, c.expect.windowModeFlag);
+        EXPECT_EQ(v.seAndBgm, c.expect.seAndBgm);
+        EXPECT_EQ(v.frameSkip, c.expect.frameSkip);
+        EXPECT_EQ(v.proxy, c.expect.proxy);
+        EXPECT_EQ(v.proxyPort, c.expect.proxyPort);
+        EXPECT_EQ(v.displayNumber, c.expect.displayNumber);
+        EXPECT_EQ(v.screenShotFlag, c.expect.screenShotFlag);
+        EXPECT_EQ(v.clipBoardUse, c.expect.clipBoardUse);
+    }
+}
+
+TEST(GameIni, OnlyTheFirst5000BytesCount) {
+    std::string text(4995, '#');  // "Start=1" would end past byte 4999
+    text += "\nStart=1\n";
+    EXPECT_EQ(Ini_ParseSettings(text).start, 0);
+    EXPECT_EQ(Ini_ParseSettings("Start=1\n" + std::string(6000, '#')).start, 1);
+}
+
+TEST(GameIni, WriteThenReadRoundTrip) {
+    TempFolder dir;
+    g_BaseDir = dir.Dir();
+    g_SoftModeFlag = 1;
+    g_WindowModeFlag = 0;
+    g_SEandBGM = 1;
+    g_Proxy = "proxy.local";
+    g_ProxyPort = "3128";
+    g_DisplayNumber = 12;
+    g_ScreenShotFlag = 0;
+    g_SelectedTextToClipBoardF2 = 1;
+    ASSERT_EQ(Ini_WriteSettings(0, 2), 1);
+
+    const std::string bytes = ReadWholeFile(dir.Dir() + "Game.ini");
+    EXPECT_EQ(bytes.substr(0, 31), "Start=0\r\nSoftModeFlag=1\r\nWindow");
+    EXPECT_EQ(bytes.find("\n\n"), std::string::npos);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n') EXPECT_EQ(bytes[i - 1], '\r') << i;
+
+    int start, soft, window, se, skip;
+    g_SoftModeFlag = -1;
+    Ini_ReadSettings(&start, &soft, &window, &se, &skip);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(soft, 1);
+    EXPECT_EQ(window, 0);
+    EXPECT_EQ(se, 1);
+    EXPECT_EQ(skip, 2);
+    EXPECT_EQ(g_Proxy, "proxy.local");
+    EXPECT_EQ(g_ProxyPort, "3128");
+    EXPECT_EQ(g_DisplayNumber, 12);
+    EXPECT_EQ(g_ScreenShotFlag, 0);
+    EXPECT_EQ(g_SelectedTextToClipBoardF2, 1);
+    EXPECT_TRUE(Ini_WasRead());
+}
+
+TEST(GameIni, SoftModeIsTakenFromTheFileBeforeTheFirstRead) {
+    TempFolder dir;
+    g_BaseDir = dir.Dir();
+    WriteWholeFile(dir.Dir() + "Game.ini", "SoftModeFlag=1\r\n");
+    g_SoftModeFlag = -1;
+    ASSERT_EQ(Ini_WriteSettings(1, 0), 1);
+    EXPECT_EQ(g_SoftModeFlag, 1);
+    EXPECT_NE(ReadWholeFile(dir.Dir() + "Game.ini").find("SoftModeFlag=1\r\n"), std::string::npos);
+}
+
+TEST(GameIni, UnwritableFileGivesTheBoxAndZero) {
+    TempFolder dir;
+    g_BaseDir = dir.Dir();
+    std::filesystem::create_directory(dir.Dir() + "Game.ini");  // root can write anywhere: a folder blocks it
+    g_SoftModeFlag = 0;
+    const size_t before = Headless_Transcript().size();
+    EXPECT_EQ(Ini_WriteSettings(0, 0), 0);
+    bool boxed = false;
+    for (size_t i = before; i < Headless_Transcript().size(); ++i)
+        boxed = boxed || Headless_Transcript()[i].find("Game.ini") != std::string::npos;
+    EXPECT_TRUE(boxed);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Dir() + "Game.ini"));
+}

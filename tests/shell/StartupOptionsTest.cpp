@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "shell/StartupOptions.h"
+
+TEST(CommandLine, TokensGiveTestPlayFolderAndDebugWindow) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int testPlay;
+        std::string folder;
+        int debugWindow;
+        bool error;
+    };
+    std::vector<std::string> many(45, "x");
+    many[41] = "Test_Of_Main";  // past the 40 examined tokens
+    std::vector<std::string> fortieth(39, "x");
+    fortieth.push_back("Test_Of_Main");
+    const std::string longName(300, 'a');
+    const Case cases[] = {
+        {"none", {}, 0, "Data/", 0, false},
+        {"test play", {"Test_Of_Main"}, 1, "Data/", 0, false},
+        {"folder", {"-f", "MyGame"}, 0, "MyGame/", 0, false},
+        {"folder with blanks", {"-f", "My Game", "Test_Of_Main"}, 1, "My Game/", 0, false},
+        {"folder token not a keyword", {"-f", "Test_Of_Main"}, 0, "Test_Of_Main/", 0, false},
+        {"debug window", {"Use_Debug_Window", "Test_Of_Main"}, 1, "Data/", 1, false},
+        {"after an empty token", {"-f", "G", "", "Test_Of_Main"}, 0, "G/", 0, false},
+        {"-f last", {"Test_Of_Main", "-f"}, 1, "Data/", 0, true},
+        {"-f then empty", {"-f", ""}, 0, "Data/", 0, true},
+        {"past forty", many, 0, "Data/", 0, false},
+        {"fortieth", fortieth, 1, "Data/", 0, false},
+        {"long token cut", {"-f", longName}, 0, std::string(255, 'a') + "/", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLineOptions o = Shell_ParseCommandLine(c.args);
+        EXPECT_EQ(o.testPlay, c.testPlay);
+        EXPECT_EQ(o.dataDirName, c.folder);
+        EXPECT_EQ(o.debugWindow, c.debugWindow);
+        EXPECT_EQ(!o.error.empty(), c.error);
+    }
+}
+
+TEST(CommandLine, LongTokenIsCutAtACharacterBoundary) {
+    std::string name(254, 'a');
+    name += "\xE3\x81\x82";  // a three-byte character across byte 255
+    CommandLineOptions o = Shell_ParseCommandLine({"-f", name});
+    EXPECT_EQ(o.dataDirName, std::string(254, 'a') + "/");
+}
+
+TEST(ScreenSetup, SizesScalesSnapsAndTiles) {
+    struct Case {
+        int tile, w, h, snap;
+        int tileSize, scale, width, height;
+    };
+    const Case cases[] = {
+        {32, 640, 480, 0, 32, 1, 640, 480},
+        {16, 320, 240, 0, 16, 2, 640, 480},
+        {48, 800, 600, 0, 48, 1, 800, 600},
+        {40, 1000, 700, 0, 40, 1, 1000, 700},
+        {24, 1000, 700, 1, 32, 1, 960, 720},  // sum 60 beats 1024 x 768 (sum 92)
+        {32, 320, 240, 1, 32, 2, 640, 480},   // snaps to itself and keeps scale 2
+        {32, 330, 250, 2, 32, 2, 640, 480},   // snapped to 320 x 240: scale from the pair
+        {32, 851, 480, 1, 32, 1, 848, 480},   // 848 (3) beats 854 (3): first of equal sums
+        {0, 1280, 720, 1, 32, 1, 1280, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " snap " << c.snap);
+        ScreenSetup s = Shell_ComputeScreen(c.tile, c.w, c.h, c.snap);
+        EXPECT_EQ(s.tileSize, c.tileSize);
+        EXPECT_EQ(s.scale, c.scale);
+        EXPECT_EQ(s.width, c.width);
+        EXPECT_EQ(s.height, c.height);
+    }
+}
+
+TEST(ScreenSetup, FramesPerUpdateClampsTheRate) {
+    struct Case {
+        int rate, frames;
+    };
+    const Case cases[] = {{0, 60}, {1, 60}, {16, 3}, {20, 3}, {21, 2}, {30, 2}, {31, 1},
+                          {60, 1}, {61, 1}, {200, 1}, {255, 1}, {-5, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(Shell_FramesPerUpdate(c.rate), c.frames);
+    }
+}
