@@ -11,6 +11,7 @@ PACKAGES=(
   libogg-dev libvorbis-dev libopusfile-dev libopus-dev libtheora-dev
   libcurl4-openssl-dev
   xvfb xauth fonts-dejavu-core
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
 )
 
 missing=()

@@ -1,4 +1,6 @@
 #include "data/FileHandle.h"
+#include "platform/graphics/GraphStore.h"
+#include "platform/graphics/KitGraph.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -107,7 +109,12 @@ int64_t File_GetSize(const std::string& path) {
 
 int KitHandle_Close(int handle) {
     FileStream stream = RemoveHandle(handle);
-    if (stream == nullptr) return -1;
+    if (stream == nullptr) {
+        // Masks are closed with the same call as files; the graphics store
+        // knows its own handles by their tag.
+        if ((handle & GFX_TAG_MASK) == GFX_MASK_TAG) return KitHandle_Delete(handle);
+        return -1;
+    }
     g_FileStreamOps.Close(stream);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "data/FileHandle.h"
 #include "data/FileStreamOps.h"
 #include "data/TempDir.h"
+#include "platform/PngWrite.h"
+#include "platform/graphics/KitMask.h"
 
 namespace {
 
@@ -147,3 +149,16 @@ TEST(FileLayer, ArchiveSwitchKeepsACallersTable) {
 }
 
 }  // namespace
+
+TEST(FileLayer, ClosingAMaskHandleFreesTheMask) {
+    TempDir dir;
+    const std::string path = dir / "rule.png";
+    ASSERT_TRUE(Plat_WritePng(Surface(4, 4, 0xFFFFFFFFu), path));
+    const int mask = KitMask_LoadFile(path);
+    ASSERT_NE(mask, -1);
+    int w = 0, h = 0;
+    ASSERT_EQ(KitMask_GetSize(mask, &w, &h), 0);
+    EXPECT_EQ(KitHandle_Close(mask), 0);
+    EXPECT_EQ(KitMask_GetSize(mask, &w, &h), -1);  // gone, not leaked
+    EXPECT_EQ(KitHandle_Close(mask), -1);
+}

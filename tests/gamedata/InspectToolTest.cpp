@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include "writer/CommonEventWriter.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/GameDatWriter.h"
+#include "writer/TileSetWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +54,10 @@ TEST(InspectTool, PrintsTheSettingsAndTheDatabaseTypeCounts) {
     ASSERT_TRUE(Writer_WriteDatabase(dir.string(), "BasicData/SysDataBase", sys));
     ASSERT_TRUE(Writer_WriteDatabase(dir.string(), "BasicData/DataBase", user));
     ASSERT_TRUE(Writer_WriteDatabase(dir.string(), "BasicData/CDataBase", var));
+    CommonEventData opening;
+    opening.name = "Opening";
+    ASSERT_TRUE(Writer_WriteFile((dir / "BasicData/CommonEvent.dat").string(), Writer_CommonEventFile({opening})));
+    ASSERT_TRUE(Writer_WriteFile((dir / "BasicData/TileSetData.dat").string(), Writer_TileSetFile({TileSetData()})));
 
     int status = -1;
     const std::string out = RunTool(ToolPath().string() + " " + dir.string() + " 2>&1", &status);
@@ -59,7 +65,7 @@ TEST(InspectTool, PrintsTheSettingsAndTheDatabaseTypeCounts) {
     for (const char* expected : {"Inspect Me", "320 x 240", "tile size:    16", "25 (runs at 30)",
                                  "System database (BasicData/SysDataBase): 4 types",
                                  "User database (BasicData/DataBase): 2 types", "Monsters",
-                                 "Variable database (BasicData/CDataBase): 1 types"})
+                                 "Variable database (BasicData/CDataBase): 1 types", "Opening"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 
     fs::remove(dir / "BasicData/DataBase.project");

@@ -15,6 +15,7 @@
 #include "gamedata/Database.h"
 #include "catalog/MessageCatalog.h"
 #include "gamedata/GameData.h"
+#include "writer/InspectEvents.h"
 
 namespace {
 
@@ -75,5 +76,17 @@ int main(int argc, char** argv) {
     PrintDatabase("System database", g_SystemDB, DB_BASE_SYSTEM);
     PrintDatabase("User database", g_UserDB, DB_BASE_USER);
     PrintDatabase("Variable database", g_VariableDB, DB_BASE_VARIABLE);
+
+    if (!Inspect_PrintCommonEvents(stdout)) g_failed = true;
+    if (!Inspect_PrintTileSets(stdout)) g_failed = true;
+    // The maps are named by the first field of each row of system database type 0.
+    const bool mapNamesAreTexts = !g_SystemDB.tables.empty() && !g_SystemDB.tables[0].itemCodes.empty() &&
+                                  g_SystemDB.tables[0].itemCodes[0] >= 2000;
+    const int mapCount = mapNamesAreTexts ? g_SystemDB.DB_GetDataCount(0) : 0;
+    for (int i = 0; i < mapCount; ++i) {
+        const std::string file = g_SystemDB.DB_ReadString(0, i, 0);
+        if (file.empty()) continue;
+        if (!Inspect_PrintMap(stdout, file)) g_failed = true;
+    }
     return g_failed ? 1 : 0;
 }

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Which faces exist: the system's fonts through fontconfig, the private font
+// files the shell registers, and the alias table for Windows face names.
+
+// Registers a *.ttf / *.ttc file as a private font, usable by its family names
+// until it is removed. Returns the number of faces it added; 0 when the file is
+// refused (PlatFont_LastError says why). Registering a file twice counts once.
+int PlatFont_AddPrivateFile(const std::string& path);
+
+// Unregisters one private font file; false when it was not registered.
+bool PlatFont_RemovePrivateFile(const std::string& path);
+
+// Unregisters every private font file.
+void PlatFont_ClearPrivateFiles();
+
+// The private font files in registration order.
+std::vector<std::string> PlatFont_PrivateFiles();
+
+// True when a system or private font has exactly this family name (any of its
+// localised names), compared without regard to ASCII letter case.
+bool PlatFont_IsInstalled(const std::string& family);
+
+// The language (fontconfig form: "ja", "ko", "zh-tw", "zh-cn", "en") whose
+// faces substitution and per-character fallback prefer. Starts as "ja".
+void PlatFont_SetLanguage(const std::string& lang);
+const std::string& PlatFont_Language();
+
+// The reason of the last refusal of the font layer.
+const std::string& PlatFont_LastError();
+void PlatFont_SetLastError(const std::string& message);
+
+// One face of a font file.
+struct FontFaceRef {
+    std::string file;
+    int index = 0;
+    int weight = 80;   // fontconfig weight: 80 regular, 200 bold
+    bool italic = false;
+    bool isPrivate = false;  // from a registered private font file
+};
+
+// The face to draw `face` with: an exact family, else its alias targets, else
+// fontconfig's substitute for the language `lang`. False only when no font at
+// all can be found.
+bool FontReg_Resolve(const std::string& face, const std::string& lang, bool bold, bool italic, FontFaceRef* out);
+
+// A face that has the character `cp`, preferring `lang`; false when none has it.
+bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out);

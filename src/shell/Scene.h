@@ -1,0 +1,64 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "shell/DrawRows.h"
+#include "shell/FramePacer.h"
+#include "text/MessageWindows.h"
+
+// The one scene object: the windows of the map scene and the frame loop that
+// runs while the scene state is SCENE_RUNNING. Each loop turn paces itself to
+// the game's frame rate, flips the page drawn in the previous turn, polls
+// input, updates the game by one frame and, when the pacing allows, draws it.
+// Built once at start-up and reused after every return to the title.
+class Game_Scene {
+public:
+    using Handler = void (Game_Scene::*)();
+
+    Game_Scene();
+    ~Game_Scene();
+
+    Game_MessageWindow messageWindow;
+    Game_ChoiceWindow choiceWindow;
+    Game_DrawRows drawRows;  // the character draw order of the drawn frame
+    int tileUnit = 4;  // row step of the draw order in pixels
+    bool drawThisTurn = false;
+    FramePacer pacer;
+    Handler sceneTable[2];
+
+    // Rebuilds the sprites for the current map (none are drawn yet).
+    void Reset();
+    // At every title processing: window images and the mask screen.
+    void Setup();
+    // Scene table entry 1.
+    void RunScene();
+    void RunFrameLoop();
+    // One frame of the game, with the draw when this turn draws.
+    void UpdateFrame();
+    void UpdateAfterInterpreters();
+    void DrawFrame();
+    // Carries out the pending hero transfer.
+    void ApplyMapTransfer();
+    // Runs the handler of the current scene state (nothing for states other than 1).
+    void RunSceneState(int sceneState);
+};
+
+// The camera position (display x or y in quarter pixels) for a hero at half
+// tile `half`: centred with the correction `centre`, clamped to the map unless
+// the map loops, 0 when the map is smaller than the screen.
+int Scene_CameraFor(int half, int tileSize, int screenSize, int centre, int mapTiles, bool loops);
+
+// The music a loaded game was saved with, resumed by the scene rebuild: a
+// BGM or BGS named by file is written into the next scratch row of its sound
+// list and loaded; both are then played with a fade of 20 frames.
+void Scene_ResumeSavedMusic();
+// The entry to play for one list (0 BGM, 1 BGS): the saved entry itself, a
+// scratch row for a sound by file, or -1 for a sound by file without a name.
+int Scene_ResumeEntry(int list, int entry, const std::string& file, const int settings[3]);
+
+// The row step of the draw order for a tile size: tile / 8, or tile / 12 for 48.
+int Scene_TileUnit(int tileSize);
+
+// When not null, every update step appends its name here (for checking the
+// update order).
+extern std::vector<std::string>* g_SceneTrace;

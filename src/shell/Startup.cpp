@@ -1,0 +1,293 @@
+#include <algorithm>
+#include <filesystem>
+
+#include "catalog/MessageCatalog.h"
+#include "data/DataServices.h"
+#include "data/Descramble.h"
+#include "data/FileHelpers.h"
+#include "data/FileStreamOps.h"
+#include "data/archive/ArchiveDiscovery.h"
+#include "data/archive/ArchiveMount.h"
+#include "data/archive/ArchiveSettings.h"
+#include "gamedata/DataFolders.h"
+#include "gamedata/Database.h"
+#include "gamedata/DatabaseNameIndex.h"
+#include "gamedata/DatabaseReport.h"
+#include "gamedata/GameData.h"
+#include "gamedata/GamedataNotice.h"
+#include "net/HttpTransfer.h"
+#include "picture/GameScreen.h"
+#include "platform/Format.h"
+#include "platform/KitLog.h"
+#include "platform/KitSys.h"
+#include "platform/KitTime.h"
+#include "platform/MsRand.h"
+#include "platform/PlatOs.h"
+#include "save/SaveManager.h"
+#include "shell/ErrorReporter.h"
+#include "shell/GameIni.h"
+#include "shell/GameSystem.h"
+#include "shell/Scene.h"
+#include "shell/Shell.h"
+#include "shell/ShellEnv.h"
+#include "shell/ShellGlobals.h"
+#include "shell/StartupOptions.h"
+#include "sound/SoundManager.h"
+
+namespace {
+std::unique_ptr<Game_Scene> g_Scene;
+constexpr const char* kStartupCaption = "Error!";
+
+void ShowBox(const std::string& caption, const std::string& text) { Plat_MessageBox(caption, text); }
+void DataBox(const std::string& text, const std::string& caption) { Plat_MessageBox(caption, text); }
+void DataReport(const std::string& l1, const std::string& l2, const std::string& l3) { Err_Report(true, l1, l2, l3); }
+void GamedataReport(const std::string& l1, const std::string& l2) { Err_Report(true, l1, l2, ""); }
+
+// The folder that the game folder's name is relative to: the program's, unless
+// the name is an absolute path.
+std::string GameFolderBase() { return !g_DataDirName.empty() && g_DataDirName[0] == '/' ? std::string() : g_BaseDir; }
+
+// The game folder's name without its trailing "/".
+std::string FolderStem(const std::string& dirName) {
+    std::string s = dirName;
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+void TestPlayLog(const char* text) {
+    if (g_TestPlay) KitLog_Write(text);
+}
+}  // namespace
+
+std::string Shell_FindDataArchive(std::string* keyString) {
+    *keyString = Archive_LocateDataArchive(g_BaseDir);
+    const std::string archivePath = GameFolderBase() + FolderStem(g_DataDirName) + g_ArchiveExt;
+    int type = Shell_ProbeDataArchive(archivePath);
+    if (type == ARCHIVE_PROBE_MISSING)
+        return Fmt_Format(Msg_Translate("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+                          (GameFolderBase() + g_DataDirName).c_str());
+    if (type == ARCHIVE_PROBE_UNKNOWN_TYPE)
+        return Fmt_Format(Msg_Translate("以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
+                          archivePath.c_str());
+    if (type == ARCHIVE_PROBE_FOLDER) {
+        // A loose game folder: the archives inside it decide, all of one type.
+        // Files with the extension that are no archives are passed over, and
+        // the listing is sorted, so the outcome never depends on folder order.
+        type = 0;
+        std::string firstName;
+        for (const std::string& name : Archive_ListFolderArchives(g_DataRoot, g_ArchiveExt)) {
+            const int r = Shell_ProbeDataArchive(g_DataRoot + name);
+            if (r >= 10) {
+                if (type != 0 && r != type)
+                    return Fmt_Format(
+                        Msg_Translate("以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s"),
+                        firstName.c_str(), name.c_str());
+                if (type == 0) firstName = name;
+                type = r;
+            } else if (r == ARCHIVE_PROBE_UNKNOWN_TYPE) {
+                return Fmt_Format(
+                    Msg_Translate("以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s"),
+                    name.c_str());
+            } else if (r == ARCHIVE_PROBE_TOO_OLD) {
+                return Fmt_Format(
+                    Msg_Translate("以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
+                    name.c_str());
+            }
+        }
+    }
+    if (type >= 10 && type <= 12) {
+        *keyString = Archive_KeyStringForType(type);
+    } else if (type == ARCHIVE_PROBE_NOT_ARCHIVE || type == ARCHIVE_PROBE_TOO_OLD) {
+        return Fmt_Format(
+            Msg_Translate("以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
+            archivePath.c_str());
+    }
+    return {};
+}
+
+std::string Shell_StartupTitle(int step) {
+    auto replace = [](std::string s, const std::string& from, const std::string& to) {
+        size_t at = s.find(from);
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+        return s;
+    };
+    if (step < 0) {
+        std::string t = Msg_Translate("<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
+        t = replace(t, "<TITLE>", g_GameData.Text(TXT_TITLE));
+        t = replace(t, "<TITLE_PLUS>", g_GameData.Text(TXT_TITLE_SUFFIX));
+        return replace(t, "<SOFT>", "");
+    }
+    std::string gauge;
+    for (int i = 0; i < 4; ++i) gauge += Msg_Translate(i < step ? MsgKey("■ ") : MsgKey("□ "));
+    std::string t = std::string(Msg_Translate("起動中です、初期化処理を行っています")) + " <GUAGE>" + "  <SOFT>";
+    t = replace(t, "<GUAGE>", gauge);
+    return replace(t, "<SOFT>", g_SoftModeFlag >= 1 ? Msg_Translate("【ソフトウェアモード】") : "");
+}
+
+void Shell_ShowStartupProgress(int step) {
+    KitWindow_SetTitle(Shell_StartupTitle(step).c_str());
+    KitSys_ProcessMessage();
+}
+
+int Shell_Main(const std::vector<std::string>& args) {
+    // 1-3: the command line and a provisional interface language.
+    g_CommandLine = args;
+    const CommandLineOptions opt = Shell_ParseCommandLine(args);
+    g_TestPlay = opt.testPlay;
+    g_EnglishUi = Msg_ProvisionalEnglishUi();
+    if (!opt.error.empty()) {
+        // "-f" with no folder after it names no game folder at all.
+        ShowBox(kStartupCaption,
+                Fmt_Format(Msg_Translate("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+                           "-f"));
+        return 2;
+    }
+    g_DataDirName = opt.dataDirName;
+    KitLog_SetEnabled(g_TestPlay);
+    KitChar_SetCharCodeFormat(65001);
+    const int desktopDepth = Plat_DesktopDepth();
+    TestPlayLog(Msg_Translate("Main 初期化開始\n"));
+    KitInput_SetUseDirectInputMouse(1);
+    KitWindow_SetIcon(100);
+    KitScreen_SetUseHardware(1);
+
+    // Every box, report and translation of the lower layers goes through the shell.
+    Data_SetMessageBoxHook(DataBox);
+    DB_SetReportHook(DataReport);
+    g_GamedataReportSink = GamedataReport;
+    // A missing or damaged data file ends the program through the orderly shutdown.
+    DataFile_SetExitHook([](int code) { Shell_Shutdown(code); });
+    Shell_InstallErrorEnv();
+
+    // 7-11: folders, staged downloads, the data archive.
+    g_BaseDir = Path_GetExeDir();
+    g_DataRoot = GameFolderBase() + g_DataDirName;
+    std::error_code ec;
+    std::filesystem::current_path(g_BaseDir, ec);
+    if (g_TestPlay && std::filesystem::exists(g_BaseDir + "Game_PosErrorStop.txt")) g_PosErrorStop |= 1;
+    Archive_SetEnabled(1);
+    if (std::filesystem::is_directory(g_DataRoot)) File_MergeStagedDownloads(g_DataRoot);
+    std::string key;
+    const std::string stop = Shell_FindDataArchive(&key);
+    if (!stop.empty()) {
+        ShowBox(kStartupCaption, stop);
+        return 2;
+    }
+    Archive_SetExtension(g_ArchiveExt.substr(1));
+    Archive_SetKeyString(key.c_str());
+    Archive_SetPriority(0);
+    for (char& c : key) c = static_cast<char>(Plat_Rand().Next());
+
+    // 12-18: Game.dat and the screen it asks for.
+    g_GameData.Load(g_DataRoot + "BasicData/Game.dat", true);
+    KitGraph_SetCreateOptionA(0);
+    KitWindow_SetRunWhenInactive(1);
+    g_MidiAvailable = 1;
+    const ScreenSetup screen =
+        Shell_ComputeScreen(g_GameData.Option(OPT_TILE_SIZE), g_GameData.Value(VAL_SCREEN_WIDTH),
+                            g_GameData.Value(VAL_SCREEN_HEIGHT), g_GameData.Option(OPT_CUSTOM_SCREEN));
+    g_TileSize = screen.tileSize;
+    g_ScreenScale = screen.scale;
+    g_ScreenWidth = screen.width;
+    g_ScreenHeight = screen.height;
+    for (int i = 22; i <= 31; ++i) g_GameData.Option(i) = 1;
+    KitScreen_SetMode(g_ScreenWidth, g_ScreenHeight, desktopDepth == 16 ? 16 : 32, 60);
+    KitWindow_SetResizable(1, 1);
+    KitScreen_SetFullScreenScaling(g_GameData.Option(18) == 1 ? 0 : 1, 0);
+    g_FramesPerUpdate = Shell_FramesPerUpdate(g_GameData.Option(OPT_FRAME_RATE));
+    g_Screen.SetDefaults();
+
+    // 19-24: Game.ini, display and the Start guard.
+    int start = 0, soft = 0, window = 1, seBgm = 3, skip = 0;
+    Ini_ReadSettings(&start, &soft, &window, &seBgm, &skip);
+    if (desktopDepth == 24 && g_WindowModeFlag == 1) {
+        g_WindowModeFlag = 0;
+        ShowBox(Msg_Translate("画面モード調整"),
+                Msg_Translate("24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。"));
+    }
+    KitScreen_GetDisplayCount();
+    KitScreen_SetDisplayIndex(g_DisplayNumber <= 0 ? -1 : g_DisplayNumber - 1);
+    ChangeWindowMode(g_WindowModeFlag == 1);
+    if (g_OldDirectXUse == 1) KitScreen_SetGraphicsBackend(1);
+    if (start == 1) {
+        g_WindowModeFlag = 1;
+        ChangeWindowMode(1);
+        ShowBox(Msg_Translate("起動中です、初期化処理を行っています"),
+                Msg_Translate("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+    }
+    if (g_SoftModeFlag == 1) {
+        KitScreen_SetUseHardware(0);
+        KitScreen_SetUseDirect3D11(0);
+        KitGraph_SetCreateOptionB(0);
+    } else {
+        Ini_WriteSettings(1, 0);
+    }
+
+    // 25-27: the kit.
+    KitWindow_SetStyleMode(7);
+    Shell_ShowStartupProgress(-1);
+    KitWindow_SetScale(1.0, -1.0);
+    if (KitSys_Init() == -1) {
+        ShowBox(Msg_Translate("エラー"),
+                Msg_Translate("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
+        Ini_WriteSettings(0, 0);
+        return 2;
+    }
+    Shell_ShowStartupProgress(0);
+    for (int i = 0; i < 11; ++i) KitTime_Wait(16);
+
+    // 29-34: archives in memory, the window, MIDI, the second Start write.
+    g_PreloadedArchives = Archive_PreloadForStartup(GameFolderBase(), g_DataDirName, Archive_PreloadBudget());
+    g_MainWindow = KitWindow_GetHandle();
+    KitGraph_SetLoadOption(0);
+    std::filesystem::remove(g_BaseDir + ERROR_LOG_NAME, ec);
+    KitWindow_SetHookResultUsed(0);
+    Shell_ShowStartupProgress(1);
+    if (g_GameData.Option(3) == 1) {
+        // No MIDI library is served on this platform: the game runs without MIDI.
+        ShowBox(Msg_Translate("初期化失敗"),
+                Msg_Translate("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"));
+        g_MidiAvailable = 0;
+    }
+    Ini_WriteSettings(0, 0);
+
+    // 35-38: databases, the scene, title processing.
+    DB_LoadAll(false);
+    DB_RebuildNameIndex();
+    g_Scene = std::make_unique<Game_Scene>();
+    TestPlayLog(Msg_Translate("タイトル処理開始\n"));
+    if (!Shell_TitleProcessing(true)) return 2;
+
+    // The scene loop.
+    while (KitSys_ProcessMessage() != -1) {
+        g_Scene->RunSceneState(g_System.sceneState);
+        if (g_System.sceneState == SCENE_RESTART) {
+            // Slot writes still pending belong to the game being left.
+            Save_FlushPending();
+            g_System.titleReentry = 1;
+            if (!Shell_TitleProcessing(false)) return 2;
+        }
+        if (g_System.sceneState == SCENE_EXIT) break;
+    }
+    g_Scene.reset();
+    Save_FlushPending();
+    return 0;
+}
+
+void Shell_Shutdown(int exitCode) {
+    Net_AbortRequest();
+    for (const std::string& path : g_PreloadedArchives) Archive_Release(path);
+    g_PreloadedArchives.clear();
+    Sound_DeleteAll();
+    if (g_MidiAvailable == 1) {
+        Midi_EnsureInstance();
+        Midi_ClearList();
+    }
+    Save_FlushPending();
+    // Settings are written back only when they were read: a start-up that
+    // stopped earlier must not replace the player's file with defaults.
+    if (Ini_WasRead()) Ini_WriteSettings(0, g_Screen.frameSkip);
+    KitTime_Wait(100);
+    KitSys_End();
+    std::exit(exitCode);
+}

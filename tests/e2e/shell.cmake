@@ -1,0 +1,37 @@
+# Whole-program runs of the player, headless, on game folders made by our writer.
+set(VORN_SHELL_E2E_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/scripts/shell_run.cmake)
+
+# name, frame rate, extra writer flag, expected outcome (ok / missing-folder / no-common-events)
+foreach(rate 20 30 60)
+  add_test(NAME ShellE2E.RunsThreeHundredFramesAt${rate}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-${rate} -DRATE=${rate} -DCASE=ok
+                   -P ${VORN_SHELL_E2E_SCRIPT})
+endforeach()
+add_test(NAME ShellE2E.MissingGameFolderStops
+         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-missing -DRATE=60 -DCASE=missing-folder
+                 -P ${VORN_SHELL_E2E_SCRIPT})
+add_test(NAME ShellE2E.MissingCommonEventsStops
+         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-nocommon -DRATE=60 -DCASE=no-common-events
+                 -P ${VORN_SHELL_E2E_SCRIPT})
+foreach(case start-flag init-fails)
+  add_test(NAME ShellE2E.StartGuard-${case}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-${case} -DRATE=30 -DCASE=${case}
+                   -P ${VORN_SHELL_E2E_SCRIPT})
+  set_tests_properties(ShellE2E.StartGuard-${case} PROPERTIES TIMEOUT 120)
+endforeach()
+set_tests_properties(ShellE2E.RunsThreeHundredFramesAt20 ShellE2E.RunsThreeHundredFramesAt30
+                     ShellE2E.RunsThreeHundredFramesAt60 ShellE2E.MissingGameFolderStops
+                     ShellE2E.MissingCommonEventsStops PROPERTIES TIMEOUT 120)
+
+# The player's default game folder, Data/ beside the program, made once for the
+# runs that give no -f.
+add_test(NAME ShellE2E.MakeDefaultGameFolder
+         COMMAND vorn-make-game $<TARGET_FILE_DIR:vorn-player>/Data 60)
+set_tests_properties(ShellE2E.MakeDefaultGameFolder PROPERTIES FIXTURES_SETUP vorn-default-game)
+if(TEST Player.HeadlessRunDumpsChosenFrames)
+  set_tests_properties(Player.HeadlessRunDumpsChosenFrames PROPERTIES FIXTURES_REQUIRED vorn-default-game)
+endif()

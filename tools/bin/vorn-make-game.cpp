@@ -1,0 +1,32 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "writer/GameFolderWriter.h"
+
+// Writes a minimal game folder for whole-program runs:
+//   vorn-make-game FOLDER [FRAME_RATE] [--no-common-events]
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events]\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    if (folder.back() != '/') folder += '/';
+    int rate = 60;
+    bool commonEvents = true;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-common-events") == 0)
+            commonEvents = false;
+        else
+            rate = std::atoi(argv[i]);
+    }
+    GameFolderSpec spec = Writer_DefaultGameFolder(rate);
+    spec.commonEvents = commonEvents;
+    if (!Writer_WriteGameFolder(folder, spec)) {
+        std::fprintf(stderr, "vorn-make-game: could not write %s\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
