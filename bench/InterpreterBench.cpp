@@ -45,18 +45,20 @@ void Setup() {
     g_CommonEvents[0].commands = Script();
 }
 
-void RunOnce(Game_Interpreter& in, bool linked) {
-    static const std::vector<EventCommand> general = Script();
-    if (linked) in.StartCommonEventRun(0, -1);
-    else in.StartExternalRun(&general, -1, -1);
+// One run of the whole list: the pre-linked common event, or the same list
+// unlinked, as a map page runs.
+void RunOnce(Game_Interpreter& in, const std::vector<EventCommand>* general) {
+    if (!general) in.StartCommonEventRun(0, -1);
+    else in.StartExternalRun(general, -1, -1);
     g_CommandsThisFrame = 0;
     in.RunFrame();
 }
 
 void BM_InterpreterGeneralRoad(benchmark::State& state) {
     Setup();
+    const std::vector<EventCommand> general = Script();
     Game_Interpreter in;
-    for (auto _ : state) RunOnce(in, false);
+    for (auto _ : state) RunOnce(in, &general);
     benchmark::DoNotOptimize(g_Variables.intSets[0][1]);
     state.SetItemsProcessed(state.iterations() * kCommands);
 }
@@ -66,7 +68,7 @@ void BM_InterpreterPrelinked(benchmark::State& state) {
     Setup();
     Interp_PrelinkCommonEvents();
     Game_Interpreter in;
-    for (auto _ : state) RunOnce(in, true);
+    for (auto _ : state) RunOnce(in, nullptr);
     benchmark::DoNotOptimize(g_Variables.intSets[0][1]);
     state.SetItemsProcessed(state.iterations() * kCommands);
 }
