@@ -47,7 +47,19 @@ void PushLoop(Game_Interpreter& in, int indent, int count) {
     in.loopCounts.push_back(count);
 }
 
-// ------------------------------------------------------------ common calls
+// ------------------------------------------------------------ calls
+
+// The caller's one child, fresh, with no return value pending yet.
+Game_Interpreter& AdoptChild(Game_Interpreter& in) {
+    in.children.clear();
+    in.children.emplace_back();
+    in.returnTarget = 0;
+    in.returnSource = 0;
+    Game_Interpreter& child = in.children.front();
+    child.parent = &in;
+    child.isParallel = in.isParallel;
+    return child;
+}
 
 // Arguments in, the child, and the return value of a call of common event ce
 // (commands 210 and 300 share them).
@@ -64,17 +76,11 @@ void CallCommonEvent(Game_Interpreter& in, int ce) {
         g_Variables.WriteString(ToCode(kCommonSelfBase + 5 + int64_t{ce} * 100 + k), nullptr, std::move(text));
     }
 
-    Game_Interpreter child;
+    Game_Interpreter& child = AdoptChild(in);
     child.StartCommonEventRun(ce, in.eventId);
     child.callDepth = in.callDepth + 1;
     child.isMain = in.isMain;
-    child.isParallel = in.isParallel;
-    in.children.clear();
-    in.children.push_back(std::move(child));
-    in.children.front().parent = &in;
 
-    in.returnTarget = 0;
-    in.returnSource = 0;
     const int32_t slot = g_CommonEvents[static_cast<size_t>(ce)].returnSlot;
     if (!(flags & kFlagWantsReturn) || slot == -1) return;
     int32_t t = in.Arg(3 + static_cast<size_t>(n + m));
@@ -112,15 +118,8 @@ void CallPage(Game_Interpreter& in, int32_t v) {
     const std::vector<EventCommand>* list = nullptr;
     if (page < 0) list = svc.eventCommands ? svc.eventCommands(index) : nullptr;
     else list = g_CmdServices.eventPageCommands ? g_CmdServices.eventPageCommands(index, page) : nullptr;
-    Game_Interpreter child;
     // An empty list gets an end command, so the run ends at its first line.
-    child.StartOwnRun(list ? *list : std::vector<EventCommand>(), id, -1);
-    child.isParallel = in.isParallel;
-    in.children.clear();
-    in.children.push_back(std::move(child));
-    in.children.front().parent = &in;
-    in.returnTarget = 0;
-    in.returnSource = 0;
+    AdoptChild(in).StartOwnRun(list ? *list : std::vector<EventCommand>(), id, -1);
 }
 
 // ------------------------------------------------------------ label scan

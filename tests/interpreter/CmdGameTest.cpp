@@ -98,7 +98,7 @@ TEST_P(CmdGameTest, CommonEventsComputeTheirResults) {
     EXPECT_EQ(Var(6), 10);
     EXPECT_EQ(Var(9), 1);
     EXPECT_TRUE(main.IsIdle());
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0][0] + " / " + reports[0][1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, CmdGameTest, ::testing::Values(false, true),

@@ -1,5 +1,6 @@
 #include "CmdTestWorld.h"
 
+#include "gamedata/Database.h"
 #include "interpreter/CmdBranch.h"
 #include "interpreter/CmdEventControl.h"
 #include "interpreter/CmdMessage.h"
@@ -42,9 +43,11 @@ void CmdWorld::SetUp() {
     g_ValueWatchList.clear();
     g_LoadedCommonFiles.clear();
     g_DebugWindowOpen = 0;
+    g_DbReadErrors = 0;
 }
 
 void CmdWorld::TearDown() {
+    g_DbReadErrors = 0;
     g_CmdServices = saved_;
     g_PictureWatchList.clear();
     g_ValueWatchList.clear();
