@@ -118,19 +118,6 @@ void RunCalc(const EventCommand& cmd, int x, int y) {
     }
 }
 
-bool Compare(int op, int32_t a, int32_t b) {
-    switch (op) {
-    case 0: return a > b;
-    case 1: return a >= b;
-    case 2: return a == b;
-    case 3: return a <= b;
-    case 4: return a < b;
-    case 5: return a != b;
-    case 6: return (a & b) == b;
-    default: return false;
-    }
-}
-
 int BranchSlot(const EventCommand& cmd) { return std::min<int>(cmd.indent, INTERP_BRANCH_SLOTS - 1); }
 }  // namespace
 
@@ -176,7 +163,7 @@ void Interp_RunFastCommand(Game_Interpreter& in, const EventCommand& cmd, int32_
     }
     if (code >= FAST_COMPARE && code <= FAST_COMPARE + 6) {
         in.branchResults[BranchSlot(cmd)] = -100;
-        const bool holds = Compare(code - FAST_COMPARE, Fast_Operand(cmd, 0, 2), Fast_Operand(cmd, 1, 3));
+        const bool holds = Event_CompareHolds(static_cast<uint8_t>(code - FAST_COMPARE), Fast_Operand(cmd, 0, 2), Fast_Operand(cmd, 1, 3));
         in.line = JumpTarget(cmd, holds ? 6 : 10);
         return;
     }

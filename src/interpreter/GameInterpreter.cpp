@@ -20,7 +20,6 @@
 #include "shell/ShellGlobals.h"
 
 int g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
-int g_NeedRefresh = 0;
 int g_AbortEvents = 0;
 std::vector<int> g_ValueWatchList;
 int g_DebugWindowOpen = 0;
@@ -96,6 +95,7 @@ void Game_Interpreter::CopyFrom(const Game_Interpreter& o) {
     listSource = o.listSource;
     listIndex = o.listIndex;
     externalList = o.externalList;
+    SyncCommands();
 }
 
 Game_Interpreter::Game_Interpreter(const Game_Interpreter& other) { CopyFrom(other); }
@@ -120,6 +120,7 @@ Game_Interpreter& Game_Interpreter::operator=(Game_Interpreter&& other) noexcept
     autorunEvents = std::move(other.autorunEvents);
     textEntry = std::exchange(other.textEntry, 0);
     currentCommand = other.currentCommand;
+    SyncCommands();
     // Registrations follow the object to its new place.
     if (g_System.messageWaiter == &other) g_System.messageWaiter = this;
     if (g_System.choiceWaiter == &other) g_System.choiceWaiter = this;
@@ -177,6 +178,7 @@ void Game_Interpreter::Reset(bool main) {
             if (ce.StartKind() == CE_START_AUTO) autorunEvents.push_back(ce);
     }
     if (listSource == INTERP_LIST_AUTORUN) listSource = INTERP_LIST_NONE;
+    SyncCommands();
     Clear();
 }
 
@@ -207,6 +209,7 @@ void BeginRun(Game_Interpreter& in, int eventId, int commonEventId) {
     in.line = 0;
     in.currentCommand = nullptr;
     std::fill(in.branchResults, in.branchResults + 50, 0);
+    in.commands = in.CommandList();
 }
 }  // namespace
 
@@ -235,6 +238,7 @@ void Game_Interpreter::StartExternalRun(const std::vector<EventCommand>* command
 void Game_Interpreter::EndRun() {
     listSource = INTERP_LIST_NONE;
     externalList = nullptr;
+    commands = nullptr;
     currentCommand = nullptr;
     line = -1;
     loopIndents.clear();

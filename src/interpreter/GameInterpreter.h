@@ -5,6 +5,7 @@
 
 #include "gamedata/CommonEventData.h"
 #include "gamedata/EventCommand.h"
+#include "interpreter/PreLink.h"
 
 // The commands all interpreters of one frame may run together. Tests lower it
 // to reach the overrun quickly; the game never changes it.
@@ -81,9 +82,12 @@ public:
     InterpListSource listSource = INTERP_LIST_NONE;
     int listIndex = -1;
     const std::vector<EventCommand>* externalList = nullptr;
+    // Non-null exactly while a run is on (the "main interpreter running" value
+    // reads it). Read the list itself through CommandList().
+    const std::vector<EventCommand>* commands = nullptr;
 
-    // Lifecycle.
-    void Reset(bool main);
+    // Lifecycle. Every caller resets the main interpreter with main = true.
+    void Reset(bool main = true);
     void Clear();
     // Starting a run: Clear, the current map id, the list and the ids, line 0.
     // An empty own list gets an end command so the run ends at once.
@@ -119,6 +123,7 @@ public:
     void BreakLoop();
 
 private:
+    void SyncCommands() { commands = CommandList(); }
     void CopyFrom(const Game_Interpreter& other);
     void ReturnFromChild();
     bool PollTextEntry();
@@ -131,7 +136,7 @@ private:
 // the line and ids).
 extern Game_Interpreter* g_CurrentInterpreter;
 // Set before every dispatch; the map update refreshes event pages when set.
-extern int g_NeedRefresh;
+extern uint8_t g_NeedRefresh;  // defined with the map
 // Stops every interpreter for the rest of the frame (a game was loaded).
 extern int g_AbortEvents;
 // The common-event codes whose writes the debug window shows.

@@ -2,13 +2,25 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/TextUtil.h"
+#include "gamedata/DatabaseReport.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/VarServices.h"
 #include "platform/Format.h"
 #include "shell/GameSystem.h"
 
 int g_RunningEventId = -1;
 int g_RunningCommonEventId = -1;
 int g_RunningLine = 0;
+
+namespace {
+// The database and variable-store reports name the script position too; the
+// hooks are set before main runs, so every report has it.
+const bool g_PositionHooksInstalled = [] {
+    DB_SetPositionHook(Interp_DescribeLocation);
+    g_VarServices.describeLocation = Interp_DescribeLocation;
+    return true;
+}();
+}  // namespace
 
 namespace {
 std::string TraceLevel(const Game_Interpreter& in) {

@@ -98,12 +98,12 @@ int32_t Game_Variables::GetSystemVar(int n) {
     case 25: return s.lastSaveSlot;
     case 26: return s.choiceMargin;
     case 27: return s.choiceTextOffset;
-    case 28: return s.animationCounter;
+    case 28: return s.frameCount;
     case 29: return s.playSeconds;
     case 30: return World(*this, n, &world) ? world : s.playMilliseconds;
     case 31: return s.programFps;
     case 32: return s.drawFps;
-    case 33: return s.frameSkipLevel;
+    case 33: return s.frameSkip;
     case 36: return s.heroShadow;
     case 37: return s.followerSpacing;
     case 39: return s.textEntryState;
@@ -125,7 +125,7 @@ int32_t Game_Variables::GetSystemVar(int n) {
     case 67: return s.panoramaScrollX;
     case 68: return s.panoramaScrollY;
     case 73: return s.mouseConfirm;
-    case 74: return s.mouseVisible;
+    case 74: return s.showMouseCursor;
     case 84: return ScreenSizeCode(Screen_CurrentGeometry());
     case 87: case 88: case 89: case 90: case 91: {
         const size_t i = static_cast<size_t>(n - 87);
@@ -156,8 +156,8 @@ int32_t Game_Variables::GetSystemVar(int n) {
     case 127: return s.skipMapLayersInSave;
     case 129: return s.diagonalPercentX;
     case 130: return s.diagonalPercentY;
-    case 131: return s.cameraOffsetX;
-    case 132: return s.cameraOffsetY;
+    case 131: return s.heroCenterX;
+    case 132: return s.heroCenterY;
     case 134: return s.padHatDirections;
     case 135: return s.padStickDirections;
     // The engine's own state: system state, input, transfer, sound, clock, window.
@@ -207,16 +207,16 @@ void Game_Variables::SetSystemVar(int n, int32_t value) {
     case 27:
         if (DataVersion() >= 230) s.choiceTextOffset = value;
         break;
-    case 28: s.animationCounter = value; break;
+    case 28: s.frameCount = value; break;
     case 29: s.playSeconds = value; break;
     case 30: s.playMilliseconds = value; break;
     case 33:
-        s.frameSkipLevel = value;
+        s.frameSkip = value;
         // The frame-skip level the engine runs at changes only through the
         // live store; a save slot's store just records the value.
         if (IsLive()) {
             const int level = Clamp(value, 0, 2);
-            g_Screen.frameSkipLevel = level;
+            g_Screen.frameSkip = level;
             g_Screen.frameSkipFactor = Screen_FrameSkipFactor(level);
             WorldWrite(*this, n, level);
         }
@@ -245,7 +245,7 @@ void Game_Variables::SetSystemVar(int n, int32_t value) {
     case 67: s.panoramaScrollX = value; break;
     case 68: s.panoramaScrollY = value; break;
     case 73: s.mouseConfirm = value; break;
-    case 74: s.mouseVisible = value != 0 ? 1 : 0; WorldWrite(*this, n, value); break;
+    case 74: s.showMouseCursor = value != 0 ? 1 : 0; WorldWrite(*this, n, value); break;
     case 87: case 88: case 89: case 90: case 91: {
         const size_t i = static_cast<size_t>(n - 87);
         if (i < s.followerShadows.size()) s.followerShadows[i] = value;
@@ -282,8 +282,8 @@ void Game_Variables::SetSystemVar(int n, int32_t value) {
     case 127: s.skipMapLayersInSave = Clamp(value, 0, 1); break;
     case 129: s.diagonalPercentX = Clamp(value, 0, 10000); break;
     case 130: s.diagonalPercentY = Clamp(value, 0, 10000); break;
-    case 131: s.cameraOffsetX = Clamp(value, -99999, 99999); break;
-    case 132: s.cameraOffsetY = Clamp(value, -99999, 99999); break;
+    case 131: s.heroCenterX = Clamp(value, -99999, 99999); break;
+    case 132: s.heroCenterY = Clamp(value, -99999, 99999); break;
     case 134: s.padHatDirections = static_cast<uint8_t>(Clamp(value, 0, 1)); break;
     case 135: s.padStickDirections = static_cast<uint8_t>(Clamp(value, 0, 1)); break;
     case 48: case 71: case 72: case 120: case 137: case 138: WorldWrite(*this, n, value); break;

@@ -1,6 +1,5 @@
 #include "interpreter/VarServices.h"
 
-Var_Services g_VarServices;
 
 void Var_Report(const std::string& line1, const std::string& line2, const std::string& line3) {
     if (g_VarServices.report) g_VarServices.report(line1, line2, line3);

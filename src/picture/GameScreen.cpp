@@ -6,12 +6,20 @@
 // Built with the plain geometry: the game's own is not known before start-up,
 // and title processing builds the screen state again once it is.
 Game_Screen g_Screen{ScreenGeometry()};
+int g_GraphicCacheClears = 0;
+
+void Graphic_ClearCache() { ++g_GraphicCacheClears; }
+void Picture_ClearAll(bool) {}
+void Picture_UpdateAll() {}
 
 Game_Screen::Game_Screen() { SetDefaults(); }
 
 Game_Screen::Game_Screen(const ScreenGeometry& geometry) { SetDefaults(geometry); }
 
-void Game_Screen::SetDefaults() { SetDefaults(Screen_CurrentGeometry()); }
+void Game_Screen::SetDefaults() {
+    SetDefaults(Screen_CurrentGeometry());
+    Screen_ClampFrameSkipSetting();
+}
 
 float Screen_FrameSkipFactor(int level) {
     return level >= 2 ? 0.25f : level == 1 ? 0.5f : 1.0f;
@@ -22,7 +30,7 @@ void Game_Screen::SetDefaults(const ScreenGeometry& g) {
     const int w = g.width / scale;
     const double tile = g.tileSize;
     defaultFontSize = w >= 800 ? 28 : w >= 640 ? 22 : 12;
-    animationCounter = 0;
+    frameCount = 0;
     seVolumeCorrection = bgsVolumeCorrection = bgmVolumeCorrection = 100;
     rubySize = w >= 640 ? 10 : 5;
     characterYOffset = 0;
@@ -31,11 +39,11 @@ void Game_Screen::SetDefaults(const ScreenGeometry& g) {
     waitCursorOffsetY = static_cast<int16_t>(static_cast<int>(tile * 4.3));
     textEntryX = static_cast<int16_t>(static_cast<int>(tile * 4.7));
     textEntryY = static_cast<int16_t>(static_cast<int>(tile * 12.5));
-    frameSkipLevel = g.frameSkipSetting;
+    frameSkip = g.frameSkipSetting;
     // The player's frame-skip choice always reaches the live screen, even when
     // a snapshot's screen state is being built.
     const int level = std::clamp(g.frameSkipSetting, 0, 2);
-    g_Screen.frameSkipLevel = level;
+    g_Screen.frameSkip = level;
     g_Screen.frameSkipFactor = Screen_FrameSkipFactor(level);
     nextPictureNearest = 0;
     textThickness = 5;

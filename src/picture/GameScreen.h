@@ -3,15 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/GameInterpreter.h"
+
 // The screen state kept with the game: the presentation and behaviour settings
 // that scripts reach as system variables, the colour tone with its fade, the
 // flash, the two screen filter sets, the capture handles and the chip-image
 // table. One live instance, g_Screen; every save snapshot holds another.
 //
-// Field names follow the screen-state record. A few keep the names the shell
-// already reads them by (keyConfigKeyboard/keyConfigPad for the key tables,
-// playSeconds/playMilliseconds/programFps/drawFps for the frame counter and
-// bgm/bgsVolumeCorrection for the master volumes).
+// Field names follow the screen-state record, except those the shell reads by
+// their other names: keyConfigKeyboard/keyConfigPad (keyboardKeys/padButtons),
+// playSeconds/playMilliseconds/programFps/drawFps (the frame counter's),
+// frameSkip (frameSkipLevel), frameCount (animationCounter), heroCenterX/Y
+// (cameraOffsetX/Y), showMouseCursor (mouseVisible), and
+// bgm/bgs/seVolumeCorrection for the master volumes.
 
 // What the size- and version-dependent defaults are taken from.
 struct ScreenGeometry {
@@ -51,12 +55,17 @@ public:
     void UpdateTone(int framesPerUpdate);
 
     float frameSkipFactor = 1.0f;  // 1.0, 0.5, 0.25 for frame-skip level 0, 1, 2
+    Game_Interpreter interpreter;  // the main interpreter (not saved); sv 13
     uint8_t reservedBytes[2] = {0, 0};
     int32_t playSeconds = 0;       // sv 29
     int32_t reservedInt = 0;
     int32_t playMilliseconds = 0;  // sv 30 (write): milliseconds into the current second
     int32_t bgmNumber = -1;
     int32_t bgsNumber = -1;
+    // The BGM and BGS a save was made with, resumed by the scene rebuild.
+    int32_t savedBgmEntry = -100, savedBgsEntry = -100;
+    std::string savedBgmFile, savedBgsFile;
+    int32_t savedBgmSettings[3] = {0, 0, 0}, savedBgsSettings[3] = {0, 0, 0};
     int32_t programFps = 0;        // sv 31
     int32_t drawFps = 0;           // sv 32
     int32_t atLineNumber = 0;      // sv 0
@@ -73,7 +82,7 @@ public:
     int16_t flashFramesLeft = -1;
     int16_t flashFrames = -1;
     int32_t loadSucceeded = 0;     // sv 24 (read): the last save-data load succeeded
-    int32_t frameSkipLevel = 0;    // sv 33
+    int32_t frameSkip = 0;    // sv 33
     int32_t defaultFontSize = 22;  // sv 8
     int32_t panoramaIndex = -1, panoramaScrollX = 0, panoramaScrollY = 0;  // sv 66..68
     int32_t fogIndex = -1, fogScrollX = 0, fogScrollY = 0, fogBlend = 0, fogOpacity = 255;  // sv 61..65
@@ -103,7 +112,7 @@ public:
     int32_t confirmRepeat = 0, cancelRepeat = 0;
     int32_t keyConfigKeyboard[3] = {144, 145, 146};  // sv 52..54
     int32_t keyConfigPad[3] = {0x10, 0x20, 0x40};    // sv 55..57 (button masks)
-    int32_t animationCounter = 0;  // sv 28, wraps at 10,000,000
+    int32_t frameCount = 0;  // sv 28, wraps at 10,000,000
     std::string messagePrefix, messageSuffix;  // system strings 26, 27
     int32_t bgmVolumeCorrection = 100, bgsVolumeCorrection = 100, seVolumeCorrection = 100;  // sv 100..102
     std::string bgmFile;           // system string 33
@@ -112,7 +121,7 @@ public:
     int32_t bgsVolume = 0, bgsPitch = 0, bgsLoop = 0;  // sv 97 is bgsVolume
     std::string panoramaFile, fogFile;  // system strings 30, 31
     std::string reservedTexts[3];
-    uint8_t mouseVisible = 1;      // sv 74
+    uint8_t showMouseCursor = 1;      // sv 74
     uint8_t followersFollow = 1;
     int32_t characterYOffset = 0;  // sv 49 (read)
     int32_t textEntryStyle = 1;    // sv 42
@@ -128,7 +137,7 @@ public:
     int32_t textThickness = 5;       // sv 125
     int32_t skipMapLayersInSave = 0; // sv 127
     int32_t diagonalPercentX = 100, diagonalPercentY = 100;  // sv 129, 130
-    int32_t cameraOffsetX = 0, cameraOffsetY = 0;            // sv 131, 132
+    int32_t heroCenterX = 0, heroCenterY = 0;            // sv 131, 132
     uint8_t padHatDirections = 1, padStickDirections = 1;    // sv 134, 135
     std::vector<int32_t> chipImageFrameCounts, chipImageFrameTimes;
     int32_t extendedWindow = 0;
@@ -153,6 +162,15 @@ extern Game_Screen g_Screen;
 
 // The geometry the running game was started with (the shell's globals).
 ScreenGeometry Screen_CurrentGeometry();
+// The player's frame-skip choice brought into 0..2 (after the defaults took it).
+void Screen_ClampFrameSkipSetting();
+
+// The image cache and the numbered pictures. Nothing is cached or shown yet;
+// the counters let the shell's clearing be checked.
+void Graphic_ClearCache();
+void Picture_ClearAll(bool withImageCache);
+void Picture_UpdateAll();
+extern int g_GraphicCacheClears;
 
 // Frame-skip factor for a level: 1.0, 0.5, 0.25 for 0, 1, 2.
 float Screen_FrameSkipFactor(int level);

@@ -1,6 +1,21 @@
+#include "gamedata/GameData.h"
 #include "picture/GameScreen.h"
+#include "shell/GameIni.h"
+#include "shell/ShellGlobals.h"
 
-// The shell's screen and timing globals are not part of the build yet; until
-// they are, the screen state takes the geometry of a 640 x 480 game with
-// 32-pixel tiles at 60 frames a second.
-ScreenGeometry Screen_CurrentGeometry() { return ScreenGeometry(); }
+ScreenGeometry Screen_CurrentGeometry() {
+    ScreenGeometry g;
+    g.tileSize = g_TileSize;
+    g.scale = g_ScreenScale;
+    g.width = g_ScreenWidth;
+    g.height = g_ScreenHeight;
+    g.framesPerUpdate = g_FramesPerUpdate;
+    g.dataVersion = g_GameData.Value(VAL_DATA_VERSION);
+    g.frameSkipSetting = g_FrameSkipSetting;
+    return g;
+}
+
+void Screen_ClampFrameSkipSetting() {
+    if (g_FrameSkipSetting < 0) g_FrameSkipSetting = 0;
+    if (g_FrameSkipSetting > 2) g_FrameSkipSetting = 2;
+}

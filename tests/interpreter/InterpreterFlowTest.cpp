@@ -426,3 +426,28 @@ TEST_F(FlowTest, TextEntryCancelKeepsTextAndConfirmEncodesBackslash) {
     Game_Interpreter copy = open;
     EXPECT_EQ(copy.textEntry, 0);
 }
+
+namespace {
+// A test-only page call of the running page itself: page calls restart their
+// depth count, so only the nesting bound stops them.
+bool TestCallOwnPage(Game_Interpreter& in) {
+    std::vector<EventCommand> copy = *in.CommandList();
+    in.children.emplace_back();
+    in.children.back().StartOwnRun(std::move(copy), in.eventId, -1);
+    in.children.back().parent = &in;
+    return true;
+}
+}  // namespace
+
+TEST_F(FlowTest, SelfCallingPageStopsAtTheNestingBound) {
+    Interp_RegisterCommand(9998, TestCallOwnPage, CMD_RESULT);
+    Game_Interpreter in;
+    in.StartOwnRun({C(121, {V(1), 1, 0, OPT(1, 0)}), C(9998), C(-1)}, 4, -1);
+    in.RunFrame();
+    EXPECT_EQ(Var(1), INTERP_MAX_NESTING + 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0][0],
+              "【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。");
+    in.RunFrame();  // the chain unwinds level by level without a crash
+    Interp_RegisterCommand(9998, nullptr, CMD_NEXT);
+}

@@ -111,17 +111,17 @@ TEST_F(SystemVariablesTest, EngineValuesGoThroughTheServices) {
 
 TEST_F(SystemVariablesTest, LiveOnlyEffectsStayOffSaveSlotStores) {
     // v is not the live store: frame skip and the BGM volume change only it.
-    const int liveLevel = g_Screen.frameSkipLevel;
+    const int liveLevel = g_Screen.frameSkip;
     SetSv(33, 3);
     EXPECT_EQ(Sv(33), 3);
-    EXPECT_EQ(g_Screen.frameSkipLevel, liveLevel);
+    EXPECT_EQ(g_Screen.frameSkip, liveLevel);
     SetSv(95, 40);
     EXPECT_EQ(Sv(95), 40);
     EXPECT_TRUE(w.systemWrites.empty());
 
     Game_Variables savedLive = g_Variables;
     g_Variables.WriteInt(9000033, 3);
-    EXPECT_EQ(g_Screen.frameSkipLevel, 2);
+    EXPECT_EQ(g_Screen.frameSkip, 2);
     EXPECT_EQ(g_Screen.frameSkipFactor, 0.25f);
     g_Variables.WriteInt(9000033, 0);
     g_Variables = savedLive;

@@ -43,9 +43,9 @@ TEST(GameScreen, FrameSkipSettingReachesTheLiveScreen) {
     ScreenGeometry g;
     g.frameSkipSetting = 5;
     Game_Screen snapshot(g);
-    EXPECT_EQ(snapshot.frameSkipLevel, 5);
+    EXPECT_EQ(snapshot.frameSkip, 5);
     EXPECT_EQ(snapshot.frameSkipFactor, 1.0f);
-    EXPECT_EQ(g_Screen.frameSkipLevel, 2);
+    EXPECT_EQ(g_Screen.frameSkip, 2);
     EXPECT_EQ(g_Screen.frameSkipFactor, 0.25f);
     g_Screen = saved;
 }

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "interpreter/GameVariables.h"
+#include "interpreter/VarServices.h"
+#include "map/GameMap.h"
+#include "picture/GameScreen.h"
+#include "shell/GameSystem.h"
+#include "shell/ShellGlobals.h"
+
+// The engine-side system values, through the live store and the engine's own
+// service entries.
+
+namespace {
+
+class SystemWorldTest : public ::testing::Test {
+protected:
+    SystemWorldTest() : savedMap(g_Map), savedTile(g_TileSize), savedSystem(g_System) {
+        g_TileSize = 32;
+        g_Map = Game_Map();
+        g_Map.data.header.width = 50;
+        g_Map.data.header.height = 40;
+    }
+    ~SystemWorldTest() override {
+        g_Map = savedMap;
+        g_TileSize = savedTile;
+        g_System = savedSystem;
+    }
+    Game_Map savedMap;
+    int savedTile;
+    Game_System savedSystem;
+};
+
+}  // namespace
+
+TEST_F(SystemWorldTest, ScrollWrapsOverTheMapWidth) {
+    struct Case {
+        int displayX;
+        int32_t read;
+    };
+    for (const Case& c : {Case{4 * 1700, 100}, Case{4 * 1400, -200}, Case{4 * 100, 100}, Case{-4 * 100, -100}}) {
+        SCOPED_TRACE(c.displayX);
+        g_Map.displayX = c.displayX;
+        EXPECT_EQ(g_Variables.ReadInt(9000104), c.read);
+    }
+    // No map loaded: the position unwrapped, never a division by zero.
+    g_Map.data.header.width = 0;
+    g_Map.displayX = 4 * 123;
+    EXPECT_EQ(g_Variables.ReadInt(9000104), 123);
+}
+
+TEST_F(SystemWorldTest, ScrollWritesClampByLooping) {
+    g_Variables.WriteInt(9000104, 5000);
+    EXPECT_EQ(g_Map.displayX, 4 * 30 * 32);  // (w - 20) tiles
+    g_Variables.WriteInt(9000104, -5);
+    EXPECT_EQ(g_Map.displayX, 0);
+    g_Map.loopHorizontal = true;
+    g_Variables.WriteInt(9000104, -5000);
+    EXPECT_EQ(g_Map.displayX, 4 * (1 - 320));
+    g_Variables.WriteInt(9000105, 5000);
+    EXPECT_EQ(g_Map.displayY, 4 * (25 * 32 + 1));  // (h - 15) tiles + 1
+    g_Map.loopVertical = true;
+    g_Variables.WriteInt(9000105, -5000);
+    EXPECT_EQ(g_Map.displayY, 4 * (-240 - 1));
+
+    // A save slot's store leaves the map alone.
+    Game_Variables slot(0, {});
+    g_Map.displayX = 8;
+    slot.WriteInt(9000104, 100);
+    EXPECT_EQ(g_Map.displayX, 8);
+}
+
+TEST_F(SystemWorldTest, SystemStateValues) {
+    g_System.lastChoiceIndex = 3;
+    g_System.timeOffset = 60;
+    g_System.lastMessageText = "hello";
+    g_System.choiceTexts[2] = "third";
+    EXPECT_EQ(g_Variables.ReadInt(9000020), 3);
+    EXPECT_EQ(g_Variables.ReadInt(9000083), 60);
+    g_Variables.WriteInt(9000083, 5);  // read-only
+    EXPECT_EQ(g_System.timeOffset, 60);
+    EXPECT_EQ(g_Variables.ReadInt(9000115), 314);
+    const int32_t year = g_Variables.ReadInt(9000077);
+    EXPECT_GE(year, 2000);
+    const int32_t month = g_Variables.ReadInt(9000078);
+    EXPECT_GE(month, 1);
+    EXPECT_LE(month, 12);
+    EXPECT_EQ(g_Variables.ReadString(9900025), "hello");
+    EXPECT_EQ(g_Variables.ReadString(9900042), "third");
+    g_Variables.WriteString(9900031, nullptr, "Fog.png");
+    EXPECT_EQ(g_System.fogFileChanged, 1);
+    EXPECT_EQ(g_Screen.fogFile, "Fog.png");
+    g_Screen.fogFile.clear();
+}
