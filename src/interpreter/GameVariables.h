@@ -14,6 +14,10 @@ inline constexpr int VAR_SET_COUNT = 10;            // set 0 normal, 1..9 spare
 inline constexpr int VAR_COMMON_SELF_INTS = 100;    // slots 0..99 (5..9 unused as ints)
 inline constexpr int VAR_COMMON_SELF_STRINGS = 5;   // slots 5..9
 
+// Save versions at which the store's save section changed.
+inline constexpr int VAR_SAVE_LONG_TEXT_VERSION = 111;     // int32 text counts (int16 before)
+inline constexpr int VAR_SAVE_CURRENT_CODES_VERSION = 125; // texts in the current code form
+
 // The store of the values that belong to the running game: normal and spare
 // variable sets, string variables, the self variables of map events (kept per
 // map) and of common events, the link to the screen state behind most system
@@ -38,6 +42,15 @@ public:
     std::vector<std::string> strings;
     std::vector<std::vector<int32_t>> commonSelfInts;
     std::vector<std::vector<std::string>> commonSelfStrings;
+
+    // The store's section of a save, through the save stream at its position.
+    // WriteSave puts the random generator's state first. ReadSave reads a
+    // section written by save version saveVersion (texts in UTF-8 or in the
+    // game's code page); a damaged or short section returns false, sets
+    // g_SaveOverrun when it ran past the end, and leaves the store as it was.
+    // With applySeed (the live game) the saved random state takes effect.
+    bool WriteSave() const;
+    bool ReadSave(bool applySeed, int saveVersion = VAR_SAVE_CURRENT_CODES_VERSION, bool stringsUtf8 = true);
 
     // Coded numbers. variableDb replaces g_VariableDB for variable-database
     // codes (a save slot's own variable database); null means g_VariableDB.

@@ -10,10 +10,6 @@
 // self variables, little-endian, texts as an int32 byte count (text + NUL)
 // followed by the text and a NUL.
 
-// Save versions at which the section changed.
-inline constexpr int VAR_SAVE_LONG_TEXT_VERSION = 111;     // int32 text counts (int16 before)
-inline constexpr int VAR_SAVE_CURRENT_CODES_VERSION = 125; // texts in the current code form
-
 inline constexpr int VAR_SAVE_MAX_SETS = 9999;
 inline constexpr int VAR_SAVE_MAX_COMMON_LISTS = 10000;
 

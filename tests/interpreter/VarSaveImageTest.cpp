@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "data/TextEncoding.h"
+#include "VarTestSupport.h"
 #include "interpreter/VarSaveImage.h"
+#include "save/SaveStream.h"
 #include "writer/ByteWriter.h"
 
 namespace {
@@ -188,4 +190,38 @@ TEST(VarSaveImage, LongTextsAndOlderVersions) {
     Game_Variables old(0, Sizes{});
     ASSERT_TRUE(Vars_ReadImage(old, w.Data().data(), w.Size(), 0, opt, nullptr));
     EXPECT_EQ(old.strings, std::vector<std::string>{"日本"});
+}
+
+TEST(VarSaveStream, SectionGoesThroughTheSaveStream) {
+    VarServicesScope scope;
+    Game_Variables saved = Filled();
+    Var_Random(2, 4242);
+    Save_BeginWrite(false);
+    Save_WriteInt(7);  // the section follows whatever came before
+    ASSERT_TRUE(saved.WriteSave());
+    const int32_t afterSave = static_cast<int32_t>(Var_Random(0));
+    std::vector<uint8_t> image(g_SaveBuffer.begin(), g_SaveBuffer.begin() + g_SavePos);
+    image.push_back(0xEE);  // the next section's first byte
+
+    Var_Random(2, 1);
+    Save_BeginRead(image);
+    EXPECT_EQ(Save_ReadInt(), 7);
+    Game_Variables snapshot(3, Sizes{});
+    ASSERT_TRUE(snapshot.ReadSave(false));
+    ExpectSame(saved, snapshot);
+    EXPECT_EQ(Var_Random(1), 1u);  // a snapshot leaves the generator alone
+    EXPECT_EQ(Save_ReadByte(), 0xEE);
+
+    Save_BeginRead(image);
+    Save_ReadInt();
+    Game_Variables live(3, Sizes{});
+    ASSERT_TRUE(live.ReadSave(true));
+    EXPECT_EQ(static_cast<int32_t>(Var_Random(0)), afterSave);  // draws continue as after saving
+
+    image.resize(image.size() / 2);
+    Save_BeginRead(image);
+    Save_ReadInt();
+    Game_Variables cut(3, Sizes{});
+    EXPECT_FALSE(cut.ReadSave(true));
+    EXPECT_EQ(g_SaveOverrun, 1);
 }
