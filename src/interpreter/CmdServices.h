@@ -14,11 +14,11 @@
 // followers, -2 the hero, 0 and up a map event id.
 struct Cmd_Services {
     // Expands the text codes of a script text for the given running event.
-    // Empty: the text unchanged (with wrap, between prefix and suffix).
+    // Empty: the text engine's expansion.
     std::string (*expandCodes)(const std::string& text, int eventId, int commonEventId, int mapId, int scanMode,
                                bool wrap, const std::string& prefix, const std::string& suffix,
                                bool leadingLine) = nullptr;
-    // The plain text of an encoded text. Empty: encoded runs dropped.
+    // The plain text of an encoded text. Empty: the text engine's.
     std::string (*stripCodes)(const std::string& text) = nullptr;
     // A modal box with one OK button. Empty: nothing shown.
     void (*messageBox)(const std::string& caption, const std::string& text) = nullptr;
