@@ -1,4 +1,8 @@
 #include "interpreter/Dispatch.h"
+#include "interpreter/CmdBranch.h"
+#include "interpreter/CmdEventControl.h"
+#include "interpreter/CmdMessage.h"
+#include "interpreter/CmdVariable.h"
 
 #include <array>
 
@@ -27,6 +31,10 @@ void Interp_RegisterAllCommands() {
     if (g_Registered) return;
     g_Registered = true;
     Interp_RegisterFlowCommands();
+    Interp_RegisterVariableCommands();
+    Interp_RegisterBranchCommands();
+    Interp_RegisterMessageCommands();
+    Interp_RegisterEventControlCommands();
 }
 
 bool Game_Interpreter::ExecuteCommands() {

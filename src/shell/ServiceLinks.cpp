@@ -7,6 +7,7 @@
 #include "data/DataServices.h"
 #include "data/FileHandle.h"
 #include "gamedata/MapData.h"
+#include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/VarServices.h"
 #include "platform/PlatOs.h"
@@ -36,6 +37,10 @@ int32_t ReadPageCondition(int32_t code) { return g_Variables.ReadInt(code); }
 
 std::string UpgradeLegacy(const std::string& text) { return Text_UpgradeLegacyCodes(text); }
 
+void ScriptMessageBox(const std::string& caption, const std::string& text) { Plat_MessageBox(caption, text); }
+
+void ScriptClipboard(const std::string& utf8) { Plat_SetClipboardText(utf8); }
+
 }  // namespace
 
 void Shell_LinkServices() {
@@ -43,4 +48,6 @@ void Shell_LinkServices() {
     Data_SetClipboardHook(Plat_SetClipboardText);
     g_PageConditionReadInt = ReadPageCondition;
     g_VarServices.upgradeLegacyCodes = UpgradeLegacy;
+    g_CmdServices.messageBox = ScriptMessageBox;
+    g_CmdServices.copyToClipboard = ScriptClipboard;
 }
