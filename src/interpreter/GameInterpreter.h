@@ -106,9 +106,9 @@ public:
     std::string ReadStringArg(int32_t code);
     void StoreInt(int32_t code, int32_t value);
     void StoreString(int32_t code, const std::string& value);
-    // A character by spec: -7..-3 followers 0..4 (returned as -7..-3), -2 the
+    // A character by its code: -7..-3 followers 0..4 (returned as -7..-3), -2 the
     // hero, an event id 0 and up; INTERP_NO_CHARACTER when nobody.
-    int FindCharacter(int spec);
+    int FindCharacter(int code);
 
     // Integer argument i of the current command, 0 past its end.
     int32_t Arg(size_t i) const;

@@ -1,5 +1,5 @@
 // Argument access of command handlers: the "this event / this common event"
-// shortcuts, the value-watch lines of the debug window, and characters by spec.
+// shortcuts, the value-watch lines of the debug window, and characters by their codes.
 #include <algorithm>
 
 #include "catalog/MessageCatalog.h"
@@ -92,8 +92,8 @@ void Game_Interpreter::StoreString(int32_t c, const std::string& value) {
     g_Variables.WriteString(c, nullptr, value);
 }
 
-int Game_Interpreter::FindCharacter(int spec) {
-    const int s = ReadIntArg(spec);
+int Game_Interpreter::FindCharacter(int code) {
+    const int s = ReadIntArg(code);
     if (s < -7) return INTERP_NO_CHARACTER;
     int who = s;
     if (s == -1) {

@@ -309,7 +309,7 @@ TEST_F(FlowTest, SelfVariableShortcuts) {
     EXPECT_EQ(ce.ReadIntArg(1100005), 0);
 }
 
-TEST_F(FlowTest, FindCharacterBySpec) {
+TEST_F(FlowTest, FindCharacterByCode) {
     FakeEvent ev;
     ev.id = 5;
     Fake_Events() = {ev};
