@@ -1,32 +1,154 @@
 #pragma once
+#include <cstdint>
+#include <string>
 #include <vector>
 
-struct EventCommand;
+#include "gamedata/CommonEventData.h"
+#include "gamedata/EventCommand.h"
+#include "interpreter/PreLink.h"
 
-// One running script. Commands are not run yet: a frame run takes the list's
-// lines as done, so waits never hold.
-class Game_Interpreter {
-public:
-    int mapId = -1;
-    int eventId = -1;
-    int commonEventId = -1;
-    int line = 0;
-    const std::vector<EventCommand>* commands = nullptr;
-    int isParallel = 0;
-    int framesRun = 0;
+// The commands all interpreters of one frame may run together. Tests lower it
+// to reach the overrun quickly; the game never changes it.
+inline constexpr int INTERP_COMMAND_BUDGET = 5000000;
+extern int g_InterpCommandBudget;
 
-    // Back to idle: no list, no position.
-    void Reset();
-    // The same, used before a parallel common event is set up again.
-    void Clear();
-    // One frame of the script.
-    void RunFrame();
+inline constexpr int INTERP_BRANCH_SLOTS = 500;   // branch results, one per indent
+inline constexpr int INTERP_ROUTE_NONE = -1000;   // waitRouteOf when no route is waited for
+inline constexpr int INTERP_NO_CHARACTER = -1000; // FindCharacter found nobody
+inline constexpr int INTERP_ENDLESS_LOOP = 2000000000;
+// Nested child runs in one frame. Common-event calls stop at depth 501 by
+// their own count; called pages restart that count, so this bounds them too.
+inline constexpr int INTERP_MAX_NESTING = 502;
+
+// Where the list being run lives. A common event's list is found again by its
+// index on every use, so the common-event store may grow while it runs.
+enum InterpListSource : uint8_t {
+    INTERP_LIST_NONE,
+    INTERP_LIST_OWN,       // ownCommands
+    INTERP_LIST_COMMON,    // g_CommonEvents[listIndex].commands
+    INTERP_LIST_AUTORUN,   // autorunEvents[listIndex].commands
+    INTERP_LIST_EXTERNAL,  // a list the owner keeps alive (externalList)
 };
 
-// Set to stop every interpreter for the rest of the frame (title processing clears it).
-extern int g_AbortEvents;
+// One running script: a map page or a common event, with its position, branch
+// and loop state, waits, and the child it called. Copies take every member
+// except an open text entry and the registrations as message, choice or
+// transfer waiter, which stay with the original.
+class Game_Interpreter {
+public:
+    Game_Interpreter();
+    ~Game_Interpreter();
+    Game_Interpreter(const Game_Interpreter& other);
+    Game_Interpreter& operator=(const Game_Interpreter& other);
+    Game_Interpreter(Game_Interpreter&& other) noexcept;
+    Game_Interpreter& operator=(Game_Interpreter&& other) noexcept;
 
-// The common-event pre-link pass: resolves jump targets of every common event's
-// commands before they run. Counts its runs.
-void Interp_PrelinkCommonEvents();
-extern int g_PrelinkRuns;
+    uint8_t isMain = 0;
+    int callDepth = 0;
+    int line = -1;
+    uint8_t waitMessage = 0;
+    uint8_t waitAllMoves = 0;
+    uint8_t waitKeyInput = 0;
+    int mapId = 0;
+    int eventId = -1;
+    int commonEventId = -1;
+    int waitFrames = 0;
+    std::vector<Game_Interpreter> children;
+    Game_Interpreter* parent = nullptr;
+    int branchResults[INTERP_BRANCH_SLOTS] = {};
+    std::vector<EventCommand> ownCommands;
+    std::vector<CommonEventData> autorunEvents;
+    std::vector<int> loopIndents;
+    std::vector<int> loopCounts;
+    uint8_t advanceLine = 1;
+    int keyInputLastKey = 0;
+    int keyInputLastPad = 0;
+    int keyInputParam = 0;
+    int textEntry = 0;
+    int textEntryTarget = 0;
+    std::string textEntryText;
+    int textEntryNoCancel = 0;
+    int waitTransfer = 0;
+    int waitRouteOf = INTERP_ROUTE_NONE;
+    int isParallel = 0;
+    const EventCommand* currentCommand = nullptr;
+    int returnTarget = 0;
+    int returnSource = 0;
+    uint8_t waitScroll = 0;
+
+    // The list being run (null when idle).
+    const std::vector<EventCommand>* CommandList() const;
+    bool IsIdle() const { return CommandList() == nullptr; }
+    InterpListSource listSource = INTERP_LIST_NONE;
+    int listIndex = -1;
+    const std::vector<EventCommand>* externalList = nullptr;
+    // Non-null exactly while a run is on (the "main interpreter running" value
+    // reads it). Read the list itself through CommandList().
+    const std::vector<EventCommand>* commands = nullptr;
+
+    // Lifecycle. Every caller resets the main interpreter with main = true.
+    void Reset(bool main = true);
+    void Clear();
+    // Starting a run: Clear, the current map id, the list and the ids, line 0.
+    // An empty own list gets an end command so the run ends at once.
+    void StartOwnRun(std::vector<EventCommand> commands, int eventId, int commonEventId);
+    void StartCommonEventRun(int commonEvent, int eventId);
+    void StartExternalRun(const std::vector<EventCommand>* commands, int eventId, int commonEventId);
+    void RunFrame();
+    void EndRun();
+    void StartNextEvent();
+
+    // The dispatcher: runs commands until one waits, yields or ends the run.
+    bool ExecuteCommands();
+
+    // Argument access with the "this event / this common event" shortcuts.
+    int32_t ReadIntArg(int32_t code);
+    std::string ReadStringArg(int32_t code);
+    void StoreInt(int32_t code, int32_t value);
+    void StoreString(int32_t code, const std::string& value);
+    // A character by its code: -7..-3 followers 0..4 (returned as -7..-3), -2 the
+    // hero, an event id 0 and up; INTERP_NO_CHARACTER when nobody.
+    int FindCharacter(int code);
+
+    // Integer argument i of the current command, 0 past its end.
+    int32_t Arg(size_t i) const;
+    // String argument i of the current command, "" past its end.
+    const std::string& StringArg(size_t i) const;
+
+    // Moves line to just before the next command with the current command's
+    // indent; past the list it stops before the end command.
+    bool SkipToSameIndent();
+    // Leaves the innermost open loop (nothing when none is open or its end is
+    // missing).
+    void BreakLoop();
+
+private:
+    void SyncCommands() { commands = CommandList(); }
+    void CopyFrom(const Game_Interpreter& other);
+    void ReturnFromChild();
+    bool PollTextEntry();
+    void ReportOverrun();
+    void CloseTextEntry();
+    void Deregister();
+};
+
+// Published position of the interpreter that ran last (see ScriptPosition.h for
+// the line and ids).
+extern Game_Interpreter* g_CurrentInterpreter;
+// Set before every dispatch; the map update refreshes event pages when set.
+extern uint8_t g_NeedRefresh;  // defined with the map
+// Stops every interpreter for the rest of the frame (a game was loaded).
+extern int g_AbortEvents;
+// The common-event codes whose writes the debug window shows.
+extern std::vector<int> g_ValueWatchList;
+// 1 while the debug window is open.
+extern int g_DebugWindowOpen;
+extern int g_DebugTextChanged;
+
+// The interpreter the running HTTP transfer clears waitTransfer of; cleared
+// when that interpreter goes away.
+void Interp_SetTransferWaiter(Game_Interpreter* interp);
+Game_Interpreter* Interp_TransferWaiter();
+
+// Whether the autorun comparison of a common event holds for value.
+bool Interp_AutorunHolds(uint8_t trigger, int32_t value, int32_t conditionValue);

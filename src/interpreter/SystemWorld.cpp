@@ -13,6 +13,7 @@
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
+#include "shell/InputKeys.h"
 #include "shell/FrameCounter.h"
 #include "shell/Random.h"
 #include "shell/ShellGlobals.h"
@@ -175,6 +176,9 @@ bool WriteWorld(Game_Variables& v, int n, int32_t value) {
     case 48:
         if (value == -1) Net_AbortRequest();
         return true;
+    case 55: case 56: case 57:
+        Input_SetKeyConfig(value, n - 55, false, v.screen);
+        return true;
     case 74:
         if (v.IsLive() && v.screen) ApplyMouseVisible(*v.screen);
         return true;
@@ -195,6 +199,8 @@ bool WriteWorld(Game_Variables& v, int n, int32_t value) {
 
 bool ReadWorldString(Game_Variables&, int n, std::string* out) {
     switch (n) {
+    case 1: case 2: case 3: *out = Input_GetKeyConfigName(n - 1, true); return true;
+    case 4: case 5: case 6: *out = Input_GetKeyConfigName(n - 4, false); return true;
     case 20: *out = g_Proxy; return true;
     case 21: *out = g_ProxyPort; return true;
     case 25: *out = g_System.lastMessageText; return true;

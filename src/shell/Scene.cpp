@@ -54,6 +54,31 @@ bool StopAfterInterpreters() {
 }
 }  // namespace
 
+int Scene_ResumeEntry(int list, int entry, const std::string& file, const int settings[3]) {
+    // -3, or an entry past the list's own rows, names a sound by file: it takes
+    // the next of the ten scratch rows after the list's rows, in turn.
+    if (entry != -3 && entry < g_System.fixedSoundCount[list]) return entry;
+    if (file.empty()) return -1;
+    const int slot = ((g_System.addedSoundCount[list] % 10) + 10) % 10;
+    const int row = g_System.fixedSoundCount[list] + slot;
+    const int type = list + 1;
+    g_SystemDB.DB_WriteString(type, row, 0, file);
+    for (int i = 0; i < 3; ++i) g_SystemDB.DB_WriteInt(type, row, i + 1, settings[i]);
+    g_SoundManager.LoadFromFile(list, row);
+    g_System.addedSoundCount[list] = (slot + 1) % 10;
+    return row;
+}
+
+void Scene_ResumeSavedMusic() {
+    const int bgm = g_Screen.savedBgmEntry;
+    const int bgs = g_Screen.savedBgsEntry;
+    g_Screen.savedBgmEntry = g_Screen.savedBgsEntry = -100;
+    const int bgmEntry = Scene_ResumeEntry(0, bgm, g_Screen.savedBgmFile, g_Screen.savedBgmSettings);
+    const int bgsEntry = Scene_ResumeEntry(1, bgs, g_Screen.savedBgsFile, g_Screen.savedBgsSettings);
+    g_SoundManager.Play(0, bgmEntry, 20);
+    g_SoundManager.Play(1, bgsEntry, 20);
+}
+
 int Scene_TileUnit(int tileSize) { return tileSize == 48 ? 4 : std::max(1, tileSize / 8); }
 
 int Scene_CameraFor(int half, int tileSize, int screenSize, int centre, int mapTiles, bool loops) {
@@ -132,6 +157,27 @@ void Game_Scene::RunFrameLoop() {
     }
 }
 
+// The steps both update orders share after the hero's update: a requested
+// transfer, the windows, pictures, sound fades, transitions and the tone.
+void Game_Scene::UpdateAfterInterpreters() {
+    if (g_System.transferRequested) {
+        Trace("transfer");
+        ApplyMapTransfer();
+    }
+    Trace("choice window");
+    choiceWindow.Update();
+    Trace("message window");
+    messageWindow.Update();
+    Trace("pictures");
+    Picture_UpdateAll();
+    Trace("sound fades");
+    g_SoundManager.UpdateFade();
+    Trace("transition timers");
+    UpdateTransitionTimers();
+    Trace("tone");
+    g_Screen.UpdateTone();
+}
+
 void Game_Scene::UpdateFrame() {
     if (g_Map.mapId == -1) {
         Trace("start map");
@@ -150,8 +196,7 @@ void Game_Scene::UpdateFrame() {
         messageWindow.LoadCursorImage();
         g_System.titleReentry = 0;
         g_AbortEvents = 0;
-        // Music by file is not resumed until the sound subsystem can play files.
-        g_Screen.savedBgmEntry = g_Screen.savedBgsEntry = -100;
+        Scene_ResumeSavedMusic();
         if (g_CommonEvents.empty()) CommonEvent_ResizeList(1);
         CommonEvent_LoadFile("BasicData/CommonEvent.dat");
         Interp_PrelinkCommonEvents();
@@ -175,22 +220,7 @@ void Game_Scene::UpdateFrame() {
         if (StopAfterInterpreters()) return;
         Trace("hero input");
         g_Player.Update(1, 0);
-        if (g_System.transferRequested) {
-            Trace("transfer");
-            ApplyMapTransfer();
-        }
-        Trace("choice window");
-        choiceWindow.Update();
-        Trace("message window");
-        messageWindow.Update();
-        Trace("pictures");
-        Picture_UpdateAll();
-        Trace("sound fades");
-        g_SoundManager.UpdateFade();
-        Trace("transition timers");
-        UpdateTransitionTimers();
-        Trace("tone");
-        g_Screen.UpdateTone();
+        UpdateAfterInterpreters();
     } else {
         Trace("map");
         g_Map.Update();
@@ -200,22 +230,7 @@ void Game_Scene::UpdateFrame() {
         if (StopAfterInterpreters()) return;
         Trace("hero");
         g_Player.Update(1, 1);
-        if (g_System.transferRequested) {
-            Trace("transfer");
-            ApplyMapTransfer();
-        }
-        Trace("choice window");
-        choiceWindow.Update();
-        Trace("message window");
-        messageWindow.Update();
-        Trace("pictures");
-        Picture_UpdateAll();
-        Trace("sound fades");
-        g_SoundManager.UpdateFade();
-        Trace("transition timers");
-        UpdateTransitionTimers();
-        Trace("tone");
-        g_Screen.UpdateTone();
+        UpdateAfterInterpreters();
         Trace("panorama and fog");
         Trace("transfer poll");
         Net_PollRequest();

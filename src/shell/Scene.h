@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/DrawRows.h"
 #include "shell/FramePacer.h"
 #include "text/MessageWindows.h"
 
@@ -19,6 +20,7 @@ public:
 
     Game_MessageWindow messageWindow;
     Game_ChoiceWindow choiceWindow;
+    Game_DrawRows drawRows;  // the character draw order of the drawn frame
     int tileUnit = 4;  // row step of the draw order in pixels
     bool drawThisTurn = false;
     FramePacer pacer;
@@ -33,6 +35,7 @@ public:
     void RunFrameLoop();
     // One frame of the game, with the draw when this turn draws.
     void UpdateFrame();
+    void UpdateAfterInterpreters();
     void DrawFrame();
     // Carries out the pending hero transfer.
     void ApplyMapTransfer();
@@ -44,6 +47,14 @@ public:
 // tile `half`: centred with the correction `centre`, clamped to the map unless
 // the map loops, 0 when the map is smaller than the screen.
 int Scene_CameraFor(int half, int tileSize, int screenSize, int centre, int mapTiles, bool loops);
+
+// The music a loaded game was saved with, resumed by the scene rebuild: a
+// BGM or BGS named by file is written into the next scratch row of its sound
+// list and loaded; both are then played with a fade of 20 frames.
+void Scene_ResumeSavedMusic();
+// The entry to play for one list (0 BGM, 1 BGS): the saved entry itself, a
+// scratch row for a sound by file, or -1 for a sound by file without a name.
+int Scene_ResumeEntry(int list, int entry, const std::string& file, const int settings[3]);
 
 // The row step of the draw order for a tile size: tile / 8, or tile / 12 for 48.
 int Scene_TileUnit(int tileSize);

@@ -2,6 +2,8 @@
 
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "catalog/MessageCatalog.h"
+#include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
 #include "shell/ErrorReporter.h"
 #include "shell/Input.h"
@@ -18,11 +20,36 @@ void DrawBox(int x0, int y0, int x1, int y1) {
     KitDraw_SetBright(255, 255, 255);
 }
 
+// The box's font: the kit's default font set as the box wants it; a handle of
+// the same settings measures and draws the lines.
+int g_BoxFont = -1;
+
+void SetBoxFont() {
+    const char* face = Msg_Translate("Meiryo");
+    KitFont_SetDefaultFace(face, -1);
+    KitFont_SetDefaultSize(11);
+    KitFont_SetDefaultType(2);
+    KitFont_SetDefaultThickness(5);
+    if (g_BoxFont == -1 || !KitFont_IsValid(g_BoxFont)) g_BoxFont = CreateFontToHandle(face, 11, 5, 2, -1);
+}
+
+int TextWidth(const std::string& utf8) {
+    return g_BoxFont == -1 ? 0 : KitString_GetWidth(utf8.c_str(), -1, g_BoxFont);
+}
+
+void DrawText(int x, int y, const std::string& utf8) {
+    if (g_BoxFont != -1) KitString_Draw(x, y, utf8.c_str(), KitDraw_MakeColor(255, 255, 255), g_BoxFont, 0);
+}
+
 const ErrReportEnv kKitEnv = [] {
     ErrReportEnv e;
     e.pump = KitSys_ProcessMessage;
     e.isQuitting = KitWindow_IsQuitting;
+    e.setBoxFont = SetBoxFont;
+    e.setFontSize = [](int size) { KitFont_SetDefaultSize(size); };
     e.drawBox = DrawBox;
+    e.textWidth = TextWidth;
+    e.drawText = DrawText;
     e.flip = [] { KitScreen_Flip(); };
     e.wait = [](int ms) { KitTime_Wait(ms); };
     e.poll = Input_Poll;

@@ -3,6 +3,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
+#include "data/Descramble.h"
 #include "data/FileHelpers.h"
 #include "data/FileStreamOps.h"
 #include "data/archive/ArchiveDiscovery.h"
@@ -26,6 +27,8 @@
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
+#include "shell/PrivateFonts.h"
+#include "shell/ServiceLinks.h"
 #include "shell/Scene.h"
 #include "shell/Shell.h"
 #include "shell/ShellEnv.h"
@@ -152,8 +155,11 @@ int Shell_Main(const std::vector<std::string>& args) {
 
     // Every box, report and translation of the lower layers goes through the shell.
     Data_SetMessageBoxHook(DataBox);
+    Shell_LinkServices();
     DB_SetReportHook(DataReport);
     g_GamedataReportSink = GamedataReport;
+    // A missing or damaged data file ends the program through the orderly shutdown.
+    DataFile_SetExitHook([](int code) { Shell_Shutdown(code); });
     Shell_InstallErrorEnv();
 
     // 7-11: folders, staged downloads, the data archive.
@@ -233,6 +239,9 @@ int Shell_Main(const std::vector<std::string>& args) {
     Shell_ShowStartupProgress(0);
     for (int i = 0; i < 11; ++i) KitTime_Wait(16);
 
+    // 28: the game's own fonts.
+    Shell_RegisterPrivateFonts();
+
     // 29-34: archives in memory, the window, MIDI, the second Start write.
     g_PreloadedArchives = Archive_PreloadForStartup(GameFolderBase(), g_DataDirName, Archive_PreloadBudget());
     g_MainWindow = KitWindow_GetHandle();
@@ -284,6 +293,7 @@ void Shell_Shutdown(int exitCode) {
     // Settings are written back only when they were read: a start-up that
     // stopped earlier must not replace the player's file with defaults.
     if (Ini_WasRead()) Ini_WriteSettings(0, g_Screen.frameSkip);
+    Shell_ClearPrivateFonts();
     KitTime_Wait(100);
     KitSys_End();
     std::exit(exitCode);

@@ -5,6 +5,9 @@ Game_SoundManager g_SoundManager;
 void Game_SoundManager::Play(int kind, int entry, int, int, int) {
     played.push_back(std::to_string(kind) + ":" + std::to_string(entry));
 }
+void Game_SoundManager::LoadFromFile(int kind, int entry) {
+    played.push_back("load " + std::to_string(kind) + ":" + std::to_string(entry));
+}
 void Game_SoundManager::ReleaseUnused(int) {}
 void Game_SoundManager::StopSE(int) {}
 void Game_SoundManager::UpdateFade() { ++fadeUpdates; }

@@ -12,6 +12,9 @@ public:
     int fadeUpdates = 0;
 
     void Play(int kind, int entry, int fadeFrames = 0, int startPos = 0, int seValue = 0);
+    // Loads the sound file that row `entry` of the kind's list names (recorded
+    // as "load kind:entry").
+    void LoadFromFile(int kind, int entry);
     void ReleaseUnused(int flag);
     void StopSE(int channel);
     void UpdateFade();

@@ -28,7 +28,3 @@ void Game_ChoiceWindow::Close() {
     g_System.choiceIndent = -1;
     g_System.choiceWaiter = nullptr;
 }
-
-void Game_FontCache::Setup() {}
-void Game_FontCache::Flush() {}
-void Text_LoadIcons() {}

@@ -22,10 +22,6 @@ public:
     void ReleaseImages() {}
 };
 
-// The font defaults of the text engines, and the cache of font handles.
-class Game_FontCache {
-public:
-    static void Setup();
-    static void Flush();
-};
-void Text_LoadIcons();
+// The font cache (Game_FontCache::Setup, Flush) and Text_LoadIcons, which the
+// title processing calls beside the windows.
+#include "text/FontCache.h"

@@ -29,8 +29,8 @@ protected:
     }
     void TearDown() override { Data_SetMessageBoxHook(nullptr); }
 
-    int Load(const GameDatSpec& spec, bool warnings = true) {
-        return data.LoadBytes(Writer_BuildGameDat(spec), "BasicData/Game.dat", warnings);
+    int Load(const GameDatFields& fields, bool warnings = true) {
+        return data.LoadBytes(Writer_BuildGameDat(fields), "BasicData/Game.dat", warnings);
     }
     GameData data;
 };
@@ -55,34 +55,34 @@ TEST_F(GameDataTest, FieldsRoundTripForSeveralOptionSets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tile " << int(c.tile) << " fps " << int(c.fps)
                                         << " language " << int(c.language));
-        GameDatSpec spec = Writer_DefaultGameDat();
-        spec.options.resize(40, 0);
-        for (size_t i = 0; i < spec.options.size(); ++i)
+        GameDatFields fields = Writer_DefaultGameDat();
+        fields.options.resize(40, 0);
+        for (size_t i = 0; i < fields.options.size(); ++i)
             if (i < 22 || i > 31)
-                spec.options[i] = static_cast<uint8_t>(spec.options[i] + i % 3);
-        spec.options[OPT_TILE_SIZE] = c.tile;
-        spec.options[OPT_FRAME_RATE] = c.fps;
-        spec.options[OPT_LANGUAGE] = c.language;
-        spec.options[OPT_CUSTOM_SCREEN] = c.custom;
-        spec.values[VAL_SCREEN_WIDTH] = c.width;
-        spec.values[VAL_SCREEN_HEIGHT] = c.height;
-        spec.values[VAL_DATA_VERSION] = c.dataVersion;
-        spec.values[VAL_FORMAT_VERSION] = c.formatVersion;
-        spec.texts[TXT_TITLE] = c.language <= 1 ? "勇者の旅" : "Quest";
-        spec.texts[TXT_FONT_FIRST] = "Gothic";
-        spec.texts[12] = "last";
-        spec.seal.utf8 = c.utf8;
-        std::copy(c.seeds, c.seeds + 3, spec.seal.seeds);
+                fields.options[i] = static_cast<uint8_t>(fields.options[i] + i % 3);
+        fields.options[OPT_TILE_SIZE] = c.tile;
+        fields.options[OPT_FRAME_RATE] = c.fps;
+        fields.options[OPT_LANGUAGE] = c.language;
+        fields.options[OPT_CUSTOM_SCREEN] = c.custom;
+        fields.values[VAL_SCREEN_WIDTH] = c.width;
+        fields.values[VAL_SCREEN_HEIGHT] = c.height;
+        fields.values[VAL_DATA_VERSION] = c.dataVersion;
+        fields.values[VAL_FORMAT_VERSION] = c.formatVersion;
+        fields.texts[TXT_TITLE] = c.language <= 1 ? "勇者の旅" : "Quest";
+        fields.texts[TXT_FONT_FIRST] = "Gothic";
+        fields.texts[12] = "last";
+        fields.seal.utf8 = c.utf8;
+        std::copy(c.seeds, c.seeds + 3, fields.seal.seeds);
 
         data.SetDefaults();
-        ASSERT_EQ(Load(spec), 1);
+        ASSERT_EQ(Load(fields), 1);
         ASSERT_EQ(data.options.size(), 40u);
         for (size_t i = 0; i < 40; ++i) {
             SCOPED_TRACE(i);
             const uint8_t forced = i == 23 ? 0 : 1;
-            EXPECT_EQ(data.options[i], (i >= 22 && i <= 31) ? forced : spec.options[i]);
+            EXPECT_EQ(data.options[i], (i >= 22 && i <= 31) ? forced : fields.options[i]);
         }
-        EXPECT_EQ(data.Text(TXT_TITLE), spec.texts[TXT_TITLE]);
+        EXPECT_EQ(data.Text(TXT_TITLE), fields.texts[TXT_TITLE]);
         EXPECT_EQ(data.Text(TXT_FONT_FIRST), "Gothic");
         EXPECT_EQ(data.Text(12), "last");
         EXPECT_EQ(data.Value(VAL_SCREEN_WIDTH), c.expectWidth);
@@ -91,19 +91,19 @@ TEST_F(GameDataTest, FieldsRoundTripForSeveralOptionSets) {
         EXPECT_EQ(data.Value(VAL_DATA_VERSION), c.dataVersion);
         EXPECT_EQ(data.stringsUtf8, c.utf8 ? 1 : 0);
         EXPECT_EQ(g_LanguageSetting, c.language <= 1 ? 1 : c.language);
-        EXPECT_EQ(g_EnglishUi.load(), c.language <= 1 ? spec.options[OPT_ENGLISH_MESSAGES] : 1);
+        EXPECT_EQ(g_EnglishUi.load(), c.language <= 1 ? fields.options[OPT_ENGLISH_MESSAGES] : 1);
         EXPECT_TRUE(g_boxes.empty());
     }
 }
 
 TEST_F(GameDataTest, ShortListsKeepTheRestAndLongListsGrow) {
-    GameDatSpec spec = Writer_DefaultGameDat();
-    spec.options.resize(20);
-    spec.texts.resize(2);
-    spec.values.resize(30, 7);
+    GameDatFields fields = Writer_DefaultGameDat();
+    fields.options.resize(20);
+    fields.texts.resize(2);
+    fields.values.resize(30, 7);
     data.Option(30) = 0;     // forced afterwards
     data.Option(34) = 99;    // kept: the file has no option 34
-    ASSERT_EQ(Load(spec), 1);
+    ASSERT_EQ(Load(fields), 1);
     EXPECT_EQ(data.options.size(), 35u);
     EXPECT_EQ(data.Option(34), 99);
     EXPECT_EQ(data.Option(30), 1);
@@ -116,54 +116,54 @@ TEST_F(GameDataTest, ShortListsKeepTheRestAndLongListsGrow) {
 }
 
 TEST_F(GameDataTest, AdjustmentsAfterLoading) {
-    GameDatSpec spec = Writer_DefaultGameDat();
+    GameDatFields fields = Writer_DefaultGameDat();
     for (int i = 1; i <= 14; ++i)
-        spec.values[i] = static_cast<int16_t>(i % 2 ? -5 : 0);
-    spec.values[VAL_DATA_VERSION] = 10000;
-    spec.seal.utf8 = false;
-    ASSERT_EQ(Load(spec), 1);
+        fields.values[i] = static_cast<int16_t>(i % 2 ? -5 : 0);
+    fields.values[VAL_DATA_VERSION] = 10000;
+    fields.seal.utf8 = false;
+    ASSERT_EQ(Load(fields), 1);
     for (int i = 1; i <= 14; ++i)
         EXPECT_EQ(data.Value(i), 1);
     EXPECT_EQ(data.Value(VAL_DATA_VERSION), 229);
 
-    spec.seal.utf8 = true;
-    ASSERT_EQ(Load(spec), 1);
+    fields.seal.utf8 = true;
+    ASSERT_EQ(Load(fields), 1);
     EXPECT_EQ(data.Value(VAL_DATA_VERSION), 10000);
 }
 
 TEST_F(GameDataTest, HiddenTextComesFromTheOffsetTables) {
-    GameDatSpec spec = Writer_DefaultGameDat();
-    spec.hiddenText = std::string("key\0ABC", 7);
-    spec.seal.seeds[0] = 3;
-    ASSERT_EQ(Load(spec), 1);
-    EXPECT_EQ(data.Text(2), spec.hiddenText);
+    GameDatFields fields = Writer_DefaultGameDat();
+    fields.hiddenText = std::string("key\0ABC", 7);
+    fields.seal.seeds[0] = 3;
+    ASSERT_EQ(Load(fields), 1);
+    EXPECT_EQ(data.Text(2), fields.hiddenText);
 
-    spec.hiddenText.clear();
-    ASSERT_EQ(Load(spec), 1);
+    fields.hiddenText.clear();
+    ASSERT_EQ(Load(fields), 1);
     EXPECT_EQ(data.Text(2), "");
 }
 
 TEST_F(GameDataTest, NewerFormatWarnsOnlyWithWarningsOn) {
-    GameDatSpec spec = Writer_DefaultGameDat();
-    spec.values[VAL_FORMAT_VERSION] = 314;
-    ASSERT_EQ(Load(spec), 1);
+    GameDatFields fields = Writer_DefaultGameDat();
+    fields.values[VAL_FORMAT_VERSION] = 314;
+    ASSERT_EQ(Load(fields), 1);
     EXPECT_TRUE(g_boxes.empty());
-    spec.values[VAL_FORMAT_VERSION] = 315;
-    ASSERT_EQ(Load(spec, false), 1);
+    fields.values[VAL_FORMAT_VERSION] = 315;
+    ASSERT_EQ(Load(fields, false), 1);
     EXPECT_TRUE(g_boxes.empty());
-    ASSERT_EQ(Load(spec), 1);
+    ASSERT_EQ(Load(fields), 1);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_NE(g_boxes[0].find("3.15"), std::string::npos);
     EXPECT_NE(g_boxes[0].find("3.14"), std::string::npos);
 }
 
 TEST_F(GameDataTest, DamagedFilesAreRefusedAndChangeNothing) {
-    GameDatSpec spec = Writer_DefaultGameDat();
-    spec.options[OPT_LANGUAGE] = 5;
-    spec.texts[TXT_TITLE] = "Damaged";
-    spec.hiddenText = "abc";
-    spec.seal.seeds[1] = 44;
-    const std::vector<uint8_t> good = Writer_BuildGameDat(spec);
+    GameDatFields fields = Writer_DefaultGameDat();
+    fields.options[OPT_LANGUAGE] = 5;
+    fields.texts[TXT_TITLE] = "Damaged";
+    fields.hiddenText = "abc";
+    fields.seal.seeds[1] = 44;
+    const std::vector<uint8_t> good = Writer_BuildGameDat(fields);
 
     GameData reference;
     reference.SetDefaults();
@@ -178,7 +178,7 @@ TEST_F(GameDataTest, DamagedFilesAreRefusedAndChangeNothing) {
 
     {
         SCOPED_TRACE("wrong closing byte");
-        GameDatSpec bad = spec;
+        GameDatFields bad = fields;
         bad.closingByte = 0xC1;
         EXPECT_EQ(Load(bad), 0);
         expectUnchanged();
@@ -194,10 +194,10 @@ TEST_F(GameDataTest, DamagedFilesAreRefusedAndChangeNothing) {
 
 TEST_F(GameDataTest, LoadsThroughTheFileLayerAndReportsAMissingFile) {
     const std::string dir = ::testing::TempDir() + "vorn-gamedat-" + std::to_string(getpid());
-    GameDatSpec spec = Writer_DefaultGameDat();
-    spec.texts[TXT_TITLE] = "From disk";
-    spec.seal.seeds[2] = 1;
-    ASSERT_TRUE(Writer_WriteFile(dir + "/BasicData/Game.dat", Writer_BuildGameDat(spec)));
+    GameDatFields fields = Writer_DefaultGameDat();
+    fields.texts[TXT_TITLE] = "From disk";
+    fields.seal.seeds[2] = 1;
+    ASSERT_TRUE(Writer_WriteFile(dir + "/BasicData/Game.dat", Writer_BuildGameDat(fields)));
     EXPECT_EQ(data.Load(dir + "/BasicData/Game.dat", true), 1);
     EXPECT_EQ(data.Text(TXT_TITLE), "From disk");
 

@@ -40,11 +40,11 @@ TEST(InspectTool, PrintsTheSettingsAndTheDatabaseTypeCounts) {
         GTEST_SKIP() << "vorn-inspect not built";
     const fs::path dir = fs::path(::testing::TempDir()) / ("vorn-inspect-game-" + std::to_string(getpid()));
     fs::remove_all(dir);
-    GameDatSpec spec = Writer_DefaultGameDat();
-    spec.texts[0] = "Inspect Me";
-    spec.options[0] = 16;
-    spec.options[4] = 25;
-    ASSERT_TRUE(Writer_WriteFile((dir / "BasicData/Game.dat").string(), Writer_BuildGameDat(spec)));
+    GameDatFields fields = Writer_DefaultGameDat();
+    fields.texts[0] = "Inspect Me";
+    fields.options[0] = 16;
+    fields.options[4] = 25;
+    ASSERT_TRUE(Writer_WriteFile((dir / "BasicData/Game.dat").string(), Writer_BuildGameDat(fields)));
     DataBase sys, user, var;
     for (int t = 0; t < 4; ++t)
         Writer_AddType(sys, "Sys" + std::to_string(t), "NS", 2);

@@ -91,3 +91,15 @@ TEST_F(SystemWorldTest, SystemStateValues) {
     EXPECT_EQ(g_Screen.fogFile, "Fog.png");
     g_Screen.fogFile.clear();
 }
+
+TEST_F(SystemWorldTest, PadKeysGoThroughTheKeyConfiguration) {
+    Game_Variables slot(0, {});
+    Game_Screen screen{ScreenGeometry()};
+    slot.screen = &screen;
+    slot.WriteInt(9000055, 302);  // cancel's button: the two swap
+    EXPECT_EQ(slot.ReadInt(9000055), 302);
+    EXPECT_EQ(slot.ReadInt(9000056), 301);
+    slot.WriteInt(9000057, 7);    // refused
+    EXPECT_EQ(slot.ReadInt(9000057), 303);
+    EXPECT_FALSE(g_Variables.ReadString(9900001).empty());
+}

@@ -113,3 +113,32 @@ TEST(SceneCamera, TileUnit) {
     EXPECT_EQ(Scene_TileUnit(40), 5);
     EXPECT_EQ(Scene_TileUnit(48), 4);
 }
+
+TEST(SceneMusic, SoundsByFileTakeTheScratchRowsInTurn) {
+    g_System = Game_System();
+    g_System.fixedSoundCount[0] = 5;
+    g_System.fixedSoundCount[1] = 3;
+    const int settings[3] = {80, 100, 0};
+    struct Case {
+        const char* name;
+        int list, entry;
+        const char* file;
+        int expect;
+    };
+    const Case cases[] = {
+        {"a list entry stays", 0, 2, "", 2},
+        {"by file", 0, -3, "town.ogg", 5},
+        {"past the list's rows", 0, 7, "field.ogg", 6},
+        {"by file without a name", 1, -3, "", -1},
+        {"BGS by file", 1, -3, "rain.ogg", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Scene_ResumeEntry(c.list, c.entry, c.file, settings), c.expect);
+    }
+    // After ten loads the ring comes back to the first scratch row, never past the tenth.
+    for (int i = 0; i < 8; ++i) Scene_ResumeEntry(0, -3, "loop.ogg", settings);
+    EXPECT_EQ(g_System.addedSoundCount[0], 0);
+    EXPECT_EQ(Scene_ResumeEntry(0, -3, "again.ogg", settings), 5);
+    g_System = Game_System();
+}

@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
         else
             rate = std::atoi(argv[i]);
     }
-    GameFolderSpec spec = Writer_DefaultGameFolder(rate);
-    spec.commonEvents = commonEvents;
-    if (!Writer_WriteGameFolder(folder, spec)) {
+    GameFolderPlan plan = Writer_DefaultGameFolder(rate);
+    plan.commonEvents = commonEvents;
+    if (!Writer_WriteGameFolder(folder, plan)) {
         std::fprintf(stderr, "vorn-make-game: could not write %s\n", folder.c_str());
         return 1;
     }

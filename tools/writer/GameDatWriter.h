@@ -6,7 +6,7 @@
 #include "writer/DataFileSeal.h"
 
 // What the editor stores in BasicData/Game.dat.
-struct GameDatSpec {
+struct GameDatFields {
     std::vector<uint8_t> options;  // Writer_DefaultGameDat fills 35
     std::vector<std::string> texts;  // UTF-8; text 2 is written as the hidden text instead
     std::vector<int16_t> values;
@@ -15,8 +15,8 @@ struct GameDatSpec {
     DataFileSealOptions seal;      // seeds (0 = plain) and the UTF-8 flag
 };
 
-// A spec holding the player's defaults (tile 32, 60 frames, language 1, 640x480).
-GameDatSpec Writer_DefaultGameDat();
+// A fields holding the player's defaults (tile 32, 60 frames, language 1, 640x480).
+GameDatFields Writer_DefaultGameDat();
 
-// The file's bytes, scrambled as the spec's seal asks.
-std::vector<uint8_t> Writer_BuildGameDat(const GameDatSpec& spec);
+// The file's bytes, scrambled as the fields's seal asks.
+std::vector<uint8_t> Writer_BuildGameDat(const GameDatFields& fields);

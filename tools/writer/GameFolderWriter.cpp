@@ -10,22 +10,30 @@
 #include "writer/MapWriter.h"
 #include "writer/TileSetWriter.h"
 
-GameFolderSpec Writer_DefaultGameFolder(int frameRate, int dataVersion) {
-    GameFolderSpec spec;
-    spec.gameDat.options[OPT_FRAME_RATE] = static_cast<uint8_t>(frameRate);
-    spec.gameDat.values[VAL_DATA_VERSION] = static_cast<int16_t>(dataVersion);
-    spec.gameDat.texts[TXT_TITLE] = "Fixture Game";
-    return spec;
+namespace {
+// An empty database of a kind, to which the types are added one by one.
+DataBase EmptyDatabase(int kind) {
+    DataBase db;
+    db.kind = kind;
+    db.types.clear();
+    db.tables.clear();
+    return db;
+}
+}  // namespace
+
+GameFolderPlan Writer_DefaultGameFolder(int frameRate, int dataVersion) {
+    GameFolderPlan plan;
+    plan.gameDat.options[OPT_FRAME_RATE] = static_cast<uint8_t>(frameRate);
+    plan.gameDat.values[VAL_DATA_VERSION] = static_cast<int16_t>(dataVersion);
+    plan.gameDat.texts[TXT_TITLE] = "Fixture Game";
+    return plan;
 }
 
-bool Writer_WriteGameFolder(const std::string& folder, const GameFolderSpec& spec) {
+bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     const std::string basic = folder + "BasicData/";
-    bool ok = Writer_WriteFile(basic + "Game.dat", Writer_BuildGameDat(spec.gameDat));
+    bool ok = Writer_WriteFile(basic + "Game.dat", Writer_BuildGameDat(plan.gameDat));
 
-    DataBase system;
-    system.kind = DB_KIND_SYSTEM;
-    system.types.clear();
-    system.tables.clear();
+    DataBase system = EmptyDatabase(DB_KIND_SYSTEM);
     Writer_AddType(system, "Maps", "SN", 1);
     Writer_AddType(system, "BGM", "SNNN", 3);
     Writer_AddType(system, "BGS", "SNNN", 2);
@@ -34,25 +42,19 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderSpec& spe
     Writer_AddType(system, "Start", "NNN", 1);
     system.DB_WriteString(0, 0, 0, "MapData/Map000.mps");
     system.DB_WriteInt(7, 0, 0, 0);
-    system.DB_WriteInt(7, 0, 1, spec.startX);
-    system.DB_WriteInt(7, 0, 2, spec.startY);
+    system.DB_WriteInt(7, 0, 1, plan.startX);
+    system.DB_WriteInt(7, 0, 2, plan.startY);
     ok = Writer_WriteDatabase(basic, "SysDataBase", system) && ok;
 
-    DataBase user;
-    user.kind = DB_KIND_USER;
-    user.types.clear();
-    user.tables.clear();
+    DataBase user = EmptyDatabase(DB_KIND_USER);
     Writer_AddType(user, "Items", "NS", 2);
     ok = Writer_WriteDatabase(basic, "DataBase", user) && ok;
 
-    DataBase variable;
-    variable.kind = DB_KIND_VARIABLE;
-    variable.types.clear();
-    variable.tables.clear();
+    DataBase variable = EmptyDatabase(DB_KIND_VARIABLE);
     Writer_AddType(variable, "Vars", "N", 2);
     ok = Writer_WriteDatabase(basic, "CDataBase", variable) && ok;
 
-    if (spec.commonEvents) {
+    if (plan.commonEvents) {
         std::vector<CommonEventData> events(2);
         events[0].name = "first";
         ok = Writer_WriteFile(basic + "CommonEvent.dat", Writer_CommonEventFile(events)) && ok;
@@ -60,8 +62,8 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderSpec& spe
     ok = Writer_WriteFile(basic + "TileSetData.dat", Writer_TileSetFile(TileSet_MakeDefaultList())) && ok;
 
     MapData map;
-    map.header.width = spec.mapWidth;
-    map.header.height = spec.mapHeight;
+    map.header.width = plan.mapWidth;
+    map.header.height = plan.mapHeight;
     map.InitLayers();
     ok = Writer_WriteFile(folder + "MapData/Map000.mps", Writer_MapFile(map)) && ok;
     return ok;

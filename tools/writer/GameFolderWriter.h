@@ -7,8 +7,8 @@
 // three databases, CommonEvent.dat, TileSetData.dat and one small map. The
 // system database names the map (type 0) and the start position (type 7), and
 // holds the three sound lists (types 1 to 3).
-struct GameFolderSpec {
-    GameDatSpec gameDat = Writer_DefaultGameDat();
+struct GameFolderPlan {
+    GameDatFields gameDat = Writer_DefaultGameDat();
     int mapWidth = 20;
     int mapHeight = 15;
     int startX = 3;  // tiles
@@ -16,8 +16,8 @@ struct GameFolderSpec {
     bool commonEvents = true;  // false leaves CommonEvent.dat out
 };
 
-// A spec with the given frame rate and game-data version (times 100).
-GameFolderSpec Writer_DefaultGameFolder(int frameRate = 60, int dataVersion = 300);
+// A plan with the given frame rate and game-data version (times 100).
+GameFolderPlan Writer_DefaultGameFolder(int frameRate = 60, int dataVersion = 300);
 
 // Writes the folder (ending in "/"), creating it. False on a write failure.
-bool Writer_WriteGameFolder(const std::string& folder, const GameFolderSpec& spec);
+bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& plan);

@@ -1,0 +1,103 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <vector>
+
+#include "platform/BackBuffer.h"
+#include "platform/font/KitFont.h"
+#include "text/EncodedText.h"
+#include "text/FontCache.h"
+#include "text/TextEngine.h"
+#include "text/TextExpand.h"
+
+namespace {
+
+const char* kSource =
+    "The quick brown fox \\c[1]jumps\\c[0] over the lazy dog.\n"
+    "日本語のテキストも表示します。\\E縁取り\\N\n"
+    "<C>\\f[30]Centred line\\f[21]\n";
+
+void SetUpFonts() {
+    Game_FontCache::Flush();
+    g_FontCache.defaultFace = "DejaVu Sans";
+    g_FontCache.slotFaces.assign(5, "DejaVu Sans");
+    g_FontCache.slotCharSets.assign(5, 7);
+    g_FontCache.antialiasIndex = 1;
+    g_FontCache.plainFontType = 34;
+    g_FontCache.edgeFontType = 35;
+}
+
+int CharacterCount(const std::string& text) {
+    int n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80 && c >= 0x20;
+    return n;
+}
+
+// Characters expanded from source text per second.
+void BM_TextExpand(benchmark::State& state) {
+    const std::string source(kSource);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source));
+    }
+    state.SetItemsProcessed(state.iterations() * CharacterCount(source));
+}
+BENCHMARK(BM_TextExpand);
+
+// Characters laid out (measuring walk) per second.
+void BM_TextLayout(benchmark::State& state) {
+    SetUpFonts();
+    Game_TextEngine e;
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, kSource);
+    const int chars = CharacterCount(kSource);
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        e.Measure(&w, &h);
+        benchmark::DoNotOptimize(w + h);
+    }
+    state.SetItemsProcessed(state.iterations() * chars);
+}
+BENCHMARK(BM_TextLayout);
+
+// Characters drawn per second (the whole revealed text, as every frame does).
+void BM_TextDraw(benchmark::State& state) {
+    SetUpFonts();
+    Plat_ResizeBackBuffer(640, 480);
+    Game_TextEngine e;
+    e.instant = 1;
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, kSource);
+    int w = 0, h = 0;
+    e.Measure(&w, &h);
+    const int chars = CharacterCount(kSource);
+    for (auto _ : state) e.Render(true, 0.0, 1.0, 1.0);
+    state.SetItemsProcessed(state.iterations() * chars);
+}
+BENCHMARK(BM_TextDraw);
+
+// Baseline: the same characters drawn as plain lines straight through the
+// kit, one call per line, with no walk.
+void BM_TextDrawBaseline(benchmark::State& state) {
+    SetUpFonts();
+    Plat_ResizeBackBuffer(640, 480);
+    const std::string plain = Text_StripCodes(Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, kSource));
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < plain.size();) {
+        size_t end = plain.find('\n', start);
+        if (end == std::string::npos) end = plain.size();
+        lines.push_back(plain.substr(start, end - start));
+        start = end + 1;
+    }
+    const int handle = g_FontCache.GetHandle(0, 21, 5, 0, -1);
+    const int chars = CharacterCount(kSource);
+    for (auto _ : state) {
+        int y = 0;
+        for (const std::string& line : lines) {
+            KitString_Draw(0, y, line.c_str(), 0xFFFFFF, handle, 0);
+            y += 27;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * chars);
+}
+BENCHMARK(BM_TextDrawBaseline);
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "interpreter/CmdServices.h"
+
+#include "text/EncodedText.h"
+#include "text/TextExpand.h"
+
+Cmd_Services g_CmdServices;
+
+std::string Cmd_ExpandCodes(const std::string& text, int eventId, int commonEventId, int mapId, int scanMode,
+                            bool wrap, const std::string& prefix, const std::string& suffix, bool leadingLine) {
+    if (g_CmdServices.expandCodes)
+        return g_CmdServices.expandCodes(text, eventId, commonEventId, mapId, scanMode, wrap, prefix, suffix,
+                                         leadingLine);
+    // Scan mode 1 expands the value codes only.
+    return Text_ExpandCodes(eventId, commonEventId, mapId, scanMode == 1, wrap, &prefix, &suffix, leadingLine, text);
+}
+
+std::string Cmd_StripCodes(const std::string& text) {
+    if (g_CmdServices.stripCodes) return g_CmdServices.stripCodes(text);
+    return Text_StripCodes(text);
+}
+
+int Cmd_FindSkippingCodes(const std::string& text, const std::string& search, int start) {
+    return Text_FindSkippingCodes(text, search, start);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <vector>
+
+#include "gamedata/EventCommand.h"
+
+// The common-event pre-link pass. Runs over every list of g_CommonEvents after
+// the common events were loaded and after the variable store was rebuilt
+// (start-up, title, the test-play reload, an applied save, command 300), and
+// before the main interpreter is reset. It records block ends, loop heads,
+// labels and variable cells in each command's jumpTargets and varPointers, and
+// rewrites suitable commands into the fast codes (FastPaths.h). Lines never
+// move.
+//
+// Links: varPointers hold cells of the variable store (variable sets and
+// common-event self variables) only. A null entry stands for a literal operand:
+// readers take the command's own argument (Fast_Operand), so a copied list
+// never points into another list. Database cells are never linked as pointers,
+// since scripts add and remove rows; the fast database codes find their cell
+// on every use.
+//
+// In test play a debug text starting "ValWatch:" turns the whole pass off: every
+// list goes back to its state before the pass, without any fast code.
+void Interp_PrelinkCommonEvents();
+
+// The pass over one list (phases A to D); false when it met "ValWatch:" in test
+// play. commonEventIndex owns the list's "this common event" codes.
+bool Interp_PrelinkList(std::vector<EventCommand>& commands, int commonEventIndex);
+
+// Turns every fast code of a list back into its general command and drops the
+// links.
+void Interp_UnlinkList(std::vector<EventCommand>& commands);

@@ -1,0 +1,59 @@
+#pragma once
+#include <string>
+#include <vector>
+
+inline constexpr int FONT_SLOT_COUNT = 4;        // slots text can switch between
+inline constexpr int FONT_HANDLE_LIST_COUNT = 100;  // (slot 0..4 x 10 + edge 0..9) x 2 + antialias
+inline constexpr int FONT_FLUSH_ENTRIES = 200;
+inline constexpr int FONT_MAX_PIXEL_SIZE = 1024;  // guards the per-size lists against runaway sizes
+inline constexpr int TEXT_ICON_COUNT = 10000;
+
+// Every font handle text drawing uses, created on demand per slot, edge size,
+// anti-aliasing and pixel size, so the text engine never creates or deletes a
+// font itself. One global, g_FontCache.
+class Game_FontCache {
+public:
+    std::vector<std::vector<int>> handleLists;
+    int plainFontType = 0;
+    int edgeFontType = 0;
+    int creationCount = 0;
+    std::vector<int> slotCharSets;
+    int antialiasIndex = 0;
+    std::string defaultFace;
+    std::vector<std::string> slotFaces;
+    int renderPercent = 100;
+    int codePage = 65001;
+
+    // Faces and font mode from the game settings (title processing, after a load).
+    static void Setup();
+    // Deletes every kit font and empties every list.
+    static void Flush();
+
+    // Makes sure a handle exists for the key and returns it (the value stored
+    // in the list, which may be the kit's failure value). mode 0 plain, 1
+    // anti-aliased, any other value the game's setting.
+    int GetHandle(int slot, int pixelSize, int thickness, int edgeSize, int mode);
+    // The list index of a key.
+    int ListIndex(int slot, int edgeSize, int mode) const;
+};
+
+extern Game_FontCache g_FontCache;
+
+// The text font thickness of the screen state.
+int Font_GetTextThickness();
+// Applies a requested face to slot 0..4 (4 is the text-entry face).
+bool Font_SetSlotName(int slot, const std::string& name);
+
+// The text icons: graph handle per icon number (0 none), and their sizes.
+struct Text_IconSet {
+    std::vector<int> handles;
+    std::vector<int> widths = std::vector<int>(TEXT_ICON_COUNT, 0);
+    std::vector<int> heights = std::vector<int>(TEXT_ICON_COUNT, 0);
+};
+extern Text_IconSet g_TextIcons;
+
+// Reloads every text icon from BasicData (the list file, else the folder).
+void Text_LoadIcons();
+// The icon number of a folder file name (icon012.png -> 12), or -1 when the
+// name matches neither icon pattern or its four-digit number is not above 999.
+int Text_IconNumberFromName(const std::string& name);

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Text-code kinds reported by Text_ScanCodes.
+enum TextCodeKind : int32_t {
+    CODE_ESCAPED_BACKSLASH = 1, CODE_LONE_BACKSLASH = 2,
+    CODE_VAR = 10,  // 11..19: spare sets 1..9
+    CODE_STRING = 20, CODE_SELF = 30, CODE_COMMON_SELF = 31, CODE_SYS = 40, CODE_SYS_STRING = 41,
+    CODE_USER_DB = 50, CODE_VARIABLE_DB = 51, CODE_SYSTEM_DB = 52,
+    CODE_CR = 100, CODE_COLOUR = 101, CODE_FONT = 102, CODE_FONT_SIZE = 103, CODE_LINE_HEIGHT = 104,
+    CODE_EDGE_ON = 105, CODE_EDGE_OFF = 106, CODE_LETTER_SPACING = 107, CODE_RUBY = 108,
+    CODE_REVEAL_FOLLOW_ON = 112, CODE_REVEAL_FOLLOW_OFF = 113, CODE_SPEED = 114, CODE_WAIT = 116,
+    CODE_KEY_WAIT = 117, CODE_AUTO_CLOSE = 120, CODE_LINE_GAP = 122, CODE_ALIGN_LEFT = 123,
+    CODE_ALIGN_CENTRE = 124, CODE_ALIGN_RIGHT = 125, CODE_ICON = 126, CODE_IMAGE = 127, CODE_MOVE_X = 130,
+    CODE_MOVE_Y = 131, CODE_ANTIALIAS_ON = 132, CODE_ANTIALIAS_OFF = 133, CODE_SET_X = 135, CODE_SET_Y = 136,
+    CODE_ICON_SHARP = 137, CODE_EDGE_COLOUR = 141, CODE_IMAGE_SHARP = 142, CODE_EDGE_WIDTH = 143,
+    CODE_SHADOW_COLOUR = 144, CODE_ICON_SIZE = 145, CODE_LINE_START_X = 146, CODE_FONT_GROW = 147,
+    CODE_SHADOW_ON = 148, CODE_SHADOW_OFF = 149, CODE_PICTURE_TEXT = 150,
+};
+
+// Appends every text code of text, in text order, as a kind and the byte
+// position of its first character. valueOnly records only the value codes.
+void Text_ScanCodes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
+                    bool valueOnly);
+
+// Expands the text codes of a source text into encoded text. The ids name the
+// calling script (for \self and \cself). valueOnly leaves formatting codes,
+// backslashes and CR bytes alone; wrap adds prefix and suffix (either may be
+// null); allowAtLine takes off a leading "@n" line into system variable 0.
+std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
+                             const std::string* prefix, const std::string* suffix, bool allowAtLine,
+                             std::string text);
+
+// A decimal number as the codes read it: leading white space, an optional
+// sign, digits up to the first other byte (0 without digits), saturated to
+// the int32 range.
+int32_t Text_ParseNumber(const std::string& text, size_t from);

@@ -1,0 +1,629 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "catalog/MessageCatalog.h"
+#include "picture/GameScreen.h"
+#include "platform/Format.h"
+#include "platform/font/KitFont.h"
+#include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
+#include "text/EncodedText.h"
+#include "text/FontCache.h"
+#include "text/TextEngine.h"
+#include "text/TextServices.h"
+
+namespace {
+
+// The style and layout state of one walk, together with what the walk derives
+// once from the engine, the font cache and the screen.
+struct Walk {
+    bool draw = false;
+    double angle = 0.0, sx = 1.0, sy = 1.0;
+    int pixelScale = 1, scale2 = 2, baseline = 2, renderPercent = 100, version = 0, tileSize = 32;
+    int screenW = 640, screenH = 480;
+    int lineMax = 0, drawn = 0, aaMode = 0, align = 0, letterSpacing = 0, textSpacing = 0;
+    bool follow = false, hasGapOverride = false;
+    int gapOverride = 0, imagePercent = 100, lineStartX = 0, shadow = 0;
+    int thickness = 5;
+};
+
+// The reveal as a whole number of units, kept inside int range whatever the owner stored.
+int RevealUnits(double progress) { return static_cast<int>(std::clamp(progress, -1.0e9, 1.0e9)); }
+
+// Pen moves from scripts are summed; keep them far from int overflow.
+int PenSum(int pen, int delta) { return static_cast<int>(std::clamp<int64_t>(int64_t{pen} + delta, -100'000'000, 100'000'000)); }
+
+const unsigned char* U(const std::string& s, int at) { return reinterpret_cast<const unsigned char*>(s.data()) + at; }
+
+int CharBytes(const std::string& text, int at) {
+    const int n = KitChar_GetCharBytes(KITCODEPAGE_UTF8, text.c_str() + at);
+    const int left = static_cast<int>(text.size()) - at;
+    return std::clamp(n, 1, std::max(1, left));
+}
+
+// Culling against the screen, in window pixels (angle 0 only).
+bool Culled(const Walk& w, int x, int y, int sizeX, int sizeY) {
+    const int s = w.pixelScale;
+    if (y <= -(sizeY + 2 * w.tileSize) * s || y >= (w.screenH / s) * s) return true;
+    if (x <= -(sizeX + 2 * w.tileSize) * s || x >= (w.screenW / s) * s) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace text_render {
+
+// Everything the walk does, kept in one object so the per-command code can
+// share the engine and the walk state without long parameter lists.
+class Walker {
+public:
+    Walker(Game_TextEngine& e, Walk& w) : e_(e), w_(w) {}
+
+    void Run();
+
+private:
+    int AlignOffset() const {
+        const int lineWidth = e_.lineIndex >= 0 && e_.lineIndex < static_cast<int>(e_.linePixelWidths.size())
+                                  ? e_.linePixelWidths[e_.lineIndex]
+                                  : 0;
+        return static_cast<int>((e_.maxLinePixelWidth - lineWidth) * w_.align * w_.sx * 0.5);
+    }
+    int FontHandle(int size) {
+        return g_FontCache.GetHandle(e_.fontSlot, size * w_.scale2 / 2, w_.thickness, e_.edgeSize, w_.aaMode);
+    }
+    int DrawGlyphs(int a, double penXUnits, int dyUnits, const std::string& s, uint32_t colour, uint32_t edge,
+                   int handle, int offset);
+    void DrawStyled(int a, double penXUnits, int dyUnits, const std::string& s, int colourIndex, int handle);
+    bool DrawCharacter(const std::string& s, int n);
+    void LineEnd();
+    bool Command(int start, int length, int command);
+    void InlineImage(int graph, int width, int height, bool sharp);
+    void Icon(bool sharp);
+    void Image(bool sharp);
+    bool Ruby();
+    void EnsurePixelWidthEntry() {
+        if (static_cast<int>(e_.linePixelWidths.size()) <= e_.lineIndex) e_.linePixelWidths.resize(e_.lineIndex + 1, 0);
+    }
+    bool Have(int bytes) const { return e_.position + bytes <= static_cast<int>(e_.text.size()); }
+    void Step(int bytes) {
+        e_.position += bytes;
+        e_.codeBytes += bytes;
+    }
+
+    Game_TextEngine& e_;
+    Walk& w_;
+};
+
+}  // namespace text_render
+
+namespace text_render {
+
+int Walker::DrawGlyphs(int a, double penXUnits, int dyUnits, const std::string& s, uint32_t colour, uint32_t edge,
+                       int handle, int offset) {
+    if (w_.angle != 0.0) {
+        const double dx = a + penXUnits * w_.sx + offset;
+        const double dy = dyUnits * w_.sy + offset;
+        const double c = std::cos(w_.angle), sn = std::sin(w_.angle);
+        return KitString_DrawRotated(static_cast<int>(e_.originX + dx * c - dy * sn),
+                                     static_cast<int>(e_.originY + dx * sn + dy * c), w_.sx, w_.sy, 0.0, 0.0, w_.angle,
+                                     colour, handle, edge, 0, s.c_str());
+    }
+    if (w_.sx == 1.0 && w_.sy == 1.0) {
+        const int x = static_cast<int>(e_.originX) + a + static_cast<int>(penXUnits * w_.sx);
+        const int y = static_cast<int>(e_.originY) + dyUnits;
+        return KitString_Draw(x + offset, y + offset, s.c_str(), colour, handle, edge);
+    }
+    const int x = static_cast<int>(static_cast<float>(a + penXUnits * w_.sx + e_.originX));
+    const int y = static_cast<int>(dyUnits * w_.sy + e_.originY);
+    return KitString_DrawScaled(x + offset, y + offset, w_.sx, w_.sy, s.c_str(), colour, handle, edge);
+}
+
+void Walker::DrawStyled(int a, double penXUnits, int dyUnits, const std::string& s, int colourIndex, int handle) {
+    if (w_.shadow != 0) {
+        const uint32_t shade = e_.GetPaletteColor(e_.shadowColour);
+        DrawGlyphs(a, penXUnits, dyUnits, s, shade, shade, handle, w_.shadow);
+    }
+    const int result = DrawGlyphs(a, penXUnits, dyUnits, s, e_.GetPaletteColor(colourIndex),
+                                  e_.GetPaletteColor(e_.edgeColour), handle, 0);
+    if (result == -1 && !e_.reportedDrawFailure_) {
+        e_.reportedDrawFailure_ = true;
+        Text_Report("Can't Draw Message.", e_.sourceText, s);
+    }
+}
+
+// Returns false when the character was skipped for a failing font.
+bool Walker::DrawCharacter(const std::string& s, int n) {
+    w_.lineMax = std::max(w_.lineMax, e_.fontSize);
+    const int handle = FontHandle(e_.fontSize);
+    ++w_.drawn;
+    if (w_.draw) {
+        const int a = AlignOffset();
+        const int x = static_cast<int>(e_.originX) + a + static_cast<int>(e_.penX * w_.sx);
+        const int yCull =
+            static_cast<int>(e_.originY) + static_cast<int>((e_.penY + w_.lineMax - e_.fontSize) * w_.sy);
+        const int dy = e_.penY + ((w_.lineMax - e_.fontSize) * w_.baseline) / 2;
+        const bool culled = w_.angle == 0.0 && Culled(w_, x, yCull, static_cast<int>(e_.fontSize * w_.sx),
+                                                      static_cast<int>(e_.fontSize * w_.sy));
+        if (!Text_SoftMode() && (KitFont_UsesTextureCache(handle) == 0 || KitFont_IsValid(handle) == 0)) {
+            if (e_.reportedFonts_.insert({e_.fontSlot * 1000 + e_.edgeSize, e_.fontSize}).second) {
+                Text_Report(Fmt_Format(Msg_Translate("次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
+                                       s.c_str(), e_.fontSize),
+                            "", "");
+            }
+            return false;
+        }
+        if (!culled) DrawStyled(a, e_.penX, dy, s, e_.colour, handle);
+    }
+    const int width = std::max(0, KitString_GetWidth(s.c_str(), static_cast<int>(s.size()), handle));
+    const int edgeSpace = e_.edgeSize != 0 && s == " " ? 2 : 0;
+    e_.penX += width + edgeSpace - (w_.scale2 * w_.letterSpacing) / 2 - (w_.scale2 * std::min(n, 2) * w_.textSpacing) / 4;
+    if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+    return true;
+}
+
+void Walker::LineEnd() {
+    e_.penX = w_.lineStartX;
+    if (w_.version > 202 || w_.drawn != 0) {
+        if (e_.choiceMode == 0 && w_.lineMax == 0 && w_.version > 202) w_.lineMax = e_.fontSize;
+        e_.penY += w_.scale2 * w_.lineMax / 2;
+    }
+    const int t = std::min(w_.tileSize, 32);
+    int gap;
+    if (w_.hasGapOverride) {
+        gap = ((w_.scale2 * w_.gapOverride / 2) * t) / 32;
+    } else {
+        const int spacing = e_.choiceMode != 0 ? Text_ChoiceSpacing() : Text_LineSpacing();
+        gap = ((spacing * t) / 32) * w_.scale2 / 2;
+    }
+    const size_t line = static_cast<size_t>(e_.lineIndex);
+    if (e_.choiceMode != 0 && e_.lineHeights.size() <= line) e_.lineHeights.resize(line + 1, 0);
+    if (line < e_.lineHeights.size() && e_.lineHeights[line] != 0) e_.penY += gap;
+    ++e_.lineIndex;
+    w_.lineMax = 0;
+    if (e_.choiceMode == 0) {
+        w_.lineMax = e_.fontSize;
+        const size_t next = static_cast<size_t>(e_.lineIndex);
+        if (e_.lineHeights.size() <= next) e_.lineHeights.resize(next + 1, 0);
+        if (!w_.draw) e_.lineHeights[next] = e_.fontSize * w_.scale2 / 2;
+    }
+}
+
+void Walker::InlineImage(int graph, int width, int height, bool sharp) {
+    if (sharp && w_.draw) KitDraw_SetSampleMode(0);
+    w_.lineMax = std::max(w_.lineMax, height);
+    if (w_.draw) {
+        const int a = AlignOffset();
+        const double ox = e_.originX, oy = e_.originY;
+        const int top = static_cast<int>(oy) + static_cast<int>((e_.penY - height + w_.lineMax) * w_.sy);
+        const int left = static_cast<int>(ox) + static_cast<int>(e_.penX * w_.sx);
+        const bool culled = w_.angle == 0.0 && Culled(w_, left, top, static_cast<int>(width * w_.sx),
+                                                      static_cast<int>(height * w_.sy));
+        const double c = std::cos(w_.angle), sn = std::sin(w_.angle);
+        const double scaleX = w_.pixelScale * w_.sx * w_.imagePercent / 100.0;
+        const double scaleY = w_.pixelScale * w_.sy * w_.imagePercent / 100.0;
+        if (w_.renderPercent != 200) {
+            if (w_.angle == 0.0) {
+                if (!culled) {
+                    const int x1 = static_cast<int>(ox + a + static_cast<int>(e_.penX * w_.sx));
+                    const int y1 = static_cast<int>(
+                        oy + static_cast<int>((e_.penY - height + e_.imageOffsetY + w_.lineMax) * w_.sy));
+                    const int x2 = static_cast<int>(ox + a + static_cast<int>((width * w_.scale2 / 2 + e_.penX) * w_.sx));
+                    const int y2 = static_cast<int>(
+                        oy + ((w_.scale2 - 2) * height / 2 + e_.penY + e_.imageOffsetY + w_.lineMax) * w_.sy);
+                    KitDraw_GraphStretched(x1, y1, x2, y2, graph, 1);
+                }
+            } else {
+                const double dx = a + e_.penX * w_.sx;
+                const double dy = (e_.penY - height + e_.imageOffsetY + w_.lineMax) * w_.sy;
+                KitDraw_GraphRotatedAt(static_cast<int>(ox + dx * c - dy * sn), static_cast<int>(oy + dx * sn + dy * c), 0,
+                                       0, scaleX, scaleY, w_.angle, graph, 1);
+            }
+        } else {
+            const int b = std::max(1, w_.baseline);
+            const double dy = (e_.penY + ((w_.lineMax - (2 * height) / b) * b) / 2) * w_.sy;
+            if (w_.angle == 0.0) {
+                if (!culled) {
+                    KitDraw_GraphStretched(
+                        static_cast<int>(ox + a + e_.penX * w_.sx), static_cast<int>(oy + dy),
+                        static_cast<int>(ox + a + (width * b / w_.pixelScale + e_.penX) * w_.sx),
+                        static_cast<int>(oy + (e_.penY + (b * w_.lineMax) / 2) * w_.sy), graph, 1);
+                }
+            } else {
+                const double dx = a + e_.penX * w_.sx;
+                KitDraw_GraphRotatedAt(static_cast<int>(ox + dx * c - dy * sn), static_cast<int>(oy + dx * sn + dy * c), 0,
+                                       0, scaleX, scaleY, w_.angle, graph, 1);
+            }
+        }
+    }
+    if (sharp && w_.draw) KitDraw_SetSampleMode(e_.pointSampling == 1 ? 0 : Text_SampleMode());
+    if (w_.renderPercent == 200) width *= 2 / w_.pixelScale;
+    e_.penX += (w_.scale2 * width) / 2 - (w_.scale2 * w_.letterSpacing) / 2;
+    ++w_.drawn;
+    if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+}
+
+void Walker::Icon(bool sharp) {
+    EnsurePixelWidthEntry();
+    if (!Have(3)) {
+        e_.position = static_cast<int>(e_.text.size());
+        return;
+    }
+    const int n = Text_ReadDigits3(U(e_.text, e_.position));
+    e_.position += 3;  // the digits count as reveal units
+    if (n < 0 || n >= TEXT_ICON_COUNT || n >= static_cast<int>(g_TextIcons.handles.size()) ||
+        g_TextIcons.handles[n] <= 0)
+        return;
+    InlineImage(g_TextIcons.handles[n], g_TextIcons.widths[n] * w_.imagePercent / 100,
+                g_TextIcons.heights[n] * w_.imagePercent / 100, sharp);
+}
+
+namespace {
+
+// The numbers of a cell selector, read as the codes read them.
+int SelectorNumber(const std::string& s, size_t from) {
+    size_t p = from;
+    while (p < s.size() && (s[p] == ' ' || (s[p] >= '\t' && s[p] <= '\r'))) ++p;
+    long long v = 0;
+    bool neg = false;
+    if (p < s.size() && (s[p] == '-' || s[p] == '+')) neg = s[p++] == '-';
+    for (; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p) v = std::min(v * 10 + (s[p] - '0'), 1'000'000'000LL);
+    return static_cast<int>(neg ? -v : v);
+}
+
+}  // namespace
+
+void Walker::Image(bool sharp) {
+    EnsurePixelWidthEntry();
+    const size_t close = e_.text.find(']', static_cast<size_t>(e_.position));
+    const size_t end = close == std::string::npos ? e_.text.size() : close;
+    std::string name = e_.text.substr(e_.position, end - e_.position);
+    e_.position = static_cast<int>(close == std::string::npos ? end : end + 1);
+    name = Text_RestoreCodes(name);
+
+    bool cut = false, anime = false;
+    int cx = 0, cy = 0, cw = 0, ch = 0, cols = 1, rows = 1, frames = 1;
+    if (name.size() >= 14 && name.compare(0, 6, "<CUT/X") == 0) {
+        const size_t dash1 = name.find('-', 6);
+        const size_t slashY = dash1 == std::string::npos ? dash1 : name.find("/Y", dash1);
+        const size_t dash2 = slashY == std::string::npos ? slashY : name.find('-', slashY + 2);
+        const size_t gt = dash2 == std::string::npos ? dash2 : name.find('>', dash2);
+        if (gt != std::string::npos) {
+            const int a = SelectorNumber(name, 6), b = SelectorNumber(name, dash1 + 1);
+            const int c = SelectorNumber(name, slashY + 2), d = SelectorNumber(name, dash2 + 1);
+            cut = true;
+            cx = a;
+            cy = c;
+            cw = b - a;
+            ch = d - c;
+            name = name.substr(gt + 1);
+        }
+    } else if (name.size() >= 14 && name.compare(0, 8, "<ANIME/X") == 0) {
+        const size_t slashY = name.find("/Y", 8);
+        const size_t slashF = slashY == std::string::npos ? slashY : name.find('/', slashY + 2);
+        const size_t gt = slashF == std::string::npos ? slashF : name.find('>', slashF);
+        if (gt != std::string::npos) {
+            anime = true;
+            cols = std::max(1, SelectorNumber(name.substr(8, std::min<size_t>(4, slashY - 8)), 0));
+            rows = std::max(1, SelectorNumber(name.substr(slashY + 2, std::min<size_t>(4, slashF - slashY - 2)), 0));
+            frames = std::max(1, SelectorNumber(name.substr(slashF + 1, std::min<size_t>(4, gt - slashF - 1)), 0));
+            name = name.substr(gt + 1);
+        }
+    }
+    const int whole = Text_LoadCachedGraphic(name);
+    if (whole == -1 || whole == 0) return;
+    int iw = 0, ih = 0;
+    KitGraph_GetSize(whole, &iw, &ih);
+    int graph = whole, derived = -1;
+    if (cut) {
+        // Kept inside the image with at least one pixel, so the kit never gets
+        // an empty or negative rectangle.
+        cx = std::clamp(cx, 0, std::max(0, iw - 1));
+        cy = std::clamp(cy, 0, std::max(0, ih - 1));
+        cw = std::clamp(cw, 1, std::max(1, iw - cx));
+        ch = std::clamp(ch, 1, std::max(1, ih - cy));
+        derived = KitGraph_Derive(cx, cy, cw, ch, whole);
+        iw = cw;
+        ih = ch;
+    } else if (anime) {
+        const int cellW = std::max(1, iw / cols), cellH = std::max(1, ih / rows);
+        const int across = std::max(1, iw / cellW);
+        const int cells = std::max(1, across * std::max(1, ih / cellH));
+        const int cell = (std::max(0, g_Screen.frameCount) / frames) % cells;
+        derived = KitGraph_Derive((cell % across) * cellW, (cell / across) * cellH, cellW, cellH, whole);
+        iw = cellW;
+        ih = cellH;
+    }
+    if (derived > 0) graph = derived;
+    InlineImage(graph, iw * w_.imagePercent / 100, ih * w_.imagePercent / 100, sharp);
+    if (derived > 0) KitHandle_Delete(derived);
+}
+
+// Returns false when the walk must stop (the reveal ended inside the base).
+bool Walker::Ruby() {
+    const int keptColour = e_.colour, keptSize = e_.fontSize;
+    if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+    w_.lineMax = std::max(w_.lineMax, e_.fontSize);
+    const int baseHandle = FontHandle(e_.fontSize);
+    if (w_.version >= 230) e_.codeBytes += 3;
+
+    const int baseStart = e_.penX;
+    const int textSize = static_cast<int>(e_.text.size());
+    int baseBytes = 0;
+    bool reachedComma = false, stopped = false;
+    while (e_.position < textSize) {
+        const int n = CharBytes(e_.text, e_.position);
+        const bool comma = e_.text[e_.position] == ',';
+        if (w_.draw && w_.version >= 230 &&
+            e_.position + n >= RevealUnits(e_.revealProgress) + e_.codeBytes) {
+            stopped = true;
+            break;
+        }
+        if (comma) {
+            e_.position += 1;
+            reachedComma = true;
+            break;
+        }
+        std::string s = e_.text.substr(e_.position, n);
+        if (s[0] == '\0') s = "\\";
+        e_.position += n;
+        baseBytes += n;
+        DrawCharacter(s, n);
+    }
+    const int baseEnd = e_.penX;
+    if (!stopped && reachedComma) {
+        e_.fontSize = Game_TextEngine::AdjustFontSize(g_Screen.rubySize);
+        const int rubyHandle = FontHandle(e_.fontSize);
+        const size_t close = e_.text.find(']', static_cast<size_t>(e_.position));
+        const size_t end = close == std::string::npos ? e_.text.size() : close;
+        std::string ruby = e_.text.substr(e_.position, end - e_.position);
+        const int rubyBytes = static_cast<int>(ruby.size());
+        std::replace(ruby.begin(), ruby.end(), '\0', '\\');
+        e_.position = static_cast<int>(close == std::string::npos ? end : end + 1);
+        if (w_.draw) {
+            const int width = std::max(0, KitString_GetWidth(ruby.c_str(), -1, rubyHandle));
+            const int dy = e_.penY + ((w_.lineMax - keptSize) * w_.baseline) / 2 - (e_.fontSize * w_.scale2) / 2;
+            const int a = AlignOffset();
+            if (width > baseEnd - baseStart) {
+                DrawStyled(a, (baseStart + baseEnd) / 2 - width / 2, dy, ruby, 13, rubyHandle);
+            } else {
+                std::vector<std::string> chars;
+                for (size_t p = 0; p < ruby.size();) {
+                    const int n = CharBytes(ruby, static_cast<int>(p));
+                    chars.push_back(ruby.substr(p, n));
+                    p += n;
+                }
+                const double slot = chars.empty() ? 0.0 : static_cast<double>(baseEnd - baseStart) / chars.size();
+                for (size_t i = 0; i < chars.size(); ++i) {
+                    const int cw = std::max(0, KitString_GetWidth(chars[i].c_str(), -1, rubyHandle));
+                    DrawStyled(a, baseStart + slot * i + slot / 2 - cw / 2.0, dy, chars[i], 13, rubyHandle);
+                }
+            }
+        }
+        if (w_.version >= 230) {
+            e_.codeBytes += rubyBytes + 1;
+        } else {
+            if (w_.draw) e_.revealProgress = std::max(e_.revealProgress, static_cast<double>(e_.position - baseBytes));
+            e_.codeBytes -= baseBytes;
+        }
+    }
+    (void)baseHandle;
+    e_.colour = keptColour;
+    e_.fontSize = keptSize;
+    ++w_.drawn;
+    if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+    return !stopped;
+}
+
+bool Walker::Command(int start, int length, int command) {
+    // Parameter bytes each command steps over (after the three-byte head).
+    const auto need = [&](int bytes) {
+        if (Have(bytes)) return true;
+        e_.position = static_cast<int>(e_.text.size());
+        return false;
+    };
+    const unsigned char* p = U(e_.text, e_.position);
+    const auto moveValue = [&] { return (Text_ReadDigits2(p) - 5000) * 100 / std::max(1, w_.renderPercent); };
+    switch (command) {
+        case RUN_BACKSLASH: return DrawCharacter("\\", 1), true;
+        case RUN_COLOUR:
+            if (!need(4)) return false;
+            e_.colour = std::min(Text_ReadDigits3(p), static_cast<int>(e_.palette.size()) - 1);
+            Step(4);
+            return true;
+        case RUN_FONT_SIZE:
+            if (!need(3)) return false;
+            if (length == 5) e_.fontSize = Game_TextEngine::AdjustFontSize(Text_ReadDigits2(p));
+            else if (length == 4) e_.fontSize = Game_TextEngine::AdjustFontSize(p[0] - TEXT_DIGIT_BIAS);
+            w_.lineMax = std::max(w_.lineMax, e_.fontSize);
+            Step(3);
+            return true;
+        case RUN_LINE_HEIGHT:
+            if (!need(3)) return false;
+            w_.lineMax = Text_ReadDigits2(p);
+            Step(3);
+            return true;
+        case RUN_EDGE_ON: e_.edgeSize = 1; return true;
+        case RUN_EDGE_OFF: e_.edgeSize = 0; return true;
+        case RUN_LETTER_SPACING:
+            if (!need(1)) return false;
+            w_.letterSpacing = p[0] - 120;
+            Step(1);
+            return true;
+        case RUN_RUBY: return Ruby();
+        case RUN_REVEAL_FOLLOW_OFF: w_.follow = false; return true;
+        case RUN_REVEAL_FOLLOW_ON: w_.follow = true; return true;
+        case RUN_SPEED: {
+            if (!need(4)) return false;
+            int v = Text_ReadDigits3(p);
+            if (v == 65535 || v == 0) v = g_Screen.textSpeed;
+            if (w_.draw) e_.revealSpeed = std::max(1, v);
+            ++w_.drawn;
+            Step(4);
+            return true;
+        }
+        case RUN_WAIT:
+            if (w_.draw && e_.position > e_.waitPosition) {
+                e_.waitFrames = 16;
+                e_.waitPosition = e_.position + 1;
+            }
+            return true;
+        case RUN_KEY_WAIT:
+            if (w_.draw && e_.position > e_.keyWaitPosition && e_.choiceMode == 0) {
+                e_.keyWaitPosition = e_.position;
+                e_.waitingForKey = 1;
+            }
+            return true;
+        case RUN_AUTO_CLOSE:
+            if (w_.draw) e_.autoClose = 1;
+            return true;
+        case RUN_FONT_SLOT:
+            if (!need(2)) return false;
+            e_.fontSlot = std::clamp(p[0] - TEXT_DIGIT_BIAS, 0, 3);
+            Step(2);
+            return true;
+        case RUN_LINE_GAP:
+            if (!need(2)) return false;
+            w_.hasGapOverride = true;
+            w_.gapOverride = Text_ReadDigits2(p) - 1000;
+            Step(2);
+            return true;
+        case RUN_ALIGN_LEFT: w_.align = 0; return true;
+        case RUN_ALIGN_CENTRE: w_.align = 1; return true;
+        case RUN_ALIGN_RIGHT: w_.align = 2; return true;
+        case RUN_ICON:
+        case RUN_ICON_SHARP: Icon(command == RUN_ICON_SHARP); return true;
+        case RUN_IMAGE:
+        case RUN_IMAGE_SHARP: Image(command == RUN_IMAGE_SHARP); return true;
+        case RUN_MOVE_X: case RUN_MOVE_Y: case RUN_SET_X: case RUN_SET_Y: {
+            if (!need(3)) return false;
+            const int v = moveValue();
+            if (command == RUN_MOVE_X) e_.penX = PenSum(e_.penX, v);
+            else if (command == RUN_MOVE_Y) e_.penY = PenSum(e_.penY, v);
+            else if (command == RUN_SET_X) e_.penX = v;
+            else {
+                e_.penY = v;
+                if (w_.version >= 220) w_.lineMax = 0;
+            }
+            Step(3);
+            if (w_.version <= 202) ++w_.drawn;
+            if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+            return true;
+        }
+        case RUN_ANTIALIAS_ON: w_.aaMode = 1; return true;
+        case RUN_ANTIALIAS_OFF: w_.aaMode = 0; return true;
+        case RUN_EDGE_COLOUR:
+        case RUN_SHADOW_COLOUR:
+            if (!need(3)) return false;
+            (command == RUN_EDGE_COLOUR ? e_.edgeColour : e_.shadowColour) = Text_ReadDigits3(p) - 1;
+            Step(3);
+            return true;
+        case RUN_EDGE_WIDTH:
+            if (!need(3)) return false;
+            e_.edgeSize = std::min(Text_ReadDigits2(p), 9);
+            Step(3);
+            return true;
+        case RUN_ICON_SIZE:
+            if (!need(3)) return false;
+            w_.imagePercent = Text_ReadDigits3(p);
+            Step(3);
+            return true;
+        case RUN_LINE_START_X:
+            if (!need(3)) return false;
+            w_.lineStartX = moveValue();
+            Step(3);
+            return true;
+        case RUN_FONT_GROW:
+            if (!need(3)) return false;
+            e_.fontSize = Game_TextEngine::AdjustFontSize(e_.fontSize + Text_ReadDigits2(p) - 5000);
+            w_.lineMax = std::max(w_.lineMax, e_.fontSize);
+            Step(3);
+            return true;
+        case RUN_SHADOW_ON: w_.shadow = std::max(1, g_Screen.textShadow); return true;
+        case RUN_SHADOW_OFF: w_.shadow = 0; return true;
+        default:
+            // A command this walk does not know: stepped over whole.
+            if (!need(std::max(0, length - 2))) return false;
+            Step(std::max(0, length - 2));
+            (void)start;
+            return true;
+    }
+}
+
+void Walker::Run() {
+    const int size = static_cast<int>(e_.text.size());
+    while (e_.position < size) {
+        if (e_.waitFrames > 0 && e_.position >= e_.waitPosition - 1) break;
+        const int start = e_.position;
+        const int n = CharBytes(e_.text, start);
+        e_.position += n;
+        e_.codeBytes += std::max(0, n - 2);
+        if (w_.draw) {
+            if (w_.follow) {
+                e_.revealProgress = std::max(e_.revealProgress, static_cast<double>(e_.position - e_.codeBytes));
+            } else if (e_.position > RevealUnits(e_.revealProgress) + e_.codeBytes) {
+                break;
+            }
+        }
+        if (e_.waitingForKey != 0 && e_.keyWaitPosition < e_.position) break;
+        const char c = e_.text[start];
+        if (c == TEXT_RUN_START) {
+            // A text ending inside a run ends the walk there.
+            if (start + 2 >= size) break;
+            const int length = static_cast<unsigned char>(e_.text[start + 1]);
+            const int command = static_cast<unsigned char>(e_.text[start + 2]);
+            e_.position += 2;
+            e_.codeBytes += 3;
+            if (!Command(start, length, command)) break;
+        } else if (c == '\n') {
+            LineEnd();
+        } else if (c != '\r') {
+            DrawCharacter(e_.text.substr(start, n), n);
+        }
+        if (e_.choiceMode != 0 && c != TEXT_RUN_START && c != '\n' && c != '\r') {
+            e_.lineHeights.resize(static_cast<size_t>(std::max(0, Text_PendingChoiceCount())), 0);
+        }
+    }
+}
+
+}  // namespace text_render
+
+void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scaleY) {
+    if (sourceText.empty()) return;
+    if (sourceText != lastText || text.empty()) ResetText();
+    if (paletteDirty != 0) BuildPalette();
+
+    const ScreenGeometry geo = Text_Geometry();
+    Walk w;
+    w.draw = draw;
+    w.version = geo.dataVersion;
+    w.angle = w.version < 230 ? 0.0 : angle;
+    w.renderPercent = g_FontCache.renderPercent == 200 ? 200 : 100;
+    const int r = w.renderPercent / 100;
+    w.sx = r * scaleX;
+    w.sy = r * scaleY;
+    w.pixelScale = geo.scale;
+    w.scale2 = 2 * geo.scale;
+    w.baseline = w.version <= 202 ? 2 : w.scale2;
+    if (w.renderPercent == 200) {
+        w.scale2 = std::max(1, w.scale2 / 2);
+        w.baseline = std::max(1, w.baseline / 2);
+    }
+    scale2 = w.scale2;
+    w.tileSize = geo.tileSize;
+    w.screenW = geo.width;
+    w.screenH = geo.height;
+    w.thickness = Font_GetTextThickness();
+    w.aaMode = g_FontCache.antialiasIndex;
+    w.textSpacing = Text_TextSpacing();
+    w.shadow = g_Screen.textShadow;
+
+    position = penX = penY = lineIndex = codeBytes = 0;
+    colour = fontSlot = edgeSize = 0;
+    fontSize = AdjustFontSize(g_Screen.defaultFontSize);
+    edgeColour = shadowColour = -1;
+    g_FontCache.GetHandle(0, fontSize * w.scale2 / 2, w.thickness, 0, -1);
+
+    text_render::Walker walker(*this, w);
+    walker.Run();
+}

@@ -1,0 +1,15 @@
+# A headless whole-program run driven by a scripted input file.
+add_test(NAME InputE2E.ScriptedDevicesDriveAHeadlessRun
+         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/input-run
+                 -P ${CMAKE_CURRENT_LIST_DIR}/scripts/input_run.cmake)
+set_tests_properties(InputE2E.ScriptedDevicesDriveAHeadlessRun PROPERTIES TIMEOUT 120)
+
+# The input poll over the SDL backend in a real window on a virtual X display
+# (window scale and full screen). Skipped (return code 77) only when xvfb-run
+# is not installed; leak checking is off as for the other desktop runs.
+add_test(NAME Desktop.InputUnderXvfb
+         COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || exit 77; exec xvfb-run -a \"$0\" --gtest_filter='InputDesktop.*'"
+                 $<TARGET_FILE:test_shell>)
+set_tests_properties(Desktop.InputUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
+                     ENVIRONMENT "VORN_XVFB=1;VORN_HEADLESS=0;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "data/TempDir.h"
+#include "gamedata/DataFolders.h"
+#include "platform/font/FontRegistry.h"
+#include "shell/PrivateFonts.h"
+#include "shell/ShellGlobals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+TEST(PrivateFonts, ListsTtfThenTtcWhateverTheCaseOfTheExtension) {
+    TempDir dir;
+    for (const char* name : {"b.ttc", "z.TTF", "a.ttf", "notes.txt", "c.Ttc"}) dir.Write(name, "x");
+    fs::create_directories(dir / "sub.ttf");  // a folder is no font
+    const std::vector<std::string> expected{"a.ttf", "z.TTF", "b.ttc", "c.Ttc"};
+    EXPECT_EQ(Shell_ListFontFiles(dir.Path() + "/"), expected);
+    EXPECT_TRUE(Shell_ListFontFiles(dir / "missing").empty());
+}
+
+TEST(PrivateFonts, RegistersGoodFilesFromBothFoldersAndSkipsDamagedOnes) {
+    if (!fs::exists(kDejaVu)) GTEST_SKIP() << "fonts-dejavu-core not installed";
+    TempDir dir;
+    fs::create_directories(dir / "Data");
+    fs::copy_file(kDejaVu, dir / "Program.ttf");
+    fs::copy_file(kDejaVu, dir / "Data/Game.TTF");
+    dir.Write("Data/broken.ttf", "not a font at all");
+
+    const std::string savedBase = g_BaseDir, savedRoot = g_DataRoot, savedDir = g_DataDirName;
+    g_BaseDir = dir.Path() + "/";
+    g_DataRoot = dir.Path() + "/Data/";
+    g_DataDirName = "Data/";
+    Shell_RegisterPrivateFonts();
+    const std::vector<std::string> expected{"Program.ttf", "Data/Game.TTF"};
+    EXPECT_EQ(g_PrivateFonts, expected);
+    Shell_ClearPrivateFonts();
+    EXPECT_TRUE(g_PrivateFonts.empty());
+    g_BaseDir = savedBase;
+    g_DataRoot = savedRoot;
+    g_DataDirName = savedDir;
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/EncodedText.h"
+
+namespace {
+
+std::string B(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s += static_cast<char>(b);
+    return s;
+}
+
+const std::string kColour19 = B({1, 6, 2, 0x0E, 0x0E, 0x21, 1});  // \c[19]
+
+TEST(EncodedText, FindStepsOverRunsForShortNeedles) {
+    const std::string text = kColour19 + "x!";
+    struct Case { std::string needle; int from; int want; } cases[] = {
+        {"!", 0, 8},                       // the plain byte, not the digit byte inside the run
+        {"x!", 0, 7},                      // two bytes: still steps over the run
+        {std::string("\x21\x01x", 3), 0, -1},  // three bytes across the run end: not found
+        {kColour19.substr(0, 4), 0, 0},    // four bytes: plain search looks inside runs
+        {"", 0, -1},
+        {"", 5, -1},
+        {B({1}), 0, 0},                    // a needle starting with 0x01 finds the run start
+        {B({1}), 1, 6},                    // ... and the closing byte inside the run
+        {"x", 9, -1},
+        {"!", -4, 8},
+        {"zz", 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.needle + " from " + std::to_string(c.from));
+        EXPECT_EQ(Text_FindSkippingCodes(text, c.needle, c.from), c.want);
+    }
+}
+
+TEST(EncodedText, FindStopsAtRunCutOffByTheEnd) {
+    EXPECT_EQ(Text_FindSkippingCodes(B({'a', 1}), "b", 0), -1);
+    EXPECT_EQ(Text_FindSkippingCodes(B({'a', 1, 9}), "b", 0), -1);
+}
+
+TEST(EncodedText, StripRemovesRunsAndKeepsRubyBase) {
+    struct Case { const char* name; std::string in; std::string want; } cases[] = {
+        {"ruby", B({1, 2, 9}) + "base,ruby]after", "baseafter"},
+        {"ruby without comma", B({1, 2, 9}) + "base" + kColour19 + "x", "base" + kColour19 + "x"},
+        {"formatting", "a" + kColour19 + "b" + B({1, 2, 5}) + "c" + B({1, 4, 0x11, 0x0F, 1}) + "d", "abcd"},
+        {"escaped backslash", B({1, 2, 1}) + "n", "\\n"},
+        {"image", B({1, 2, 0x17}) + "pic/a.png]tail", "tail"},
+        {"sharp image without bracket", "x" + B({1, 2, 0x22}) + "pic", "x"},
+        {"cut-off run", "ab" + B({1, 6}), "ab"},
+        {"run length past end", "ab" + B({1, 200, 2, 3}), "ab"},
+        {"utf-8", "日本" + kColour19 + "語", "日本語"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text_StripCodes(c.in), c.want);
+    }
+}
+
+TEST(EncodedText, UnescapeTurnsBackslashRunsOnly) {
+    EXPECT_EQ(Text_UnescapeBackslashes("C:" + B({1, 2, 1}) + "Games"), "C:\\Games");
+    const std::string withColour = "a" + kColour19 + B({1, 2, 1}) + B({1, 2, 1});
+    EXPECT_EQ(Text_UnescapeBackslashes(withColour), "a" + kColour19 + "\\\\");
+}
+
+TEST(EncodedText, DigitBytes) {
+    std::string out;
+    Text_AppendDigits3(out, 9999);
+    EXPECT_EQ(out, B({0x10, 0x2A, 0x1D}));
+    out.clear();
+    Text_AppendDigits2(out, 10000);
+    EXPECT_EQ(out, B({0xAA, 0x1E}));
+    EXPECT_EQ(Text_ReadDigits2(reinterpret_cast<const unsigned char*>(out.data())), 10000);
+    out.clear();
+    Text_AppendDigits3(out, 65535);
+    EXPECT_EQ(Text_ReadDigits3(reinterpret_cast<const unsigned char*>(out.data())), 65535);
+    for (char c : out) EXPECT_GE(static_cast<unsigned char>(c), 0x0E);
+}
+
+TEST(LegacyText, UpgradeAddsLengthBytes) {
+    struct Case { const char* name; std::string in; std::string want; } cases[] = {
+        {"colour", B({1, 2, 0x0E, 0x0E, 0x21, 1}) + "x", kColour19 + "x"},
+        {"move x with text", B({1, 0x18, 0x5F, 0x16, 1}) + "abc", B({1, 5, 0x18, 0x5F, 0x16, 1}) + "abc"},
+        {"backslash", "a" + B({1, 1}) + "b", "a" + B({1, 2, 1}) + "b"},
+        {"sharp icon", B({1, 0x1F, 0x0E, 0x0E, 0x1A}), B({1, 5, 0x1F, 0x0E, 0x0E, 0x1A})},
+        {"unknown pair", B({1, 0x08}) + "x", B({1, 0x08}) + "x"},
+        {"lone start at end", "x" + B({1}), "x" + B({1})},
+        {"two runs", B({1, 5, 1, 0x13}), B({1, 2, 5, 1, 2, 0x13})},
+        {"plain", "héllo\r\n", "héllo\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text_UpgradeLegacyCodes(c.in), c.want);
+    }
+}
+
+TEST(LegacyText, RestoreGivesSourceCodesAndDropsLengthFiveRuns) {
+    const std::string fontSize = B({1, 5, 3, 0x0E, 0x2A, 1});
+    const std::string icon = B({1, 5, 0x16, 0x0E, 0x0E, 0x11});
+    const std::string slot = B({1, 4, 0x11, 0x0F, 1});
+    const std::string space = B({1, 4, 0x12, 0x1D, 0x16});
+    const std::string speed = B({1, 6, 0x0C, 0x0E, 0x0E, 0x10, 1});
+    const std::string spacing = B({1, 3, 7, 100});
+    struct Case { const char* name; std::string in; std::string want; } cases[] = {
+        {"plain runs", B({1, 2, 5}) + B({1, 2, 0x14}) + B({1, 2, 0x15}) + B({1, 2, 0x10}), "\\E<C><R>\\^"},
+        {"image", B({1, 2, 0x17}) + "a.png]", "\\img[a.png]"},
+        {"backslash", B({1, 2, 1}) + "v[1]", "\\v[1]"},
+        {"length five removed", "a" + fontSize + "b" + icon + "c", "abc"},
+        {"others kept", kColour19 + spacing + slot + space + speed, kColour19 + spacing + slot + space + speed},
+        {"unknown plain run dropped", "a" + B({1, 2, 0x30}) + "b", "ab"},
+        {"cut-off head", "a" + B({1, 5, 3}), "a"},
+        {"no runs", "plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text_RestoreCodes(c.in), c.want);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "TextTestSupport.h"
+#include "catalog/MessageCatalog.h"
+#include "gamedata/Database.h"
+#include "interpreter/GameVariables.h"
+#include "picture/GameScreen.h"
+#include "text/TextExpand.h"
+
+namespace {
+
+class TextExpand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_EnglishUi = 1;
+        std::array<int, VAR_SET_COUNT> sizes{};
+        sizes[0] = 100;
+        sizes[1] = 10;
+        g_Variables.Reset(2, sizes);
+        g_Variables.strings.assign(20, std::string());
+        g_Variables.intSets[0][1] = 7;
+        g_Variables.intSets[0][7] = 42;
+        g_Variables.intSets[1][3] = -5;
+        g_Variables.strings[2] = "str\\v[1]";
+        g_Variables.WriteInt(9'000'000, 0);
+        savedUser_ = g_UserDB;
+        // User type 3 "Items": data 4 "Sword" with a number item 0 and a string item 1.
+        g_UserDB = DataBase();
+        g_UserDB.kind = DB_KIND_USER;
+        g_UserDB.types.resize(4);
+        g_UserDB.tables.resize(4);
+        g_UserDB.types[3].name = "Items";
+        g_UserDB.types[3].dataNames = {"a", "b", "c", "d", "Sword\\v[1]"};
+        g_UserDB.tables[3].itemCodes = {1000, 2000};
+        g_UserDB.tables[3].rows.assign(5, DBRecord());
+        g_UserDB.tables[3].rows[4].ints = {1234};
+        g_UserDB.tables[3].rows[4].strings = {"sharp \\v[7]"};
+    }
+    void TearDown() override { g_UserDB = savedUser_; }
+
+    std::string Full(const std::string& text) {
+        return Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, text);
+    }
+    std::string ValueOnly(const std::string& text) {
+        return Text_ExpandCodes(0, 0, 0, true, false, nullptr, nullptr, false, text);
+    }
+
+    TextServicesScope scope_;
+    DataBase savedUser_;
+};
+
+TEST_F(TextExpand, ValueAndFormattingCodesBecomeTextAndRuns) {
+    struct Case { std::string in; std::string want; } cases[] = {
+        {"a\\v[1]b", "a7b"},
+        {"\\v[\\v[1]]", "42"},
+        {"\\v1[3]", "-5"},
+        {"\\s[2]", "str\\v[1]"},  // inserted text stays source in one pass
+        {"\\sys[0]", "0"},
+        {"\\c[19]x", Bytes({1, 6, 2, 0x0E, 0x0E, 0x21, 1}) + "x"},
+        {"\\c[12000]", Bytes({1, 6, 2, 0x10, 0x2A, 0x1D, 1})},
+        {"\\c[-4]", Bytes({1, 6, 2, 0x0E, 0x0E, 0x0E, 1})},
+        {"\\font[2]", Bytes({1, 4, 0x11, 0x10, 1})},
+        {"\\font[7]", Bytes({1, 4, 0x11, 0x11, 1})},     // kept inside 0..3
+        {"\\font[-14]", Bytes({1, 4, 0x11, 0x0E, 1})},   // never a NUL byte
+        {"\\f[1]", Bytes({1, 5, 3, 0x0E, 0x10, 1})},
+        {"\\m[99999]", Bytes({1, 5, 4, 0x0E + 10, 0x0E, 1})},  // 640 = 10 x 64
+        {"\\-[150]", Bytes({1, 3, 7, 220})},
+        {"\\-[-100]", Bytes({1, 3, 7, 0x14})},
+        {"\\sp[0]", Bytes({1, 6, 0x0C, 0x1D, 0x4D, 0x4D, 1})},
+        {"\\space[-2000]", Bytes({1, 4, 0x12, 0x0E, 0x0E})},
+        {"\\i[5]", Bytes({1, 5, 0x16, 0x0E, 0x0E, 0x13})},
+        {"\\iS[5]", Bytes({1, 5, 0x1F, 0x0E, 0x0E, 0x13})},
+        {"\\cE[-1]", Bytes({1, 5, 0x21, 0x0E, 0x0E, 0x0E})},
+        {"\\cS[3]", Bytes({1, 5, 0x24, 0x0E, 0x0E, 0x12})},
+        {"\\wE[9]", Bytes({1, 5, 0x23, 0x0E, 0x13, 1})},
+        {"\\isize[50]", Bytes({1, 5, 0x25, 0x0E, 0x0E, 0x0E + 50})},
+        {"\\mx[-6000]", Bytes({1, 5, 0x18, 0x0E, 0x0E, 1})},
+        {"\\E\\N\\.\\!\\^", Bytes({1, 2, 5, 1, 2, 6, 1, 2, 0x0E, 1, 2, 0x0F, 1, 2, 0x10})},
+        {"<L><C><R>", Bytes({1, 2, 0x13, 1, 2, 0x14, 1, 2, 0x15})},
+        {"\\A+\\A-\\sh+\\sh-\\>\\<",
+         Bytes({1, 2, 0x1A, 1, 2, 0x1B, 1, 2, 0x28, 1, 2, 0x29, 1, 2, 0x20, 1, 2, 0x0B})},
+        {"\\r[a,b]", Bytes({1, 2, 9}) + "a,b]"},
+        {"\\img[x.png]\\imgS[y]", Bytes({1, 2, 0x17}) + "x.png]" + Bytes({1, 2, 0x22}) + "y]"},
+        {"a\\qb", "a" + Bytes({1, 2, 1}) + "qb"},
+        {"a\\ab", "a\\ab"},
+        {"end\\", "end" + Bytes({1, 2, 1})},
+        {"\\\\v[1]", Bytes({1, 2, 1}) + "v[1]"},
+        {"l1\r\nl2", "l1\nl2"},
+        {"日本\\v[1]語", "日本7語"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Full(c.in), c.want);
+    }
+    // \ay[10]: 5010 = 78 x 64 + 18
+    EXPECT_EQ(Full("\\ay[10]"), Bytes({1, 5, 0x1E, 0x0E + 78, 0x0E + 18, 1}));
+}
+
+TEST_F(TextExpand, ValueOnlyLeavesFormattingAlone) {
+    EXPECT_EQ(ValueOnly("\\c[2]\\v[1]\\\\v[1]\\pic[1]\r\n"), "\\c[2]7\\\\v[1]\\pic[1]\r\n");
+}
+
+TEST_F(TextExpand, DatabaseCodesInThreeFormsAndSecondPass) {
+    EXPECT_EQ(Full("\\udb[3]"), "Items");
+    EXPECT_EQ(Full("\\udb[3:4]"), "Sword7");          // data name: second pass
+    EXPECT_EQ(Full("\\udb[3:4:1]"), "sharp 42");      // string cell: second pass
+    EXPECT_EQ(Full("\\udb[3:4:0]"), "1234");          // number cell
+    EXPECT_EQ(Full("\\s[2]\\udb[3]"), "str\\v[1]Items");  // no second pass without a name or cell
+    EXPECT_EQ(Full("\\s[2]\\udb[3:4]"), "str7Sword7");
+    EXPECT_EQ(Full("\\udb[3] x:4]"), "Sword7");  // a later colon belongs to the code
+    EXPECT_TRUE(scope_.world().reports.empty());
+    EXPECT_EQ(Full("\\udb[3"), "\\udb[3");
+    ASSERT_EQ(scope_.world().reports.size(), 1u);
+    EXPECT_EQ(scope_.world().reports[0][0], "ERROR: Cannot find \\?db of ]");
+}
+
+TEST_F(TextExpand, MissingBracketReportsAndKeepsTheRest) {
+    struct Case { std::string in; std::string want; const char* message; } cases[] = {
+        {"\\v[1", "7[1", "ERROR: Cannot find \\v[ of ]"},
+        {"\\c[3", Bytes({1, 6, 2, 0x0E, 0x0E, 0x11, 1}) + "[3", "ERROR: Cannot find \\?c of ]"},
+        {"\\f+[3", Bytes({1, 5, 0x27, 0x0E + 78, 0x0E + 11, 1}) + "+[3", "ERROR: Cannot find \\f+ of ]"},
+        {"\\i[3", Bytes({1, 5, 0x16, 0x0E, 0x0E, 0x11}) + "[3", "ERROR: Cannot find \\i of ]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        scope_.world().reports.clear();
+        EXPECT_EQ(Full(c.in), c.want);
+        ASSERT_EQ(scope_.world().reports.size(), 1u);
+        EXPECT_EQ(scope_.world().reports[0][0], c.message);
+        EXPECT_EQ(scope_.world().reports[0][1], "where");
+    }
+}
+
+TEST_F(TextExpand, RangeReports) {
+    Full("\\c[12000]");
+    ASSERT_EQ(scope_.world().reports.size(), 1u);
+    EXPECT_EQ(scope_.world().reports[0][1], "Specified color  > 12000");
+    Full("\\font[7]");
+    EXPECT_EQ(scope_.world().reports.size(), 2u);
+    Full("\\-[150]");
+    EXPECT_EQ(scope_.world().reports.size(), 2u);  // only in test play
+    scope_.world().testPlay = 1;
+    Full("\\-[150]");
+    ASSERT_EQ(scope_.world().reports.size(), 3u);
+    EXPECT_EQ(scope_.world().reports[2][1], "150");
+}
+
+TEST_F(TextExpand, AtLineWrapAndPictureText) {
+    const auto message = [](const std::string& text) {
+        return Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, true, text);
+    };
+    EXPECT_EQ(message("@12\nHello"), "Hello");
+    EXPECT_EQ(g_Variables.ReadInt(9'000'000), 12);
+    g_Variables.WriteInt(9'000'000, 3);
+    EXPECT_EQ(message("@12"), "");
+    EXPECT_EQ(g_Variables.ReadInt(9'000'000), 3);
+    EXPECT_EQ(message("@1234567890\nx"), "x");
+    EXPECT_EQ(g_Variables.ReadInt(9'000'000), 0);
+    EXPECT_EQ(scope_.world().reports.size(), 1u);
+
+    const std::string prefix = "<\\v[1]>", suffix = "\\E";
+    EXPECT_EQ(Text_ExpandCodes(0, 0, 0, false, true, &prefix, &suffix, false, "x"),
+              "<7>x" + Bytes({1, 2, 5}));
+    scope_.world().pictureTexts = {"", std::string("pic\0tail", 8)};
+    EXPECT_EQ(Full("[\\pic[1]]"), "[pic]");
+}
+
+TEST(TextScan, KindsAndPositions) {
+    std::vector<int32_t> kinds, positions;
+    Text_ScanCodes("\\cself[1]\\sysS[2]<C>\\\\v", kinds, positions, false);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{CODE_COMMON_SELF, CODE_SYS_STRING, CODE_ALIGN_CENTRE,
+                                           CODE_ESCAPED_BACKSLASH}));
+    EXPECT_EQ(positions, (std::vector<int32_t>{0, 9, 17, 20}));
+    kinds.clear();
+    positions.clear();
+    Text_ScanCodes("\\v[", kinds, positions, false);  // nothing after the "["
+    EXPECT_TRUE(kinds.empty());
+}
+
+TEST(TextScan, NumbersSaturate) {
+    EXPECT_EQ(Text_ParseNumber("  -12x", 0), -12);
+    EXPECT_EQ(Text_ParseNumber("99999999999999", 0), INT32_MAX);
+    EXPECT_EQ(Text_ParseNumber("x", 0), 0);
+    EXPECT_EQ(Text_ParseNumber("5", 9), 0);
+}
+
+}  // namespace

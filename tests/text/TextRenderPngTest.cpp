@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TextFontFixture.h"
+#include "picture/GameScreen.h"
+#include "platform/BackBuffer.h"
+#include "platform/PngWrite.h"
+#include "platform/graphics/KitGraph.h"
+#include "text/TextExpand.h"
+
+namespace {
+
+using TextRenderPng = TextFontTest;
+
+int CountColour(const Surface& s, int x1, int x2, bool (*match)(uint32_t)) {
+    int n = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = std::max(0, x1); x < std::min(s.width, x2); ++x) n += match(s.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+// A line with colours, an icon and Japanese text, drawn into the back buffer
+// and written as a PNG beside the test output for a person to look at.
+TEST_F(TextRenderPng, ColoursIconAndJapaneseAreDrawn) {
+    if (!TextFontFileExists(kTextIpaGothic)) GTEST_SKIP() << "install fonts-ipafont-gothic";
+    // Colour 13 is the ruby colour.
+    SetPalette({0xFFFFFF, 0xFF4040, 0x40FF40, 0x6080FF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF80});
+    Surface icon(16, 16, 0xFFFFD000u);
+    for (int i = 0; i < 16; ++i) icon.Set(i, i, 0xFF000000u);
+    g_TextIcons.handles.assign(2, 0);
+    g_TextIcons.handles[1] = KitGraph_CreateFromPixels(icon, true);
+    g_TextIcons.widths[1] = 16;
+    g_TextIcons.heights[1] = 16;
+
+    Plat_ResizeBackBuffer(480, 96);
+    g_Screen.rubySize = 12;
+    Game_TextEngine e;
+    e.instant = 1;
+    e.originX = 8;
+    e.originY = 8;
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false,
+                                    "Hello \\c[1]red \\c[2]green\\c[0] \\i[1] 日本語のテキスト\n"
+                                    "\\E\\cE[1]\\c[3]Edge\\N \\cS[1]\\sh+shadow\\sh- \\r[漢字,かんじ]");
+    int w = 0, h = 0;
+    e.Measure(&w, &h);
+    e.Render(true, 0, 1, 1);
+
+    const Surface& s = Plat_BackBuffer();
+    const std::string dir = std::filesystem::current_path().string() + "/text_render";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(Plat_WritePng(s, dir + "/colours_icon_japanese.png"));
+
+    const auto red = [](uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120; };
+    const auto green = [](uint32_t p) { return ((p >> 8) & 0xFF) > 200 && ((p >> 16) & 0xFF) < 120; };
+    const auto gold = [](uint32_t p) { return (p & 0xFFFFFF) == 0xFFD000; };
+    const auto white = [](uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFF; };
+    EXPECT_GT(CountColour(s, 0, s.width, red), 20);
+    EXPECT_GT(CountColour(s, 0, s.width, green), 20);
+    EXPECT_GT(CountColour(s, 0, s.width, gold), 100);  // the icon, whole but its diagonal
+    // Japanese glyphs to the right of the icon.
+    int iconRight = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (gold(s.At(x, y))) iconRight = std::max(iconRight, x);
+    EXPECT_GT(CountColour(s, iconRight + 4, s.width, white), 150);
+    const auto ruby = [](uint32_t p) { return ((p >> 16) & 0xFF) > 200 && (p & 0xFF) < 160 && ((p >> 8) & 0xFF) > 200; };
+    EXPECT_GT(CountColour(s, 0, s.width, ruby), 20);
+    EXPECT_GT(w, 200);
+    EXPECT_GT(h, 40);
+    KitHandle_Delete(g_TextIcons.handles[1]);
+}
+
+}  // namespace
