@@ -17,7 +17,7 @@
 #include "sound/SoundManager.h"
 
 Game_Map g_Map;
-uint8_t& g_NeedRefresh = g_Map.needRefresh;
+uint8_t g_NeedRefresh = 0;
 int32_t g_PanoramaByFile = 0;
 
 Game_Map::Game_Map() {
@@ -238,6 +238,7 @@ void Game_Map::RefreshEvents() {
         for (auto& entry : parallelEvents) CommonEvent_RefreshParallel(entry);
     }
     needRefresh = 0;
+    if (this == &g_Map) g_NeedRefresh = 0;
 }
 
 void CommonEvent_RefreshParallel(ParallelCommonEvent& entry) {
@@ -310,7 +311,7 @@ void Game_Map::UpdateShake() {
 
 void Game_Map::Update() {
     g_CommandsThisFrame = 0;
-    if (needRefresh) RefreshEvents();
+    if (needRefresh || g_NeedRefresh) RefreshEvents();
 
     ScrollAxis(displayX, scrollRestX, scrollSpeedX, scrollDirX, 4, loopX, GetWidth(), Map_GameScreenWidth());
     ScrollAxis(displayY, scrollRestY, scrollSpeedY, scrollDirY, 8, loopY, GetHeight(), Map_GameScreenHeight());

@@ -106,8 +106,9 @@ private:
 };
 
 extern Game_Map g_Map;
-// The refresh request as scripts and the scene set it: g_Map's needRefresh.
-extern uint8_t& g_NeedRefresh;
+// The refresh request as scripts and the scene set it; the next map update
+// honours it like needRefresh and clears both.
+extern uint8_t g_NeedRefresh;
 // 1 while the panorama comes from a file named in the screen state, not a list entry.
 extern int32_t g_PanoramaByFile;
 

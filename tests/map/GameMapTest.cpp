@@ -266,7 +266,6 @@ TEST_F(MapTest, CopiesAreMemberWiseAndTheSceneNamesFollowTheirOwnMap) {
     EXPECT_EQ(&g_Map.data, &g_Map.mapData);
 
     g_NeedRefresh = 1;
-    EXPECT_EQ(g_Map.needRefresh, 1);
     g_Map.Update();
     EXPECT_EQ(g_NeedRefresh, 0);
 }
