@@ -1,6 +1,7 @@
 #include "interpreter/Dispatch.h"
 #include "interpreter/CmdBranch.h"
 #include "interpreter/CmdEventControl.h"
+#include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdMessage.h"
 #include "interpreter/CmdVariable.h"
 
@@ -35,6 +36,7 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterBranchCommands();
     Interp_RegisterMessageCommands();
     Interp_RegisterEventControlCommands();
+    Interp_RegisterKeyInputCommands();
 }
 
 bool Game_Interpreter::ExecuteCommands() {

@@ -7,6 +7,7 @@
 #include "gamedata/GameData.h"
 #include "interpreter/GameInterpreter.h"
 #include "map/GameMap.h"
+#include "map/MapParallel.h"
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
 #include "platform/BackBuffer.h"
@@ -40,9 +41,11 @@ bool SpinPumping(int64_t us) {
 const PacerClock kKitClock{KitTime_GetMilliseconds, KitTime_GetMicroseconds, [](int ms) { KitTime_Wait(ms); },
                            SpinPumping};
 
-// The map's parallel common events: their interpreters run once a frame. The
-// map has none until map events and parallel common events are built.
-void RunParallelCommonEvents() { Trace("parallel common events"); }
+// The map's parallel common events: their interpreters run once a frame.
+void RunParallelCommonEvents() {
+    Trace("parallel common events");
+    Map_RunParallelCommonEvents();
+}
 
 void UpdateTransitionTimers() {
     g_System.transitionTimer = std::max(-10, g_System.transitionTimer - g_FramesPerUpdate);

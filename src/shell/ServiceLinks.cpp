@@ -7,11 +7,14 @@
 #include "data/DataServices.h"
 #include "data/FileHandle.h"
 #include "gamedata/MapData.h"
+#include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/InterpServices.h"
 #include "interpreter/VarServices.h"
 #include "platform/PlatOs.h"
 #include "platform/graphics/KitGraph.h"
+#include "shell/GameIni.h"
 #include "text/EncodedText.h"
 
 namespace {
@@ -41,6 +44,9 @@ void ScriptMessageBox(const std::string& caption, const std::string& text) { Pla
 
 void ScriptClipboard(const std::string& utf8) { Plat_SetClipboardText(utf8); }
 
+// The player settings that copy every shown message to the clipboard.
+bool MessagesToClipboard() { return g_MainTextToClipBoard >= 1 && g_ClipBoardUse >= 1; }
+
 }  // namespace
 
 void Shell_LinkServices() {
@@ -50,4 +56,6 @@ void Shell_LinkServices() {
     g_VarServices.upgradeLegacyCodes = UpgradeLegacy;
     g_CmdServices.messageBox = ScriptMessageBox;
     g_CmdServices.copyToClipboard = ScriptClipboard;
+    g_CmdServices.messageToClipboard = MessagesToClipboard;
+    g_InterpServices.pollKeyInput = Interp_PollKeyInput;
 }

@@ -1,4 +1,5 @@
 // The villagers' character sheets, the window images and the text icons.
+#include <cmath>
 #include <cstdlib>
 
 #include "demo/DemoGame.h"
@@ -154,13 +155,20 @@ Surface Demo_Icon(int number) {
         for (int r = 0; r < 9; ++r) FillRect(s, 3 + r, 10 + r, 18 - 2 * r, 1, Rgb(230, 40, 70));
         FillEllipse(s, 7, 7, 2, 2, Rgb(255, 180, 190));
         break;
-    case 2:  // star
-        for (int r = 0; r < 22; ++r) {
-            const int half = r < 9 ? r / 3 + 1 : (r < 12 ? 11 : std::abs(r - 21) / 2 + 3);
-            FillRect(s, 12 - half, 1 + r, 2 * half, 1, Rgb(255, 214, 40));
+    case 2: {  // star
+        std::vector<double> outer, inner;
+        for (int k = 0; k < 10; ++k) {
+            const double r = k % 2 == 0 ? 11.5 : 5.0;
+            const double a = -1.5707963 + k * 0.62831853;
+            outer.push_back(12 + std::cos(a) * (r + 1.2));
+            outer.push_back(12.5 + std::sin(a) * (r + 1.2));
+            inner.push_back(12 + std::cos(a) * r);
+            inner.push_back(12.5 + std::sin(a) * r);
         }
-        FrameRect(s, 11, 1, 2, 2, kInk);
+        FillPolygon(s, outer, kInk);
+        FillPolygon(s, inner, Rgb(255, 214, 40));
         break;
+    }
     case 3:  // coin
         FillEllipse(s, 12, 12, 10, 10, kInk);
         FillEllipse(s, 12, 12, 9, 9, Rgb(240, 190, 50));

@@ -54,6 +54,21 @@ void FillEllipse(Surface& s, int cx, int cy, int rx, int ry, uint32_t colour) {
     }
 }
 
+void FillPolygon(Surface& s, const std::vector<double>& xy, uint32_t colour) {
+    const size_t n = xy.size() / 2;
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            bool inside = false;
+            for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                const double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+                if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
+            }
+            if (inside) s.Set(x, y, colour);
+        }
+    }
+}
+
 void Speckle(Surface& s, int x, int y, int w, int h, uint32_t colour, int every, int seed) {
     for (int yy = y; yy < y + h; ++yy)
         for (int xx = x; xx < x + w; ++xx)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Surface.h"
 
@@ -19,6 +20,8 @@ uint32_t Hash(int x, int y, int seed);
 void FillRect(Surface& s, int x, int y, int w, int h, uint32_t colour);
 void FrameRect(Surface& s, int x, int y, int w, int h, uint32_t colour);
 void FillEllipse(Surface& s, int cx, int cy, int rx, int ry, uint32_t colour);
+// A polygon given as x, y pairs (even-odd rule, sampled at pixel centres).
+void FillPolygon(Surface& s, const std::vector<double>& xy, uint32_t colour);
 // Speckles of `colour` over a rectangle, about one pixel in `every`.
 void Speckle(Surface& s, int x, int y, int w, int h, uint32_t colour, int every, int seed);
 // Copies a whole surface onto another at (x, y), skipping clear pixels.
