@@ -10,9 +10,11 @@
 #include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/VarServices.h"
+#include "picture/GraphicLoad.h"
 #include "platform/PlatOs.h"
 #include "platform/graphics/KitGraph.h"
 #include "text/EncodedText.h"
+#include "text/TextServices.h"
 
 namespace {
 
@@ -39,6 +41,12 @@ std::string UpgradeLegacy(const std::string& text) { return Text_UpgradeLegacyCo
 
 void ScriptMessageBox(const std::string& caption, const std::string& text) { Plat_MessageBox(caption, text); }
 
+// Images inside text share the map's graphic cache: loaded once per map.
+int TextCachedGraphic(const std::string& name) {
+    if (name.empty() || !Graphic_LoadCached(name, 1, 1, 0)) return -1;
+    return Graphic_Handle(Graphic_Entry(name), 0);
+}
+
 void ScriptClipboard(const std::string& utf8) { Plat_SetClipboardText(utf8); }
 
 }  // namespace
@@ -50,4 +58,5 @@ void Shell_LinkServices() {
     g_VarServices.upgradeLegacyCodes = UpgradeLegacy;
     g_CmdServices.messageBox = ScriptMessageBox;
     g_CmdServices.copyToClipboard = ScriptClipboard;
+    g_TextServices.loadCachedGraphic = TextCachedGraphic;
 }
