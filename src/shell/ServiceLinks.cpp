@@ -12,10 +12,12 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
 #include "interpreter/VarServices.h"
+#include "picture/GraphicLoad.h"
 #include "platform/PlatOs.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
 #include "text/EncodedText.h"
+#include "text/TextServices.h"
 
 namespace {
 
@@ -42,6 +44,12 @@ std::string UpgradeLegacy(const std::string& text) { return Text_UpgradeLegacyCo
 
 void ScriptMessageBox(const std::string& caption, const std::string& text) { Plat_MessageBox(caption, text); }
 
+// Images inside text share the map's graphic cache: loaded once per map.
+int TextCachedGraphic(const std::string& name) {
+    if (name.empty() || !Graphic_LoadCached(name, 1, 1, 0)) return -1;
+    return Graphic_Handle(Graphic_Entry(name), 0);
+}
+
 void ScriptClipboard(const std::string& utf8) { Plat_SetClipboardText(utf8); }
 
 // The player settings that copy every shown message to the clipboard.
@@ -58,4 +66,5 @@ void Shell_LinkServices() {
     g_CmdServices.copyToClipboard = ScriptClipboard;
     g_CmdServices.messageToClipboard = MessagesToClipboard;
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
+    g_TextServices.loadCachedGraphic = TextCachedGraphic;
 }
