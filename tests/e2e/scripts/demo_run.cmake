@@ -1,5 +1,5 @@
 # One headless run of the bundled demo game with scripted input.
-#   -DPLAYER=path -DMAKER=path-of-vorn-make-demo -DWORK=dir -DCASE=name
+#   -DPLAYER=path -DMAKER=path-of-vorn-make-demo -DWORK=dir -DCASE=name -DWINDOWS=0|1
 # Every message a script shows is copied to the clipboard (the player setting
 # MainText_to_ClipBoard), so the transcript lists them in order.
 file(REMOVE_RECURSE ${WORK})
@@ -25,6 +25,25 @@ elseif(CASE STREQUAL "sub-key-tip")
     "@60 key LShift down\n@62 key LShift up\n"
     "@150 key Z down\n@152 key Z up\n"
     "@200 key C down\n@202 key C up\n")
+elseif(CASE STREQUAL "talk-yes" OR CASE STREQUAL "talk-no")
+  # Walk up two tiles to the elder, talk, close his greeting, answer his
+  # question (confirm: "yes"; down then confirm: "no"), close his reply, then
+  # talk again: he now tells the answer he keeps in variable 1.
+  set(frames 900)
+  set(dump "100,250,400,700")
+  if(CASE STREQUAL "talk-yes")
+    set(answer "@410 key Z down\n@412 key Z up\n")
+  else()
+    set(answer "@400 key Down down\n@402 key Down up\n@410 key Z down\n@412 key Z up\n")
+  endif()
+  file(WRITE ${WORK}/input.txt
+    "@40 key Up down\n@100 key Up up\n"
+    "@110 key Z down\n@112 key Z up\n"
+    "@260 key Z down\n@262 key Z up\n"
+    "${answer}"
+    "@550 key Z down\n@552 key Z up\n"
+    "@600 key Z down\n@602 key Z up\n"
+    "@800 key Z down\n@802 key Z up\n")
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()
@@ -71,8 +90,38 @@ if(CASE STREQUAL "idle")
   if(NOT EXISTS ${WORK}/frames/frame-000200.png)
     message(FATAL_ERROR "frame 200 was not dumped:\n${transcript}")
   endif()
+elseif(CASE MATCHES "^talk-")
+  if(CASE STREQUAL "talk-yes")
+    set(reply "Ho ho!")
+    set(kept "like it here \\(answer 1\\)")
+  else()
+    set(reply "Flora's flowers")
+    set(kept "Still not fond of us \\(answer 2\\)")
+  endif()
+  set(expected "Welcome to Vorn Village" "do you like our little village" "${reply}" "${kept}")
+  list(LENGTH expected want)
+  if(NOT n EQUAL want)
+    message(FATAL_ERROR "expected ${want} messages from the elder, got ${n}:\n${said}\n\n${transcript}")
+  endif()
+  foreach(i RANGE 0 3)
+    list(GET said ${i} line)
+    list(GET expected ${i} pattern)
+    if(NOT line MATCHES "^clipboard Elder Oren: " OR NOT line MATCHES "${pattern}")
+      message(FATAL_ERROR "message ${i} should hold '${pattern}':\n${said}")
+    endif()
+  endforeach()
+  foreach(f 100 250 400 700)
+    if(NOT EXISTS ${WORK}/frames/frame-000${f}.png)
+      message(FATAL_ERROR "frame ${f} was not dumped")
+    endif()
+  endforeach()
 elseif(CASE STREQUAL "sub-key-tip")
-  if(n LESS 1 OR NOT said MATCHES "^clipboard Village tip")
-    message(FATAL_ERROR "the sub key brought no tip:\n${said}\n\n${transcript}")
+  # Without the message window (WINDOWS 0) the first tip is never closed.
+  set(want 1)
+  if(WINDOWS)
+    set(want 2)
+  endif()
+  if(NOT n EQUAL want OR NOT said MATCHES "^clipboard Village tip")
+    message(FATAL_ERROR "expected the tip ${want} time(s):\n${said}\n\n${transcript}")
   endif()
 endif()
