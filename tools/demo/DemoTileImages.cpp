@@ -130,8 +130,14 @@ void Fence(Surface& s, int x, int y, bool horizontal) {
             FillRect(s, x + px + 1, y + 9, 3, 18, Shade(kWood, 20));
         }
     } else {
-        FillRect(s, x + 13, y, 6, T, kOutline);
-        FillRect(s, x + 14, y, 4, T, Shade(kWood, 20));
+        for (int rx : {11, 18}) {
+            FillRect(s, x + rx, y, 4, T, kOutline);
+            FillRect(s, x + rx + 1, y, 2, T, kWood);
+        }
+        for (int py : {2, 18}) {
+            FillRect(s, x + 9, y + py, 14, 10, kOutline);
+            FillRect(s, x + 10, y + py + 1, 12, 8, Shade(kWood, 20));
+        }
     }
 }
 
