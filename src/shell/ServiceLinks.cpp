@@ -10,6 +10,7 @@
 #include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/VarServices.h"
+#include "map/MapServices.h"
 #include "platform/PlatOs.h"
 #include "platform/graphics/KitGraph.h"
 #include "text/EncodedText.h"
@@ -50,4 +51,5 @@ void Shell_LinkServices() {
     g_VarServices.upgradeLegacyCodes = UpgradeLegacy;
     g_CmdServices.messageBox = ScriptMessageBox;
     g_CmdServices.copyToClipboard = ScriptClipboard;
+    Map_LinkServices();
 }
