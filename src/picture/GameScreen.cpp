@@ -6,9 +6,7 @@
 // Built with the plain geometry: the game's own is not known before start-up,
 // and title processing builds the screen state again once it is.
 Game_Screen g_Screen{ScreenGeometry()};
-int g_GraphicCacheClears = 0;
 
-void Graphic_ClearCache() { ++g_GraphicCacheClears; }
 void Picture_ClearAll(bool) {}
 void Picture_UpdateAll() {}
 

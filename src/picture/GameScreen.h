@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "interpreter/GameInterpreter.h"
+#include "picture/GraphicLoad.h"
 
 // The screen state kept with the game: the presentation and behaviour settings
 // that scripts reach as system variables, the colour tone with its fade, the
@@ -165,12 +166,9 @@ ScreenGeometry Screen_CurrentGeometry();
 // The player's frame-skip choice brought into 0..2 (after the defaults took it).
 void Screen_ClampFrameSkipSetting();
 
-// The image cache and the numbered pictures. Nothing is cached or shown yet;
-// the counters let the shell's clearing be checked.
-void Graphic_ClearCache();
+// The numbered pictures. Nothing is shown yet.
 void Picture_ClearAll(bool withImageCache);
 void Picture_UpdateAll();
-extern int g_GraphicCacheClears;
 
 // Frame-skip factor for a level: 1.0, 0.5, 0.25 for 0, 1, 2.
 float Screen_FrameSkipFactor(int level);

@@ -11,9 +11,11 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/VarServices.h"
 #include "map/MapServices.h"
+#include "picture/GraphicLoad.h"
 #include "platform/PlatOs.h"
 #include "platform/graphics/KitGraph.h"
 #include "text/EncodedText.h"
+#include "text/TextServices.h"
 
 namespace {
 
@@ -40,6 +42,12 @@ std::string UpgradeLegacy(const std::string& text) { return Text_UpgradeLegacyCo
 
 void ScriptMessageBox(const std::string& caption, const std::string& text) { Plat_MessageBox(caption, text); }
 
+// Images inside text share the map's graphic cache: loaded once per map.
+int TextCachedGraphic(const std::string& name) {
+    if (name.empty() || !Graphic_LoadCached(name, 1, 1, 0)) return -1;
+    return Graphic_Handle(Graphic_Entry(name), 0);
+}
+
 void ScriptClipboard(const std::string& utf8) { Plat_SetClipboardText(utf8); }
 
 }  // namespace
@@ -51,5 +59,6 @@ void Shell_LinkServices() {
     g_VarServices.upgradeLegacyCodes = UpgradeLegacy;
     g_CmdServices.messageBox = ScriptMessageBox;
     g_CmdServices.copyToClipboard = ScriptClipboard;
+    g_TextServices.loadCachedGraphic = TextCachedGraphic;
     Map_LinkServices();
 }

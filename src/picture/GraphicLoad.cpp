@@ -1,0 +1,187 @@
+#include "picture/GraphicLoad.h"
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalog/MessageCatalog.h"
+#include "data/FileHandle.h"
+#include "data/PathSafety.h"
+#include "gamedata/DataFolders.h"
+#include "interpreter/ScriptPosition.h"
+#include "platform/Format.h"
+#include "platform/graphics/KitGraph.h"
+#include "shell/ErrorReporter.h"
+#include "shell/ShellGlobals.h"
+
+std::map<std::string, int32_t> g_GraphicCache;
+std::vector<std::vector<int>> g_GraphicHandles;
+std::vector<int32_t> g_GraphicColumns;
+std::vector<int32_t> g_GraphicRows;
+int g_GraphicCacheClears = 0;
+
+namespace {
+
+// The whole file behind path, or false when it cannot be opened or read. Names
+// that would leave the game folder are treated as missing.
+bool ReadWhole(const std::string& name, std::vector<uint8_t>& buffer) {
+    if (!Path_IsSafeRelative(name, 1)) return false;
+    const std::string path = g_DataRoot + name;
+    const int handle = File_Open(path);
+    if (handle == 0) return false;
+    const int64_t size = File_GetSize(path);
+    // Sizes that cannot be an image we could hold are refused, not allocated.
+    bool ok = size >= 0 && static_cast<uint64_t>(size) <= (uint64_t{1} << 31);
+    if (ok) {
+        buffer.resize(static_cast<size_t>(size));
+        ok = File_Read(buffer.data(), buffer.size(), handle) == size;
+    }
+    KitHandle_Close(handle);
+    return ok;
+}
+
+int MakeImage(const std::vector<uint8_t>& buffer) {
+    if (buffer.empty()) return -1;
+    return KitGraph_CreateFromMemory(buffer.data(), buffer.size(), nullptr, 0, 1, 0);
+}
+
+// Appends the cells of image (columns x rows, remainders dropped at the right
+// and bottom edges) after whatever the list already holds.
+void AppendCells(std::vector<int>& list, int image, int32_t columns, int32_t rows) {
+    int w = 0, h = 0;
+    KitGraph_GetSize(image, &w, &h);
+    if (columns < 1 || rows < 1) return;
+    const int cw = w / columns;
+    const int ch = h / rows;
+    list.reserve(list.size() + static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) list.push_back(KitGraph_Derive(c * cw, r * ch, cw, ch, image));
+}
+
+bool IsMovieName(const std::string& name) {
+    std::string upper = name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const char* ext : {".MP4", ".OGV", ".MPG", ".AVI"}) {
+        const std::string e = ext;
+        if (upper.size() >= e.size() && upper.compare(upper.size() - e.size(), e.size(), e) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, int32_t bySize) {
+    if (g_GraphicCache.count(name) != 0) return true;
+    if (name.empty()) return true;
+    std::vector<uint8_t> buffer;
+    if (!ReadWhole(name, buffer)) {
+        Err_Report(true, Msg_Translate("■LoadGraphic error:以下のファイルが見つかりません"),
+                   Fmt_Format(Msg_Translate("■エラー:「%s」が見つかりません\n"), (g_DataRoot + name).c_str()),
+                   Msg_Translate("ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+        return false;
+    }
+    const int image = MakeImage(buffer);
+    if (image == -1) {
+        if (IsMovieName(name))
+            Err_Report(true, Msg_Translate("■LoadGraphic error:動画ファイルは読み込めません"), name, "");
+        else
+            Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "),
+                       Msg_Translate("WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
+                       name);
+        return false;
+    }
+    int w = 0, h = 0;
+    KitGraph_GetSize(image, &w, &h);
+    if (bySize == 1) {
+        // A cell size of 0 would divide by zero: such an image is one cell.
+        columns = columns > 0 ? w / columns : 1;
+        rows = rows > 0 ? h / rows : 1;
+    }
+    // An image smaller than one cell still gets a cell: callers index cell 1.
+    if (columns < 1) columns = 1;
+    if (rows < 1) rows = 1;
+    const int32_t entry = static_cast<int32_t>(g_GraphicHandles.size());
+    g_GraphicCache[name] = entry;
+    g_GraphicColumns.push_back(columns);
+    g_GraphicRows.push_back(rows);
+    g_GraphicHandles.push_back({image});
+    AppendCells(g_GraphicHandles.back(), image, columns, rows);
+    return true;
+}
+
+bool Graphic_ReloadCache(int mode) {
+    for (const auto& [name, entry] : g_GraphicCache) {
+        if (name.empty()) continue;
+        std::vector<uint8_t> buffer;
+        if (!ReadWhole(name, buffer)) {
+            Err_Report(true,
+                       Fmt_Format(Msg_Translate("■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
+                                  (g_DataRoot + name).c_str(), name.c_str()),
+                       Msg_Translate("ファイル読み込みエラー"), "");
+            return false;
+        }
+        std::vector<int>& list = g_GraphicHandles[static_cast<size_t>(entry)];
+        if (mode == 1) {
+            for (int handle : list) KitHandle_Delete(handle);
+            list.clear();
+            const int image = MakeImage(buffer);
+            list.push_back(image);
+            if (image != -1) AppendCells(list, image, g_GraphicColumns[entry], g_GraphicRows[entry]);
+        } else if (!list.empty()) {
+            KitGraph_ReloadFromMemory(buffer.data(), buffer.size(), list[0], nullptr, 0, 1, 0);
+        }
+    }
+    return true;
+}
+
+bool Graphic_ClearCache() {
+    ++g_GraphicCacheClears;
+    // Cells first: they are views of the whole image.
+    for (auto& list : g_GraphicHandles)
+        for (auto it = list.rbegin(); it != list.rend(); ++it) KitHandle_Delete(*it);
+    g_GraphicHandles.clear();
+    g_GraphicCache.clear();
+    g_GraphicColumns.clear();
+    g_GraphicRows.clear();
+    return true;
+}
+
+int Graphic_LoadDivided(const std::string& name, int32_t columns, int32_t rows, std::vector<int>* cells, bool quiet) {
+    if (name.empty()) return -1;
+    std::vector<uint8_t> buffer;
+    if (!ReadWhole(name, buffer)) {
+        if (!quiet)
+            Err_Report(true,
+                       Fmt_Format(Msg_Translate("■ファイル %s (分割 %d,%d)が見つかりません\n"),
+                                  (g_DataRoot + name).c_str(), columns, rows),
+                       Msg_Translate(u"ファイル読み込みエラー"), "");
+        return -1;
+    }
+    // Always from the bytes already read: the test-play path and the plain path
+    // make the same image, and the file is opened once.
+    const int image = MakeImage(buffer);
+    if (image == -1) {
+        Err_Report(true, Fmt_Format(Msg_Translate("【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
+                   "", Interp_DescribeLocation());
+        return -1;
+    }
+    if (cells != nullptr && (columns > 1 || rows > 1)) {
+        cells->clear();
+        cells->push_back(image);
+        AppendCells(*cells, image, columns, rows);
+    }
+    return image;
+}
+
+int Graphic_Entry(const std::string& name) {
+    auto it = g_GraphicCache.find(name);
+    return it == g_GraphicCache.end() ? -1 : it->second;
+}
+
+int Graphic_Handle(int entry, int cell) {
+    if (entry < 0 || static_cast<size_t>(entry) >= g_GraphicHandles.size()) return -1;
+    const auto& list = g_GraphicHandles[static_cast<size_t>(entry)];
+    if (cell < 0 || static_cast<size_t>(cell) >= list.size()) return -1;
+    return list[static_cast<size_t>(cell)];
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "catalog/MessageCatalog.h"
+#include "gamedata/DataFolders.h"
+#include "picture/GraphicLoad.h"
+#include "platform/PngWrite.h"
+#include "platform/graphics/KitGraph.h"
+#include "shell/GameSystem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GraphicLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("vorn_graphic_" + std::to_string(::getpid()));
+        fs::create_directories(root_ / "sub");
+        savedRoot_ = g_DataRoot;
+        g_DataRoot = root_.string() + "/";
+        g_System = Game_System();
+        g_System.sceneState = SCENE_RUNNING;
+        savedEnglish_ = g_EnglishUi;
+        g_EnglishUi = 0;  // the engine's own texts
+        Graphic_ClearCache();
+    }
+    void TearDown() override {
+        Graphic_ClearCache();
+        g_DataRoot = savedRoot_;
+        g_EnglishUi = savedEnglish_;
+        fs::remove_all(root_);
+    }
+    // An image whose pixel at (x, y) is x + 256 y, so a cell's origin can be read back.
+    void WriteImage(const std::string& name, int w, int h) {
+        Surface s(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) s.Set(x, y, 0xFF000000u | static_cast<uint32_t>(x + 256 * y));
+        ASSERT_TRUE(Plat_WritePng(s, (root_ / name).string()));
+    }
+    static std::string TakeReport() {
+        std::string text = g_System.errorText;
+        g_System.errorText.clear();
+        return text;
+    }
+    fs::path root_;
+    std::string savedRoot_;
+    int32_t savedEnglish_ = 0;
+};
+
+TEST_F(GraphicLoad, CutsCellsRowByRowAndKeepsTheFirstDivision) {
+    WriteImage("sub/a.png", 100, 50);
+    ASSERT_TRUE(Graphic_LoadCached("sub/a.png", 3, 2, 0));
+    const int entry = Graphic_Entry("sub/a.png");
+    ASSERT_EQ(entry, 0);
+    ASSERT_EQ(g_GraphicHandles[0].size(), 7u);
+    const int origins[6][2] = {{0, 0}, {33, 0}, {66, 0}, {0, 25}, {33, 25}, {66, 25}};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        int w = 0, h = 0;
+        KitGraph_GetSize(Graphic_Handle(entry, 1 + i), &w, &h);
+        EXPECT_EQ(w, 33);
+        EXPECT_EQ(h, 25);
+        Surface px;
+        ASSERT_TRUE(Gfx_CopyGraphPixels(Graphic_Handle(entry, 1 + i), px));
+        EXPECT_EQ(px.At(0, 0) & 0xFFFFFFu, static_cast<uint32_t>(origins[i][0] + 256 * origins[i][1]));
+    }
+    // A later load with another division, and an unrelated case spelling, change nothing here.
+    EXPECT_TRUE(Graphic_LoadCached("sub/a.png", 1, 1, 0));
+    EXPECT_EQ(g_GraphicColumns[0], 3);
+    EXPECT_EQ(g_GraphicRows[0], 2);
+    EXPECT_TRUE(Graphic_LoadCached("", 1, 1, 0));
+    EXPECT_EQ(g_GraphicCache.size(), 1u);
+    EXPECT_EQ(TakeReport(), "");
+}
+
+TEST_F(GraphicLoad, CellSizeDivisionAndImagesSmallerThanACell) {
+    WriteImage("tiles.png", 256, 96);
+    WriteImage("tiny.png", 8, 8);
+    ASSERT_TRUE(Graphic_LoadCached("tiles.png", 32, 32, 1));
+    EXPECT_EQ(g_GraphicColumns[0], 8);
+    EXPECT_EQ(g_GraphicRows[0], 3);
+    // Smaller than one 32-pixel cell, or a zero cell size: still one cell, no crash.
+    ASSERT_TRUE(Graphic_LoadCached("tiny.png", 32, 0, 1));
+    EXPECT_EQ(g_GraphicColumns[1], 1);
+    EXPECT_EQ(g_GraphicRows[1], 1);
+}
+
+TEST_F(GraphicLoad, FailuresAreReportedAndLeaveNoTrace) {
+    struct Case {
+        const char* name;
+        const char* reportHas;
+    };
+    std::ofstream(root_ / "clip.mp4") << "not an image";
+    std::ofstream(root_ / "junk.png") << "not an image";
+    const Case cases[] = {
+        {"absent.png", "LoadGraphic error"},
+        {"clip.mp4", "動画ファイル"},
+        {"junk.png", "アクセスエラー"},
+        {"../outside.png", "LoadGraphic error"},
+        {"/etc/passwd", "LoadGraphic error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Graphic_LoadCached(c.name, 1, 1, 0));
+        const std::string report = TakeReport();
+        EXPECT_NE(report.find(c.reportHas), std::string::npos) << report;
+        EXPECT_EQ(Graphic_Entry(c.name), -1);
+        // Tried, and reported, again on the next call.
+        EXPECT_FALSE(Graphic_LoadCached(c.name, 1, 1, 0));
+        EXPECT_NE(TakeReport(), "");
+    }
+    EXPECT_TRUE(g_GraphicHandles.empty());
+}
+
+TEST_F(GraphicLoad, ReloadKeepsEntriesAndStopsAtAMissingFile) {
+    WriteImage("a.png", 4, 4);
+    WriteImage("b.png", 4, 4);
+    ASSERT_TRUE(Graphic_LoadCached("a.png", 2, 2, 0));
+    ASSERT_TRUE(Graphic_LoadCached("b.png", 1, 1, 0));
+    const auto before = g_GraphicHandles;
+    EXPECT_TRUE(Graphic_ReloadCache(0));
+    EXPECT_EQ(g_GraphicHandles, before);
+    EXPECT_TRUE(Graphic_ReloadCache(1));
+    EXPECT_EQ(Graphic_Entry("a.png"), 0);
+    EXPECT_EQ(g_GraphicHandles[0].size(), 5u);
+    EXPECT_NE(g_GraphicHandles[0][0], before[0][0]);
+
+    fs::remove(root_ / "a.png");
+    const auto kept = g_GraphicHandles[1];
+    EXPECT_FALSE(Graphic_ReloadCache(1));
+    EXPECT_NE(TakeReport().find("ReLoadGraphic"), std::string::npos);
+    EXPECT_EQ(g_GraphicHandles[1], kept);  // later entries keep their images
+
+    const int live = KitGraph_GetHandleCount();
+    Graphic_ClearCache();
+    EXPECT_TRUE(g_GraphicCache.empty());
+    EXPECT_LT(KitGraph_GetHandleCount(), live);
+}
+
+TEST_F(GraphicLoad, DividedLoadsBelongToTheCaller) {
+    WriteImage("skin.png", 48, 48);
+    std::vector<int> cells = {-5};
+    const int whole = Graphic_LoadDivided("skin.png", 3, 3, &cells, false);
+    ASSERT_NE(whole, -1);
+    ASSERT_EQ(cells.size(), 10u);
+    EXPECT_EQ(cells[0], whole);
+    EXPECT_TRUE(g_GraphicCache.empty());
+
+    std::vector<int> untouched = {7};
+    EXPECT_EQ(Graphic_LoadDivided("absent.png", 3, 3, &untouched, true), -1);
+    EXPECT_EQ(TakeReport(), "");
+    EXPECT_EQ(Graphic_LoadDivided("absent.png", 3, 3, &untouched, false), -1);
+    EXPECT_NE(TakeReport().find("absent.png"), std::string::npos);
+    EXPECT_EQ(untouched, std::vector<int>{7});
+    EXPECT_EQ(Graphic_LoadDivided("", 1, 1, nullptr, false), -1);
+    for (int h : cells) KitHandle_Delete(h);
+}
+
+}  // namespace
