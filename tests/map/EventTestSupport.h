@@ -6,6 +6,7 @@
 #include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
+#include "interpreter/VarServices.h"
 #include "map/MapServices.h"
 #include "map/MoveRoutes.h"
 #include "shell/ErrorReporter.h"

@@ -284,3 +284,48 @@ TEST_F(EventTest, TallEventRowTestOfTheFreeCheckIsPinned) {
     EXPECT_FALSE(Map_IsFreeOfEvents(4, 5));  // the row below the event's
     EXPECT_TRUE(Map_IsFreeOfEvents(4, 3));   // the row above it is free
 }
+
+TEST_F(EventTest, DiagonalPixelSlideTouchesTheCornerCell) {
+    EventPageData p = Page(4, "solid.png", AddToVar(1, 1));
+    ASSERT_TRUE(Build(8, 8, {Event(0, 2, 2, {p})}));
+    PlaceHero(6, 5);  // beside the corner cell (5, 5), not beside the event
+    Game_Event& e = Ev(0);
+    e.Update();
+    EXPECT_FALSE(e.startRequested);
+    e.slideAskedX = 3;
+    e.slideAskedY = 3;
+    e.Update();
+    EXPECT_TRUE(e.startRequested);
+    EXPECT_EQ(e.slideAskedX, 0);  // the frame's slide fields are cleared
+}
+
+TEST_F(EventTest, CharacterInformationCodesReachTheCharacters) {
+    ASSERT_TRUE(Build(8, 8, {Event(3, 2, 1, {Page(0, "e.png")})}));
+    PlaceHero(6, 5);
+    g_Player.followers[0].x = 9;
+    struct Case {
+        const char* what;
+        int32_t code;
+        int32_t expect;
+    } reads[] = {
+        {"event x in tiles", 9100030, 2},
+        {"event y in half tiles", 9100033, 2},
+        {"hero x in half tiles", 9180002, 6},
+        {"hero y in tiles", 9180001, 2},
+        {"follower 1 x", 9180012, 9},
+        {"follower 5 exists", 9180052, 6},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(g_Variables.ReadInt(c.code), c.expect);
+    }
+    g_Variables.WriteInt(9180006, 4);  // the hero faces left
+    EXPECT_EQ(g_Player.direction, 4);
+    g_Variables.WriteInt(9100032, 7);  // the event's half-tile x
+    EXPECT_EQ(Ev(0).x, 7);
+    g_Variables.WriteInt(9180017, 5);  // follower 1 slides 5 pixels right
+    EXPECT_EQ(g_Player.followers[0].slideX, 5);
+    EXPECT_FALSE(g_VarServices.characterExists(4));
+    EXPECT_TRUE(g_InterpServices.characterExists(-7));
+    EXPECT_FALSE(g_InterpServices.characterExists(-8));
+}
