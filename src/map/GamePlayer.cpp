@@ -49,8 +49,8 @@ Ranges RangesOf(const Game_Event& e) {
 Game_Character* Player_PartyMember(int32_t id) {
     if (id == CHARACTER_HERO_ID) return &g_Player;
     const int64_t i = static_cast<int64_t>(CHARACTER_FIRST_FOLLOWER_ID) - id;
-    if (i >= 0 && i < static_cast<int64_t>(g_Player.followers.size())) return &g_Player.followers[static_cast<size_t>(i)];
-    return nullptr;
+    if (i < 0 || i >= static_cast<int64_t>(g_Player.followers.size())) return nullptr;
+    return &g_Player.followers[static_cast<size_t>(i)];
 }
 
 Game_Player::Game_Player() {

@@ -1,6 +1,7 @@
 #include "map/MapServices.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "interpreter/CmdServices.h"
 #include "interpreter/InterpServices.h"
@@ -78,7 +79,8 @@ bool AnyForcedRoute() {
     for (const auto& f : g_Player.followers) {
         if (f.forcedRoute) return true;
     }
-    return std::any_of(g_Map.events.begin(), g_Map.events.end(), [](const Game_Event& e) { return e.forcedRoute != 0; });
+    return std::any_of(g_Map.events.begin(), g_Map.events.end(),
+                       [](const Game_Event& e) { return e.forcedRoute != 0; });
 }
 
 void TurnTowardHero(int index) {
@@ -118,81 +120,74 @@ void ForceRoute(int who, const MoveRoute& route, bool stepTwice) {
     if (Game_Character* c = InterpCharacter(who)) Route_StartForced(*c, route, stepTwice);
 }
 
-}  // namespace
+// The slot takes fn when on, else is emptied.
+template <class F>
+void Put(F& slot, std::type_identity_t<F> fn, bool on) {
+    slot = on ? fn : nullptr;
+}
 
-void Map_LinkServices() {
+// Installs (on) or empties (off) every entry the map provides.
+void SetEntries(bool on) {
     Interp_Services& in = g_InterpServices;
-    in.currentMapId = [] { return static_cast<int>(g_Map.mapId); };
-    in.refreshEvents = [] { g_Map.RefreshEvents(); };
-    in.eventCount = [] { return static_cast<int>(g_Map.events.size()); };
-    in.eventIdAt = [](int i) { return EventAtIndex(i) ? EventAtIndex(i)->id : -1; };
-    in.findEventIndex = IndexOfEvent;
-    in.eventStartRequested = [](int i) { return EventAtIndex(i) && EventAtIndex(i)->startRequested != 0; };
-    in.setEventStartRequested = [](int i, bool on) {
-        if (Game_Event* e = EventAtIndex(i)) e->startRequested = on ? 1 : 0;
-    };
-    in.eventErased = [](int i) { return EventAtIndex(i) && EventAtIndex(i)->erased != 0; };
-    in.eventTrigger = [](int i) { return EventAtIndex(i) ? static_cast<int>(EventAtIndex(i)->trigger) : 0; };
-    in.eventPageCount = [](int i) { return EventAtIndex(i) ? static_cast<int>(EventAtIndex(i)->data.pages.size()) : 0; };
-    in.eventCommands = [](int i) -> const std::vector<EventCommand>* {
+    Put(in.currentMapId, [] { return static_cast<int>(g_Map.mapId); }, on);
+    Put(in.refreshEvents, [] { g_Map.RefreshEvents(); }, on);
+    Put(in.eventCount, [] { return static_cast<int>(g_Map.events.size()); }, on);
+    Put(in.eventIdAt, [](int i) { return EventAtIndex(i) ? EventAtIndex(i)->id : -1; }, on);
+    Put(in.findEventIndex, IndexOfEvent, on);
+    Put(in.eventStartRequested, [](int i) { return EventAtIndex(i) && EventAtIndex(i)->startRequested != 0; }, on);
+    Put(in.setEventStartRequested, [](int i, bool requested) {
+        if (Game_Event* e = EventAtIndex(i)) e->startRequested = requested ? 1 : 0;
+    }, on);
+    Put(in.eventErased, [](int i) { return EventAtIndex(i) && EventAtIndex(i)->erased != 0; }, on);
+    Put(in.eventTrigger, [](int i) { return EventAtIndex(i) ? static_cast<int>(EventAtIndex(i)->trigger) : 0; }, on);
+    Put(in.eventPageCount, [](int i) {
+        return EventAtIndex(i) ? static_cast<int>(EventAtIndex(i)->data.pages.size()) : 0;
+    }, on);
+    Put(in.eventCommands, [](int i) -> const std::vector<EventCommand>* {
         return EventAtIndex(i) ? &EventAtIndex(i)->commands : nullptr;
-    };
-    in.turnEventTowardHero = TurnTowardHero;
-    in.turnEventBack = TurnBack;
-    in.characterExists = [](int who) { return InterpCharacter(who) != nullptr; };
-    in.characterForcedRoute = [](int who) {
+    }, on);
+    Put(in.turnEventTowardHero, TurnTowardHero, on);
+    Put(in.turnEventBack, TurnBack, on);
+    Put(in.characterExists, [](int who) { return InterpCharacter(who) != nullptr; }, on);
+    Put(in.characterForcedRoute, [](int who) {
         const Game_Character* c = InterpCharacter(who);
         return c && c->forcedRoute != 0;
-    };
-    in.anyForcedRoute = AnyForcedRoute;
-    in.scrollPending = [] { return g_Map.scrollRestX > 0 || g_Map.scrollRestY > 0; };
+    }, on);
+    Put(in.anyForcedRoute, AnyForcedRoute, on);
+    Put(in.scrollPending, [] { return g_Map.scrollRestX > 0 || g_Map.scrollRestY > 0; }, on);
 
     Var_Services& vars = g_VarServices;
-    vars.currentMapId = [] { return static_cast<int>(g_Map.mapId); };
-    vars.characterExists = [](int who) { return VarCharacter(who) != nullptr; };
-    vars.characterGet = CharacterGet;
-    vars.characterSet = CharacterSet;
-    vars.characterSlide = [](int who, int32_t dx, int32_t dy) {
+    Put(vars.currentMapId, [] { return static_cast<int>(g_Map.mapId); }, on);
+    Put(vars.characterExists, [](int who) { return VarCharacter(who) != nullptr; }, on);
+    Put(vars.characterGet, CharacterGet, on);
+    Put(vars.characterSet, CharacterSet, on);
+    Put(vars.characterSlide, [](int who, int32_t dx, int32_t dy) {
         if (Game_Character* c = VarCharacter(who)) c->SlideByPixels(dx, dy);
-    };
-    vars.eventRefresh = [](int who) {
+    }, on);
+    Put(vars.eventRefresh, [](int who) {
         if (Game_Event* e = EventById(who)) e->Refresh();
-    };
-    vars.characterGraphic = [](int who) {
+    }, on);
+    Put(vars.characterGraphic, [](int who) {
         const Game_Character* c = VarCharacter(who);
         return c ? c->graphicName : std::string();
-    };
-    vars.characterSetGraphic = [](int who, const std::string& name) {
+    }, on);
+    Put(vars.characterSetGraphic, [](int who, const std::string& name) {
         if (Game_Character* c = VarCharacter(who)) {
             c->SetGraphic(name);
             g_System.spritesChanged = 1;
         }
-    };
+    }, on);
 
     Cmd_Services& cmd = g_CmdServices;
-    cmd.eraseEvent = EraseEvent;
-    cmd.eventPageCommands = PageCommands;
-    cmd.refreshEvent = RefreshEvent;
-    cmd.forceMoveRoute = ForceRoute;
+    Put(cmd.eraseEvent, EraseEvent, on);
+    Put(cmd.eventPageCommands, PageCommands, on);
+    Put(cmd.refreshEvent, RefreshEvent, on);
+    Put(cmd.forceMoveRoute, ForceRoute, on);
 }
 
-void Map_UnlinkServices() {
-    // Every entry but the key-input poll, which is not the map's.
-    const auto poll = g_InterpServices.pollKeyInput;
-    g_InterpServices = Interp_Services();
-    g_InterpServices.pollKeyInput = poll;
-    Var_Services& vars = g_VarServices;
-    vars.currentMapId = nullptr;
-    vars.characterExists = nullptr;
-    vars.characterGet = nullptr;
-    vars.characterSet = nullptr;
-    vars.characterSlide = nullptr;
-    vars.eventRefresh = nullptr;
-    vars.characterGraphic = nullptr;
-    vars.characterSetGraphic = nullptr;
-    Cmd_Services& cmd = g_CmdServices;
-    cmd.eraseEvent = nullptr;
-    cmd.eventPageCommands = nullptr;
-    cmd.refreshEvent = nullptr;
-    cmd.forceMoveRoute = nullptr;
-}
+}  // namespace
+
+void Map_LinkServices() { SetEntries(true); }
+
+// The key-input poll is not the map's and stays as it is.
+void Map_UnlinkServices() { SetEntries(false); }
