@@ -88,13 +88,7 @@ protected:
     }
 
     static MapEventData Event(int32_t id, int32_t tx, int32_t ty, std::vector<EventPageData> pages) {
-        MapEventData e;
-        e.id = id;
-        e.x = tx;
-        e.y = ty;
-        e.pages = std::move(pages);
-        e.pageCount = static_cast<int32_t>(e.pages.size());
-        return e;
+        return Writer_MakeEvent(id, tx, ty, std::move(pages));
     }
 
     // An empty map of w x h tiles with the events, set up as map 1.

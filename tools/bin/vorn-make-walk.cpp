@@ -25,16 +25,6 @@ EventPageData Page(int trigger, std::vector<EventCommand> script) {
     return p;
 }
 
-MapEventData Event(int id, int x, int y, std::vector<EventPageData> pages) {
-    MapEventData e;
-    e.id = id;
-    e.x = x;
-    e.y = y;
-    e.pages = std::move(pages);
-    e.pageCount = static_cast<int32_t>(e.pages.size());
-    return e;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +56,7 @@ int main(int argc, char** argv) {
     map.header.width = plan.mapWidth;
     map.header.height = plan.mapHeight;
     map.InitLayers();
-    map.events = {Event(0, 2, 1, {plate}), Event(1, 4, 1, {signQuiet, signEnds})};
+    map.events = {Writer_MakeEvent(0, 2, 1, {plate}), Writer_MakeEvent(1, 4, 1, {signQuiet, signEnds})};
     map.header.eventCount = static_cast<int32_t>(map.events.size());
     if (!Writer_WriteFile(folder + "MapData/Map000.mps", Writer_MapFile(map))) {
         std::fprintf(stderr, "vorn-make-walk: could not write the map\n");
