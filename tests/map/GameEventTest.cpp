@@ -136,6 +136,8 @@ TEST_F(EventTest, EraseFadesThenErases) {
     EXPECT_EQ(Ev(1).opacity, 0);
     Ev(1).Update();
     EXPECT_TRUE(Ev(1).erased);
+    // The fade's last step runs past zero as the games have it; drawing clamps.
+    EXPECT_EQ(Ev(1).opacity, -127);
     // Once erased, a refresh never brings a page back.
     g_Map.RefreshEvents();
     EXPECT_EQ(Ev(1).activePage, -1);
