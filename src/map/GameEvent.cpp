@@ -72,11 +72,11 @@ Game_Event::Game_Event(const MapEventData& record) : data(record) {
     if (const EventPageData* p = PlacementPage(data)) {
         const int64_t t2 = 2 * static_cast<int64_t>(Map_TileSize());
         if (p->route.pageFlags & 0x40) {
-            y = Map_ClampInt(2LL * record.y - 1);
+            y = Map_ClampInt(y - 1LL);  // the placed (and, off the map, clamped) row
             pixelY = Map_ClampInt(y * t2);
         }
         if (p->route.pageFlags & 0x80) {
-            x = Map_ClampInt(2LL * record.x - 1);
+            x = Map_ClampInt(x - 1LL);
             pixelX = Map_ClampInt(x * t2);
         }
     }
