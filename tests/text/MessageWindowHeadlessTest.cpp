@@ -13,6 +13,8 @@
 #include "platform/KitSys.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
+#include "gamedata/EventCommand.h"
+#include "interpreter/CmdMessage.h"
 #include "shell/GameSystem.h"
 #include "shell/Input.h"
 #include "shell/Replay.h"
@@ -83,6 +85,54 @@ TEST_F(WindowHeadlessTest, ScriptedKeysAnswerAMessageWithAChoice) {
     EXPECT_FALSE(choice.open);
     EXPECT_TRUE(g_System.pendingMessage.empty());
     EXPECT_EQ(g_SoundManager.played, (std::vector<std::string>{"2:1", "2:0"}));
+}
+
+}  // namespace
+
+namespace {
+
+EventCommand Line(std::vector<int32_t> ints, std::vector<std::string> strings = {}) {
+    EventCommand c;
+    c.intArgs = std::move(ints);
+    c.stringArgs = std::move(strings);
+    return c;
+}
+
+// The show-message and show-choices commands of a running script hand their
+// texts to the windows, wait, and go on with the choice in the branch result.
+TEST_F(WindowHeadlessTest, AScriptWaitsForTheWindowsAndGetsTheChoice) {
+    Interp_RegisterMessageCommands();
+    g_System.sceneState = SCENE_RUNNING;  // scripts run only in the running scene
+    g_Screen.messageSpeed = 240;
+    Game_MessageWindow message;
+    Game_ChoiceWindow choice;
+    message.LoadCursorImage();
+    choice.LoadSkin();
+    Game_Interpreter script;
+    // Two choices, cancel case 3 (cancel number 1).
+    script.StartOwnRun({Line({101}, {"Which way?"}), Line({102, 2 | (3 << 4)}, {"Left", "Right"}), Line({-1})}, -1,
+                       -1);
+    const auto frame = [&] {
+        script.RunFrame();
+        choice.Update();
+        message.Update();
+        message.Draw();
+        choice.Draw();
+        Press();
+    };
+    for (int i = 0; i < 5 && g_System.pendingMessage.empty(); ++i) frame();
+    ASSERT_EQ(g_System.pendingMessage, "Which way?");
+    EXPECT_EQ(g_System.choicesWithMessage, 1);
+    for (int i = 0; i < 8; ++i) frame();
+    EXPECT_TRUE(choice.open);
+    EXPECT_EQ(script.waitMessage, 1);
+    Press(false, true);
+    frame();
+    EXPECT_FALSE(choice.open);
+    EXPECT_FALSE(message.open);
+    EXPECT_EQ(script.branchResults[0], 3) << "cancel gives the cancel case";
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_TRUE(script.IsIdle()) << "the script went on to its end";
 }
 
 }  // namespace
