@@ -246,8 +246,6 @@ void Game_Scene::UpdateFrame() {
     const int64_t drawStart = KitTime_GetMicroseconds();
     pacer.OnDrawn();
     DrawFrame();
-    messageWindow.Draw();
-    choiceWindow.Draw();
     g_System.spritesChanged = 0;
     g_System.drawDuration = KitTime_GetMicroseconds() - drawStart;
 }

@@ -39,6 +39,9 @@ int TileClass(int tileSize) {
     }
 }
 
+// Rectangle sides from script-set margins and offsets, kept far from int overflow.
+int Side(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN / 8, INT32_MAX / 8)); }
+
 int Entry(const std::vector<int>& list, int index) {
     return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : 0;
 }
@@ -285,49 +288,50 @@ void Game_ChoiceWindow::Close() {
 
 ChoiceRect Game_ChoiceWindow::SkinRect() const {
     const ScreenGeometry geo = Text_Geometry();
+    const int64_t x = windowX, y = windowY, w = contentWidth, h = contentHeight;
     ChoiceRect r;
-    r.left = windowX;
-    r.top = windowY;
+    r.top = Side(y);
     if (geo.dataVersion >= 230) {
-        const int margin = g_Screen.choiceMargin;
-        r.left = windowX - margin;
-        r.right = windowX + contentWidth + margin;
-        r.bottom = windowY + contentHeight + 2 * g_Screen.choiceTextOffset;
+        const int64_t margin = g_Screen.choiceMargin;
+        r.left = Side(x - margin);
+        r.right = Side(x + w + margin);
+        r.bottom = Side(y + h + 2 * int64_t{g_Screen.choiceTextOffset});
         return r;
     }
     const int k = TileClass(geo.tileSize);
-    if (k == 0) r.left -= 1;
-    r.right = windowX + contentWidth + 16 - (k < 3 ? 3 : 0) - (k < 2 ? 10 : 0) - (k == 0 ? 11 : 0);
+    r.left = Side(x - (k == 0 ? 1 : 0));
+    r.right = Side(x + w + 16 - (k < 3 ? 3 : 0) - (k < 2 ? 10 : 0) - (k == 0 ? 11 : 0));
     if (geo.dataVersion < 228)
-        r.bottom = windowY + contentHeight + 2 - (k == 0 ? 12 : 0) + (k == 3 ? 10 : 0);
+        r.bottom = Side(y + h + 2 - (k == 0 ? 12 : 0) + (k == 3 ? 10 : 0));
     else
-        r.bottom = windowY + contentHeight + 12 + (k == 2 ? 6 : 0) - (k < 3 ? 10 : 0) - (k == 0 ? 12 : 0);
+        r.bottom = Side(y + h + 12 + (k == 2 ? 6 : 0) - (k < 3 ? 10 : 0) - (k == 0 ? 12 : 0));
     return r;
 }
 
 ChoiceRect Game_ChoiceWindow::CursorRect(int c) const {
     const ScreenGeometry geo = Text_Geometry();
-    const int top = Entry(text.lineTops, c);
-    const int height = Entry(text.lineHeights, c);
+    const int64_t x = windowX, w = contentWidth;
+    const int64_t top = int64_t{windowY} + Entry(text.lineTops, c);
+    const int64_t height = Entry(text.lineHeights, c);
     ChoiceRect r;
     if (geo.dataVersion >= 230) {
         const int S = geo.scale;
-        const int m = std::min(g_Screen.choiceMargin, 4) / S;
-        const int t = 3 / S;
-        const int offset = g_Screen.choiceTextOffset;
-        r.left = windowX - m;
-        r.right = windowX + contentWidth + m;
-        r.top = windowY + top + offset - t;
-        r.bottom = windowY + top + height + offset + t;
+        const int64_t m = std::min(g_Screen.choiceMargin, 4) / S;
+        const int64_t t = 3 / S;
+        const int64_t offset = g_Screen.choiceTextOffset;
+        r.left = Side(x - m);
+        r.right = Side(x + w + m);
+        r.top = Side(top + offset - t);
+        r.bottom = Side(top + height + offset + t);
         return r;
     }
     const int k = TileClass(geo.tileSize);
     const int p = geo.tileSize * 4 / 10;
     const int q = geo.tileSize * 2 / 10;
-    r.left = windowX - 13 + (k < 3 ? 5 : 0) + (k == 0 ? 5 : 0) + q + p;
-    r.right = windowX + contentWidth + 21 - p - (k == 0 ? 12 : 0) - (k < 2 ? 10 : 0) - (k < 3 ? 8 : 0);
-    r.top = windowY + top + p + (k == 0 ? 1 : 0);
-    r.bottom = windowY + top + height + p + 3;
+    r.left = Side(x - 13 + (k < 3 ? 5 : 0) + (k == 0 ? 5 : 0) + q + p);
+    r.right = Side(x + w + 21 - p - (k == 0 ? 12 : 0) - (k < 2 ? 10 : 0) - (k < 3 ? 8 : 0));
+    r.top = Side(top + p + (k == 0 ? 1 : 0));
+    r.bottom = Side(top + height + p + 3);
     return r;
 }
 
@@ -360,7 +364,8 @@ void Game_ChoiceWindow::Draw() {
     }
     const bool hasLine = cursor >= 0 && cursor < static_cast<int>(text.lineHeights.size());
     if ((fadeIn == 0 || alpha == 255) && hasLine && cursorLoaded) {
-        KitDraw_SetBlendMode(g_Screen.choiceCursorBlend + 1, blinkAlpha);
+        KitDraw_SetBlendMode(static_cast<int>(std::min<int64_t>(int64_t{g_Screen.choiceCursorBlend} + 1, INT32_MAX)),
+                             blinkAlpha);
         const int frame = std::min(cursorCounter / 5, cursorFrames - 1);
         DrawNinePart(CursorRect(cursor), cursorCells, 9 * static_cast<size_t>(frame) + 1, cursorCellWidth,
                      cursorCellHeight);

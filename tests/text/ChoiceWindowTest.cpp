@@ -299,6 +299,18 @@ TEST_F(ChoiceWindowTest, RectanglesFollowVersionAndTileSize) {
         same(choice_.CursorRect(0), c.cursor0);
         same(choice_.CursorRect(1), c.cursor1);
     }
+    // Script-set extremes stay ordered and draw nothing outside the screen.
+    scope_.world().geometry = ScreenGeometry();
+    g_Screen.choiceMargin = INT32_MAX;
+    g_Screen.choiceTextOffset = INT32_MIN;
+    g_Screen.choiceCursorBlend = INT32_MAX;
+    const ChoiceRect wide = choice_.SkinRect();
+    EXPECT_LT(wide.left, wide.right);
+    EXPECT_GT(wide.top, wide.bottom);
+    choice_.shown = 1;
+    choice_.alpha = 255;
+    choice_.cursor = 0;
+    choice_.Draw();
 }
 
 TEST_F(ChoiceWindowTest, ItsPlaceCentresTheChoicesOnTheScreen) {
