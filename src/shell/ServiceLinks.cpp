@@ -12,6 +12,7 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
 #include "interpreter/VarServices.h"
+#include "map/MapServices.h"
 #include "picture/GraphicLoad.h"
 #include "platform/PlatOs.h"
 #include "platform/graphics/KitGraph.h"
@@ -67,4 +68,5 @@ void Shell_LinkServices() {
     g_CmdServices.messageToClipboard = MessagesToClipboard;
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
+    Map_LinkServices();
 }
