@@ -23,9 +23,6 @@ int main(int argc, char** argv) {
             rate = std::atoi(argv[i]);
     }
     GameFolderPlan plan = Writer_DefaultGameFolder(rate);
-    // No MIDI: a game that asks for the MIDI library is told at start, in a box
-    // that waits for a click when the player runs in a window.
-    plan.gameDat.options[3] = 0;
     plan.commonEvents = commonEvents;
     if (!Writer_WriteGameFolder(folder, plan)) {
         std::fprintf(stderr, "vorn-make-game: could not write %s\n", folder.c_str());
