@@ -174,3 +174,36 @@ TEST_F(TileMapTest, ZoomMovesPixelsAwayFromTheCentre) {
         }
     }
 }
+
+TEST_F(TileMapTest, StretchedTilesLeaveNoSeams) {
+    // Every tile opaque on a looping map: any pixel left black is a seam.
+    MapData m = FeatureMap();
+    m.layers[2][2][2] = 100000;
+    m.layers[2][4][0] = 100000;
+    m.layers[0][1][1] = 7;
+    struct Case {
+        int scale, zoom, smooth;
+    } cases[] = {{1, 150, 0}, {1, 130, 1}, {2, 100, 1}, {2, 75, 0}, {2, 175, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " zoom " << c.zoom << " smooth " << c.smooth);
+        SetScreen(64, 48, c.scale);
+        Install(m, {}, 3);
+        Game_TileMap tm;
+        g_Map.viewZoomPercent = c.zoom;
+        g_Map.viewCenterX = 32;
+        g_Map.viewCenterY = 24;
+        g_Screen.smoothMap = c.smooth;
+        g_Map.displayX = 4 * 3;
+        g_Map.displayY = 4 * 5;
+        Draw(tm);
+        const Surface& f = Plat_BackBuffer();
+        int black = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) black += f.At(x, y) == 0xFF000000u ? 1 : 0;
+        EXPECT_EQ(black, 0);
+        // The zoom centre stays in place: it shows the tile under it unzoomed.
+        const uint32_t centre = f.At(32 * c.scale + 1, 24 * c.scale + 1);
+        EXPECT_EQ(centre >> 16 & 255, RefMapPixel(world, 32 + 3, 24 + 5, 0) >> 16 & 255) << std::hex << centre;
+        if (testing::Test::HasFailure()) SameFrame(f, Surface(f.width, f.height), "seams");
+    }
+}

@@ -189,6 +189,16 @@ TEST_F(TileMapTest, ChipImageModeDrawsEachChipFromItsOwnImage) {
             }
         EXPECT_TRUE(SameFrame(Plat_BackBuffer(), expected, "chips_" + std::to_string(frameCount)));
     }
+    // On a doubled screen the chip and its offset in drawn pixels: (16 x 2 + 2, 16 x 2 + 3).
+    SetScreen(64, 48, 2);
+    g_Map.frameCount = 0;
+    Draw(tm);
+    EXPECT_EQ(Plat_BackBuffer().At(34, 35), 0xFFFF0000u);
+    EXPECT_EQ(Plat_BackBuffer().At(65, 66), 0xFFFF0000u);
+    EXPECT_EQ(Plat_BackBuffer().At(33, 35), 0xFF000000u);
+    EXPECT_EQ(Plat_BackBuffer().At(66, 67), 0xFF000000u);
+    SetScreen(64, 48, 1);
+
     // The links follow a changed cell once the interpreter says so.
     g_Map.mapData.layers[0][0][0] = 1;
     g_ChipLinksDirty = 1;
