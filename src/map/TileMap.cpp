@@ -21,6 +21,7 @@
 Game_TileMap*& g_TileMap = g_System.tileMap;
 int (&g_MapViewWindow)[6] = g_System.tileView;
 uint8_t g_ChipLinksDirty = 0;
+uint8_t& g_TileCacheReset = g_ChipLinksDirty;
 int (*g_TileMapMaskOn)() = nullptr;
 
 namespace {

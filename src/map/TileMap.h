@@ -52,6 +52,8 @@ public:
     // kind 0 block digits, 1 current frame, 2 frames, 3 handle position of the
     // quarter, 4 cycle in map frames, 5 `value`; other kinds come back.
     int32_t QueryTile(int32_t kind, int32_t value, int32_t x, int32_t y, int32_t layer, bool byPiece) const;
+    // Forgets the chip-image column links; the next pass 0 rebuilds them.
+    void ResetDrawCache();
 
     const std::array<std::vector<std::vector<int32_t>>, MAP_LAYERS>* layers = nullptr;
     std::string tileSetImage;
@@ -100,6 +102,8 @@ extern int (&g_MapViewWindow)[6];
 // Set when a script changed map chips in the chip-image mode: the next pass 0
 // rebuilds the column links and clears it.
 extern uint8_t g_ChipLinksDirty;
+// The same request under the name the map-chip commands use.
+extern uint8_t& g_TileCacheReset;
 // Installed by the screen-mask owner: nonzero once the mask screen exists.
 // Without it the tile layers never touch the kit's mask switch.
 extern int (*g_TileMapMaskOn)();

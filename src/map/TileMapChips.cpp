@@ -83,6 +83,11 @@ bool Game_TileMap::ChipCellHasContent(int64_t mapX, int64_t mapY) const {
     return false;
 }
 
+void Game_TileMap::ResetDrawCache() {
+    chipLinksColumn = chipLinksRow = INT64_MIN;
+    chipLinksEnd[0] = chipLinksEnd[1] = INT64_MIN;
+}
+
 void Game_TileMap::BuildChipColumnLinks() {
     // Per window row ri and window column ci: the first column from ci on that
     // holds something, or the row's column count.

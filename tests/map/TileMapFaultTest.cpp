@@ -206,6 +206,10 @@ TEST_F(TileMapTest, ChipImageModeDrawsEachChipFromItsOwnImage) {
     Draw(tm);
     EXPECT_EQ(Plat_BackBuffer().At(2, 3), 0xFFFF0000u);
     EXPECT_EQ(g_ChipLinksDirty, 0);
+    g_Map.mapData.layers[0][2][0] = 1;
+    tm.ResetDrawCache();
+    Draw(tm);
+    EXPECT_EQ(Plat_BackBuffer().At(34, 3), 0xFFFF0000u);
 }
 
 TEST_F(TileMapTest, MapMaskSettingSwitchesTheMaskForTheLayers) {
