@@ -189,6 +189,14 @@ TEST_F(TileMapTest, ChipImageModeDrawsEachChipFromItsOwnImage) {
             }
         EXPECT_TRUE(SameFrame(Plat_BackBuffer(), expected, "chips_" + std::to_string(frameCount)));
     }
+    // Zoom 0 or below: nothing, before any arithmetic with the zoom.
+    for (int zoom : {0, -100}) {
+        g_Map.viewZoomPercent = zoom;
+        Draw(tm);
+        EXPECT_TRUE(SameFrame(Plat_BackBuffer(), Surface(64, 48), "chips_zoom0"));
+    }
+    g_Map.viewZoomPercent = 100;
+
     // On a doubled screen the chip and its offset in drawn pixels: (16 x 2 + 2, 16 x 2 + 3).
     SetScreen(64, 48, 2);
     g_Map.frameCount = 0;
