@@ -195,6 +195,16 @@ TEST_F(TileMapTest, ChipImageModeDrawsEachChipFromItsOwnImage) {
         Draw(tm);
         EXPECT_TRUE(SameFrame(Plat_BackBuffer(), Surface(64, 48), "chips_zoom0"));
     }
+    // Zoom 200 about (32, 24): the chip's corners (18, 19) and (34, 35) move to (4, 14) and (36, 46).
+    g_Map.viewZoomPercent = 200;
+    g_Map.viewCenterX = 32;
+    g_Map.viewCenterY = 24;
+    Draw(tm);
+    EXPECT_EQ(Plat_BackBuffer().At(4, 14), 0xFFFF0000u);
+    EXPECT_EQ(Plat_BackBuffer().At(35, 45), 0xFFFF0000u);
+    EXPECT_EQ(Plat_BackBuffer().At(3, 14), 0xFF000000u);
+    EXPECT_EQ(Plat_BackBuffer().At(4, 13), 0xFF000000u);
+    EXPECT_EQ(Plat_BackBuffer().At(36, 45), 0xFF000000u);
     g_Map.viewZoomPercent = 100;
 
     // On a doubled screen the chip and its offset in drawn pixels: (16 x 2 + 2, 16 x 2 + 3).
