@@ -14,6 +14,7 @@
 #include "map/TileMap.h"
 #include "picture/GraphicLoad.h"
 #include "platform/BackBuffer.h"
+#include "platform/Headless.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
