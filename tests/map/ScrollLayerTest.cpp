@@ -1,4 +1,5 @@
 #include "CharacterSpriteFixture.h"
+#include "interpreter/GameVariables.h"
 
 namespace {
 
@@ -198,6 +199,20 @@ TEST_F(ScrollLayerDraw, MissingSmallAndRefusedImages) {
     none.DrawPanorama();
     EXPECT_EQ(g_Screen.panoramaFile, "");
     EXPECT_EQ(none.entry, -1);
+}
+
+TEST_F(ScrollLayerDraw, SystemVariableWriteAppliesAtOnce) {
+    Game_ScrollLayer panorama, fog;
+    g_PanoramaLayer = &panorama;
+    g_FogLayer = &fog;
+    g_Variables.WriteInt(9000066, 0);  // the panorama number
+    g_Variables.WriteInt(9000061, 1);  // the fog number
+    g_PanoramaLayer = g_FogLayer = nullptr;
+    EXPECT_EQ(panorama.appliedIndex, 0);
+    EXPECT_GE(panorama.entry, 0);
+    EXPECT_EQ(g_Screen.panoramaFile, "pano.png");
+    EXPECT_EQ(fog.appliedIndex, 1);
+    EXPECT_EQ(g_Screen.fogFile, "fog.png");
 }
 
 TEST_F(ScrollLayerDraw, ZoomStretchesAboutTheViewCentre) {
