@@ -147,12 +147,20 @@ Game_Scene::Game_Scene() : tileUnit(Scene_TileUnit(g_TileSize)) {
 
 Game_Scene::~Game_Scene() {
     choiceWindow.ReleaseImages();
+    // The hero and the followers outlive the scene: they must not keep links to
+    // its sprites. (Map events may be gone already; their links go with them.)
+    auto unlink = [](Game_CharacterSprite& s) {
+        if (s.owner && s.owner->sprite == &s) s.owner->sprite = nullptr;
+    };
+    unlink(heroSprite);
+    for (Game_CharacterSprite& s : followerSprites) unlink(s);
     if (g_PanoramaLayer == &panorama) g_PanoramaLayer = nullptr;
     if (g_FogLayer == &fog) g_FogLayer = nullptr;
 }
 
 void Game_Scene::Reset() {
     heroSprite = Game_CharacterSprite(&g_Player);
+    g_Player.sprite = &heroSprite;  // the temporary it was built in is gone
     followerSprites.clear();
     followerSprites.reserve(g_Player.followers.size());
     for (Game_Character& f : g_Player.followers) followerSprites.emplace_back(&f);
