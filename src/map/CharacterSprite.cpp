@@ -254,8 +254,9 @@ void Game_CharacterSprite::Draw() {
 
     // The fade adds to the opacity; a fade or an erase may carry it past the
     // range, so it is held to 0..255 here.
-    const int64_t fade = owner->fadeTarget - static_cast<int64_t>(owner->fadeTarget - static_cast<int64_t>(owner->fadeStart)) *
-                                                 owner->fadeFrames / std::max(1, owner->fadeTotal);
+    const int64_t fadeSpan = static_cast<int64_t>(owner->fadeTarget) - owner->fadeStart;
+    const int64_t fadeLeft = std::clamp<int64_t>(owner->fadeFrames, -(INT64_C(1) << 30), INT64_C(1) << 30);
+    const int64_t fade = owner->fadeTarget - fadeSpan * fadeLeft / std::max(1, owner->fadeTotal);
     opacity = static_cast<int32_t>(
         std::clamp<int64_t>(std::min<int64_t>(owner->opacity, 255 - static_cast<int64_t>(g_SoftModeFlag)) + fade, 0, 255));
     if (opacity == 0) return;
@@ -279,8 +280,9 @@ void Game_CharacterSprite::Draw() {
     const int cells = CellHandleCount(sheetEntry);
     if (sheetEntry < 0 || cell < 1 || cell >= cells) return;
 
-    const int64_t z = g_Map.viewZoomPercent;
-    if (z <= 0) return;  // a zoom of nothing shows nothing
+    if (g_Map.viewZoomPercent <= 0) return;  // a zoom of nothing shows nothing
+    // Held where the products below stay inside 64 bits.
+    const int64_t z = std::min(g_Map.viewZoomPercent, 1000000);
     const int tile = Map_TileSize();
     const int s = Map_ScreenScale();
     auto zoomX = [&](int64_t v) { return v + (v - g_Map.viewCenterX) * (z - 100) / 100; };

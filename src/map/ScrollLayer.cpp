@@ -230,7 +230,8 @@ void Game_ScrollLayer::Draw(const Role& r) {
     // back into the image so the four pieces stay inside it.
     auto wrapped = [](int32_t off, int size) { return static_cast<int>(Map_Wrap(off, 8LL * size)); };
     const int s = Map_ScreenScale();
-    const int z = g_Map.viewZoomPercent;
+    // Held where the products below stay inside 64 bits.
+    const int z = std::clamp(g_Map.viewZoomPercent, -1000000, 1000000);
 
     if (static_cast<int64_t>(z) * s == 100) {
         const int ox = wrapped(offX, W) / 8, oy = wrapped(offY, H) / 8;
