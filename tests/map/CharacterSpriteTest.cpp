@@ -384,3 +384,28 @@ TEST_F(CharacterSpriteDraw, NamesOutsideTheGameFolderAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharacterSpriteDraw, ReloadAllTakesTheImagesAgainAfterTheCacheWasCleared) {
+    WriteSheet("sheet3.png", 3);
+    WriteImage("other.png", 48, 128, [](int, int) { return 0xFF00FF00u; });
+    Game_Character ch;
+    Place(ch, 2, 2);
+    ch.graphicName = "sheet3.png";
+    ch.pattern = 0;
+    Game_CharacterSprite sprite(&ch);
+    sprite.Draw();
+    // The cache is emptied and another image takes the sprite's old entry.
+    Graphic_ClearCache();
+    ASSERT_TRUE(Graphic_LoadCached("other.png", 1, 1, 0));
+    ASSERT_EQ(Graphic_Entry("other.png"), sprite.sheetEntry);
+    g_SpriteReloadAll = 1;
+    Clear(kBackground);
+    sprite.Draw();
+    g_SpriteReloadAll = 0;
+    EXPECT_EQ(sprite.sheetEntry, Graphic_Entry("sheet3.png"));
+    ExpectFrame(SpriteAt(24, 32, 1), "sprite_reloaded");
+}
+
+}  // namespace
