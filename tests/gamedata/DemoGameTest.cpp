@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GameFolderFixture.h"
+#include "demo/DemoGame.h"
+#include "gamedata/CommonEventData.h"
+#include "gamedata/Database.h"
+#include "gamedata/GameData.h"
+#include "gamedata/MapData.h"
+#include "gamedata/TileSetData.h"
+
+namespace {
+
+std::vector<int32_t> Codes(const std::vector<EventCommand>& list) {
+    std::vector<int32_t> codes;
+    for (const auto& c : list) codes.push_back(c.Code());
+    return codes;
+}
+
+// Width and height from a PNG's header; false when the file is not a PNG.
+bool PngSize(const std::string& path, int* w, int* h) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    if (head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return false;
+    auto be = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    *w = be(16);
+    *h = be(20);
+    return true;
+}
+
+class DemoGameTest : public GameFolderTest {
+protected:
+    void SetUp() override {
+        GameFolderTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(Demo_WriteGame(dir.Path(), &error)) << error;
+    }
+    std::string Full(const std::string& rel) const { return dir.Path() + "/" + rel; }
+
+    // The flags that decide passage at a tile: the topmost non-empty layer,
+    // passing down through tiles marked "the layer below decides".
+    int32_t FlagsAt(const MapData& map, const TileSetData& set, int x, int y) const {
+        for (int layer = 2; layer >= 0; --layer) {
+            const int32_t cell = map.layers[layer][x][y];
+            const int chip = cell >= 100000 ? cell / 100000 - 1 : cell + 32;
+            if (chip == 0 && layer > 0) continue;
+            const int32_t flags = set.chipFlags.at(static_cast<size_t>(chip));
+            if ((flags & 0x200) && layer > 0) continue;
+            return flags;
+        }
+        return set.chipFlags[0];
+    }
+};
+
+TEST_F(DemoGameTest, SettingsLoadWithoutTheMidiBoxAndGiveTheVillageScreen) {
+    GameData data;
+    data.SetDefaults();
+    ASSERT_EQ(data.Load(Full("BasicData/Game.dat"), true), 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(data.Option(OPT_TILE_SIZE), DEMO_TILE_SIZE);
+    EXPECT_EQ(data.Option(3), 0) << "a MIDI library would be asked for at start";
+    EXPECT_EQ(data.Option(OPT_FRAME_RATE), 60);
+    EXPECT_EQ(data.Value(VAL_SCREEN_WIDTH), 640);
+    EXPECT_EQ(data.Value(VAL_SCREEN_HEIGHT), 480);
+    EXPECT_EQ(data.Text(TXT_HERO_GRAPHIC), DEMO_HERO_IMAGE);
+    EXPECT_EQ(data.Text(TXT_TITLE), "Vorn Village");
+}
+
+TEST_F(DemoGameTest, SystemDatabaseNamesTheMapStartWindowImagesColoursAndVariables) {
+    DataBase sys;
+    sys.kind = DB_KIND_SYSTEM;
+    ASSERT_EQ(DB_LoadFile(sys, "BasicData/SysDataBase"), 1);
+    ASSERT_GE(sys.types.size(), 24u) << "the variable sets are sized from types 14..23";
+    EXPECT_EQ(sys.DB_ReadString(0, 0, 0), DEMO_MAP_FILE);
+    EXPECT_EQ(sys.DB_ReadInt(0, 0, 1), -1);  // no music
+    EXPECT_EQ(sys.DB_ReadInt(0, 0, 4), -1);  // no panorama
+    EXPECT_EQ(sys.DB_ReadInt(7, 0, 0), 0);
+    EXPECT_EQ(sys.DB_ReadInt(7, 0, 1), DEMO_START_X);
+    EXPECT_EQ(sys.DB_ReadInt(7, 0, 2), DEMO_START_Y);
+    EXPECT_EQ(sys.DB_ReadString(10, 0, 0), DEMO_KEY_CURSOR_IMAGE);
+    EXPECT_EQ(sys.DB_ReadInt(10, 0, 1), DEMO_KEY_CURSOR_FRAMES);
+    EXPECT_EQ(sys.DB_ReadString(10, 1, 0), DEMO_WINDOW_SKIN_IMAGE);
+    EXPECT_EQ(sys.DB_ReadString(10, 2, 0), DEMO_CHOICE_CURSOR_IMAGE);
+    EXPECT_EQ(sys.DB_ReadInt(10, 2, 1), DEMO_CHOICE_CURSOR_FRAMES);
+    EXPECT_GE(sys.DB_GetDataCount(12), 8);
+    EXPECT_EQ(sys.DB_ReadInt(12, 0, 0), 255);  // colour 0 is white
+    EXPECT_EQ(sys.DB_GetDataCount(14), DEMO_NORMAL_VARIABLES);
+    EXPECT_FALSE(sys.DB_ReadString(8, 0, 0).empty());  // the first follower's graphic
+    EXPECT_FALSE(sys.DB_ReadString(8, 1, 0).empty());
+
+    for (const char* base : {"BasicData/DataBase", "BasicData/CDataBase"}) {
+        SCOPED_TRACE(base);
+        DataBase db;
+        db.kind = std::string(base) == "BasicData/DataBase" ? DB_KIND_USER : DB_KIND_VARIABLE;
+        EXPECT_EQ(DB_LoadFile(db, base), 1);
+    }
+}
+
+TEST_F(DemoGameTest, TheTipCommonEventWaitsForTheSubKeyAllTheTime) {
+    g_CommonEvents.assign(1, CommonEventData{});
+    ASSERT_EQ(CommonEvent_LoadFile("BasicData/CommonEvent.dat"), 1);
+    ASSERT_EQ(g_CommonEvents.size(), 1u);
+    const CommonEventData& tip = g_CommonEvents[0];
+    EXPECT_EQ(tip.StartKind(), CE_START_PARALLEL_ALWAYS);
+    EXPECT_EQ(Codes(tip.commands), (std::vector<int32_t>{123, 111, 401, 101, 121, 499, -1}));
+    const EventCommand& key = tip.commands[0];
+    EXPECT_EQ(key.intArgs[1], DEMO_KEY_VARIABLE);
+    EXPECT_EQ(key.intArgs[2], 0x40 | 0x80);  // the sub key, waiting for a press
+    const EventCommand& branch = tip.commands[1];
+    EXPECT_EQ(branch.intArgs, (std::vector<int32_t>{111, 1, DEMO_KEY_VARIABLE, 12, 0x12}));
+    EXPECT_EQ(tip.commands[3].indent, 1);
+}
+
+TEST_F(DemoGameTest, TileSetNamesItsImagesAndBlocksWallsButNotGround) {
+    std::vector<TileSetData> list;
+    ASSERT_EQ(TileSet_LoadFile(list), 1);
+    ASSERT_EQ(list.size(), 1u);
+    const TileSetData& set = list[0];
+    EXPECT_EQ(set.imageFiles[0], DEMO_TILESET_IMAGE);
+    EXPECT_EQ(set.imageFiles[1], DEMO_WATER_IMAGE);
+    EXPECT_EQ(set.imageFiles[2], DEMO_PATH_IMAGE);
+    int w = 0, h = 0;
+    ASSERT_TRUE(PngSize(Full(DEMO_TILESET_IMAGE), &w, &h));
+    EXPECT_EQ(w, 8 * DEMO_TILE_SIZE);
+    EXPECT_EQ(set.chipFlags.size(), static_cast<size_t>(32 + 8 * (h / DEMO_TILE_SIZE)));
+    EXPECT_EQ(set.chipFlags[1] & 0x0F, 0x0F);  // water
+    EXPECT_EQ(set.chipFlags[2], 0);            // path
+    EXPECT_EQ(set.chipFlags[32], 0);           // grass
+}
+
+TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToTheElder) {
+    std::vector<TileSetData> sets;
+    ASSERT_EQ(TileSet_LoadFile(sets), 1);
+    MapData map;
+    ASSERT_TRUE(map.Load(DEMO_MAP_FILE));
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(map.header.width, DEMO_MAP_WIDTH);
+    ASSERT_EQ(map.header.height, DEMO_MAP_HEIGHT);
+    ASSERT_EQ(map.events.size(), 5u);
+
+    const int elder = map.FindEventIndex(DEMO_EVENT_ELDER);
+    ASSERT_GE(elder, 0);
+    const MapEventData& e = map.events[elder];
+    EXPECT_EQ(e.x, DEMO_ELDER_X);
+    EXPECT_EQ(e.y, DEMO_ELDER_Y);
+    ASSERT_EQ(e.pages.size(), 2u);
+    EXPECT_EQ(e.pages[0].startKind, 0);  // talks on confirm
+    EXPECT_EQ(e.pages[0].graphicFile, "CharaChip/Elder.png");
+    EXPECT_EQ(Codes(e.pages[0].commands),
+              (std::vector<int32_t>{101, 101, 102, 401, 121, 101, 401, 121, 101, 499, -1}));
+    const EventCommand& choices = e.pages[0].commands[2];
+    EXPECT_EQ(choices.intArgs[1] & 0xF, 2);
+    EXPECT_EQ((choices.intArgs[1] >> 4) & 0xF, 3);  // cancel answers "no"
+    EXPECT_EQ(choices.stringArgs.size(), 2u);
+    EXPECT_EQ(e.pages[0].commands[4].intArgs[1], DEMO_ANSWER_VARIABLE);
+    EXPECT_NE(e.pages[0].commands[0].stringArgs[0].find("\\c["), std::string::npos);
+    EXPECT_NE(e.pages[0].commands[0].stringArgs[0].find("\\i["), std::string::npos);
+    // Once answered, the second page shows.
+    EXPECT_EQ(e.pages[1].condOps[0], 0x11);
+    EXPECT_EQ(e.pages[1].condVars[0], DEMO_ANSWER_VARIABLE);
+
+    const int party = map.FindEventIndex(DEMO_EVENT_PARTY);
+    ASSERT_GE(party, 0);
+    EXPECT_EQ(map.events[party].pages[0].startKind, 1);
+    EXPECT_EQ(Codes(map.events[party].pages[0].commands), (std::vector<int32_t>{121, 121, 121, -1}));
+
+    // Every figure's sheet is there, three patterns by four directions.
+    for (const auto& ev : map.events) {
+        for (const auto& page : ev.pages) {
+            if (page.graphicFile.empty()) continue;
+            SCOPED_TRACE(page.graphicFile);
+            int w = 0, h = 0;
+            ASSERT_TRUE(PngSize(Full(page.graphicFile), &w, &h));
+            EXPECT_EQ(w % 3, 0);
+            EXPECT_EQ(h % 4, 0);
+        }
+    }
+
+    const TileSetData& set = sets.at(static_cast<size_t>(map.header.tileSet));
+    for (int y = DEMO_START_Y; y > DEMO_ELDER_Y; --y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(FlagsAt(map, set, DEMO_START_X, y) & 0x0F, 0);
+    }
+    for (int x = 0; x < DEMO_MAP_WIDTH; ++x) {
+        EXPECT_EQ(FlagsAt(map, set, x, 0) & 0x0F, 0x0F);
+        EXPECT_EQ(FlagsAt(map, set, x, DEMO_MAP_HEIGHT - 1) & 0x0F, 0x0F);
+    }
+}
+
+TEST_F(DemoGameTest, EveryImageTheGameNamesIsWritten) {
+    const std::vector<std::pair<std::string, int>> cursors = {
+        {DEMO_KEY_CURSOR_IMAGE, DEMO_KEY_CURSOR_FRAMES},
+        {DEMO_CHOICE_CURSOR_IMAGE, 3 * DEMO_CHOICE_CURSOR_FRAMES},
+        {DEMO_WINDOW_SKIN_IMAGE, 3},
+        {DEMO_WATER_IMAGE, 5},
+        {DEMO_PATH_IMAGE, 5},
+        {DEMO_HERO_IMAGE, 4},
+    };
+    for (const auto& [file, rows] : cursors) {
+        SCOPED_TRACE(file);
+        int w = 0, h = 0;
+        ASSERT_TRUE(PngSize(Full(file), &w, &h));
+        EXPECT_GT(h, 0);
+        EXPECT_EQ(h % rows, 0);
+    }
+    for (int n = 1; n <= DEMO_ICON_COUNT; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "BasicData/icon%03d.png", n);
+        int w = 0, h = 0;
+        EXPECT_TRUE(PngSize(Full(name), &w, &h)) << name;
+    }
+}
+
+TEST(DemoGame, AFolderThatCannotBeWrittenIsAnError) {
+    std::string error;
+    EXPECT_FALSE(Demo_WriteGame("/proc/vorn-no-such-place/demo", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

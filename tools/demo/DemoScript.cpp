@@ -1,0 +1,68 @@
+#include "demo/DemoScript.h"
+
+#include "writer/EventWriter.h"
+
+namespace demo {
+
+namespace {
+// Variable-operation option bits: operand 1 is a plain number.
+constexpr int32_t VAROP_R1_PLAIN = 0x4;
+// Branch condition flags: the right side is a plain number; operator 2 is "=".
+constexpr int32_t BRANCH_RIGHT_PLAIN = 0x10;
+constexpr int32_t BRANCH_EQUAL = 2;
+// Key input: wait for a new press.
+constexpr int32_t KEY_WAIT = 0x80;
+}  // namespace
+
+Script& Script::Add(std::vector<int32_t> ints, std::vector<std::string> strings) {
+    list_.push_back(Writer_MakeCommand(std::move(ints), std::move(strings), indent_));
+    return *this;
+}
+
+Script& Script::Message(const std::string& text) { return Add({CMD_SHOW_MESSAGE}, {text}); }
+
+Script& Script::Choices(const std::vector<std::string>& texts, int cancelCase) {
+    const int32_t setting = static_cast<int32_t>(texts.size() & 0xF) | ((cancelCase & 0xF) << 4);
+    return Add({CMD_SHOW_CHOICES, setting}, texts);
+}
+
+Script& Script::Case(int number) { return Add({CMD_CASE, number}); }
+
+Script& Script::BranchEnd() { return Add({CMD_BRANCH_END}); }
+
+Script& Script::SetInt(int32_t target, int32_t value) {
+    return Add({CMD_OPERATE_VARIABLE, target, value, 0, VAROP_R1_PLAIN});
+}
+
+Script& Script::SetText(int32_t target, int32_t source) { return Add({CMD_OPERATE_VARIABLE, target, source, 0, 0}); }
+
+Script& Script::BranchOnValues(int32_t variable, const std::vector<int32_t>& values) {
+    std::vector<int32_t> ints{CMD_BRANCH_VARIABLE, static_cast<int32_t>(values.size() & 0xF)};
+    for (int32_t v : values) {
+        ints.push_back(variable);
+        ints.push_back(v);
+        ints.push_back(BRANCH_RIGHT_PLAIN | BRANCH_EQUAL);
+    }
+    return Add(std::move(ints));
+}
+
+Script& Script::WaitForKey(int32_t target, int32_t keyBits) { return Add({CMD_KEY_INPUT, target, keyBits | KEY_WAIT}); }
+
+Script& Script::In() {
+    ++indent_;
+    return *this;
+}
+
+Script& Script::Out() {
+    if (indent_ > 0) --indent_;
+    return *this;
+}
+
+std::vector<EventCommand> Script::Close() {
+    // Readers turn the last line of every list into the end of the script.
+    indent_ = 0;
+    Add({0});
+    return std::move(list_);
+}
+
+}  // namespace demo

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamedata/EventCommand.h"
+
+// A small builder of event scripts for the demo game: each call appends one
+// command at the current indent; Close() appends the line every list ends with.
+namespace demo {
+
+class Script {
+public:
+    Script& Message(const std::string& text);
+    // Up to ten choices; cancelCase is the case number a cancel gives (1: no cancel).
+    Script& Choices(const std::vector<std::string>& texts, int cancelCase);
+    // A case line of the branch before it (a choice gives choice + 2).
+    Script& Case(int number);
+    Script& BranchEnd();
+    // Variable operation: target = value.
+    Script& SetInt(int32_t target, int32_t value);
+    // Variable operation on a text: target = the text that source names.
+    Script& SetText(int32_t target, int32_t source);
+    // Branch on `variable` = each value in turn (case k for the k-th value).
+    Script& BranchOnValues(int32_t variable, const std::vector<int32_t>& values);
+    // Key input into `target`: the basic keys of `keyBits`, waiting for a press.
+    Script& WaitForKey(int32_t target, int32_t keyBits);
+    // Commands after this are one level deeper, until Out().
+    Script& In();
+    Script& Out();
+
+    std::vector<EventCommand> Close();
+
+private:
+    Script& Add(std::vector<int32_t> ints, std::vector<std::string> strings = {});
+
+    std::vector<EventCommand> list_;
+    uint8_t indent_ = 0;
+};
+
+// Command codes the demo uses.
+inline constexpr int32_t CMD_SHOW_MESSAGE = 101;
+inline constexpr int32_t CMD_SHOW_CHOICES = 102;
+inline constexpr int32_t CMD_BRANCH_VARIABLE = 111;
+inline constexpr int32_t CMD_OPERATE_VARIABLE = 121;
+inline constexpr int32_t CMD_KEY_INPUT = 123;
+inline constexpr int32_t CMD_CASE = 401;
+inline constexpr int32_t CMD_BRANCH_END = 499;
+
+}  // namespace demo
