@@ -10,11 +10,13 @@
 #include "map/GameCharacter.h"
 #include "map/GameMap.h"
 #include "map/MapUnits.h"
+#include "map/TileMap.h"
 #include "picture/GameScreen.h"
 #include "picture/GraphicLoad.h"
 #include "platform/Format.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
+#include "platform/graphics/KitMask.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
@@ -24,8 +26,6 @@ uint8_t g_SpriteReloadAll = 0;
 namespace {
 // System database type of the shadow images.
 constexpr int kShadowType = 9;
-// The tile flag that makes a character's lower half translucent.
-constexpr int32_t kTileTranslucent = 0x40;
 
 bool ReloadAll() { return g_SpriteReloadAll != 0 || g_System.spritesChanged != 0; }
 bool ShadowsOn() { return Map_Option(5) == 1; }
@@ -222,21 +222,9 @@ void Game_CharacterSprite::ChooseCell(bool animating) {
 }
 
 bool Game_CharacterSprite::LowerPartTranslucent() const {
-    const std::vector<int32_t>& flags = g_Map.tileFlags;
-    // Without a map or a flag table nothing is translucent.
-    if (g_Map.GetWidth() < 1 || g_Map.GetHeight() < 1 || flags.empty()) return false;
-    auto marked = [&](int32_t chip) {
-        const size_t i = chip < 0 || static_cast<size_t>(chip) >= flags.size() ? flags.size() - 1
-                                                                               : static_cast<size_t>(chip);
-        return (flags[i] & kTileTranslucent) != 0;
-    };
-    const int32_t x = owner->x, y = Map_ClampInt(static_cast<int64_t>(owner->y) + 1);
-    const int32_t x2 = Map_ClampInt(static_cast<int64_t>(x) + 1);
-    for (int layer = 2; layer >= 0; --layer) {
-        if (marked(g_Map.GetChipIndex(x, y, layer)) && marked(g_Map.GetChipIndex(x2, y, layer)))
-            return owner->jumpFrames == 0 && owner->height < 1;
-    }
-    return false;
+    // Only on a loaded map; a jumping or lifted character stands on nothing.
+    if (g_Map.GetWidth() < 1 || g_Map.GetHeight() < 1) return false;
+    return TileMap_LowerHalfOnTranslucentTiles(owner->x, owner->y) && owner->jumpFrames == 0 && owner->height < 1;
 }
 
 void Game_CharacterSprite::Draw() {
@@ -244,6 +232,10 @@ void Game_CharacterSprite::Draw() {
     LoadGraphic();
     owner->sprite = this;
     if (loadFailed) return;
+    if (g_TileMapMaskOn && g_TileMapMaskOn()) {
+        if (owner->masked == 0) KitMask_SetEnabled(0);
+        else if (owner->masked == 1) KitMask_SetEnabled(1);
+    }
 
     const bool animating = owner->moving || owner->movingBefore || owner->movingBefore2 || owner->animateWhenStill == 1;
     ChooseCell(animating);

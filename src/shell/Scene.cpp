@@ -168,6 +168,7 @@ void Game_Scene::Reset() {
     eventSprites.clear();
     eventSprites.reserve(g_Map.events.size());
     for (Game_Event& e : g_Map.events) eventSprites.emplace_back(&e);
+    tileMap = Game_TileMap();
     panorama.ResetState();
     fog.ResetState();
     g_PanoramaLayer = &panorama;
@@ -279,7 +280,10 @@ void Game_Scene::UpdateFrame() {
         g_Map.Update();
     }
     g_Screen.frameCount = (g_Screen.frameCount + 1) % 10000000;
-    if (g_System.tilesChanged) g_System.tilesChanged = 0;
+    if (g_System.tilesChanged) {
+        g_System.tilesChanged = 0;
+        tileMap.BuildTileFlags();
+    }
 
     if (g_GameData.Value(VAL_DATA_VERSION) > 230) {
         Trace("map");
@@ -317,6 +321,8 @@ void Game_Scene::UpdateFrame() {
     Trace("save flush");
     Save_FlushPending();
     g_System.frameStamps[0] = KitTime_GetMicroseconds() - g_System.frameStamps[0];
+    tileMap.originX = g_Map.displayX / 4;
+    tileMap.originY = g_Map.displayY / 4;
     // Graphics named by strings changed: every event sprite reloads now.
     if (g_SpriteReloadAll || g_System.spritesChanged)
         for (Game_CharacterSprite& sprite : eventSprites) sprite.LoadGraphic();
@@ -375,6 +381,7 @@ void Game_Scene::DrawScreen() {
 
 void Game_Scene::DrawTileLayers(int pass, int row) {
     DrawTrace(pass == 1 ? "tiles 1 row " + std::to_string(row) : "tiles " + std::to_string(pass));
+    tileMap.DrawLayers(static_cast<uint8_t>(pass), row);
 }
 
 void Game_Scene::BuildDrawRows() {
@@ -418,7 +425,7 @@ void Game_Scene::DrawFrame() {
     DrawTrace("panorama");
     panorama.DrawPanorama();
     // Pictures numbered -100,000 and below come here, once pictures are drawn.
-    KitMask_SetEnabled(0);
+    if (g_TileMapMaskOn && g_TileMapMaskOn()) KitMask_SetEnabled(0);
     ApplyToneBrightness();
     if (g_Screen.smoothMap == 1) KitDraw_SetSampleMode(2);
     g_System.tileView[0] = -99999;

@@ -4,6 +4,7 @@
 
 #include "map/CharacterSprite.h"
 #include "map/ScrollLayer.h"
+#include "map/TileMap.h"
 #include "shell/DrawRows.h"
 #include "shell/FramePacer.h"
 #include "text/MessageWindows.h"
@@ -25,6 +26,7 @@ public:
     // The graphic state of the map scene, rebuilt by Reset.
     Game_CharacterSprite heroSprite;
     std::vector<Game_CharacterSprite> followerSprites;  // exactly five after a reset
+    Game_TileMap tileMap;
     Game_ScrollLayer panorama, fog;
     std::vector<Game_CharacterSprite> eventSprites;  // one per map event, in map order
     Game_MessageWindow messageWindow;

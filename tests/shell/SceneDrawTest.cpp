@@ -41,6 +41,7 @@ TEST_F(SceneDraw, LayersCharactersAndWindowsInOrder) {
     EXPECT_EQ(g_FogLayer, &scene.fog);
     g_Screen.flashColor[0] = 255;
     g_Screen.flashFramesLeft = g_Screen.flashFrames = 10;
+    g_System.tileView[0] = 777;  // a stale window of an earlier frame
     std::vector<std::string> trace;
     g_SceneDrawTrace = &trace;
     scene.DrawScreen();
@@ -59,7 +60,7 @@ TEST_F(SceneDraw, LayersCharactersAndWindowsInOrder) {
     const size_t hero = IndexOf(trace, "hero"), ev = IndexOf(trace, "event 0");
     EXPECT_TRUE(std::any_of(trace.begin() + static_cast<std::ptrdiff_t>(hero), trace.begin() + static_cast<std::ptrdiff_t>(ev),
                             [](const std::string& s) { return s.rfind("tiles 1 row ", 0) == 0; }));
-    EXPECT_EQ(g_System.tileView[0], -99999);
+    EXPECT_NE(g_System.tileView[0], 777);  // the tile map worked the window out anew
 }
 
 TEST_F(SceneDraw, FrameShowsPanoramaCharactersToneAndFlash) {

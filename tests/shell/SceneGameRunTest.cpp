@@ -69,7 +69,7 @@ TEST(SceneGameRun, DumpedFrameShowsMapHeroAndEvents) {
         const int n = (y / kTile) * 8 + x / kTile;
         const uint32_t base = n == 1 ? kPath : n == 2 ? kWater : kGrass;
         const bool edge = x % kTile == 0 || y % kTile == 0;
-        return edge ? (base & 0xFFFEFEFEu) >> 1 | 0xFF000000u : base;
+        return edge ? ((base & 0x00FEFEFEu) >> 1) | 0xFF000000u : base;
     });
     WriteImage(game + "CharaChip/hero.png", 6 * kTile, 4 * kTile, [](int x, int y) { return Figure(x, y, kHeroBody); });
     WriteImage(game + "CharaChip/ev.png", 6 * kTile, 4 * kTile, [](int x, int y) { return Figure(x, y, kEventBody); });
@@ -116,6 +116,12 @@ TEST(SceneGameRun, DumpedFrameShowsMapHeroAndEvents) {
 
     EXPECT_GT(Count(s, kHeroBody), 100);   // the hero's coat
     EXPECT_GT(Count(s, kEventBody), 200);  // both events' coats
+    // The ground: grass all round, the path across row 6, the pond at the bottom right.
+    EXPECT_GT(Count(s, kGrass), 150000);
+    EXPECT_GT(Count(s, kPath), 15000);
+    EXPECT_GT(Count(s, kWater), 40000);
+    EXPECT_EQ(s.At(5, 6 * kTile + 5), kPath);
+    EXPECT_EQ(s.At(15 * kTile + 5, 12 * kTile + 5), kWater);
 }
 
 }  // namespace
