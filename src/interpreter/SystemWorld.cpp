@@ -18,7 +18,7 @@
 #include "shell/FrameCounter.h"
 #include "shell/Random.h"
 #include "shell/ShellGlobals.h"
-#include "text/MessageWindows.h"
+#include "text/FontCache.h"
 
 // The system variables and strings whose state belongs to the running engine
 // rather than to the saved screen state: the system-state record, the clock,

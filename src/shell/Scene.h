@@ -7,7 +7,8 @@
 #include "map/TileMap.h"
 #include "shell/DrawRows.h"
 #include "shell/FramePacer.h"
-#include "text/MessageWindows.h"
+#include "text/ChoiceWindow.h"
+#include "text/MessageWindow.h"
 
 // The one scene object: the windows of the map scene and the frame loop that
 // runs while the scene state is SCENE_RUNNING. Each loop turn paces itself to

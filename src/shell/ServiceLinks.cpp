@@ -10,6 +10,7 @@
 #include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/VarServices.h"
+#include "map/MapServices.h"
 #include "picture/GraphicLoad.h"
 #include "platform/PlatOs.h"
 #include "platform/graphics/KitGraph.h"
@@ -59,4 +60,5 @@ void Shell_LinkServices() {
     g_CmdServices.messageBox = ScriptMessageBox;
     g_CmdServices.copyToClipboard = ScriptClipboard;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
+    Map_LinkServices();
 }

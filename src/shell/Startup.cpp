@@ -261,6 +261,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     DB_LoadAll(false);
     DB_RebuildNameIndex();
     g_Scene = std::make_unique<Game_Scene>();
+    g_Scene->Setup();  // the window images, now that the databases name them
     TestPlayLog(Msg_Translate("タイトル処理開始\n"));
     if (!Shell_TitleProcessing(true)) return 2;
 

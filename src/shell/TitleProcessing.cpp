@@ -19,7 +19,7 @@
 #include "shell/Shell.h"
 #include "shell/ShellGlobals.h"
 #include "sound/SoundManager.h"
-#include "text/MessageWindows.h"
+#include "text/FontCache.h"
 
 namespace {
 // Rows of a sound list of the system database (types 1..3), -1 when missing.

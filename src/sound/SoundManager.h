@@ -24,6 +24,10 @@ public:
 
 extern Game_SoundManager g_SoundManager;
 
+// Plays sound effect n of the system database's sound-effect list (type 3):
+// nothing for a negative number, a row the list lacks, or a row without a file.
+void Sound_PlaySE(int number);
+
 // Deletes every kit sound.
 void Sound_DeleteAll();
 // The MIDI bridge: no MIDI library on this platform yet.

@@ -8,6 +8,7 @@
 #include "platform/font/KitFont.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
+#include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 #include "platform/graphics/KitGraph.h"
 
@@ -69,7 +70,7 @@ int Text_LoadQuietGraphic(const std::string& path) {
 }
 
 int Text_PendingChoiceCount() {
-    return g_TextServices.pendingChoiceCount != nullptr ? g_TextServices.pendingChoiceCount() : 0;
+    return g_TextServices.pendingChoiceCount != nullptr ? g_TextServices.pendingChoiceCount() : g_System.choiceCount;
 }
 
 int Text_SampleMode() { return g_GameData.Option(18); }

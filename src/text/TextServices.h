@@ -29,7 +29,7 @@ struct Text_Services {
     // Loads an image quietly as one undivided image; the caller owns the
     // handle. Empty: the kit's loader on the game-data path.
     int (*loadQuietGraphic)(const std::string& path) = nullptr;
-    // The number of choices of the pending choice text. Empty: 0.
+    // The number of choices of the pending choice text. Empty: g_System's.
     int (*pendingChoiceCount)() = nullptr;
     // The game data root, ending in "/" (or empty for the working folder).
     // Empty: g_DataRoot.

@@ -8,8 +8,12 @@ add_test(NAME Desktop.SdlWindowUnderXvfb
                  $<TARGET_FILE:test_platform>)
 set_tests_properties(Desktop.SdlWindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${VORN_XVFB_ENV}")
 
+# The player keeps its settings beside itself; a run killed earlier leaves the
+# start guard set, and the warning box it brings would wait for a click.
 add_test(NAME Desktop.PlayerStartsAndEndsUnderXvfb
-         COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || exit 77; exec xvfb-run -a \"$0\""
+         COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || exit 77; rm -f \"$(dirname \"$0\")/Game.ini\"; exec xvfb-run -a \"$0\""
                  $<TARGET_FILE:vorn-player>)
 set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
                      ENVIRONMENT "${VORN_XVFB_ENV};VORN_FRAMES=5")
+# It runs the default game beside the program, made by the shell's fixture.
+set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES FIXTURES_REQUIRED vorn-default-game TIMEOUT 120)

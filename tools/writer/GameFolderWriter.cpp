@@ -24,6 +24,9 @@ DataBase EmptyDatabase(int kind) {
 GameFolderPlan Writer_DefaultGameFolder(int frameRate, int dataVersion) {
     GameFolderPlan plan;
     plan.gameDat.options[OPT_FRAME_RATE] = static_cast<uint8_t>(frameRate);
+    // Fixture games ask for no MIDI: its start-up notice would stop an
+    // unattended run in a real window until someone answers it.
+    plan.gameDat.options[3] = 0;
     plan.gameDat.values[VAL_DATA_VERSION] = static_cast<int16_t>(dataVersion);
     plan.gameDat.texts[TXT_TITLE] = "Fixture Game";
     return plan;

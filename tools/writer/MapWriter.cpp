@@ -50,3 +50,15 @@ std::vector<uint8_t> Writer_MapFile(const MapData& map, const MapWriteOptions& o
     Writer_SealDataFile(file, DATAFILE_MAP, options.seal);
     return file;
 }
+
+MapEventData Writer_MakeEvent(int32_t id, int32_t x, int32_t y, std::vector<EventPageData> pages,
+                              const std::string& name) {
+    MapEventData e;
+    e.id = id;
+    e.name = name;
+    e.x = x;
+    e.y = y;
+    e.pages = std::move(pages);
+    e.pageCount = static_cast<int32_t>(e.pages.size());
+    return e;
+}

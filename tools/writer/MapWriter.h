@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gamedata/MapData.h"
@@ -14,3 +15,7 @@ struct MapWriteOptions {
 // A map file of the map: its header, its layers and its events in list order
 // (each event's page count is its number of pages).
 std::vector<uint8_t> Writer_MapFile(const MapData& map, const MapWriteOptions& options = {});
+
+// A map event at tile (x, y) with the given pages (its page count set to match).
+MapEventData Writer_MakeEvent(int32_t id, int32_t x, int32_t y, std::vector<EventPageData> pages,
+                              const std::string& name = "");

@@ -1,0 +1,193 @@
+#include "map/MapServices.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "interpreter/CmdServices.h"
+#include "interpreter/InterpServices.h"
+#include "interpreter/VarServices.h"
+#include "map/GameMap.h"
+#include "map/MoveRoutes.h"
+#include "shell/GameSystem.h"
+
+namespace {
+
+Game_Event* EventAtIndex(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= g_Map.events.size()) return nullptr;
+    return &g_Map.events[static_cast<size_t>(index)];
+}
+
+int IndexOfEvent(int eventId) {
+    if (eventId < 0) return -1;
+    for (size_t i = 0; i < g_Map.events.size(); ++i) {
+        if (g_Map.events[i].id == eventId) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Game_Event* EventById(int eventId) { return EventAtIndex(IndexOfEvent(eventId)); }
+
+// Interpreter numbering: -7..-3 followers, -2 the hero, 0 and up event ids.
+Game_Character* InterpCharacter(int who) {
+    if (who >= 0) return EventById(who);
+    return Player_PartyMember(who);
+}
+
+// Variable numbering: VAR_CHARACTER_HERO the hero, VAR_CHARACTER_HERO - m follower m.
+Game_Character* VarCharacter(int who) {
+    if (who >= 0) return EventById(who);
+    const int member = VAR_CHARACTER_HERO - who;
+    if (member < 0 || member > 5) return nullptr;
+    return Player_PartyMember(CHARACTER_HERO_ID - member);
+}
+
+int32_t CharacterGet(int who, VarCharacterField field) {
+    Game_Character* c = VarCharacter(who);
+    if (!c) return 0;
+    switch (field) {
+        case VAR_CHAR_X: return c->x;
+        case VAR_CHAR_Y: return c->y;
+        case VAR_CHAR_HEIGHT: return c->height;
+        case VAR_CHAR_SHADOW: return c->extraBytes.empty() ? -1 : c->extraBytes[0];
+        case VAR_CHAR_DIRECTION: return c->direction;
+        case VAR_CHAR_PIXEL_X: return c->slideX;
+        case VAR_CHAR_PIXEL_Y: return c->slideY;
+        case VAR_CHAR_EIGHT_DIRECTIONS: return c->eightDirSheet;
+    }
+    return 0;
+}
+
+void CharacterSet(int who, VarCharacterField field, int32_t value) {
+    Game_Character* c = VarCharacter(who);
+    if (!c) return;
+    switch (field) {
+        case VAR_CHAR_X: c->x = value; break;
+        case VAR_CHAR_Y: c->y = value; break;
+        case VAR_CHAR_HEIGHT: c->height = value; break;
+        case VAR_CHAR_SHADOW:
+            if (!c->extraBytes.empty()) c->extraBytes[0] = static_cast<uint8_t>(value);
+            break;
+        case VAR_CHAR_DIRECTION: c->direction = static_cast<int16_t>(value); break;
+        case VAR_CHAR_PIXEL_X:
+        case VAR_CHAR_PIXEL_Y:
+        case VAR_CHAR_EIGHT_DIRECTIONS: break;  // slides go through characterSlide
+    }
+}
+
+bool AnyForcedRoute() {
+    if (g_Player.forcedRoute) return true;
+    for (const auto& f : g_Player.followers) {
+        if (f.forcedRoute) return true;
+    }
+    return std::any_of(g_Map.events.begin(), g_Map.events.end(),
+                       [](const Game_Event& e) { return e.forcedRoute != 0; });
+}
+
+void TurnTowardHero(int index) {
+    Game_Event* e = EventAtIndex(index);
+    if (!e || e->turnedForRun) return;
+    e->returnDirection = e->direction;
+    e->TurnTowardHero();
+    e->turnedForRun = 1;
+}
+
+void TurnBack(int index) {
+    Game_Event* e = EventAtIndex(index);
+    if (!e) return;
+    e->turnedForRun = 0;
+    if (e->returnDirection != 0 && !e->directionFix) e->direction = static_cast<int16_t>(e->returnDirection);
+}
+
+bool EraseEvent(int eventId, int fadeFrames) {
+    Game_Event* e = EventById(eventId);
+    if (!e) return false;
+    e->eraseStartOpacity = e->opacity;
+    e->eraseFramesLeft = e->eraseFrames = std::max(0, fadeFrames);
+    return true;
+}
+
+const std::vector<EventCommand>* PageCommands(int index, int page) {
+    Game_Event* e = EventAtIndex(index);
+    if (!e || page < 0 || static_cast<size_t>(page) >= e->data.pages.size()) return nullptr;
+    return &e->data.pages[static_cast<size_t>(page)].commands;
+}
+
+void RefreshEvent(int eventId) {
+    if (Game_Event* e = EventById(eventId)) e->Refresh();
+}
+
+void ForceRoute(int who, const MoveRoute& route, bool stepTwice) {
+    if (Game_Character* c = InterpCharacter(who)) Route_StartForced(*c, route, stepTwice);
+}
+
+// The slot takes fn when on, else is emptied.
+template <class F>
+void Put(F& slot, std::type_identity_t<F> fn, bool on) {
+    slot = on ? fn : nullptr;
+}
+
+// Installs (on) or empties (off) every entry the map provides.
+void SetEntries(bool on) {
+    Interp_Services& in = g_InterpServices;
+    Put(in.currentMapId, [] { return static_cast<int>(g_Map.mapId); }, on);
+    Put(in.refreshEvents, [] { g_Map.RefreshEvents(); }, on);
+    Put(in.eventCount, [] { return static_cast<int>(g_Map.events.size()); }, on);
+    Put(in.eventIdAt, [](int i) { return EventAtIndex(i) ? EventAtIndex(i)->id : -1; }, on);
+    Put(in.findEventIndex, IndexOfEvent, on);
+    Put(in.eventStartRequested, [](int i) { return EventAtIndex(i) && EventAtIndex(i)->startRequested != 0; }, on);
+    Put(in.setEventStartRequested, [](int i, bool requested) {
+        if (Game_Event* e = EventAtIndex(i)) e->startRequested = requested ? 1 : 0;
+    }, on);
+    Put(in.eventErased, [](int i) { return EventAtIndex(i) && EventAtIndex(i)->erased != 0; }, on);
+    Put(in.eventTrigger, [](int i) { return EventAtIndex(i) ? static_cast<int>(EventAtIndex(i)->trigger) : 0; }, on);
+    Put(in.eventPageCount, [](int i) {
+        return EventAtIndex(i) ? static_cast<int>(EventAtIndex(i)->data.pages.size()) : 0;
+    }, on);
+    Put(in.eventCommands, [](int i) -> const std::vector<EventCommand>* {
+        return EventAtIndex(i) ? &EventAtIndex(i)->commands : nullptr;
+    }, on);
+    Put(in.turnEventTowardHero, TurnTowardHero, on);
+    Put(in.turnEventBack, TurnBack, on);
+    Put(in.characterExists, [](int who) { return InterpCharacter(who) != nullptr; }, on);
+    Put(in.characterForcedRoute, [](int who) {
+        const Game_Character* c = InterpCharacter(who);
+        return c && c->forcedRoute != 0;
+    }, on);
+    Put(in.anyForcedRoute, AnyForcedRoute, on);
+    Put(in.scrollPending, [] { return g_Map.scrollRestX > 0 || g_Map.scrollRestY > 0; }, on);
+
+    Var_Services& vars = g_VarServices;
+    Put(vars.currentMapId, [] { return static_cast<int>(g_Map.mapId); }, on);
+    Put(vars.characterExists, [](int who) { return VarCharacter(who) != nullptr; }, on);
+    Put(vars.characterGet, CharacterGet, on);
+    Put(vars.characterSet, CharacterSet, on);
+    Put(vars.characterSlide, [](int who, int32_t dx, int32_t dy) {
+        if (Game_Character* c = VarCharacter(who)) c->SlideByPixels(dx, dy);
+    }, on);
+    Put(vars.eventRefresh, [](int who) {
+        if (Game_Event* e = EventById(who)) e->Refresh();
+    }, on);
+    Put(vars.characterGraphic, [](int who) {
+        const Game_Character* c = VarCharacter(who);
+        return c ? c->graphicName : std::string();
+    }, on);
+    Put(vars.characterSetGraphic, [](int who, const std::string& name) {
+        if (Game_Character* c = VarCharacter(who)) {
+            c->SetGraphic(name);
+            g_System.spritesChanged = 1;
+        }
+    }, on);
+
+    Cmd_Services& cmd = g_CmdServices;
+    Put(cmd.eraseEvent, EraseEvent, on);
+    Put(cmd.eventPageCommands, PageCommands, on);
+    Put(cmd.refreshEvent, RefreshEvent, on);
+    Put(cmd.forceMoveRoute, ForceRoute, on);
+}
+
+}  // namespace
+
+void Map_LinkServices() { SetEntries(true); }
+
+// The key-input poll is not the map's and stays as it is.
+void Map_UnlinkServices() { SetEntries(false); }
