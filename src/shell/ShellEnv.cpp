@@ -1,6 +1,7 @@
 #include "shell/ShellEnv.h"
 
 #include "platform/KitSys.h"
+#include "platform/PlatConfig.h"
 #include "platform/KitTime.h"
 #include "catalog/MessageCatalog.h"
 #include "platform/font/KitFont.h"
@@ -51,7 +52,13 @@ const ErrReportEnv kKitEnv = [] {
     e.textWidth = TextWidth;
     e.drawText = DrawText;
     e.flip = [] { KitScreen_Flip(); };
-    e.wait = [](int ms) { KitTime_Wait(ms); };
+    e.wait = [](int ms) {
+        KitTime_Wait(ms);
+        // Headless, the box's wait presents the held frame again: scripted keys
+        // and the frame limit are counted in frames, so an unattended run can
+        // answer the box or end instead of waiting forever.
+        if (Plat_Config().headless) KitScreen_Flip();
+    };
     e.poll = Input_Poll;
     e.handleSystemKeys = Shell_HandleSystemKeys;
     return e;

@@ -68,9 +68,13 @@ void Game_ChoiceWindow::ReleaseImages() {
 
 void Game_ChoiceWindow::LoadSkin() {
     ReleaseImages();
+    // Not a script's reads: a game without these settings has no skin, and no
+    // database error is charged to whichever event runs next.
+    const int scriptErrors = g_DbReadErrors;
     const std::string skinName = g_SystemDB.DB_ReadString(10, 1, 0);
     const std::string cursorName = g_SystemDB.DB_ReadString(10, 2, 0);
     cursorFrames = std::clamp(static_cast<int>(g_SystemDB.DB_ReadInt(10, 2, 1)), 1, kMaxCursorFrames);
+    g_DbReadErrors = scriptErrors;
     cursorCounter = 0;
 
     const int skin = Graphic_LoadDivided(skinName, 3, 3, &skinCells, false);

@@ -48,8 +48,12 @@ void Game_MessageWindow::LoadCursorImage() {
     cursorImage = -1;
     open = waitingForInput = 0;
     placed = openDelay = 0;
+    // A game without the window settings simply has no cursor: these reads
+    // are not a script's, so they must not count as its database errors.
+    const int scriptErrors = g_DbReadErrors;
     const std::string name = g_SystemDB.DB_ReadString(10, 0, 0);
     cursorFrames = std::max(1, static_cast<int>(g_SystemDB.DB_ReadInt(10, 0, 1)));
+    g_DbReadErrors = scriptErrors;
     cursorImage = Graphic_LoadDivided(name, 1, 1, nullptr, false);
     cursorLoaded = cursorImage != -1 ? 1 : 0;
     cursorWidth = cursorHeight = 0;
