@@ -154,6 +154,7 @@ Game_Scene::~Game_Scene() {
     };
     unlink(heroSprite);
     for (Game_CharacterSprite& s : followerSprites) unlink(s);
+    if (g_TileMap == &tileMap) g_TileMap = nullptr;
     if (g_PanoramaLayer == &panorama) g_PanoramaLayer = nullptr;
     if (g_FogLayer == &fog) g_FogLayer = nullptr;
 }
