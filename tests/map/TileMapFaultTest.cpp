@@ -189,6 +189,16 @@ TEST_F(TileMapTest, ChipImageModeDrawsEachChipFromItsOwnImage) {
             }
         EXPECT_TRUE(SameFrame(Plat_BackBuffer(), expected, "chips_" + std::to_string(frameCount)));
     }
+    // The red frame fills the half-open rectangle (x1, y1)-(x2, y2) and nothing around its corners.
+    const auto ExpectRedRect = [](int x1, int y1, int x2, int y2) {
+        const Surface& f = Plat_BackBuffer();
+        EXPECT_EQ(f.At(x1, y1), 0xFFFF0000u);
+        EXPECT_EQ(f.At(x2 - 1, y2 - 1), 0xFFFF0000u);
+        EXPECT_EQ(f.At(x1 - 1, y1), 0xFF000000u);
+        EXPECT_EQ(f.At(x1, y1 - 1), 0xFF000000u);
+        EXPECT_EQ(f.At(x2, y2 - 1), 0xFF000000u);
+        EXPECT_EQ(f.At(x2 - 1, y2), 0xFF000000u);
+    };
     // Zoom 0 or below: nothing, before any arithmetic with the zoom.
     for (int zoom : {0, -100}) {
         g_Map.viewZoomPercent = zoom;
@@ -200,21 +210,14 @@ TEST_F(TileMapTest, ChipImageModeDrawsEachChipFromItsOwnImage) {
     g_Map.viewCenterX = 32;
     g_Map.viewCenterY = 24;
     Draw(tm);
-    EXPECT_EQ(Plat_BackBuffer().At(4, 14), 0xFFFF0000u);
-    EXPECT_EQ(Plat_BackBuffer().At(35, 45), 0xFFFF0000u);
-    EXPECT_EQ(Plat_BackBuffer().At(3, 14), 0xFF000000u);
-    EXPECT_EQ(Plat_BackBuffer().At(4, 13), 0xFF000000u);
-    EXPECT_EQ(Plat_BackBuffer().At(36, 45), 0xFF000000u);
+    ExpectRedRect(4, 14, 36, 46);
     g_Map.viewZoomPercent = 100;
 
     // On a doubled screen the chip and its offset in drawn pixels: (16 x 2 + 2, 16 x 2 + 3).
     SetScreen(64, 48, 2);
     g_Map.frameCount = 0;
     Draw(tm);
-    EXPECT_EQ(Plat_BackBuffer().At(34, 35), 0xFFFF0000u);
-    EXPECT_EQ(Plat_BackBuffer().At(65, 66), 0xFFFF0000u);
-    EXPECT_EQ(Plat_BackBuffer().At(33, 35), 0xFF000000u);
-    EXPECT_EQ(Plat_BackBuffer().At(66, 67), 0xFF000000u);
+    ExpectRedRect(34, 35, 66, 67);
     SetScreen(64, 48, 1);
 
     // The links follow a changed cell once the interpreter says so.
