@@ -5,6 +5,7 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/VarServices.h"
 #include "map/GameMap.h"
+#include "map/ScrollLayer.h"
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
 #include "platform/KitSys.h"
@@ -178,6 +179,13 @@ bool WriteWorld(Game_Variables& v, int n, int32_t value) {
         return true;
     case 55: case 56: case 57:
         Input_SetKeyConfig(value, n - 55, false, v.screen);
+        return true;
+    // A new fog or panorama number shows at once on the scene's layer.
+    case 61:
+        if (v.IsLive() && g_FogLayer) g_FogLayer->ApplyFog();
+        return true;
+    case 66:
+        if (v.IsLive() && g_PanoramaLayer) g_PanoramaLayer->ApplyPanorama();
         return true;
     case 74:
         if (v.IsLive() && v.screen) ApplyMouseVisible(*v.screen);

@@ -10,10 +10,12 @@
 #include "map/MapParallel.h"
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
-#include "platform/BackBuffer.h"
 #include "platform/KitInput.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
+#include "platform/graphics/KitMask.h"
 #include "save/SaveManager.h"
 #include "shell/FrameCounter.h"
 #include "shell/GameSystem.h"
@@ -24,10 +26,58 @@
 #include "sound/SoundManager.h"
 
 std::vector<std::string>* g_SceneTrace = nullptr;
+std::vector<std::string>* g_SceneDrawTrace = nullptr;
 
 namespace {
 void Trace(const char* step) {
     if (g_SceneTrace) g_SceneTrace->push_back(step);
+}
+
+void DrawTrace(const std::string& step) {
+    if (g_SceneDrawTrace) g_SceneDrawTrace->push_back(step);
+}
+
+// The draw brightness the screen tone gives: each channel below 1 darkens;
+// the brightness is left alone when every channel is above 0. The three
+// values go to `out` when given.
+void ApplyToneBrightness(int out[3] = nullptr) {
+    int bright[3];
+    if (!Screen_ToneBrightness(g_Screen.tone, bright)) return;
+    KitDraw_SetBright(bright[0], bright[1], bright[2]);
+    if (out)
+        for (int c = 0; c < 3; ++c) out[c] = bright[c];
+}
+
+// The positive part of the tone, added over the whole screen.
+void ApplyToneAdditive() {
+    KitDraw_SetBlendMode(2, 255);
+    KitDraw_SetBright(255, 255, 255);
+    int add[3];
+    if (Screen_ToneAdditive(g_Screen.tone, add))
+        KitDraw_Box(0, 0, g_ScreenWidth, g_ScreenHeight, KitDraw_MakeColor(add[0], add[1], add[2]), 1);
+}
+
+// The screen flash: the flash colour over everything, fading with its frames left.
+void DrawFlash() {
+    if (g_Screen.flashFramesLeft <= 0) return;
+    DrawTrace("flash");
+    const int param = g_Screen.flashFramesLeft * 255 / std::max<int>(1, g_Screen.flashFrames);
+    KitDraw_SetBlendMode(1, std::clamp(param, 0, 255));
+    KitDraw_SetBright(255, 255, 255);
+    auto channel = [](int16_t c) { return std::clamp<int>(c, 0, 255); };
+    KitDraw_Box(0, 0, g_ScreenWidth, g_ScreenHeight,
+                KitDraw_MakeColor(channel(g_Screen.flashColor[0]), channel(g_Screen.flashColor[1]),
+                                  channel(g_Screen.flashColor[2])),
+                1);
+}
+
+// What the draw order needs of one character.
+DrawRowChar DrawRowOf(const Game_Character& c) {
+    DrawRowChar d;
+    d.baseY = c.GetScreenBaseY();
+    d.above = c.alwaysOnTop != 0;
+    d.cellHeight = c.cellHeight > 0 ? c.cellHeight : g_TileSize;
+    return d;
 }
 
 bool SpinPumping(int64_t us) {
@@ -98,9 +148,36 @@ Game_Scene::Game_Scene() : tileUnit(Scene_TileUnit(g_TileSize)) {
     Reset();
 }
 
-Game_Scene::~Game_Scene() { choiceWindow.ReleaseImages(); }
+Game_Scene::~Game_Scene() {
+    choiceWindow.ReleaseImages();
+    // The hero and the followers outlive the scene: they must not keep links to
+    // its sprites. (Map events may be gone already; their links go with them.)
+    auto unlink = [](Game_CharacterSprite& s) {
+        if (s.owner && s.owner->sprite == &s) s.owner->sprite = nullptr;
+    };
+    unlink(heroSprite);
+    for (Game_CharacterSprite& s : followerSprites) unlink(s);
+    if (g_TileMap == &tileMap) g_TileMap = nullptr;
+    if (g_PanoramaLayer == &panorama) g_PanoramaLayer = nullptr;
+    if (g_FogLayer == &fog) g_FogLayer = nullptr;
+}
 
-void Game_Scene::Reset() {}
+void Game_Scene::Reset() {
+    heroSprite = Game_CharacterSprite(&g_Player);
+    g_Player.sprite = &heroSprite;  // the temporary it was built in is gone
+    followerSprites.clear();
+    followerSprites.reserve(g_Player.followers.size());
+    for (Game_Character& f : g_Player.followers) followerSprites.emplace_back(&f);
+    // Reserved first: each sprite's owner points back at it.
+    eventSprites.clear();
+    eventSprites.reserve(g_Map.events.size());
+    for (Game_Event& e : g_Map.events) eventSprites.emplace_back(&e);
+    tileMap = Game_TileMap();
+    panorama.ResetState();
+    fog.ResetState();
+    g_PanoramaLayer = &panorama;
+    g_FogLayer = &fog;
+}
 
 void Game_Scene::Setup() {
     messageWindow.LoadCursorImage();
@@ -207,7 +284,10 @@ void Game_Scene::UpdateFrame() {
         g_Map.Update();
     }
     g_Screen.frameCount = (g_Screen.frameCount + 1) % 10000000;
-    if (g_System.tilesChanged) g_System.tilesChanged = 0;
+    if (g_System.tilesChanged) {
+        g_System.tilesChanged = 0;
+        tileMap.BuildTileFlags();
+    }
 
     if (g_GameData.Value(VAL_DATA_VERSION) > 230) {
         Trace("map");
@@ -215,6 +295,8 @@ void Game_Scene::UpdateFrame() {
         Trace("hero motion");
         g_Player.Update(0, 1);
         Trace("panorama and fog");
+        panorama.ScrollPanorama();
+        fog.ScrollFog();
         Trace("transfer poll");
         Net_PollRequest();
         Trace("main interpreter");
@@ -235,28 +317,143 @@ void Game_Scene::UpdateFrame() {
         g_Player.Update(1, 1);
         UpdateAfterInterpreters();
         Trace("panorama and fog");
+        panorama.ScrollPanorama();
+        fog.ScrollFog();
         Trace("transfer poll");
         Net_PollRequest();
     }
     Trace("save flush");
     Save_FlushPending();
     g_System.frameStamps[0] = KitTime_GetMicroseconds() - g_System.frameStamps[0];
+    tileMap.originX = g_Map.displayX / 4;
+    tileMap.originY = g_Map.displayY / 4;
+    // Graphics named by strings changed: every event sprite reloads now.
+    if (g_SpriteReloadAll || g_System.spritesChanged)
+        for (Game_CharacterSprite& sprite : eventSprites) sprite.LoadGraphic();
 
     pacer.drewLastTurn = false;
-    if (!drawThisTurn || g_System.transitionPrepared) return;
-    pacer.drewLastTurn = true;
-    Trace("draw");
-    const int64_t drawStart = KitTime_GetMicroseconds();
-    pacer.OnDrawn();
-    DrawFrame();
+    if (drawThisTurn && !g_System.transitionPrepared) {
+        pacer.drewLastTurn = true;
+        Trace("draw");
+        const int64_t drawStart = KitTime_GetMicroseconds();
+        pacer.OnDrawn();
+        DrawScreen();
+        g_System.drawDuration = KitTime_GetMicroseconds() - drawStart;
+    }
+    g_SpriteReloadAll = 0;
+}
+
+void Game_Scene::DrawScreen() {
+    // Screen filters draw into a work screen when they are on; they are not
+    // built yet, so the frame goes straight to the back buffer.
+    KitScreen_SetDrawTarget(-2);
+    KitScreen_ClearDrawTarget();
+    KitDraw_SetSampleMode(0);
+    // A transfer's transition draws only itself (transitions are not built
+    // yet, so such a frame stays cleared).
+    if (!g_System.transferTransition) {
+        ApplyToneBrightness();
+        if (g_Screen.drawScene) {
+            DrawFrame();
+        } else if (g_System.stillScreen >= 0) {
+            KitDraw_SetBlendMode(0, 255);
+            KitDraw_Graph(0, 0, g_System.stillScreen, 0);
+        }
+        ApplyToneAdditive();
+        KitDraw_SetBright(255, 255, 255);
+        KitDraw_SetSampleMode(g_PictureSampleMode);
+        KitDraw_Box(0, 0, 1, 1, 0, 1);  // closes the additive pass
+        KitDraw_SetBlendMode(0, 255);
+
+        // Pictures 0 to 99,999 come here, once pictures are drawn.
+        KitDraw_SetBright(255, 255, 255);
+        DrawTrace("message window");
+        messageWindow.Draw();
+        DrawTrace("choice window");
+        choiceWindow.Draw();
+        // Pictures from 100,000 come here.
+        KitDraw_SetSampleMode(0);
+
+        DrawFlash();
+        // The transition and the text-entry boxes follow the flash once they exist.
+    }
+    // The status line follows here once the debug status is drawn.
+    KitDraw_SetBlendMode(0, 255);
+    KitDraw_SetBright(255, 255, 255);
     g_System.spritesChanged = 0;
-    g_System.drawDuration = KitTime_GetMicroseconds() - drawStart;
+}
+
+void Game_Scene::DrawTileLayers(int pass, int row) {
+    DrawTrace(pass == 1 ? "tiles 1 row " + std::to_string(row) : "tiles " + std::to_string(pass));
+    tileMap.DrawLayers(static_cast<uint8_t>(pass), row);
+}
+
+void Game_Scene::BuildDrawRows() {
+    DrawRowsInput in;
+    in.tileSize = g_TileSize;
+    in.tileUnit = tileUnit;
+    in.screenHeight = g_ScreenHeight / std::max(1, g_ScreenScale);
+    in.mapHeight = g_Map.GetHeight();
+    in.loopsVertically = g_Map.loopVertical != 0;
+    in.zoomPercent = g_Map.zoomPercent;
+    in.firstRow = &g_System.tileView[1];
+    in.events.reserve(g_Map.events.size());
+    for (const Game_Event& e : g_Map.events) in.events.push_back(DrawRowOf(e));
+    for (const Game_Character& f : g_Player.followers) in.followers.push_back(DrawRowOf(f));
+    in.hero = DrawRowOf(g_Player);
+    drawRows.Build(in);
+}
+
+void Game_Scene::DrawDrawItem(int id) {
+    if (id >= 0) {
+        if (static_cast<size_t>(id) < eventSprites.size()) {
+            DrawTrace("event " + std::to_string(id));
+            eventSprites[static_cast<size_t>(id)].Draw();
+        }
+    } else if (id == DRAW_ID_HERO) {
+        DrawTrace("hero");
+        heroSprite.Draw();
+    } else if (id <= DRAW_ID_FOLLOWER0 && id > DRAW_ID_FOLLOWER0 - 5) {
+        const int f = DRAW_ID_FOLLOWER0 - id;
+        if (static_cast<size_t>(f) < followerSprites.size()) {
+            DrawTrace("follower " + std::to_string(f));
+            followerSprites[static_cast<size_t>(f)].Draw();
+        }
+    } else if (id <= -20) {
+        DrawTileLayers(1, -1000 - id);
+    }
 }
 
 void Game_Scene::DrawFrame() {
-    // Nothing of the map scene can be drawn yet: the frame shows the cleared screen.
-    Surface& s = Plat_BackBuffer();
-    std::fill(s.pixels.begin(), s.pixels.end(), 0xFF000000u);
+    ApplyToneBrightness();
+    DrawTrace("panorama");
+    panorama.DrawPanorama();
+    // Pictures numbered -100,000 and below come here, once pictures are drawn.
+    if (g_TileMapMaskOn && g_TileMapMaskOn()) KitMask_SetEnabled(0);
+    ApplyToneBrightness();
+    if (g_Screen.smoothMap == 1) KitDraw_SetSampleMode(2);
+    g_System.tileView[0] = -99999;
+    DrawTileLayers(0, -1);
+    KitDraw_SetSampleMode(g_PictureSampleMode);
+    // Pictures numbered -99,999 to -1 come here.
+    KitDraw_SetSampleMode(g_Screen.smoothMap == 1 ? 1 : 0);
+
+    ApplyToneBrightness();
+    BuildDrawRows();
+    int characterBright[3] = {255, 255, 255};
+    ApplyToneBrightness(characterBright);
+    const int64_t mapPixels = static_cast<int64_t>(std::max(1, g_Map.GetHeight())) * std::max(1, g_TileSize);
+    int64_t y0 = (g_Map.displayY / 4) % mapPixels;
+    if (y0 < 0) y0 += mapPixels;
+    for (;;) {
+        KitDraw_SetBright(characterBright[0], characterBright[1], characterBright[2]);
+        const int id = drawRows.Next(static_cast<int>(y0));
+        if (id == DRAW_ID_END) break;
+        DrawDrawItem(id);
+    }
+    DrawTileLayers(2, -1);
+    DrawTrace("fog");
+    fog.DrawFog();
 }
 
 void Game_Scene::ApplyMapTransfer() {

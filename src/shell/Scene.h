@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "map/CharacterSprite.h"
+#include "map/ScrollLayer.h"
+#include "map/TileMap.h"
 #include "shell/DrawRows.h"
 #include "shell/FramePacer.h"
 #include "text/ChoiceWindow.h"
@@ -18,7 +21,15 @@ public:
 
     Game_Scene();
     ~Game_Scene();
+    Game_Scene(const Game_Scene&) = delete;
+    Game_Scene& operator=(const Game_Scene&) = delete;
 
+    // The graphic state of the map scene, rebuilt by Reset.
+    Game_CharacterSprite heroSprite;
+    std::vector<Game_CharacterSprite> followerSprites;  // exactly five after a reset
+    Game_TileMap tileMap;
+    Game_ScrollLayer panorama, fog;
+    std::vector<Game_CharacterSprite> eventSprites;  // one per map event, in map order
     Game_MessageWindow messageWindow;
     Game_ChoiceWindow choiceWindow;
     Game_DrawRows drawRows;  // the character draw order of the drawn frame
@@ -37,11 +48,23 @@ public:
     // One frame of the game, with the draw when this turn draws.
     void UpdateFrame();
     void UpdateAfterInterpreters();
+    // The whole drawn frame: the map scene, the additive tone, the pictures
+    // above the map, the windows, the flash and the status line.
+    void DrawScreen();
+    // The map scene: panorama, tiles and characters in draw order, fog.
     void DrawFrame();
+    // The character draw order of this frame from the map's characters.
+    void BuildDrawRows();
     // Carries out the pending hero transfer.
     void ApplyMapTransfer();
     // Runs the handler of the current scene state (nothing for states other than 1).
     void RunSceneState(int sceneState);
+
+private:
+    // One pass of the tile map: 0 the ground, 1 one row of the middle layer
+    // between the characters, 2 the rest.
+    void DrawTileLayers(int pass, int row);
+    void DrawDrawItem(int id);
 };
 
 // The camera position (display x or y in quarter pixels) for a hero at half
@@ -63,3 +86,7 @@ int Scene_TileUnit(int tileSize);
 // When not null, every update step appends its name here (for checking the
 // update order).
 extern std::vector<std::string>* g_SceneTrace;
+// When not null, every drawing step of the frame appends its name here (for
+// checking the draw order): "panorama", "tiles 0", "hero", "event 3",
+// "follower 0", "tiles 1 row 5", "tiles 2", "fog", ...
+extern std::vector<std::string>* g_SceneDrawTrace;

@@ -1,0 +1,105 @@
+#include "../map/CharacterSpriteFixture.h"
+#include "shell/Scene.h"
+
+namespace {
+
+// The map scene's draw order and the frame's layers over it, on the tiny
+// drawing world of the map tests.
+class SceneDraw : public MapDrawTest {
+protected:
+    void SetUp() override {
+        MapDrawTest::SetUp();
+        g_GameData.Option(1) = 4;
+        g_GameData.Option(5) = 0;
+        WriteSheet("hero.png", 3);
+        WriteSheet("ev.png", 3);
+        g_Map.mapId = 1;
+        g_Map.events.resize(2);
+        Setup(g_Map.events[0], 2, 4, "ev.png");  // feet at y 48, below the hero
+        Setup(g_Map.events[1], 6, 2, "ev.png");  // always on top
+        g_Map.events[1].alwaysOnTop = 1;
+        Setup(g_Player, 2, 2, "hero.png");
+        for (auto& f : g_Player.followers) Setup(f, 2, 2, "");
+    }
+    static void Setup(Game_Character& c, int hx, int hy, const std::string& graphic) {
+        Place(c, hx, hy);
+        c.graphicName = graphic;
+        c.pattern = 0;
+        c.eightDirSheet = 0;
+    }
+    static size_t IndexOf(const std::vector<std::string>& trace, const std::string& step) {
+        const auto it = std::find(trace.begin(), trace.end(), step);
+        return it == trace.end() ? trace.size() : static_cast<size_t>(it - trace.begin());
+    }
+};
+
+TEST_F(SceneDraw, LayersCharactersAndWindowsInOrder) {
+    Game_Scene scene;
+    ASSERT_EQ(scene.eventSprites.size(), 2u);
+    ASSERT_EQ(scene.followerSprites.size(), 5u);
+    EXPECT_EQ(g_PanoramaLayer, &scene.panorama);
+    EXPECT_EQ(g_FogLayer, &scene.fog);
+    g_Screen.flashColor[0] = 255;
+    g_Screen.flashFramesLeft = g_Screen.flashFrames = 10;
+    g_System.tileView[0] = 777;  // a stale window of an earlier frame
+    std::vector<std::string> trace;
+    g_SceneDrawTrace = &trace;
+    scene.DrawScreen();
+    g_SceneDrawTrace = nullptr;
+
+    const std::vector<std::string> order = {"panorama", "tiles 0", "hero",           "event 0", "event 1",
+                                            "tiles 2",  "fog",     "message window", "choice window", "flash"};
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        SCOPED_TRACE(order[i] + " before " + order[i + 1]);
+        EXPECT_LT(IndexOf(trace, order[i]), IndexOf(trace, order[i + 1]));
+    }
+    // The followers stand with the hero; an upper tile row comes between the
+    // hero and the event in front of it.
+    EXPECT_LT(IndexOf(trace, "follower 0"), IndexOf(trace, "hero"));
+    EXPECT_LT(IndexOf(trace, "follower 4"), IndexOf(trace, "follower 0"));
+    const size_t hero = IndexOf(trace, "hero"), ev = IndexOf(trace, "event 0");
+    EXPECT_TRUE(std::any_of(trace.begin() + static_cast<std::ptrdiff_t>(hero), trace.begin() + static_cast<std::ptrdiff_t>(ev),
+                            [](const std::string& s) { return s.rfind("tiles 1 row ", 0) == 0; }));
+    EXPECT_NE(g_System.tileView[0], 777);  // the tile map worked the window out anew
+}
+
+TEST_F(SceneDraw, FrameShowsPanoramaCharactersToneAndFlash) {
+    WriteImage("pano.png", kScreenW, kScreenH, [](int, int) { return 0xFF000040u; });
+    g_Screen.panoramaFile = "pano.png";
+    g_PanoramaByFile = 1;
+    Game_Scene scene;
+    scene.DrawScreen();
+    const Surface& s = Plat_BackBuffer();
+    EXPECT_EQ(s.At(1, 1), 0xFF000040u);                                  // panorama
+    EXPECT_EQ(CellOf(s.At(20, 10)), 0);                                  // the hero, facing down
+    EXPECT_EQ(CellOf(s.At(20, 40)), 0);                                  // event 0 in front, lower
+    EXPECT_EQ(s.At(20, 10), SheetPixel(0, 4, 10));
+    EXPECT_EQ(s.At(52, 10), SheetPixel(0, 4, 10));                       // event 1 (x 48..63)
+
+    // A positive tone adds over everything; a dark tone dims the map but not the flash.
+    g_Screen.tone[0] = 32;
+    scene.DrawScreen();
+    EXPECT_EQ(s.At(1, 1), 0xFF200040u);
+    g_Screen.tone[0] = 0;
+    g_Screen.tone[2] = -64;
+    scene.DrawScreen();
+    EXPECT_NEAR(static_cast<int>(s.At(1, 1) & 0xFF), 0x40 * 191 / 255, 1);
+    g_Screen.flashColor[0] = 255;
+    g_Screen.flashColor[1] = 300;  // drawn clamped
+    g_Screen.flashFramesLeft = g_Screen.flashFrames = 4;
+    scene.DrawScreen();
+    EXPECT_EQ(s.At(1, 1), 0xFFFFFF00u);
+    g_Screen.tone[2] = 0;
+
+    // Fog over the characters.
+    WriteImage("fog.png", kScreenW, kScreenH, [](int, int) { return 0xFF00FF00u; });
+    g_Screen.flashFramesLeft = 0;
+    g_Screen.fogFile = "fog.png";
+    g_FogByFile = 1;
+    g_Screen.fogBlend = 0;
+    g_Screen.fogOpacity = 255;
+    scene.DrawScreen();
+    EXPECT_EQ(s.At(20, 10), 0xFF00FF00u);
+}
+
+}  // namespace
