@@ -44,14 +44,6 @@ GameDatFields DemoGameDat() {
     return fields;
 }
 
-DataBase EmptyDatabase(int kind) {
-    DataBase db;
-    db.kind = kind;
-    db.types.clear();
-    db.tables.clear();
-    return db;
-}
-
 // A type of `rows` rows whose data are named by `names` (or "data<n>").
 void AddType(DataBase& db, const std::string& name, const std::string& kinds, int rows,
              const std::vector<std::string>& names = {}) {
@@ -67,7 +59,7 @@ void AddType(DataBase& db, const std::string& name, const std::string& kinds, in
 }
 
 DataBase SystemDatabase() {
-    DataBase db = EmptyDatabase(DB_KIND_SYSTEM);
+    DataBase db = Writer_EmptyDatabase(DB_KIND_SYSTEM);
     // 0: maps (file, music, background sound, loop, panorama).
     AddType(db, "Maps", "SNNNN", 1, {"Vorn Village"});
     db.DB_WriteString(0, 0, 0, DEMO_MAP_FILE);
@@ -172,10 +164,10 @@ bool Demo_WriteGame(const std::string& folder, std::string* error) {
         return Fail(error, basic + "Game.dat");
     if (!Writer_WriteDatabase(basic, "SysDataBase", SystemDatabase())) return Fail(error, basic + "SysDataBase");
 
-    DataBase user = EmptyDatabase(DB_KIND_USER);
+    DataBase user = Writer_EmptyDatabase(DB_KIND_USER);
     AddType(user, "Items", "NS", 1, {"Coin"});
     if (!Writer_WriteDatabase(basic, "DataBase", user)) return Fail(error, basic + "DataBase");
-    DataBase variable = EmptyDatabase(DB_KIND_VARIABLE);
+    DataBase variable = Writer_EmptyDatabase(DB_KIND_VARIABLE);
     AddType(variable, "Village", "N", 1);
     if (!Writer_WriteDatabase(basic, "CDataBase", variable)) return Fail(error, basic + "CDataBase");
 

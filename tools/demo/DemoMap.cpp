@@ -5,6 +5,7 @@
 #include "demo/DemoGame.h"
 #include "demo/DemoScript.h"
 #include "demo/DemoTiles.h"
+#include "writer/MapWriter.h"
 
 namespace {
 
@@ -129,14 +130,7 @@ EventPageData Villager(const std::string& graphic, std::vector<EventCommand> com
 }
 
 MapEventData Event(int id, const std::string& name, int x, int y, std::vector<EventPageData> pages) {
-    MapEventData e;
-    e.id = id;
-    e.name = name;
-    e.x = x;
-    e.y = y;
-    e.pages = std::move(pages);
-    e.pageCount = static_cast<int32_t>(e.pages.size());
-    return e;
+    return Writer_MakeEvent(id, x, y, std::move(pages), name);
 }
 
 // A page condition: coded value `variable` compared by `op` (0 >, 1 >=, 2 =)

@@ -117,3 +117,11 @@ void Writer_AddType(DataBase& db, const std::string& name, const std::string& ki
     db.tables.push_back(std::move(table));
     db.types.push_back(std::move(type));
 }
+
+DataBase Writer_EmptyDatabase(int kind) {
+    DataBase db;
+    db.kind = kind;
+    db.types.clear();
+    db.tables.clear();
+    return db;
+}

@@ -22,6 +22,9 @@ std::vector<uint8_t> Writer_BuildDatabaseProject(const DataBase& db, const Datab
 bool Writer_WriteDatabase(const std::string& folder, const std::string& baseName, const DataBase& db,
                           const DatabaseFileOptions& options = {});
 
+// A database of the given kind with no types at all.
+DataBase Writer_EmptyDatabase(int kind);
+
 // A type whose items have the kinds of the letters ('N' number, 'S' string), with
 // the given rows: number cells hold 100 x row + item, string cells "r<row>i<item>",
 // item names "item<j>", data names "data<row>", initial values 7 x item.

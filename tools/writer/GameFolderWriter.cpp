@@ -10,17 +10,6 @@
 #include "writer/MapWriter.h"
 #include "writer/TileSetWriter.h"
 
-namespace {
-// An empty database of a kind, to which the types are added one by one.
-DataBase EmptyDatabase(int kind) {
-    DataBase db;
-    db.kind = kind;
-    db.types.clear();
-    db.tables.clear();
-    return db;
-}
-}  // namespace
-
 GameFolderPlan Writer_DefaultGameFolder(int frameRate, int dataVersion) {
     GameFolderPlan plan;
     plan.gameDat.options[OPT_FRAME_RATE] = static_cast<uint8_t>(frameRate);
@@ -36,7 +25,7 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& pla
     const std::string basic = folder + "BasicData/";
     bool ok = Writer_WriteFile(basic + "Game.dat", Writer_BuildGameDat(plan.gameDat));
 
-    DataBase system = EmptyDatabase(DB_KIND_SYSTEM);
+    DataBase system = Writer_EmptyDatabase(DB_KIND_SYSTEM);
     Writer_AddType(system, "Maps", "SN", 1);
     Writer_AddType(system, "BGM", "SNNN", 3);
     Writer_AddType(system, "BGS", "SNNN", 2);
@@ -49,11 +38,11 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& pla
     system.DB_WriteInt(7, 0, 2, plan.startY);
     ok = Writer_WriteDatabase(basic, "SysDataBase", system) && ok;
 
-    DataBase user = EmptyDatabase(DB_KIND_USER);
+    DataBase user = Writer_EmptyDatabase(DB_KIND_USER);
     Writer_AddType(user, "Items", "NS", 2);
     ok = Writer_WriteDatabase(basic, "DataBase", user) && ok;
 
-    DataBase variable = EmptyDatabase(DB_KIND_VARIABLE);
+    DataBase variable = Writer_EmptyDatabase(DB_KIND_VARIABLE);
     Writer_AddType(variable, "Vars", "N", 2);
     ok = Writer_WriteDatabase(basic, "CDataBase", variable) && ok;
 

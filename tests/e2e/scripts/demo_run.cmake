@@ -1,6 +1,5 @@
 # One headless run of the bundled demo game with scripted input.
-#   -DPLAYER=path -DMAKER=path-of-vorn-make-demo -DWORK=dir -DCASE=name -DWINDOWS=0|1
-#   [-DDRAWS=1: the scene draws the map and the windows]
+#   -DPLAYER=path -DMAKER=path-of-vorn-make-demo -DWORK=dir -DCASE=name
 # Every message a script shows is copied to the clipboard (the player setting
 # MainText_to_ClipBoard), so the transcript lists them in order.
 file(REMOVE_RECURSE ${WORK})
@@ -116,33 +115,27 @@ elseif(CASE MATCHES "^talk-")
       message(FATAL_ERROR "frame ${f} was not dumped")
     endif()
   endforeach()
-  if(DRAWS)
-    # The same walk without talking: frame 250 differs only by the greeting.
-    file(WRITE ${WORK}/quiet.txt "@40 key Up down\n@100 key Up up\n")
-    set(ENV{VORN_INPUT} ${WORK}/quiet.txt)
-    set(ENV{VORN_FRAMES} 260)
-    set(ENV{VORN_TRANSCRIPT} ${WORK}/quiet-transcript.txt)
-    unset(ENV{VORN_DUMP_FRAMES})
-    execute_process(COMMAND ${PLAYER} -f "${game}" RESULT_VARIABLE quiet_rc WORKING_DIRECTORY ${WORK} TIMEOUT 120)
-    file(READ ${WORK}/quiet-transcript.txt quiet)
-    # Runs are deterministic: before the talk (frame 100) both frames match.
-    string(REGEX MATCH "\nframe 100 [0-9a-f]+" before "${transcript}")
-    string(REGEX MATCH "\nframe 100 [0-9a-f]+" before_quiet "${quiet}")
-    string(REGEX MATCH "\nframe 250 [0-9a-f]+" talking "${transcript}")
-    string(REGEX MATCH "\nframe 250 [0-9a-f]+" silent "${quiet}")
-    if(NOT quiet_rc EQUAL 0 OR NOT before OR NOT before STREQUAL before_quiet)
-      message(FATAL_ERROR "the quiet run does not match the talk before it starts: ${before} / ${before_quiet}")
-    endif()
-    if(NOT talking OR talking STREQUAL silent)
-      message(FATAL_ERROR "frame 250 does not show the greeting (talking: ${talking}, quiet: ${silent})")
-    endif()
+  # The same walk without talking: frame 250 differs only by the greeting.
+  file(WRITE ${WORK}/quiet.txt "@40 key Up down\n@100 key Up up\n")
+  set(ENV{VORN_INPUT} ${WORK}/quiet.txt)
+  set(ENV{VORN_FRAMES} 260)
+  set(ENV{VORN_TRANSCRIPT} ${WORK}/quiet-transcript.txt)
+  unset(ENV{VORN_DUMP_FRAMES})
+  execute_process(COMMAND ${PLAYER} -f "${game}" RESULT_VARIABLE quiet_rc WORKING_DIRECTORY ${WORK} TIMEOUT 120)
+  file(READ ${WORK}/quiet-transcript.txt quiet)
+  # Runs are deterministic: before the talk (frame 100) both frames match.
+  string(REGEX MATCH "\nframe 100 [0-9a-f]+" before "${transcript}")
+  string(REGEX MATCH "\nframe 100 [0-9a-f]+" before_quiet "${quiet}")
+  string(REGEX MATCH "\nframe 250 [0-9a-f]+" talking "${transcript}")
+  string(REGEX MATCH "\nframe 250 [0-9a-f]+" silent "${quiet}")
+  if(NOT quiet_rc EQUAL 0 OR NOT before OR NOT before STREQUAL before_quiet)
+    message(FATAL_ERROR "the quiet run does not match the talk before it starts: ${before} / ${before_quiet}")
+  endif()
+  if(NOT talking OR talking STREQUAL silent)
+    message(FATAL_ERROR "frame 250 does not show the greeting (talking: ${talking}, quiet: ${silent})")
   endif()
 elseif(CASE STREQUAL "sub-key-tip")
-  # Without the message window (WINDOWS 0) the first tip is never closed.
-  set(want 1)
-  if(WINDOWS)
-    set(want 2)
-  endif()
+  set(want 2)
   if(NOT n EQUAL want OR NOT said MATCHES "^clipboard Village tip")
     message(FATAL_ERROR "expected the tip ${want} time(s):\n${said}\n\n${transcript}")
   endif()
