@@ -2,6 +2,7 @@
 #   -DPLAYER=path -DMAKER=path-of-vorn-make-demo -DWORK=dir -DCASE=name
 # Every message a script shows is copied to the clipboard (the player setting
 # MainText_to_ClipBoard), so the transcript lists them in order.
+include(${CMAKE_CURRENT_LIST_DIR}/PlayerRun.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/write ${WORK}/frames)
 set(game "${WORK}/Vorn Village")
@@ -60,15 +61,7 @@ set(ENV{LANG} C)
 if(dump)
   set(ENV{VORN_DUMP_FRAMES} ${dump})
 endif()
-execute_process(COMMAND ${PLAYER} -f "${game}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                WORKING_DIRECTORY ${WORK} TIMEOUT 120)
-set(transcript "")
-if(EXISTS ${WORK}/transcript.txt)
-  file(READ ${WORK}/transcript.txt transcript)
-endif()
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "exit ${rc}\n${err}\n${transcript}")
-endif()
+vorn_run_player_ok("${game}" ${WORK}/transcript.txt transcript)
 # The demo must start without a single complaint: no message box, no error log.
 if(transcript MATCHES "(^|\n)messagebox")
   message(FATAL_ERROR "the demo raised a message box:\n${transcript}")

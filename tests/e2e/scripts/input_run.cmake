@@ -2,6 +2,7 @@
 # scripted input file that works every device the input poll reads: keys,
 # the pad's buttons, stick, triggers and hat, the mouse, the wheel and the
 # window focus. The run must end cleanly at the frame where the script quits.
+include(${CMAKE_CURRENT_LIST_DIR}/PlayerRun.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/write)
 set(game "${WORK}/Input Game")
@@ -25,15 +26,7 @@ set(ENV{VORN_WRITE_DIR} ${WORK}/write)
 set(ENV{VORN_TRANSCRIPT} ${WORK}/transcript.txt)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{LANG} C)
-execute_process(COMMAND ${PLAYER} -f "${game}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                WORKING_DIRECTORY ${WORK})
-set(transcript "")
-if(EXISTS ${WORK}/transcript.txt)
-  file(READ ${WORK}/transcript.txt transcript)
-endif()
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "exit ${rc}\n${err}\n${transcript}")
-endif()
+vorn_run_player_ok("${game}" ${WORK}/transcript.txt transcript)
 string(REGEX MATCHALL "frame [0-9]+" frames "${transcript}")
 list(LENGTH frames count)
 if(NOT count EQUAL 45)

@@ -1,5 +1,6 @@
 # One headless run of the player: makes the game folder, runs 300 frames and
 # checks the exit code, Game.ini and the transcript.
+include(${CMAKE_CURRENT_LIST_DIR}/PlayerRun.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/write)
 set(game "${WORK}/My Game")
@@ -27,12 +28,7 @@ set(ENV{VORN_WRITE_DIR} ${WORK}/write)
 set(ENV{VORN_TRANSCRIPT} ${WORK}/transcript.txt)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{LANG} C)
-execute_process(COMMAND ${PLAYER} -f "${game}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                WORKING_DIRECTORY ${WORK})
-set(transcript "")
-if(EXISTS ${WORK}/transcript.txt)
-  file(READ ${WORK}/transcript.txt transcript)
-endif()
+vorn_run_player("${game}" ${WORK}/transcript.txt rc err transcript)
 
 if(CASE STREQUAL "start-flag")
   if(NOT rc EQUAL 0)

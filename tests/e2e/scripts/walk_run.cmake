@@ -3,6 +3,7 @@
 # the map, then presses confirm. The sign ends the game only when the pressure
 # plate on the way started on touch, so an early clean exit shows both starts.
 # A run without the confirm key must go on to the frame limit.
+include(${CMAKE_CURRENT_LIST_DIR}/PlayerRun.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(game "${WORK}/Walk Game")
@@ -21,15 +22,7 @@ function(walk name script out_frames)
   file(WRITE ${WORK}/${name}.txt "${script}")
   set(ENV{VORN_INPUT} ${WORK}/${name}.txt)
   set(ENV{VORN_TRANSCRIPT} ${WORK}/${name}-transcript.txt)
-  execute_process(COMMAND ${PLAYER} -f "${game}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  WORKING_DIRECTORY ${WORK})
-  set(transcript "")
-  if(EXISTS ${WORK}/${name}-transcript.txt)
-    file(READ ${WORK}/${name}-transcript.txt transcript)
-  endif()
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${name}: exit ${rc}\n${err}\n${transcript}")
-  endif()
+  vorn_run_player_ok("${game}" ${WORK}/${name}-transcript.txt transcript)
   string(REGEX MATCHALL "frame [0-9]+" frames "${transcript}")
   list(LENGTH frames count)
   set(${out_frames} ${count} PARENT_SCOPE)
