@@ -32,6 +32,7 @@
 #include "shell/Scene.h"
 #include "shell/Shell.h"
 #include "shell/ShellEnv.h"
+#include "shell/SystemKeys.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StartupOptions.h"
 #include "sound/SoundManager.h"
@@ -245,6 +246,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     // 29-34: archives in memory, the window, MIDI, the second Start write.
     g_PreloadedArchives = Archive_PreloadForStartup(GameFolderBase(), g_DataDirName, Archive_PreloadBudget());
     g_MainWindow = KitWindow_GetHandle();
+    KitWindow_SetHookProc(Shell_WindowHook);
     KitGraph_SetLoadOption(0);
     std::filesystem::remove(g_BaseDir + ERROR_LOG_NAME, ec);
     KitWindow_SetHookResultUsed(0);
@@ -262,6 +264,8 @@ int Shell_Main(const std::vector<std::string>& args) {
     DB_RebuildNameIndex();
     g_Scene = std::make_unique<Game_Scene>();
     g_Scene->Setup();  // the window images, now that the databases name them
+    Shell_SetReloadScene(g_Scene.get());
+    KitScreen_SetRestoreCallback(Shell_RestoreGraphics);
     TestPlayLog(Msg_Translate("タイトル処理開始\n"));
     if (!Shell_TitleProcessing(true)) return 2;
 
@@ -276,6 +280,7 @@ int Shell_Main(const std::vector<std::string>& args) {
         }
         if (g_System.sceneState == SCENE_EXIT) break;
     }
+    Shell_SetReloadScene(nullptr);
     g_Scene.reset();
     Save_FlushPending();
     return 0;

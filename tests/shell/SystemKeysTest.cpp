@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "ShellTestSupport.h"
+#include "gamedata/GameData.h"
+#include "picture/GameScreen.h"
+#include "platform/Headless.h"
+#include "platform/KitSys.h"
+#include "platform/PlatOs.h"
+#include "platform/PlatTestSupport.h"
+#include "shell/GameIni.h"
+#include "shell/GameSystem.h"
+#include "shell/Input.h"
+#include "shell/ServiceLinks.h"
+#include "shell/ShellGlobals.h"
+#include "shell/SystemKeys.h"
+#include "text/EncodedText.h"
+
+namespace {
+constexpr int DIK_F2 = 60, DIK_F4 = 62, DIK_F5 = 63, DIK_F8 = 66, DIK_F9 = 67, DIK_F11 = 87, DIK_F12 = 88;
+
+// A 640 x 480 game in a window on the headless kit, every key allowed.
+class SystemKeys : public testing::Test {
+protected:
+    void SetUp() override {
+        env.Set("VORN_HEADLESS", "1");
+        env.Set("VORN_WRITE_DIR", dir.Dir());
+        Plat_ReloadConfig();
+        KitScreen_SetMode(640, 480, 32, 60);
+        ASSERT_EQ(KitSys_Init(), 0);
+        KitWindow_SetHookProc(Shell_WindowHook);
+        g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_TileSize = 32;
+        g_TestPlay = 0;
+        g_BaseDir.clear();
+        g_WindowModeFlag = 1, g_WindowMaximized = 0, g_F12Reset = 1, g_ScreenShotFlag = 1;
+        g_GameData.SetDefaults();
+        for (int i = 22; i <= 27; ++i) g_GameData.Option(i) = 1;
+        g_System = Game_System();
+        g_System.sceneState = SCENE_RUNNING;
+        g_Screen = Game_Screen();
+        g_Input = Game_Input();
+        g_TitleReturnKind = 0;
+    }
+    void TearDown() override {
+        g_System = Game_System();
+        g_SelectedTextToClipBoardF2 = 0;
+    }
+    // One new press of a key (with another held, when given) as the frame loop sees it.
+    static void Press(int dik, int held = -1) {
+        if (held >= 0) Headless_PushKey(held, true);
+        Headless_PushKey(dik, true);
+        Input_Poll();
+        Shell_HandleSystemKeys();
+        Headless_PushKey(dik, false);
+        if (held >= 0) Headless_PushKey(held, false);
+        Input_Poll();
+    }
+    static bool TranscriptHas(const std::string& line) {
+        const auto& t = Headless_Transcript();
+        return std::find(t.begin(), t.end(), line) != t.end();
+    }
+    TempFolder dir;
+    PlatEnv env;
+};
+}  // namespace
+
+TEST_F(SystemKeys, F12ReturnsToTheTitleOnlyWhenBothSwitchesAllowIt) {
+    const struct {
+        int f12Reset, option;
+        bool resets;
+    } cases[] = {{1, 1, true}, {0, 1, false}, {1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "F12Reset " << c.f12Reset << " option " << c.option);
+        g_System.sceneState = SCENE_RUNNING;
+        g_System.titleReentry = 0;
+        g_TitleReturnKind = 0;
+        g_F12Reset = c.f12Reset;
+        g_GameData.Option(26) = c.option;
+        Press(DIK_F12);
+        EXPECT_EQ(g_System.sceneState, c.resets ? SCENE_RESTART : SCENE_RUNNING);
+        EXPECT_EQ(g_System.titleReentry, c.resets ? 1 : 0);
+        EXPECT_EQ(g_TitleReturnKind, c.resets ? 1 : 0);
+    }
+}
+
+// Scroll Lock counts as Print Screen; the PNG of the back buffer lands in the
+// write folder and a fresh Enter dismisses the notice.
+TEST_F(SystemKeys, ScrollLockWritesTheScreenToThePngInTheWriteFolder) {
+    Headless_PushKey(KEY_SCROLL, true);
+    Input_Poll();
+    Headless_PushKey(KEY_ENTER, true);
+    Shell_HandleSystemKeys();
+    Headless_PushKey(KEY_SCROLL, false);
+    Headless_PushKey(KEY_ENTER, false);
+    std::vector<std::string> shots;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Dir()))
+        if (e.path().filename().string().rfind("ScreenShot_", 0) == 0) shots.push_back(e.path().string());
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string png = ReadWholeFile(shots[0]);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto be32 = [&](size_t at) {
+        return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16) |
+               (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 640);
+    EXPECT_EQ(be32(20), 480);
+    EXPECT_EQ(g_System.statusMode, -10);
+    // The notice's green band is shown over the picture.
+    const uint32_t inside = Headless_LastFrame().Row(240)[5] & 0xFFFFFF;
+    EXPECT_GT((inside >> 8) & 0xFF, 0u);
+}
+
+TEST_F(SystemKeys, NoScreenShotWhenTheSettingIsOff) {
+    g_ScreenShotFlag = 0;
+    Headless_PushKey(KEY_SCROLL, true);
+    Input_Poll();
+    Shell_HandleSystemKeys();
+    Headless_PushKey(KEY_SCROLL, false);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Dir()));
+}
+
+TEST_F(SystemKeys, ScreenShotNameCarriesTheLocalTime) {
+    EXPECT_EQ(Shell_ScreenShotName(2026, 3, 7, 9, 5, 2), "ScreenShot_2026_0307_09_05_02.png");
+}
+
+// 640 x 480 on the headless desktop's 1920 x 1040 work area.
+TEST_F(SystemKeys, F4StepsTheWindowFromOneToTwoToMaximisedAndBack) {
+    KitWindow_SetScale(1.0, -1);
+    Press(DIK_F4);
+    EXPECT_DOUBLE_EQ(KitWindow_GetScale(), 2.0);
+    EXPECT_EQ(g_WindowMaximized, 0);
+    Press(DIK_F4);
+    EXPECT_EQ(g_WindowMaximized, 1);
+    EXPECT_TRUE(Plat_IsWindowMaximized());
+    Press(DIK_F4);
+    EXPECT_EQ(g_WindowMaximized, 0);
+    EXPECT_FALSE(Plat_IsWindowMaximized());
+    EXPECT_DOUBLE_EQ(KitWindow_GetScale(), 1.0);
+}
+
+TEST_F(SystemKeys, F5CyclesFrameSkipping) {
+    const struct {
+        int mode;
+        float factor;
+    } steps[] = {{1, 0.5f}, {2, 0.25f}, {0, 1.0f}};
+    for (const auto& s : steps) {
+        Press(DIK_F5);
+        EXPECT_EQ(g_Screen.frameSkip, s.mode);
+        EXPECT_EQ(g_FrameSkipSetting, s.mode);
+        EXPECT_FLOAT_EQ(g_Screen.frameSkipFactor, s.factor);
+    }
+}
+
+TEST_F(SystemKeys, F8AlternatesTheStatusLineAndF9TheMouseLock) {
+    Press(DIK_F8);
+    EXPECT_EQ(g_System.statusMode, 1);
+    Press(DIK_F8);
+    EXPECT_EQ(g_System.statusMode, 0);
+    Press(DIK_F9);  // lock not allowed: nothing
+    EXPECT_EQ(g_System.mouseLock, 1);
+    g_System.mouseLockAllowed = 1;
+    Press(DIK_F9);
+    EXPECT_EQ(g_System.mouseLock, 0);
+    EXPECT_EQ(g_System.statusMode, -10);
+    EXPECT_FALSE(Plat_State().window.confineMouse);
+    Press(DIK_F9);
+    EXPECT_EQ(g_System.mouseLock, 1);
+    EXPECT_TRUE(Plat_State().window.confineMouse);
+}
+
+// Outside test play F11 alone switches (when allowed); in test play only Shift+F11 does.
+TEST_F(SystemKeys, F11SwitchesBetweenWindowAndMaximisedBorderless) {
+    const struct {
+        int testPlay, option, shift;
+        bool switches;
+    } cases[] = {{0, 1, 0, true}, {0, 0, 0, false}, {1, 0, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "test play " << c.testPlay << " option " << c.option);
+        Plat_RestoreWindow();
+        g_TestPlay = c.testPlay;
+        g_GameData.Option(25) = c.option;
+        Press(DIK_F11, c.shift ? KEY_LSHIFT : -1);
+        EXPECT_EQ(g_WindowMaximized, c.switches ? 1 : 0);
+        EXPECT_EQ(Plat_State().window.styleMode, c.switches ? 2 : 7);
+        if (c.switches) {
+            Press(DIK_F11, c.shift ? KEY_LSHIFT : -1);
+            EXPECT_EQ(g_WindowMaximized, 0);
+            EXPECT_EQ(Plat_State().window.styleMode, 7);
+        }
+    }
+}
+
+TEST_F(SystemKeys, F11FromFullScreenOpensTheWindowAndReloadsImages) {
+    g_WindowModeFlag = 0;
+    ChangeWindowMode(0);
+    Press(DIK_F11);
+    EXPECT_EQ(g_WindowModeFlag, 1);
+    EXPECT_TRUE(Plat_State().window.windowed);
+    EXPECT_EQ(g_System.tilesChanged, 1);
+}
+
+TEST_F(SystemKeys, F2CopiesTheDecidedChoiceAsPlainText) {
+    Shell_LinkServices();
+    g_SelectedTextToClipBoardF2 = 1;
+    g_ClipBoardUse = 1;
+    g_System.choiceTexts[2] = Text_PlainRun(RUN_EDGE_OFF) + "Yes" + Text_PlainRun(RUN_EDGE_ON);
+    g_System.lastChoiceIndex = 2;
+    Press(DIK_F2);
+    EXPECT_TRUE(TranscriptHas("clipboard Yes"));
+}
+
+TEST_F(SystemKeys, ALostDeviceRebuildsTheImagesThroughTheCallback) {
+    KitScreen_SetRestoreCallback(Shell_RestoreGraphics);
+    g_System.tilesChanged = 0;
+    Headless_SimulateDeviceLoss();
+    KitScreen_SetRestoreCallback(nullptr);
+    EXPECT_EQ(g_System.tilesChanged, 1);
+}
