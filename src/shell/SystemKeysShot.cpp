@@ -5,6 +5,7 @@
 #include "catalog/MessageCatalog.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
 #include "platform/PlatOs.h"
 #include "platform/font/KitFont.h"
@@ -92,6 +93,9 @@ std::string Shell_ScreenShotName(int year, int month, int day, int hour, int min
 }
 
 std::string Shell_TakeScreenShot() {
+    // The status line would refresh the title (status mode -10); until it
+    // exists the title from before comes back after the notice.
+    const std::string title = Plat_State().window.title;
     KitWindow_SetTitle(Msg_Translate("スクリーンショット撮影中です、しばらくお待ち下さい"));
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -112,5 +116,6 @@ std::string Shell_TakeScreenShot() {
     }
     DrawNotice(name);
     WaitForDismiss();
+    KitWindow_SetTitle(title.c_str());
     return written ? path : std::string();
 }
