@@ -219,3 +219,40 @@ TEST_F(SystemKeys, ALostDeviceRebuildsTheImagesThroughTheCallback) {
     KitScreen_SetRestoreCallback(nullptr);
     EXPECT_EQ(g_System.tilesChanged, 1);
 }
+
+// A Windows key press in full screen brings the screen back on the next check.
+TEST_F(SystemKeys, WindowsKeyInFullScreenReloadsTheImagesOnceAfter) {
+    g_WindowModeFlag = 0;
+    Press(KEY_LWIN);
+    EXPECT_EQ(g_WinKeyRecovery, 1);
+    g_System.tilesChanged = 0;
+    Input_Poll();
+    Shell_HandleSystemKeys();
+    EXPECT_EQ(g_WinKeyRecovery, 0);
+    EXPECT_EQ(g_System.tilesChanged, 1);
+}
+
+// The notice's first line: 20 pixels higher for 16-pixel tiles at scale 2.
+TEST_F(SystemKeys, ScreenShotNoticeSitsHigherForSmallTiles) {
+    const auto topWhiteRow = [] {
+        const Surface& f = Headless_LastFrame();
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                if ((f.Row(y)[x] & 0xFFFFFF) == 0xFFFFFF) return y;
+        return -1;
+    };
+    g_ScreenScale = 2;
+    int rows[2];
+    const int tiles[2] = {32, 16};
+    for (int i = 0; i < 2; ++i) {
+        g_TileSize = tiles[i];
+        g_Input = Game_Input();
+        Headless_PushKey(KEY_ENTER, true);
+        Shell_TakeScreenShot();
+        Headless_PushKey(KEY_ENTER, false);
+        Input_Poll();
+        rows[i] = topWhiteRow();
+    }
+    ASSERT_GT(rows[0], 192);  // inside the band
+    EXPECT_EQ(rows[1], rows[0] - 20);
+}
