@@ -17,6 +17,7 @@
 #include "shell/InputKeys.h"
 #include "shell/FrameCounter.h"
 #include "shell/Random.h"
+#include "shell/SystemKeys.h"
 #include "shell/ShellGlobals.h"
 #include "text/FontCache.h"
 
@@ -87,12 +88,14 @@ void ApplyScreenMode(const Game_Screen& s, int32_t mode) {
     case 2:
         g_WindowModeFlag = 0;
         ChangeWindowMode(0);
+        Shell_ReloadGraphics();
         break;
     case 1:
         g_WindowModeFlag = 1;
         ChangeWindowMode(1);
         KitWindow_SetStyleMode(2);
         Plat_MaximizeWindow();
+        if (wasFullScreen) Shell_ReloadGraphics();
         break;
     case 0: {
         double scale = KitWindow_GetScale();
@@ -100,6 +103,7 @@ void ApplyScreenMode(const Game_Screen& s, int32_t mode) {
         g_WindowModeFlag = 1;
         ChangeWindowMode(1);
         Plat_RestoreWindow();
+        if (wasFullScreen) Shell_ReloadGraphics();
         ApplyWindowScale(static_cast<int32_t>(scale * 100 + 0.001));
         PlatRect r;
         if (Plat_GetWindowRect(r) && r.y < 0) KitWindow_SetPosition(r.x, 0);
