@@ -21,6 +21,7 @@
 #include "shell/GameSystem.h"
 #include "shell/Input.h"
 #include "shell/Replay.h"
+#include "shell/StatusLine.h"
 #include "shell/ShellGlobals.h"
 #include "shell/SystemKeys.h"
 #include "sound/SoundManager.h"
@@ -377,7 +378,7 @@ void Game_Scene::DrawScreen() {
         DrawFlash();
         // The transition and the text-entry boxes follow the flash once they exist.
     }
-    // The status line follows here once the debug status is drawn.
+    Debug_DrawStatus();
     KitDraw_SetBlendMode(0, 255);
     KitDraw_SetBright(255, 255, 255);
     g_System.spritesChanged = 0;

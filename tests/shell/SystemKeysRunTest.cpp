@@ -59,7 +59,11 @@ TEST(SystemKeysRun, SoftResetAndScreenShotInAHeadlessRun) {
     ASSERT_GE(titles.size(), 3u) << transcript;
     EXPECT_EQ(std::count(titles.begin(), titles.end(), titles[2]), 2) << transcript;
     // The screenshot's title, and the title from before it once the notice is gone.
-    EXPECT_EQ(titles.back(), titles[titles.size() - 3]) << transcript;
+    size_t shot = titles.size();
+    for (size_t i = 1; i + 1 < titles.size(); ++i)
+        if (titles[i].find("スクリーンショット") != std::string::npos) shot = i;
+    ASSERT_LT(shot, titles.size()) << transcript;
+    EXPECT_EQ(titles[shot + 1], titles[shot - 1]) << transcript;
 }
 
 // In test play F11 alone reloads the game data under its notice; the run goes
