@@ -3,6 +3,7 @@
 #include <string>
 
 #include "interpreter/GameVariables.h"
+#include "interpreter/ScriptPosition.h"
 #include "interpreter/VarServices.h"
 #include "map/GameMap.h"
 #include "map/ScrollLayer.h"
@@ -220,6 +221,7 @@ bool ReadWorldString(Game_Variables&, int n, std::string* out) {
         *out = g_System.choiceTexts[n - 40];
         return true;
     case 54: *out = g_System.errorText; return true;
+    case 55: *out = Debug_FormatCallTrace(g_CurrentInterpreter, false); return true;
     default: return false;
     }
 }

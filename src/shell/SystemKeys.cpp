@@ -14,6 +14,7 @@
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
 #include "shell/GameIni.h"
+#include "shell/DebugPages.h"
 #include "shell/GameSystem.h"
 #include "shell/Input.h"
 #include "shell/Scene.h"
@@ -223,6 +224,7 @@ void Shell_HandleSystemKeys() {
         Shell_ClipMouse(1 - g_System.mouseLock);
         g_System.statusMode = -10;
     }
+    if (in.fnPressed[FN_F9] && g_TestPlay) Debug_DrawVariableList(true);
     if (in.fnPressed[FN_F11]) {
         if (!g_TestPlay) {
             if (Option(OPT_ALLOW_F11)) SwitchScreenMode();
