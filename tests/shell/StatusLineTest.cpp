@@ -12,6 +12,7 @@
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
 #include "platform/PlatOs.h"
+#include "platform/graphics/KitDraw.h"
 #include "platform/PlatTestSupport.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
@@ -154,4 +155,23 @@ TEST_F(StatusLine, DrawsOfTheLastSecondBecomeTheDrawRate) {
     }
     EXPECT_GT(g_Screen.drawFps, 20);
     EXPECT_LE(g_Screen.drawFps, 26);
+}
+
+TEST_F(StatusLine, F8HeldInTestPlayDarkensTheFrameUnderTheOverlay) {
+    const struct {
+        int testPlay;
+        bool darkened;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.testPlay);
+        g_TestPlay = c.testPlay;
+        g_Input.fnDown[FN_F8] = 1;
+        KitDraw_SetBlendMode(0, 255);
+        KitDraw_Box(0, 0, 640, 480, KitDraw_MakeColor(255, 255, 255), 1);
+        Debug_DrawStatus();
+        KitDraw_SetBlendMode(0, 255);
+        KitScreen_Flip();
+        const uint32_t pixel = Headless_LastFrame().Row(240)[600] & 0xFFFFFFu;
+        EXPECT_EQ(pixel != 0xFFFFFFu, c.darkened) << std::hex << pixel;
+    }
 }
