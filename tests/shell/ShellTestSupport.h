@@ -6,6 +6,10 @@
 
 #include <unistd.h>
 
+#include "platform/KitSys.h"
+#include "platform/PlatTestSupport.h"
+#include "shell/ShellGlobals.h"
+
 // A fresh folder under the system's temporary folder, removed afterwards, that
 // is the current folder while the object lives.
 class TempFolder {
@@ -39,4 +43,16 @@ inline std::string ReadWholeFile(const std::string& path) {
 inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// Starts the headless kit for a 640 x 480 game at scale 1 with tiles of 32,
+// writing into `dir`; `env` puts the environment back and ends the kit.
+inline bool StartHeadless640(PlatEnv& env, const TempFolder& dir) {
+    env.Set("VORN_HEADLESS", "1");
+    env.Set("VORN_WRITE_DIR", dir.Dir());
+    Plat_ReloadConfig();
+    KitScreen_SetMode(640, 480, 32, 60);
+    if (KitSys_Init() != 0) return false;
+    g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_TileSize = 32;
+    return true;
 }

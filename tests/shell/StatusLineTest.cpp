@@ -25,13 +25,8 @@ namespace {
 class StatusLine : public testing::Test {
 protected:
     void SetUp() override {
-        env.Set("VORN_HEADLESS", "1");
-        env.Set("VORN_WRITE_DIR", dir.Dir());
-        Plat_ReloadConfig();
-        KitScreen_SetMode(640, 480, 32, 60);
-        ASSERT_EQ(KitSys_Init(), 0);
+        ASSERT_TRUE(StartHeadless640(env, dir));
         KitWindow_SetScale(1.0, 1.0);
-        g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_TileSize = 32;
         g_TestPlay = 0;
         g_SoftModeFlag = 0;
         g_EnglishUi = 0;

@@ -25,13 +25,8 @@ constexpr int DIK_F2 = 60, DIK_F4 = 62, DIK_F5 = 63, DIK_F8 = 66, DIK_F9 = 67, D
 class SystemKeys : public testing::Test {
 protected:
     void SetUp() override {
-        env.Set("VORN_HEADLESS", "1");
-        env.Set("VORN_WRITE_DIR", dir.Dir());
-        Plat_ReloadConfig();
-        KitScreen_SetMode(640, 480, 32, 60);
-        ASSERT_EQ(KitSys_Init(), 0);
+        ASSERT_TRUE(StartHeadless640(env, dir));
         KitWindow_SetHookProc(Shell_WindowHook);
-        g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_TileSize = 32;
         g_TestPlay = 0;
         g_BaseDir.clear();
         g_WindowModeFlag = 1, g_WindowMaximized = 0, g_F12Reset = 1, g_ScreenShotFlag = 1;
