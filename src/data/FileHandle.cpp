@@ -107,6 +107,21 @@ int64_t File_GetSize(const std::string& path) {
     return size;
 }
 
+bool File_ReadWhole(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
+    out.clear();
+    const int handle = File_Open(path);
+    if (handle == 0) return false;
+    const int64_t size = File_GetSize(path);
+    bool ok = size >= 0 && static_cast<uint64_t>(size) <= maxBytes;
+    if (ok && size > 0) {
+        out.assign(static_cast<size_t>(size), 0);
+        ok = File_Read(out.data(), out.size(), handle) == size;
+    }
+    KitHandle_Close(handle);
+    if (!ok) out.clear();
+    return ok;
+}
+
 int KitHandle_Close(int handle) {
     FileStream stream = RemoveHandle(handle);
     if (stream == nullptr) {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/FileStreamOps.h"
 
@@ -19,6 +20,10 @@ int File_Open(const std::string& path, int async = 0);
 int64_t File_Read(void* buffer, size_t size, int handle);
 // Size of the file at path through the current table; -1 when it cannot be opened.
 int64_t File_GetSize(const std::string& path);
+// The idiom in one call: the whole file at path into out. False (out empty)
+// when it cannot be opened, reads short, or is larger than maxBytes, which is
+// checked before anything is allocated.
+bool File_ReadWhole(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes);
 // 0, or -1 for an invalid handle.
 int KitHandle_Close(int handle);
 // The stream behind a live handle, or null.

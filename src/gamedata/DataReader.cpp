@@ -146,22 +146,9 @@ void Data_FreeBuffer() {
 
 bool Data_LoadFile(const std::string& path) {
     g_DataReader.Clear();
-    const int handle = File_Open(path, 0);
-    if (handle == 0) {
-        return false;
-    }
-    const int64_t size = File_GetSize(path);
     // A size the layer cannot give, or one no buffer can hold, is no file.
-    if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX / 2) {
-        KitHandle_Close(handle);
-        return false;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
-    const int64_t got = File_Read(bytes.data(), bytes.size(), handle);
-    KitHandle_Close(handle);
-    if (got != size) {
-        return false;
-    }
+    std::vector<uint8_t> bytes;
+    if (!File_ReadWhole(path, bytes, SIZE_MAX / 2)) return false;
     g_DataReader.Reset(std::move(bytes));
     return true;
 }

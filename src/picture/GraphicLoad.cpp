@@ -23,22 +23,12 @@ int g_GraphicCacheClears = 0;
 
 namespace {
 
-// The whole file behind path, or false when it cannot be opened or read. Names
-// that would leave the game folder are treated as missing.
+// The whole file behind a name, or false when it cannot be opened or read.
+// Names that would leave the game folder are treated as missing.
 bool ReadWhole(const std::string& name, std::vector<uint8_t>& buffer) {
     if (!Path_IsSafeRelative(name, 1)) return false;
-    const std::string path = g_DataRoot + name;
-    const int handle = File_Open(path);
-    if (handle == 0) return false;
-    const int64_t size = File_GetSize(path);
     // Sizes that cannot be an image we could hold are refused, not allocated.
-    bool ok = size >= 0 && static_cast<uint64_t>(size) <= (uint64_t{1} << 31);
-    if (ok) {
-        buffer.resize(static_cast<size_t>(size));
-        ok = File_Read(buffer.data(), buffer.size(), handle) == size;
-    }
-    KitHandle_Close(handle);
-    return ok;
+    return File_ReadWhole(g_DataRoot + name, buffer, uint64_t{1} << 31);
 }
 
 int MakeImage(const std::vector<uint8_t>& buffer) {

@@ -25,18 +25,7 @@ namespace {
 // Reads a whole file through the file layer, so images inside data archives
 // load like loose ones. Sizes that do not fit in memory are refused.
 bool ReadThroughFileLayer(const std::string& path, std::vector<uint8_t>& out) {
-    const int64_t size = File_GetSize(path);
-    if (size < 0 || static_cast<uint64_t>(size) > (uint64_t{1} << 31)) return false;
-    const int handle = File_Open(path);
-    if (handle == 0) return false;
-    out.assign(static_cast<size_t>(size), 0);
-    const int64_t got = size == 0 ? 0 : File_Read(out.data(), out.size(), handle);
-    KitHandle_Close(handle);
-    if (got != size) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return File_ReadWhole(path, out, uint64_t{1} << 31);
 }
 
 int32_t ReadPageCondition(int32_t code) { return g_Variables.ReadInt(code); }
