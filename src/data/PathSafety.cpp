@@ -37,6 +37,13 @@ bool Path_IsSafeRelative(std::string_view path, int strict) {
     return true;
 }
 
+std::string Path_JoinGameName(std::string_view root, std::string_view name) {
+    if (!Path_IsSafeRelative(name, 1)) return std::string();
+    std::string path(root);
+    path += name;
+    return path;
+}
+
 bool Path_IsMovieFile(std::string_view name) {
     if (name.size() < 4 || name[name.size() - 4] != '.') return false;
     std::string_view ext = name.substr(name.size() - 3);

@@ -120,8 +120,10 @@ int CommonEvent_LoadFile(const std::string& fileName) {
 }
 
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
-    if (startIndex < 0 || !Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return -1;
-    if (!Data_LoadFile(path)) return -1;
+    // Relative to the current folder, as scripts name them.
+    const std::string file = Path_JoinGameName("", path);
+    if (startIndex < 0 || file.empty() || !HasCommonExtension(file)) return -1;
+    if (!Data_LoadFile(file)) return -1;
     DataReader& in = g_DataReader;
     const int32_t magic = in.ReadInt();
     if (in.Failed() || (magic != CE_MAGIC_CODEPAGE && magic != CE_MAGIC_UTF8)) {

@@ -7,6 +7,7 @@
 #include "gamedata/GamedataLoad.h"
 #include "gamedata/GamedataNotice.h"
 #include "catalog/MessageCatalog.h"
+#include "data/PathSafety.h"
 #include "platform/Format.h"
 
 namespace {
@@ -20,6 +21,10 @@ constexpr size_t EVENT_MIN_BYTES = 1 + 4 + 4 + STRING_MIN_BYTES + 4 + 4 + 4 + 4 
 // Cells of one layer. A map without layer data still gets its layers sized
 // from the header, so the size is bounded before anything is allocated.
 constexpr int64_t MAP_MAX_LAYER_CELLS = int64_t{1} << 24;
+// Tiles along one side. Each column of a layer is a vector of its own, so a
+// map of no height and a huge width would still build millions of them: each
+// side is bounded, not only the product.
+constexpr int32_t MAP_MAX_SIDE = 1 << 16;
 
 // Reads m bytes into a list that grows to m when shorter and keeps its longer tail.
 bool ReadByteList(DataReader& in, std::vector<uint8_t>& list) {
@@ -126,9 +131,10 @@ bool MapEventData::Read() {
 }
 
 bool MapData::Load(const std::string& fileName) {
-    const std::string path = g_DataRoot + fileName;
-    if (!Data_LoadFile(path)) {
-        ShowMissing(fileName, path);
+    // A name that would leave the game folder is a map file that is not there.
+    const std::string path = Path_JoinGameName(g_DataRoot, fileName);
+    if (path.empty() || !Data_LoadFile(path)) {
+        ShowMissing(fileName, path.empty() ? fileName : path);
         return false;
     }
     header = MapHeader{};
@@ -154,7 +160,8 @@ bool MapData::Load(const std::string& fileName) {
     h.width = in.ReadInt();
     h.height = in.ReadInt();
     h.eventCount = in.ReadInt();
-    if (in.Failed() || h.width < 0 || h.height < 0 || int64_t{h.width} * h.height > MAP_MAX_LAYER_CELLS)
+    if (in.Failed() || h.width < 0 || h.height < 0 || h.width > MAP_MAX_SIDE || h.height > MAP_MAX_SIDE ||
+        int64_t{h.width} * h.height > MAP_MAX_LAYER_CELLS)
         return damaged();
     loaded.InitLayers();
 

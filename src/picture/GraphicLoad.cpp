@@ -26,9 +26,9 @@ namespace {
 // The whole file behind a name, or false when it cannot be opened or read.
 // Names that would leave the game folder are treated as missing.
 bool ReadWhole(const std::string& name, std::vector<uint8_t>& buffer) {
-    if (!Path_IsSafeRelative(name, 1)) return false;
+    const std::string path = Path_JoinGameName(g_DataRoot, name);
     // Sizes that cannot be an image we could hold are refused, not allocated.
-    return File_ReadWhole(g_DataRoot + name, buffer, uint64_t{1} << 31);
+    return !path.empty() && File_ReadWhole(path, buffer, uint64_t{1} << 31);
 }
 
 int MakeImage(const std::vector<uint8_t>& buffer) {
@@ -36,12 +36,19 @@ int MakeImage(const std::vector<uint8_t>& buffer) {
     return KitGraph_CreateFromMemory(buffer.data(), buffer.size(), nullptr, 0, 1, 0);
 }
 
+// Cells of one division at most: a 16-pixel cutting of the largest image an
+// image may be. Counts that scripts give reach the cache, and every cell is a
+// handle of its own, so a larger division is refused rather than reserved.
+constexpr int64_t GRAPHIC_MAX_CELLS = int64_t{1} << 18;
+
+bool CellCountFits(int32_t columns, int32_t rows) { return int64_t{columns} * rows <= GRAPHIC_MAX_CELLS; }
+
 // Appends the cells of image (columns x rows, remainders dropped at the right
 // and bottom edges) after whatever the list already holds.
 void AppendCells(std::vector<int>& list, int image, int32_t columns, int32_t rows) {
     int w = 0, h = 0;
     KitGraph_GetSize(image, &w, &h);
-    if (columns < 1 || rows < 1) return;
+    if (columns < 1 || rows < 1 || !CellCountFits(columns, rows)) return;
     const int cw = w / columns;
     const int ch = h / rows;
     list.reserve(list.size() + static_cast<size_t>(columns) * static_cast<size_t>(rows));
@@ -91,6 +98,13 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
     // An image smaller than one cell still gets a cell: callers index cell 1.
     if (columns < 1) columns = 1;
     if (rows < 1) rows = 1;
+    if (!CellCountFits(columns, rows)) {
+        KitHandle_Delete(image);
+        Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "),
+                   Msg_Translate("WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
+                   name);
+        return false;
+    }
     const int32_t entry = static_cast<int32_t>(g_GraphicHandles.size());
     g_GraphicCache[name] = entry;
     g_GraphicColumns.push_back(columns);

@@ -57,7 +57,8 @@ std::vector<std::pair<std::string, int>> ListFromFile(const std::string& text) {
         const std::string piece = clean.substr(start, end - start);
         const std::string digits = piece.size() > 4 ? piece.substr(4, 4) : std::string();
         // Lines naming files outside the game folder are passed over.
-        if (Path_IsSafeRelative(piece, 1)) pairs.emplace_back("BasicData/" + piece, std::atoi(digits.c_str()));
+        std::string path = Path_JoinGameName("BasicData/", piece);
+        if (!path.empty()) pairs.emplace_back(std::move(path), std::atoi(digits.c_str()));
         start = end + 1;
     }
     return pairs;

@@ -48,7 +48,8 @@ bool Text_SoftMode() {
 int Text_LoadCachedGraphic(const std::string& name) {
     if (g_TextServices.loadCachedGraphic != nullptr) return g_TextServices.loadCachedGraphic(name);
     // Names come from script text: nothing outside the game folder is opened.
-    if (!Path_IsSafeRelative(name, 1)) return -1;
+    const std::string path = Path_JoinGameName(Text_DataRoot(), name);
+    if (path.empty()) return -1;
     // Until the picture subsystem's graphic cache serves it: one load per
     // name, kept while the handle stays valid, so a walk drawn every frame
     // never loads again.
@@ -59,7 +60,7 @@ int Text_LoadCachedGraphic(const std::string& name) {
         if (KitGraph_GetSize(it->second, &w, &h) == 0) return it->second;
         cache.erase(it);
     }
-    const int handle = KitGraph_LoadFile(Text_DataRoot() + name);
+    const int handle = KitGraph_LoadFile(path);
     if (handle != -1) cache[name] = handle;
     return handle;
 }

@@ -6,9 +6,13 @@
 
 #include <unistd.h>
 
+#include "data/TempDir.h"
+#include "gamedata/MapData.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/GameDatWriter.h"
+#include "writer/GameFolderWriter.h"
+#include "writer/MapWriter.h"
 #include "writer/TileSetWriter.h"
 
 namespace fs = std::filesystem;
@@ -73,4 +77,23 @@ TEST(InspectTool, PrintsTheSettingsAndTheDatabaseTypeCounts) {
     EXPECT_NE(status, 0);
     EXPECT_NE(broken.find("DataBase.project"), std::string::npos) << broken;
     fs::remove_all(dir);
+}
+
+TEST(InspectTool, FollowsNoMapNameOutOfTheGameFolder) {
+    if (!fs::exists(ToolPath()))
+        GTEST_SKIP() << "vorn-inspect not built";
+    TempDir dir;
+    MapData outside;
+    outside.header.name = "Outside";
+    ASSERT_TRUE(Writer_WriteFile(dir / "outside/Map000.mps", Writer_MapFile(outside)));
+    for (const char* name : {"../outside/Map000.mps", "..\\outside\\Map000.mps"}) {
+        SCOPED_TRACE(name);
+        GameFolderPlan plan = Writer_DefaultGameFolder();
+        plan.mapName = name;
+        ASSERT_TRUE(Writer_WriteGameFolder(dir / "game/", plan));
+        int status = -1;
+        const std::string out = RunTool(ToolPath().string() + " '" + (dir / "game") + "' 2>&1", &status);
+        EXPECT_NE(status, 0) << out;
+        EXPECT_EQ(out.find("Outside"), std::string::npos) << out;
+    }
 }

@@ -179,6 +179,61 @@ TEST_F(MapFileTest, DamagedFilesAreReportedAndLeaveTheMapReset) {
     }
 }
 
+TEST_F(MapFileTest, ASideTooLongIsRefusedBeforeAnythingIsBuilt) {
+    // One side at 0 keeps the product small, yet each column of the other
+    // side would be a vector of its own.
+    struct Case {
+        int32_t width, height;
+    } cases[] = {{1 << 17, 0}, {0, 1 << 17}, {INT32_MAX, 0}, {0, INT32_MAX}, {INT32_MAX, 1}};
+    MapWriteOptions noLayers;
+    noLayers.layers = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        MapData bomb = SampleMap();
+        bomb.header.width = c.width;
+        bomb.header.height = c.height;
+        bomb.layers = {};
+        bomb.events.clear();
+        Put("bomb.mps", Writer_MapFile(bomb, noLayers));
+        boxes.clear();
+        MapData m;
+        EXPECT_FALSE(m.Load("bomb.mps"));
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(m.layers[0].empty());
+    }
+    // The largest side allowed still loads.
+    MapData tall = SampleMap();
+    tall.header.width = 0;
+    tall.header.height = 1 << 16;
+    tall.layers = {};
+    tall.events.clear();
+    Put("tall.mps", Writer_MapFile(tall, noLayers));
+    MapData m;
+    EXPECT_TRUE(m.Load("tall.mps"));
+}
+
+TEST_F(MapFileTest, NamesThatLeaveTheGameFolderAreMissingFiles) {
+    // The game folder is game/; a real map file waits beside it.
+    Put("outside/Map000.mps", Writer_MapFile(SampleMap()));
+    Put("game/Map000.mps", Writer_MapFile(SampleMap()));
+    g_DataRoot = dir.Path() + "/game/";
+    const std::string names[] = {
+        "../outside/Map000.mps",  "..\\outside\\Map000.mps", "Map/../../outside/Map000.mps",
+        dir.Path() + "/outside/Map000.mps", "/" + dir.Path() + "/outside/Map000.mps",
+        "./../outside/Map000.mps", "..",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        MapData m;
+        EXPECT_FALSE(m.Load(name));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_STREQ(boxes[0].caption.c_str(), Msg_Translate("読み込みエラー"));
+    }
+    MapData inside;
+    EXPECT_TRUE(inside.Load("Map000.mps"));
+}
+
 TEST_F(MapFileTest, EveryCutIsRefusedCleanly) {
     MapData stored = SampleMap();
     stored.header.width = 2;

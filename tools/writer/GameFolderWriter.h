@@ -14,6 +14,9 @@ struct GameFolderPlan {
     int startX = 3;  // tiles
     int startY = 4;
     bool commonEvents = true;  // false leaves CommonEvent.dat out
+    // The map's name in the system database; the map itself is always
+    // written to MapData/Map000.mps.
+    std::string mapName = "MapData/Map000.mps";
 };
 
 // A plan with the given frame rate and game-data version (times 100).
