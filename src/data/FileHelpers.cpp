@@ -12,6 +12,7 @@
 #include "data/DataServices.h"
 #include "data/PathResolve.h"
 #include "platform/Format.h"
+#include "platform/PlatOs.h"
 
 namespace fs = std::filesystem;
 
@@ -84,8 +85,19 @@ std::string Path_CreateParentDirs(std::string_view relative, const std::string& 
     return lastSlash == std::string::npos ? rel : rel.substr(lastSlash + 1);
 }
 
+namespace {
+std::string& ErrorLogFolder() {
+    static std::string folder;
+    return folder;
+}
+}  // namespace
+
+void File_SetErrorLogFolder(const std::string& folder) { ErrorLogFolder() = folder; }
+
+std::string File_ErrorLogPath() { return Path_ResolveCase(Plat_WritePath(ErrorLogFolder(), ERROR_LOG_NAME)); }
+
 int File_AppendErrorLog(std::string_view line) {
-    const std::string path = Path_ResolveCase(ERROR_LOG_NAME);
+    const std::string path = File_ErrorLogPath();
     const std::string bytes = WithCrLf(line) + "\r\n";
     if (AppendBytes(path, bytes)) return 1;
     std::error_code ec;
@@ -124,8 +136,19 @@ int File_WriteText(std::string_view text, const std::string& path) {
     return 1;
 }
 
-int Path_MoveDirectory(const std::string& source, const std::string& target) {
-    if (source.empty() || target.empty()) return 0;
+namespace {
+
+// True when path, with every link on its way resolved, lies below fence (a
+// resolved folder ending in "/"). A destination that is a link itself, or that
+// sits behind a folder link pointing elsewhere, would send the write outside.
+bool StaysInside(const std::string& path, const std::string& fence) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) return false;
+    const std::string real = fs::weakly_canonical(path, ec).string();
+    return !ec && real.size() > fence.size() && real.compare(0, fence.size(), fence) == 0;
+}
+
+int MoveTree(const std::string& source, const std::string& target, const std::string& fence) {
     const std::string from = WithSlash(Path_ResolveCase(source));
     const std::string to = WithSlash(Path_ResolveCase(target));
     std::error_code ec;
@@ -144,18 +167,33 @@ int Path_MoveDirectory(const std::string& source, const std::string& target) {
         if (entry.is_symlink(ec)) continue;
         // An entry of the same name in another case is replaced, not doubled.
         const std::string dest = Path_ResolveCase(to + name);
+        // Nothing is written through a link: such an entry stays where it is.
+        if (!StaysInside(dest, fence)) continue;
         if (entry.is_directory(ec)) {
-            if (Path_MoveDirectory(entry.path().string(), dest) == 0) return 0;
+            if (MoveTree(entry.path().string(), dest, fence) == 0) return 0;
             fs::remove(entry.path(), ec);  // stays when something was left in it
         } else {
-            fs::copy_file(entry.path(), dest, fs::copy_options::overwrite_existing, ec);
-            if (ec) return 0;
+            // Opened without following links, so a link made since the check
+            // above still refuses the write.
+            if (!Plat_CopyFileNoFollow(entry.path().string(), dest)) return 0;
             fs::remove(entry.path(), ec);
             if (ec) return 0;
         }
     }
-    Path_ClearResolveCache();
     return 1;
+}
+
+}  // namespace
+
+int Path_MoveDirectory(const std::string& source, const std::string& target) {
+    if (source.empty() || target.empty()) return 0;
+    std::error_code ec;
+    // Every destination stays below the target as it resolves now.
+    const std::string fence = WithSlash(fs::weakly_canonical(Path_ResolveCase(target), ec).string());
+    if (ec) return 0;
+    const int moved = MoveTree(source, target, fence);
+    Path_ClearResolveCache();
+    return moved;
 }
 
 void File_MergeStagedDownloads(const std::string& gameFolder) {
@@ -163,7 +201,9 @@ void File_MergeStagedDownloads(const std::string& gameFolder) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     const std::string staging = Path_ResolveCase(root + "/" + STAGING_FOLDER_NAME);
     std::error_code ec;
-    if (!fs::is_directory(staging, ec)) return;
+    // A staging folder that is a link would move, and delete, files from
+    // wherever it points.
+    if (fs::is_symlink(fs::symlink_status(staging, ec)) || !fs::is_directory(staging, ec)) return;
     Path_MoveDirectory(staging, root);
     fs::remove(staging, ec);  // fails, and keeps the folder, when something was left
 }

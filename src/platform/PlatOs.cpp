@@ -1,6 +1,8 @@
 #include "platform/PlatOs.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -166,4 +168,43 @@ std::string Plat_WritePath(const std::string& defaultDir, const std::string& nam
     const std::string& dir = Plat_Config().writeDir.empty() ? defaultDir : Plat_Config().writeDir;
     if (dir.empty()) return name;
     return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool Plat_CopyFileNoFollow(const std::string& from, const std::string& to) {
+    // Non-blocking opens: a FIFO at either end must not hang the start-up.
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return false;
+    struct stat st{};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat outSt{};
+    if (out < 0 || ::fstat(out, &outSt) != 0 || !S_ISREG(outSt.st_mode) || ::ftruncate(out, 0) != 0) {
+        if (out >= 0) ::close(out);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, buf, sizeof buf);
+        if (got == 0) break;
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buf + done, static_cast<size_t>(got - done));
+            if (put <= 0) {
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    return ::close(out) == 0 && ok;
 }

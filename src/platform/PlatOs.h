@@ -64,6 +64,11 @@ uint64_t Plat_ProcessMemoryBytes();
 // Bytes the caller may still write on the file system holding `path` (-1 when unknown).
 int64_t Plat_FreeDiskBytes(const std::string& path);
 
+// Copies a plain file over `to` without following a symbolic link at either
+// end: a link there makes the copy fail instead of writing where it points.
+// The target is created with mode 0644 when missing. False on any failure.
+bool Plat_CopyFileNoFollow(const std::string& from, const std::string& to);
+
 // The folder for everything the player writes when VORN_WRITE_DIR is set
 // (empty otherwise: the program writes where the game expects).
 std::string Plat_WriteDir();

@@ -141,6 +141,39 @@ TEST(PathHelpers, StagedDownloadsMergeIntoTheGameFolder) {
     EXPECT_FALSE(fs::exists(dir / "_NetDownloadData"));
 }
 
+TEST(PathHelpers, StagedDownloadsNeverWriteThroughLinks) {
+    TempDir dir;
+    dir.Write("outside/victim.txt", "mine");
+    const std::string game = dir / "game";
+    dir.Write("game/Keep.txt", "keep");
+    fs::create_symlink("../outside/victim.txt", game + "/notes.txt");  // a file link
+    fs::create_symlink("../outside", game + "/Pictures");               // a folder link
+    fs::create_symlink("Keep.txt", game + "/inner.txt");                // a link that stays inside
+    dir.Write("game/_NetDownloadData/notes.txt", "evil");
+    dir.Write("game/_NetDownloadData/Pictures/new.png", "evil");
+    dir.Write("game/_NetDownloadData/inner.txt", "evil");
+    dir.Write("game/_NetDownloadData/Map/Map001.mps", "new");
+    File_MergeStagedDownloads(game + "/");
+    EXPECT_EQ(TempDir::Read(dir / "outside/victim.txt"), "mine");
+    EXPECT_FALSE(fs::exists(dir / "outside/new.png"));
+    EXPECT_EQ(TempDir::Read(dir / "game/Keep.txt"), "keep");
+    EXPECT_TRUE(fs::is_symlink(game + "/notes.txt"));
+    EXPECT_EQ(TempDir::Read(dir / "game/Map/Map001.mps"), "new");  // the rest still arrives
+    // What could not be placed waits in the staging folder.
+    EXPECT_EQ(TempDir::Read(dir / "game/_NetDownloadData/notes.txt"), "evil");
+    EXPECT_TRUE(fs::exists(dir / "game/_NetDownloadData/Pictures/new.png"));
+
+    // A staging folder that is itself a link names someone else's files:
+    // nothing there is moved or deleted.
+    TempDir other;
+    other.Write("home/letter.txt", "dear");
+    other.Write("game/Keep.txt", "keep");
+    fs::create_symlink(other / "home", other / "game/_NetDownloadData");
+    File_MergeStagedDownloads(other / "game");
+    EXPECT_EQ(TempDir::Read(other / "home/letter.txt"), "dear");
+    EXPECT_FALSE(fs::exists(other / "game/letter.txt"));
+}
+
 TEST(PathHelpers, MoveDirectoryRefusesBadArguments) {
     TempDir dir;
     fs::create_directories(dir / "A");
