@@ -18,8 +18,15 @@ std::string Path_GetExeDir();
 // at base.
 std::string Path_CreateParentDirs(std::string_view relative, const std::string& base);
 
-// Appends the line and CR LF to Game_ErrorLog.txt in the current folder. When
-// the file cannot be opened it is recreated; 1 when appended, 0 otherwise.
+// The folder of the error log when no write folder is set; start-up sets it to
+// the program's folder. Until then (and when empty) the current folder is used.
+void File_SetErrorLogFolder(const std::string& folder);
+// Where Game_ErrorLog.txt goes: the write folder (VORN_WRITE_DIR) when one is
+// set, else the folder above.
+std::string File_ErrorLogPath();
+
+// Appends the line and CR LF to the error log (File_ErrorLogPath). When the
+// file cannot be opened it is recreated; 1 when appended, 0 otherwise.
 int File_AppendErrorLog(std::string_view line);
 
 // Writes the text (each "\n" as CR LF) to path, replacing the file. On

@@ -165,6 +165,7 @@ int Shell_Main(const std::vector<std::string>& args) {
 
     // 7-11: folders, staged downloads, the data archive.
     g_BaseDir = Path_GetExeDir();
+    File_SetErrorLogFolder(g_BaseDir);
     g_DataRoot = GameFolderBase() + g_DataDirName;
     std::error_code ec;
     std::filesystem::current_path(g_BaseDir, ec);
@@ -248,7 +249,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     g_MainWindow = KitWindow_GetHandle();
     KitWindow_SetHookProc(Shell_WindowHook);
     KitGraph_SetLoadOption(0);
-    std::filesystem::remove(g_BaseDir + ERROR_LOG_NAME, ec);
+    std::filesystem::remove(File_ErrorLogPath(), ec);
     KitWindow_SetHookResultUsed(0);
     Shell_ShowStartupProgress(1);
     if (g_GameData.Option(3) == 1) {
@@ -287,6 +288,12 @@ int Shell_Main(const std::vector<std::string>& args) {
 }
 
 void Shell_Shutdown(int exitCode) {
+    // The scene points at the hero, the map and kit images: it is taken down
+    // here, while they all live, and not left to the destructors that run at
+    // exit in an order of their own. (A start-up that stopped after building
+    // it, or a command that ends the game, comes here with it alive.)
+    Shell_SetReloadScene(nullptr);
+    g_Scene.reset();
     Net_AbortRequest();
     for (const std::string& path : g_PreloadedArchives) Archive_Release(path);
     g_PreloadedArchives.clear();
