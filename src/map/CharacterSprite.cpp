@@ -89,7 +89,7 @@ void Game_CharacterSprite::LoadSheet() {
             return;
         }
         sheetEntry = Graphic_Entry(g_Map.baseChipImage);
-        cell = chipGraphic + 1;
+        cell = Map_ClampInt(int64_t{chipGraphic} + 1);  // a chip number of INT32_MAX names no cell
         cellWidth = cellHeight = drawHeight = tile;
         halfWidth = tile / 2;
         columns = 8;
@@ -196,7 +196,7 @@ bool Game_CharacterSprite::LoadOverlay(size_t i) {
 
 void Game_CharacterSprite::ChooseCell(bool animating) {
     if (chipGraphic >= 0) {
-        cell = chipGraphic + 1;
+        cell = Map_ClampInt(int64_t{chipGraphic} + 1);  // a chip number of INT32_MAX names no cell
         return;
     }
     if (sheetKind < 0) {

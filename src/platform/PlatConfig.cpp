@@ -131,6 +131,15 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         cfg.hasFixedTime = true;
     }
     cfg.writeDir = get("VORN_WRITE_DIR");
+    const std::string imageMemory = get("VORN_IMAGE_MEMORY_MB");
+    if (!imageMemory.empty()) {
+        int64_t mb = 0;
+        if (!Cfg_ParseInt(imageMemory, 1, int64_t{1} << 30, mb)) {
+            error = "VORN_IMAGE_MEMORY_MB must be a size in MiB from 1, not '" + imageMemory + "'";
+            return false;
+        }
+        cfg.imageBudgetBytes = mb << 20;
+    }
     return true;
 }
 

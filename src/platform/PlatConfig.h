@@ -15,6 +15,7 @@
 //   VORN_SEED=N              fixed seed in place of the tick count
 //   VORN_FIXED_TIME=Y-M-D H:M:S  local time pinned to this moment
 //   VORN_WRITE_DIR=DIR       folder for everything the player writes
+//   VORN_IMAGE_MEMORY_MB=N   budget for decoded images in MiB (default 1024)
 struct PlatFrameRange {
     int64_t first = 0;
     int64_t last = 0;
@@ -33,6 +34,7 @@ struct PlatConfig {
     bool hasFixedTime = false;
     std::tm fixedTime{};
     std::string writeDir;
+    int64_t imageBudgetBytes = int64_t{1024} << 20;
 
     bool WantsDump(int64_t frame) const;
 };

@@ -101,6 +101,18 @@ TEST_F(CharacterSpriteDraw, WholeImageAndChipGraphic) {
             return x >= 16 && x < 32 && y >= 16 && y < 32 ? SheetPixel(9, x - 16, y - 16) : kBackground;
         },
         "sprite_chip");
+
+    // Chip numbers past the tile-set image draw nothing, up to the largest.
+    for (int32_t number : {16, INT32_MAX}) {
+        SCOPED_TRACE(number);
+        Clear(kBackground);
+        Game_Character far;
+        Place(far, 2, 2);
+        far.chipGraphic = number;
+        Game_CharacterSprite farSprite(&far);
+        farSprite.Draw();
+        ExpectFrame([](int, int) { return kBackground; }, "sprite_chip_far");
+    }
 }
 
 TEST_F(CharacterSpriteDraw, BlendsAndOpacityOverABackground) {

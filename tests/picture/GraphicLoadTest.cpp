@@ -9,6 +9,7 @@
 #include "gamedata/DataFolders.h"
 #include "picture/GraphicLoad.h"
 #include "platform/PngWrite.h"
+#include "platform/graphics/GraphStore.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameSystem.h"
 
@@ -115,6 +116,39 @@ TEST_F(GraphicLoad, FailuresAreReportedAndLeaveNoTrace) {
         EXPECT_NE(TakeReport(), "");
     }
     EXPECT_TRUE(g_GraphicHandles.empty());
+}
+
+TEST_F(GraphicLoad, DivisionsPastTheCellBoundAreRefusedWithTheAccessReport) {
+    WriteImage("a.png", 16, 16);
+    const struct {
+        int32_t columns, rows;
+        bool ok;
+    } cases[] = {{INT32_MAX, 2, false}, {2, INT32_MAX, false}, {INT32_MAX, INT32_MAX, false},
+                 {513, 512, false},     {512, 512, true},      {4, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+        Graphic_ClearCache();
+        EXPECT_EQ(Graphic_LoadCached("a.png", c.columns, c.rows, 0), c.ok);
+        EXPECT_EQ(Graphic_Entry("a.png") != -1, c.ok);
+        const std::string report = TakeReport();
+        EXPECT_EQ(report.find("アクセスエラー") != std::string::npos, !c.ok)
+            << report;
+    }
+}
+
+TEST_F(GraphicLoad, ImagesPastTheMemoryBudgetFailToLoadUntilTheCacheIsCleared) {
+    for (const char* name : {"one.png", "two.png", "three.png"}) WriteImage(name, 64, 64);
+    // Room for two of them beside whatever the process holds already.
+    Gfx_SetImageBudget(Gfx_LiveImageBytes() + 2 * 64 * 64 * 4);
+    EXPECT_TRUE(Graphic_LoadCached("one.png", 1, 1, 0));
+    EXPECT_TRUE(Graphic_LoadCached("two.png", 1, 1, 0));
+    EXPECT_EQ(TakeReport(), "");
+    EXPECT_FALSE(Graphic_LoadCached("three.png", 1, 1, 0));
+    EXPECT_NE(TakeReport().find("three.png"), std::string::npos);
+    EXPECT_EQ(Graphic_Entry("three.png"), -1);
+    Graphic_ClearCache();
+    EXPECT_TRUE(Graphic_LoadCached("three.png", 1, 1, 0));
+    Gfx_SetImageBudget(0);
 }
 
 TEST_F(GraphicLoad, ReloadKeepsEntriesAndStopsAtAMissingFile) {

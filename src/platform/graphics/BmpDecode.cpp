@@ -3,7 +3,8 @@
 #include "platform/graphics/ImageCodec.h"
 
 // Windows bitmaps: the core (12-byte) and info (40-byte and later) headers,
-// 1/4/8-bit palettes and 16/24/32-bit pixels, uncompressed or with bit-field masks.
+// 1/4/8-bit palettes and 16/24/32-bit pixels, uncompressed, and 16/32-bit pixels
+// with bit-field masks.
 // Compressed (RLE) bitmaps are refused.
 
 namespace {
@@ -45,6 +46,9 @@ bool Gfx_DecodeBmp(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {
         compression = U32(data + 30);
         paletteCount = U32(data + 46);
         if (compression == 3 || compression == 6) {
+            // Bit fields describe 16- and 32-bit pixels only: a mask read of
+            // four bytes from a row sized for three would pass its end.
+            if (bpp != 16 && bpp != 32) return false;
             // Masks follow a 40-byte header, or sit inside a longer one.
             if (14ull + 40 + 12 > size) return false;
             maskR = U32(data + 54);

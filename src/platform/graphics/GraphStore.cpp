@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "platform/PlatConfig.h"
 #include "platform/graphics/KitGraph.h"
 
 namespace {
@@ -35,7 +36,26 @@ bool ReadLocalFile(const std::string& path, std::vector<uint8_t>& out) {
     return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
+int64_t g_LiveImageBytes = 0;
+int64_t g_ImageBudgetOverride = 0;
+
 }  // namespace
+
+Gfx_Pixels::~Gfx_Pixels() { g_LiveImageBytes -= counted_; }
+
+void Gfx_Pixels::Recount() {
+    const int64_t now = static_cast<int64_t>(surface.pixels.size() * sizeof(uint32_t));
+    g_LiveImageBytes += now - counted_;
+    counted_ = now;
+}
+
+int64_t Gfx_LiveImageBytes() { return g_LiveImageBytes; }
+
+int64_t Gfx_ImageBudget() {
+    return g_ImageBudgetOverride > 0 ? g_ImageBudgetOverride : Plat_Config().imageBudgetBytes;
+}
+
+void Gfx_SetImageBudget(int64_t bytes) { g_ImageBudgetOverride = bytes > 0 ? bytes : 0; }
 
 int Gfx_AddGraph(Gfx_Graph graph) {
     GraphTable& t = Table();

@@ -15,7 +15,25 @@
 struct Gfx_Pixels {
     Surface surface;
     bool hasAlpha = false;
+
+    Gfx_Pixels() = default;
+    Gfx_Pixels(const Gfx_Pixels&) = delete;
+    Gfx_Pixels& operator=(const Gfx_Pixels&) = delete;
+    ~Gfx_Pixels();
+    // Brings the total of image memory up to date after `surface` was replaced.
+    void Recount();
+
+private:
+    int64_t counted_ = 0;  // bytes of `surface` in the total
 };
+
+// Decoded and created images share one memory budget (VORN_IMAGE_MEMORY_MB,
+// 1 GiB unless set): Gfx_ImageSizeOk refuses an image that would take the
+// pixels held by all image stores past it, before anything is allocated.
+int64_t Gfx_LiveImageBytes();
+int64_t Gfx_ImageBudget();
+// Replaces the budget from the settings (tests); 0 goes back to the setting.
+void Gfx_SetImageBudget(int64_t bytes);
 
 struct Gfx_Graph {
     std::shared_ptr<Gfx_Pixels> store;

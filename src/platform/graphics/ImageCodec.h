@@ -13,7 +13,8 @@ struct Gfx_DecodedImage {
     bool hasAlpha = false;  // the file carries transparency (alpha channel or a transparent colour)
 };
 
-// Larger images are refused before anything is allocated.
+// Larger images, and images past the memory budget for all images together
+// (platform/graphics/GraphStore.h), are refused before anything is allocated.
 constexpr long long GFX_MAX_IMAGE_PIXELS = 1LL << 26;
 constexpr int GFX_MAX_IMAGE_SIDE = 32768;
 bool Gfx_ImageSizeOk(long long w, long long h);

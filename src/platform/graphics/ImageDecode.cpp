@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/GraphStore.h"
 #include "platform/graphics/ImageCodec.h"
 
 size_t Gfx_ByteSource::Take(void* out, size_t n) {
@@ -13,7 +14,10 @@ size_t Gfx_ByteSource::Take(void* out, size_t n) {
 }
 
 bool Gfx_ImageSizeOk(long long w, long long h) {
-    return w > 0 && h > 0 && w <= GFX_MAX_IMAGE_SIDE && h <= GFX_MAX_IMAGE_SIDE && w * h <= GFX_MAX_IMAGE_PIXELS;
+    if (w <= 0 || h <= 0 || w > GFX_MAX_IMAGE_SIDE || h > GFX_MAX_IMAGE_SIDE || w * h > GFX_MAX_IMAGE_PIXELS)
+        return false;
+    // One image may fit on its own yet not beside the others already held.
+    return Gfx_LiveImageBytes() + w * h * 4 <= Gfx_ImageBudget();
 }
 
 bool Gfx_DecodeImage(const uint8_t* data, size_t size, Gfx_DecodedImage& out) {

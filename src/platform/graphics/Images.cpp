@@ -19,6 +19,7 @@ int AddWhole(Surface pixels, bool hasAlpha, bool isScreen) {
     g.w = pixels.width;
     g.h = pixels.height;
     g.store->surface = std::move(pixels);
+    g.store->Recount();
     g.store->hasAlpha = hasAlpha;
     g.isScreen = isScreen;
     return Gfx_AddGraph(std::move(g));
@@ -34,6 +35,7 @@ int Reload(int graph, Gfx_DecodedImage& img) {
     Gfx_Graph* g = Gfx_FindGraph(graph);
     if (!g) return -1;
     g->store->surface = std::move(img.pixels);
+    g->store->Recount();
     g->store->hasAlpha = img.hasAlpha;
     g->x = g->y = 0;
     g->w = g->store->surface.width;

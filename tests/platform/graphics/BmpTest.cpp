@@ -107,4 +107,89 @@ TEST_F(GfxTest, BmpAlphaFieldGivesTransparency) {
     EXPECT_EQ(KitGraph_CreateFromMemory(pal.data(), pal.size()), -1);
 }
 
+// A bitmap made from its header fields alone: every pixel byte 0, a two-entry
+// palette for the palette depths, bit-field masks after a 40-byte header.
+// `cut` bytes are taken off the end, so a decoder that reads past the rows it
+// was given touches memory outside the buffer.
+std::vector<uint8_t> HeaderBmp(int32_t w, int32_t h, uint32_t bpp, uint32_t compression, size_t cut = 0) {
+    const bool fields = compression == 3 || compression == 6;
+    const uint32_t paletteCount = bpp <= 8 ? 2 : 0;
+    const uint32_t offset = 14 + 40 + (fields ? 16 : 0) + paletteCount * 4;
+    const uint64_t rowBytes = (static_cast<uint64_t>(w < 0 ? 0 : w) * bpp + 31) / 32 * 4;
+    const uint64_t rows = static_cast<uint64_t>(h < 0 ? -int64_t{h} : h);
+    // Dimensions past what any image may have get no pixel bytes at all.
+    const uint64_t pixelBytes = rowBytes * rows > (uint64_t{1} << 24) ? 0 : rowBytes * rows;
+    std::vector<uint8_t> b(offset + pixelBytes, 0);
+    auto put16 = [&](size_t at, uint32_t v) { b[at] = v & 255; b[at + 1] = (v >> 8) & 255; };
+    auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    put16(26, 1);
+    put16(28, bpp);
+    put32(30, compression);
+    put32(46, paletteCount);
+    if (fields) {
+        const bool wide = bpp == 32;
+        put32(54, wide ? 0xFF0000 : 0xF800);
+        put32(58, wide ? 0xFF00 : 0x07E0);
+        put32(62, wide ? 0xFF : 0x1F);
+        put32(66, compression == 6 && wide ? 0xFF000000 : 0);
+    }
+    for (uint32_t i = 0; i < paletteCount; ++i) put32(14 + 40 + i * 4, i ? 0xFFFFFF : 0);
+    b.resize(b.size() - std::min(cut, b.size()));
+    return b;
+}
+
+TEST(BmpDecode, EveryDepthAndCompressionIsReadInBoundsOrRefused) {
+    // Plain pixels at every depth; bit fields only where the format defines
+    // them (16 and 32 bits); run-length and embedded JPEG/PNG are not read.
+    for (uint32_t bpp : {1u, 4u, 8u, 16u, 24u, 32u}) {
+        for (uint32_t compression = 0; compression <= 6; ++compression) {
+            const bool readable =
+                compression == 0 || ((compression == 3 || compression == 6) && (bpp == 16 || bpp == 32));
+            for (size_t cut : {size_t{0}, size_t{1}}) {
+                for (int32_t h : {5, -5}) {
+                    SCOPED_TRACE(testing::Message() << bpp << " bits, compression " << compression << ", height " << h
+                                                    << ", " << cut << " bytes short");
+                    const std::vector<uint8_t> bytes = HeaderBmp(7, h, bpp, compression, cut);
+                    Gfx_DecodedImage img;
+                    const bool ok = Gfx_DecodeBmp(bytes.data(), bytes.size(), img);
+                    EXPECT_EQ(ok, readable && cut == 0);
+                    if (ok) {
+                        EXPECT_EQ(img.pixels.width, 7);
+                        EXPECT_EQ(img.pixels.height, 5);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BmpDecode, DimensionsOutsideTheLimitsAreRefused) {
+    struct Case {
+        int32_t w, h;
+        bool ok;
+    } cases[] = {
+        {1, 1, true},         {32768, 1, true},       {1, -32768, true},   {32769, 1, false},
+        {1, 32769, false},    {0, 5, false},          {5, 0, false},       {-5, 5, false},
+        {INT32_MIN, 1, false}, {1, INT32_MIN, false}, {INT32_MAX, INT32_MAX, false},
+        {8192, 8193, false},  // past the pixel count, within each side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const std::vector<uint8_t> bytes = HeaderBmp(c.w, c.h, 24, 0);
+        Gfx_DecodedImage img;
+        EXPECT_EQ(Gfx_DecodeBmp(bytes.data(), bytes.size(), img), c.ok);
+    }
+    // A header that claims more rows than the file holds is refused.
+    std::vector<uint8_t> tall = HeaderBmp(4, 4, 32, 0);
+    tall[22] = 200;
+    Gfx_DecodedImage img;
+    EXPECT_FALSE(Gfx_DecodeBmp(tall.data(), tall.size(), img));
+}
+
 }  // namespace
