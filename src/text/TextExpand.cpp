@@ -1,6 +1,7 @@
 #include "text/TextExpand.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "catalog/MessageCatalog.h"
 #include "data/TextUtil.h"
@@ -102,33 +103,105 @@ std::string ValueText(int32_t kind, int32_t n, int32_t eventId, int32_t commonEv
     }
 }
 
-// Replaces a database code; returns true when it inserted a data name or a
-// string cell (the text then gets a second pass).
-bool ExpandDatabaseCode(std::string& text, size_t p, int32_t kind) {
+// The text from the code being expanded to the end, as the codes after it
+// have already left it. The text is built from its end towards its front, so
+// it is kept reversed: putting bytes in front, or taking them off the front,
+// works at the end of the string and costs only the bytes moved. The places of
+// "]" and ":" are kept on stacks so that a search from the front skips straight
+// to them.
+class ExpandTail {
+public:
+    size_t Size() const { return rev_.size(); }
+    char At(size_t k) const { return rev_[rev_.size() - 1 - k]; }
+
+    void PushFront(std::string_view bytes) {
+        for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) Push(*it);
+    }
+    void DropFront(size_t n) {
+        rev_.resize(rev_.size() - std::min(n, rev_.size()));
+        Trim(brackets_);
+        Trim(colons_);
+    }
+    // The first place at or after `from` that holds c (']' or ':'), or npos.
+    size_t Find(char c, size_t from) const {
+        const std::vector<uint32_t>& marks = c == ']' ? brackets_ : colons_;
+        for (size_t i = marks.size(); i-- > 0;) {
+            const size_t at = rev_.size() - 1 - marks[i];
+            if (at >= from) return at;
+        }
+        return std::string::npos;
+    }
+    // Text_ParseNumber on the bytes from `from`.
+    int32_t ParseNumber(size_t from) const {
+        size_t p = from;
+        const size_t n = Size();
+        while (p < n && (At(p) == ' ' || (At(p) >= '\t' && At(p) <= '\r'))) ++p;
+        bool negative = false;
+        if (p < n && (At(p) == '+' || At(p) == '-')) negative = At(p++) == '-';
+        int64_t value = 0;
+        for (; p < n && At(p) >= '0' && At(p) <= '9'; ++p) {
+            if (value < 10'000'000'000LL) value = value * 10 + (At(p) - '0');
+        }
+        if (negative) value = -value;
+        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    }
+    // Keeps at most `limit` bytes from the front; true when something was cut.
+    // Bytes past the limit can never reach the result, which is cut there too.
+    bool KeepFront(size_t limit) {
+        if (rev_.size() <= 2 * limit) return false;
+        const size_t drop = rev_.size() - limit;
+        rev_.erase(0, drop);
+        for (std::vector<uint32_t>* marks : {&brackets_, &colons_}) {
+            std::vector<uint32_t> kept;
+            for (uint32_t at : *marks)
+                if (at >= drop) kept.push_back(static_cast<uint32_t>(at - drop));
+            *marks = std::move(kept);
+        }
+        return true;
+    }
+    std::string Text() const { return std::string(rev_.rbegin(), rev_.rend()); }
+
+private:
+    void Push(char c) {
+        if (c == ']') brackets_.push_back(static_cast<uint32_t>(rev_.size()));
+        if (c == ':') colons_.push_back(static_cast<uint32_t>(rev_.size()));
+        rev_.push_back(c);
+    }
+    void Trim(std::vector<uint32_t>& marks) const {
+        while (!marks.empty() && marks.back() >= rev_.size()) marks.pop_back();
+    }
+
+    std::string rev_;
+    std::vector<uint32_t> brackets_, colons_;
+};
+
+// Replaces the database code at the front of the tail; returns true when it
+// inserted a data name or a string cell (the text then gets a second pass).
+bool ExpandDatabaseCode(ExpandTail& text, int32_t kind) {
     DataBase& db = kind == CODE_USER_DB ? g_UserDB : kind == CODE_VARIABLE_DB ? g_VariableDB : g_SystemDB;
     const int64_t base = kind == CODE_USER_DB ? 1000 : kind == CODE_VARIABLE_DB ? 1100 : 1300;
     enum { TYPE_NAME, DATA_NAME, CELL } form = TYPE_NAME;
-    size_t last = p + 5;
+    size_t last = 5;
     int32_t type = 0, data = 0;
-    const size_t c1 = text.find(':', p);
+    const size_t c1 = text.Find(':', 0);
     if (c1 != std::string::npos) {
-        type = Text_ParseNumber(text, p + 5);
-        const size_t c2 = text.find(':', c1 + 1);
+        type = text.ParseNumber(5);
+        const size_t c2 = text.Find(':', c1 + 1);
         if (c2 == std::string::npos) {
             form = DATA_NAME;
             last = c1 + 1;
         } else {
             form = CELL;
-            data = Text_ParseNumber(text, c1 + 1);
+            data = text.ParseNumber(c1 + 1);
             last = c2 + 1;
         }
     }
-    const size_t e = text.find(']', last);
+    const size_t e = text.Find(']', last);
     if (e == std::string::npos) {
         ReportMissingBracket(kind);
         return false;
     }
-    const int32_t f = Text_ParseNumber(text, last);
+    const int32_t f = text.ParseNumber(last);
     std::string value;
     bool again = false;
     if (form == TYPE_NAME) {
@@ -145,7 +218,9 @@ bool ExpandDatabaseCode(std::string& text, size_t p, int32_t kind) {
             again = true;
         }
     }
-    text.replace(p, e - p + 1, value);
+    text.DropFront(e + 1);
+    text.PushFront(value.size() > TEXT_EXPAND_LIMIT ? std::string_view(value).substr(0, TEXT_EXPAND_LIMIT)
+                                                    : std::string_view(value));
     return again;
 }
 
@@ -283,42 +358,66 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
         if (prefix != nullptr) text.insert(0, *prefix);
         if (suffix != nullptr) text += *suffix;
     }
+    // Each pass scans the text afresh and handles its codes from the last to
+    // the first, so a code nested in the brackets of an earlier one is
+    // expanded first. The text is rebuilt once a pass, from its end.
     int passes = 1;
+    bool cut = false;
     std::vector<int32_t> kinds, positions;
     for (int pass = 0; pass < passes; ++pass) {
         kinds.clear();
         positions.clear();
         Text_ScanCodes(text, kinds, positions, valueOnly);
+        if (kinds.empty()) break;
+        ExpandTail tail;
+        size_t end = text.size();
         for (size_t i = kinds.size(); i-- > 0;) {
             const int32_t kind = kinds[i];
-            const size_t p = static_cast<size_t>(positions[i]);
-            if (p >= text.size()) continue;
+            const size_t p = std::min(static_cast<size_t>(positions[i]), end);
+            tail.PushFront(std::string_view(text).substr(p, end - p));
+            end = p;
+            cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
+            if (tail.Size() == 0) continue;
             if (kind >= CODE_USER_DB && kind <= CODE_SYSTEM_DB) {
-                if (ExpandDatabaseCode(text, p, kind)) passes = 2;
+                if (ExpandDatabaseCode(tail, kind)) passes = 2;
                 continue;
             }
             if (kind == CODE_CR) {
-                text.erase(p, 1);
+                tail.DropFront(1);
                 continue;
             }
             size_t bytes = 0;
             uint8_t command = 0;
             if (PlainCode(kind, &bytes, &command)) {
-                text.replace(p, bytes, Text_PlainRun(command));
+                tail.DropFront(bytes);
+                tail.PushFront(Text_PlainRun(command));
                 continue;
             }
-            const size_t numberAt = p + NumberedPrefix(kind);
-            const int32_t n = Text_ParseNumber(text, numberAt);
-            size_t e = text.find(']', p);
+            const int32_t n = tail.ParseNumber(NumberedPrefix(kind));
+            size_t e = tail.Find(']', 0);
             if (e == std::string::npos) {
                 ReportMissingBracket(kind);
-                e = p + 1;
+                e = 1;
             }
             const bool isValue = (kind >= CODE_VAR && kind <= CODE_SYS_STRING) || kind == CODE_PICTURE_TEXT;
             const std::string value =
                 isValue ? ValueText(kind, n, eventId, commonEventId, mapId) : FormatRun(kind, n);
-            text.replace(p, e - p + 1, value);
+            tail.DropFront(e + 1);
+            tail.PushFront(value.size() > TEXT_EXPAND_LIMIT ? std::string_view(value).substr(0, TEXT_EXPAND_LIMIT)
+                                                            : std::string_view(value));
         }
+        tail.PushFront(std::string_view(text).substr(0, end));
+        cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
+        text = tail.Text();
+        if (text.size() > TEXT_EXPAND_LIMIT) {
+            text.resize(TEXT_EXPAND_LIMIT);
+            cut = true;
+        }
+    }
+    if (cut) {
+        Text_Report(Fmt_Format(Msg_Translate("エラー：文字列の展開結果が長すぎるため、%dバイトで切り詰めました"),
+                               static_cast<int>(TEXT_EXPAND_LIMIT)),
+                    Text_Location(), "");
     }
     return text;
 }

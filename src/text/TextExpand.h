@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ enum TextCodeKind : int32_t {
 // position of its first character. valueOnly records only the value codes.
 void Text_ScanCodes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
                     bool valueOnly);
+
+// Expanded texts longer than this are cut to it, with one report: data names
+// and string cells bring codes of their own into the second pass, so a small
+// game could otherwise ask for gigabytes.
+inline constexpr size_t TEXT_EXPAND_LIMIT = size_t{8} << 20;
 
 // Expands the text codes of a source text into encoded text. The ids name the
 // calling script (for \self and \cself). valueOnly leaves formatting codes,

@@ -114,6 +114,26 @@ TEST_F(TextExpand, DatabaseCodesInThreeFormsAndSecondPass) {
     EXPECT_EQ(scope_.world().reports[0][0], "ERROR: Cannot find \\?db of ]");
 }
 
+TEST_F(TextExpand, ExpansionPastTheLimitIsCutWithOneReport) {
+    // A string cell that names itself a thousand times: the first pass
+    // inserts it once, the second expands each of its codes into it again.
+    std::string cell;
+    for (int i = 0; i < 1000; ++i) cell += "\\udb[3:4:1]";
+    g_UserDB.tables[3].rows[4].strings = {cell};
+    // A string variable larger than the limit on its own.
+    g_Variables.strings[3] = std::string(TEXT_EXPAND_LIMIT + 10, 'x');
+    for (const char* text : {"\\udb[3:4:1]", "ab\\s[3]", "\\s[3]\\s[3]\\v[1]"}) {
+        SCOPED_TRACE(text);
+        scope_.world().reports.clear();
+        const std::string out = Full(text);
+        EXPECT_EQ(out.size(), TEXT_EXPAND_LIMIT);
+        ASSERT_EQ(scope_.world().reports.size(), 1u);
+        EXPECT_EQ(scope_.world().reports[0][0], "ERROR: The expanded text is too long and was cut at 8388608 bytes");
+    }
+    scope_.world().reports.clear();
+    EXPECT_EQ(Full("ab\\s[3]").substr(0, 4), "abxx");  // the front is kept
+}
+
 TEST_F(TextExpand, MissingBracketReportsAndKeepsTheRest) {
     struct Case { std::string in; std::string want; const char* message; } cases[] = {
         {"\\v[1", "7[1", "ERROR: Cannot find \\v[ of ]"},
