@@ -16,6 +16,10 @@ add_test(NAME ShellE2E.MissingCommonEventsStops
          COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-nocommon -DRATE=60 -DCASE=no-common-events
                  -P ${VORN_SHELL_E2E_SCRIPT})
+add_test(NAME ShellE2E.DamagedCommonEventsStopCleanly
+         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-damagedcommon -DRATE=60 -DCASE=damaged-common-events
+                 -P ${VORN_SHELL_E2E_SCRIPT})
 foreach(case start-flag init-fails)
   add_test(NAME ShellE2E.StartGuard-${case}
            COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
@@ -25,7 +29,8 @@ foreach(case start-flag init-fails)
 endforeach()
 set_tests_properties(ShellE2E.RunsThreeHundredFramesAt20 ShellE2E.RunsThreeHundredFramesAt30
                      ShellE2E.RunsThreeHundredFramesAt60 ShellE2E.MissingGameFolderStops
-                     ShellE2E.MissingCommonEventsStops PROPERTIES TIMEOUT 120)
+                     ShellE2E.MissingCommonEventsStops ShellE2E.DamagedCommonEventsStopCleanly
+                     PROPERTIES TIMEOUT 120)
 
 # The player's default game folder, Data/ beside the program, made once for the
 # runs that give no -f.
