@@ -66,6 +66,15 @@ TEST_F(CmdEventControlTest, CallsNestTo501LevelsThenRefuse) {
     RunScript({C(210, {kCallCommon + 1, 0})}, 2);
     EXPECT_EQ(Var(1), 501);
     ASSERT_EQ(reports.size(), 1u);
+
+    // Two common events calling each other stop at the same bound.
+    reports.clear();
+    g_Variables.WriteInt(V(1), 0);
+    g_CommonEvents[1].commands = {C(121, {V(1), 1, 0, OPT(1, 0)}), C(210, {kCallCommon + 2, 0}), C(-1)};
+    g_CommonEvents[2].commands = {C(121, {V(1), 1, 0, OPT(1, 0)}), C(210, {kCallCommon + 1, 0}), C(-1)};
+    RunScript({C(210, {kCallCommon + 1, 0})}, 3);
+    EXPECT_EQ(Var(1), 501);
+    ASSERT_EQ(reports.size(), 1u);
 }
 
 TEST_F(CmdEventControlTest, MissingTargetsAreReportedOnlyInTestPlay) {
