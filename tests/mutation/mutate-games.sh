@@ -45,8 +45,11 @@ cp -r "$WORK/base/loose" "$WORK/base/packed"
   { echo "vorn-pack failed" >&2; exit 2; }
 rm -r "$WORK/base/packed/BasicData"
 
-# Every file of both games is a target; the runs go round them in turn.
+# Every file of both games is a target. The runs go round the file kinds
+# (extensions) in turn and take a file of that kind at random, so the many
+# images do not crowd out the one archive.
 mapfile -t TARGETS < <(cd "$WORK/base" && find . -type f | sed 's|^\./||' | sort)
+mapfile -t KINDS < <(printf '%s\n' "${TARGETS[@]}" | sed 's|.*\.||' | sort -u)
 
 rand32() { echo $(((RANDOM << 17) ^ (RANDOM << 2) ^ (RANDOM & 3))); }
 
@@ -100,7 +103,9 @@ declare -A EXITS=()
 started=$(date +%s)
 
 for ((run = 0; run < RUNS; run++)); do
-  target=${TARGETS[$((run % ${#TARGETS[@]}))]}
+  want=${KINDS[$((run % ${#KINDS[@]}))]}
+  mapfile -t same < <(printf '%s\n' "${TARGETS[@]}" | grep -E "\.${want}\$")
+  target=${same[$((RANDOM % ${#same[@]}))]}
   game_kind=${target%%/*}
   rel=${target#*/}
   dir="$WORK/run"
@@ -117,8 +122,7 @@ for ((run = 0; run < RUNS; run++)); do
     timeout -k 5 "$LIMIT" "$WORK/prog/vorn-player" -f "$dir/game/" >"$dir/out.txt" 2>&1) || rc=$?
   total=$((total + 1))
   EXITS[$rc]=$((${EXITS[$rc]:-0} + 1))
-  ext=${rel##*.}
-  [[ $rel == */* ]] || ext=${rel##*.}
+  ext=$want
   RUNS_BY_EXT[$ext]=$((${RUNS_BY_EXT[$ext]:-0} + 1))
 
   problem=""
