@@ -228,9 +228,34 @@ std::vector<uint8_t> SoundWriter_Opus(const std::vector<float>& samples, int cha
     return out;
 }
 
+namespace {
+
+// The pages of an Ogg file, each as its bytes.
+std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& file) {
+    std::vector<std::vector<uint8_t>> pages;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    if (char* buf = ogg_sync_buffer(&sync, static_cast<long>(file.size()))) {
+        std::memcpy(buf, file.data(), file.size());
+        ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+    }
+    ogg_page pg;
+    while (ogg_sync_pageout(&sync, &pg) == 1) {
+        std::vector<uint8_t> p(pg.header, pg.header + pg.header_len);
+        p.insert(p.end(), pg.body, pg.body + pg.body_len);
+        pages.push_back(std::move(p));
+    }
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+}  // namespace
+
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
-                                        const std::function<uint32_t(int frame)>& colour) {
+                                        const std::function<uint32_t(int frame)>& colour,
+                                        const std::vector<uint8_t>& vorbisTrack) {
     std::vector<uint8_t> out;
+    const std::vector<std::vector<uint8_t>> track = OggPages(vorbisTrack);
     th_info info;
     th_info_init(&info);
     info.frame_width = static_cast<ogg_uint32_t>(w);
@@ -257,7 +282,11 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
     bool first = true;
     while (th_encode_flushheader(enc, &tc, &op) > 0) {
         ogg_stream_packetin(&os, &op);
-        if (first) FlushAll(os, out);  // the identification header alone on the first page
+        if (first) {
+            FlushAll(os, out);  // the identification header alone on the first page
+            // Every stream's first page comes before any other page.
+            if (!track.empty()) out.insert(out.end(), track[0].begin(), track[0].end());
+        }
         first = false;
     }
     FlushAll(os, out);
@@ -287,6 +316,7 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
         }
     }
     FlushAll(os, out);
+    for (size_t i = 1; i < track.size(); ++i) out.insert(out.end(), track[i].begin(), track[i].end());
     ogg_stream_clear(&os);
     th_encode_free(enc);
     return out;

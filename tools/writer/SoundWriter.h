@@ -33,5 +33,8 @@ std::vector<float> SoundWriter_Sine(int frames, int channels, int rate, double h
 
 // Ogg Theora of `frames` pictures of w x h (multiples of 16) at fpsNum / fpsDen
 // frames a second; colour(frame) gives the 0xRRGGBB that fills picture `frame`.
+// A sound track, when given, is an Ogg Vorbis file (SoundWriter_Vorbis) whose
+// pages are laid into the clip as a second stream.
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
-                                        const std::function<uint32_t(int frame)>& colour);
+                                        const std::function<uint32_t(int frame)>& colour,
+                                        const std::vector<uint8_t>& vorbisTrack = {});

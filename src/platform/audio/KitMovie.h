@@ -5,7 +5,8 @@
 // calls below play it into that graph's pixels, so derived cells and every
 // drawing call show the current frame. Frames advance with the kit's clock
 // (virtual when headless) at each message pump and each movie call; the Vorbis
-// track, when the file has one, plays through the sound mixer.
+// track, when the file has one, plays through the sound mixer as a voice of its
+// own (counted by KitSound_GetHandleCount; KitSound_DeleteAll silences it).
 //
 // Other containers (MP4, MPEG, AVI, WMV) are not served: loading them fails as
 // for any file that is not an image. Every call on a graph that is not a movie

@@ -23,12 +23,16 @@ Snd_Voice* Find(Snd_Mixer& m, int handle) {
     return it == m.voices.end() ? nullptr : it->second.get();
 }
 
+float GainOf(const Snd_Voice& v, int curve) {
+    return v.linearGain >= 0.0f ? v.linearGain : KitSound_VolumeToGain(v.volume, curve);
+}
+
 int AddVoice(std::unique_ptr<Snd_Voice> v) {
     Snd_Mixer& m = Snd_TheMixer();
     std::lock_guard<std::mutex> g(m.lock);
     if (m.nextId >= SND_ID_LIMIT) return -1;
     const int handle = KITSOUND_HANDLE_TAG | m.nextId++;
-    v->gain = KitSound_VolumeToGain(v->volume, m.curve);
+    v->gain = GainOf(*v, m.curve);
     m.voices.emplace(handle, std::move(v));
     return handle;
 }
@@ -82,13 +86,15 @@ int KitSound_SetCreateDataType(int type) {
     return 0;
 }
 
-int KitSound_LoadFromMemory(const void* image, size_t size, int, int) {
+namespace {
+
+int Snd_Load(const void* image, size_t size, bool decode, bool wantLoopArea) {
     if (!image || size == 0) return -1;
     auto copy = std::make_shared<const std::vector<uint8_t>>(static_cast<const uint8_t*>(image),
                                                              static_cast<const uint8_t*>(image) + size);
     auto data = std::make_shared<Snd_Data>();
     std::string why;
-    if (!Snd_Build(copy, g_CreateDataType == 0, g_CreateOption == 0, *data, why)) return -1;
+    if (!Snd_Build(copy, decode, wantLoopArea, *data, why)) return -1;
     auto v = std::make_unique<Snd_Voice>();
     v->data = data;
     v->frequency = data->rate;
@@ -102,6 +108,22 @@ int KitSound_LoadFromMemory(const void* image, size_t size, int, int) {
     }
     Plat_SoundCatchUp();
     return AddVoice(std::move(v));
+}
+
+}  // namespace
+
+int KitSound_LoadFromMemory(const void* image, size_t size, int, int) {
+    return Snd_Load(image, size, g_CreateDataType == 0, g_CreateOption == 0);
+}
+
+int Plat_SoundLoadStream(const uint8_t* image, size_t size) { return Snd_Load(image, size, false, false); }
+
+int Plat_SoundSetLinearGain(int handle, float gain) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.linearGain = std::clamp(gain, 0.0f, 1.0f);
+        v.gain = v.linearGain;
+        return 0;
+    });
 }
 
 int KitSound_LoadFile(const std::string& path, int bufferCount) {
@@ -166,7 +188,7 @@ int KitSound_SetVolume(int volume, int handle) {
     const int curve = Snd_TheMixer().curve;
     return WithVoice(handle, [&](Snd_Voice& v) {
         v.volume = std::clamp(volume, 0, 255);
-        v.gain = KitSound_VolumeToGain(v.volume, curve);
+        v.gain = GainOf(v, curve);
         return 0;
     });
 }
@@ -179,7 +201,7 @@ int KitSound_SetVolumeCurve(int old) {
     Snd_Mixer& m = Snd_TheMixer();
     std::lock_guard<std::mutex> g(m.lock);
     m.curve = old != 0 ? 1 : 0;
-    for (auto& [h, v] : m.voices) v->gain = KitSound_VolumeToGain(v->volume, m.curve);
+    for (auto& [h, v] : m.voices) v->gain = GainOf(*v, m.curve);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/audio/MovieInternal.h"
+#include "platform/audio/SoundMixer.h"
 #include "platform/graphics/GraphStore.h"
 
 namespace {
@@ -215,8 +216,43 @@ private:
     int64_t totalFrames_ = 0;
 };
 
+// The pages of the file's Vorbis stream, if it has one: on their own they make
+// an Ogg Vorbis file that the mixer streams as the movie's sound.
+std::vector<uint8_t> Movie_VorbisTrack(const std::vector<uint8_t>& image) {
+    std::vector<uint8_t> track;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buf = ogg_sync_buffer(&sync, static_cast<long>(image.size()));
+    if (buf) {
+        std::memcpy(buf, image.data(), image.size());
+        ogg_sync_wrote(&sync, static_cast<long>(image.size()));
+    }
+    ogg_page page;
+    bool found = false;
+    int serial = 0;
+    for (;;) {
+        const int r = ogg_sync_pageout(&sync, &page);
+        if (r == 0) break;
+        if (r < 0) continue;
+        if (!found && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
+            found = true;
+            serial = ogg_page_serialno(&page);
+        }
+        if (found && ogg_page_serialno(&page) == serial) {
+            track.insert(track.end(), page.header, page.header + page.header_len);
+            track.insert(track.end(), page.body, page.body + page.body_len);
+        }
+    }
+    ogg_sync_clear(&sync);
+    return track;
+}
+
 struct Movie {
+    ~Movie() {
+        if (sound != -1) KitSound_Delete(sound);
+    }
     TheoraStream stream;
+    int sound = -1;  // the sound track's voice, -1 without one
     std::weak_ptr<Gfx_Pixels> store;
     bool playing = false;
     double rate = 1.0;
@@ -232,6 +268,23 @@ std::map<int, std::unique_ptr<Movie>>& Movies() {
     return movies;
 }
 
+// Makes the sound track follow the picture: playing from the movie's time at
+// its rate, or stopped.
+void Movie_SyncSound(Movie& m, bool reposition) {
+    if (m.sound == -1) return;
+    if (!m.playing || m.rate <= 0) {
+        KitSound_Stop(m.sound);
+        return;
+    }
+    KitSound_SetFrequency(-1, m.sound);
+    const int own = KitSound_GetFrequency(m.sound);
+    KitSound_SetFrequency(static_cast<int>(std::lround(own * m.rate)), m.sound);
+    if (reposition || KitSound_IsPlaying(m.sound) != 1) {
+        KitSound_SetPositionTime(m.movieUs / 1000, m.sound);
+        KitSound_Play(m.sound, KITSOUND_PLAY_ONCE, 0);
+    }
+}
+
 // Moves a movie's clock on and shows the frame of its time.
 void Movie_Advance(Movie& m) {
     const int64_t now = KitTime_GetMicroseconds();
@@ -241,6 +294,7 @@ void Movie_Advance(Movie& m) {
         if (m.movieUs >= m.LengthUs()) {
             m.movieUs = m.LengthUs();
             m.playing = false;  // a movie stops at its end
+            Movie_SyncSound(m, false);
         }
     }
     m.lastUs = now;
@@ -280,6 +334,8 @@ int Plat_MovieOpen(const uint8_t* data, size_t size) {
     m->stream.ShowFrame(0, g.store->surface);  // the first picture shows before playing
     m->store = g.store;
     m->lastUs = KitTime_GetMicroseconds();
+    const std::vector<uint8_t> track = Movie_VorbisTrack(*image);
+    if (!track.empty()) m->sound = Plat_SoundLoadStream(track.data(), track.size());
     const int handle = Gfx_AddGraph(std::move(g));
     if (handle == -1) return -1;
     Movies()[handle] = std::move(m);
@@ -304,6 +360,7 @@ int KitMovie_Play(int graph, int, int) {
     if (m->movieUs >= m->LengthUs()) m->movieUs = 0;  // an ended movie plays again from the top
     m->playing = true;
     m->lastUs = KitTime_GetMicroseconds();
+    Movie_SyncSound(*m, true);
     return 0;
 }
 
@@ -311,6 +368,7 @@ int KitMovie_Pause(int graph, int) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
     m->playing = false;
+    Movie_SyncSound(*m, false);
     return 0;
 }
 
@@ -319,6 +377,7 @@ int KitMovie_Seek(int graph, int ms) {
     if (!m) return -1;
     m->movieUs = std::clamp<int64_t>(static_cast<int64_t>(ms) * 1000, 0, m->LengthUs());
     Movie_Advance(*m);
+    if (m->sound != -1) KitSound_SetPositionTime(m->movieUs / 1000, m->sound);
     return 0;
 }
 
@@ -338,6 +397,7 @@ int KitMovie_SetVolume(int volume, int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
     m->volume = std::clamp(volume, 0, 10000);
+    if (m->sound != -1) Plat_SoundSetLinearGain(m->sound, static_cast<float>(m->volume) / 10000.0f);
     return 0;
 }
 
@@ -345,6 +405,7 @@ int KitMovie_SetRate(int graph, double rate) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
     m->rate = (rate > 0 && std::isfinite(rate)) ? std::min(rate, 64.0) : 0.0;
+    Movie_SyncSound(*m, false);
     return 0;
 }
 

@@ -134,6 +134,13 @@ void Plat_SoundCatchUp() {
     if (!Plat_IsVirtualClock() && target - d.pulled > MAX_BACKLOG_FRAMES) d.pulled = target - MAX_BACKLOG_FRAMES;
     float mix[PULL_CHUNK * 2];
     Snd_Mixer& m = Snd_TheMixer();
+    if (!d.wav) {
+        // Nothing to hear and nothing to write: silence needs no mixing.
+        std::lock_guard<std::mutex> g(m.lock);
+        bool busy = m.extra != nullptr;
+        for (const auto& [handle, v] : m.voices) busy = busy || v->playing;
+        if (!busy) d.pulled = target;
+    }
     while (d.pulled < target) {
         const int n = static_cast<int>(std::min<int64_t>(PULL_CHUNK, target - d.pulled));
         {

@@ -29,6 +29,12 @@ constexpr int SND_MIX_RATE = 48000;
 
 Snd_Mixer& Snd_TheMixer();
 
+// A streamed sound that keeps no loop area, made without touching the creation
+// settings (a movie's sound track), and a gain given directly (0..1) in place of
+// the volume curve. Both answer -1 as the public calls do.
+int Plat_SoundLoadStream(const uint8_t* image, size_t size);
+int Plat_SoundSetLinearGain(int handle, float gain);
+
 // Device and clock (SoundDevice.cpp). Start and end go with the kit; the
 // catch-up runs the clock pull when no device mixes.
 void Plat_SoundStart();

@@ -15,6 +15,7 @@ struct Snd_Voice {
     // Settings.
     int volume = 255;
     float gain = 1.0f;
+    float linearGain = -1.0f;  // a gain set directly (movie sound), the volume curve aside
     int frequency = 0;
     int64_t loopStart = 0;   // as set; clamped when used
     int64_t loopEnd = -1;    // -1: the end of the sound

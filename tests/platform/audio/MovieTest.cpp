@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
+#include "platform/audio/KitSound.h"
+#include "platform/audio/MovieInternal.h"
 #include "platform/graphics/KitGraph.h"
 #include "writer/SoundWriter.h"
 
@@ -115,6 +119,40 @@ TEST(KitMovie, ImagesAndDamagedClipsAreNotMovies) {
         KitMovie_GetState(g);
         KitHandle_Delete(g);
     }
+}
+
+}  // namespace
+
+namespace {
+
+float PeakOf(int frames) {
+    std::vector<float> mix(static_cast<size_t>(frames) * 2);
+    Plat_SoundPull(mix.data(), frames);
+    float peak = 0;
+    for (float v : mix) peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
+TEST(KitMovie, TheSoundTrackPlaysWithThePictureThroughTheMixer) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour, tone);
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    EXPECT_EQ(KitMovie_GetTotalFrames(g), 10);
+    EXPECT_EQ(KitSound_GetHandleCount(), 1);  // the track's voice
+    EXPECT_EQ(PeakOf(4800), 0.0f);            // silent until played
+    KitMovie_Play(g, 1, 0);
+    EXPECT_GT(PeakOf(4800), 0.3f);
+    KitMovie_SetVolume(0, g);
+    EXPECT_EQ(PeakOf(4800), 0.0f);
+    KitMovie_SetVolume(10000, g);
+    KitMovie_Pause(g, 0);
+    EXPECT_EQ(PeakOf(4800), 0.0f);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    EXPECT_EQ(KitSound_GetHandleCount(), 0);
 }
 
 }  // namespace
