@@ -49,6 +49,7 @@ struct Snd_Voice {
     void Mix(float* out, int frames, int outRate);
 
 private:
-    bool NextFrame(float* s, int64_t& idx);
+    bool NextFrame(float* s, int64_t& idx, int64_t ls, int64_t le);
+    void MixDecoded(float* out, int frames, double step, int64_t ls, int64_t le);
     bool FetchFrame(int64_t at, float* s);
 };
