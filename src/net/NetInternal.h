@@ -1,0 +1,7 @@
+#pragma once
+#include "net/HttpTransfer.h"
+
+// Shared between the start, the poll and the worker of this folder.
+const Net_Clock& Net_CurrentClock();
+int Net_ConnectTimeout();
+int Net_LowSpeedTime();
