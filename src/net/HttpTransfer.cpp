@@ -168,6 +168,13 @@ void Net_SplitPostBody(const std::string& postBody, std::string* contentType, st
     if (type.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) *contentType = type;
 }
 
+Game_HttpTransfer::~Game_HttpTransfer() {
+    if (thread.joinable()) {
+        stopRequested.store(true);
+        thread.join();
+    }
+}
+
 void Game_HttpTransfer::FreeBuffer() { std::vector<char>().swap(receiveBuffer); }
 
 bool Game_HttpTransfer::Net_StartRequest(const std::string& address, const std::string& localPath,

@@ -91,6 +91,13 @@ public:
 
     std::thread thread;
 
+    Game_HttpTransfer() = default;
+    Game_HttpTransfer(const Game_HttpTransfer&) = delete;
+    Game_HttpTransfer& operator=(const Game_HttpTransfer&) = delete;
+    // Shutdown has aborted any transfer; a worker still left is stopped and
+    // joined, since a joinable thread may not be destroyed.
+    ~Game_HttpTransfer();
+
     // Starts a request; false only while a transfer is still running (nothing
     // changes then). A refused request is reported and cleaned up here, and
     // gives true like a started one.

@@ -116,7 +116,7 @@ bool CreateTempFile(Game_HttpTransfer& t) {
         if (fs::exists(st) && !fs::is_regular_file(st)) continue;
         std::ofstream out(name, std::ios::binary | std::ios::trunc);
         if (!out) continue;
-        t.tempPath = name;
+        if (attempt > 0) t.tempPath = name;
         t.tempCreated = true;
         return true;
     }

@@ -92,10 +92,10 @@ TEST_F(NetWorld, GetStoresTheFileAndTheTextAndReleasesTheWaiter) {
     TestHttpServer server(Serve("hello"));
     ASSERT_TRUE(Start(server.Url("/data/list.txt?x=/y"), "save/data/", false, StrCode(1), &waiter));
     EXPECT_EQ(waiter.waitTransfer, 1);
-    EXPECT_EQ(g_HttpTransfer.tempPath, Base() + "list.txt_tmp");
     EXPECT_EQ(g_HttpTransfer.targetPath, Base() + "save/data/");
     EXPECT_TRUE(fs::is_directory(Base() + "save/data"));
     ASSERT_TRUE(PollUntilIdle());
+    EXPECT_EQ(g_HttpTransfer.tempPath, Base() + "list.txt_tmp");  // the worker's field: read after it ended
 
     EXPECT_EQ(TempDir::Read(Base() + "save/data/list.txt"), "hello");
     EXPECT_EQ(StrVar(1), "hello");
