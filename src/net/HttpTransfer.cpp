@@ -1,5 +1,6 @@
 #include "net/HttpTransfer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -33,6 +34,7 @@ const Net_Clock kKitClock{KitNow, KitWait};
 std::atomic<const Net_Clock*> g_Clock{&kKitClock};
 std::atomic<int> g_ConnectTimeout{60};
 std::atomic<int> g_LowSpeedTime{60};
+std::atomic<size_t> g_BodyCap{NET_BODY_CAP};
 
 // The start side of the request throttle: entries 1, 2, 4, 5 and 6 of the
 // history, when recent, pause the start.
@@ -125,6 +127,9 @@ void CopyCells(const Game_HttpTransfer& t) {
 const Net_Clock& Net_CurrentClock() { return *g_Clock.load(); }
 int Net_ConnectTimeout() { return g_ConnectTimeout.load(); }
 int Net_LowSpeedTime() { return g_LowSpeedTime.load(); }
+
+size_t Net_BodyCap() { return g_BodyCap.load(); }
+void Net_SetBodyCap(size_t bytes) { g_BodyCap.store(std::min(bytes, NET_BODY_CAP)); }
 
 void Net_SetClock(const Net_Clock* clock) { g_Clock.store(clock ? clock : &kKitClock); }
 

@@ -151,5 +151,7 @@ struct Net_Clock {
     void (*wait)(int ms) = nullptr;
 };
 void Net_SetClock(const Net_Clock* clock);
+// The most body bytes a transfer keeps (NET_BODY_CAP unless a test lowers it).
+void Net_SetBodyCap(size_t bytes);
 // The platform's time-outs, in seconds (60 and 60 unless a test shortens them).
 void Net_SetTimeouts(int connectSeconds, int lowSpeedSeconds);

@@ -5,3 +5,4 @@
 const Net_Clock& Net_CurrentClock();
 int Net_ConnectTimeout();
 int Net_LowSpeedTime();
+size_t Net_BodyCap();

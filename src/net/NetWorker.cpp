@@ -72,7 +72,7 @@ public:
     }
 
     bool OnData(const char* bytes, size_t count) override {
-        if (t_.receiveBuffer.size() + count > NET_BODY_CAP) {
+        if (t_.receiveBuffer.size() + count > Net_BodyCap()) {
             overflow = true;
             return false;
         }

@@ -176,6 +176,30 @@ TEST_F(NetWorld, BodyLongerThanAnnouncedIsCutAtTheAnnouncedLength) {
     EXPECT_EQ(g_HttpStatusCells[0], 3);
 }
 
+TEST_F(NetWorld, BodyPastTheCapFailsWithAReportWhateverTheServerAnnounces) {
+    Net_SetBodyCap(1000);
+    for (bool announced : {false, true}) {
+        SCOPED_TRACE(announced);
+        reports.clear();
+        // Announced or not, the length never lets the body past the cap.
+        TestHttpServer server([announced](const TestHttpRequest&) {
+            TestHttpReply r;
+            r.raw = std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n") +
+                    (announced ? "Content-Length: 5000\r\n" : "") + "\r\n" + std::string(5000, 'x');
+            return r;
+        });
+        ASSERT_TRUE(Start(server.Url("/big.bin"), "", false, StrCode(1), &waiter));
+        ASSERT_TRUE(PollUntilIdle());
+        EXPECT_EQ(g_HttpStatusCells[5], NET_STATUS_FAILED);
+        EXPECT_EQ(waiter.waitTransfer, 0);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0][0], "ファイル big.bin のダウンロードが途中中断されてしまいました");
+        EXPECT_FALSE(fs::exists(Base() + "big.bin"));
+        EXPECT_FALSE(fs::exists(Base() + "big.bin_tmp"));
+        EXPECT_EQ(StrVar(1), "");
+    }
+}
+
 TEST_F(NetWorld, ZeroByteEndsTheTextButNotTheFile) {
     TestHttpServer server(Serve(std::string("ab\0cd", 5)));
     ASSERT_TRUE(Start(server.Url("/z.bin"), "", false, StrCode(1)));

@@ -89,6 +89,7 @@ void NetWorld::TearDown() {
     Net_InitState();
     Net_SetClock(nullptr);
     Net_SetTimeouts(60, 60);
+    Net_SetBodyCap(NET_BODY_CAP);
     Err_SetEnv(nullptr);
     g_Reports = nullptr;
     g_Proxy = savedProxy_;
