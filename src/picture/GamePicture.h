@@ -223,7 +223,7 @@ void Picture_ReloadImageFile(const std::string& name);
 // Range operations of the show command: every number first..last is shown,
 // missing numbers get a fresh record. A range of 10,000 numbers or more is
 // warned about; one beyond PICTURE_RANGE_CAP numbers is refused with a report.
-inline constexpr int64_t PICTURE_RANGE_CAP = 1000000;
+inline constexpr int64_t PICTURE_RANGE_CAP = 100000;
 void Picture_ShowRange(int32_t first, int32_t last, const std::string& source, int32_t columns, int32_t rows,
                        int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
                        int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
