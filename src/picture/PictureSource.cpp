@@ -103,12 +103,17 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// The whole image of a capture entry is the screen state's capture graph: the
+// screen state owns it, so the cache deletes only the cells it derived.
+bool OwnsWholeImage(size_t k) { return g_PictureImageNames[k].empty() || g_PictureImageNames[k][0] != '<'; }
+
 void EraseEntry(size_t k, bool cellsFirst) {
+    const bool whole = OwnsWholeImage(k);
     if (cellsFirst) {
         for (int32_t cell : g_PictureImageCells[k]) KitHandle_Delete(cell, 0);
-        KitHandle_Delete(g_PictureImageHandles[k], 0);
+        if (whole) KitHandle_Delete(g_PictureImageHandles[k], 0);
     } else {
-        KitHandle_Delete(g_PictureImageHandles[k], 0);
+        if (whole) KitHandle_Delete(g_PictureImageHandles[k], 0);
         for (int32_t cell : g_PictureImageCells[k]) KitHandle_Delete(cell, 0);
     }
     const auto at = [k](auto& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(k)); };
@@ -280,7 +285,7 @@ void Game_Picture::RemoveWorkScreen() {
 
 void Picture_ClearImageCache() {
     for (size_t k = 0; k < g_PictureImageHandles.size(); ++k) {
-        KitHandle_Delete(g_PictureImageHandles[k], 0);
+        if (OwnsWholeImage(k)) KitHandle_Delete(g_PictureImageHandles[k], 0);
         for (int32_t cell : g_PictureImageCells[k]) KitHandle_Delete(cell, 0);
     }
     g_PictureImageNames.clear();

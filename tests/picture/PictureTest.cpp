@@ -404,6 +404,41 @@ TEST_F(PictureTest, DelayedShowsRunInALaterUpdateAndKeepErasedPictures) {
     EXPECT_EQ(Picture_Find(3), nullptr);
 }
 
+TEST_F(PictureTest, ScreenshotSourcesShowTheCaptureTheScreenStateKeeps) {
+    const int savedW = g_ScreenWidth, savedH = g_ScreenHeight;
+    g_ScreenWidth = 64;
+    g_ScreenHeight = 48;
+    g_Screen = Game_Screen();
+    const int screen = KitGraph_CreateScreen(64, 48, 0);
+    KitScreen_SetDrawTarget(screen);
+    KitDraw_SetBlendMode(0, 255);
+    KitDraw_Box(0, 0, 64, 48, KitDraw_MakeColor(200, 10, 10), 1);
+    ShowFile(1, "<SCREENSHOT>", 2, 1, 2);
+    KitScreen_SetDrawTarget(-2);
+    const Game_Picture* p = Picture_Find(1);
+    EXPECT_EQ(p->removed, 0);
+    EXPECT_EQ(p->captureKind, 2);
+    EXPECT_EQ(p->graphic, g_Screen.screenCaptureGraph);
+    ASSERT_EQ(p->cells.size(), 2u);
+    EXPECT_EQ(p->cellWidth, 32);
+    Surface px;
+    ASSERT_TRUE(Gfx_CopyGraphPixels(p->cells[1], px));
+    EXPECT_EQ(px.At(0, 0), 0xFFC80A0Au);
+    // Letting the picture go and emptying the cache leave the capture alive.
+    Picture_Find(1)->Erase(0, 0, kNeutralTone);
+    Picture_UpdateAll();
+    EXPECT_TRUE(g_PictureImageNames.empty());
+    int w = 0, h = 0;
+    EXPECT_EQ(KitGraph_GetSize(g_Screen.screenCaptureGraph, &w, &h), 0);
+    ShowFile(2, "<SCREENSHOT>");
+    g_Pictures.Clear(true);
+    EXPECT_EQ(KitGraph_GetSize(g_Screen.screenCaptureGraph, &w, &h), 0);
+    EXPECT_EQ(TakeReport(), "");
+    KitHandle_Delete(screen);
+    g_ScreenWidth = savedW;
+    g_ScreenHeight = savedH;
+}
+
 TEST_F(PictureTest, NumberClasses) {
     const struct {
         int32_t number;
