@@ -49,8 +49,11 @@ TEST_F(SceneDraw, LayersCharactersAndWindowsInOrder) {
     scene.DrawScreen();
     g_SceneDrawTrace = nullptr;
 
-    const std::vector<std::string> order = {"panorama", "tiles 0", "hero",           "event 0", "event 1",
-                                            "tiles 2",  "fog",     "message window", "choice window", "flash"};
+    // The four picture classes in their places.
+    const std::vector<std::string> order = {"panorama",   "pictures -2",    "tiles 0",       "pictures -1",
+                                            "hero",       "event 0",        "event 1",       "tiles 2",
+                                            "fog",        "pictures 0",     "message window", "choice window",
+                                            "pictures 1", "flash"};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         SCOPED_TRACE(order[i] + " before " + order[i + 1]);
         EXPECT_LT(IndexOf(trace, order[i]), IndexOf(trace, order[i + 1]));
