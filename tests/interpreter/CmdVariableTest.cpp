@@ -178,6 +178,7 @@ TEST_F(CmdVariableTest, LinkedRoadWrapsAndFloorsItsAngle) {
     } cases[] = {
         {"add wraps without clamp", 2, 1, 0, 1999999999, 5, 0, 2000000004},
         {"add wraps past INT_MAX", 2, 1, 0, INT_MAX, 1, 0, INT_MIN},
+        {"operator 1 is R1 - R2", 1, 0, 1, 0, 10, 3, 7},
         {"multiply wraps", 1, 0, 2, 0, 65536, 65536, 0},
         {"divide by 0 gives R1", 1, 0, 3, 0, 9, 0, 9},
         {"remainder by 0 gives 0", 1, 0, 4, 5, 9, 0, 0},
