@@ -28,9 +28,14 @@ TEST(PathSafety, ScriptPathsStayInsideTheGameFolder) {
         {"Save/My Game.sav", true},
         {"a//b.txt", true},
         {"..x", true},
+        {"..abc", true},
         {"Data\\Map\\a.mps", true},
+        // On this system a leading separator is the root, not the current
+        // drive, so it leaves the game folder: refused.
         {"/etc/passwd", false},
         {"\\etc\\passwd", false},
+        // "." and ".." alone are accepted by the original byte tests, but they
+        // name the game folder itself or its parent, never a file in it: refused.
         {"..", false},
         {".", false},
         {"a/../..", false},
@@ -53,6 +58,21 @@ TEST(PathSafety, ScriptPathsStayInsideTheGameFolder) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(Path_IsSafeRelative(c.path, 1), c.safe);
     }
+}
+
+// ".." anywhere after the first byte is refused, whatever surrounds it.
+TEST(PathSafety, TwoDotsAfterTheFirstByteAreRefused) {
+    const std::string name = "abcdef";
+    for (size_t at = 1; at <= name.size(); ++at) {
+        const std::string path = name.substr(0, at) + ".." + name.substr(at);
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(Path_IsSafeRelative(path, 1));
+        EXPECT_FALSE(Path_IsSafeRelative("Save/" + path, 1));
+    }
+    EXPECT_FALSE(Path_IsSafeRelative("a..", 1));
+    EXPECT_FALSE(Path_IsSafeRelative("...", 1));
+    EXPECT_FALSE(Path_IsSafeRelative("..x..", 1));
+    EXPECT_TRUE(Path_IsSafeRelative("a.b.c", 1));
 }
 
 TEST(PathSafety, MovieNames) {

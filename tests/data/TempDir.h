@@ -39,3 +39,22 @@ public:
 private:
     std::string path_;
 };
+
+// A fresh folder that is the current folder while the object lives, for code
+// that writes beside itself (the error log goes to the current folder).
+class TempCurrentFolder {
+public:
+    TempCurrentFolder() : old_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.Path()); }
+    ~TempCurrentFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+    }
+    TempCurrentFolder(const TempCurrentFolder&) = delete;
+    TempCurrentFolder& operator=(const TempCurrentFolder&) = delete;
+
+    const std::string& Path() const { return dir_.Path(); }
+
+private:
+    TempDir dir_;
+    std::filesystem::path old_;
+};

@@ -1,11 +1,12 @@
 # Whole-program runs of the headless player.
 function(vorn_player_run name code)
-  cmake_parse_arguments(R "IN_WORK" "STDERR" "ENV;ARGS;FILES" ${ARGN})
+  cmake_parse_arguments(R "IN_WORK" "STDERR;FRAMES;INI;PNG_SIZE" "ENV;ARGS;FILES;TRANSCRIPT" ${ARGN})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/e2e/${name})
   # Lists travel to the script joined by "|".
   string(REPLACE ";" "|" env "${R_ENV}")
   string(REPLACE ";" "|" args "${R_ARGS}")
   string(REPLACE ";" "|" files "${R_FILES}")
+  string(REPLACE ";" "|" transcript "${R_TRANSCRIPT}")
   set(extra)
   if(R_STDERR)
     list(APPEND extra -DEXPECT_STDERR=${R_STDERR})
@@ -13,15 +14,32 @@ function(vorn_player_run name code)
   if(R_IN_WORK)
     list(APPEND extra -DIN_WORK=1)
   endif()
+  if(R_TRANSCRIPT)
+    list(APPEND extra "-DEXPECT_TRANSCRIPT=${transcript}")
+  endif()
+  foreach(key FRAMES INI PNG_SIZE)
+    if(DEFINED R_${key})
+      list(APPEND extra "-DEXPECT_${key}=${R_${key}}")
+    endif()
+  endforeach()
   add_test(NAME Player.${name}
            COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DWORK=${work} -DEXPECT_CODE=${code}
                    "-DENV=${env}" "-DARGS=${args}" "-DEXPECT_FILES=${files}" ${extra}
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/RunPlayer.cmake)
 endfunction()
 
+# Three frames of the default game beside the program: frames 1 and 3 dumped at
+# the screen's size, every frame in the transcript, the settings in the run's
+# own write folder after a clean end.
 vorn_player_run(HeadlessRunDumpsChosenFrames 0
   ENV VORN_HEADLESS=1 VORN_FRAMES=3 VORN_DUMP=%WORK% VORN_DUMP_FRAMES=1,3 VORN_TRANSCRIPT=%WORK%/transcript.txt
-  FILES frame-000001.png frame-000003.png transcript.txt)
+      VORN_WRITE_DIR=%WORK%
+  FILES frame-000001.png frame-000003.png transcript.txt Game.ini
+  PNG_SIZE 640x480
+  FRAMES 3
+  TRANSCRIPT "^start 640x480\n" "\nframe 1 [0-9a-f]+\n" "\nframe 3 [0-9a-f]+\ndump [^\n]*frame-000003.png\n"
+             "\ndump [^\n]*frame-000001.png\n" "\nend\n$"
+  INI "^Start=0")
 vorn_player_run(MalformedSwitchRefusesToStart 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=many STDERR "VORN_FRAMES")
 vorn_player_run(MissingInputScriptRefusesToStart 2

@@ -1,9 +1,9 @@
 # A headless whole-program run driven by a scripted input file.
 add_test(NAME InputE2E.ScriptedDevicesDriveAHeadlessRun
          COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
-                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/input-run
+                 -DDEMO_MAKER=$<TARGET_FILE:vorn-make-demo> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/input-run
                  -P ${CMAKE_CURRENT_LIST_DIR}/scripts/input_run.cmake)
-set_tests_properties(InputE2E.ScriptedDevicesDriveAHeadlessRun PROPERTIES TIMEOUT 120)
+set_tests_properties(InputE2E.ScriptedDevicesDriveAHeadlessRun PROPERTIES TIMEOUT 240)
 
 # The input poll over the SDL backend in a real window on a virtual X display
 # (window scale and full screen). Skipped (return code 77) only when xvfb-run

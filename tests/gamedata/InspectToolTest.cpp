@@ -40,10 +40,10 @@ std::string RunTool(const std::string& command, int* status) {
 }  // namespace
 
 TEST(InspectTool, PrintsTheSettingsAndTheDatabaseTypeCounts) {
-    if (!fs::exists(ToolPath()))
-        GTEST_SKIP() << "vorn-inspect not built";
-    const fs::path dir = fs::path(::testing::TempDir()) / ("vorn-inspect-game-" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    // The tool is built with the tests, so a missing one is a failure.
+    ASSERT_TRUE(fs::exists(ToolPath())) << ToolPath() << " is missing";
+    TempDir temp;
+    const fs::path dir = fs::path(temp.Path()) / "game";
     GameDatFields fields = Writer_DefaultGameDat();
     fields.texts[0] = "Inspect Me";
     fields.options[0] = 16;
@@ -76,12 +76,10 @@ TEST(InspectTool, PrintsTheSettingsAndTheDatabaseTypeCounts) {
     const std::string broken = RunTool(ToolPath().string() + " " + dir.string() + " 2>&1", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(broken.find("DataBase.project"), std::string::npos) << broken;
-    fs::remove_all(dir);
 }
 
 TEST(InspectTool, FollowsNoMapNameOutOfTheGameFolder) {
-    if (!fs::exists(ToolPath()))
-        GTEST_SKIP() << "vorn-inspect not built";
+    ASSERT_TRUE(fs::exists(ToolPath())) << "vorn-inspect is built with the tests";
     TempDir dir;
     MapData outside;
     outside.header.name = "Outside";

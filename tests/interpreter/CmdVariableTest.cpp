@@ -5,6 +5,7 @@
 #include "interpreter/GameVariables.h"
 #include "catalog/MessageCatalog.h"
 #include "platform/Format.h"
+#include "shell/Random.h"
 
 namespace {
 constexpr int32_t kPlain = 4 | 8;  // both operands are the arguments themselves
@@ -50,6 +51,9 @@ TEST_F(CmdVariableTest, GeneralRoadFollowsTheValueTable) {
         {"kind 12 stores nothing", 12, 0, 0, 77, 1, 2, 77},
         {"operator 7 gives 0", 0, 7, 0, 77, 1, 2, 0},
         {"random of one value", 0, 6, 0, 0, 5, 5, 5},
+        {"operator 1 is R1 - R2", 0, 1, 0, 0, 10, 3, 7},
+        {"operator 1 clamps", 0, 1, 0, 0, -2000000000, 5, -2000000000},
+        {"real operator 1 is R1 - R2", 0, 1, 2, 0, 10, 3, 7},
         {"real divide then multiply", 3, 3, 2, 10, 7, 2, 35},
         {"integer divide then multiply", 3, 3, 0, 10, 7, 2, 30},
         {"real random is 0", 0, 6, 2, 9, 1, 10, 0},
@@ -74,6 +78,19 @@ TEST_F(CmdVariableTest, RandomStaysBetweenItsOperands) {
         EXPECT_LE(Var(1), 10);
     }
     RunScript({C(121, {V(1), INT_MIN, INT_MAX, kPlain | OPT(0, 6)})});  // the whole range: no fault
+}
+
+// From the state 1 the generator gives 16807, 282475249, 1622650073, 984943658,
+// 1144108930; each draw between 1 and 10 is 1 + value mod 10.
+TEST_F(CmdVariableTest, RandomDrawsFollowTheSeededGenerator) {
+    Rand_Generate(2, 1);
+    for (int32_t expect : {8, 10, 4, 9, 1}) {
+        RunScript({C(121, {V(1), 10, 1, OPT(0, 6)})});
+        EXPECT_EQ(Var(1), expect);
+    }
+    Rand_Generate(2, 1);
+    RunScript({C(121, {V(1), -3, 4, kPlain | OPT(0, 6)})});  // -3 + 16807 mod 8
+    EXPECT_EQ(Var(1), 4);
 }
 
 TEST_F(CmdVariableTest, OperandsAreReadThroughCodesAndTexts) {
@@ -161,6 +178,7 @@ TEST_F(CmdVariableTest, LinkedRoadWrapsAndFloorsItsAngle) {
     } cases[] = {
         {"add wraps without clamp", 2, 1, 0, 1999999999, 5, 0, 2000000004},
         {"add wraps past INT_MAX", 2, 1, 0, INT_MAX, 1, 0, INT_MIN},
+        {"operator 1 is R1 - R2", 1, 0, 1, 0, 10, 3, 7},
         {"multiply wraps", 1, 0, 2, 0, 65536, 65536, 0},
         {"divide by 0 gives R1", 1, 0, 3, 0, 9, 0, 9},
         {"remainder by 0 gives 0", 1, 0, 4, 5, 9, 0, 0},

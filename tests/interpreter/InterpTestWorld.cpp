@@ -129,6 +129,8 @@ bool TestBranchOnVariables(Game_Interpreter& in) {
 }  // namespace
 
 void InterpWorld::SetUp() {
+    // Reported errors are appended to the log in the current folder.
+    cwd_ = std::make_unique<TempCurrentFolder>();
     g_System = Game_System();
     g_System.sceneState = SCENE_RUNNING;
     savedEnglishUi_ = g_EnglishUi;
@@ -169,6 +171,7 @@ void InterpWorld::TearDown() {
     g_InterpServices = Interp_Services();
     g_CurrentInterpreter = nullptr;
     g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
+    cwd_.reset();
 }
 
 void InterpWorld::RunFrames(int k) {

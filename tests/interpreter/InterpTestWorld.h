@@ -1,9 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/TempDir.h"
 #include "gamedata/CommonEventData.h"
 #include "gamedata/EventCommand.h"
 #include "interpreter/Dispatch.h"
@@ -50,6 +52,7 @@ protected:
     std::vector<std::vector<std::string>> reports;
 
 private:
+    std::unique_ptr<TempCurrentFolder> cwd_;
     InterpCommandEntry saved121_, saved111_;
     int savedEnglishUi_ = 1;
 };

@@ -7,6 +7,7 @@
 #include "gamedata/Database.h"
 #include "interpreter/VarCode.h"
 #include "picture/GameScreen.h"
+#include "shell/Random.h"
 
 namespace {
 
@@ -197,6 +198,17 @@ TEST_F(VarCodeTest, RandomCodesDrawEveryTime) {
     const uint32_t before = Var_Random(1);
     EXPECT_EQ(v.ReadInt(8000000), 0);
     EXPECT_NE(Var_Random(1), before);
+
+    // Seeded with the game's generator: from the state 1 the draws are 16807,
+    // 282475249, 1622650073, 984943658, each taken mod 11 for 8,000,010.
+    g_VarServices.random = [](int mode, uint32_t value) { return Rand_Generate(mode, value); };
+    Var_Random(2, 1);
+    for (int32_t expect : {10, 1, 0, 6}) EXPECT_EQ(v.ReadInt(8000010), expect);
+    // 1458777923 leads to 2007237709, above 2,000,000,000, so the draw is the
+    // value after it: 823564440, mod 1000 for 8,000,999.
+    Var_Random(2, 1458777923);
+    EXPECT_EQ(v.ReadInt(8000999), 440);
+    EXPECT_EQ(Var_Random(1), 823564440u);
 }
 
 TEST_F(VarCodeTest, CharacterFields) {

@@ -167,13 +167,48 @@ TEST_F(EventTest, InputWaitsForTheHeroAndForEvents) {
     EXPECT_EQ(g_Player.y, 2);
 }
 
+// A half tile is 64 quarter pixels at tile size 32; the 4 x 4 loop map is 512
+// quarter pixels wide. At speed 6 a step glides in one frame.
 TEST_F(EventTest, HeroWrapsOnALoopMapMovingTheView) {
     ASSERT_TRUE(Build(4, 4, {}, 3));
     PlaceHero(7, 2);
     g_Player.moveSpeed = 6;
     g_Map.displayX = 100;
-    Frames(3, 6);
-    EXPECT_GE(g_Player.x, 0);
-    EXPECT_LT(g_Player.x, 8);
-    EXPECT_EQ(g_Player.pixelX % 64, 0);
+    // Frame 1 steps to x = 8; frame 2 glides there and wraps hero and view by
+    // 512 together (x 0, view 100 - 512), then steps to 1; frame 3 glides to 1
+    // and steps to 2.
+    Frames(2, 6);
+    EXPECT_EQ(g_Player.x, 1);
+    EXPECT_EQ(g_Player.pixelX, 0);
+    EXPECT_EQ(g_Map.displayX, 100 - 512);
+    Frames(1, 6);
+    EXPECT_EQ(g_Player.x, 2);
+    EXPECT_EQ(g_Player.pixelX, 64);
+    // The hero stayed 103 pixels into the view all along: the view did not jump.
+    EXPECT_EQ((g_Player.pixelX - g_Map.displayX) / 4, 16 + 103);
+    EXPECT_EQ(g_Map.displayX, 100 - 512);
+    EXPECT_EQ(g_Player.y, 2);
+}
+
+// On a map wider than the screen the view follows a hero walking right once it
+// is past the anchor: 4 sx > 2 (640 - 32), that is more than 304 pixels in.
+TEST_F(EventTest, TheViewFollowsTheHeroPastTheAnchor) {
+    ASSERT_TRUE(Build(30, 4, {}, 1));
+    PlaceHero(18, 2);  // 288 pixels in
+    g_Player.moveSpeed = 6;
+    g_Map.displayX = 0;
+    // Glides end at x 19 (304: not past), then 20, 21, 22, 23 (320 each time,
+    // the view moving 64 quarter pixels after each).
+    Frames(5, 6);
+    Frames(1, 0);
+    EXPECT_EQ(g_Player.x, 23);
+    EXPECT_EQ(g_Player.pixelX, 23 * 64);
+    EXPECT_EQ(g_Map.displayX, 4 * 64);
+    EXPECT_EQ(g_Map.displayY, 0);
+    // The hero rests at 304 pixels in; each step back left lands at 288, left
+    // of the anchor, so the view follows it back by 64 each time.
+    Frames(2, 4);
+    Frames(1, 0);
+    EXPECT_EQ(g_Player.x, 21);
+    EXPECT_EQ(g_Map.displayX, 2 * 64);
 }

@@ -86,6 +86,46 @@ TEST_F(MapTest, PassabilityOfLayersEdgesAndLoops) {
     EXPECT_TRUE(g_Map.IsPassable(7, 3, 0, 1));  // x = 2W - 1 is a place on a loop map
 }
 
+// On a loop map a position can be a negative half tile. A negative odd value is
+// neither odd nor even, so it tests no side row and no quarter; the same cell
+// reached from the positive side (one lap further) does block.
+TEST_F(MapTest, NegativeOddHalfTilesAreNeitherOddNorEven) {
+    struct Case {
+        const char* what;
+        int32_t flags;
+        int tileX, tileY;  // where the chip lies on a 4 x 4 loop map
+        int32_t x, y;
+        int d, step;
+        bool expect;
+    } cases[] = {
+        {"quarter upper-right, cx = -1", 0x24, 3, 1, -1, 1, 0, 1, true},
+        {"quarter upper-right, cx = 7", 0x24, 3, 1, 7, 1, 0, 1, false},
+        {"quarter lower-left/right, cy = -1", 0x23, 1, 3, 2, -2, 0, 1, true},
+        {"quarter lower-left/right, cy = 7", 0x23, 1, 3, 2, 6, 0, 1, false},
+        {"right side, left foot, x = -1", 0x04, 3, 1, -1, 1, 6, 1, true},
+        {"right side, left foot, x = 7", 0x04, 3, 1, 7, 1, 6, 1, false},
+        {"left side, right foot, x = -1", 0x02, 0, 1, -1, 1, 4, 1, true},
+        {"left side, right foot, x = 7", 0x02, 0, 1, 7, 1, 4, 1, false},
+        {"up side, y = -1", 0x08, 1, 0, 2, -1, 8, 1, true},
+        {"up side, y = 7", 0x08, 1, 0, 2, 7, 8, 1, false},
+        {"down side, y = -1", 0x01, 1, 0, 2, -1, 2, 1, true},
+        {"down side, y = -2", 0x01, 1, 3, 2, -2, 2, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapData m = EmptyMap(4, 4);
+        m.layers[0][static_cast<size_t>(c.tileX)][static_cast<size_t>(c.tileY)] = Chip(kChip);
+        ASSERT_TRUE(Install(m, {TileSet({{kChip, c.flags}})}, 3));
+        EXPECT_EQ(g_Map.IsPassable(c.x, c.y, c.d, c.step), c.expect);
+    }
+
+    MapData m = EmptyMap(4, 4);
+    m.layers[0][3][1] = Chip(kChip);
+    ASSERT_TRUE(Install(m, {TileSet({{kChip, 0x24}})}, 3));
+    EXPECT_TRUE(g_Map.IsWalkable(-1, 2));  // the upper-right quarter, reached at x = -1
+    EXPECT_FALSE(g_Map.IsWalkable(7, 2));
+}
+
 TEST_F(MapTest, WalkabilityAndCounters) {
     MapData m = EmptyMap(4, 3);
     m.layers[0][0][0] = Chip(42);  // wall

@@ -3,8 +3,8 @@
 #include "shell/ErrorReporter.h"
 
 // The bundled village drawn by the tile map alone: every image loads, the
-// ground covers the screen, the water moves, and the frame is written out for
-// a person to look at.
+// ground covers the screen, the water moves, and the frame is written into the
+// test's folder (named on a failure).
 
 TEST_F(TileMapTest, DemoVillageDrawsItsTileLayers) {
     std::string error;
@@ -27,7 +27,7 @@ TEST_F(TileMapTest, DemoVillageDrawsItsTileLayers) {
     for (int r = 0; r < DEMO_MAP_HEIGHT; ++r) rows.push_back(r);
     Draw(tm, rows);
     const Surface first = Plat_BackBuffer();
-    const std::string file = (std::filesystem::temp_directory_path() / "vorn_tilemap_demo_village.png").string();
+    const std::string file = dir / "village.png";
     Plat_WritePng(first, file);
     int black = 0;
     for (uint32_t p : first.pixels) black += p == 0xFF000000u ? 1 : 0;

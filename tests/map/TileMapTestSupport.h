@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "MapTestSupport.h"
 #include "map/TileMap.h"
 #include "picture/GraphicLoad.h"
@@ -141,7 +143,9 @@ inline ::testing::AssertionResult SameFrame(const Surface& actual, const Surface
     for (int y = 0; y < actual.height; ++y) {
         for (int x = 0; x < actual.width; ++x) {
             if (actual.At(x, y) == expected.At(x, y)) continue;
-            const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vorn_tilemap_frames";
+            // A folder of this run, so parallel runs never mix their frames.
+            const std::filesystem::path dir =
+                std::filesystem::temp_directory_path() / ("vorn-tilemap-frames-" + std::to_string(::getpid()));
             std::filesystem::create_directories(dir);
             const std::string file = (dir / (name + ".png")).string();
             Plat_WritePng(actual, file);

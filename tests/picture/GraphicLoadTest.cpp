@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "catalog/MessageCatalog.h"
+#include "data/TempDir.h"
 #include "gamedata/DataFolders.h"
 #include "picture/GraphicLoad.h"
 #include "platform/PngWrite.h"
@@ -20,6 +22,8 @@ namespace {
 class GraphicLoad : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Load failures are appended to the error log in the current folder.
+        cwd_ = std::make_unique<TempCurrentFolder>();
         root_ = fs::temp_directory_path() / ("vorn_graphic_" + std::to_string(::getpid()));
         fs::create_directories(root_ / "sub");
         savedRoot_ = g_DataRoot;
@@ -35,6 +39,7 @@ protected:
         g_DataRoot = savedRoot_;
         g_EnglishUi = savedEnglish_;
         fs::remove_all(root_);
+        cwd_.reset();
     }
     // An image whose pixel at (x, y) is x + 256 y, so a cell's origin can be read back.
     void WriteImage(const std::string& name, int w, int h) {
@@ -48,6 +53,7 @@ protected:
         g_System.errorText.clear();
         return text;
     }
+    std::unique_ptr<TempCurrentFolder> cwd_;
     fs::path root_;
     std::string savedRoot_;
     int32_t savedEnglish_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/PngWrite.h"
 
+#include "data/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -34,8 +36,8 @@ TEST(PngWrite, RoundTripsColoursAndAlpha) {
 }
 
 TEST(PngWrite, WritesFileAndRefusesBadTargets) {
-    const auto dir = std::filesystem::temp_directory_path() / "vorn_png_test";
-    std::filesystem::create_directories(dir);
+    TempDir temp;
+    const std::filesystem::path dir = temp.Path();
     Surface s(4, 4, 0xFF336699u);
     const std::string path = (dir / "frame.png").string();
     std::string error;
@@ -47,5 +49,4 @@ TEST(PngWrite, WritesFileAndRefusesBadTargets) {
     EXPECT_FALSE(error.empty());
     Surface empty;
     EXPECT_FALSE(Plat_WritePng(empty, path, &error));
-    std::filesystem::remove_all(dir);
 }

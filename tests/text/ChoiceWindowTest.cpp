@@ -190,6 +190,31 @@ TEST_F(ChoiceWindowTest, TheMouseHighlightsAndChoosesWhenAllowed) {
     choice_.Update();
     EXPECT_EQ(Result(), 3) << "the right button cancels";
     EXPECT_TRUE(Played(2));
+    choice_.Close();
+
+    // Where cancel is not allowed the right button does nothing at all.
+    g_System = Game_System();
+    g_SoundManager = Game_SoundManager();
+    waiter_.branchResults[0] = -1;
+    OpenChoices("North\nSouth\n", 2, -1);
+    g_SoundManager = Game_SoundManager();
+    ClickMouse(0, 0, false, true);
+    choice_.Update();
+    EXPECT_TRUE(choice_.open) << "cancel not allowed: the right button keeps the choice open";
+    EXPECT_EQ(Result(), -1);
+    EXPECT_EQ(choice_.cursor, 0);
+    EXPECT_TRUE(g_SoundManager.played.empty());
+    choice_.Close();
+
+    // Without mouse confirmation the right button is no cancel either.
+    g_System = Game_System();
+    g_Screen.mouseConfirm = 0;
+    waiter_.branchResults[0] = -1;
+    OpenChoices("North\nSouth\n", 2, 1);
+    ClickMouse(0, 0, false, true);
+    choice_.Update();
+    EXPECT_TRUE(choice_.open);
+    EXPECT_EQ(Result(), -1);
 }
 
 TEST_F(ChoiceWindowTest, AChoiceAfterAMessageWaitsForItAndClosesItToo) {

@@ -142,7 +142,7 @@ void WindowTest::FindColour(const Surface& s, uint32_t rgb, int* x1, int* y1, in
 }
 
 std::string WindowTest::Dump(const std::string& name) {
-    const std::string dir = (fs::current_path() / "windows").string();
+    const std::string dir = root_ + "windows";
     fs::create_directories(dir);
     const std::string path = dir + "/" + name + ".png";
     EXPECT_TRUE(Plat_WritePng(Plat_BackBuffer(), path));

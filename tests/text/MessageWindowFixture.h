@@ -33,8 +33,8 @@ protected:
     void ClearScreen();
     // The bounding box of the pixels matching a colour (0xRRGGBB), or all -1.
     static void FindColour(const Surface& s, uint32_t rgb, int* x1, int* y1, int* x2, int* y2);
-    // Writes the back buffer to <test output>/windows/<name>.png and returns the path.
-    static std::string Dump(const std::string& name);
+    // Writes the back buffer to windows/<name>.png in the test's folder and returns the path.
+    std::string Dump(const std::string& name);
 
     std::string root_;
 };

@@ -22,8 +22,30 @@ protected:
         g_Variables.intSets[0][7] = 42;
         g_Variables.intSets[1][3] = -5;
         g_Variables.strings[2] = "str\\v[1]";
-        g_Variables.WriteInt(9'000'000, 0);
+        // System values 0 and 1, strings 26 and 27 live in the screen state.
+        g_Variables.screen = &screen_;
+        screen_.atLineNumber = 31;
+        screen_.messageX = 52;
+        screen_.messagePrefix = "pre";
+        screen_.messageSuffix = "suf";
+        // Self values of map 1's event 3 (and neighbours that must not be read).
+        g_Variables.mapSelf.assign(3, std::vector<std::vector<int32_t>>(5, std::vector<int32_t>(10, 0)));
+        g_Variables.mapSelf[1][3][2] = 632;
+        g_Variables.mapSelf[1][3][3] = 633;
+        g_Variables.mapSelf[1][2][2] = 622;
+        g_Variables.mapSelf[0][3][2] = 32;
+        g_Variables.mapSelf[2][3][2] = 232;
+        // Common event 1: number slot 2, string slots 5 and 6.
+        g_Variables.commonSelfInts.assign(2, std::vector<int32_t>(100, 0));
+        g_Variables.commonSelfStrings.assign(2, std::vector<std::string>(5));
+        g_Variables.commonSelfInts[1][2] = 712;
+        g_Variables.commonSelfInts[0][2] = 702;
+        g_Variables.commonSelfStrings[1][0] = "five";
+        g_Variables.commonSelfStrings[1][1] = "six";
+        g_Variables.commonSelfStrings[0][1] = "other six";
         savedUser_ = g_UserDB;
+        savedVariable_ = g_VariableDB;
+        savedSystem_ = g_SystemDB;
         // User type 3 "Items": data 4 "Sword" with a number item 0 and a string item 1.
         g_UserDB = DataBase();
         g_UserDB.kind = DB_KIND_USER;
@@ -35,8 +57,29 @@ protected:
         g_UserDB.tables[3].rows.assign(5, DBRecord());
         g_UserDB.tables[3].rows[4].ints = {1234};
         g_UserDB.tables[3].rows[4].strings = {"sharp \\v[7]"};
+        // Type 2, data 1, number item 1 in each of the three databases, each its own value.
+        auto cell = [](DataBase& db, int kind, int32_t value) {
+            db = DataBase();
+            db.kind = kind;
+            db.types.resize(3);
+            db.tables.resize(3);
+            db.tables[2].itemCodes = {1000, 1001};
+            db.tables[2].rows.assign(2, DBRecord());
+            db.tables[2].rows[1].ints = {0, value};
+        };
+        cell(g_VariableDB, DB_KIND_VARIABLE, 1101);
+        cell(g_SystemDB, DB_KIND_SYSTEM, 1301);
+        g_UserDB.types.resize(4);
+        g_UserDB.tables[2].itemCodes = {1000, 1001};
+        g_UserDB.tables[2].rows.assign(2, DBRecord());
+        g_UserDB.tables[2].rows[1].ints = {0, 1001};
     }
-    void TearDown() override { g_UserDB = savedUser_; }
+    void TearDown() override {
+        g_Variables.screen = nullptr;
+        g_UserDB = savedUser_;
+        g_VariableDB = savedVariable_;
+        g_SystemDB = savedSystem_;
+    }
 
     std::string Full(const std::string& text) {
         return Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, text);
@@ -46,7 +89,8 @@ protected:
     }
 
     TextServicesScope scope_;
-    DataBase savedUser_;
+    Game_Screen screen_;
+    DataBase savedUser_, savedVariable_, savedSystem_;
 };
 
 TEST_F(TextExpand, ValueAndFormattingCodesBecomeTextAndRuns) {
@@ -55,7 +99,10 @@ TEST_F(TextExpand, ValueAndFormattingCodesBecomeTextAndRuns) {
         {"\\v[\\v[1]]", "42"},
         {"\\v1[3]", "-5"},
         {"\\s[2]", "str\\v[1]"},  // inserted text stays source in one pass
-        {"\\sys[0]", "0"},
+        {"\\sys[0]", "31"},
+        {"\\sys[1]", "52"},
+        {"\\sysS[26]", "pre"},
+        {"\\sysS[27]", "suf"},
         {"\\c[19]x", Bytes({1, 6, 2, 0x0E, 0x0E, 0x21, 1}) + "x"},
         {"\\c[12000]", Bytes({1, 6, 2, 0x10, 0x2A, 0x1D, 1})},
         {"\\c[-4]", Bytes({1, 6, 2, 0x0E, 0x0E, 0x0E, 1})},
@@ -96,6 +143,23 @@ TEST_F(TextExpand, ValueAndFormattingCodesBecomeTextAndRuns) {
     EXPECT_EQ(Full("\\ay[10]"), Bytes({1, 5, 0x1E, 0x0E + 78, 0x0E + 18, 1}));
 }
 
+// \self reads the calling map event's value on the given map; \cself reads the
+// calling common event's slot, a string for slots 5..9.
+TEST_F(TextExpand, SelfCodesReadTheCallersValues) {
+    auto expand = [](int eventId, int commonEventId, int mapId, const std::string& text) {
+        return Text_ExpandCodes(eventId, commonEventId, mapId, false, false, nullptr, nullptr, false, text);
+    };
+    EXPECT_EQ(expand(3, 1, 1, "\\self[2]"), "632");
+    EXPECT_EQ(expand(3, 1, 1, "\\self[3]"), "633");
+    EXPECT_EQ(expand(2, 1, 1, "\\self[2]"), "622");
+    EXPECT_EQ(expand(3, 1, 2, "\\self[2]"), "232");
+    EXPECT_EQ(expand(3, 1, 1, "\\cself[2]"), "712");
+    EXPECT_EQ(expand(3, 0, 1, "\\cself[2]"), "702");
+    EXPECT_EQ(expand(3, 1, 1, "\\cself[5]"), "five");
+    EXPECT_EQ(expand(3, 1, 1, "\\cself[6]"), "six");
+    EXPECT_EQ(expand(3, 0, 1, "<\\cself[6]>"), "<other six>");
+}
+
 TEST_F(TextExpand, ValueOnlyLeavesFormattingAlone) {
     EXPECT_EQ(ValueOnly("\\c[2]\\v[1]\\\\v[1]\\pic[1]\r\n"), "\\c[2]7\\\\v[1]\\pic[1]\r\n");
 }
@@ -105,6 +169,10 @@ TEST_F(TextExpand, DatabaseCodesInThreeFormsAndSecondPass) {
     EXPECT_EQ(Full("\\udb[3:4]"), "Sword7");          // data name: second pass
     EXPECT_EQ(Full("\\udb[3:4:1]"), "sharp 42");      // string cell: second pass
     EXPECT_EQ(Full("\\udb[3:4:0]"), "1234");          // number cell
+    // The same cell (type 2, data 1, item 1) in each database.
+    EXPECT_EQ(Full("\\udb[2:1:1]"), "1001");
+    EXPECT_EQ(Full("\\cdb[2:1:1]"), "1101");
+    EXPECT_EQ(Full("\\sdb[2:1:1]"), "1301");
     EXPECT_EQ(Full("\\s[2]\\udb[3]"), "str\\v[1]Items");  // no second pass without a name or cell
     EXPECT_EQ(Full("\\s[2]\\udb[3:4]"), "str7Sword7");
     EXPECT_EQ(Full("\\udb[3] x:4]"), "Sword7");  // a later colon belongs to the code

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "TextFontFixture.h"
+#include "data/TempDir.h"
 #include "picture/GameScreen.h"
 #include "platform/BackBuffer.h"
 #include "platform/PngWrite.h"
@@ -21,7 +22,7 @@ int CountColour(const Surface& s, int x1, int x2, bool (*match)(uint32_t)) {
 }
 
 // A line with colours, an icon and Japanese text, drawn into the back buffer
-// and written as a PNG beside the test output for a person to look at.
+// and written as a PNG into the test's own folder.
 TEST_F(TextRenderPng, ColoursIconAndJapaneseAreDrawn) {
     if (!TextFontFileExists(kTextIpaGothic)) GTEST_SKIP() << "install fonts-ipafont-gothic";
     // Colour 13 is the ruby colour.
@@ -47,9 +48,8 @@ TEST_F(TextRenderPng, ColoursIconAndJapaneseAreDrawn) {
     e.Render(true, 0, 1, 1);
 
     const Surface& s = Plat_BackBuffer();
-    const std::string dir = std::filesystem::current_path().string() + "/text_render";
-    std::filesystem::create_directories(dir);
-    ASSERT_TRUE(Plat_WritePng(s, dir + "/colours_icon_japanese.png"));
+    TempDir dir;
+    ASSERT_TRUE(Plat_WritePng(s, dir / "colours_icon_japanese.png"));
 
     const auto red = [](uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120; };
     const auto green = [](uint32_t p) { return ((p >> 8) & 0xFF) > 200 && ((p >> 16) & 0xFF) < 120; };

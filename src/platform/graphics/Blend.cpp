@@ -98,8 +98,10 @@ void Run(uint32_t* dst, int n, const Gfx_BlendOp& op, const uint8_t* mask, Sourc
 }
 
 // Branch-free kernels for the hot cases (no mask, a destination without alpha):
-// simple enough for the compiler to vectorise. Brightness is folded into a
-// per-channel weight, so full brightness costs nothing extra.
+// simple enough for the compiler to vectorise. They round exactly as the
+// per-pixel loop above does (the source is scaled by the brightness first), so
+// a span gives the same pixels whichever road it takes; at full brightness the
+// scaling leaves every channel as it is.
 template <int MODE, bool SRC_ALPHA>
 void FastSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t param, uint32_t br,
               uint32_t bg, uint32_t bb) {
@@ -107,22 +109,22 @@ void FastSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, u
         uint32_t s = src[i], d = dst[i];
         uint32_t sa = SRC_ALPHA ? (s >> 24) : 255;
         uint32_t a = MODE == 0 ? sa : Gfx_Div255(sa * param);
-        uint32_t ar = Gfx_Div255(br * a), ag = Gfx_Div255(bg * a), ab = Gfx_Div255(bb * a);
-        uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255;
+        uint32_t sr = Gfx_Div255(((s >> 16) & 255) * br), sg = Gfx_Div255(((s >> 8) & 255) * bg),
+                 sb = Gfx_Div255((s & 255) * bb);
         uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
         uint32_t r, g, b;
         if constexpr (MODE == 2) {
-            r = dr + Gfx_Div255(sr * ar);
-            g = dg + Gfx_Div255(sg * ag);
-            b = db + Gfx_Div255(sb * ab);
+            r = dr + Gfx_Div255(sr * a);
+            g = dg + Gfx_Div255(sg * a);
+            b = db + Gfx_Div255(sb * a);
             r = r > 255 ? 255 : r;
             g = g > 255 ? 255 : g;
             b = b > 255 ? 255 : b;
         } else {
             uint32_t keep = 255 - a;
-            r = Gfx_Div255(sr * ar + dr * keep);
-            g = Gfx_Div255(sg * ag + dg * keep);
-            b = Gfx_Div255(sb * ab + db * keep);
+            r = Gfx_Div255(sr * a + dr * keep);
+            g = Gfx_Div255(sg * a + dg * keep);
+            b = Gfx_Div255(sb * a + db * keep);
         }
         dst[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
@@ -140,13 +142,13 @@ template <int MODE, bool SRC_ALPHA, bool BRIGHT>
 inline __m128i BlendHalf(__m128i sv, __m128i dv, __m128i p, __m128i bright) {
     __m128i sa = SRC_ALPHA ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF) : _mm_set1_epi16(255);
     __m128i a = MODE == 0 ? sa : Div255v(_mm_mullo_epi16(sa, p));
-    __m128i ac = BRIGHT ? Div255v(_mm_mullo_epi16(a, bright)) : a;
+    if constexpr (BRIGHT) sv = Div255v(_mm_mullo_epi16(sv, bright));
     if constexpr (MODE == 2) {
         // The pack below saturates at 255.
-        return _mm_add_epi16(dv, Div255v(_mm_mullo_epi16(sv, ac)));
+        return _mm_add_epi16(dv, Div255v(_mm_mullo_epi16(sv, a)));
     } else {
         __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
-        return Div255v(_mm_add_epi16(_mm_mullo_epi16(sv, ac), _mm_mullo_epi16(dv, keep)));
+        return Div255v(_mm_add_epi16(_mm_mullo_epi16(sv, a), _mm_mullo_epi16(dv, keep)));
     }
 }
 

@@ -2,10 +2,12 @@
 #include "data/archive/ArchiveFormat.h"
 #include "data/archive/ArchiveSettings.h"
 #include "writer/archive/ArchivePacker.h"
+#include "data/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -15,15 +17,12 @@ namespace {
 class ArchiveDiscovery : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vorn_discovery_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        temp_ = std::make_unique<TempDir>();
+        dir_ = temp_->Path();
         g_ArchiveExt = ".vorn";
     }
     void TearDown() override {
-        fs::remove_all(dir_);
+        temp_.reset();
         g_ArchiveExt = ".vorn";
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -41,6 +40,7 @@ protected:
         return out;
     }
     std::string Folder() const { return dir_.string() + "/"; }
+    std::unique_ptr<TempDir> temp_;
     fs::path dir_;
 };
 

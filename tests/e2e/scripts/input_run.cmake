@@ -1,7 +1,13 @@
-# One headless run of the player on a game made by our writer, driven by a
-# scripted input file that works every device the input poll reads: keys,
-# the pad's buttons, stick, triggers and hat, the mouse, the wheel and the
-# window focus. The run must end cleanly at the frame where the script quits.
+# Headless runs of the player driven by scripted input files.
+# 1. On a game made by our writer, a script that works every device the input
+#    poll reads (keys, the pad's buttons, stick, triggers and hat, the mouse,
+#    the wheel and the window focus) must end cleanly at the frame where it
+#    quits; the Print Screen key given by its index leaves a screenshot in the
+#    run's own write folder.
+# 2. On the demo game, the hero walks up to the elder and talks to him, once
+#    with the keyboard, once with the pad's hat and once with its stick (the
+#    pad's A button confirming): each run copies the elder's greeting to the
+#    clipboard, and all three draw the same frame at the end.
 include(${CMAKE_CURRENT_LIST_DIR}/PlayerRun.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/write)
@@ -31,4 +37,48 @@ string(REGEX MATCHALL "frame [0-9]+" frames "${transcript}")
 list(LENGTH frames count)
 if(NOT count EQUAL 45)
   message(FATAL_ERROR "the scripted quit at frame 45 should end the run; the transcript has ${count} frames\n${transcript}")
+endif()
+file(GLOB shots ${WORK}/write/ScreenShot_*.png)
+if(NOT shots)
+  message(FATAL_ERROR "key 183 (Print Screen) left no screenshot in the write folder")
+endif()
+
+# The same walk and talk from three devices on the demo game.
+set(demo "${WORK}/Vorn Village")
+execute_process(COMMAND ${DEMO_MAKER} "${demo}" RESULT_VARIABLE made ERROR_VARIABLE made_err)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "the demo game could not be made: ${made_err}")
+endif()
+set(ENV{VORN_FRAMES} 200)
+set(ENV{VORN_SEED} 7)
+set(last_frames)
+foreach(device keys hat stick)
+  if(device STREQUAL "keys")
+    set(script "@40 key Up down\n@100 key Up up\n@110 key Z down\n@112 key Z up\n")
+  elseif(device STREQUAL "hat")
+    set(script "@40 pad hat 0\n@100 pad hat -1\n@110 pad a down\n@112 pad a up\n")
+  else()
+    set(script "@40 pad axis ly -32768\n@100 pad axis ly 0\n@110 pad a down\n@112 pad a up\n")
+  endif()
+  set(dir ${WORK}/demo-${device})
+  file(MAKE_DIRECTORY ${dir}/write)
+  file(WRITE ${dir}/write/Game.ini "Start=0\r\nClipBoard_Use=1\r\nMainText_to_ClipBoard=1\r\n")
+  file(WRITE ${dir}/input.txt "${script}")
+  set(ENV{VORN_INPUT} ${dir}/input.txt)
+  set(ENV{VORN_WRITE_DIR} ${dir}/write)
+  set(ENV{VORN_TRANSCRIPT} ${dir}/transcript.txt)
+  vorn_run_player_ok("${demo}" ${dir}/transcript.txt transcript)
+  if(NOT transcript MATCHES "clipboard Elder Oren: Welcome to Vorn Village")
+    message(FATAL_ERROR "${device}: the walk up and confirm did not reach the elder's greeting:\n${transcript}")
+  endif()
+  string(REGEX MATCH "frame 200 [0-9a-f]+" last "${transcript}")
+  if(NOT last)
+    message(FATAL_ERROR "${device}: no frame 200 in the transcript")
+  endif()
+  list(APPEND last_frames "${last}")
+endforeach()
+list(REMOVE_DUPLICATES last_frames)
+list(LENGTH last_frames distinct)
+if(NOT distinct EQUAL 1)
+  message(FATAL_ERROR "keys, hat and stick should draw the same last frame: ${last_frames}")
 endif()

@@ -1,5 +1,8 @@
 #include "GfxTestSupport.h"
+#include "platform/graphics/Blend.h"
 #include "platform/graphics/Composite.h"
+
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,74 @@ TEST_F(GfxTest, BlendModesFollowTheirFormulas) {
         ASSERT_EQ(KitDraw_Graph(0, 0, g, c.trans), 0);
         EXPECT_EQ(Plat_BackBuffer().At(0, 0), c.expected) << std::hex << Plat_BackBuffer().At(0, 0);
         KitHandle_Delete(g);
+    }
+}
+
+// The same cases drawn as whole rows: spans of 4, 8 and 37 pixels take the
+// four-pixel vector road and its scalar tail, and every pixel keeps the value
+// of the one-pixel formula.
+TEST_F(GfxTest, BlendModesHoldOnLongSpans) {
+    for (const BlendCase& c : kCases) {
+        for (int n : {4, 8, 37}) {
+            SCOPED_TRACE(std::string(c.name) + ", span " + std::to_string(n));
+            Plat_ResizeBackBuffer(n, 1);
+            for (int x = 0; x < n; ++x) Plat_BackBuffer().Set(x, 0, c.dst);
+            int g = KitGraph_CreateFromPixels(Solid(n, 1, c.src), true);
+            KitDraw_SetBlendMode(c.mode, c.param);
+            KitDraw_SetBright(c.br, c.bg, c.bb);
+            ASSERT_EQ(KitDraw_Graph(0, 0, g, c.trans), 0);
+            for (int x = 0; x < n; ++x)
+                ASSERT_EQ(Plat_BackBuffer().At(x, 0), c.expected) << "x " << x << std::hex << " " << Plat_BackBuffer().At(x, 0);
+            KitHandle_Delete(g);
+        }
+    }
+}
+
+// The wide-span kernels against the per-pixel loop on mixed pixels: a mask with
+// no byte set sends the same span through the plain loop, which must give the
+// same pixels for every mode, parameter, brightness and alpha use.
+TEST(GfxBlend, WideSpanKernelsMatchThePlainLoop) {
+    constexpr int n = 37;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) * 2654435761u;
+    };
+    std::vector<uint32_t> src(n), dst(n);
+    for (int i = 0; i < n; ++i) {
+        src[static_cast<size_t>(i)] = next();
+        dst[static_cast<size_t>(i)] = next() | 0xFF000000u;
+    }
+    src[0] |= 0xFF000000u;   // fully opaque and fully clear sources among them
+    src[1] &= 0x00FFFFFFu;
+    src[5] = 0xFFFFFFFFu;
+    dst[5] = 0xFF000000u;
+    const std::vector<uint8_t> noMask(n, 0);
+    struct Bright { int r, g, b; } brights[] = {{255, 255, 255}, {128, 255, 0}, {200, 100, 50}, {0, 0, 0}};
+    for (int mode : {0, 1, 2, 3, 4, 10, 11}) {
+        for (int param : {255, 128, 77, 0}) {
+            for (const Bright& b : brights) {
+                for (bool srcAlpha : {true, false}) {
+                    SCOPED_TRACE("mode " + std::to_string(mode) + " param " + std::to_string(param) + " bright " +
+                                 std::to_string(b.r) + "," + std::to_string(b.g) + "," + std::to_string(b.b) +
+                                 (srcAlpha ? " source alpha" : " opaque"));
+                    Gfx_BlendOp op;
+                    op.mode = mode;
+                    op.param = param;
+                    op.br = b.r;
+                    op.bg = b.g;
+                    op.bb = b.b;
+                    op.useSrcAlpha = srcAlpha;
+                    std::vector<uint32_t> wide = dst, plain = dst;
+                    Gfx_BlendSpan(wide.data(), src.data(), n, op, nullptr);
+                    Gfx_BlendSpan(plain.data(), src.data(), n, op, noMask.data());
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(wide[static_cast<size_t>(i)], plain[static_cast<size_t>(i)])
+                            << "pixel " << i << std::hex << " source " << src[static_cast<size_t>(i)]
+                            << " destination " << dst[static_cast<size_t>(i)];
+                }
+            }
+        }
     }
 }
 

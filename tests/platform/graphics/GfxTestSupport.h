@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
+#include "data/TempDir.h"
 #include "platform/BackBuffer.h"
 #include "platform/PngWrite.h"
 #include "platform/Surface.h"
@@ -45,11 +48,16 @@ inline std::vector<uint8_t> PngBytes(const Surface& s) {
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
-// A folder for files a test writes, inside the test program's temporary folder.
+// A file name in this test program's own temporary folder, removed at exit.
 inline std::string TempPath(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vorn_gfx";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    static TempDir dir;
+    return (std::filesystem::path(dir.Path()) / name).string();
+}
+
+// Where frames of a failed comparison go for a person to look at: a folder of
+// this run in the system's temporary folder, never the current one.
+inline std::filesystem::path FailedFramesDir() {
+    return std::filesystem::temp_directory_path() / ("vorn-failed-frames-" + std::to_string(::getpid()));
 }
 
 // Compares a frame with its reference, each channel within `tolerance`. On a
@@ -64,13 +72,14 @@ inline ::testing::AssertionResult FrameMatches(const Surface& actual, const Surf
             for (int s = 0; s < 32; s += 8) {
                 int d = static_cast<int>((a >> s) & 255) - static_cast<int>((e >> s) & 255);
                 if (std::abs(d) > tolerance) {
-                    std::filesystem::create_directories("failed-frames");
-                    Plat_WritePng(actual, "failed-frames/" + name + ".png");
-                    Plat_WritePng(expected, "failed-frames/" + name + ".expected.png");
+                    const std::filesystem::path dir = FailedFramesDir();
+                    std::filesystem::create_directories(dir);
+                    Plat_WritePng(actual, (dir / (name + ".png")).string());
+                    Plat_WritePng(expected, (dir / (name + ".expected.png")).string());
                     char buf[160];
-                    std::snprintf(buf, sizeof buf, "%s: pixel (%d, %d) is %08X, expected %08X (frames in failed-frames/)",
+                    std::snprintf(buf, sizeof buf, "%s: pixel (%d, %d) is %08X, expected %08X (frames in ",
                                   name.c_str(), x, y, a, e);
-                    return ::testing::AssertionFailure() << buf;
+                    return ::testing::AssertionFailure() << buf << dir.string() << ")";
                 }
             }
         }
