@@ -233,8 +233,8 @@ MapEventData GuardEvent() {
                                // User database: Items, data 0 (Coin), item 0 (count).
                                .DatabaseWrite(2, 0, 0, 0, 1, 1)
                                .DatabaseRead(2, 0, 0, 0, DEMO_COIN_VARIABLE)
-                               .Message("\\E\\c[7]Guard Hale\\c[0]: That makes \\c[3]\\v[3]\\c[0] "
-                                        "coins from Flora so far.")
+                               .Message("\\E\\c[7]Guard Hale\\c[0]: Coins from Flora so far: "
+                                        "\\c[3]\\v[3]\\c[0].")
                                .Close())});
 }
 
