@@ -5,6 +5,7 @@
 #include "interpreter/CmdEventControl.h"
 #include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdMessage.h"
+#include "interpreter/CmdHttp.h"
 #include "interpreter/CmdVariable.h"
 
 #include <array>
@@ -41,6 +42,7 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterKeyInputCommands();
     Interp_RegisterDatabaseCommands();
     Interp_RegisterMapPartyCommands();
+    Interp_RegisterHttpCommands();
 }
 
 bool Game_Interpreter::ExecuteCommands() {
