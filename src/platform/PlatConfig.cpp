@@ -131,6 +131,7 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         cfg.hasFixedTime = true;
     }
     cfg.writeDir = get("VORN_WRITE_DIR");
+    cfg.audioOutPath = get("VORN_AUDIO_OUT");
     return true;
 }
 

@@ -15,6 +15,7 @@
 //   VORN_SEED=N              fixed seed in place of the tick count
 //   VORN_FIXED_TIME=Y-M-D H:M:S  local time pinned to this moment
 //   VORN_WRITE_DIR=DIR       folder for everything the player writes
+//   VORN_AUDIO_OUT=FILE.wav  the mixed sound, written as WAVE when no device plays it
 struct PlatFrameRange {
     int64_t first = 0;
     int64_t last = 0;
@@ -33,6 +34,7 @@ struct PlatConfig {
     bool hasFixedTime = false;
     std::tm fixedTime{};
     std::string writeDir;
+    std::string audioOutPath;
 
     bool WantsDump(int64_t frame) const;
 };
