@@ -33,6 +33,14 @@ public:
     // Map chips (242): a rectangle of `layer` (0..2) painted with a chip
     // number as scripts give it (0..7 the auto tiles, 8 and up the plain tiles).
     Script& PaintChips(int layer, int x, int y, int w, int h, int32_t chip);
+    // Picture command (150): an image file shown at once (anchor 0 top left,
+    // 1 centre), a text picture, a window picture of w x h pixels from a
+    // 3 x 3 skin, and an erase of a number range.
+    Script& ShowImage(int32_t number, const std::string& file, int32_t x, int32_t y, int32_t anchor);
+    Script& ShowText(int32_t number, const std::string& text, int32_t x, int32_t y, int32_t anchor);
+    Script& ShowWindow(int32_t number, const std::string& skin, int32_t x, int32_t y, int32_t w, int32_t h,
+                       int32_t anchor);
+    Script& ErasePictures(int32_t first, int32_t last, int32_t frames);
     // Commands after this are one level deeper, until Out().
     Script& In();
     Script& Out();
@@ -54,6 +62,7 @@ inline constexpr int32_t CMD_OPERATE_VARIABLE = 121;
 inline constexpr int32_t CMD_KEY_INPUT = 123;
 inline constexpr int32_t CMD_SET_MAP_CHIPS = 242;
 inline constexpr int32_t CMD_DATABASE = 250;
+inline constexpr int32_t CMD_PICTURE = 150;
 inline constexpr int32_t CMD_CASE = 401;
 inline constexpr int32_t CMD_BRANCH_END = 499;
 

@@ -12,8 +12,10 @@ if(NOT made EQUAL 0)
 endif()
 file(WRITE ${WORK}/write/Game.ini "Start=0\r\nClipBoard_Use=1\r\nMainText_to_ClipBoard=1\r\n")
 
+# The title screen waits for confirm; every case but the idle one closes it at once.
+set(start "@5 key Z down\n@7 key Z up\n")
 if(CASE STREQUAL "idle")
-  # Nobody presses anything: the game starts, the companions join, nothing speaks.
+  # Nobody presses anything: the title screen stays (frame 200 shows it), nothing speaks.
   set(frames 200)
   set(dump "200")
   file(WRITE ${WORK}/input.txt "# no input\n")
@@ -22,7 +24,7 @@ elseif(CASE STREQUAL "sub-key-tip")
   # the tip, and C (the other sub key) brings it back.
   set(frames 300)
   set(dump "")
-  file(WRITE ${WORK}/input.txt
+  file(WRITE ${WORK}/input.txt "${start}"
     "@60 key LShift down\n@62 key LShift up\n"
     "@150 key Z down\n@152 key Z up\n"
     "@200 key C down\n@202 key C up\n")
@@ -37,7 +39,7 @@ elseif(CASE STREQUAL "talk-yes" OR CASE STREQUAL "talk-no")
   else()
     set(answer "@400 key Down down\n@402 key Down up\n@410 key Z down\n@412 key Z up\n")
   endif()
-  file(WRITE ${WORK}/input.txt
+  file(WRITE ${WORK}/input.txt "${start}"
     "@40 key Up down\n@100 key Up up\n"
     "@110 key Z down\n@112 key Z up\n"
     "@260 key Z down\n@262 key Z up\n"
@@ -50,7 +52,7 @@ elseif(CASE STREQUAL "flora-path")
   # messages: after the second she paints a path to her garden.
   set(frames 620)
   set(dump "170,600")
-  file(WRITE ${WORK}/input.txt
+  file(WRITE ${WORK}/input.txt "${start}"
     "@40 key Down down\n@44 key Down up\n@80 key Left down\n@125 key Left up\n"
     "@180 key Z down\n@182 key Z up\n@300 key Z down\n@302 key Z up\n"
     "@420 key Z down\n@422 key Z up\n@540 key Z down\n@542 key Z up\n")
@@ -59,7 +61,7 @@ elseif(CASE STREQUAL "guard-coins")
   # coin (a user-database cell) each time he is talked to.
   set(frames 720)
   set(dump "")
-  file(WRITE ${WORK}/input.txt
+  file(WRITE ${WORK}/input.txt "${start}"
     "@40 key Down down\n@70 key Down up\n@100 key Right down\n@205 key Right up\n"
     "@240 key Z down\n@242 key Z up\n@360 key Z down\n@362 key Z up\n@480 key Z down\n@482 key Z up\n"
     "@540 key Z down\n@542 key Z up\n@660 key Z down\n@662 key Z up\n")
@@ -127,7 +129,7 @@ elseif(CASE MATCHES "^talk-")
     endif()
   endforeach()
   # The same walk without talking: frame 250 differs only by the greeting.
-  file(WRITE ${WORK}/quiet.txt "@40 key Up down\n@100 key Up up\n")
+  file(WRITE ${WORK}/quiet.txt "${start}@40 key Up down\n@100 key Up up\n")
   set(ENV{VORN_INPUT} ${WORK}/quiet.txt)
   set(ENV{VORN_FRAMES} 260)
   set(ENV{VORN_TRANSCRIPT} ${WORK}/quiet-transcript.txt)
@@ -151,7 +153,7 @@ elseif(CASE STREQUAL "flora-path")
   endif()
   # The same walk without talking: the frames match before the talk, and after
   # it (every window closed) frame 600 differs by the painted path alone.
-  file(WRITE ${WORK}/quiet.txt "@40 key Down down\n@44 key Down up\n@80 key Left down\n@125 key Left up\n")
+  file(WRITE ${WORK}/quiet.txt "${start}@40 key Down down\n@44 key Down up\n@80 key Left down\n@125 key Left up\n")
   set(ENV{VORN_INPUT} ${WORK}/quiet.txt)
   set(ENV{VORN_TRANSCRIPT} ${WORK}/quiet-transcript.txt)
   unset(ENV{VORN_DUMP_FRAMES})
