@@ -151,6 +151,26 @@ bool DB_InsertVariableData(int type, int position, int count) {
     return true;
 }
 
+int DB_RemoveVariableData(int type, int position, int count) {
+    DataBase& db = g_VariableDB;
+    if (type < 0 || type >= static_cast<int>(db.tables.size()) || position < 0 || count <= 0)
+        return 0;
+    auto& rows = db.tables[type].rows;
+    if (position >= static_cast<int>(rows.size()))
+        return 0;
+    const int n = static_cast<int>(std::min<int64_t>(count, static_cast<int64_t>(rows.size()) - position));
+    rows.erase(rows.begin() + position, rows.begin() + position + n);
+    if (type < static_cast<int>(db.types.size())) {
+        auto& names = db.types[type].dataNames;
+        if (position < static_cast<int>(names.size())) {
+            const int m = std::min(n, static_cast<int>(names.size()) - position);
+            names.erase(names.begin() + position, names.begin() + position + m);
+        }
+    }
+    DB_NoteLayoutChange();
+    return n;
+}
+
 void DB_NoteLayoutChange() {
     ++g_layoutGeneration;
 }

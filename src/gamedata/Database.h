@@ -78,7 +78,25 @@ public:
 
     // Display name of this database in messages.
     std::string DisplayName() const;
+
+    // CSV files of one type (DatabaseCsv.cpp): a header line of item names and
+    // one line per row. The type must exist; callers check that first.
+    // The file text for rows first .. first + count - 1.
+    std::string DB_FormatCsv(int type, int first, int count);
+    // Writes that text to path (a plain file, replaced through a temporary
+    // file beside it). False when the file cannot be written or the type's
+    // item names do not cover its items; nothing is written then.
+    bool DB_ExportCsv(const std::string& path, int type, int first, int count);
+    // Reads path through the file layer and parses it with DB_ReadCsvText. 0,
+    // reported, when the file is missing or larger than DB_CSV_MAX_BYTES.
+    int DB_ImportCsv(const std::string& path, int type, int first, int limit, bool write);
+    // Counts (write false) or stores (write true) the rows of a CSV text into
+    // rows first, first + 1, ...; at most limit rows. The rows written must exist.
+    int DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write);
 };
+
+// The largest CSV file an import reads.
+constexpr uint64_t DB_CSV_MAX_BYTES = uint64_t{16} << 20;
 
 extern DataBase g_UserDB;
 extern DataBase g_VariableDB;
@@ -121,6 +139,9 @@ extern const char* const DB_BASE_SYSTEM;    // "BasicData/SysDataBase"
 // Row operations of the variable database.
 void DB_InitVariableData(int type, int data);
 bool DB_InsertVariableData(int type, int position, int count);
+// Removes up to count rows from position on with their data names; the rows
+// after them move up. Returns the number removed (0 when nothing was).
+int DB_RemoveVariableData(int type, int position, int count);
 
 // Rows of some database were added, inserted or removed, or a database was
 // replaced: every DBCellLink takes its address again. Code that removes rows

@@ -4,6 +4,20 @@
 
 #include "gamedata/EventCommand.h"
 
+struct MapData;
+
+// Party-wide changes of command 270 that belong to the map's characters.
+enum Cmd_PartyAction {
+    PARTY_MARK_FOLLOWERS,   // the followers' sprites load their graphics again
+    PARTY_GATHER,           // followers onto the hero, trail cleared
+    PARTY_STOP_FOLLOWING,   // the hero's steps are no longer laid out for them
+    PARTY_FOLLOW_AGAIN,
+    PARTY_HIDE,             // opacity 0 for all six members
+    PARTY_SHOW,             // opacity 255
+    PARTY_TAKE_HERO_SPEED,  // followers move at the hero's speed
+    PARTY_OWN_SPEED,
+};
+
 // What the event commands of this folder need of the text engine, the shell's
 // dialogs and the map's events and characters, beyond the interpreter's own
 // service table. The owners install their entries when they start; an entry
@@ -39,6 +53,20 @@ struct Cmd_Services {
     // earlier forced route saved one, the route starts from its first step and
     // one step runs at once (two when stepTwice). Empty: nothing.
     void (*forceMoveRoute)(int who, const MoveRoute& route, bool stepTwice) = nullptr;
+
+    // The cells of the map in play and, in chipCount, the number of chip
+    // entries of its tile set; null when no map is loaded. Empty: null.
+    MapData* (*currentMapData)(int* chipCount) = nullptr;
+    // Cells of the map in play were rewritten: the tile map drops what it
+    // derived from them before it draws next. Empty: nothing.
+    void (*mapCellsChanged)() = nullptr;
+    // The graphic file of party member 1..6 (1 the hero, 2..6 the followers),
+    // and setting it (an empty name takes the member off the map). Empty: ""
+    // and nothing.
+    std::string (*partyGraphic)(int member) = nullptr;
+    void (*setPartyGraphic)(int member, const std::string& name) = nullptr;
+    // One of the Cmd_PartyAction changes. Empty: nothing.
+    void (*partyAction)(int action) = nullptr;
 };
 
 extern Cmd_Services g_CmdServices;

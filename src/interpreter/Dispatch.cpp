@@ -1,5 +1,7 @@
 #include "interpreter/Dispatch.h"
 #include "interpreter/CmdBranch.h"
+#include "interpreter/CmdDatabase.h"
+#include "interpreter/CmdMapParty.h"
 #include "interpreter/CmdEventControl.h"
 #include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdMessage.h"
@@ -38,6 +40,8 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterMessageCommands();
     Interp_RegisterEventControlCommands();
     Interp_RegisterKeyInputCommands();
+    Interp_RegisterDatabaseCommands();
+    Interp_RegisterMapPartyCommands();
     Interp_RegisterHttpCommands();
 }
 

@@ -8,6 +8,8 @@
 #include "interpreter/VarServices.h"
 #include "map/GameMap.h"
 #include "map/MoveRoutes.h"
+#include "map/TileMap.h"
+#include "picture/GameScreen.h"
 #include "shell/GameSystem.h"
 
 namespace {
@@ -120,6 +122,31 @@ void ForceRoute(int who, const MoveRoute& route, bool stepTwice) {
     if (Game_Character* c = InterpCharacter(who)) Route_StartForced(*c, route, stepTwice);
 }
 
+// Party member 1..6 of command 270: the hero, then the five followers.
+Game_Character* PartyMember(int member) {
+    if (member < 1 || member > 6) return nullptr;
+    return Player_PartyMember(CHARACTER_HERO_ID - (member - 1));
+}
+
+void PartyAction(int action) {
+    switch (action) {
+    case PARTY_MARK_FOLLOWERS: g_System.spritesChanged = 1; break;
+    case PARTY_GATHER: g_Player.ResetFollowers(); break;
+    case PARTY_STOP_FOLLOWING:
+    case PARTY_FOLLOW_AGAIN:
+        g_Player.formationMode = action == PARTY_STOP_FOLLOWING ? 1 : 0;
+        g_Player.formationStep = 0;
+        break;
+    case PARTY_HIDE:
+    case PARTY_SHOW:
+        for (int m = 1; m <= 6; ++m) PartyMember(m)->opacity = action == PARTY_SHOW ? 255 : 0;
+        break;
+    case PARTY_TAKE_HERO_SPEED: g_Screen.followersFollow = 1; break;
+    case PARTY_OWN_SPEED: g_Screen.followersFollow = 0; break;
+    default: break;
+    }
+}
+
 // The slot takes fn when on, else is emptied.
 template <class F>
 void Put(F& slot, std::type_identity_t<F> fn, bool on) {
@@ -183,6 +210,23 @@ void SetEntries(bool on) {
     Put(cmd.eventPageCommands, PageCommands, on);
     Put(cmd.refreshEvent, RefreshEvent, on);
     Put(cmd.forceMoveRoute, ForceRoute, on);
+    Put(cmd.currentMapData, [](int* chipCount) -> MapData* {
+        if (g_Map.mapId < 0) return nullptr;
+        *chipCount = static_cast<int>(std::min<size_t>(g_Map.tileFlags.size(), INT32_MAX));
+        return &g_Map.mapData;
+    }, on);
+    Put(cmd.mapCellsChanged, [] { g_TileCacheReset = 1; }, on);
+    Put(cmd.partyGraphic, [](int member) {
+        const Game_Character* c = PartyMember(member);
+        return c ? c->graphicName : std::string();
+    }, on);
+    Put(cmd.setPartyGraphic, [](int member, const std::string& name) {
+        if (Game_Character* c = PartyMember(member)) {
+            c->SetGraphic(name);
+            g_System.spritesChanged = 1;
+        }
+    }, on);
+    Put(cmd.partyAction, PartyAction, on);
 }
 
 }  // namespace

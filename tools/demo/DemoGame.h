@@ -49,6 +49,9 @@ inline constexpr int DEMO_ANSWER_VARIABLE = 2000001;
 // Normal variable 2 receives the key the key-check common event reads.
 inline constexpr int DEMO_KEY_VARIABLE = 2000002;
 inline constexpr int DEMO_NORMAL_VARIABLES = 20;
+// The coins paid to the guard, read from the user database (Items, Coin) each
+// time he is paid one.
+inline constexpr int DEMO_COIN_VARIABLE = 2000003;
 
 // The pieces, for the generator and for tests that want them without files.
 std::vector<TileSetData> Demo_TileSets();

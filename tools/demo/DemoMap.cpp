@@ -229,6 +229,10 @@ MapEventData FloraEvent() {
                                               "flowers! \\i[1]\\i[2]\nThe garden to the east is mine.")
                                .Message(who + "Press the \\c[5]sub key\\c[0] (Shift or C) anywhere for a tip. "
                                               "\\i[4]")
+                               // A path from the main road to the gap in the garden fence.
+                               .PaintChips(0, 13, 14, 6, 1, AUTO_PATH)
+                               .PaintChips(0, 18, 13, 1, 1, AUTO_PATH)
+                               .Message(who + "There: a little \\c[3]path\\c[0] to my garden, just for you!")
                                .Close())});
 }
 
@@ -238,6 +242,11 @@ MapEventData GuardEvent() {
                            Script()
                                .Message("\\E\\c[7]Guard Hale\\c[0]: All quiet today. \\i[3]\n"
                                         "I watch Flora's garden for a coin a day.")
+                               // User database: Items, data 0 (Coin), item 0 (count).
+                               .DatabaseWrite(2, 0, 0, 0, 1, 1)
+                               .DatabaseRead(2, 0, 0, 0, DEMO_COIN_VARIABLE)
+                               .Message("\\E\\c[7]Guard Hale\\c[0]: Coins from Flora so far: "
+                                        "\\c[3]\\v[3]\\c[0].")
                                .Close())});
 }
 

@@ -76,6 +76,18 @@ Script& Script::BranchOnValues(int32_t variable, const std::vector<int32_t>& val
     return Add(std::move(ints));
 }
 
+Script& Script::DatabaseWrite(int selector, int type, int data, int item, int op, int32_t value) {
+    return Add({CMD_DATABASE, type, data, item, (op << 4) | (selector << 8), value});
+}
+
+Script& Script::DatabaseRead(int selector, int type, int data, int item, int32_t target) {
+    return Add({CMD_DATABASE, type, data, item, (selector << 8) | (1 << 12), target});
+}
+
+Script& Script::PaintChips(int layer, int x, int y, int w, int h, int32_t chip) {
+    return Add({CMD_SET_MAP_CHIPS, layer + 1, x, y, w, h, chip});
+}
+
 Script& Script::WaitForKey(int32_t target, int32_t keyBits) { return Add({CMD_KEY_INPUT, target, keyBits | KEY_WAIT}); }
 
 Script& Script::In() {

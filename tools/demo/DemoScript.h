@@ -25,6 +25,14 @@ public:
     Script& BranchOnValues(int32_t variable, const std::vector<int32_t>& values);
     // Key input into `target`: the basic keys of `keyBits`, waiting for a press.
     Script& WaitForKey(int32_t target, int32_t keyBits);
+    // Database operation (250) on a number cell of database `selector` (0
+    // variable, 1 system, 2 user): the cell op= value (op 0 =, 1 +=, ...).
+    Script& DatabaseWrite(int selector, int type, int data, int item, int op, int32_t value);
+    // The same cell read into the variable `target`.
+    Script& DatabaseRead(int selector, int type, int data, int item, int32_t target);
+    // Map chips (242): a rectangle of `layer` (0..2) painted with a chip
+    // number as scripts give it (0..7 the auto tiles, 8 and up the plain tiles).
+    Script& PaintChips(int layer, int x, int y, int w, int h, int32_t chip);
     // Picture command (150): an image file shown at once (anchor 0 top left,
     // 1 centre), a text picture, a window picture of w x h pixels from a
     // 3 x 3 skin, and an erase of a number range.
@@ -52,6 +60,8 @@ inline constexpr int32_t CMD_SHOW_CHOICES = 102;
 inline constexpr int32_t CMD_BRANCH_VARIABLE = 111;
 inline constexpr int32_t CMD_OPERATE_VARIABLE = 121;
 inline constexpr int32_t CMD_KEY_INPUT = 123;
+inline constexpr int32_t CMD_SET_MAP_CHIPS = 242;
+inline constexpr int32_t CMD_DATABASE = 250;
 inline constexpr int32_t CMD_PICTURE = 150;
 inline constexpr int32_t CMD_CASE = 401;
 inline constexpr int32_t CMD_BRANCH_END = 499;

@@ -47,6 +47,24 @@ elseif(CASE STREQUAL "talk-yes" OR CASE STREQUAL "talk-no")
     "@550 key Z down\n@552 key Z up\n"
     "@600 key Z down\n@602 key Z up\n"
     "@800 key Z down\n@802 key Z up\n")
+elseif(CASE STREQUAL "flora-path")
+  # One step down and two left to face Flora; talk, and close her three
+  # messages: after the second she paints a path to her garden.
+  set(frames 620)
+  set(dump "170,600")
+  file(WRITE ${WORK}/input.txt "${start}"
+    "@40 key Down down\n@44 key Down up\n@80 key Left down\n@125 key Left up\n"
+    "@180 key Z down\n@182 key Z up\n@300 key Z down\n@302 key Z up\n"
+    "@420 key Z down\n@422 key Z up\n@540 key Z down\n@542 key Z up\n")
+elseif(CASE STREQUAL "guard-coins")
+  # Two steps down and along the new row to face Guard Hale, who is paid a
+  # coin (a user-database cell) each time he is talked to.
+  set(frames 720)
+  set(dump "")
+  file(WRITE ${WORK}/input.txt "${start}"
+    "@40 key Down down\n@70 key Down up\n@100 key Right down\n@205 key Right up\n"
+    "@240 key Z down\n@242 key Z up\n@360 key Z down\n@362 key Z up\n@480 key Z down\n@482 key Z up\n"
+    "@540 key Z down\n@542 key Z up\n@660 key Z down\n@662 key Z up\n")
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()
@@ -128,6 +146,32 @@ elseif(CASE MATCHES "^talk-")
   endif()
   if(NOT talking OR talking STREQUAL silent)
     message(FATAL_ERROR "frame 250 does not show the greeting (talking: ${talking}, quiet: ${silent})")
+  endif()
+elseif(CASE STREQUAL "flora-path")
+  if(NOT n EQUAL 3 OR NOT said MATCHES "clipboard Flora: There: a little path to my garden")
+    message(FATAL_ERROR "expected Flora's three messages:\n${said}\n\n${transcript}")
+  endif()
+  # The same walk without talking: the frames match before the talk, and after
+  # it (every window closed) frame 600 differs by the painted path alone.
+  file(WRITE ${WORK}/quiet.txt "${start}@40 key Down down\n@44 key Down up\n@80 key Left down\n@125 key Left up\n")
+  set(ENV{VORN_INPUT} ${WORK}/quiet.txt)
+  set(ENV{VORN_TRANSCRIPT} ${WORK}/quiet-transcript.txt)
+  unset(ENV{VORN_DUMP_FRAMES})
+  execute_process(COMMAND ${PLAYER} -f "${game}" RESULT_VARIABLE quiet_rc WORKING_DIRECTORY ${WORK} TIMEOUT 120)
+  file(READ ${WORK}/quiet-transcript.txt quiet)
+  foreach(f 170 600)
+    string(REGEX MATCH "\nframe ${f} [0-9a-f]+" talk_${f} "${transcript}")
+    string(REGEX MATCH "\nframe ${f} [0-9a-f]+" quiet_${f} "${quiet}")
+  endforeach()
+  if(NOT quiet_rc EQUAL 0 OR NOT talk_170 OR NOT talk_170 STREQUAL quiet_170)
+    message(FATAL_ERROR "the quiet walk does not match before the talk: ${talk_170} / ${quiet_170}")
+  endif()
+  if(NOT talk_600 OR talk_600 STREQUAL quiet_600)
+    message(FATAL_ERROR "the path does not show in frame 600 (${talk_600} / ${quiet_600})")
+  endif()
+elseif(CASE STREQUAL "guard-coins")
+  if(NOT said MATCHES "so far: 1\\..*so far: 2\\.")
+    message(FATAL_ERROR "the guard should count one coin, then two:\n${said}\n\n${transcript}")
   endif()
 elseif(CASE STREQUAL "sub-key-tip")
   set(want 2)

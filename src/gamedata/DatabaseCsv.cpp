@@ -1,0 +1,266 @@
+// CSV export and import of one database type. The export is meant for a
+// spreadsheet and for reading back: a UTF-8 signature, a header line of
+// quoted item names, then one line per row, every field followed by a comma,
+// lines ending in CR LF. Double quotes inside names and texts are doubled, so
+// that what is exported reads back as it was written.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalog/MessageCatalog.h"
+#include "data/FileHandle.h"
+#include "data/PathResolve.h"
+#include "data/TextEncoding.h"
+#include "data/TextUtil.h"
+#include "gamedata/Database.h"
+#include "gamedata/DatabaseReport.h"
+#include "platform/Format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSignature[] = "\xEF\xBB\xBF";
+
+bool IsNumberItem(int code) { return code >= 1000 && code <= 1999; }
+bool IsStringItem(int code) { return code >= 2000 && code <= 2999; }
+
+// Length of the escape run (0x01, L, L - 1 bytes) that starts at pos, clipped
+// to the text. L is taken unsigned and at least 1, so a run always moves on.
+size_t RunLength(const std::string& text, size_t pos) {
+    if (pos + 1 >= text.size())
+        return text.size() - pos;
+    const size_t l = static_cast<unsigned char>(text[pos + 1]);
+    const size_t run = 1 + std::max<size_t>(l, 1);
+    return std::min(run, text.size() - pos);
+}
+
+// A quoted field: quotes doubled outside the escape runs.
+void AppendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\x01') {
+            const size_t n = RunLength(text, i);
+            out.append(text, i, n);
+            i += n;
+            continue;
+        }
+        if (text[i] == '"')
+            out += '"';
+        out += text[i++];
+    }
+    out += "\",";
+}
+
+// The decimal number at the start of a field as the C library reads it
+// (white space, sign, digits), saturated to the int range; 0 without digits.
+int32_t LeadingNumber(const std::string& field) {
+    size_t i = 0;
+    while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+        negative = field[i++] == '-';
+    int64_t v = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+        v = v * 10 + (field[i] - '0');
+        if (v > int64_t{INT32_MAX} + 1)
+            v = int64_t{INT32_MAX} + 1;
+    }
+    if (negative)
+        v = -v;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+std::string DataBase::DB_FormatCsv(int type, int first, int count) {
+    std::string out = kSignature;
+    if (type < 0 || type >= static_cast<int>(tables.size()) || type >= static_cast<int>(types.size()))
+        return out;
+    const std::vector<int32_t> codes = tables[type].itemCodes;
+    const auto& names = types[type].itemNames;
+    for (size_t j = 0; j < codes.size(); ++j)
+        AppendQuoted(out, j < names.size() ? names[j] : std::string());
+    out += "\r\n";
+    for (int64_t d = first; d < int64_t{first} + count; ++d) {
+        for (size_t j = 0; j < codes.size(); ++j) {
+            const int item = static_cast<int>(j);
+            if (IsNumberItem(codes[j])) {
+                out += std::to_string(DB_ReadInt(type, static_cast<int>(d), item));
+                out += ',';
+            } else {
+                AppendQuoted(out, DB_ReadString(type, static_cast<int>(d), item));
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool DataBase::DB_ExportCsv(const std::string& path, int type, int first, int count) {
+    if (type < 0 || type >= static_cast<int>(tables.size()) || type >= static_cast<int>(types.size()))
+        return false;
+    if (types[type].itemNames.size() < tables[type].itemCodes.size())
+        return false;  // a header that would not name every item
+    const std::string text = DB_FormatCsv(type, first, count);
+
+    // Written beside the target and renamed over it: a failed write leaves
+    // any old file as it was, and a link in the target's place is replaced,
+    // never followed.
+    const std::string target = Path_ResolveCase(path);
+    const std::string temp = target + ".vorn-tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+int DataBase::DB_ImportCsv(const std::string& path, int type, int first, int limit, bool write) {
+    std::vector<uint8_t> bytes;
+    const int64_t size = File_GetSize(path);
+    if (size > static_cast<int64_t>(DB_CSV_MAX_BYTES)) {
+        DB_Report(Msg_Translate("読み込みエラー"),
+                  Fmt_Format(Msg_Translate("CSVファイル %s が大きすぎます（上限 %d バイト）"), path.c_str(),
+                             static_cast<int>(DB_CSV_MAX_BYTES)),
+                  DB_ScriptPosition());
+        return 0;
+    }
+    if (size < 0 || !File_ReadWhole(path, bytes, DB_CSV_MAX_BYTES)) {
+        DB_Report(Msg_Translate("読み込みエラー"), Fmt_Format(Msg_Translate("データファイル %s がありません"), path.c_str()),
+                  DB_ScriptPosition());
+        return 0;
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    return DB_ReadCsvText(text, type, first, limit, write);
+}
+
+int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write) {
+    std::vector<int32_t> codes;
+    if (type >= 0 && type < static_cast<int>(tables.size()))
+        codes = tables[type].itemCodes;
+    const size_t n = codes.size();
+
+    // Everything after a NUL byte is not part of the text.
+    const size_t end = std::min(text.find('\0'), text.size());
+    size_t pos = 0;
+    bool utf8;
+    if (end >= 3 && text.compare(0, 3, kSignature) == 0) {
+        utf8 = true;
+        pos = 3;
+    } else {
+        utf8 = Text_IsValidUtf8(text.c_str());
+    }
+    const size_t lf = text.find('\n', pos);
+    if (lf == std::string::npos || lf >= end)
+        return 1;
+    pos = lf + 1;
+
+    std::string field;
+    field.reserve(2 * (end - pos) + 100);
+    int c = 0;
+    int64_t r = 0;
+    int64_t d = first;
+    int state = 0;
+
+    auto store = [&] {
+        if (c >= 0 && static_cast<size_t>(c) < n && d <= INT32_MAX) {
+            const int item = c;
+            if (IsNumberItem(codes[item]))
+                DB_WriteInt(type, static_cast<int>(d), item, LeadingNumber(field));
+            else if (IsStringItem(codes[item]))
+                DB_WriteString(type, static_cast<int>(d), item,
+                               utf8 ? field : Text_CodePageToUtf8Escaped(field, Text_DataLocale()));
+        }
+        field.clear();
+    };
+
+    while (pos < end) {
+        const char b = text[pos];
+        if (b == '\x01') {
+            const size_t run = std::min(RunLength(text, pos), end - pos);
+            if (state <= 2) {
+                if (write)
+                    field.append(text, pos, run);
+                if (state == 0)
+                    state = 2;
+            }
+            pos += run;
+            continue;
+        }
+        ++pos;
+        switch (b) {
+        case '"':
+            if (state == 0) {
+                state = 1;
+            } else if (state == 1) {
+                if (pos < end && text[pos] == '"') {
+                    field += '"';
+                    ++pos;
+                } else {
+                    if (write)
+                        store();
+                    state = 3;
+                }
+            }
+            break;
+        case ',':
+            if (state == 1) {
+                field += ',';
+                break;
+            }
+            if (write && (state == 0 || state == 2))
+                store();
+            state = 0;
+            ++c;
+            break;
+        case '\r':
+            break;
+        case '\n':
+            if (state == 1) {
+                field += "\r\n";
+                break;
+            }
+            if (write && state == 2)
+                store();
+            ++d;
+            ++r;
+            field.clear();
+            if (r >= limit)
+                return static_cast<int>(r);
+            c = 0;
+            state = 0;
+            break;
+        default:
+            // The counting pass follows the states too, so that it counts
+            // exactly the rows the writing pass then writes.
+            if (state == 0)
+                state = 2;
+            if (write && state <= 2)
+                field += b;
+            break;
+        }
+    }
+    if (state != 0 || c != 0)
+        ++r;
+    return static_cast<int>(std::min<int64_t>(r, INT32_MAX));
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+class Game_Interpreter;
+struct MapData;
+
+// Command 242: paints a rectangle of one layer of the map in play with a chip
+// and joins the auto tiles around it again. Always true.
+bool Cmd_SetMapChips(Game_Interpreter& interp);
+// Command 270: the party shown on the map (the hero and five followers by
+// graphic file): remove, insert, replace, remove by graphic and the
+// party-wide changes. Always true.
+bool Cmd_OperateParty(Game_Interpreter& interp);
+
+// Registers commands 242 and 270 with the dispatcher.
+void Interp_RegisterMapPartyCommands();
+
+// The new piece code of an auto-tile cell every quarter of which joins.
+inline constexpr int32_t AUTOTILE_FULL_PIECE = 4444;
+
+// The piece code of an auto-tile cell from whether each cell of the 3 x 3
+// block around it joins it, in rows from the top-left (index 4 the cell).
+int32_t Interp_AutoTilePiece(const bool joins[9]);
+
+// Fills the cells x <= cx < x + w, y <= cy < y + h of a layer with chip index
+// chip (below 32 an auto tile, from 32 a plain tile) and re-joins the auto
+// tiles of the filled area's ring. The rectangle is clipped to the map; the
+// caller has checked layer, chip and the start cell.
+void Interp_PaintMapChips(MapData& map, int layer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t chip);
+
+// A graphic name as the party command keeps it: encoded backslashes and
+// doubled backslashes become single ones.
+std::string Interp_CleanPartyGraphic(std::string text);

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalog/MessageCatalog.h"
+#include "data/TempDir.h"
+#include "data/TextEncoding.h"
+#include "gamedata/Database.h"
+#include "gamedata/DatabaseReport.h"
+#include "writer/DatabaseWriter.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> g_reports;
+void RecordReport(const std::string& a, const std::string& b, const std::string& c) { g_reports.push_back({a, b, c}); }
+
+// Type 0: a number item "num" and a text item "text", with `rows` rows.
+class DatabaseCsvTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_reports.clear();
+        g_EnglishUi = 0;
+        DB_SetReportHook(RecordReport);
+        db = DataBase();
+        db.kind = DB_KIND_USER;
+        Writer_AddType(db, "T", "NS", 4);
+        db.types[0].itemNames = {"num", "text"};
+    }
+    void TearDown() override { DB_SetReportHook(nullptr); }
+
+    int Num(int d) { return db.tables[0].rows[static_cast<size_t>(d)].ints[0]; }
+    std::string Text(int d) { return db.tables[0].rows[static_cast<size_t>(d)].strings[0]; }
+
+    DataBase db;
+};
+
+const std::string kHeader = "\xEF\xBB\xBF\"num\",\"text\",\r\n";
+
+}  // namespace
+
+TEST_F(DatabaseCsvTest, ExportWritesSignatureHeaderAndRowsByteForByte) {
+    db.DB_WriteInt(0, 1, 0, 5);
+    db.DB_WriteString(0, 1, 1, "ab");
+    db.DB_WriteInt(0, 2, 0, -12);
+    db.DB_WriteString(0, 2, 1, "");
+    TempDir dir;
+    ASSERT_TRUE(db.DB_ExportCsv(dir / "out.csv", 0, 1, 2));
+    EXPECT_EQ(TempDir::Read(dir / "out.csv"), kHeader + "5,\"ab\",\r\n-12,\"\",\r\n");
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(DatabaseCsvTest, ExportReimportsQuotesCommasLineBreaksAndCodesExactly) {
+    const std::vector<std::string> texts = {"say \"hi\", then go", "line1\r\nline2", "\x01\x03\"q", "\"\"", ",,"};
+    for (size_t i = 0; i < texts.size() && i < 4; ++i) db.DB_WriteString(0, static_cast<int>(i), 1, texts[i]);
+    db.DB_EnsureDataCount(0, 5);
+    db.DB_WriteString(0, 4, 1, texts[4]);
+    for (int d = 0; d < 5; ++d) db.DB_WriteInt(0, d, 0, d == 3 ? INT32_MIN : 1000 * d - 7);
+    db.types[0].itemNames = {"n\"um", "te,xt"};
+
+    TempDir dir;
+    ASSERT_TRUE(db.DB_ExportCsv(dir / "a.csv", 0, 0, 5));
+    const std::string bytes = TempDir::Read(dir / "a.csv");
+    // A quote outside an escape run is doubled; the run's own quote stays single.
+    EXPECT_NE(bytes.find("\"say \"\"hi\"\", then go\","), std::string::npos);
+    EXPECT_NE(bytes.find("\"\x01\x03\"q\","), std::string::npos);
+
+    DataBase copy = db;
+    copy.DB_EnsureDataCount(0, 0);
+    copy.DB_EnsureDataCount(0, 5);
+    EXPECT_EQ(copy.DB_ImportCsv(dir / "a.csv", 0, 0, 100, false), 5);
+    EXPECT_EQ(copy.DB_ImportCsv(dir / "a.csv", 0, 0, 100, true), 5);
+    for (int d = 0; d < 5; ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(copy.tables[0].rows[d].ints, db.tables[0].rows[d].ints);
+        EXPECT_EQ(copy.tables[0].rows[d].strings, db.tables[0].rows[d].strings);
+    }
+    // The file written again from the copy is the same file.
+    ASSERT_TRUE(copy.DB_ExportCsv(dir / "b.csv", 0, 0, 5));
+    EXPECT_EQ(TempDir::Read(dir / "b.csv"), bytes);
+}
+
+TEST_F(DatabaseCsvTest, ImportFieldRules) {
+    struct Case {
+        const char* name;
+        std::string body;  // after the header line
+        int result;
+        std::vector<int> nums;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"doubled quotes", "1,\"a\"\"b\",\r\n", 1, {1}, {"a\"b"}},
+        {"comma in quotes", "2,\"a,b\",\r\n", 1, {2}, {"a,b"}},
+        {"line break in quotes keeps CR LF", "3,\"a\nb\",\r\n", 1, {3}, {"a\r\nb"}},
+        {"empty fields", ",,\r\n", 1, {0}, {""}},
+        {"more fields than items", "4,\"x\",9,\"y\",\r\n", 1, {4}, {"x"}},
+        {"leading number with blanks and junk", "  -42abc,plain,\r\n", 1, {-42}, {"plain"}},
+        {"last line without LF: quoted field stored", "5,\"z\"", 1, {5}, {"z"}},
+        {"last line without LF: open field not stored", "6,zz", 1, {6}, {"r0i1"}},
+        {"two rows", "7,\"p\",\n8,\"q\",\n", 2, {7, 8}, {"p", "q"}},
+        {"saturated number", "99999999999,\"s\",\r\n", 1, {INT32_MAX}, {"s"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string text = kHeader + c.body;
+        EXPECT_EQ(db.DB_ReadCsvText(text, 0, 0, 100, false), c.result);
+        EXPECT_EQ(db.DB_ReadCsvText(text, 0, 0, 100, true), c.result);
+        for (size_t d = 0; d < c.nums.size(); ++d) {
+            EXPECT_EQ(Num(static_cast<int>(d)), c.nums[d]);
+            EXPECT_EQ(Text(static_cast<int>(d)), c.texts[d]);
+        }
+    }
+}
+
+TEST_F(DatabaseCsvTest, ImportWithoutLineBreakRowLimitAndStartRow) {
+    EXPECT_EQ(db.DB_ReadCsvText("", 0, 0, 10, true), 1);
+    EXPECT_EQ(db.DB_ReadCsvText("\"num\",\"text\",", 0, 0, 10, true), 1);
+    EXPECT_EQ(Num(0), 0);  // nothing stored
+
+    std::string ten = kHeader;
+    for (int i = 0; i < 10; ++i) ten += std::to_string(50 + i) + ",\"t\",\r\n";
+    EXPECT_EQ(db.DB_ReadCsvText(ten, 0, 1, 3, true), 3);
+    EXPECT_EQ(Num(0), 0);
+    EXPECT_EQ(Num(1), 50);
+    EXPECT_EQ(Num(3), 52);
+    EXPECT_EQ(db.DB_GetDataCount(0), 4);
+}
+
+TEST_F(DatabaseCsvTest, CodePageTextIsConvertedAndEscapeRunsPassUnchanged) {
+    const int saved = g_LanguageSetting;
+    g_LanguageSetting = 0;  // Japanese: code page 932
+    // "あ" in code page 932 is 82 A0; not valid UTF-8 and no signature.
+    const std::string text = std::string("h,h,\r\n1,\"\x82\xA0\x01\x02\x82\",\r\n");
+    EXPECT_EQ(db.DB_ReadCsvText(text, 0, 0, 10, true), 1);
+    EXPECT_EQ(Text(0), "あ\x01\x02\x82");
+    g_LanguageSetting = saved;
+}
+
+TEST_F(DatabaseCsvTest, MissingFileIsReportedAndChangesNothing) {
+    TempDir dir;
+    const DataBase before = db;
+    EXPECT_EQ(db.DB_ImportCsv(dir / "none.csv", 0, 0, 10, true), 0);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0][0], "読み込みエラー");
+    EXPECT_NE(g_reports[0][1].find("none.csv"), std::string::npos);
+    EXPECT_EQ(db.tables[0].rows[1].ints, before.tables[0].rows[1].ints);
+}
+
+TEST_F(DatabaseCsvTest, ExportRefusesShortNameListsAndUnwritablePaths) {
+    TempDir dir;
+    db.types[0].itemNames = {"num"};
+    EXPECT_FALSE(db.DB_ExportCsv(dir / "short.csv", 0, 0, 1));
+    EXPECT_FALSE(std::filesystem::exists(dir / "short.csv"));
+    db.types[0].itemNames = {"num", "text"};
+    EXPECT_FALSE(db.DB_ExportCsv(dir / "no/such/folder.csv", 0, 0, 1));
+    EXPECT_FALSE(db.DB_ExportCsv(dir / "x.csv", 5, 0, 1));  // no such type
+}
