@@ -35,6 +35,7 @@
 #include "shell/SystemKeys.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StartupOptions.h"
+#include "sound/MidiBridge.h"
 #include "sound/SoundManager.h"
 
 namespace {
