@@ -376,6 +376,10 @@ void Map_ReloadGameData() {
     DB_RebuildNameIndex();
     Interp_PrelinkCommonEvents();
     TileSet_LoadFile(g_Map.tileSets);
+    // The reset deletes every sound; with the entries stopped first, the map's
+    // set-up below starts its music again instead of taking it as playing.
+    g_SoundManager.Play(0, -1, 0, 0, -1);
+    g_SoundManager.Play(1, -1, 0, 0, -1);
     g_SoundManager.Reset();
     g_Map.parallelEvents.clear();
     for (DataBase* db : {&g_SystemDB, &g_UserDB, &g_VariableDB}) {

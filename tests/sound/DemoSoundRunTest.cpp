@@ -82,17 +82,23 @@ TEST(DemoSoundRun, MusicPlaysAndConfirmSoundsAtThePress) {
     const std::vector<float> left = ReadLeft(wav);
     ASSERT_GT(left.size(), static_cast<size_t>(kRate * 7)) << TempDir::Read(dir / "out.txt");
 
-    // Music from the first frames on: every half second from 1 s to 6 s sounds.
-    for (int half = 2; half < 12; ++half)
-        EXPECT_GT(Rms(left, static_cast<size_t>(half) * kRate / 2, kRate / 2), 0.01) << half / 2.0 << " s";
+    // The WAVE starts with the mixer, a little before the first frame; the
+    // music starts with the map in the first frame, so its onset marks frame 1.
+    // Headless, a frame lasts 17 ms of the virtual clock (the pacer's 16 ms
+    // wait and the millisecond of its message pump): 816 samples.
+    const size_t frame = kRate * 17 / 1000;
+    size_t onset = 0;
+    while (onset + frame < left.size() && Rms(left, onset, frame / 8) < 0.002) onset += frame / 8;
+    ASSERT_LT(onset, static_cast<size_t>(kRate)) << "no music in the first second";
+    // Music throughout: every half second up to the press sounds.
+    for (int half = 0; half < 12; ++half)
+        EXPECT_GT(Rms(left, onset + static_cast<size_t>(half) * kRate / 2, kRate / 2), 0.01) << half / 2.0 << " s";
 
-    // The confirm tone, in blocks of one frame (800 samples at 60 frames a second).
-    const size_t frame = kRate / 60;
+    // The confirm tone, in blocks of one frame. The press takes effect in the
+    // frame after the 410 shown; its sound is mixed from there on.
     int first = -1;
     for (int f = 300; f < 460 && first < 0; ++f)
-        if (ToneLevel(left, static_cast<size_t>(f) * frame, frame, DEMO_SE_CONFIRM_HZ) > 0.05) first = f;
-    // The press takes effect after frame 410 is shown; its sound is mixed from
-    // the next frame's time on.
-    EXPECT_GE(first, kPress - 1);
-    EXPECT_LE(first, kPress + 2);
+        if (ToneLevel(left, onset + static_cast<size_t>(f - 1) * frame, frame, DEMO_SE_CONFIRM_HZ) > 0.05) first = f;
+    EXPECT_GE(first, kPress) << "music onset at sample " << onset;
+    EXPECT_LE(first, kPress + 2) << "music onset at sample " << onset << " of " << left.size();
 }

@@ -93,6 +93,9 @@ TEST_F(SoundTest, FadedOutScratchBgsIsReleased) {
     const int h = g_SoundManager.bgsHandle;
     ASSERT_NE(h, 0);
     g_SoundManager.Play(1, -1, 0, 0, -1);
+    // Fade 0 runs over one update and ends in the next.
+    g_SoundManager.UpdateFade();
+    EXPECT_EQ(KitSound_IsPlaying(h), 1);
     g_SoundManager.UpdateFade();
     EXPECT_EQ(KitSound_IsPlaying(h), -1);
     EXPECT_TRUE(g_SoundNameCache[0].empty());
