@@ -23,6 +23,8 @@ pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 if(VORN_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The transfer tests serve HTTPS with a certificate they make.
+  pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 endif()
 if(VORN_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -64,11 +64,12 @@ TEST(DemoSoundRun, MusicPlaysAndConfirmSoundsAtThePress) {
     std::string why;
     ASSERT_TRUE(Demo_WriteGame(game, &why)) << why;
     dir.Write("write/Game.ini", "Start=0\r\n");
-    // Walk up to the elder, talk, close his greeting, then answer his question
-    // with confirm at frame 410 (as the whole-program demo runs do).
+    // Close the title screen, walk up to the elder, talk, close his greeting,
+    // then answer his question with confirm at frame 410 (as the whole-program
+    // demo runs do).
     constexpr int kPress = 410;
     dir.Write("input.txt",
-              "@40 key Up down\n@100 key Up up\n@110 key Z down\n@112 key Z up\n"
+              "@5 key Z down\n@7 key Z up\n@40 key Up down\n@100 key Up up\n@110 key Z down\n@112 key Z up\n"
               "@260 key Z down\n@262 key Z up\n@410 key Z down\n@412 key Z up\n");
     const std::string wav = dir / "out.wav";
     const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=470 VORN_SEED=7 VORN_INPUT='" +

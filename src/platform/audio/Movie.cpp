@@ -29,12 +29,6 @@ public:
     bool Open(std::shared_ptr<const std::vector<uint8_t>> image) {
         image_ = std::move(image);
         if (!Restart()) return false;
-        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_width > MOVIE_MAX_SIDE ||
-            info_.pic_height > MOVIE_MAX_SIDE ||
-            static_cast<uint64_t>(info_.pic_width) * info_.pic_height > MOVIE_MAX_PIXELS ||
-            info_.pic_x + info_.pic_width > info_.frame_width || info_.pic_y + info_.pic_height > info_.frame_height ||
-            info_.fps_numerator == 0 || info_.fps_denominator == 0)
-            return false;
         frameUs_ = std::max<int64_t>(1, static_cast<int64_t>(1000000.0 * info_.fps_denominator / info_.fps_numerator));
         totalFrames_ = CountFrames();
         return totalFrames_ > 0;
@@ -134,6 +128,14 @@ private:
             ++headers_;
         }
         if (!havePending_ || headers_ < 3) return false;
+        // The decoder's buffers follow the header's sizes: check them first.
+        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.frame_width > MOVIE_MAX_SIDE ||
+            info_.frame_height > MOVIE_MAX_SIDE ||
+            static_cast<uint64_t>(info_.pic_width) * info_.pic_height > MOVIE_MAX_PIXELS ||
+            static_cast<uint64_t>(info_.pic_x) + info_.pic_width > info_.frame_width ||
+            static_cast<uint64_t>(info_.pic_y) + info_.pic_height > info_.frame_height ||
+            info_.fps_numerator == 0 || info_.fps_denominator == 0)
+            return false;
         dec_ = th_decode_alloc(&info_, setup_);
         return dec_ != nullptr;
     }

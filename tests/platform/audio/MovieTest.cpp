@@ -105,6 +105,14 @@ TEST(KitMovie, ImagesAndDamagedClipsAreNotMovies) {
     const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 4, 25, 1, FrameColour);
     const std::vector<uint8_t> headersCut(clip.begin(), clip.begin() + 40);
     EXPECT_EQ(KitGraph_CreateFromMemory(headersCut.data(), headersCut.size()), -1);
+    // Pictures wider than 4096 pixels are refused before the decoder is made.
+    const std::vector<uint8_t> wide = MovieWriter_Theora(4112, 16, 1, 25, 1, FrameColour);
+    ASSERT_FALSE(wide.empty());
+    EXPECT_EQ(KitGraph_CreateFromMemory(wide.data(), wide.size()), -1);
+    const std::vector<uint8_t> widest = MovieWriter_Theora(4096, 16, 1, 25, 1, FrameColour);
+    const int fits = KitGraph_CreateFromMemory(widest.data(), widest.size());
+    EXPECT_NE(fits, -1);
+    KitHandle_Delete(fits);
     // A Vorbis sound is an Ogg file but no movie.
     const std::vector<uint8_t> sound = SoundWriter_Vorbis(SoundWriter_Sine(4800, 1, 48000, 440), 1, 48000);
     EXPECT_EQ(KitGraph_CreateFromMemory(sound.data(), sound.size()), -1);

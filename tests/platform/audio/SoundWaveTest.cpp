@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
+#include "../PlatTestSupport.h"
 #include "SoundTestSupport.h"
 #include "platform/graphics/KitGraph.h"
 
@@ -346,6 +348,28 @@ TEST(KitSoundWave, DamagedAndHostileFilesAreRefused) {
     KitSound_Play(streamed, KITSOUND_PLAY_LOOP);
     PullLeft(48000);  // 8000 Hz: several passes through a streamed file
     EXPECT_EQ(KitSound_IsPlaying(streamed), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KitSoundWave, LoadFileReadsThroughTheFileReaderAndRefusesMissingFiles) {
+    SoundReset reset;
+    const std::filesystem::path dir = PlatTempDir("sound_loadfile");
+    const std::vector<uint8_t> bytes = SoundWriter_Wave(Ramp(4410), 1, 44100);
+    {
+        std::ofstream out(dir / "tick.wav", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    KitSound_SetCreateOption(1);
+    KitSound_SetCreateDataType(0);
+    const int h = KitSound_LoadFile((dir / "tick.wav").string());
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KitSound_GetLengthTime(h), 100);
+    EXPECT_EQ(KitSound_LoadFile((dir / "none.wav").string()), -1);
+    EXPECT_EQ(KitSound_LoadFile(dir.string()), -1);  // a folder is no sound
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
