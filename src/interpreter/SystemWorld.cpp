@@ -13,6 +13,7 @@
 #include "platform/KitInput.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "platform/audio/KitSound.h"
 #include "platform/PlatOs.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
@@ -23,6 +24,8 @@
 #include "shell/Random.h"
 #include "shell/SystemKeys.h"
 #include "shell/ShellGlobals.h"
+#include "sound/MidiBridge.h"
+#include "sound/SoundManager.h"
 #include "text/FontCache.h"
 
 // The system variables and strings whose state belongs to the running engine
@@ -153,6 +156,41 @@ void ScrollWrite(bool vertical, int32_t value) {
 
 int CurrentMapId() { return g_Map.mapId; }
 
+// A volume write moves the playing BGM or BGS to its new level over a few
+// updates (3 for a volume, 1 for a correction), unless a change already runs.
+void SoundVolumeWrite(Game_Variables& v, int n, int32_t value) {
+    Game_SoundManager& m = g_SoundManager;
+    const bool bgm = n == 95 || n == 100;
+    int& counter = bgm ? m.bgmFadeCounter : m.bgsFadeCounter;
+    int& length = bgm ? m.bgmFadeLength : m.bgsFadeLength;
+    int& from = bgm ? m.bgmFadeFromVolume : m.bgsFadeFromVolume;
+    int& volume = bgm ? m.bgmVolume : m.bgsVolume;
+    int& lastPercent = bgm ? g_System.lastBgmVolumePercent : g_System.lastBgsVolumePercent;
+    const int correction = v.screen ? (bgm ? v.screen->bgmVolumeCorrection : v.screen->bgsVolumeCorrection) : 100;
+    const bool isVolume = n == 95 || n == 97;
+    if (counter < 0) {
+        counter = length = isVolume ? 3 : 1;
+        from = volume;
+        const int64_t level = isVolume ? int64_t{value} * correction / 100 : int64_t{value} * lastPercent / 100;
+        volume = static_cast<int>(std::clamp<int64_t>(level, INT32_MIN, INT32_MAX));
+    }
+    if (isVolume) lastPercent = value;
+}
+
+// A rate write changes the playing frequency (the tempo for MIDI music).
+void SoundRateWrite(bool bgm, int32_t rate) {
+    Game_SoundManager& m = g_SoundManager;
+    (bgm ? m.bgmPitch : m.bgsPitch) = rate;
+    if (bgm && m.bgmIsMidi) {
+        Midi_SetMasterTempo(static_cast<float>(rate * 0.01));
+        return;
+    }
+    const int h = bgm ? m.bgmHandle : m.bgsHandle;
+    if (h == 0) return;
+    const int64_t hz = int64_t{m.baseFrequency[h]} * rate / 100;
+    KitSound_SetFrequency(static_cast<int>(std::clamp<int64_t>(hz, INT32_MIN, INT32_MAX)), h);
+}
+
 // Moves the mouse cursor to a game-pixel position; the input record takes it
 // at once, as this poll's and the previous poll's position.
 void MoveMouse(bool vertical, int32_t value) {
@@ -182,6 +220,8 @@ bool ReadWorld(Game_Variables& v, int n, int32_t* out) {
     case 76: case 77: case 78: case 79: case 80: case 81: case 82: *out = TimeField(n); return true;
     case 83: *out = g_System.timeOffset; return true;
     case 85: *out = KitScreen_IsHardwareDrawing() == 1 ? 0 : 1; return true;
+    case 96: *out = g_SoundManager.bgmPitch; return true;
+    case 98: *out = g_SoundManager.bgsPitch; return true;
     case 104: *out = ScrollRead(false); return true;
     case 105: *out = ScrollRead(true); return true;
     case 108: *out = g_CommandsThisFrame; return true;
@@ -214,8 +254,8 @@ bool WriteWorld(Game_Variables& v, int n, int32_t value) {
     case 74:
         if (v.IsLive() && v.screen) ApplyMouseVisible(*v.screen);
         return true;
-    case 95: g_System.lastBgmVolumePercent = value; return true;
-    case 97: g_System.lastBgsVolumePercent = value; return true;
+    case 95: case 97: case 100: case 101: SoundVolumeWrite(v, n, value); return true;
+    case 96: case 98: SoundRateWrite(n == 96, value); return true;
     case 104: ScrollWrite(false, value); return true;
     case 105: ScrollWrite(true, value); return true;
     case 120: g_TitleReturnKind = std::clamp(value, 0, 2); return true;

@@ -224,13 +224,35 @@ bool Game_Map::ReloadLayers(int32_t n) {
 }
 
 void Game_Map::StartMapAudio() {
-    // Entries of the sound lists; a file named in the map's settings (-3) waits
-    // for the sound manager's file registration.
+    // Item 1 and 2 are entries of the BGM and BGS lists (-1 silence, -2 keep
+    // what plays); -3 names a file in item 5 or 6 instead.
     const int items = g_SystemDB.DB_GetItemCount(0);
     const int32_t bgm = items > 1 ? g_SystemDB.DB_ReadInt(0, mapId, 1) : -2;
-    if (bgm >= -1) g_SoundManager.Play(0, bgm, 5, 0, -1);
+    if (bgm == -3 && items >= 6) {
+        const int e = g_SoundManager.PlayFile(0, 5, 0, 100, 100, 0, g_SystemDB.DB_ReadString(0, mapId, 5));
+        if (e != SOUND_FILE_HANDLED) g_SoundManager.Play(0, e, 5, 0, -1);
+        g_System.lastBgmVolumePercent = g_System.fileSoundVolume;
+    } else if (bgm >= -1) {
+        g_SoundManager.Play(0, bgm, 5, 0, -1);
+    }
+    // The level moves to the remembered percent under the master volume.
+    g_SoundManager.bgmFadeFromVolume = g_SoundManager.bgmVolume;
+    g_SoundManager.bgmFadeCounter = 0;
+    g_SoundManager.bgmFadeLength = 1;
+    g_SoundManager.bgmVolume = g_Screen.bgmVolumeCorrection * g_System.lastBgmVolumePercent / 100;
+
     const int32_t bgs = items > 2 ? g_SystemDB.DB_ReadInt(0, mapId, 2) : -2;
-    if (bgs >= -1) g_SoundManager.Play(1, bgs, 5, 0, -1);
+    if (bgs == -3 && items >= 7) {
+        const int e = g_SoundManager.PlayFile(1, 5, 0, 100, 100, 0, g_SystemDB.DB_ReadString(0, mapId, 6));
+        if (!(e == SOUND_FILE_HANDLED && g_Screen.bgsNumber == -3)) g_SoundManager.Play(1, e, 5, 0, -1);
+        g_System.lastBgsVolumePercent = g_System.fileSoundVolume;
+    } else if (bgs >= -1) {
+        g_SoundManager.Play(1, bgs, 5, 0, -1);
+    }
+    g_SoundManager.bgsFadeFromVolume = g_SoundManager.bgsVolume;
+    g_SoundManager.bgsFadeCounter = 0;
+    g_SoundManager.bgsFadeLength = 1;
+    g_SoundManager.bgsVolume = g_Screen.bgsVolumeCorrection * g_System.lastBgsVolumePercent / 100;
 }
 
 void Game_Map::RefreshEvents() {
@@ -356,6 +378,11 @@ void Map_ReloadGameData() {
     DB_RebuildNameIndex();
     Interp_PrelinkCommonEvents();
     TileSet_LoadFile(g_Map.tileSets);
+    // The reset deletes every sound; with the entries stopped first, the map's
+    // set-up below starts its music again instead of taking it as playing.
+    g_SoundManager.Play(0, -1, 0, 0, -1);
+    g_SoundManager.Play(1, -1, 0, 0, -1);
+    g_SoundManager.Reset();
     g_Map.parallelEvents.clear();
     for (DataBase* db : {&g_SystemDB, &g_UserDB, &g_VariableDB}) {
         db->systemDb = &g_SystemDB;

@@ -26,6 +26,7 @@
 #include "shell/Input.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StatusLine.h"
+#include "sound/SoundManager.h"
 #include "text/EncodedText.h"
 
 int g_InspectorPage = 0;
@@ -177,11 +178,11 @@ void Debug_DrawOverlay() {
     KitDraw_Box(0, 0, g_ScreenWidth, g_ScreenHeight, 0, 1);
     KitDraw_SetBlendMode(0, 255);
     Debug_SetFont();
-    // Pictures and loaded sounds are not kept yet: both count 0.
+    // Pictures are not kept yet: they count 0.
     KitString_DrawFormatted(
         0, 0, kWhite, "%s",
         Fmt_Format(Msg_Translate("[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]"), 0, 0,
-                   KitGraph_GetHandleCount(), 0)
+                   KitGraph_GetHandleCount(), g_SoundManager.LoadedCount())
             .c_str());
     int y = 22;
     KitString_DrawFormatted(0, y, Heading(), "%s", Msg_Translate("[実行中並列コモン]"));
@@ -214,6 +215,7 @@ void Debug_DrawOverlay() {
     KitString_DrawFormatted(0, y, Heading(), "%s", Msg_Translate("[読込ピクチャ]"));
     y += 24;
     KitString_DrawFormatted(0, y, Heading(), "%s", Msg_Translate("[読込サウンド]"));
+    DrawNames(0, y + 12, g_SoundManager.LoadedNames());
     KitString_DrawFormatted(320, 62, Heading(), "%s", Msg_Translate("[読込スプライト]"));
     std::vector<std::string> sprites;
     for (const auto& [name, entry] : g_GraphicCache) sprites.push_back(name);

@@ -90,6 +90,8 @@ public:
     uint8_t fogFileChanged = 0;
     int lastBgmVolumePercent = 0;
     int lastBgsVolumePercent = 0;
+    int fileSoundVolume = 100;   // the volume percent of the last sound named by file
+    uint8_t midiPaused = 0;      // the MIDI BGM is paused for a volume of 0
     int oldTextValues[2] = {0, 0};
     int mapSoundValue = 0;
     int mouseLock = 1;

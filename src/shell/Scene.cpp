@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gamedata/CommonEventData.h"
+#include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
 #include "gamedata/GameData.h"
 #include "interpreter/GameInterpreter.h"
@@ -119,7 +120,10 @@ int Scene_ResumeEntry(int list, int entry, const std::string& file, const int se
     const int type = list + 1;
     g_SystemDB.DB_WriteString(type, row, 0, file);
     for (int i = 0; i < 3; ++i) g_SystemDB.DB_WriteInt(type, row, i + 1, settings[i]);
-    g_SoundManager.LoadFromFile(list, row);
+    g_SoundManager.LoadFromFile(list, row, file);
+    const auto& cache = g_SoundNameCache[0];
+    const auto found = cache.find(g_DataDirName + file);
+    g_SoundManager.entryHandles[static_cast<size_t>(list)][row] = found == cache.end() ? 0 : found->second;
     g_System.addedSoundCount[list] = (slot + 1) % 10;
     return row;
 }
@@ -228,7 +232,7 @@ void Game_Scene::RunFrameLoop() {
             messageWindow.Close();
             choiceWindow.Close();
             g_SoundManager.StopSE(0);
-            g_SoundManager.ReleaseUnused(1);
+            g_SoundManager.ReleaseUnused(true);
             return;
         }
         pacer.frameTimeMs = pacer.normalFrameMs;
@@ -469,7 +473,7 @@ void Game_Scene::ApplyMapTransfer() {
     g_System.transferRequested = 0;
     const bool newMap = g_Map.mapId != g_System.transferMap;
     if (newMap) {
-        g_SoundManager.ReleaseUnused(0);
+        g_SoundManager.ReleaseUnused(false);
         g_Map.Setup(g_System.transferMap);
         if (g_System.sceneState == SCENE_EXIT) return;
         g_Map.StartMapAudio();

@@ -37,6 +37,7 @@
 #include "shell/SystemKeys.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StartupOptions.h"
+#include "sound/MidiBridge.h"
 #include "sound/SoundManager.h"
 
 namespace {

@@ -52,12 +52,11 @@ bool Shell_TitleProcessing(bool firstRun) {
     Shell_ShowStartupProgress(2);
 
     // 6: sound back to silence with a fresh manager.
-    for (int kind = 0; kind < 3; ++kind) g_SoundManager.Play(kind, -1);
+    for (int kind = 0; kind < 3; ++kind) g_SoundManager.Play(kind, -1, 0, 0, -1);
     for (int i = 0; i < 3; ++i) g_SoundManager.UpdateFade();
     Sound_DeleteAll();
     g_SoundManager = Game_SoundManager();
-    const int rows[3] = {SoundListRows(0), SoundListRows(1), SoundListRows(2)};
-    g_SoundManager.ResizeTables(rows);
+    g_SoundManager.ResizeTables();
     g_SoundManager.UpdateFade();
 
     // 7-9: events, replay, databases.

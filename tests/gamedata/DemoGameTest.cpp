@@ -77,7 +77,12 @@ TEST_F(DemoGameTest, SystemDatabaseNamesTheMapStartWindowImagesColoursAndVariabl
     ASSERT_EQ(DB_LoadFile(sys, "BasicData/SysDataBase"), 1);
     ASSERT_GE(sys.types.size(), 24u) << "the variable sets are sized from types 14..23";
     EXPECT_EQ(sys.DB_ReadString(0, 0, 0), DEMO_MAP_FILE);
-    EXPECT_EQ(sys.DB_ReadInt(0, 0, 1), -1);  // no music
+    EXPECT_EQ(sys.DB_ReadInt(0, 0, 1), 0);   // the village air
+    EXPECT_EQ(sys.DB_ReadInt(0, 0, 2), -1);  // no background sound
+    EXPECT_EQ(sys.DB_ReadString(1, 0, 0), DEMO_MUSIC_FILE);
+    EXPECT_EQ(sys.DB_ReadString(3, 0, 0), DEMO_SE_CONFIRM_FILE);
+    EXPECT_EQ(sys.DB_ReadString(3, 1, 0), DEMO_SE_CURSOR_FILE);
+    EXPECT_EQ(sys.DB_ReadString(3, 2, 0), DEMO_SE_CANCEL_FILE);
     EXPECT_EQ(sys.DB_ReadInt(0, 0, 4), -1);  // no panorama
     EXPECT_EQ(sys.DB_ReadInt(7, 0, 0), 0);
     EXPECT_EQ(sys.DB_ReadInt(7, 0, 1), DEMO_START_X);
@@ -168,9 +173,9 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
     ASSERT_GE(party, 0);
     EXPECT_EQ(map.events[party].pages[0].startKind, 1);
     // The title screen's four pictures, the wait for confirm and their erase
-    // come before the companions join.
+    // come before the companions join and the choice sounds are chosen.
     EXPECT_EQ(Codes(map.events[party].pages[0].commands),
-              (std::vector<int32_t>{150, 150, 150, 150, 123, 150, 121, 121, 121, -1}));
+              (std::vector<int32_t>{150, 150, 150, 150, 123, 150, 121, 121, 121, 121, 121, 121, -1}));
 
     // Every figure's sheet is there, three patterns by four directions.
     for (const auto& ev : map.events) {

@@ -63,11 +63,17 @@ DataBase SystemDatabase() {
     // 0: maps (file, music, background sound, loop, panorama).
     AddType(db, "Maps", "SNNNN", 1, {"Vorn Village"});
     db.DB_WriteString(0, 0, 0, DEMO_MAP_FILE);
-    for (int item : {1, 2, 4}) db.DB_WriteInt(0, 0, item, -1);
-    // 1..3: the sound lists (the demo is silent).
-    AddType(db, "BGM", "SNNN", 1);
+    for (int item : {2, 4}) db.DB_WriteInt(0, 0, item, -1);
+    db.DB_WriteInt(0, 0, 1, 0);  // the village air
+    // 1..3: the sound lists (file, volume %, pitch %, loop start ms).
+    AddType(db, "BGM", "SNNN", 1, {"Village air"});
+    db.DB_WriteString(1, 0, 0, DEMO_MUSIC_FILE);
+    db.DB_WriteInt(1, 0, 1, 70);
     AddType(db, "BGS", "SNNN", 1);
-    AddType(db, "SE", "SNNN", 4);
+    AddType(db, "SE", "SNNN", 4, {"Confirm", "Cursor", "Cancel"});
+    db.DB_WriteString(3, 0, 0, DEMO_SE_CONFIRM_FILE);
+    db.DB_WriteString(3, 1, 0, DEMO_SE_CURSOR_FILE);
+    db.DB_WriteString(3, 2, 0, DEMO_SE_CANCEL_FILE);
     AddType(db, "String Variables", "N", 1);
     AddType(db, "Type5", "N", 1);
     AddType(db, "Type6", "N", 1);
@@ -178,5 +184,5 @@ bool Demo_WriteGame(const std::string& folder, std::string* error) {
         return Fail(error, basic + "TileSetData.dat");
     const std::string map = FullPath(folder, DEMO_MAP_FILE);
     if (!Writer_WriteFile(map, Writer_MapFile(Demo_Map()))) return Fail(error, map);
-    return Demo_WriteImages(folder, error);
+    return Demo_WriteImages(folder, error) && Demo_WriteSounds(folder, error);
 }

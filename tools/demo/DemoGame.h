@@ -20,6 +20,13 @@ inline constexpr const char* DEMO_TITLE_IMAGE = "Picture/Title.png";
 inline constexpr const char* DEMO_WINDOW_SKIN_IMAGE = "SystemFile/WindowSkin.png";
 inline constexpr const char* DEMO_CHOICE_CURSOR_IMAGE = "SystemFile/ChoiceCursor.png";
 inline constexpr const char* DEMO_MAP_FILE = "MapData/Village.mps";
+// Sounds made in code: the map's music and the choice window's effects (rows
+// 0, 1 and 2 of the sound-effect list: confirm, cursor, cancel).
+inline constexpr const char* DEMO_MUSIC_FILE = "BGM/VillageAir.ogg";
+inline constexpr const char* DEMO_SE_CONFIRM_FILE = "SE/Confirm.wav";
+inline constexpr const char* DEMO_SE_CURSOR_FILE = "SE/Cursor.wav";
+inline constexpr const char* DEMO_SE_CANCEL_FILE = "SE/Cancel.wav";
+inline constexpr double DEMO_SE_CONFIRM_HZ = 3200.0;
 
 inline constexpr int DEMO_TILE_SIZE = 32;
 inline constexpr int DEMO_MAP_WIDTH = 25;
@@ -57,6 +64,11 @@ inline constexpr int DEMO_COIN_VARIABLE = 2000003;
 std::vector<TileSetData> Demo_TileSets();
 MapData Demo_Map();
 std::vector<CommonEventData> Demo_CommonEvents();
+
+// The music as interleaved stereo samples at 44.1 kHz, one loop long.
+std::vector<float> Demo_MusicSamples();
+// Writes the music and the sound effects under folder.
+bool Demo_WriteSounds(const std::string& folder, std::string* error);
 
 // Writes every image of the game under folder; false with *error on a failure.
 bool Demo_WriteImages(const std::string& folder, std::string* error);

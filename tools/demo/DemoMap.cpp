@@ -148,6 +148,10 @@ constexpr int32_t OWN_SELF_0_SCRIPT = 1100000;
 // System strings 11 and 12: the graphics of followers 1 and 2.
 constexpr int32_t FOLLOWER_1_GRAPHIC = 9900011;
 constexpr int32_t FOLLOWER_2_GRAPHIC = 9900012;
+// System variables 17..19: the choice window's confirm, cursor and cancel sounds.
+constexpr int32_t CHOICE_CONFIRM_SOUND = 9000017;
+constexpr int32_t CHOICE_CURSOR_SOUND = 9000018;
+constexpr int32_t CHOICE_CANCEL_SOUND = 9000019;
 // System database type 8, item 0 of data n: a character graphic file name.
 constexpr int32_t CharacterFileCell(int n) { return 1300000000 + 8 * 1000000 + n * 100; }
 
@@ -171,6 +175,9 @@ MapEventData PartyEvent() {
                         .ErasePictures(TITLE_BACKDROP, TITLE_START, 0)
                         .SetText(FOLLOWER_1_GRAPHIC, CharacterFileCell(0))
                         .SetText(FOLLOWER_2_GRAPHIC, CharacterFileCell(1))
+                        .SetInt(CHOICE_CONFIRM_SOUND, 0)
+                        .SetInt(CHOICE_CURSOR_SOUND, 1)
+                        .SetInt(CHOICE_CANCEL_SOUND, 2)
                         .SetInt(OWN_SELF_0_SCRIPT, 1)
                         .Close();
     EventPageData rest;

@@ -33,6 +33,7 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& pla
     for (int t = 4; t < 7; ++t) Writer_AddType(system, "Type" + std::to_string(t), "N", 1);
     Writer_AddType(system, "Start", "NNN", 1);
     system.DB_WriteString(0, 0, 0, plan.mapName);
+    system.DB_WriteInt(0, 0, 1, -1);  // no music (the lists name no files)
     system.DB_WriteInt(7, 0, 0, 0);
     system.DB_WriteInt(7, 0, 1, plan.startX);
     system.DB_WriteInt(7, 0, 2, plan.startY);

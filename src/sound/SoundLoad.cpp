@@ -1,0 +1,186 @@
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalog/MessageCatalog.h"
+#include "data/FileHandle.h"
+#include "gamedata/DataFolders.h"
+#include "gamedata/Database.h"
+#include "interpreter/ScriptPosition.h"
+#include "platform/Format.h"
+#include "platform/audio/KitSound.h"
+#include "shell/ErrorReporter.h"
+#include "shell/GameIni.h"
+#include "shell/GameSystem.h"
+#include "shell/ShellGlobals.h"
+#include "sound/MidiBridge.h"
+#include "sound/SoundManager.h"
+
+namespace {
+
+// Sound files are read whole; anything near this size is not a sound a game ships.
+constexpr uint64_t kMaxSoundBytes = uint64_t{1} << 31;
+
+// Creation settings: music and ambience keep the file image and honour the
+// loop area written in the file; effects are decoded at once and ignore it.
+void SetCreateSettings(int kind) {
+    if (kind == SOUND_KIND_SE) {
+        KitSound_SetCreateOption(1);
+        KitSound_SetCreateDataType(0);
+    } else {
+        KitSound_SetCreateOption(0);
+        KitSound_SetCreateDataType(2);
+    }
+}
+
+bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+
+bool ContainsMidi(const std::string& s) { return Contains(s, ".mid") || Contains(s, ".MID"); }
+
+// ".mid" or ".MID" at one of the last five positions: the path ends with it,
+// or with it and one more character.
+bool EndsMidi(const std::string& path) {
+    if (path.size() < 5) return false;
+    for (size_t at = path.size() - 5; at + 4 <= path.size(); ++at) {
+        if (path.compare(at, 4, ".mid") == 0 || path.compare(at, 4, ".MID") == 0) return true;
+    }
+    return false;
+}
+
+void ReportLoad(const std::string& message) {
+    Err_Report(true, Msg_Translate("音声ファイル読み込みエラー"), message, Interp_DescribeLocation());
+}
+
+// The tag's digits, read up to the first other byte; a value that does not fit
+// a 32-bit count of frames is dropped (0) rather than wrapped.
+int64_t TagDigits(const std::vector<uint8_t>& image, size_t at) {
+    int64_t value = 0;
+    for (; at < image.size() && image[at] >= '0' && image[at] <= '9'; ++at) {
+        value = value * 10 + (image[at] - '0');
+        if (value > INT32_MAX) return 0;
+    }
+    return value;
+}
+
+bool TagAt(const std::vector<uint8_t>& image, size_t at, const char* tag) {
+    const size_t n = std::strlen(tag);
+    return at + n <= image.size() && std::memcmp(image.data() + at, tag, n) == 0;
+}
+
+}  // namespace
+
+void Game_SoundManager::Sound_ReadOggLoopTags(int handle, const std::vector<uint8_t>& image) {
+    int64_t start = 0, length = 0;
+    const size_t scan = std::min<size_t>(image.size(), 1000);
+    for (size_t i = 0; i < scan; ++i) {
+        if (image[i] != 'L') continue;
+        if (TagAt(image, i, "LOOPSTART="))
+            start = TagDigits(image, i + 10);
+        else if (TagAt(image, i, "LOOPLENGTH="))
+            length = TagDigits(image, i + 11);
+    }
+    if (start != 0) loopStartSample[handle] = static_cast<int>(start);
+    // The end must fit too: a start and length near the limit give no end.
+    if (length != 0 && start + length <= INT32_MAX) loopEndSample[handle] = static_cast<int>(start + length);
+}
+
+bool Game_SoundManager::LoadFromDB(int kind, int entry) {
+    if (kind < 0 || kind > 2) return false;
+    if (entry == -1) return true;
+    if (kind != SOUND_KIND_SE && g_SEandBGM != 2 && g_SEandBGM != 3) return true;
+    if (kind == SOUND_KIND_SE && g_SEandBGM != 1 && g_SEandBGM != 3) return true;
+    if (kind == SOUND_KIND_BGM && entry >= 0 && entry < static_cast<int>(bgmMidiFlags.size()) &&
+        bgmMidiFlags[static_cast<size_t>(entry)] == 1)
+        return false;
+    if (entry >= g_System.fixedSoundCount[kind]) return true;
+    SetCreateSettings(kind);
+    if (entry < 0) return false;
+    if (EntryHandle(kind, entry) != 0) return true;
+
+    const std::string name = g_SystemDB.DB_ReadString(kind + 1, entry, 0);
+    const std::string path = g_DataRoot + name;
+    std::vector<uint8_t> image;
+    if (name.empty() || !File_ReadWhole(path, image, kMaxSoundBytes)) {
+        if (name.empty())
+            ReportLoad(Fmt_Format(Msg_Translate("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
+                                                "ファイル名を設定してください。"),
+                                  kind + 1, entry));
+        else
+            ReportLoad(Fmt_Format(Msg_Translate("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), kind + 1, entry, path.c_str()));
+        return false;
+    }
+    if (kind != SOUND_KIND_BGM && ContainsMidi(name)) {
+        const std::string title = kind == SOUND_KIND_BGS
+                                      ? Msg_Translate("音声ファイル読み込みエラー  BGSにMIDIが設定されています")
+                                      : Msg_Translate("音声ファイル読み込みエラー　SEにMIDIが設定されています");
+        Err_Report(true, title, name, Interp_DescribeLocation());
+        return false;
+    }
+    const int h = KitSound_LoadFromMemory(image.data(), image.size(), 3, -1);
+    if (h == -1) return false;
+    entryHandles[static_cast<size_t>(kind)][entry] = h;
+    baseFrequency[h] = KitSound_GetFrequency(h);
+    if (kind != SOUND_KIND_SE) Sound_ReadOggLoopTags(h, image);
+    return true;
+}
+
+void Game_SoundManager::LoadFromFile(int kind, int entry, const std::string& name) {
+    if (kind < 0 || kind > 2) return;
+    const std::string path = g_DataDirName + name;
+    const bool midiSlot = kind == SOUND_KIND_BGM && entry >= 0 && entry < static_cast<int>(bgmMidiFlags.size());
+    if (kind != SOUND_KIND_SE) {
+        const bool midi = kind == SOUND_KIND_BGM && EndsMidi(path);
+        if (midiSlot) bgmMidiFlags[static_cast<size_t>(entry)] = midi ? 1 : 0;
+        if (!midi && g_SoundNameCache[0].count(path)) return;
+    } else if (g_SoundNameCache[1].count(path)) {
+        return;
+    }
+    if (Contains(path, ".png") || Contains(path, ".PNG") || Contains(path, ".jpg") || Contains(path, ".JPG"))
+        Err_Report(true, Msg_Translate("音声ファイル読み込みエラー　強制終了の可能性があります"),
+                   Fmt_Format(Msg_Translate("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), path.c_str()),
+                   Interp_DescribeLocation());
+    std::vector<uint8_t> image;
+    if (!File_ReadWhole(path, image, kMaxSoundBytes)) {
+        Err_Report(true, Msg_Translate("音声ファイル読み込みエラー"),
+                   Fmt_Format(Msg_Translate("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
+        return;
+    }
+    SetCreateSettings(kind);
+    if (kind == SOUND_KIND_BGM) {
+        if (midiSlot && bgmMidiFlags[static_cast<size_t>(entry)] == 1) {
+            Midi_AddListFromMemory(image.data(), image.size(), entry + 1);
+            return;
+        }
+        Midi_DeleteListItem(entry + 1);
+    }
+    const int h = KitSound_LoadFromMemory(image.data(), image.size(), 3, -1);
+    if (h == -1) return;
+    g_SoundNameCache[static_cast<size_t>(kind / 2)][path] = h;
+    baseFrequency[h] = KitSound_GetFrequency(h);
+    if (kind == SOUND_KIND_BGM) Sound_ReadOggLoopTags(h, image);
+}
+
+void Game_SoundManager::PreloadLists() {
+    if (bgmMidiFlags.empty()) ResizeTables();
+    const int fixed = std::min(g_System.fixedSoundCount[0], g_SystemDB.DB_GetDataCount(1));
+    for (int n = 0; n < fixed && n < static_cast<int>(bgmMidiFlags.size()); ++n) {
+        const std::string name = g_SystemDB.DB_ReadString(1, n, 0);
+        const std::string path = g_DataDirName + name;
+        if (!EndsMidi(path)) continue;
+        std::vector<uint8_t> image;
+        if (!File_ReadWhole(path, image, kMaxSoundBytes)) {
+            Err_Report(true, Msg_Translate("MIDI読み込みエラー"),
+                       Fmt_Format(Msg_Translate("[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, n,
+                                  name.c_str()),
+                       "");
+            bgmMidiFlags[static_cast<size_t>(n)] = -1;
+            continue;
+        }
+        if (g_MidiAvailable != 0) Midi_AddListFromMemory(image.data(), image.size(), n + 1);
+        bgmMidiFlags[static_cast<size_t>(n)] = 1;
+    }
+    listsPreloaded = true;
+}

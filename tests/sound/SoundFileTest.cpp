@@ -1,0 +1,181 @@
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SoundTestFixture.h"
+
+// Eleven calls of one kind use the ten scratch rows after the fixed ones in
+// turn and then the first again; only the row written last keeps its name.
+TEST_F(SoundTest, ScratchRowsFormARing) {
+    for (int i = 0; i < 11; ++i) WriteTone("se" + std::to_string(i) + ".wav", 480);
+    const int fixed = g_System.fixedSoundCount[2];
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "se" + std::to_string(i) + ".wav\n80\n150";
+        const int row = g_SoundManager.PlayFile(2, 0, 0, 100, 100, 0, name);
+        EXPECT_EQ(row, fixed + i % 10) << i;
+        EXPECT_EQ(g_SystemDB.DB_ReadString(3, row, 0), "se" + std::to_string(i) + ".wav");
+        EXPECT_EQ(g_SystemDB.DB_ReadInt(3, row, 1), 80);
+        EXPECT_EQ(g_SystemDB.DB_ReadInt(3, row, 2), 150);
+        EXPECT_EQ(g_System.fileSoundVolume, 80);
+        EXPECT_NE(g_SoundManager.entryHandles[2][row], 0);
+        const int before = fixed + (i + 9) % 10;
+        EXPECT_EQ(g_SystemDB.DB_ReadString(3, before, 0), "") << i;
+    }
+    EXPECT_EQ(g_System.addedSoundCount[2], 1);
+}
+
+// A list shorter than its ring grows to hold the row.
+TEST_F(SoundTest, ScratchRowGrowsAShortList) {
+    WriteTone("x.wav", 480);
+    SetRows(3, 11);
+    g_System.addedSoundCount[2] = 5;
+    EXPECT_EQ(g_SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "x.wav"), 6);
+    EXPECT_EQ(g_SystemDB.DB_GetDataCount(3), 11);
+    g_System.addedSoundCount[2] = 9;
+    g_System.fixedSoundCount[2] = 5;
+    EXPECT_EQ(g_SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "x.wav"), 14);
+    EXPECT_EQ(g_SystemDB.DB_GetDataCount(3), 15);
+}
+
+TEST_F(SoundTest, NameLines) {
+    WriteTone("m.wav", 48000);
+    struct Case {
+        const char* name;
+        int result;  // -1 or the row
+        int volume;
+        int pitch;
+        int loop;
+    };
+    const int row = g_System.fixedSoundCount[0];
+    const Case cases[] = {
+        {"", -1, 0, 0, 0},
+        {"a\nb", -1, 0, 0, 0},
+        {"\n80", -1, 0, 0, 0},
+        {"m.wav", row, 70, 90, 5},
+        {"m.wav\r\n80", row, 80, 90, 5},
+        {"m.wav\n 60x\n-150\n 1200\n7", row, 60, -150, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_System.addedSoundCount[0] = 0;
+        EXPECT_EQ(g_SoundManager.PlayFile(0, 0, 5, 70, 90, 0, c.name), c.result);
+        if (c.result < 0) continue;
+        EXPECT_EQ(g_SystemDB.DB_ReadString(1, row, 0), "m.wav");
+        EXPECT_EQ(g_SystemDB.DB_ReadInt(1, row, 1), c.volume);
+        EXPECT_EQ(g_SystemDB.DB_ReadInt(1, row, 2), c.pitch);
+        EXPECT_EQ(g_SystemDB.DB_ReadInt(1, row, 3), c.loop);
+    }
+}
+
+// Naming the BGM that plays only moves its volume and pitch.
+TEST_F(SoundTest, PlayingBgmByNameOnlyChangesLevel) {
+    WriteTone("m.wav", 48000);
+    const int row = g_SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "m.wav");
+    g_SoundManager.Play(0, row, 0, 0, -1);
+    const int h = g_SoundManager.bgmHandle;
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(g_SoundManager.PlayFile(0, 0, 0, 40, 200, 0, "m.wav\n40\n200"), SOUND_FILE_HANDLED);
+    EXPECT_EQ(g_SoundManager.bgmHandle, h);
+    EXPECT_EQ(KitSound_GetFrequency(h), 96000);
+    g_SoundManager.UpdateFade();
+    g_SoundManager.UpdateFade();
+    EXPECT_EQ(KitSound_GetVolume(h), 100);  // 40 % x 2.5
+}
+
+TEST_F(SoundTest, InitializeStopsAndResets) {
+    WriteTone("m.wav", 48000);
+    WriteTone("w.wav", 48000);
+    g_SoundManager.Play(0, g_SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "m.wav"), 0, 0, -1);
+    g_SoundManager.Play(1, g_SoundManager.PlayFile(1, 0, 0, 100, 100, 0, "w.wav"), 0, 0, -1);
+    ASSERT_NE(g_SoundManager.bgmHandle, 0);
+    ASSERT_NE(g_SoundManager.bgsHandle, 0);
+    EXPECT_EQ(g_SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "INITIALIZE"), SOUND_FILE_HANDLED);
+    EXPECT_EQ(g_SoundManager.bgmHandle, 0);
+    EXPECT_EQ(g_SoundManager.bgsHandle, 0);
+    EXPECT_EQ(g_Screen.bgmNumber, -1);
+    EXPECT_EQ(g_Screen.bgsNumber, -1);
+    EXPECT_TRUE(g_SoundNameCache[0].empty());
+    EXPECT_FALSE(g_SoundManager.listsPreloaded);
+    EXPECT_EQ(KitSound_GetHandleCount(), 0);
+    // Anything else is a file name.
+    g_System.errorText.clear();
+    EXPECT_GE(g_SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "INITIALIZE\r"), 0);
+    EXPECT_NE(g_System.errorText.find("Data/INITIALIZE"), std::string::npos) << g_System.errorText;
+}
+
+TEST_F(SoundTest, BadFilesAreReported) {
+    WriteTone("ok.wav", 480);
+    WriteBytes("junk.png", {0x89, 'P', 'N', 'G', 0, 1, 2, 3});
+    SetRow(0, 0, "missing.ogg");
+    SetRow(0, 1, "");
+    SetRow(1, 0, "wind.MID.ogg");
+    SetRow(2, 0, "ping.mid");
+    WriteTone("wind.MID.ogg", 480);
+    WriteTone("ping.mid", 480);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"missing list file", [] { EXPECT_FALSE(g_SoundManager.LoadFromDB(0, 0)); },
+         "Sound File Rear Error\nCannot find System DB Type 1-0:" + g_DataRoot + "missing.ogg"},
+        {"empty list name", [] { EXPECT_FALSE(g_SoundManager.LoadFromDB(0, 1)); },
+         "Sound File Rear Error\nAttempted to load empty file name for System DB Type \xEF\xBE\x9F" "1-1."},
+        {"MIDI as BGS", [] { EXPECT_FALSE(g_SoundManager.LoadFromDB(1, 0)); },
+         "Sound File Read Error  BGS set as MIDI\nwind.MID.ogg"},
+        {"MIDI as SE", [] { EXPECT_FALSE(g_SoundManager.LoadFromDB(2, 0)); },
+         "Sound File Read Error  SE set as MIDI\nping.mid"},
+        {"missing named file", [] { g_SoundManager.LoadFromFile(2, 2, "gone.ogg"); },
+         "Sound File Rear Error\nCannot locate sound file [Data/gone.ogg]\n"},
+        {"image named", [] { g_SoundManager.LoadFromFile(2, 2, "junk.png"); },
+         "Sound File Read Error  Shutdown error is possible\nIt is possible that sound file [Data/junk.png] is an "
+         "image."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_System.errorText.clear();
+        c.act();
+        EXPECT_EQ(g_System.errorText.rfind(c.expected, 0), 0u) << g_System.errorText;
+    }
+    // Nothing of the bad files was loaded; a good one still is.
+    EXPECT_EQ(KitSound_GetHandleCount(), 0);
+    EXPECT_TRUE(g_SoundNameCache[1].empty());
+    g_SoundManager.LoadFromFile(2, 2, "ok.wav");
+    EXPECT_EQ(g_SoundNameCache[1].size(), 1u);
+    // A failed BGM keeps nothing playing and reports once more on play.
+    g_System.errorText.clear();
+    g_SoundManager.Play(0, 0, 0, 0, -1);
+    EXPECT_EQ(g_SoundManager.bgmHandle, 0);
+    EXPECT_FALSE(g_System.errorText.empty());
+}
+
+TEST_F(SoundTest, LoopTagScan) {
+    struct Case {
+        std::string text;
+        size_t at;  // where the tags begin in the image
+        int start;  // 0: no key
+        int end;
+    };
+    const Case cases[] = {
+        {"LOOPSTART=44100 LOOPLENGTH=88200", 40, 44100, 132300},
+        {"LOOPSTART=0 LOOPLENGTH=88200", 40, 0, 88200},
+        {"LOOPSTART=44100", 40, 44100, 0},
+        {"LOOPSTART= 44100", 40, 0, 0},
+        {"LOOPSTART=1 LOOPSTART=7", 40, 7, 0},
+        {"LOOPSTART=44100", 1001, 0, 0},
+        {"LOOPSTART=99999999999 LOOPLENGTH=5", 40, 0, 5},
+        {"LOOPSTART=2147483000 LOOPLENGTH=2147483000", 40, 2147483000, 0},
+        {"LOOPSTART=12", 995, 12, 0},  // begins inside the first 1000 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " @" + std::to_string(c.at));
+        std::vector<uint8_t> image(c.at, 'x');
+        image.insert(image.end(), c.text.begin(), c.text.end());
+        Game_SoundManager m;
+        m.Sound_ReadOggLoopTags(7, image);
+        EXPECT_EQ(m.loopStartSample.count(7) ? m.loopStartSample[7] : 0, c.start);
+        EXPECT_EQ(m.loopEndSample.count(7) ? m.loopEndSample[7] : 0, c.end);
+    }
+}
