@@ -5,6 +5,7 @@
 #include "interpreter/CmdMessage.h"
 #include "interpreter/CmdHttp.h"
 #include "interpreter/CmdVariable.h"
+#include "interpreter/CmdVariablePlus.h"
 
 #include <array>
 
@@ -39,6 +40,8 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterEventControlCommands();
     Interp_RegisterKeyInputCommands();
     Interp_RegisterHttpCommands();
+    Interp_RegisterVariablePlusCommand();
+    Interp_RegisterStringCommand();
 }
 
 bool Game_Interpreter::ExecuteCommands() {

@@ -7,6 +7,7 @@
 #include "interpreter/InterpServices.h"
 #include "interpreter/VarServices.h"
 #include "map/GameMap.h"
+#include "map/MapVarPlus.h"
 #include "map/MoveRoutes.h"
 #include "shell/GameSystem.h"
 
@@ -183,6 +184,13 @@ void SetEntries(bool on) {
     Put(cmd.eventPageCommands, PageCommands, on);
     Put(cmd.refreshEvent, RefreshEvent, on);
     Put(cmd.forceMoveRoute, ForceRoute, on);
+    Put(cmd.characterInfo, Map_CharacterInfo, on);
+    Put(cmd.positionInfo, Map_PositionInfo, on);
+    Put(cmd.mapInfo, Map_OtherInfo, on);
+    Put(cmd.mapEventIdFromName, Map_EventIdFromName, on);
+    Put(cmd.mapEventName, Map_EventName, on);
+    Put(cmd.mapEventGraphic, Map_EventGraphic, on);
+    Put(cmd.tileFileName, Map_TileFileName, on);
 }
 
 }  // namespace
