@@ -31,6 +31,9 @@ protected:
         g_BaseDir = dir.Path() + "/";
         savedTestPlay_ = g_TestPlay;
         g_TestPlay = 0;
+        savedData_ = g_GameData;
+        g_GameData.values.resize(std::max<size_t>(g_GameData.values.size(), VAL_DATA_VERSION + 1));
+        g_GameData.options.resize(std::max<size_t>(g_GameData.options.size(), 18));
         g_GameData.stringsUtf8 = 1;
         g_GameData.Value(VAL_DATA_VERSION) = 300;
     }
@@ -39,6 +42,7 @@ protected:
         g_TestPlay = savedTestPlay_;
         KitKeyInput_DeleteAll();
         g_System.textEntryActive = 0;
+        g_GameData = savedData_;
         CmdWorld::TearDown();
     }
     // One string command: target, options, source code, optional encoding;
@@ -66,6 +70,7 @@ protected:
     TempDir dir;
     std::string savedBase_;
     int savedTestPlay_ = 0;
+    GameData savedData_;
 };
 
 TEST_F(CmdStringTest, OperationsOnTargetAndSource) {
