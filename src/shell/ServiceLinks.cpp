@@ -15,6 +15,7 @@
 #include "interpreter/VarServices.h"
 #include "map/MapServices.h"
 #include "picture/GraphicLoad.h"
+#include "picture/PictureCommand.h"
 #include "platform/PlatOs.h"
 #include "platform/audio/KitSound.h"
 #include "platform/graphics/KitGraph.h"
@@ -72,4 +73,5 @@ void Shell_LinkServices() {
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
     Map_LinkServices();
+    Picture_RegisterCommands();
 }
