@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,40 @@ struct Cmd_Services {
     void (*setPartyGraphic)(int member, const std::string& name) = nullptr;
     // One of the Cmd_PartyAction changes. Empty: nothing.
     void (*partyAction)(int action) = nullptr;
+    // The values of the variable operation+ command that live with the map,
+    // its characters, the pictures and the sound. Characters as above.
+    // Character data item 0..22; false when there is no such character.
+    // Empty: false.
+    bool (*characterInfo)(int who, int item, int32_t* out) = nullptr;
+    // Position data item 0..19 at (x, y) in whole tiles, or half tiles when
+    // halfTiles. Empty: 0.
+    int32_t (*positionInfo)(int32_t x, int32_t y, bool halfTiles, int item) = nullptr;
+    // Map items of the other data: 0 map id (the transfer's target while one
+    // is requested), 13 the event under the mouse, 15 and 16 the map size in
+    // tiles, 25 the tile set, 26 the event count. Empty: 0, and -1 for 13.
+    int32_t (*mapInfo)(int item) = nullptr;
+    // Property p of picture n; false when there is no picture n. Empty: false.
+    bool (*pictureProperty)(int32_t number, int property, int32_t* out) = nullptr;
+    // The file name or text of picture n; false when there is none. Empty: false.
+    bool (*pictureText)(int32_t number, std::string* out) = nullptr;
+    // Music items of the other data: 1, 2 the BGM and BGS list entries (-1
+    // none or by file), 3, 4 their play positions and 5, 6 their lengths in
+    // milliseconds (0 none). Empty: -1 for 1 and 2, else 0.
+    int32_t (*soundInfo)(int item) = nullptr;
+    // Length in milliseconds of a sound file (a checked path below the game
+    // folder); -1 when it cannot be loaded. Empty: -1.
+    int32_t (*soundFileLength)(const std::string& path) = nullptr;
+    // The current map's event named name; -1 when none. Empty: -1.
+    int32_t (*mapEventIdFromName)(const std::string& name) = nullptr;
+    // The name of the current map's event with that id (the last one in event
+    // order); false when none. Empty: false.
+    bool (*mapEventName)(int32_t id, std::string* out) = nullptr;
+    // What the first current-map event with that id shows: "<TILE>" and its
+    // tile number + 32, else its graphic with "\n" and each overlay's file.
+    // False when there is no such event. Empty: false.
+    bool (*mapEventGraphic)(int32_t id, std::string* out) = nullptr;
+    // Image file n (0..31) of the current map's tile set. Empty: false.
+    bool (*tileFileName)(int32_t n, std::string* out) = nullptr;
 };
 
 extern Cmd_Services g_CmdServices;

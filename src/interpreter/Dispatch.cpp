@@ -7,6 +7,7 @@
 #include "interpreter/CmdMessage.h"
 #include "interpreter/CmdHttp.h"
 #include "interpreter/CmdVariable.h"
+#include "interpreter/CmdVariablePlus.h"
 
 #include <array>
 
@@ -43,6 +44,8 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterDatabaseCommands();
     Interp_RegisterMapPartyCommands();
     Interp_RegisterHttpCommands();
+    Interp_RegisterVariablePlusCommand();
+    Interp_RegisterStringCommand();
 }
 
 bool Game_Interpreter::ExecuteCommands() {

@@ -7,6 +7,7 @@
 #include "interpreter/InterpServices.h"
 #include "interpreter/VarServices.h"
 #include "map/GameMap.h"
+#include "map/MapVarPlus.h"
 #include "map/MoveRoutes.h"
 #include "map/TileMap.h"
 #include "picture/GameScreen.h"
@@ -227,6 +228,13 @@ void SetEntries(bool on) {
         }
     }, on);
     Put(cmd.partyAction, PartyAction, on);
+    Put(cmd.characterInfo, Map_CharacterInfo, on);
+    Put(cmd.positionInfo, Map_PositionInfo, on);
+    Put(cmd.mapInfo, Map_OtherInfo, on);
+    Put(cmd.mapEventIdFromName, Map_EventIdFromName, on);
+    Put(cmd.mapEventName, Map_EventName, on);
+    Put(cmd.mapEventGraphic, Map_EventGraphic, on);
+    Put(cmd.tileFileName, Map_TileFileName, on);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
 #include "platform/graphics/KitDraw.h"
+#include "shell/TextEntryDraw.h"
 #include "platform/graphics/KitGraph.h"
 #include "platform/graphics/KitMask.h"
 #include "save/SaveManager.h"
@@ -386,7 +387,9 @@ void Game_Scene::DrawScreen() {
         KitDraw_SetSampleMode(0);
 
         DrawFlash();
-        // The transition and the text-entry boxes follow the flash once they exist.
+        // The transition follows the flash once it exists.
+        DrawTrace("text entry");
+        Input_DrawTextEntries();
     }
     Debug_DrawStatus();
     KitDraw_SetBlendMode(0, 255);

@@ -1,5 +1,6 @@
 #include "shell/ServiceLinks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "picture/GraphicLoad.h"
 #include "picture/PictureCommand.h"
 #include "platform/PlatOs.h"
+#include "platform/audio/KitSound.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
+#include "shell/ShellGlobals.h"
 #include "text/EncodedText.h"
 #include "text/TextServices.h"
 
@@ -46,6 +49,16 @@ void ScriptClipboard(const std::string& utf8) { Plat_SetClipboardText(utf8); }
 // The player settings that copy every shown message to the clipboard.
 bool MessagesToClipboard() { return g_MainTextToClipBoard >= 1 && g_ClipBoardUse >= 1; }
 
+// The length of a sound file a script names (already checked to stay inside
+// the game folder): decoded once and let go.
+int32_t ScriptSoundLength(const std::string& path) {
+    const int handle = KitSound_LoadFile(g_BaseDir + path);
+    if (handle < 0) return -1;
+    const int64_t ms = KitSound_GetLengthTime(handle);
+    KitSound_Delete(handle);
+    return ms < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+}
+
 }  // namespace
 
 void Shell_LinkServices() {
@@ -56,6 +69,7 @@ void Shell_LinkServices() {
     g_CmdServices.messageBox = ScriptMessageBox;
     g_CmdServices.copyToClipboard = ScriptClipboard;
     g_CmdServices.messageToClipboard = MessagesToClipboard;
+    g_CmdServices.soundFileLength = ScriptSoundLength;
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
     Map_LinkServices();

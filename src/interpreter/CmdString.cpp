@@ -1,0 +1,387 @@
+// Command 122, the string operation: a source text (a literal, a string
+// variable or what the player types) turned by one of sixteen operations with
+// the target's text into the target's new value. Several operations reach the
+// disk: every path they take is a script's, so it must stay below the game
+// folder, and is joined to that folder rather than to the current one.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "catalog/MessageCatalog.h"
+#include "data/FileHandle.h"
+#include "data/FileHelpers.h"
+#include "data/PathResolve.h"
+#include "data/PathSafety.h"
+#include "data/TextEncoding.h"
+#include "data/TextUtil.h"
+#include "gamedata/CommonEventData.h"
+#include "gamedata/GameData.h"
+#include "interpreter/CmdServices.h"
+#include "interpreter/CmdVariable.h"
+#include "interpreter/CmdVariablePlus.h"
+#include "interpreter/Dispatch.h"
+#include "interpreter/GameInterpreter.h"
+#include "interpreter/GameVariables.h"
+#include "interpreter/ScriptPosition.h"
+#include "picture/GameScreen.h"
+#include "platform/KitKeyInput.h"
+#include "platform/TextFile.h"
+#include "shell/ErrorReporter.h"
+#include "shell/GameSystem.h"
+#include "shell/ShellGlobals.h"
+#include "text/EncodedText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kIndirectTarget = 1 << 4;
+constexpr int32_t kEntryCancel = 1 << 12;
+constexpr int32_t kEntryStartsWithTarget = 1 << 13;
+constexpr int32_t kVariant = 1 << 18;
+
+// Files a script reads whole (or as Base64) are bounded, so a huge file named
+// by a script reads as missing instead of exhausting memory.
+constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
+
+const std::string kEncodedBackslash = "\x01\x02\x01";
+const std::string kNotFound = "<<NotFound>>";
+const std::string kBom = "\xEF\xBB\xBF";
+
+const char* OutsideTestOnly() {
+    return Msg_Translate("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。");
+}
+const char* Outside() { return Msg_Translate("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"); }
+
+bool Utf8Game() { return g_GameData.stringsUtf8 != 0; }
+
+// Byte length of the character at pos: an encoded run (0x01, L) is L + 1
+// bytes; otherwise the UTF-8 sequence its lead byte announces; -1 for a byte
+// that cannot start one.
+int CharBytes(const std::string& s, size_t pos) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b == 0x01 && pos + 1 < s.size()) return static_cast<unsigned char>(s[pos + 1]) + 1;
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    return -1;
+}
+
+bool HasOutsideMarks(const std::string& path) {
+    return path.find(':') != std::string::npos || path.find("..") != std::string::npos;
+}
+
+// The refusal of a path that could leave the game folder: reported in test
+// play only. The strict check covers what ':' and ".." miss (a leading
+// separator, "." components, network paths).
+bool RefusePath(const std::string& path) {
+    if (!HasOutsideMarks(path) && Path_IsSafeRelative(path, 1)) return false;
+    if (g_TestPlay) Err_Report(true, OutsideTestOnly(), Outside(), Interp_DescribeLocation());
+    return true;
+}
+
+// A checked relative path as the disk spells it below the game folder.
+std::string InGameFolder(const std::string& relative) { return Path_ResolveCase(g_BaseDir + Path_Normalize(relative)); }
+
+bool ReadGameFile(const std::string& relative, std::vector<uint8_t>& bytes) {
+    return File_ReadWhole(g_BaseDir + Path_Normalize(relative), bytes, kMaxFileBytes);
+}
+
+std::string Query(Game_Interpreter& in, const std::string& s, bool* handled) {
+    auto starts = [&](const char* key) { return s.rfind(key, 0) == 0; };
+    auto arg = [&](const char* key) { return s.substr(std::char_traits<char>::length(key)); };
+    *handled = true;
+    if (starts("<<GET_SOUNDTIME>>")) {
+        const std::string path = arg("<<GET_SOUNDTIME>>");
+        if (HasOutsideMarks(path) || !Path_IsSafeRelative(path, 1) || !g_CmdServices.soundFileLength) return "-1";
+        return std::to_string(g_CmdServices.soundFileLength(Path_Normalize(path)));
+    }
+    if (starts("<<GET_FILE_EXIST>>")) {
+        const std::string path = arg("<<GET_FILE_EXIST>>");
+        if (HasOutsideMarks(path) || !Path_IsSafeRelative(path, 1)) return "0";
+        return File_Exists(g_BaseDir + Path_Normalize(path)) ? "1" : "0";
+    }
+    if (starts("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
+        const std::string name = arg("<<GET_MAPEVENT_ID_FROM_NAME>>");
+        return std::to_string(g_CmdServices.mapEventIdFromName ? g_CmdServices.mapEventIdFromName(name) : -1);
+    }
+    std::string out;
+    if (starts("<<GET_MAPEVENT_NAME_FROM_ID>>")) {
+        const int32_t id = Cmd_Atoi(arg("<<GET_MAPEVENT_NAME_FROM_ID>>"));
+        return g_CmdServices.mapEventName && g_CmdServices.mapEventName(id, &out) ? out : kNotFound;
+    }
+    if (starts("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {
+        const auto it = g_CommonEventNameMap.find(arg("<<GET_COMMONEVENT_ID_FROM_NAME>>"));
+        return it == g_CommonEventNameMap.end() ? "-1" : std::to_string(it->second);
+    }
+    if (starts("<<GET_FILENAME_FROM_PICTURE>>")) {
+        const int32_t n = Cmd_Atoi(arg("<<GET_FILENAME_FROM_PICTURE>>"));
+        return g_CmdServices.pictureText && g_CmdServices.pictureText(n, &out) ? out : kNotFound;
+    }
+    if (starts("<<GET_TILE_FILENAME>>")) {
+        const int32_t n = Cmd_Atoi(arg("<<GET_TILE_FILENAME>>"));
+        return n >= 0 && n <= 31 && g_CmdServices.tileFileName && g_CmdServices.tileFileName(n, &out) ? out
+                                                                                                       : kNotFound;
+    }
+    if (starts("<<GET_MAPEV_FILENAME>>")) {
+        const int32_t id = Cmd_Atoi(arg("<<GET_MAPEV_FILENAME>>"));
+        return g_CmdServices.mapEventGraphic && g_CmdServices.mapEventGraphic(id, &out) ? out : kNotFound;
+    }
+    if (starts("<<GET_STRING_WIDTH_COUNT>>")) {
+        std::string text = Text_ReplaceAll(arg("<<GET_STRING_WIDTH_COUNT>>"), kEncodedBackslash, "X");
+        text = Text_ReplaceAll(text, "\\", "X");
+        text = Cmd_StripCodes(Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId));
+        text = Text_ReplaceAll(Text_ReplaceAll(text, "\r\n", ""), "\n", "");
+        return std::to_string(Text_Utf8DisplayWidth(text));
+    }
+    *handled = false;
+    return s;
+}
+
+// Operation 5: a query, or the text of a file. False when the path is
+// refused (nothing is stored then).
+bool ReadFileText(Game_Interpreter& in, std::string& s) {
+    s = Text_RestoreCodes(s);
+    if (s.rfind("<<", 0) == 0) {
+        bool handled = false;
+        std::string answer = Query(in, s, &handled);
+        if (handled) {
+            s = std::move(answer);
+            return true;
+        }
+    }
+    if (RefusePath(s)) return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadGameFile(s, bytes)) {
+        s = "<NoFile>";
+        return true;
+    }
+    s.assign(bytes.begin(), bytes.end());
+    const int mode = in.currentCommand->intArgs.size() >= 5 ? in.Arg(4) : 0;
+    const bool codePageWanted = mode == 2 || (mode == 0 && !Text_IsValidUtf8(s.c_str()));
+    const bool hasBom = s.rfind(kBom, 0) == 0;
+    if (!Utf8Game() || (!hasBom && codePageWanted)) s = Text_CodePageToUtf8(s, Text_DataLocale());
+    if (s.rfind(kBom, 0) == 0) s.erase(0, kBom.size());
+    return true;
+}
+
+bool Base64File(std::string& s) {
+    s = Text_RestoreCodes(s);
+    if (RefusePath(s)) return false;
+    std::vector<uint8_t> bytes;
+    s = ReadGameFile(s, bytes) ? Text_Base64Encode(bytes.data(), bytes.size()) : "<NoFile>";
+    return true;
+}
+
+bool UpperContains(const std::string& upper, const char* what) { return upper.find(what) != std::string::npos; }
+
+// Operation 6: C written to the file named by S (CR LF line ends, through a
+// temporary file renamed into place).
+void WriteFile(Game_Interpreter& in, const std::string& s, const std::string& c) {
+    if (s.empty()) {
+        if (g_TestPlay)
+            Err_Report(true, Msg_Translate("[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
+                       Interp_DescribeLocation(), "");
+        return;
+    }
+    if (HasOutsideMarks(s)) {
+        if (g_TestPlay)
+            Err_Report(true, OutsideTestOnly(), Outside(), Interp_DescribeLocation());
+        return;
+    }
+    const std::string p = Text_RestoreCodes(s);
+    if (HasOutsideMarks(p) || !Path_IsSafeRelative(p, 1)) {
+        Err_Report(true, Outside(), s, Interp_DescribeLocation());
+        return;
+    }
+    // Refused before any folder is made, so a refused write leaves no trace.
+    std::string upper = p;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    if ((UpperContains(upper, "BASICDATA\\") || UpperContains(upper, "BASICDATA/")) &&
+        (UpperContains(upper, ".DAT") || UpperContains(upper, ".PROJECT"))) {
+        Err_Report(true, Msg_Translate("【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
+                   p, Interp_DescribeLocation());
+        return;
+    }
+    Path_CreateParentDirs(Path_Normalize(p), g_BaseDir);
+    std::string text = Text_RestoreCodes(c);
+    if (!Utf8Game()) text = Text_Utf8ToCodePage(text, Text_DataLocale());
+    if (in.currentCommand->intArgs.size() >= 5 && in.Arg(4) == 1 && text.rfind(kBom, 0) != 0) text = kBom + text;
+    if (!Txt_WriteCrLf(InGameFolder(p), text))
+        Err_Report(true, Msg_Translate("【テキスト出力】 ファイルを出力できませんでした。"),
+                   Msg_Translate("フォルダが存在しないか、アクセス制限されている可能性があります"), p);
+}
+
+// Operation 7: the names in a folder, one a line. False when nothing is stored.
+bool ListFolder(std::string& s) {
+    s = Text_RestoreCodes(s);
+    if (!s.empty() && (HasOutsideMarks(s) || !Path_IsSafeRelative(s, 1))) {
+        if (g_TestPlay) Err_Report(true, OutsideTestOnly(), s, Interp_DescribeLocation());
+        return false;
+    }
+    const std::string folder = s.empty() ? g_BaseDir : InGameFolder(s);
+    std::error_code ec;
+    if (!s.empty() && !fs::exists(folder, ec)) {
+        Err_Report(true, Msg_Translate("【文字列操作】指定されたフォルダが存在しません。"), s, Interp_DescribeLocation());
+        return false;
+    }
+    if (!fs::is_directory(folder, ec)) {
+        s = "<<ERROR>>";
+        return true;
+    }
+    std::string list;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!list.empty()) list += '\n';
+        list += it->path().filename().string();
+    }
+    s = std::move(list);
+    return true;
+}
+
+// Writes the rest of a split source back where it came from.
+void WriteBack(Game_Interpreter& in, int source, bool byErrorText, const std::string& rest) {
+    const int32_t code = in.Arg(3);
+    if (source == 1) {
+        in.StoreString(code, rest);
+    } else if (source == 2) {
+        const bool viaValue = byErrorText ? in.ReadStringArg(code) == "<<ERROR>>" : Var_IsNumeric(code);
+        in.StoreString(viaValue ? in.ReadIntArg(code) : code, rest);
+    }
+}
+
+// Source 3: opens the keyboard entry. False while another entry is open.
+bool OpenTextEntry(Game_Interpreter& in, int32_t options, int32_t target, const std::string& c) {
+    if (g_System.textEntryActive) return false;
+    g_System.textEntryActive = 1;
+    g_Screen.textEntryState = 1;
+    KitKeyInput_SetUseIme(1);
+    int64_t length = in.ReadIntArg(in.Arg(3));
+    if (g_GameData.Value(VAL_DATA_VERSION) < 230 || !Utf8Game()) length = length * 3 / 2;
+    length = std::clamp<int64_t>(length, 4, 5000);
+    const int handle = KitKeyInput_Create(static_cast<int>(length), (options & kEntryCancel) ? 1 : 0, 0, 0, 0, 0);
+    in.textEntry = handle;
+    in.textEntryNoCancel = (options & kEntryCancel) ? 0 : 1;
+    KitKeyInput_Activate(handle);
+    if (options & kEntryStartsWithTarget)
+        KitKeyInput_SetText(handle, Text_ReplaceAll(in.ReadStringArg(target), kEncodedBackslash, "\\").c_str());
+    in.textEntryTarget = target;
+    in.textEntryText = c;
+    return true;
+}
+
+bool OperateString(Game_Interpreter& in) {
+    const int32_t options = in.Arg(2);
+    const int32_t target = (options & kIndirectTarget) ? in.ReadIntArg(in.Arg(1)) : in.Arg(1);
+    const int op = (options >> 8) & 15;
+    const bool variant = (options & kVariant) != 0;
+    const bool readsTarget = !variant && (op == 1 || op == 6 || op == 8 || op == 9 || op == 10 || op == 11 || op == 15);
+    std::string c = readsTarget ? in.ReadStringArg(target) : std::string();
+
+    const int source = options & 15;
+    std::string s;
+    switch (source) {
+        case 0: s = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId); break;
+        case 1: s = in.ReadStringArg(in.Arg(3)); break;
+        case 2: {
+            const int32_t code = in.Arg(3);
+            s = in.ReadStringArg(Var_IsNumeric(code) ? in.ReadIntArg(code) : code);
+            break;
+        }
+        case 3:
+            if (!OpenTextEntry(in, options, target, c)) return false;
+            c.clear();
+            break;
+        default: break;
+    }
+
+    if (variant && op == 0) {
+        s = Cmd_StripCodes(s);
+    } else if (variant && op == 1) {
+        size_t last = 0;
+        for (size_t pos = 0; pos < s.size();) {
+            last = pos;
+            const int n = CharBytes(s, pos);
+            pos += n > 0 ? static_cast<size_t>(n) : 1;
+        }
+        if (!s.empty()) {
+            WriteBack(in, source, true, s.substr(0, last));
+            s = s.substr(last);
+        }
+    } else if (variant) {
+        // Every other operation with the modifier is the plain copy.
+    } else {
+        switch (op) {
+            case 2:
+            case 3: {
+                s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+                const int p = Cmd_FindSkippingCodes(s, "\n");
+                const std::string rest = p < 0 ? std::string() : s.substr(static_cast<size_t>(p) + 1);
+                if (p >= 0) s.resize(static_cast<size_t>(p));
+                if (op == 3) WriteBack(in, source, false, rest);
+                break;
+            }
+            case 4: {
+                int n = s.empty() ? 0 : CharBytes(s, 0);
+                if (n < 0) {
+                    Err_Report(true,
+                               Msg_Translate("【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
+                               s, Interp_DescribeLocation());
+                    n = 1;
+                }
+                n = std::min<int>(n, static_cast<int>(s.size()));
+                WriteBack(in, source, true, s.substr(static_cast<size_t>(n)));
+                s.resize(static_cast<size_t>(n));
+                break;
+            }
+            case 5:
+                if (!ReadFileText(in, s)) return true;
+                break;
+            case 6:
+                WriteFile(in, s, c);
+                return true;
+            case 7:
+                if (!ListFolder(s)) return true;
+                break;
+            case 8:
+                for (int p; !s.empty() && (p = Cmd_FindSkippingCodes(c, s, 0)) >= 0;)
+                    c.erase(static_cast<size_t>(p), s.size());
+                s.clear();
+                break;
+            case 9: {
+                const std::string r = Cmd_ExpandCodes(in.StringArg(1), in.eventId, in.commonEventId, in.mapId);
+                for (int p = 0; !s.empty() && (p = Cmd_FindSkippingCodes(c, s, p)) >= 0;) {
+                    c.replace(static_cast<size_t>(p), s.size(), r);
+                    p += static_cast<int>(r.size());
+                }
+                s.clear();
+                break;
+            }
+            case 10:
+            case 11: {
+                s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+                const int p = Cmd_FindSkippingCodes(c, s, 0);
+                if (p < 0) c = kNotFound;
+                else if (op == 10) c.resize(static_cast<size_t>(p));
+                else c.erase(0, static_cast<size_t>(p) + s.size());
+                s.clear();
+                break;
+            }
+            case 14:
+                if (!Base64File(s)) return true;
+                break;
+            default: break;  // 0, 1, 12, 13, 15: the tail joins C and S
+        }
+    }
+
+    s = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
+    const std::string r = c + s;
+    if (Var_IsNumeric(target)) in.StoreInt(target, Cmd_Atoi(r));
+    else in.StoreString(target, r);
+    return true;
+}
+
+}  // namespace
+
+void Interp_RegisterStringCommand() { Interp_RegisterCommand(122, OperateString, CMD_RESULT); }
