@@ -27,5 +27,3 @@ void Sound_PlaySE(int number) {
 }
 
 void Sound_DeleteAll() {}
-void Midi_EnsureInstance() {}
-void Midi_ClearList() {}

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "sound/MidiBridge.h"
+
 // The sound manager: BGM (kind 0), BGS (1) and SE (2) from the system
 // database's sound lists or by file name. Nothing is heard yet: every request
 // is recorded in `played` ("kind:entry") so the shell's calls can be checked.
@@ -30,6 +32,3 @@ void Sound_PlaySE(int number);
 
 // Deletes every kit sound.
 void Sound_DeleteAll();
-// The MIDI bridge: no MIDI library on this platform yet.
-void Midi_EnsureInstance();
-void Midi_ClearList();

@@ -1,0 +1,210 @@
+#include "platform/midi/KitMidi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/audio/KitSound.h"
+#include "platform/PlatTestSupport.h"
+#include "platform/midi/MidiTestFiles.h"
+
+using namespace midi_test;
+
+namespace {
+
+// The small SoundFont keeps the tests quick; any other found one does too.
+std::string TestSoundFont() {
+    if (std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) return "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    return KitMidi_FindSoundFont("");
+}
+
+class KitMidiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string sf = TestSoundFont();
+        if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed (timgm6mb-soundfont)";
+        std::string error;
+        ASSERT_EQ(KitMidi_Open(sf, &error), 0) << error;
+    }
+    void TearDown() override { KitMidi_Close(); }
+
+    // Mixes `ms` of sound and gives it back (stereo, interleaved).
+    static std::vector<float> Pull(int ms) {
+        std::vector<float> out(size_t(KitSound_GetMixRate()) * ms / 1000 * 2);
+        for (size_t done = 0; done < out.size(); done += 960 * 2) {
+            Plat_SoundPull(out.data() + done, int(std::min<size_t>(960, (out.size() - done) / 2)));
+        }
+        return out;
+    }
+    static double Rms(const std::vector<float>& s) {
+        double sum = 0;
+        for (float x : s) sum += double(x) * x;
+        return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+    }
+    // Upward zero crossings of the left channel per second: the pitch of a pure tone.
+    static double Crossings(const std::vector<float>& s) {
+        int n = 0;
+        for (size_t i = 2; i < s.size(); i += 2)
+            if (s[i - 2] <= 0 && s[i] > 0) ++n;
+        return n * double(KitSound_GetMixRate()) / double(s.size() / 2);
+    }
+    static int32_t Field(const void* record, int offset) {
+        int32_t v;
+        std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, 4);
+        return v;
+    }
+    static int PositionMs() {
+        uint8_t rec[20];
+        EXPECT_EQ(KitMidi_GetPlayerStatus(rec, 20), 0);
+        return Field(rec, 8);
+    }
+    static void Add(int id, const std::vector<uint8_t>& f) {
+        std::string error;
+        ASSERT_EQ(KitMidi_AddListFromMemory(f.data(), f.size(), id, &error), 0) << error;
+    }
+};
+
+constexpr double kSilent = 1e-6;
+constexpr double kAudible = 1e-3;
+
+TEST_F(KitMidiTest, PlaysIntoTheMixerAndStopsSilent) {
+    Add(1, OneNote(60, 9600, 0));
+    EXPECT_LT(Rms(Pull(100)), kSilent);
+    KitMidi_SetMasterVolume(0);
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    EXPECT_GT(Rms(Pull(300)), kAudible);
+    KitMidi_Stop();
+    EXPECT_LT(Rms(Pull(100)), kSilent);  // no note hangs on after a stop
+    EXPECT_EQ(KitMidi_Play(2, 0, 0), -1);  // nothing under that id
+    EXPECT_LT(Rms(Pull(100)), kSilent);
+}
+
+TEST_F(KitMidiTest, PauseIsSilentAndRestartGoesOnFromThePosition) {
+    Add(1, OneNote(60, 9600, 0));
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(500);
+    ASSERT_EQ(KitMidi_Pause(), 0);
+    int paused = PositionMs();
+    EXPECT_NEAR(paused, 500, 30);
+    EXPECT_LT(Rms(Pull(300)), kSilent);
+    EXPECT_EQ(PositionMs(), paused);
+    ASSERT_EQ(KitMidi_Restart(), 0);
+    Pull(200);
+    EXPECT_NEAR(PositionMs(), paused + 200, 30);
+    // The paused note was released: the position goes on, the sound starts with the next note.
+}
+
+TEST_F(KitMidiTest, MasterVolumeScalesTheOutput) {
+    Add(1, OneNote(60, 9600, 0));
+    KitMidi_SetMasterVolume(0);
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(200);
+    double full = Rms(Pull(200));
+    KitMidi_SetMasterVolume(-127);
+    EXPECT_LT(Rms(Pull(200)), kSilent);
+    KitMidi_SetMasterVolume(-64);  // a shade under half the amplitude
+    double half = Rms(Pull(200));
+    EXPECT_GT(half, full * 0.3);
+    EXPECT_LT(half, full * 0.7);
+}
+
+TEST_F(KitMidiTest, KeyShiftMovesEveryChannelButTheDrums) {
+    // A held A4 (440 Hz) on the flute, near enough a pure tone to count its crossings.
+    Add(1, OneNote(69, 9600, 0, 73));
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(200);
+    double plain = Crossings(Pull(500));
+    ASSERT_EQ(KitMidi_Play(1, 0, 12), 0);
+    Pull(200);
+    double up = Crossings(Pull(500));
+    EXPECT_NEAR(up / plain, 2.0, 0.2) << plain << " " << up;
+    ASSERT_EQ(KitMidi_Play(1, 0, -12), 0);
+    Pull(200);
+    EXPECT_NEAR(Crossings(Pull(500)) / plain, 0.5, 0.1);
+
+    // A drum note played with and without a shift sounds the same.
+    Add(2, OneNote(38, 9600, 0, 0, 9));
+    ASSERT_EQ(KitMidi_Play(2, 0, 0), 0);
+    std::vector<float> drum = Pull(300);
+    ASSERT_EQ(KitMidi_Play(2, 0, 7), 0);
+    std::vector<float> drumShifted = Pull(300);
+    ASSERT_GT(Rms(drum), kAudible);
+    EXPECT_NEAR(Rms(drumShifted), Rms(drum), Rms(drum) * 0.05);
+}
+
+TEST_F(KitMidiTest, PositionAndLengthFollowTheTempoMapAndTheMasterTempo) {
+    // Two beats at 120 bpm (1000 ms), then eight at 240 (2000 ms): 3000 ms in all.
+    Track t;
+    t.Tempo(0, 500000).Ev(0, {0x90, 60, 100}).Tempo(960, 250000).Ev(3840, {0x80, 60, 0}).End(0);
+    Add(4, File({t}, 480, 0));
+    uint8_t info[36];
+    ASSERT_EQ(KitMidi_GetSmfInformation(info, 36, 4), 0);
+    EXPECT_EQ(Field(info, 4), 3000);
+    EXPECT_EQ(KitMidi_GetSmfInformation(info, 36, 5), -1);
+    EXPECT_EQ(KitMidi_GetSmfInformation(info, 20, 4), -1);
+
+    ASSERT_EQ(KitMidi_Play(4, 0, 0), 0);
+    Pull(1500);  // one second at 120, then half a second at 240
+    EXPECT_NEAR(PositionMs(), 1500, 30);
+
+    ASSERT_EQ(KitMidi_Play(4, 1250, 0), 0);  // a start position in file time
+    Pull(100);
+    EXPECT_NEAR(PositionMs(), 1350, 30);
+
+    KitMidi_SetMasterTempo(2.0f);  // twice as fast: file time runs at double speed
+    ASSERT_EQ(KitMidi_Play(4, 0, 0), 0);
+    Pull(400);
+    EXPECT_NEAR(PositionMs(), 800, 30);
+    KitMidi_SetMasterTempo(1.0f);
+}
+
+TEST_F(KitMidiTest, PlaybackLoopsToTheTop) {
+    // A 300 ms note in a file of 500 ms: past the end it sounds again.
+    Add(1, OneNote(60, 288, 192));
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(450);
+    EXPECT_LT(Rms(Pull(40)), kAudible * 0.5);  // the note's release has died away before the end... or nearly
+    Pull(100);
+    EXPECT_GT(Rms(Pull(150)), kAudible);  // the second pass
+    EXPECT_LT(PositionMs(), 500);
+}
+
+TEST_F(KitMidiTest, DamagedFileIsRefusedAndTheListKeepsItsEntry) {
+    Add(3, OneNote(60, 960, 0));
+    std::vector<uint8_t> bad = OneNote(60, 960, 0);
+    bad.resize(bad.size() - 3);  // cut off the end of track; the chunk length now runs past the file
+    std::string error;
+    EXPECT_EQ(KitMidi_AddListFromMemory(bad.data(), bad.size(), 3, &error), -1);
+    EXPECT_FALSE(error.empty());
+    uint8_t info[36];
+    ASSERT_EQ(KitMidi_GetSmfInformation(info, 36, 3), 0);
+    EXPECT_EQ(Field(info, 4), 1000);
+    EXPECT_EQ(KitMidi_DeleteListItem(3), 0);
+    EXPECT_EQ(KitMidi_GetSmfInformation(info, 36, 3), -1);
+    EXPECT_EQ(KitMidi_Play(3, 0, 0), -1);
+}
+
+TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
+    const std::filesystem::path dir = PlatTempDir("midi_soundfont");
+    std::FILE* f = std::fopen((dir / "Music.SF2").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const char* old = std::getenv("VORN_SOUNDFONT");
+    std::string saved = old ? old : "";
+    unsetenv("VORN_SOUNDFONT");
+    EXPECT_EQ(KitMidi_FindSoundFont(dir.string()), (dir / "Music.SF2").string());
+    setenv("VORN_SOUNDFONT", (dir / "Music.SF2").c_str(), 1);
+    EXPECT_EQ(KitMidi_FindSoundFont(""), (dir / "Music.SF2").string());
+    if (old) setenv("VORN_SOUNDFONT", saved.c_str(), 1);
+    else unsetenv("VORN_SOUNDFONT");
+    std::string error;
+    EXPECT_EQ(KitMidi_Open((dir / "Music.SF2").string(), &error), -1);  // an empty file is no SoundFont
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(KitMidi_IsOpen());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
