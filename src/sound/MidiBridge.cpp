@@ -12,7 +12,7 @@
 #include "shell/ErrorReporter.h"
 #include "shell/ShellGlobals.h"
 
-Midi_EntryPoints g_MidiEntries;
+Midi_Player g_MidiPlayer;
 int g_MidiLibrary = 0;
 
 namespace {
@@ -23,12 +23,6 @@ std::unique_ptr<Midi_Instance> g_MidiInstance;
 // The entry points over our own player. The constant arguments (the play
 // option, the registration flag, the fades) are accepted and not needed.
 int EntryOpenDevice(int, int) { return KitMidi_IsOpen() ? 0 : -1; }
-int EntryAddListFromMemory(const void* image, int size, int, int id) {
-    if (size < 0) return -1;
-    return KitMidi_AddListFromMemory(image, size_t(size), id);
-}
-int EntryPlay(int, int id, int start, int, int keyShift) { return KitMidi_Play(id, start, keyShift); }
-int EntryStop(int) { return KitMidi_Stop(); }
 
 }  // namespace
 
@@ -46,24 +40,26 @@ bool Midi_LoadLibrary(const std::string& gameFolder, std::string* reason) {
         if (reason) *reason = error + "; install the package timgm6mb-soundfont or name another in VORN_SOUNDFONT.";
         return false;
     }
-    g_MidiEntries.OpenDevice = EntryOpenDevice;
-    g_MidiEntries.AddListFromMemory = EntryAddListFromMemory;
-    g_MidiEntries.DeleteListItem = KitMidi_DeleteListItem;
-    g_MidiEntries.ClearList = KitMidi_ClearList;
-    g_MidiEntries.Play = EntryPlay;
-    g_MidiEntries.Stop = EntryStop;
-    g_MidiEntries.Pause = KitMidi_Pause;
-    g_MidiEntries.Restart = KitMidi_Restart;
-    g_MidiEntries.SetMasterVolume = KitMidi_SetMasterVolume;
-    g_MidiEntries.SetMasterTempo = KitMidi_SetMasterTempo;
-    g_MidiEntries.GetPlayerStatus = KitMidi_GetPlayerStatus;
-    g_MidiEntries.GetSmfInformation = KitMidi_GetSmfInformation;
+    g_MidiPlayer.play = [](int, int id, int start, int, int keyShift) { KitMidi_Play(id, start, keyShift); };
+    g_MidiPlayer.stop = [](int) { KitMidi_Stop(); };
+    g_MidiPlayer.pause = [] { KitMidi_Pause(); };
+    g_MidiPlayer.restart = [] { KitMidi_Restart(); };
+    g_MidiPlayer.setMasterVolume = [](int level) { KitMidi_SetMasterVolume(level); };
+    g_MidiPlayer.setMasterTempo = [](float factor) { KitMidi_SetMasterTempo(factor); };
+    g_MidiPlayer.addListFromMemory = [](const void* image, size_t size, int, int id) {
+        KitMidi_AddListFromMemory(image, size, id);
+    };
+    g_MidiPlayer.deleteListItem = [](int id) { KitMidi_DeleteListItem(id); };
+    g_MidiPlayer.clearList = [] { KitMidi_ClearList(); };
+    g_MidiPlayer.openDevice = EntryOpenDevice;
+    g_MidiPlayer.getPlayerStatus = KitMidi_GetPlayerStatus;
+    g_MidiPlayer.getSmfInformation = KitMidi_GetSmfInformation;
     g_MidiLibrary = 1;
     return true;
 }
 
 void Midi_UnloadLibrary() {
-    g_MidiEntries = Midi_EntryPoints{};
+    g_MidiPlayer = Midi_Player{};
     g_MidiLibrary = 0;
     g_MidiInstance.reset();
     KitMidi_Close();
@@ -74,50 +70,50 @@ void Midi_EnsureInstance() {
 }
 
 void Midi_ClearList() {
-    if (g_MidiEntries.ClearList) g_MidiEntries.ClearList();
+    if (g_MidiPlayer.clearList) g_MidiPlayer.clearList();
 }
 
 void Midi_OpenDevice(int device) {
     Midi_EnsureInstance();
-    if (g_MidiEntries.OpenDevice) g_MidiEntries.OpenDevice(device, 0);
+    if (g_MidiPlayer.openDevice) g_MidiPlayer.openDevice(device, 0);
 }
-void Midi_AddListFromMemory(const void* image, int size, int id) {
+void Midi_AddListFromMemory(const void* image, size_t size, int id) {
     Midi_EnsureInstance();
-    if (g_MidiEntries.AddListFromMemory) g_MidiEntries.AddListFromMemory(image, size, 1, id);
+    if (g_MidiPlayer.addListFromMemory) g_MidiPlayer.addListFromMemory(image, size, 1, id);
 }
 void Midi_DeleteListItem(int id) {
     Midi_EnsureInstance();
-    if (g_MidiEntries.DeleteListItem) g_MidiEntries.DeleteListItem(id);
+    if (g_MidiPlayer.deleteListItem) g_MidiPlayer.deleteListItem(id);
 }
 void Midi_Play(int id, int startMs, int keyShift) {
     Midi_EnsureInstance();
-    if (g_MidiEntries.Play) g_MidiEntries.Play(1, id, startMs, 0, keyShift);
+    if (g_MidiPlayer.play) g_MidiPlayer.play(1, id, startMs, 0, keyShift);
 }
 void Midi_Stop() {
     Midi_EnsureInstance();
-    if (g_MidiEntries.Stop) g_MidiEntries.Stop(0);
+    if (g_MidiPlayer.stop) g_MidiPlayer.stop(0);
 }
 void Midi_Pause() {
     Midi_EnsureInstance();
-    if (g_MidiEntries.Pause) g_MidiEntries.Pause();
+    if (g_MidiPlayer.pause) g_MidiPlayer.pause();
 }
 void Midi_Restart() {
     Midi_EnsureInstance();
-    if (g_MidiEntries.Restart) g_MidiEntries.Restart();
+    if (g_MidiPlayer.restart) g_MidiPlayer.restart();
 }
 void Midi_SetMasterVolume(int volume) {
     Midi_EnsureInstance();
-    if (g_MidiEntries.SetMasterVolume) g_MidiEntries.SetMasterVolume(volume);
+    if (g_MidiPlayer.setMasterVolume) g_MidiPlayer.setMasterVolume(volume);
 }
 void Midi_SetMasterTempo(float tempo) {
     Midi_EnsureInstance();
-    if (g_MidiEntries.SetMasterTempo) g_MidiEntries.SetMasterTempo(tempo);
+    if (g_MidiPlayer.setMasterTempo) g_MidiPlayer.setMasterTempo(tempo);
 }
 
 int Midi_GetPosition() {
     Midi_EnsureInstance();
     uint8_t record[20] = {};
-    if (g_MidiEntries.GetPlayerStatus) g_MidiEntries.GetPlayerStatus(record, sizeof record);
+    if (g_MidiPlayer.getPlayerStatus) g_MidiPlayer.getPlayerStatus(record, sizeof record);
     int32_t v;
     std::memcpy(&v, record + 8, 4);
     return v;
@@ -126,7 +122,7 @@ int Midi_GetPosition() {
 int Midi_GetLength(int listId) {
     Midi_EnsureInstance();
     uint8_t record[36] = {};
-    if (g_MidiEntries.GetSmfInformation) g_MidiEntries.GetSmfInformation(record, sizeof record, listId);
+    if (g_MidiPlayer.getSmfInformation) g_MidiPlayer.getSmfInformation(record, sizeof record, listId);
     int32_t v;
     std::memcpy(&v, record + 4, 4);
     return v;
@@ -157,10 +153,10 @@ void Midi_PreloadBgmList(int fixedCount, const std::function<std::string(int)>& 
             int64_t size = File_GetSize(path);
             // A MIDI file is small; anything past this is not worth holding.
             if (size > 0 && size <= 64 * 1024 * 1024) {
-                std::vector<uint8_t> image(size_t(size));
+                std::vector<uint8_t> image(static_cast<size_t>(size));
                 int64_t got = File_Read(image.data(), image.size(), handle);
                 KitHandle_Close(handle);
-                if (got == size) Midi_AddListFromMemory(image.data(), int(size), n + 1);
+                if (got == size) Midi_AddListFromMemory(image.data(), image.size(), n + 1);
             } else {
                 KitHandle_Close(handle);
             }

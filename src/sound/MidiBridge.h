@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,21 +10,21 @@
 // operation is a silent no-op. On this platform the player is our own FluidSynth
 // player (platform/midi/KitMidi.h); loading it means finding and loading a
 // General MIDI SoundFont.
-struct Midi_EntryPoints {
-    int (*OpenDevice)(int device, int flag) = nullptr;
-    int (*AddListFromMemory)(const void* image, int size, int flag, int id) = nullptr;
-    int (*DeleteListItem)(int id) = nullptr;
-    int (*ClearList)() = nullptr;
-    int (*Play)(int option, int id, int start, int fadeInMs, int keyShift) = nullptr;
-    int (*Stop)(int fadeOutMs) = nullptr;
-    int (*Pause)() = nullptr;
-    int (*Restart)() = nullptr;
-    int (*SetMasterVolume)(int volume) = nullptr;
-    int (*SetMasterTempo)(float tempo) = nullptr;
-    int (*GetPlayerStatus)(void* record, int size) = nullptr;
-    int (*GetSmfInformation)(void* record, int size, int id) = nullptr;
+struct Midi_Player {
+    void (*play)(int option, int listId, int startMs, int fadeMs, int keyShift) = nullptr;
+    void (*stop)(int fadeMs) = nullptr;
+    void (*pause)() = nullptr;
+    void (*restart)() = nullptr;
+    void (*setMasterVolume)(int level) = nullptr;  // -127..0
+    void (*setMasterTempo)(float factor) = nullptr;
+    void (*addListFromMemory)(const void* image, size_t size, int option, int listId) = nullptr;
+    void (*deleteListItem)(int listId) = nullptr;
+    void (*clearList)() = nullptr;
+    int (*openDevice)(int device, int flag) = nullptr;
+    int (*getPlayerStatus)(void* record, int size) = nullptr;
+    int (*getSmfInformation)(void* record, int size, int listId) = nullptr;
 };
-extern Midi_EntryPoints g_MidiEntries;
+extern Midi_Player g_MidiPlayer;
 // 1 while the player is loaded, 0 when it is not (the game does not use MIDI,
 // or no SoundFont was found).
 extern int g_MidiLibrary;
@@ -46,7 +47,7 @@ void Midi_ClearList();
 // the master volume is in 1/127 steps of the full level, 0 full and -127
 // silent; the tempo is a multiplier (pitch percent x 0.01).
 void Midi_OpenDevice(int device);
-void Midi_AddListFromMemory(const void* image, int size, int id);
+void Midi_AddListFromMemory(const void* image, size_t size, int listId);
 void Midi_DeleteListItem(int id);
 void Midi_Play(int id, int startMs, int keyShift);
 void Midi_Stop();

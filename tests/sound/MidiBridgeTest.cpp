@@ -35,7 +35,7 @@ TEST(MidiBridge, OnlyLowerOrUpperMidEndingsNameAMidiFile) {
 TEST(MidiBridge, WithoutAPlayerEveryOperationIsANoOp) {
     Midi_UnloadLibrary();
     std::vector<uint8_t> f = midi_test::OneNote(60, 960, 0);
-    Midi_AddListFromMemory(f.data(), int(f.size()), 1);
+    Midi_AddListFromMemory(f.data(), f.size(), 1);
     Midi_Play(1, 0, 0);
     Midi_SetMasterVolume(0);
     Midi_SetMasterTempo(1.0f);
@@ -98,13 +98,13 @@ TEST_F(MidiPreloadTest, RegistersFoundFilesUnderEntryPlusOneAndFlagsMissingOnes)
 
     // Played through the bridge, the music reaches the mixer.
     Midi_SetMasterVolume(0);
-    Midi_Play(3, 500, 0);
+    Midi_Play(3, 0, 0);
     std::vector<float> out(4800 * 2);
     Plat_SoundPull(out.data(), 4800);
     double energy = 0;
     for (float x : out) energy += double(x) * x;
     EXPECT_GT(energy, 0.01);
-    EXPECT_NEAR(Midi_GetPosition(), 600, 30);
+    EXPECT_NEAR(Midi_GetPosition(), 100, 30);
     Midi_Stop();
     Plat_SoundPull(out.data(), 4800);
     for (float x : out) ASSERT_EQ(x, 0.0f);

@@ -230,7 +230,14 @@ int KitMidi_Play(int id, int64_t startMs, int keyShift) {
         return -1;
     }
     int64_t tick = file.info.MsToTicks(startMs);
-    if (tick > 0 && tick < file.info.totalTicks) fluid_player_seek(m->player, int(tick));
+    if (tick > 0 && tick < file.info.totalTicks) {
+        // The player reads the file at its first step and refuses a seek before
+        // that: one short step (its sound dropped), then the seek, whose notes
+        // are silenced.
+        fluid_synth_write_float(m->synth, 64, m->left, 0, 1, m->right, 0, 1);
+        fluid_player_seek(m->player, int(tick));
+        SilenceAll(m->synth);
+    }
     m->playingId = id;
     m->playingInfo = &file.info;
     return 0;

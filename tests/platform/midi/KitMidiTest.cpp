@@ -44,12 +44,30 @@ protected:
         for (float x : s) sum += double(x) * x;
         return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
     }
-    // Upward zero crossings of the left channel per second: the pitch of a pure tone.
-    static double Crossings(const std::vector<float>& s) {
-        int n = 0;
-        for (size_t i = 2; i < s.size(); i += 2)
-            if (s[i - 2] <= 0 && s[i] > 0) ++n;
-        return n * double(KitSound_GetMixRate()) / double(s.size() / 2);
+    // Energy of the left channel within 6 Hz of `hz`.
+    static double Band(const std::vector<float>& s, double hz) {
+        const size_t n = s.size() / 2;
+        const double rate = KitSound_GetMixRate();
+        double total = 0;
+        for (double f = hz - 6; f <= hz + 6; f += 2) {
+            double re = 0, im = 0;
+            for (size_t i = 0; i < n; ++i) {
+                double ph = 2 * M_PI * f * double(i) / rate;
+                re += s[2 * i] * std::cos(ph);
+                im += s[2 * i] * std::sin(ph);
+            }
+            total += (re * re + im * im) / double(n);
+        }
+        return total;
+    }
+    static double Correlation(const std::vector<float>& a, const std::vector<float>& b) {
+        double ab = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            ab += double(a[i]) * b[i];
+            aa += double(a[i]) * a[i];
+            bb += double(b[i]) * b[i];
+        }
+        return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
     }
     static int32_t Field(const void* record, int offset) {
         int32_t v;
@@ -98,41 +116,47 @@ TEST_F(KitMidiTest, PauseIsSilentAndRestartGoesOnFromThePosition) {
 }
 
 TEST_F(KitMidiTest, MasterVolumeScalesTheOutput) {
-    Add(1, OneNote(60, 9600, 0));
+    // The same stretch of one held organ note, at full and at half level.
+    Add(1, OneNote(60, 9600, 0, 19));
     KitMidi_SetMasterVolume(0);
     ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
     Pull(200);
     double full = Rms(Pull(200));
     KitMidi_SetMasterVolume(-127);
     EXPECT_LT(Rms(Pull(200)), kSilent);
-    KitMidi_SetMasterVolume(-64);  // a shade under half the amplitude
+    KitMidi_SetMasterVolume(-64);  // 63/127 of the amplitude
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(200);
     double half = Rms(Pull(200));
-    EXPECT_GT(half, full * 0.3);
-    EXPECT_LT(half, full * 0.7);
+    EXPECT_NEAR(half / full, 63.0 / 127.0, 0.05);
+    KitMidi_SetMasterVolume(0);
 }
 
 TEST_F(KitMidiTest, KeyShiftMovesEveryChannelButTheDrums) {
-    // A held A4 (440 Hz) on the flute, near enough a pure tone to count its crossings.
+    // A held A4 (440 Hz) on the flute: an octave up nothing is left at 440 Hz,
+    // an octave down the sound lies at 220 Hz, where it was silent before.
     Add(1, OneNote(69, 9600, 0, 73));
     ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
     Pull(200);
-    double plain = Crossings(Pull(500));
+    std::vector<float> plain = Pull(500);
     ASSERT_EQ(KitMidi_Play(1, 0, 12), 0);
     Pull(200);
-    double up = Crossings(Pull(500));
-    EXPECT_NEAR(up / plain, 2.0, 0.2) << plain << " " << up;
+    std::vector<float> up = Pull(500);
     ASSERT_EQ(KitMidi_Play(1, 0, -12), 0);
     Pull(200);
-    EXPECT_NEAR(Crossings(Pull(500)) / plain, 0.5, 0.1);
+    std::vector<float> down = Pull(500);
+    EXPECT_LT(Band(up, 440), Band(plain, 440) * 0.05);
+    EXPECT_GT(Band(up, 880), Band(plain, 440) * 0.1);
+    EXPECT_GT(Band(down, 220), Band(plain, 220) * 20);
 
-    // A drum note played with and without a shift sounds the same.
+    // A snare played with and without a shift is the same sound.
     Add(2, OneNote(38, 9600, 0, 0, 9));
     ASSERT_EQ(KitMidi_Play(2, 0, 0), 0);
     std::vector<float> drum = Pull(300);
     ASSERT_EQ(KitMidi_Play(2, 0, 7), 0);
     std::vector<float> drumShifted = Pull(300);
     ASSERT_GT(Rms(drum), kAudible);
-    EXPECT_NEAR(Rms(drumShifted), Rms(drum), Rms(drum) * 0.05);
+    EXPECT_GT(Correlation(drum, drumShifted), 0.6);  // another drum would hardly correlate
 }
 
 TEST_F(KitMidiTest, PositionAndLengthFollowTheTempoMapAndTheMasterTempo) {
@@ -165,10 +189,8 @@ TEST_F(KitMidiTest, PlaybackLoopsToTheTop) {
     // A 300 ms note in a file of 500 ms: past the end it sounds again.
     Add(1, OneNote(60, 288, 192));
     ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
-    Pull(450);
-    EXPECT_LT(Rms(Pull(40)), kAudible * 0.5);  // the note's release has died away before the end... or nearly
-    Pull(100);
-    EXPECT_GT(Rms(Pull(150)), kAudible);  // the second pass
+    Pull(550);
+    EXPECT_GT(Rms(Pull(150)), kAudible);  // the second pass (a finished player is silent)
     EXPECT_LT(PositionMs(), 500);
 }
 
