@@ -10,6 +10,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
   libogg-dev libvorbis-dev libopusfile-dev libopus-dev libtheora-dev
   libcurl4-openssl-dev libssl-dev
+  libfluidsynth-dev timgm6mb-soundfont fluid-soundfont-gm
   xvfb xauth fonts-dejavu-core
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
 )

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "catalog/MessageCatalog.h"
@@ -274,10 +275,18 @@ int Shell_Main(const std::vector<std::string>& args) {
     KitWindow_SetHookResultUsed(0);
     Shell_ShowStartupProgress(1);
     if (g_GameData.Option(3) == 1) {
-        // No MIDI library is served on this platform: the game runs without MIDI.
-        ShowBox(Msg_Translate("初期化失敗"),
-                Msg_Translate("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"));
-        g_MidiAvailable = 0;
+        // The MIDI player needs a General MIDI SoundFont; without one the game
+        // runs without MIDI, and the log says which package to install.
+        std::string reason;
+        if (Midi_LoadLibrary(GameFolderBase() + g_DataDirName, &reason)) {
+            Midi_OpenDevice(-1);
+        } else {
+            std::fprintf(stderr, "vorn-player: MIDI is off. %s\n", reason.c_str());
+            KitLog_Write("MIDI is off. " + reason + "\n");
+            ShowBox(Msg_Translate("初期化失敗"),
+                    Msg_Translate("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"));
+            g_MidiAvailable = 0;
+        }
     }
     Ini_WriteSettings(0, 0);
 
@@ -323,6 +332,7 @@ void Shell_Shutdown(int exitCode) {
         Midi_EnsureInstance();
         Midi_ClearList();
     }
+    Midi_UnloadLibrary();
     Save_FlushPending();
     // Settings are written back only when they were read: a start-up that
     // stopped earlier must not replace the player's file with defaults.

@@ -1,40 +1,168 @@
 #include "sound/MidiBridge.h"
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "catalog/MessageCatalog.h"
+#include "data/FileHandle.h"
+#include "gamedata/DataFolders.h"
+#include "platform/Format.h"
+#include "platform/midi/KitMidi.h"
+#include "shell/ErrorReporter.h"
+#include "shell/ShellGlobals.h"
+
 Midi_Player g_MidiPlayer;
+int g_MidiLibrary = 0;
 
 namespace {
-bool g_MidiInstance = false;
+
+struct Midi_Instance {};
+std::unique_ptr<Midi_Instance> g_MidiInstance;
+
+// The entry points over our own player. The constant arguments (the play
+// option, the registration flag, the fades) are accepted and not needed.
+int EntryOpenDevice(int, int) { return KitMidi_IsOpen() ? 0 : -1; }
+
+}  // namespace
+
+bool Midi_LoadLibrary(const std::string& gameFolder, std::string* reason) {
+    if (g_MidiLibrary) return true;
+    std::string soundFont = KitMidi_FindSoundFont(gameFolder);
+    if (soundFont.empty()) {
+        if (reason)
+            *reason = "No General MIDI SoundFont was found: install the package timgm6mb-soundfont (or "
+                      "fluid-soundfont-gm), or name a SoundFont file in VORN_SOUNDFONT.";
+        return false;
+    }
+    std::string error;
+    if (KitMidi_Open(soundFont, &error) != 0) {
+        if (reason) *reason = error + "; install the package timgm6mb-soundfont or name another in VORN_SOUNDFONT.";
+        return false;
+    }
+    g_MidiPlayer.play = [](int, int id, int start, int, int keyShift) { KitMidi_Play(id, start, keyShift); };
+    g_MidiPlayer.stop = [](int) { KitMidi_Stop(); };
+    g_MidiPlayer.pause = [] { KitMidi_Pause(); };
+    g_MidiPlayer.restart = [] { KitMidi_Restart(); };
+    g_MidiPlayer.setMasterVolume = [](int level) { KitMidi_SetMasterVolume(level); };
+    g_MidiPlayer.setMasterTempo = [](float factor) { KitMidi_SetMasterTempo(factor); };
+    g_MidiPlayer.addListFromMemory = [](const void* image, size_t size, int, int id) {
+        KitMidi_AddListFromMemory(image, size, id);
+    };
+    g_MidiPlayer.deleteListItem = [](int id) { KitMidi_DeleteListItem(id); };
+    g_MidiPlayer.clearList = [] { KitMidi_ClearList(); };
+    g_MidiPlayer.openDevice = EntryOpenDevice;
+    g_MidiPlayer.getPlayerStatus = KitMidi_GetPlayerStatus;
+    g_MidiPlayer.getSmfInformation = KitMidi_GetSmfInformation;
+    g_MidiLibrary = 1;
+    return true;
 }
 
-void Midi_EnsureInstance() { g_MidiInstance = true; }
+void Midi_UnloadLibrary() {
+    g_MidiPlayer = Midi_Player{};
+    g_MidiLibrary = 0;
+    g_MidiInstance.reset();
+    KitMidi_Close();
+}
+
+void Midi_EnsureInstance() {
+    if (!g_MidiInstance) g_MidiInstance = std::make_unique<Midi_Instance>();
+}
 
 void Midi_ClearList() {
     if (g_MidiPlayer.clearList) g_MidiPlayer.clearList();
 }
 
-void Midi_Play(int listId, int startMs, int keyShift) {
+void Midi_OpenDevice(int device) {
     Midi_EnsureInstance();
-    if (g_MidiPlayer.play) g_MidiPlayer.play(1, listId, startMs, 0, keyShift);
+    if (g_MidiPlayer.openDevice) g_MidiPlayer.openDevice(device, 0);
+}
+void Midi_AddListFromMemory(const void* image, size_t size, int id) {
+    Midi_EnsureInstance();
+    if (g_MidiPlayer.addListFromMemory) g_MidiPlayer.addListFromMemory(image, size, 1, id);
+}
+void Midi_DeleteListItem(int id) {
+    Midi_EnsureInstance();
+    if (g_MidiPlayer.deleteListItem) g_MidiPlayer.deleteListItem(id);
+}
+void Midi_Play(int id, int startMs, int keyShift) {
+    Midi_EnsureInstance();
+    if (g_MidiPlayer.play) g_MidiPlayer.play(1, id, startMs, 0, keyShift);
 }
 void Midi_Stop() {
+    Midi_EnsureInstance();
     if (g_MidiPlayer.stop) g_MidiPlayer.stop(0);
 }
 void Midi_Pause() {
+    Midi_EnsureInstance();
     if (g_MidiPlayer.pause) g_MidiPlayer.pause();
 }
 void Midi_Restart() {
+    Midi_EnsureInstance();
     if (g_MidiPlayer.restart) g_MidiPlayer.restart();
 }
-void Midi_SetMasterVolume(int level) {
-    if (g_MidiPlayer.setMasterVolume) g_MidiPlayer.setMasterVolume(level);
-}
-void Midi_SetMasterTempo(float factor) {
-    if (g_MidiPlayer.setMasterTempo) g_MidiPlayer.setMasterTempo(factor);
-}
-void Midi_AddListFromMemory(const void* image, size_t size, int listId) {
+void Midi_SetMasterVolume(int volume) {
     Midi_EnsureInstance();
-    if (g_MidiPlayer.addListFromMemory) g_MidiPlayer.addListFromMemory(image, size, 1, listId);
+    if (g_MidiPlayer.setMasterVolume) g_MidiPlayer.setMasterVolume(volume);
 }
-void Midi_DeleteListItem(int listId) {
-    if (g_MidiPlayer.deleteListItem) g_MidiPlayer.deleteListItem(listId);
+void Midi_SetMasterTempo(float tempo) {
+    Midi_EnsureInstance();
+    if (g_MidiPlayer.setMasterTempo) g_MidiPlayer.setMasterTempo(tempo);
+}
+
+int Midi_GetPosition() {
+    Midi_EnsureInstance();
+    uint8_t record[20] = {};
+    if (g_MidiPlayer.getPlayerStatus) g_MidiPlayer.getPlayerStatus(record, sizeof record);
+    int32_t v;
+    std::memcpy(&v, record + 8, 4);
+    return v;
+}
+
+int Midi_GetLength(int listId) {
+    Midi_EnsureInstance();
+    uint8_t record[36] = {};
+    if (g_MidiPlayer.getSmfInformation) g_MidiPlayer.getSmfInformation(record, sizeof record, listId);
+    int32_t v;
+    std::memcpy(&v, record + 4, 4);
+    return v;
+}
+
+bool Midi_IsMidiPath(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string tail = path.substr(path.size() - 5);
+    return tail.find(".mid") != std::string::npos || tail.find(".MID") != std::string::npos;
+}
+
+void Midi_PreloadBgmList(int fixedCount, const std::function<std::string(int)>& fileNameOf,
+                         std::vector<int>& bgmMidiFlags) {
+    for (int n = 0; n < fixedCount && n < int(bgmMidiFlags.size()); ++n) {
+        const std::string name = fileNameOf(n);
+        const std::string path = g_DataDirName + name;
+        if (!Midi_IsMidiPath(path)) continue;
+        int handle = File_Open(path);
+        if (handle == 0) {
+            std::string bare = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+            Err_Report(true, Msg_Translate("MIDI読み込みエラー"),
+                       Fmt_Format(Msg_Translate("[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, n, bare.c_str()),
+                       "");
+            bgmMidiFlags[size_t(n)] = -1;
+            continue;
+        }
+        if (g_MidiAvailable != 0) {
+            int64_t size = File_GetSize(path);
+            // A MIDI file is small; anything past this is not worth holding.
+            if (size > 0 && size <= 64 * 1024 * 1024) {
+                std::vector<uint8_t> image(static_cast<size_t>(size));
+                int64_t got = File_Read(image.data(), image.size(), handle);
+                KitHandle_Close(handle);
+                if (got == size) Midi_AddListFromMemory(image.data(), image.size(), n + 1);
+            } else {
+                KitHandle_Close(handle);
+            }
+        } else {
+            KitHandle_Close(handle);
+        }
+        bgmMidiFlags[size_t(n)] = 1;
+    }
 }

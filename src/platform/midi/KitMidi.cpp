@@ -1,0 +1,321 @@
+#include "platform/midi/KitMidi.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <climits>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "platform/audio/KitSound.h"
+#include "platform/midi/SmfFile.h"
+
+namespace {
+
+constexpr int MIDI_DRUM_CHANNEL = 9;
+constexpr int MIDI_SCRATCH_FRAMES = 1024;
+// The synthesiser's own gain: General MIDI SoundFonts are quiet at its default.
+constexpr double MIDI_SYNTH_GAIN = 0.5;
+
+struct MidiFile {
+    std::vector<uint8_t> bytes;
+    SmfInfo info;
+};
+
+struct MidiPlayer {
+    std::mutex lock;  // main thread controls; the mixer only tries it
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+    std::map<int, MidiFile> list;
+    std::atomic<float> gain{1.0f};
+    std::atomic<int> keyShift{0};
+    bool paused = false;
+    int playingId = 0;
+    double tempo = 1.0;
+    const SmfInfo* playingInfo = nullptr;
+    float left[MIDI_SCRATCH_FRAMES];
+    float right[MIDI_SCRATCH_FRAMES];
+};
+
+MidiPlayer* g_Midi = nullptr;
+
+// Every channel silent and its controllers back to their defaults, so that no
+// note outlives a stop, a pause, a seek or a new play.
+void SilenceAll(fluid_synth_t* synth) {
+    int channels = fluid_synth_count_midi_channels(synth);
+    for (int ch = 0; ch < channels; ++ch) {
+        fluid_synth_all_sounds_off(synth, ch);
+        fluid_synth_cc(synth, ch, 121, 0);  // reset all controllers
+        fluid_synth_cc(synth, ch, 123, 0);  // all notes off
+    }
+}
+
+// The player hands every event here instead of to the synthesiser: notes of
+// every channel but the drums are moved by the key shift.
+int PlaybackEvent(void* data, fluid_midi_event_t* event) {
+    MidiPlayer* m = static_cast<MidiPlayer*>(data);
+    int type = fluid_midi_event_get_type(event);
+    int channel = fluid_midi_event_get_channel(event);
+    int shift = m->keyShift.load(std::memory_order_relaxed);
+    if ((type == 0x90 || type == 0x80) && shift != 0 && channel != MIDI_DRUM_CHANNEL) {
+        int key = fluid_midi_event_get_key(event) + shift;
+        if (key < 0 || key > 127) return FLUID_OK;  // moved off the keyboard: the note and its release both drop
+        int velocity = fluid_midi_event_get_velocity(event);
+        if (type == 0x90 && velocity > 0) return fluid_synth_noteon(m->synth, channel, key, velocity);
+        return fluid_synth_noteoff(m->synth, channel, key);
+    }
+    return fluid_synth_handle_midi_event(m->synth, event);
+}
+
+// On the audio thread, under the mixer's lock: never waits for the main thread.
+void MixMidi(float* out, int frames, int /*rate*/, void* user) {
+    MidiPlayer* m = static_cast<MidiPlayer*>(user);
+    std::unique_lock<std::mutex> g(m->lock, std::try_to_lock);
+    if (!g.owns_lock() || m->paused || !m->player) return;
+    if (fluid_player_get_status(m->player) != FLUID_PLAYER_PLAYING) return;
+    float gain = m->gain.load(std::memory_order_relaxed);
+    while (frames > 0) {
+        int n = std::min(frames, MIDI_SCRATCH_FRAMES);
+        fluid_synth_write_float(m->synth, n, m->left, 0, 1, m->right, 0, 1);
+        for (int i = 0; i < n; ++i) {
+            out[2 * i] += m->left[i] * gain;
+            out[2 * i + 1] += m->right[i] * gain;
+        }
+        out += 2 * n;
+        frames -= n;
+    }
+}
+
+void DropPlayer(MidiPlayer* m) {
+    if (m->player) {
+        fluid_player_stop(m->player);
+        delete_fluid_player(m->player);
+        m->player = nullptr;
+    }
+    SilenceAll(m->synth);
+    m->paused = false;
+    m->playingId = 0;
+    m->playingInfo = nullptr;
+}
+
+void QuietLog(int, const char*, void*) {}
+
+}  // namespace
+
+std::string KitMidi_FindSoundFont(const std::string& gameFolder) {
+    std::error_code ec;
+    auto isFile = [&ec](const std::filesystem::path& p) { return std::filesystem::is_regular_file(p, ec); };
+    if (const char* env = std::getenv("VORN_SOUNDFONT"); env && *env) {
+        if (isFile(env)) return env;
+    }
+    if (!gameFolder.empty()) {
+        std::vector<std::string> found;
+        for (std::filesystem::directory_iterator it(gameFolder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string ext = it->path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if ((ext == ".sf2" || ext == ".sf3") && isFile(it->path())) found.push_back(it->path().string());
+        }
+        std::sort(found.begin(), found.end());
+        if (!found.empty()) return found.front();
+    }
+    for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+                          "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3"}) {
+        if (isFile(p)) return p;
+    }
+    return "";
+}
+
+int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
+    if (g_Midi) return 0;
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, QuietLog, nullptr);
+    auto m = std::make_unique<MidiPlayer>();
+    m->settings = new_fluid_settings();
+    if (!m->settings) {
+        if (error) *error = "the synthesiser's settings could not be made";
+        return -1;
+    }
+    fluid_settings_setnum(m->settings, "synth.sample-rate", KitSound_GetMixRate());
+    fluid_settings_setnum(m->settings, "synth.gain", MIDI_SYNTH_GAIN);
+    fluid_settings_setint(m->settings, "synth.cpu-cores", 1);
+    fluid_settings_setstr(m->settings, "player.timing-source", "sample");
+    fluid_settings_setint(m->settings, "player.reset-synth", 1);
+    m->synth = new_fluid_synth(m->settings);
+    if (!m->synth || soundFontPath.empty() || fluid_synth_sfload(m->synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+        if (error) *error = "the SoundFont \"" + soundFontPath + "\" could not be loaded";
+        if (m->synth) delete_fluid_synth(m->synth);
+        delete_fluid_settings(m->settings);
+        return -1;
+    }
+    g_Midi = m.release();
+    KitSound_SetExtraSource(MixMidi, g_Midi);
+    return 0;
+}
+
+bool KitMidi_IsOpen() { return g_Midi != nullptr; }
+
+void KitMidi_Close() {
+    if (!g_Midi) return;
+    KitSound_SetExtraSource(nullptr, nullptr);  // the mixer is out of our callback once this returns
+    {
+        std::lock_guard<std::mutex> g(g_Midi->lock);
+        DropPlayer(g_Midi);
+    }
+    delete_fluid_synth(g_Midi->synth);
+    delete_fluid_settings(g_Midi->settings);
+    delete g_Midi;
+    g_Midi = nullptr;
+}
+
+int KitMidi_AddListFromMemory(const void* image, size_t size, int id, std::string* error) {
+    if (!g_Midi) return -1;
+    MidiFile file;
+    std::string why;
+    if (!image || !Smf_Parse(static_cast<const uint8_t*>(image), size, file.info, why)) {
+        if (error) *error = why.empty() ? "no data" : why;
+        return -1;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(image);
+    file.bytes.assign(p, p + size);
+    std::lock_guard<std::mutex> g(g_Midi->lock);
+    if (g_Midi->playingId == id) DropPlayer(g_Midi);  // the player holds the old file's info
+    g_Midi->list[id] = std::move(file);
+    return 0;
+}
+
+int KitMidi_DeleteListItem(int id) {
+    if (!g_Midi) return -1;
+    std::lock_guard<std::mutex> g(g_Midi->lock);
+    if (g_Midi->playingId == id) DropPlayer(g_Midi);
+    return g_Midi->list.erase(id) ? 0 : -1;
+}
+
+int KitMidi_ClearList() {
+    if (!g_Midi) return -1;
+    std::lock_guard<std::mutex> g(g_Midi->lock);
+    DropPlayer(g_Midi);
+    g_Midi->list.clear();
+    return 0;
+}
+
+int KitMidi_Play(int id, int64_t startMs, int keyShift) {
+    if (!g_Midi) return -1;
+    MidiPlayer* m = g_Midi;
+    std::lock_guard<std::mutex> g(m->lock);
+    DropPlayer(m);
+    auto it = m->list.find(id);
+    if (it == m->list.end()) return -1;
+    const MidiFile& file = it->second;
+    m->player = new_fluid_player(m->synth);
+    if (!m->player) return -1;
+    if (fluid_player_add_mem(m->player, file.bytes.data(), file.bytes.size()) != FLUID_OK) {
+        DropPlayer(m);
+        return -1;
+    }
+    fluid_player_set_playback_callback(m->player, PlaybackEvent, m);
+    fluid_player_set_loop(m->player, -1);
+    fluid_player_set_tempo(m->player, FLUID_PLAYER_TEMPO_INTERNAL, m->tempo);
+    m->keyShift.store(std::clamp(keyShift, -24, 24), std::memory_order_relaxed);
+    if (fluid_player_play(m->player) != FLUID_OK) {
+        DropPlayer(m);
+        return -1;
+    }
+    int64_t tick = file.info.MsToTicks(startMs);
+    if (tick > 0 && tick < file.info.totalTicks) {
+        // The player reads the file at its first step and refuses a seek before
+        // that: one short step (its sound dropped), then the seek, whose notes
+        // are silenced.
+        fluid_synth_write_float(m->synth, 64, m->left, 0, 1, m->right, 0, 1);
+        fluid_player_seek(m->player, int(tick));
+        SilenceAll(m->synth);
+    }
+    m->playingId = id;
+    m->playingInfo = &file.info;
+    return 0;
+}
+
+int KitMidi_Stop() {
+    if (!g_Midi) return -1;
+    std::lock_guard<std::mutex> g(g_Midi->lock);
+    DropPlayer(g_Midi);
+    return 0;
+}
+
+int KitMidi_Pause() {
+    if (!g_Midi) return -1;
+    std::lock_guard<std::mutex> g(g_Midi->lock);
+    if (!g_Midi->player) return -1;
+    g_Midi->paused = true;
+    SilenceAll(g_Midi->synth);
+    return 0;
+}
+
+int KitMidi_Restart() {
+    if (!g_Midi) return -1;
+    std::lock_guard<std::mutex> g(g_Midi->lock);
+    if (!g_Midi->player) return -1;
+    g_Midi->paused = false;
+    return 0;
+}
+
+int KitMidi_SetMasterVolume(int volume) {
+    if (!g_Midi) return -1;
+    int v = std::clamp(volume, -127, 0);
+    g_Midi->gain.store(float(v + 127) / 127.0f, std::memory_order_relaxed);
+    return 0;
+}
+
+int KitMidi_SetMasterTempo(float tempo) {
+    if (!g_Midi) return -1;
+    double t = tempo > 0.001f ? std::min(double(tempo), 1000.0) : 0.001;  // NaN lands on the minimum too
+    std::lock_guard<std::mutex> g(g_Midi->lock);
+    g_Midi->tempo = t;
+    if (g_Midi->player) fluid_player_set_tempo(g_Midi->player, FLUID_PLAYER_TEMPO_INTERNAL, t);
+    return 0;
+}
+
+int KitMidi_GetPlayerStatus(void* record, int size) {
+    if (!record || size < int(sizeof(KitMidiPlayerStatus))) return -1;
+    KitMidiPlayerStatus s;
+    if (g_Midi) {
+        std::lock_guard<std::mutex> g(g_Midi->lock);
+        if (g_Midi->player && g_Midi->playingInfo) {
+            s.state = g_Midi->paused ? KITMIDI_PAUSED : KITMIDI_PLAYING;
+            int64_t tick = std::max(0, fluid_player_get_current_tick(g_Midi->player));
+            // Looped: the tick counts on from the top of the file at each pass.
+            if (g_Midi->playingInfo->totalTicks > 0) tick %= g_Midi->playingInfo->totalTicks + 1;
+            s.tick = int32_t(tick);
+            s.timeMs = int32_t(std::min<int64_t>(g_Midi->playingInfo->TicksToMs(tick), INT32_MAX));
+            s.listId = g_Midi->playingId;
+            s.keyShift = g_Midi->keyShift.load();
+        }
+    }
+    std::memcpy(record, &s, sizeof s);
+    return 0;
+}
+
+int KitMidi_GetSmfInformation(void* record, int size, int id) {
+    if (!record || size < int(sizeof(KitMidiSmfInformation)) || !g_Midi) return -1;
+    std::lock_guard<std::mutex> g(g_Midi->lock);
+    auto it = g_Midi->list.find(id);
+    if (it == g_Midi->list.end()) return -1;
+    const SmfInfo& info = it->second.info;
+    KitMidiSmfInformation r;
+    r.totalTicks = int32_t(std::min<int64_t>(info.totalTicks, INT32_MAX));
+    r.lengthMs = int32_t(std::min<int64_t>(info.LengthMs(), INT32_MAX));
+    r.division = info.division;
+    r.format = info.format;
+    r.trackCount = info.trackCount;
+    r.firstTempo = int32_t(info.tempo.empty() ? 500000 : info.tempo.front().usPerQuarter);
+    std::memcpy(record, &r, sizeof r);
+    return 0;
+}

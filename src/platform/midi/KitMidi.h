@@ -1,0 +1,76 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The MIDI player that stands in for the Windows MIDI library: Standard MIDI
+// Files registered from memory under list ids, played by FluidSynth through a
+// General MIDI SoundFont and mixed into the kit's mixer as one more source (no
+// second audio device). Every call is for the main thread. The synthesiser's
+// player runs on the mixer's sample clock, so a headless run and a unit test
+// hear exactly what a window run would.
+//
+// Integer results: 0 success, -1 failure, unless said.
+
+// Where the SoundFont is looked for, first found wins: VORN_SOUNDFONT (a file),
+// the first "*.sf2"/"*.sf3" directly in `gameFolder` (by name), then the Debian
+// folders of fluid-soundfont-gm and timgm6mb-soundfont. Empty when none is there.
+std::string KitMidi_FindSoundFont(const std::string& gameFolder);
+
+// Opens the synthesiser with the SoundFont at `soundFontPath`, loaded once and
+// kept until KitMidi_Close. Opening again while open keeps the first SoundFont.
+// -1 with a reason in `error` when the file does not load.
+int KitMidi_Open(const std::string& soundFontPath, std::string* error = nullptr);
+bool KitMidi_IsOpen();
+// Stops, clears the list and frees the synthesiser.
+void KitMidi_Close();
+
+// Registers a copy of a MIDI file under `id`, replacing what was there. -1 for
+// a damaged file (the reason in `error`), which leaves the id as it was.
+int KitMidi_AddListFromMemory(const void* image, size_t size, int id, std::string* error = nullptr);
+int KitMidi_DeleteListItem(int id);
+int KitMidi_ClearList();
+
+// Plays the file registered under `id` from `startMs` (file time, by the tempo
+// map), every note but the drums (channel 10) moved by `keyShift` semitones
+// (-24..24), looped; replaces any playback. -1 for an id without a file.
+int KitMidi_Play(int id, int64_t startMs, int keyShift);
+int KitMidi_Stop();
+// Halts with the position kept; KitMidi_Restart goes on from there.
+int KitMidi_Pause();
+int KitMidi_Restart();
+
+// Master volume in units of 1/127 of the full level: 0 and above is full,
+// -127 and below silent, linear between.
+int KitMidi_SetMasterVolume(int volume);
+// Tempo multiplier (1.0 the file's own); clamped to 0.001..1000.
+int KitMidi_SetMasterTempo(float tempo);
+
+enum KitMidiState : int32_t { KITMIDI_STOPPED = 0, KITMIDI_PLAYING = 1, KITMIDI_PAUSED = 2 };
+
+// The player's status, 20 bytes: the position is the field at byte 8.
+struct KitMidiPlayerStatus {
+    int32_t state = KITMIDI_STOPPED;
+    int32_t tick = 0;        // position in the file's ticks
+    int32_t timeMs = 0;      // position in file milliseconds (by the tempo map)
+    int32_t listId = 0;      // the file playing, 0 for none
+    int32_t keyShift = 0;
+};
+static_assert(sizeof(KitMidiPlayerStatus) == 20);
+
+// A registered file's figures, 36 bytes: the length is the field at byte 4.
+struct KitMidiSmfInformation {
+    int32_t totalTicks = 0;
+    int32_t lengthMs = 0;    // file milliseconds by the tempo map
+    int32_t division = 0;    // ticks per quarter note
+    int32_t format = 0;
+    int32_t trackCount = 0;
+    int32_t firstTempo = 0;  // microseconds per quarter note at the top
+    int32_t reserved[3] = {0, 0, 0};
+};
+static_assert(sizeof(KitMidiSmfInformation) == 36);
+
+// Fill `record` (at most `size` bytes of the record above). -1 for a record
+// shorter than the one asked for or, for the information, an unknown id.
+int KitMidi_GetPlayerStatus(void* record, int size);
+int KitMidi_GetSmfInformation(void* record, int size, int id);

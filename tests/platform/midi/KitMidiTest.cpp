@@ -1,0 +1,232 @@
+#include "platform/midi/KitMidi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/audio/KitSound.h"
+#include "platform/PlatTestSupport.h"
+#include "platform/midi/MidiTestFiles.h"
+
+using namespace midi_test;
+
+namespace {
+
+// The small SoundFont keeps the tests quick; any other found one does too.
+std::string TestSoundFont() {
+    if (std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) return "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    return KitMidi_FindSoundFont("");
+}
+
+class KitMidiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string sf = TestSoundFont();
+        if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed (timgm6mb-soundfont)";
+        std::string error;
+        ASSERT_EQ(KitMidi_Open(sf, &error), 0) << error;
+    }
+    void TearDown() override { KitMidi_Close(); }
+
+    // Mixes `ms` of sound and gives it back (stereo, interleaved).
+    static std::vector<float> Pull(int ms) {
+        std::vector<float> out(size_t(KitSound_GetMixRate()) * ms / 1000 * 2);
+        for (size_t done = 0; done < out.size(); done += 960 * 2) {
+            Plat_SoundPull(out.data() + done, int(std::min<size_t>(960, (out.size() - done) / 2)));
+        }
+        return out;
+    }
+    static double Rms(const std::vector<float>& s) {
+        double sum = 0;
+        for (float x : s) sum += double(x) * x;
+        return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+    }
+    // Energy of the left channel within 6 Hz of `hz`.
+    static double Band(const std::vector<float>& s, double hz) {
+        const size_t n = s.size() / 2;
+        const double rate = KitSound_GetMixRate();
+        double total = 0;
+        for (double f = hz - 6; f <= hz + 6; f += 2) {
+            double re = 0, im = 0;
+            for (size_t i = 0; i < n; ++i) {
+                double ph = 2 * M_PI * f * double(i) / rate;
+                re += s[2 * i] * std::cos(ph);
+                im += s[2 * i] * std::sin(ph);
+            }
+            total += (re * re + im * im) / double(n);
+        }
+        return total;
+    }
+    static double Correlation(const std::vector<float>& a, const std::vector<float>& b) {
+        double ab = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            ab += double(a[i]) * b[i];
+            aa += double(a[i]) * a[i];
+            bb += double(b[i]) * b[i];
+        }
+        return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+    }
+    static int32_t Field(const void* record, int offset) {
+        int32_t v;
+        std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, 4);
+        return v;
+    }
+    static int PositionMs() {
+        uint8_t rec[20];
+        EXPECT_EQ(KitMidi_GetPlayerStatus(rec, 20), 0);
+        return Field(rec, 8);
+    }
+    static void Add(int id, const std::vector<uint8_t>& f) {
+        std::string error;
+        ASSERT_EQ(KitMidi_AddListFromMemory(f.data(), f.size(), id, &error), 0) << error;
+    }
+};
+
+constexpr double kSilent = 1e-6;
+constexpr double kAudible = 1e-3;
+
+TEST_F(KitMidiTest, PlaysIntoTheMixerAndStopsSilent) {
+    Add(1, OneNote(60, 9600, 0));
+    EXPECT_LT(Rms(Pull(100)), kSilent);
+    KitMidi_SetMasterVolume(0);
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    EXPECT_GT(Rms(Pull(300)), kAudible);
+    KitMidi_Stop();
+    EXPECT_LT(Rms(Pull(100)), kSilent);  // no note hangs on after a stop
+    EXPECT_EQ(KitMidi_Play(2, 0, 0), -1);  // nothing under that id
+    EXPECT_LT(Rms(Pull(100)), kSilent);
+}
+
+TEST_F(KitMidiTest, PauseIsSilentAndRestartGoesOnFromThePosition) {
+    Add(1, OneNote(60, 9600, 0));
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(500);
+    ASSERT_EQ(KitMidi_Pause(), 0);
+    int paused = PositionMs();
+    EXPECT_NEAR(paused, 500, 30);
+    EXPECT_LT(Rms(Pull(300)), kSilent);
+    EXPECT_EQ(PositionMs(), paused);
+    ASSERT_EQ(KitMidi_Restart(), 0);
+    Pull(200);
+    EXPECT_NEAR(PositionMs(), paused + 200, 30);
+    // The paused note was released: the position goes on, the sound starts with the next note.
+}
+
+TEST_F(KitMidiTest, MasterVolumeScalesTheOutput) {
+    // The same stretch of one held organ note, at full and at half level.
+    Add(1, OneNote(60, 9600, 0, 19));
+    KitMidi_SetMasterVolume(0);
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(200);
+    double full = Rms(Pull(200));
+    KitMidi_SetMasterVolume(-127);
+    EXPECT_LT(Rms(Pull(200)), kSilent);
+    KitMidi_SetMasterVolume(-64);  // 63/127 of the amplitude
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(200);
+    double half = Rms(Pull(200));
+    EXPECT_NEAR(half / full, 63.0 / 127.0, 0.05);
+    KitMidi_SetMasterVolume(0);
+}
+
+TEST_F(KitMidiTest, KeyShiftMovesEveryChannelButTheDrums) {
+    // A held A4 (440 Hz) on the flute: an octave up nothing is left at 440 Hz,
+    // an octave down the sound lies at 220 Hz, where it was silent before.
+    Add(1, OneNote(69, 9600, 0, 73));
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(200);
+    std::vector<float> plain = Pull(500);
+    ASSERT_EQ(KitMidi_Play(1, 0, 12), 0);
+    Pull(200);
+    std::vector<float> up = Pull(500);
+    ASSERT_EQ(KitMidi_Play(1, 0, -12), 0);
+    Pull(200);
+    std::vector<float> down = Pull(500);
+    EXPECT_LT(Band(up, 440), Band(plain, 440) * 0.05);
+    EXPECT_GT(Band(up, 880), Band(plain, 440) * 0.1);
+    EXPECT_GT(Band(down, 220), Band(plain, 220) * 20);
+
+    // A snare played with and without a shift is the same sound.
+    Add(2, OneNote(38, 9600, 0, 0, 9));
+    ASSERT_EQ(KitMidi_Play(2, 0, 0), 0);
+    std::vector<float> drum = Pull(300);
+    ASSERT_EQ(KitMidi_Play(2, 0, 7), 0);
+    std::vector<float> drumShifted = Pull(300);
+    ASSERT_GT(Rms(drum), kAudible);
+    EXPECT_GT(Correlation(drum, drumShifted), 0.6);  // another drum would hardly correlate
+}
+
+TEST_F(KitMidiTest, PositionAndLengthFollowTheTempoMapAndTheMasterTempo) {
+    // Two beats at 120 bpm (1000 ms), then eight at 240 (2000 ms): 3000 ms in all.
+    Track t;
+    t.Tempo(0, 500000).Ev(0, {0x90, 60, 100}).Tempo(960, 250000).Ev(3840, {0x80, 60, 0}).End(0);
+    Add(4, File({t}, 480, 0));
+    uint8_t info[36];
+    ASSERT_EQ(KitMidi_GetSmfInformation(info, 36, 4), 0);
+    EXPECT_EQ(Field(info, 4), 3000);
+    EXPECT_EQ(KitMidi_GetSmfInformation(info, 36, 5), -1);
+    EXPECT_EQ(KitMidi_GetSmfInformation(info, 20, 4), -1);
+
+    ASSERT_EQ(KitMidi_Play(4, 0, 0), 0);
+    Pull(1500);  // one second at 120, then half a second at 240
+    EXPECT_NEAR(PositionMs(), 1500, 30);
+
+    ASSERT_EQ(KitMidi_Play(4, 1250, 0), 0);  // a start position in file time
+    Pull(100);
+    EXPECT_NEAR(PositionMs(), 1350, 30);
+
+    KitMidi_SetMasterTempo(2.0f);  // twice as fast: file time runs at double speed
+    ASSERT_EQ(KitMidi_Play(4, 0, 0), 0);
+    Pull(400);
+    EXPECT_NEAR(PositionMs(), 800, 30);
+    KitMidi_SetMasterTempo(1.0f);
+}
+
+TEST_F(KitMidiTest, PlaybackLoopsToTheTop) {
+    // A 300 ms note in a file of 500 ms: past the end it sounds again.
+    Add(1, OneNote(60, 288, 192));
+    ASSERT_EQ(KitMidi_Play(1, 0, 0), 0);
+    Pull(550);
+    EXPECT_GT(Rms(Pull(150)), kAudible);  // the second pass (a finished player is silent)
+    EXPECT_LT(PositionMs(), 500);
+}
+
+TEST_F(KitMidiTest, DamagedFileIsRefusedAndTheListKeepsItsEntry) {
+    Add(3, OneNote(60, 960, 0));
+    std::vector<uint8_t> bad = OneNote(60, 960, 0);
+    bad.resize(bad.size() - 3);  // cut off the end of track; the chunk length now runs past the file
+    std::string error;
+    EXPECT_EQ(KitMidi_AddListFromMemory(bad.data(), bad.size(), 3, &error), -1);
+    EXPECT_FALSE(error.empty());
+    uint8_t info[36];
+    ASSERT_EQ(KitMidi_GetSmfInformation(info, 36, 3), 0);
+    EXPECT_EQ(Field(info, 4), 1000);
+    EXPECT_EQ(KitMidi_DeleteListItem(3), 0);
+    EXPECT_EQ(KitMidi_GetSmfInformation(info, 36, 3), -1);
+    EXPECT_EQ(KitMidi_Play(3, 0, 0), -1);
+}
+
+TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
+    const std::filesystem::path dir = PlatTempDir("midi_soundfont");
+    std::FILE* f = std::fopen((dir / "Music.SF2").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const char* old = std::getenv("VORN_SOUNDFONT");
+    std::string saved = old ? old : "";
+    unsetenv("VORN_SOUNDFONT");
+    EXPECT_EQ(KitMidi_FindSoundFont(dir.string()), (dir / "Music.SF2").string());
+    setenv("VORN_SOUNDFONT", (dir / "Music.SF2").c_str(), 1);
+    EXPECT_EQ(KitMidi_FindSoundFont(""), (dir / "Music.SF2").string());
+    if (old) setenv("VORN_SOUNDFONT", saved.c_str(), 1);
+    else unsetenv("VORN_SOUNDFONT");
+    std::string error;
+    EXPECT_EQ(KitMidi_Open((dir / "Music.SF2").string(), &error), -1);  // an empty file is no SoundFont
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(KitMidi_IsOpen());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
