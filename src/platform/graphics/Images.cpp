@@ -13,13 +13,16 @@ std::function<int(int)>& OtherDeleter() {
     return deleter;
 }
 
-int AddWhole(Surface pixels, bool hasAlpha, bool isScreen) {
+int AddWhole(Surface pixels, bool hasAlpha, bool isScreen, bool loaded = false) {
     Gfx_Graph g;
     g.store = std::make_shared<Gfx_Pixels>();
     g.w = pixels.width;
     g.h = pixels.height;
     g.store->surface = std::move(pixels);
-    g.store->hasAlpha = hasAlpha;
+    if (loaded)
+        Gfx_SetLoadedAlpha(*g.store, hasAlpha);
+    else
+        g.store->hasAlpha = hasAlpha;
     g.isScreen = isScreen;
     return Gfx_AddGraph(std::move(g));
 }
@@ -34,7 +37,13 @@ int Reload(int graph, Gfx_DecodedImage& img) {
     Gfx_Graph* g = Gfx_FindGraph(graph);
     if (!g) return -1;
     g->store->surface = std::move(img.pixels);
-    g->store->hasAlpha = img.hasAlpha;
+    // A screen keeps the flag as given: it decides how drawing into it blends.
+    if (g->isScreen) {
+        g->store->hasAlpha = img.hasAlpha;
+        g->store->opaqueByScan = false;
+    } else {
+        Gfx_SetLoadedAlpha(*g->store, img.hasAlpha);
+    }
     g->x = g->y = 0;
     g->w = g->store->surface.width;
     g->h = g->store->surface.height;
@@ -47,13 +56,13 @@ int KitGraph_LoadFile(const std::string& path, int) {
     std::vector<uint8_t> bytes;
     Gfx_DecodedImage img;
     if (!Gfx_ReadFile(path, bytes) || !Decode(bytes.data(), bytes.size(), img)) return -1;
-    return AddWhole(std::move(img.pixels), img.hasAlpha, false);
+    return AddWhole(std::move(img.pixels), img.hasAlpha, false, true);
 }
 
 int KitGraph_CreateFromMemory(const void* data, size_t size, const void*, size_t, int, int) {
     Gfx_DecodedImage img;
     if (!Decode(data, size, img)) return -1;
-    return AddWhole(std::move(img.pixels), img.hasAlpha, false);
+    return AddWhole(std::move(img.pixels), img.hasAlpha, false, true);
 }
 
 int KitGraph_ReloadFile(const std::string& path, int graph, int) {
@@ -165,6 +174,7 @@ bool Gfx_CopyFromTarget(int x1, int y1, int x2, int y2, Gfx_View dst) {
 int KitGraph_CaptureScreen(int x1, int y1, int x2, int y2, int graph, int) {
     Gfx_Graph* g = Gfx_FindGraph(graph);
     if (!g) return -1;
+    Gfx_PixelsWillChange(*g->store);
     return Gfx_CopyFromTarget(x1, y1, x2, y2, Gfx_ViewOf(*g)) ? 0 : -1;
 }
 
