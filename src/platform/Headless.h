@@ -28,10 +28,11 @@ int64_t Headless_FrameCount();
 const std::vector<uint64_t>& Headless_FrameHashes();
 uint64_t Headless_HashSurface(const Surface& s);
 
-// Every frame is hashed for the in-memory transcript and Headless_FrameHashes
-// unless this is turned off (the player, which reads neither, does); a
-// transcript file gets the hashes either way. Without hashing the in-memory
-// transcript keeps "frame N" lines without the hash.
+// Every frame is hashed for the in-memory transcript and Headless_FrameHashes,
+// and kept for Headless_LastFrame, unless this is turned off (the player, which
+// reads none of them, does); a transcript file gets the hashes and dumps get
+// their frames either way. Without hashing the in-memory transcript keeps
+// "frame N" lines without the hash.
 void Headless_SetFrameHashing(bool inMemory);
 
 // Pretends the graphics device was lost and came back: the restore callback runs.

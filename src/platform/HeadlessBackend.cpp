@@ -53,9 +53,11 @@ public:
         if (!cfg.inputPath.empty() && !Script_Load(cfg.inputPath, events_, error)) return false;
         if (!cfg.inputPath.empty()) {
             // A script that names the pad plugs one in.
-            for (const ScriptEvent& e : events_)
+            for (const ScriptEvent& e : events_) {
                 if (e.op == ScriptOp::PadButton || e.op == ScriptOp::PadAxis || e.op == ScriptOp::PadHat)
                     Plat_State().input.pad.connected = true;
+                if (e.op == ScriptOp::Dump) scriptDumps_ = true;
+            }
         }
         Plat_State().input.active = true;
         HD().hashes.clear();
@@ -76,9 +78,10 @@ public:
 
     void Present(const Surface& frame) override {
         HeadlessData& d = HD();
-        d.lastFrame = frame;
         const int64_t n = Plat_State().frameCount;
         const PlatConfig& cfg = Plat_Config();
+        // The copy is for in-process readers and dumps; a plain run needs none.
+        if (d.hashInMemory || !cfg.dumpDir.empty() || scriptDumps_) d.lastFrame = frame;
         // Hashing is most of a headless frame's cost: only when something reads it.
         if (d.hashInMemory || !cfg.transcriptPath.empty()) {
             const uint64_t h = Headless_HashSurface(frame);
@@ -186,6 +189,7 @@ private:
     }
 
     std::vector<ScriptEvent> events_;
+    bool scriptDumps_ = false;  // the script writes the last frame
     size_t next_ = 0;
     std::string lastMode_;
 };
