@@ -14,10 +14,17 @@ pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# Encoders for the sound and movie fixtures that tools/writer makes in code.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis)
+pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+pkg_check_modules(THEORAENC REQUIRED IMPORTED_TARGET theoraenc)
+pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 
 if(VORN_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The transfer tests serve HTTPS with a certificate they make.
+  pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 endif()
 if(VORN_BUILD_BENCH)
   find_package(benchmark REQUIRED)

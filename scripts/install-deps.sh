@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
   libogg-dev libvorbis-dev libopusfile-dev libopus-dev libtheora-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
   xvfb xauth fonts-dejavu-core
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
 )

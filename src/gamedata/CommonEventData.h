@@ -56,12 +56,17 @@ struct CommonEventData {
 
 extern std::vector<CommonEventData> g_CommonEvents;
 extern std::map<std::string, int> g_CommonEventNameMap;
+// The ".common" files command 300 has loaded, by the name the command gave, to
+// the index of the first common event read from each. Their events sit past
+// those of CommonEvent.dat, so every full load of that file forgets them.
+extern std::map<std::string, int> g_LoadedCommonFiles;
 
 // Resizes g_CommonEvents (new entries default) and numbers every id by index.
 void CommonEvent_ResizeList(int n);
 // Loads g_DataDirName + fileName ("BasicData/CommonEvent.dat"); 1 on success, 0
-// on failure (every failure is shown in a message box). On success the name map
-// is rebuilt; the caller runs the pre-link pass.
+// on failure (every failure is shown in a message box). Empties
+// g_LoadedCommonFiles; on success the name map is rebuilt; the caller runs the
+// pre-link pass.
 int CommonEvent_LoadFile(const std::string& fileName);
 // Loads a ".common" file into g_CommonEvents from startIndex on; the number of
 // records, or -1. The path must pass Path_IsSafeRelative and name a ".common"

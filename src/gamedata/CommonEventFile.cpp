@@ -12,6 +12,7 @@
 
 std::vector<CommonEventData> g_CommonEvents(1);
 std::map<std::string, int> g_CommonEventNameMap;
+std::map<std::string, int> g_LoadedCommonFiles;
 
 namespace {
 
@@ -71,6 +72,9 @@ void CommonEvent_RebuildNameMap() {
 }
 
 int CommonEvent_LoadFile(const std::string& fileName) {
+    // The list is cut back to the file's events below: indexes of events read
+    // from ".common" files would then name nothing, or another file's events.
+    g_LoadedCommonFiles.clear();
     const std::string path = g_DataDirName + fileName;
     if (!Data_LoadFile(path)) {
         ShowMissing();

@@ -21,8 +21,6 @@
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 
-std::map<std::string, int> g_LoadedCommonFiles;
-
 namespace {
 constexpr int kCommonCallBase = 500000;
 constexpr int kRelativeCallBase = 600000;

@@ -1,12 +1,7 @@
 #pragma once
-#include <map>
-#include <string>
+#include "gamedata/CommonEventData.h"  // g_LoadedCommonFiles, which command 300 fills
 
 class Game_Interpreter;
-
-// The ".common" files command 300 has loaded, by the name the command gave, to
-// the index of the first common event read from each. Title processing empties it.
-extern std::map<std::string, int> g_LoadedCommonFiles;
 
 // Command 173: erases a map event (this one with -1, ending the run). False.
 bool Cmd_EraseEvent(Game_Interpreter& interp);

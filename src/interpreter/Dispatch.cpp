@@ -3,6 +3,7 @@
 #include "interpreter/CmdEventControl.h"
 #include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdMessage.h"
+#include "interpreter/CmdHttp.h"
 #include "interpreter/CmdVariable.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterMessageCommands();
     Interp_RegisterEventControlCommands();
     Interp_RegisterKeyInputCommands();
+    Interp_RegisterHttpCommands();
 }
 
 bool Game_Interpreter::ExecuteCommands() {

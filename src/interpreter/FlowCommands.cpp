@@ -11,6 +11,8 @@
 #include "interpreter/ScriptPosition.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
 #include "shell/DebugText.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
@@ -203,12 +205,32 @@ bool TransitionImage(Game_Interpreter& in) {
 
 bool PrepareTransition(Game_Interpreter&) {
     if (g_System.messageWindowShown || g_System.transitionRunning) return false;
-    g_System.transitionPrepared = 1;
+    // A prepared transition holds the drawing until command 162 runs it, and
+    // transitions are not built yet: setting the flag would freeze the screen
+    // for good, so the game goes on drawing and the transition is a cut.
     return true;
+}
+
+// The frame as last drawn (the back buffer holds it until this turn draws)
+// into the still image, made or remade at the size of the screen.
+void CaptureStillScreen() {
+    int& still = g_System.stillScreen;
+    int w = 0, h = 0;
+    if (still >= 0 && (KitGraph_GetSize(still, &w, &h) != 0 || w != g_ScreenWidth || h != g_ScreenHeight)) {
+        KitHandle_Delete(still);
+        still = -1;
+    }
+    if (still < 0) still = KitGraph_CreateScreen(g_ScreenWidth, g_ScreenHeight, 0);
+    if (still < 0) return;
+    const int target = KitScreen_GetDrawTarget();
+    KitScreen_SetDrawTarget(-2);
+    KitGraph_CaptureScreen(0, 0, g_ScreenWidth, g_ScreenHeight, still);
+    KitScreen_SetDrawTarget(target);
 }
 
 bool FreezeScreen(Game_Interpreter&) {
     g_Screen.drawScene = 0;
+    CaptureStillScreen();  // shown in place of the scene until command 178
     return true;
 }
 

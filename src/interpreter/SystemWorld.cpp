@@ -6,15 +6,18 @@
 #include "interpreter/ScriptPosition.h"
 #include "interpreter/VarServices.h"
 #include "map/GameMap.h"
+#include "map/GamePlayer.h"
 #include "map/ScrollLayer.h"
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
+#include "platform/KitInput.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
 #include "platform/PlatOs.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
+#include "shell/Input.h"
 #include "shell/InputKeys.h"
 #include "shell/FrameCounter.h"
 #include "shell/Random.h"
@@ -26,8 +29,7 @@
 // rather than to the saved screen state: the system-state record, the clock,
 // the transfer cells and the window. These are the engine's entries of
 // g_VarServices; the map, the input poll and the sound manager add theirs
-// (hero movement, scrolling, mouse position, sound rates and volume changes)
-// when they take over those values.
+// (sound rates and volume changes) when they take over those values.
 
 namespace {
 
@@ -151,16 +153,31 @@ void ScrollWrite(bool vertical, int32_t value) {
 
 int CurrentMapId() { return g_Map.mapId; }
 
+// Moves the mouse cursor to a game-pixel position; the input record takes it
+// at once, as this poll's and the previous poll's position.
+void MoveMouse(bool vertical, int32_t value) {
+    const int64_t scale = std::max(1, g_ScreenScale);
+    const int64_t x = vertical ? g_Input.mouseX : value;
+    const int64_t y = vertical ? value : g_Input.mouseY;
+    KitInput_SetMousePosition(static_cast<int>(std::clamp<int64_t>(x * scale, INT32_MIN, INT32_MAX)),
+                              static_cast<int>(std::clamp<int64_t>(y * scale, INT32_MIN, INT32_MAX)));
+    (vertical ? g_Input.mouseY : g_Input.mouseX) = value;
+    (vertical ? g_Input.mouseLastY : g_Input.mouseLastX) = value;
+}
+
 bool ReadWorld(Game_Variables& v, int n, int32_t* out) {
     switch (n) {
     case 12: *out = g_System.messageWindowActive; return true;
     case 13: *out = v.screen && v.screen->interpreter.commands ? 1 : 0; return true;
     case 20: *out = g_System.lastChoiceIndex; return true;
     case 30: *out = std::min(1999, std::max(0, KitTime_GetMilliseconds() - Shell_SecondStartMs())); return true;
+    case 35: *out = g_Player.IsMoving() ? 1 : 0; return true;
     case 43: case 44: case 45: case 46: case 47: case 48: *out = g_HttpStatusCells[n - 43]; return true;
     case 51: *out = g_System.lastHttpStatus; return true;
     case 69: *out = g_System.mouseLockAllowed; return true;
     case 70: *out = g_System.mouseLock; return true;
+    case 71: *out = g_Input.mouseX; return true;
+    case 72: *out = g_Input.mouseY; return true;
     case 75: *out = g_System.timeUseUtc; return true;
     case 76: case 77: case 78: case 79: case 80: case 81: case 82: *out = TimeField(n); return true;
     case 83: *out = g_System.timeOffset; return true;
@@ -170,6 +187,7 @@ bool ReadWorld(Game_Variables& v, int n, int32_t* out) {
     case 108: *out = g_CommandsThisFrame; return true;
     case 111: *out = KitWindow_IsActive(); return true;
     case 112: *out = g_TestPlay; return true;
+    case 120: *out = g_TitleReturnKind; return true;
     case 137: *out = static_cast<int32_t>(KitWindow_GetScale() * 100 + 0.001); return true;
     case 138: *out = g_WindowModeFlag == 0 ? 2 : Plat_IsWindowMaximized() ? 1 : 0; return true;
     default: return false;
@@ -192,6 +210,7 @@ bool WriteWorld(Game_Variables& v, int n, int32_t value) {
     case 66:
         if (v.IsLive() && g_PanoramaLayer) g_PanoramaLayer->ApplyPanorama();
         return true;
+    case 71: case 72: MoveMouse(n == 72, value); return true;
     case 74:
         if (v.IsLive() && v.screen) ApplyMouseVisible(*v.screen);
         return true;
@@ -199,6 +218,7 @@ bool WriteWorld(Game_Variables& v, int n, int32_t value) {
     case 97: g_System.lastBgsVolumePercent = value; return true;
     case 104: ScrollWrite(false, value); return true;
     case 105: ScrollWrite(true, value); return true;
+    case 120: g_TitleReturnKind = std::clamp(value, 0, 2); return true;
     case 125: Game_FontCache::Flush(); return true;
     case 137:
         if (v.IsLive()) ApplyWindowScale(value);

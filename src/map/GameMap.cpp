@@ -146,8 +146,10 @@ void Game_Map::ReadPanoramaSetting(int32_t n) {
         g_Screen.panoramaScrollX = pano.scrollX;
         g_Screen.panoramaScrollY = pano.scrollY;
         g_Screen.panoramaParallax = pano.parallax;
+        // An empty text means no panorama. A file name leaves the index as it
+        // was: the layer reads the file at its next frame and takes -2 then.
         g_PanoramaByFile = pano.file.empty() ? 0 : 1;
-        if (!pano.file.empty()) g_Screen.panoramaIndex = -1;
+        if (pano.file.empty()) g_Screen.panoramaIndex = -1;
     }
 }
 

@@ -22,6 +22,14 @@
 
 namespace {
 
+// A route changed a variable: the map's next update and the main interpreter,
+// when it looks for the next event (it sees only the shared flag), refresh
+// the pages first.
+void RequestRefresh() {
+    g_Map.needRefresh = 1;
+    g_NeedRefresh = 1;
+}
+
 bool In(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 
 bool IsMovement(int code) { return code <= 7 || In(code, 16, 21) || code == 53 || code == 54; }
@@ -151,7 +159,7 @@ struct RouteStep {
             case 27: c.TurnAwayFromHero(); break;
             case 28:
                 g_Variables.WriteInt(Arg(0), Value(1));
-                g_Map.needRefresh = 1;
+                RequestRefresh();
                 break;
             case 29: c.moveSpeed = static_cast<int16_t>(Arg(0)); break;
             case 30: c.moveFrequency = static_cast<int16_t>(Arg(0)); break;
@@ -193,7 +201,7 @@ struct RouteStep {
             case 55: {
                 const uint32_t sum = static_cast<uint32_t>(Value(0)) + static_cast<uint32_t>(Value(1));
                 g_Variables.WriteInt(Arg(0), static_cast<int32_t>(sum));
-                g_Map.needRefresh = 1;
+                RequestRefresh();
                 break;
             }
             case 58: c.height = Value(0); break;

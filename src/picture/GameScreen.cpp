@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/graphics/KitGraph.h"
+#include "shell/ShellGlobals.h"
+
 // Built with the plain geometry: the game's own is not known before start-up,
 // and title processing builds the screen state again once it is.
 Game_Screen g_Screen{ScreenGeometry()};
 
-void Picture_ClearAll(bool) {}
-void Picture_UpdateAll() {}
 
 Game_Screen::Game_Screen() { SetDefaults(); }
 
@@ -147,4 +148,20 @@ bool Screen_FilterBlur(const ScreenFilterSet& f, int* strength) {
     }
     *strength = static_cast<int>(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX));
     return true;
+}
+
+int Game_Screen::CaptureScreen(int kind) {
+    if (kind != 1 && kind != 2) return 0;
+    int32_t& image = kind == 1 ? mapCaptureImage : screenCaptureImage;
+    int32_t& graph = kind == 1 ? mapCaptureGraph : screenCaptureGraph;
+    int32_t& request = kind == 1 ? mapCaptureRequest : screenCaptureRequest;
+    int32_t& taken = kind == 1 ? mapCapturedThisFrame : screenCapturedThisFrame;
+    if (!(graph == -1 || (request == 1 && taken == 0))) return 0;
+    if (image == -1) image = KitSoftImage_Create(g_ScreenWidth, g_ScreenHeight);
+    KitSoftImage_CaptureScreen(0, 0, g_ScreenWidth, g_ScreenHeight, image);
+    if (graph != -1) KitHandle_Delete(graph, 0);
+    graph = KitGraph_CreateFromSoftImage(image);
+    request = 0;
+    taken = 1;
+    return 1;
 }

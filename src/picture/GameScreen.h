@@ -54,6 +54,10 @@ public:
     // Per-frame tone fade, flash countdown and filter countdowns.
     void UpdateTone();
     void UpdateTone(int framesPerUpdate);
+    // Kind 1 the map capture, kind 2 the screen capture: taken from the current
+    // draw target when none exists yet, or when asked for and not yet taken in
+    // this frame. 1 when a capture was taken now, else 0.
+    int CaptureScreen(int kind);
 
     float frameSkipFactor = 1.0f;  // 1.0, 0.5, 0.25 for frame-skip level 0, 1, 2
     Game_Interpreter interpreter;  // the main interpreter (not saved); sv 13
@@ -166,7 +170,8 @@ ScreenGeometry Screen_CurrentGeometry();
 // The player's frame-skip choice brought into 0..2 (after the defaults took it).
 void Screen_ClampFrameSkipSetting();
 
-// The numbered pictures. Nothing is shown yet.
+// The numbered pictures (GamePicture.h): the whole list emptied, with the
+// picture image cache when asked; the per-frame update.
 void Picture_ClearAll(bool withImageCache);
 void Picture_UpdateAll();
 

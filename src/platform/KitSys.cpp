@@ -7,6 +7,8 @@
 #include "platform/KitTime.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
+#include "platform/audio/MovieInternal.h"
+#include "platform/audio/SoundMixer.h"
 
 namespace {
 
@@ -62,12 +64,14 @@ int KitSys_Init() {
     st.started = true;
     st.quitting = false;
     st.frameCount = 0;
+    Plat_SoundStart();
     return 0;
 }
 
 int KitSys_End() {
     PlatState& st = Plat_State();
     KitKeyInput_DeleteAll();
+    Plat_SoundEnd();
     if (g_Backend) {
         g_Backend->End();
         g_Backend.reset();
@@ -80,6 +84,8 @@ int KitSys_ProcessMessage() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;
     if (!st.quitting) g_Backend->Pump();
+    Plat_SoundCatchUp();
+    Plat_MovieAdvanceAll();
     const int64_t limit = Plat_Config().frames;
     if (limit >= 0 && st.frameCount >= limit) st.quitting = true;
     g_Backend->SetTextInput(Plat_KeyInputActive());

@@ -1,8 +1,12 @@
 #include "platform/PlatConfig.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -70,6 +74,33 @@ bool Cfg_ParseTime(const std::string& text, std::tm& out) {
 
 const char* Cfg_GetEnv(const char* name) { return std::getenv(name); }
 
+// Paths in the switches are the user's, typed in the folder the player was
+// started from; start-up later moves the current folder to the program's.
+std::string Cfg_FromLaunchDir(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    const std::string& base = Plat_LaunchDir();
+    return base.empty() ? path : base + (base.back() == '/' ? "" : "/") + path;
+}
+
+// The write folder is made when it is missing, so every file the player
+// writes has a place; one that cannot be made stops the start.
+bool Cfg_PrepareWriteDir(const std::string& dir, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    if (fs::exists(dir, ec)) {
+        error = "VORN_WRITE_DIR names '" + dir + "', which is not a folder";
+        return false;
+    }
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir)) {
+        error = "VORN_WRITE_DIR: the folder '" + dir + "' cannot be made (" +
+                (ec ? ec.message() : std::string("unknown reason")) + ")";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool PlatConfig::WantsDump(int64_t frame) const {
@@ -100,8 +131,8 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         error = "VORN_FRAMES must be a frame count, not '" + frames + "'";
         return false;
     }
-    cfg.inputPath = get("VORN_INPUT");
-    cfg.dumpDir = get("VORN_DUMP");
+    cfg.inputPath = Cfg_FromLaunchDir(get("VORN_INPUT"));
+    cfg.dumpDir = Cfg_FromLaunchDir(get("VORN_DUMP"));
     const std::string dumpFrames = get("VORN_DUMP_FRAMES");
     if (!dumpFrames.empty() && !Cfg_ParseRanges(dumpFrames, cfg)) {
         error = "VORN_DUMP_FRAMES must be a list such as 1,5,10-20 or 'all', not '" + dumpFrames + "'";
@@ -111,7 +142,7 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         error = "VORN_DUMP_FRAMES needs VORN_DUMP (the folder for the pictures)";
         return false;
     }
-    cfg.transcriptPath = get("VORN_TRANSCRIPT");
+    cfg.transcriptPath = Cfg_FromLaunchDir(get("VORN_TRANSCRIPT"));
     const std::string seed = get("VORN_SEED");
     if (!seed.empty()) {
         int64_t v = 0;
@@ -130,12 +161,22 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         }
         cfg.hasFixedTime = true;
     }
-    cfg.writeDir = get("VORN_WRITE_DIR");
+    cfg.writeDir = Cfg_FromLaunchDir(get("VORN_WRITE_DIR"));
+    cfg.audioOutPath = Cfg_FromLaunchDir(get("VORN_AUDIO_OUT"));
     return true;
 }
 
+const std::string& Plat_LaunchDir() {
+    static const std::string dir = [] {
+        char buf[4096];
+        return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+    }();
+    return dir;
+}
+
 void Plat_ReloadConfig() {
-    if (!Plat_ParseConfig(Cfg_GetEnv, g_Config, g_ConfigError)) {
+    if (!Plat_ParseConfig(Cfg_GetEnv, g_Config, g_ConfigError) ||
+        (!g_Config.writeDir.empty() && !Cfg_PrepareWriteDir(g_Config.writeDir, g_ConfigError))) {
         // Keep what the headless switch asked for, so a bad knob never opens a window in CI.
         const char* h = std::getenv("VORN_HEADLESS");
         g_Config = PlatConfig();

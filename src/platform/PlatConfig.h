@@ -14,7 +14,9 @@
 //   VORN_TRANSCRIPT=FILE     headless transcript (message boxes, clipboard, frame hashes...)
 //   VORN_SEED=N              fixed seed in place of the tick count
 //   VORN_FIXED_TIME=Y-M-D H:M:S  local time pinned to this moment
-//   VORN_WRITE_DIR=DIR       folder for everything the player writes
+//   VORN_WRITE_DIR=DIR       folder for everything the player writes (made when missing)
+//   VORN_AUDIO_OUT=FILE.wav  the mixed sound, written as WAVE when no device plays it
+// Relative paths are taken from the folder the player was started from.
 struct PlatFrameRange {
     int64_t first = 0;
     int64_t last = 0;
@@ -33,6 +35,7 @@ struct PlatConfig {
     bool hasFixedTime = false;
     std::tm fixedTime{};
     std::string writeDir;
+    std::string audioOutPath;
 
     bool WantsDump(int64_t frame) const;
 };
@@ -43,8 +46,13 @@ struct PlatConfig {
 const PlatConfig& Plat_Config();
 const std::string& Plat_ConfigError();
 
-// Reads the environment again (tests change variables between runs).
+// Reads the environment again (tests change variables between runs) and makes
+// a missing write folder.
 void Plat_ReloadConfig();
+
+// The current folder when first asked (main asks before start-up changes it):
+// the base of relative paths in the switches.
+const std::string& Plat_LaunchDir();
 
 // Parses one configuration from a lookup function; exposed for tests.
 bool Plat_ParseConfig(const char* (*lookup)(const char* name), PlatConfig& out, std::string& error);

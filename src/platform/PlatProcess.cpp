@@ -39,6 +39,7 @@ std::string Proc_Join(const std::vector<std::string>& argv) {
 }  // namespace
 
 void Plat_SetArgs(int argc, char** argv) {
+    Plat_LaunchDir();  // pinned before start-up moves the current folder
     g_Args.clear();
     for (int i = 0; i < argc; ++i) g_Args.emplace_back(argv[i] ? argv[i] : "");
 }

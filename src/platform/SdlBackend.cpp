@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/KeyMap.h"
 #include "platform/KitKeyInput.h"
@@ -12,6 +14,21 @@
 namespace {
 
 bool g_CaptureNext = false;
+
+constexpr const char* kNoDisplay =
+    "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+    "run with VORN_HEADLESS=1 to play without a window";
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Drivers that show nothing: SDL falls back to them without a display, and
+// the game would then run unseen until killed.
+bool ShowsNothing(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 Surface g_Captured;
 
 int16_t Sdl_Axis(SDL_GameController* c, SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(c, a); }
@@ -26,8 +43,20 @@ public:
     bool Init(std::string& error) override {
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // A driver the user chose is taken as asked; otherwise a window needs a desktop.
+        const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
+        if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
+            error = kNoDisplay;
+            return false;
+        }
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            error = std::string("cannot open a display: ") + SDL_GetError();
+            error = std::string("cannot open a display: ") + SDL_GetError() +
+                    "; run with VORN_HEADLESS=1 to play without a window";
+            return false;
+        }
+        if (!driverChosen && ShowsNothing(SDL_GetCurrentVideoDriver())) {
+            SDL_Quit();
+            error = kNoDisplay;
             return false;
         }
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine

@@ -87,7 +87,10 @@ IniValues Ini_ParseSettings(const std::string& fileText) {
 
     IniValues v;
     v.start = ReadNumberKey(text, "Start", 0);
-    v.softModeFlag = ReadNumberKey(text, "SoftModeFlag", 0);
+    // One character, so "-1" reads 0: -1 in the global means "not read yet",
+    // and every write would then read the file again.
+    if (size_t at = FindValue(text, "SoftModeFlag"); at != std::string::npos)
+        v.softModeFlag = ParseNumber(std::string_view(text).substr(at, 1));
     if (size_t at = FindValue(text, "WindowModeFlag"); at != std::string::npos)
         v.windowModeFlag = ParseNumber(std::string_view(text).substr(at, 2));
     v.seAndBgm = ReadNumberKey(text, "SEandBGM", 3);

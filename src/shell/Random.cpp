@@ -15,7 +15,10 @@ uint32_t Reseed() {
 }
 }  // namespace
 
-uint32_t Rand_SeedFromTicks(uint64_t ticks) { return static_cast<uint32_t>(ticks % kLimit) + 1; }
+uint32_t Rand_SeedFromTicks(uint64_t ticks) {
+    if (ticks == 0) return 1;
+    return static_cast<uint32_t>((ticks - 1) % kLimit) + 1;
+}
 
 uint32_t Rand_Generate(int mode, uint32_t value) {
     if (!g_RandSeeded) Reseed();

@@ -11,6 +11,8 @@
 // of 0 re-seeds from the tick count and returns the new state.
 uint32_t Rand_Generate(int mode, uint32_t value = 0);
 
-// The seed the generator takes from a tick count: folded into 1..2,000,000,000
-// so it is a value the generator itself could have produced.
+// The seed the generator takes from a tick count: the tick count itself for
+// 1..2,000,000,000 (so a fixed VORN_SEED=N gives the state N); a tick of 0
+// gives 1 and larger ticks wrap into that range, values the generator itself
+// could have produced.
 uint32_t Rand_SeedFromTicks(uint64_t ticks);

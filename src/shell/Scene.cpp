@@ -9,6 +9,7 @@
 #include "map/GameMap.h"
 #include "map/MapParallel.h"
 #include "net/HttpTransfer.h"
+#include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "platform/KitInput.h"
 #include "platform/KitSys.h"
@@ -366,13 +367,18 @@ void Game_Scene::DrawScreen() {
         KitDraw_Box(0, 0, 1, 1, 0, 1);  // closes the additive pass
         KitDraw_SetBlendMode(0, 255);
 
-        // Pictures 0 to 99,999 come here, once pictures are drawn.
+        KitDraw_SetBright(255, 255, 255);
+        // The map capture is taken once the map is drawn (again when asked).
+        if (g_Screen.CaptureScreen(1) == 1) Picture_ReloadImageFile("<MAP_SCREENSHOT>");
+        DrawTrace("pictures 0");
+        Picture_DrawClass(0);
         KitDraw_SetBright(255, 255, 255);
         DrawTrace("message window");
         messageWindow.Draw();
         DrawTrace("choice window");
         choiceWindow.Draw();
-        // Pictures from 100,000 come here.
+        DrawTrace("pictures 1");
+        Picture_DrawClass(1);
         KitDraw_SetSampleMode(0);
 
         DrawFlash();
@@ -429,14 +435,16 @@ void Game_Scene::DrawFrame() {
     ApplyToneBrightness();
     DrawTrace("panorama");
     panorama.DrawPanorama();
-    // Pictures numbered -100,000 and below come here, once pictures are drawn.
+    DrawTrace("pictures -2");
+    Picture_DrawClass(-2);
     if (g_TileMapMaskOn && g_TileMapMaskOn()) KitMask_SetEnabled(0);
     ApplyToneBrightness();
     if (g_Screen.smoothMap == 1) KitDraw_SetSampleMode(2);
     g_System.tileView[0] = -99999;
     DrawTileLayers(0, -1);
     KitDraw_SetSampleMode(g_PictureSampleMode);
-    // Pictures numbered -99,999 to -1 come here.
+    DrawTrace("pictures -1");
+    Picture_DrawClass(-1);
     KitDraw_SetSampleMode(g_Screen.smoothMap == 1 ? 1 : 0);
 
     ApplyToneBrightness();

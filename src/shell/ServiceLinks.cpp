@@ -14,6 +14,7 @@
 #include "interpreter/VarServices.h"
 #include "map/MapServices.h"
 #include "picture/GraphicLoad.h"
+#include "picture/PictureCommand.h"
 #include "platform/PlatOs.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
@@ -58,4 +59,5 @@ void Shell_LinkServices() {
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
     Map_LinkServices();
+    Picture_RegisterCommands();
 }

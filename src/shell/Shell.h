@@ -26,3 +26,8 @@ std::string Shell_StartupTitle(int step);
 // Finds and probes the data archive; empty on success (the key string in
 // *keyString), else the message that stops start-up.
 std::string Shell_FindDataArchive(std::string* keyString);
+
+// The folder that holds the game folder, with a trailing "/": archive lookups
+// consider only folders below it, so the game's archives are found wherever
+// the game lies and nothing above the game can stand in for its folders.
+std::string Shell_ArchiveLookupRoot();

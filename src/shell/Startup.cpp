@@ -6,6 +6,7 @@
 #include "data/Descramble.h"
 #include "data/FileHelpers.h"
 #include "data/FileStreamOps.h"
+#include "data/FullPath.h"
 #include "data/archive/ArchiveDiscovery.h"
 #include "data/archive/ArchiveMount.h"
 #include "data/archive/ArchiveSettings.h"
@@ -21,6 +22,7 @@
 #include "platform/KitLog.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "platform/PlatConfig.h"
 #include "platform/MsRand.h"
 #include "platform/PlatOs.h"
 #include "save/SaveManager.h"
@@ -62,6 +64,14 @@ void TestPlayLog(const char* text) {
 }
 }  // namespace
 
+std::string Shell_ArchiveLookupRoot() {
+    // A name after the folder makes every component of it resolved, ".." last too.
+    std::string folder = File_MakeFullPath(GameFolderBase() + FolderStem(g_DataDirName) + "/x", "/");
+    folder.resize(folder.size() - 2);
+    const size_t slash = folder.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : folder.substr(0, slash + 1);
+}
+
 std::string Shell_FindDataArchive(std::string* keyString) {
     *keyString = Archive_LocateDataArchive(g_BaseDir);
     const std::string archivePath = GameFolderBase() + FolderStem(g_DataDirName) + g_ArchiveExt;
@@ -73,9 +83,12 @@ std::string Shell_FindDataArchive(std::string* keyString) {
         return Fmt_Format(Msg_Translate("以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
                           archivePath.c_str());
     if (type == ARCHIVE_PROBE_FOLDER) {
-        // A loose game folder: the archives inside it decide, all of one type.
-        // Files with the extension that are no archives are passed over, and
-        // the listing is sorted, so the outcome never depends on folder order.
+        // A loose game folder: a descriptor inside it may name the extension
+        // (its key string is not used), then the archives inside it decide,
+        // all of one type. Files with the extension that are no archives are
+        // passed over, and the listing is sorted, so the outcome never depends
+        // on folder order.
+        Archive_LocateDataArchive(g_DataRoot);
         type = 0;
         std::string firstName;
         for (const std::string& name : Archive_ListFolderArchives(g_DataRoot, g_ArchiveExt)) {
@@ -145,6 +158,12 @@ int Shell_Main(const std::vector<std::string>& args) {
                            "-f"));
         return 2;
     }
+    // A switch that is not understood, or a write folder that cannot be made,
+    // stops the start before anything is written.
+    if (!Plat_ConfigError().empty()) {
+        ShowBox(kStartupCaption, Plat_ConfigError());
+        return 2;
+    }
     g_DataDirName = opt.dataDirName;
     KitLog_SetEnabled(g_TestPlay);
     KitChar_SetCharCodeFormat(65001);
@@ -166,6 +185,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     // 7-11: folders, staged downloads, the data archive.
     g_BaseDir = Path_GetExeDir();
     g_DataRoot = GameFolderBase() + g_DataDirName;
+    Archive_SetLookupRoot(Shell_ArchiveLookupRoot());
     std::error_code ec;
     std::filesystem::current_path(g_BaseDir, ec);
     if (g_TestPlay && std::filesystem::exists(g_BaseDir + "Game_PosErrorStop.txt")) g_PosErrorStop |= 1;

@@ -7,6 +7,7 @@
 #include "gamedata/GameData.h"
 #include "map/GameMap.h"
 #include "net/HttpTransfer.h"
+#include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "picture/GraphicLoad.h"
 #include "platform/KitSys.h"
@@ -182,6 +183,7 @@ void ReloadImages(int mode) {
     }
     Graphic_ReloadCache(mode);
     Text_LoadIcons();
+    Picture_ReloadAll(mode);
     g_System.tilesChanged = 1;
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "picture/GameScreen.h"
 #include "platform/KitSys.h"
 #include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
 #include "save/SaveManager.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
@@ -66,6 +67,7 @@ bool Shell_TitleProcessing(bool firstRun) {
     // 10-11: fonts, the system state.
     Game_FontCache::Setup();
     Text_LoadIcons();
+    if (g_System.stillScreen >= 0) KitHandle_Delete(g_System.stillScreen);  // the fresh record has none
     g_System = Game_System(g_GameData.Value(VAL_DATA_VERSION));
     for (int kind = 0; kind < 3; ++kind) {
         const int n = SoundListRows(kind);

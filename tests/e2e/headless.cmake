@@ -1,6 +1,6 @@
 # Whole-program runs of the headless player.
 function(vorn_player_run name code)
-  cmake_parse_arguments(R "" "STDERR" "ENV;ARGS;FILES" ${ARGN})
+  cmake_parse_arguments(R "IN_WORK" "STDERR" "ENV;ARGS;FILES" ${ARGN})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/e2e/${name})
   # Lists travel to the script joined by "|".
   string(REPLACE ";" "|" env "${R_ENV}")
@@ -9,6 +9,9 @@ function(vorn_player_run name code)
   set(extra)
   if(R_STDERR)
     list(APPEND extra -DEXPECT_STDERR=${R_STDERR})
+  endif()
+  if(R_IN_WORK)
+    list(APPEND extra -DIN_WORK=1)
   endif()
   add_test(NAME Player.${name}
            COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DWORK=${work} -DEXPECT_CODE=${code}
@@ -27,3 +30,17 @@ vorn_player_run(MissingGameFolderIsAnError 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 ARGS -f %WORK%/NoSuchGame STDERR "NoSuchGame")
 vorn_player_run(UnwritableDumpFolderRefusesToStart 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_DUMP=/proc/vorn-no-such-place VORN_DUMP_FRAMES=1 STDERR "VORN_DUMP")
+
+# Relative paths in the switches are the user's, from the folder the player was
+# started in; a write folder that does not exist yet is made.
+vorn_player_run(RelativeSwitchPathsFollowTheCurrentFolder 0 IN_WORK
+  ENV VORN_HEADLESS=1 VORN_FRAMES=3 VORN_DUMP=. VORN_DUMP_FRAMES=2 VORN_TRANSCRIPT=transcript.txt
+      VORN_WRITE_DIR=new/write
+  FILES transcript.txt frame-000002.png new/write/Game.ini)
+# Without a display the player stops at once and says how to run without one.
+vorn_player_run(NoDisplayStopsWithTheHeadlessHint 2
+  ENV --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER VORN_HEADLESS=0 VORN_FRAMES=5
+      VORN_WRITE_DIR=%WORK%
+  STDERR "VORN_HEADLESS=1")
+set_tests_properties(Player.RelativeSwitchPathsFollowTheCurrentFolder Player.NoDisplayStopsWithTheHeadlessHint
+                     PROPERTIES FIXTURES_REQUIRED vorn-default-game)

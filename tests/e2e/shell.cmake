@@ -16,6 +16,11 @@ add_test(NAME ShellE2E.MissingCommonEventsStops
          COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-nocommon -DRATE=60 -DCASE=no-common-events
                  -P ${VORN_SHELL_E2E_SCRIPT})
+add_test(NAME ShellE2E.PackedMapsOutsideTheProgramFolder
+         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                 -DPACKER=$<TARGET_FILE:vorn-pack> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-packed -DRATE=60
+                 -DCASE=packed-maps -P ${VORN_SHELL_E2E_SCRIPT})
+set_tests_properties(ShellE2E.PackedMapsOutsideTheProgramFolder PROPERTIES TIMEOUT 120)
 foreach(case start-flag init-fails)
   add_test(NAME ShellE2E.StartGuard-${case}
            COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>

@@ -6,6 +6,7 @@
 #include "catalog/MessageCatalog.h"
 #include "data/TempDir.h"
 #include "platform/Format.h"
+#include "gamedata/DataFolders.h"
 #include "gamedata/GameData.h"
 #include "interpreter/CmdEventControl.h"
 #include "interpreter/GameVariables.h"
@@ -215,5 +216,42 @@ TEST_F(CmdEventControlTest, CallByNameAndCommonFilesLoadOnce) {
     main.isMain = 0;
     RunScript({C(300, {0, 0}, 0, {"other.common"})});
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A return to the title (or a reload of the game data) reads CommonEvent.dat
+// again and cuts the list back: a ".common" file called after that is read
+// again, not taken for the stale index of its first load.
+TEST_F(CmdEventControlTest, CommonFilesAreForgottenWhenTheCommonEventsAreLoadedAgain) {
+    TempDir dir;
+    std::vector<CommonEventData> fromDat(3);
+    for (CommonEventData& ce : fromDat) ce.commands = {C(0)};
+    const auto dat = Writer_CommonEventFile(fromDat);
+    dir.Write("BasicData/CommonEvent.dat", std::string(dat.begin(), dat.end()));
+    CommonEventData one, two;
+    one.commands = {C(121, {V(2), 5, 0, OPT(1, 0)}), C(0)};
+    two.commands = {C(121, {V(3), 7, 0, OPT(1, 0)}), C(0)};
+    for (const auto& [name, ce] : {std::pair{"one.common", one}, std::pair{"two.common", two}}) {
+        const auto bytes = Writer_CommonExtraFile({ce});
+        dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    const std::string savedDir = g_DataDirName;
+    g_DataDirName = dir.Path() + "/";
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+
+    ASSERT_EQ(CommonEvent_LoadFile("BasicData/CommonEvent.dat"), 1);
+    RunScript({C(300, {0, 0}, 0, {"one.common"})}, 2);
+    ASSERT_EQ(Var(2), 5);
+    ASSERT_EQ(CommonEvent_LoadFile("BasicData/CommonEvent.dat"), 1);  // as title processing does
+    EXPECT_TRUE(g_LoadedCommonFiles.empty());
+    EXPECT_EQ(g_CommonEvents.size(), 3u);
+    RunScript({C(300, {0, 0}, 0, {"two.common"}), C(300, {0, 0}, 0, {"one.common"})}, 3);
+
+    ASSERT_EQ(::chdir(cwd), 0);
+    g_DataDirName = savedDir;
+    EXPECT_EQ(Var(3), 7);   // two.common ran once
+    EXPECT_EQ(Var(2), 10);  // and one.common ran its own event, read again
+    EXPECT_EQ(g_LoadedCommonFiles.at("one.common"), 4);
 }
 }  // namespace

@@ -3,6 +3,10 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/VarServices.h"
 #include "map/GameMap.h"
+#include "map/GamePlayer.h"
+#include "platform/KitInput.h"
+#include "shell/Input.h"
+#include "shell/SystemKeys.h"
 #include "picture/GameScreen.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
@@ -102,4 +106,57 @@ TEST_F(SystemWorldTest, PadKeysGoThroughTheKeyConfiguration) {
     slot.WriteInt(9000057, 7);    // refused
     EXPECT_EQ(slot.ReadInt(9000057), 303);
     EXPECT_FALSE(g_Variables.ReadString(9900001).empty());
+}
+
+// Values the hero, the input poll and the return to the title own, read and
+// written by scripts through the live store and the engine's real entries
+// (the other variable tests stand in fakes for these).
+TEST_F(SystemWorldTest, HeroMouseAndTitleReturnThroughTheRealLinks) {
+    const Game_Player savedPlayer = g_Player;
+    const Game_Input savedInput = g_Input;
+    const int savedScale = g_ScreenScale;
+
+    // 35: the hero between two half tiles.
+    g_Player.x = 3;
+    g_Player.y = 2;
+    g_Player.pixelX = 3 * 64;
+    g_Player.pixelY = 2 * 64;
+    EXPECT_EQ(g_Variables.ReadInt(9000035), 0);
+    g_Player.pixelX += 16;
+    EXPECT_EQ(g_Variables.ReadInt(9000035), 1);
+    g_Variables.WriteInt(9000035, 0);  // read-only
+    EXPECT_EQ(g_Player.pixelX, 3 * 64 + 16);
+
+    // 71, 72: the mouse in game pixels; a write moves the cursor by the screen scale.
+    g_ScreenScale = 2;
+    g_Input.mouseX = 123;
+    g_Input.mouseY = 45;
+    EXPECT_EQ(g_Variables.ReadInt(9000071), 123);
+    EXPECT_EQ(g_Variables.ReadInt(9000072), 45);
+    g_Variables.WriteInt(9000071, 50);
+    g_Variables.WriteInt(9000072, 60);
+    EXPECT_EQ(g_Variables.ReadInt(9000071), 50);
+    EXPECT_EQ(g_Variables.ReadInt(9000072), 60);
+    EXPECT_EQ(g_Input.mouseLastX, 50);
+    EXPECT_EQ(g_Input.mouseLastY, 60);
+    int x = 0, y = 0;
+    KitInput_GetMousePosition(&x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 120);
+
+    // 120: how the game last returned to the title, as F12 and command 174 set it.
+    g_TitleReturnKind = 1;
+    EXPECT_EQ(g_Variables.ReadInt(9000120), 1);
+    g_Variables.SetSystemVar(120, 2);
+    EXPECT_EQ(g_Variables.ReadInt(9000120), 2);
+    g_Variables.WriteInt(9000120, 9);
+    EXPECT_EQ(g_Variables.ReadInt(9000120), 2);
+    g_Variables.WriteInt(9000120, -4);
+    EXPECT_EQ(g_Variables.ReadInt(9000120), 0);
+
+    g_Player = savedPlayer;
+    g_Input = savedInput;
+    g_ScreenScale = savedScale;
+    g_TitleReturnKind = 0;
+    KitInput_SetMousePosition(0, 0);
 }

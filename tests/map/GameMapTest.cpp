@@ -184,6 +184,33 @@ TEST_F(MapTest, SetupTakesTheTileSetLoopAndPanoramaOfTheMap) {
     EXPECT_EQ(g_PanoramaByFile, 1);
 }
 
+// Item 4 of the map's database row picks the panorama: a list entry, -3 with
+// a file text in item 7, or anything else to keep the panorama shown.
+TEST_F(MapTest, SetupSetsThePanoramaOfTheMapOrKeepsItOnRequest) {
+    const struct {
+        const char* what;
+        int32_t setting;
+        const char* text;
+        int32_t index, byFile;
+    } cases[] = {
+        {"a list entry", 4, "", 4, 0},
+        {"none", -1, "", -1, 0},
+        {"-3 with an empty text: none", -3, "", -1, 0},
+        {"-3 with a file: the layer reads it", -3, "sky.png\n1\n2\n3", 7, 1},
+        {"-2 keeps the panorama shown", -2, "", 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Screen.panoramaIndex = 7;  // the previous map's panorama
+        g_PanoramaByFile = 0;
+        g_SystemDB.DB_WriteInt(0, 1, 4, c.setting);
+        g_SystemDB.DB_WriteString(0, 1, 7, c.text);
+        ASSERT_TRUE(Install(EmptyMap(5, 4), {TileSet({})}));
+        EXPECT_EQ(g_Screen.panoramaIndex, c.index);
+        EXPECT_EQ(g_PanoramaByFile, c.byFile);
+    }
+}
+
 TEST_F(MapTest, AMapThatCannotBeSetUpEndsTheGameAndKeepsTheRunningMap) {
     ASSERT_TRUE(Install(EmptyMap(6, 6), {TileSet({})}));
     const MapData before = g_Map.mapData;

@@ -196,6 +196,31 @@ TEST_F(EventTest, VariableCommandsAndSelfShortcuts) {
     EXPECT_FALSE(e.IsMoving());
 }
 
+// A route that changes a variable asks for a refresh that the main interpreter
+// honours before it takes the next event: an event whose page that variable
+// turned must not start on its old page in the same frame.
+TEST_F(EventTest, VariableSetByARouteRefreshesPagesBeforeTheNextEventStarts) {
+    for (uint8_t code : {28, 55}) {
+        SCOPED_TRACE(int(code));
+        MapEventData walker = Walker();
+        walker.id = 1;
+        walker.x = 4;
+        ASSERT_TRUE(Build(6, 6, {Event(0, 1, 1, {Page(0, "", AddToVar(2, 1)), When(Page(0), 1, 1)}), walker}));
+        SetVar(1, 0);
+        SetVar(2, 0);
+        g_Map.RefreshEvents();
+        ASSERT_EQ(Ev(0).activePage, 0);
+        Ev(0).startRequested = 1;  // the hero confirmed in front of it
+        Ev(1).route = Route({Move(code, {V(1), 1, 0}), Move(8)});
+        Ev(1).routeIndex = 0;
+        Ev(1).StepPageRoute();
+        ASSERT_EQ(Var(1), 1);
+        g_Screen.interpreter.RunFrame();
+        EXPECT_EQ(Ev(0).activePage, 1);
+        EXPECT_EQ(Var(2), 0);  // the old page's script never ran
+    }
+}
+
 TEST_F(EventTest, RefusedSelfCodesAreReportedAndRunWithZero) {
     ASSERT_TRUE(Build(6, 6, {Walker()}));
     const int32_t language = g_EnglishUi;

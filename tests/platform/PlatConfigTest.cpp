@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+
+#include "PlatTestSupport.h"
 
 namespace {
 
@@ -23,7 +27,7 @@ TEST(PlatConfig, ReadsEveryKnob) {
     ASSERT_TRUE(Plat_ParseConfig(Lookup, c, error)) << error;
     EXPECT_TRUE(c.headless);
     EXPECT_EQ(c.frames, 120);
-    EXPECT_EQ(c.inputPath, "in.txt");
+    EXPECT_EQ(c.inputPath, Plat_LaunchDir() + "/in.txt");
     EXPECT_TRUE(c.hasSeed);
     EXPECT_EQ(c.seed, 4294967295u);
     EXPECT_TRUE(c.hasFixedTime);
@@ -58,4 +62,42 @@ TEST(PlatConfig, RefusesMalformedValuesWithTheirName) {
     PlatConfig c;
     std::string error;
     EXPECT_FALSE(Plat_ParseConfig(Lookup, c, error)) << "dump frames without a folder";
+}
+
+// A user types paths from the folder they started the player in, which is not
+// the program's folder that start-up moves to.
+TEST(PlatConfig, RelativePathsAreTakenFromTheLaunchFolder) {
+    const std::string base = Plat_LaunchDir();
+    ASSERT_FALSE(base.empty());
+    g_Env = {{"VORN_INPUT", "in/script.txt"},
+             {"VORN_DUMP", "frames"},
+             {"VORN_TRANSCRIPT", "t.txt"},
+             {"VORN_WRITE_DIR", "w"}};
+    PlatConfig c;
+    std::string error;
+    ASSERT_TRUE(Plat_ParseConfig(Lookup, c, error)) << error;
+    EXPECT_EQ(c.inputPath, base + "/in/script.txt");
+    EXPECT_EQ(c.dumpDir, base + "/frames");
+    EXPECT_EQ(c.transcriptPath, base + "/t.txt");
+    EXPECT_EQ(c.writeDir, base + "/w");
+}
+
+TEST(PlatConfig, AMissingWriteFolderIsMadeOrStopsTheStart) {
+    const std::filesystem::path dir = PlatTempDir("writedir");
+    {
+        PlatEnv env;
+        env.Set("VORN_WRITE_DIR", (dir / "new/deeper").string());
+        Plat_ReloadConfig();
+        EXPECT_EQ(Plat_ConfigError(), "");
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "new/deeper"));
+    }
+    std::ofstream(dir / "file") << "x";
+    for (const char* bad : {"file", "file/below"}) {
+        SCOPED_TRACE(bad);
+        PlatEnv env;
+        env.Set("VORN_WRITE_DIR", (dir / bad).string());
+        Plat_ReloadConfig();
+        EXPECT_NE(Plat_ConfigError().find("VORN_WRITE_DIR"), std::string::npos) << Plat_ConfigError();
+    }
+    std::filesystem::remove_all(dir);
 }

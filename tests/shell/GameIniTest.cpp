@@ -29,7 +29,7 @@ TEST(GameIni, ReadTable) {
     IniValues duplicate = defaults;
     duplicate.start = 1;
     IniValues soft = defaults;
-    soft.softModeFlag = -1;
+    soft.softModeFlag = 0;  // one character: "-" gives 0, never the "not read yet" -1
     soft.frameSkip = 2;
     const Case cases[] = {
         {"empty", "", defaults},
@@ -108,6 +108,20 @@ TEST(GameIni, SoftModeIsTakenFromTheFileBeforeTheFirstRead) {
     ASSERT_EQ(Ini_WriteSettings(1, 0), 1);
     EXPECT_EQ(g_SoftModeFlag, 1);
     EXPECT_NE(ReadWholeFile(dir.Dir() + "Game.ini").find("SoftModeFlag=1\r\n"), std::string::npos);
+}
+
+// A file that says -1 is read as 0 and written back as 0, so the next write
+// does not take the file for one not yet read.
+TEST(GameIni, SoftModeMinusOneReadsAsZero) {
+    TempFolder dir;
+    g_BaseDir = dir.Dir();
+    WriteWholeFile(dir.Dir() + "Game.ini", "SoftModeFlag=-1\r\n");
+    int start = 0, soft = 0, window = 0, seBgm = 0, skip = 0;
+    Ini_ReadSettings(&start, &soft, &window, &seBgm, &skip);
+    EXPECT_EQ(soft, 0);
+    EXPECT_EQ(g_SoftModeFlag, 0);
+    ASSERT_EQ(Ini_WriteSettings(0, 0), 1);
+    EXPECT_NE(ReadWholeFile(dir.Dir() + "Game.ini").find("SoftModeFlag=0\r\n"), std::string::npos);
 }
 
 TEST(GameIni, UnwritableFileGivesTheBoxAndZero) {

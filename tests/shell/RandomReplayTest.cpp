@@ -29,9 +29,26 @@ TEST(Random, NeverAboveTwoBillionAndZeroReseeds) {
     EXPECT_GE(seeded, 1u);
     EXPECT_LE(seeded, 2000000000u);
     EXPECT_EQ(Rand_Generate(1), seeded);
-    EXPECT_EQ(Rand_SeedFromTicks(0), 1u);
-    EXPECT_EQ(Rand_SeedFromTicks(1999999999), 2000000000u);
-    EXPECT_EQ(Rand_SeedFromTicks(5000000000ull), 1000000001u);
+}
+
+// The generator is seeded with the tick count itself; only values it could
+// never hold are folded into 1..2,000,000,000.
+TEST(Random, SeedIsTheTickCount) {
+    const struct {
+        uint64_t ticks;
+        uint32_t state;
+    } cases[] = {
+        {0, 1u}, {1, 1u}, {12345, 12345u}, {1999999999, 1999999999u}, {2000000000, 2000000000u},
+        {2000000001, 1u}, {4294967295ull, 294967295u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Rand_SeedFromTicks(c.ticks), c.state) << c.ticks;
+
+    // VORN_SEED=N stands for the tick count: the state the scripts read is N.
+    PlatEnv env;
+    env.Set("VORN_SEED", "4242");
+    Plat_ReloadConfig();
+    EXPECT_EQ(Rand_Generate(2, 0), 4242u);
+    EXPECT_EQ(Rand_Generate(1), 4242u);
 }
 
 TEST(Replay, EqualFramesRecordAsRunsOf240) {

@@ -1,4 +1,6 @@
 #include "../map/CharacterSpriteFixture.h"
+#include "interpreter/Dispatch.h"
+#include "interpreter/GameInterpreter.h"
 #include "shell/Scene.h"
 
 namespace {
@@ -47,8 +49,11 @@ TEST_F(SceneDraw, LayersCharactersAndWindowsInOrder) {
     scene.DrawScreen();
     g_SceneDrawTrace = nullptr;
 
-    const std::vector<std::string> order = {"panorama", "tiles 0", "hero",           "event 0", "event 1",
-                                            "tiles 2",  "fog",     "message window", "choice window", "flash"};
+    // The four picture classes in their places.
+    const std::vector<std::string> order = {"panorama",   "pictures -2",    "tiles 0",       "pictures -1",
+                                            "hero",       "event 0",        "event 1",       "tiles 2",
+                                            "fog",        "pictures 0",     "message window", "choice window",
+                                            "pictures 1", "flash"};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         SCOPED_TRACE(order[i] + " before " + order[i + 1]);
         EXPECT_LT(IndexOf(trace, order[i]), IndexOf(trace, order[i + 1]));
@@ -100,6 +105,41 @@ TEST_F(SceneDraw, FrameShowsPanoramaCharactersToneAndFlash) {
     g_Screen.fogOpacity = 255;
     scene.DrawScreen();
     EXPECT_EQ(s.At(20, 10), 0xFF00FF00u);
+}
+
+// Runs one event command as the main interpreter would.
+void RunCommand(int code) {
+    Interp_RegisterAllCommands();
+    EventCommand cmd;
+    cmd.intArgs = {code};
+    Game_Interpreter in;
+    in.currentCommand = &cmd;
+    Interp_GetCommand(code).fn(in);
+}
+
+// Transitions are not drawn yet: preparing one (161) must not stop the drawing
+// for good, and a frozen screen (177) shows the frame drawn before it.
+TEST_F(SceneDraw, PreparedTransitionKeepsDrawingAndFrozenScreenShowsTheLastFrame) {
+    Game_Scene scene;
+    g_System.titleReentry = 0;
+    RunCommand(161);
+    for (int turn = 0; turn < 2; ++turn) {
+        scene.drawThisTurn = true;
+        scene.UpdateFrame();
+        EXPECT_TRUE(scene.pacer.drewLastTurn) << "turn " << turn;
+    }
+
+    scene.DrawScreen();
+    const Surface& s = Plat_BackBuffer();
+    ASSERT_EQ(s.At(20, 10), SheetPixel(0, 4, 10));  // the hero
+    RunCommand(177);
+    Place(g_Player, 6, 0);  // the hero walks away, unseen while frozen
+    Clear(0xFF123456u);
+    scene.DrawScreen();
+    EXPECT_EQ(s.At(20, 10), SheetPixel(0, 4, 10));
+    RunCommand(178);
+    scene.DrawScreen();
+    EXPECT_NE(s.At(20, 10), SheetPixel(0, 4, 10));
 }
 
 }  // namespace

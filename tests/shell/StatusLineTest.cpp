@@ -34,6 +34,9 @@ protected:
         g_GameData.Text(TXT_TITLE) = "Quest";
         g_GameData.Text(TXT_TITLE_SUFFIX) = " II";
         g_System = Game_System();
+        // A fresh screen state takes the player's frame-skip setting, which
+        // other tests of this program change (F5, Game.ini).
+        g_FrameSkipSetting = 0;
         g_Screen = Game_Screen();
         g_Input = Game_Input();
         Debug_ResetStatusLine();

@@ -34,6 +34,9 @@ protected:
         for (int i = 22; i <= 27; ++i) g_GameData.Option(i) = 1;
         g_System = Game_System();
         g_System.sceneState = SCENE_RUNNING;
+        // A fresh screen state takes the player's frame-skip setting, which
+        // other tests of this program change (F5, Game.ini).
+        g_FrameSkipSetting = 0;
         g_Screen = Game_Screen();
         g_Input = Game_Input();
         g_TitleReturnKind = 0;
@@ -41,6 +44,7 @@ protected:
     void TearDown() override {
         g_System = Game_System();
         g_SelectedTextToClipBoardF2 = 0;
+        g_FrameSkipSetting = 0;
     }
     // One new press of a key (with another held, when given) as the frame loop sees it.
     static void Press(int dik, int held = -1) {

@@ -5,8 +5,9 @@
 //   vorn-pack --descriptor FILE --ext-index N --key STRING [--seed N]
 //
 // Options for archives:
-//   --key STRING      key string (default: the default key string)
-//   --type 10|11|12   archive type; its key string unless --key is given
+//   --type 10|11|12   archive type (default 10, the type the player's start-up
+//                     takes first); the player opens it with the type's key string
+//   --key STRING      key string in place of the type's (for readers given the key)
 //   --no-key          store nothing enciphered
 //   --raw-block       store the header block uncompressed
 //   --store | --lz | --huffman | --lz-huffman   member coding (default: auto)
@@ -42,7 +43,9 @@ bool ParseInt(const char* text, long lo, long hi, long* out) {
 int main(int argc, char** argv) {
     PackOptions o;
     std::string descriptor;
-    long extIndex = -1, seed = 0x5A, type = 0;
+    // Start-up builds the key string from the type it probes, so an archive is
+    // only readable by the player with the key of its type.
+    long extIndex = -1, seed = 0x5A, type = ARCHIVE_TYPE_PLAIN;
     bool keyGiven = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -94,10 +97,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (positional.size() != 2) return Usage();
-    if (type) {
-        o.typeFlags = Archive_TypeFlagsForProbe(int(type));
-        if (!keyGiven) o.keyString = Archive_KeyStringForType(int(type)).substr(0, ARCHIVE_MAX_KEY_STRING);
-    }
+    o.typeFlags = Archive_TypeFlagsForProbe(int(type));
+    if (!keyGiven) o.keyString = Archive_KeyStringForType(int(type)).substr(0, ARCHIVE_MAX_KEY_STRING);
     if (o.keyString.size() > ARCHIVE_MAX_KEY_STRING) {
         std::fprintf(stderr, "vorn-pack: key string longer than %zu bytes\n", ARCHIVE_MAX_KEY_STRING);
         return 1;

@@ -99,7 +99,7 @@ DataBase SystemDatabase() {
         for (int c = 0; c < 3; ++c) db.DB_WriteInt(12, r, c, colours[r][c]);
     AddType(db, "Panorama", "SNNN", 1);
     // 14: the normal variables; 15..23: the spare sets.
-    AddType(db, "Variables", "N", DEMO_NORMAL_VARIABLES, {"Unused", "Answer", "Key"});
+    AddType(db, "Variables", "N", DEMO_NORMAL_VARIABLES, {"Title key", "Answer", "Key"});
     for (int s = 1; s <= 9; ++s) AddType(db, "Spare" + std::to_string(s), "N", 1);
     return db;
 }
@@ -142,6 +142,7 @@ bool Demo_WriteImages(const std::string& folder, std::string* error) {
         {DEMO_WATER_IMAGE, Demo_WaterImage()},
         {DEMO_PATH_IMAGE, Demo_PathImage()},
         {DEMO_KEY_CURSOR_IMAGE, Demo_KeyWaitCursor()},
+        {DEMO_TITLE_IMAGE, Demo_TitleImage()},
         {DEMO_WINDOW_SKIN_IMAGE, Demo_WindowSkin()},
         {DEMO_CHOICE_CURSOR_IMAGE, Demo_ChoiceCursor()},
     };

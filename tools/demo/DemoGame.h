@@ -16,6 +16,7 @@ inline constexpr const char* DEMO_WATER_IMAGE = "MapChip/AutoWater.png";
 inline constexpr const char* DEMO_PATH_IMAGE = "MapChip/AutoPath.png";
 inline constexpr const char* DEMO_HERO_IMAGE = "CharaChip/Hero.png";
 inline constexpr const char* DEMO_KEY_CURSOR_IMAGE = "SystemFile/KeyWaitCursor.png";
+inline constexpr const char* DEMO_TITLE_IMAGE = "Picture/Title.png";
 inline constexpr const char* DEMO_WINDOW_SKIN_IMAGE = "SystemFile/WindowSkin.png";
 inline constexpr const char* DEMO_CHOICE_CURSOR_IMAGE = "SystemFile/ChoiceCursor.png";
 inline constexpr const char* DEMO_MAP_FILE = "MapData/Village.mps";
@@ -42,6 +43,8 @@ inline constexpr int DEMO_ELDER_X = 12;
 inline constexpr int DEMO_ELDER_Y = 9;
 
 // Normal variable 1 keeps the answer: 1 "yes", 2 "no" (also on cancel).
+// The key that closes the title screen.
+inline constexpr int DEMO_TITLE_KEY_VARIABLE = 2000000;
 inline constexpr int DEMO_ANSWER_VARIABLE = 2000001;
 // Normal variable 2 receives the key the key-check common event reads.
 inline constexpr int DEMO_KEY_VARIABLE = 2000002;

@@ -34,5 +34,6 @@ Surface Demo_KeyWaitCursor();   // frames stacked downwards
 Surface Demo_WindowSkin();      // 3 x 3 cells
 Surface Demo_ChoiceCursor();    // 3 x (3 x frames) cells
 Surface Demo_Icon(int number);  // 1 heart, 2 star, 3 coin, 4 potion
+Surface Demo_TitleImage();      // the title screen's backdrop, 640 x 480
 
 }  // namespace demo

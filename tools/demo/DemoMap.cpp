@@ -151,12 +151,24 @@ constexpr int32_t FOLLOWER_2_GRAPHIC = 9900012;
 // System database type 8, item 0 of data n: a character graphic file name.
 constexpr int32_t CharacterFileCell(int n) { return 1300000000 + 8 * 1000000 + n * 100; }
 
+// The title screen's pictures, back to front.
+constexpr int32_t TITLE_BACKDROP = 100, TITLE_NAME = 101, TITLE_WINDOW = 102, TITLE_START = 103;
+// Key input: the confirm key.
+constexpr int32_t CONFIRM_KEY = 0x10;
+
 MapEventData PartyEvent() {
-    // Starts by itself once: the two companions join, then the second page
-    // (which does nothing) takes over for good.
+    // Starts by itself once: the title screen (pictures) waits for the confirm
+    // key, then the two companions join, and the second page (which does
+    // nothing) takes over for good.
     EventPageData join;
     join.startKind = 1;
     join.commands = Script()
+                        .ShowImage(TITLE_BACKDROP, DEMO_TITLE_IMAGE, 0, 0, 0)
+                        .ShowText(TITLE_NAME, "\\f[40]\\c[2]Vorn Village", 320, 150, 1)
+                        .ShowWindow(TITLE_WINDOW, DEMO_WINDOW_SKIN_IMAGE, 320, 446, 220, 40, 1)
+                        .ShowText(TITLE_START, "Start  -  press Z", 320, 446, 1)
+                        .WaitForKey(DEMO_TITLE_KEY_VARIABLE, CONFIRM_KEY)
+                        .ErasePictures(TITLE_BACKDROP, TITLE_START, 0)
                         .SetText(FOLLOWER_1_GRAPHIC, CharacterFileCell(0))
                         .SetText(FOLLOWER_2_GRAPHIC, CharacterFileCell(1))
                         .SetInt(OWN_SELF_0_SCRIPT, 1)

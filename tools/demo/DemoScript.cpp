@@ -12,7 +12,37 @@ constexpr int32_t BRANCH_RIGHT_PLAIN = 0x10;
 constexpr int32_t BRANCH_EQUAL = 2;
 // Key input: wait for a new press.
 constexpr int32_t KEY_WAIT = 0x80;
+// Picture command flags: source kinds in bits 4..7, anchor in bits 12..15, a
+// range of numbers with bit 24.
+constexpr int32_t PICTURE_TEXT = 2 << 4;
+constexpr int32_t PICTURE_WINDOW = 3 << 4;
+constexpr int32_t PICTURE_ERASE = 2;
+constexpr int32_t PICTURE_RANGE = 0x1000000;
+constexpr int32_t NEUTRAL_TONE = 0x646464;
+
+int32_t Anchor(int32_t anchor) { return (anchor & 0xF) << 12; }
 }  // namespace
+
+Script& Script::ShowImage(int32_t number, const std::string& file, int32_t x, int32_t y, int32_t anchor) {
+    return Add({CMD_PICTURE, Anchor(anchor), number, 0, 1, 1, 1, 255, x, y, 100, 0, 0, NEUTRAL_TONE, 0}, {file});
+}
+
+Script& Script::ShowText(int32_t number, const std::string& text, int32_t x, int32_t y, int32_t anchor) {
+    return Add({CMD_PICTURE, PICTURE_TEXT | Anchor(anchor), number, 0, 1, 1, 1, 255, x, y, 100, 0, 0, NEUTRAL_TONE, 0},
+               {text});
+}
+
+Script& Script::ShowWindow(int32_t number, const std::string& skin, int32_t x, int32_t y, int32_t w, int32_t h,
+                           int32_t anchor) {
+    return Add({CMD_PICTURE, PICTURE_WINDOW | Anchor(anchor), number, 0, w, h, 1, 255, x, y, 100, 0, 0,
+                NEUTRAL_TONE, 0},
+               {skin});
+}
+
+Script& Script::ErasePictures(int32_t first, int32_t last, int32_t frames) {
+    return Add({CMD_PICTURE, PICTURE_ERASE | PICTURE_RANGE, first, frames, 0, 0, 0, 0, 0, 0, 0, 0, 0, NEUTRAL_TONE,
+                0, last});
+}
 
 Script& Script::Add(std::vector<int32_t> ints, std::vector<std::string> strings) {
     list_.push_back(Writer_MakeCommand(std::move(ints), std::move(strings), indent_));

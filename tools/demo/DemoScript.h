@@ -25,6 +25,14 @@ public:
     Script& BranchOnValues(int32_t variable, const std::vector<int32_t>& values);
     // Key input into `target`: the basic keys of `keyBits`, waiting for a press.
     Script& WaitForKey(int32_t target, int32_t keyBits);
+    // Picture command (150): an image file shown at once (anchor 0 top left,
+    // 1 centre), a text picture, a window picture of w x h pixels from a
+    // 3 x 3 skin, and an erase of a number range.
+    Script& ShowImage(int32_t number, const std::string& file, int32_t x, int32_t y, int32_t anchor);
+    Script& ShowText(int32_t number, const std::string& text, int32_t x, int32_t y, int32_t anchor);
+    Script& ShowWindow(int32_t number, const std::string& skin, int32_t x, int32_t y, int32_t w, int32_t h,
+                       int32_t anchor);
+    Script& ErasePictures(int32_t first, int32_t last, int32_t frames);
     // Commands after this are one level deeper, until Out().
     Script& In();
     Script& Out();
@@ -44,6 +52,7 @@ inline constexpr int32_t CMD_SHOW_CHOICES = 102;
 inline constexpr int32_t CMD_BRANCH_VARIABLE = 111;
 inline constexpr int32_t CMD_OPERATE_VARIABLE = 121;
 inline constexpr int32_t CMD_KEY_INPUT = 123;
+inline constexpr int32_t CMD_PICTURE = 150;
 inline constexpr int32_t CMD_CASE = 401;
 inline constexpr int32_t CMD_BRANCH_END = 499;
 

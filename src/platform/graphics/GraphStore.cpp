@@ -1,6 +1,7 @@
 #include "platform/graphics/GraphStore.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <unordered_map>
@@ -25,6 +26,9 @@ Gfx_FileReader& Reader() {
 }
 
 bool ReadLocalFile(const std::string& path, std::vector<uint8_t>& out) {
+    // A folder opens as a stream too, and then reports an absurd size.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);

@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "platform/PngWrite.h"
+#include "platform/audio/KitSound.h"
+#include "platform/audio/MovieInternal.h"
 #include "platform/graphics/DrawState.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
@@ -55,13 +57,16 @@ int Reload(int graph, Gfx_DecodedImage& img) {
 int KitGraph_LoadFile(const std::string& path, int) {
     std::vector<uint8_t> bytes;
     Gfx_DecodedImage img;
-    if (!Gfx_ReadFile(path, bytes) || !Decode(bytes.data(), bytes.size(), img)) return -1;
+    if (!Gfx_ReadFile(path, bytes)) return -1;
+    // A movie opens as a graph whose pixels the movie player writes.
+    if (!Decode(bytes.data(), bytes.size(), img)) return Plat_MovieOpen(bytes.data(), bytes.size());
     return AddWhole(std::move(img.pixels), img.hasAlpha, false, true);
 }
 
 int KitGraph_CreateFromMemory(const void* data, size_t size, const void*, size_t, int, int) {
     Gfx_DecodedImage img;
-    if (!Decode(data, size, img)) return -1;
+    if (!Decode(data, size, img))
+        return data ? Plat_MovieOpen(static_cast<const uint8_t*>(data), size) : -1;
     return AddWhole(std::move(img.pixels), img.hasAlpha, false, true);
 }
 
@@ -138,6 +143,7 @@ int KitHandle_Delete(int handle, int) {
         return 0;
     case GFX_SOFT_TAG: return Gfx_DeleteSoftImage(handle) ? 0 : -1;
     case GFX_MASK_TAG: return Gfx_DeleteMaskImage(handle) ? 0 : -1;
+    case KITSOUND_HANDLE_TAG: return KitSound_Delete(handle);
     default: return OtherDeleter() ? OtherDeleter()(handle) : -1;
     }
 }

@@ -12,8 +12,10 @@ if(NOT made EQUAL 0)
 endif()
 file(WRITE ${WORK}/write/Game.ini "Start=0\r\nClipBoard_Use=1\r\nMainText_to_ClipBoard=1\r\n")
 
+# The title screen waits for confirm; every case but the idle one closes it at once.
+set(start "@5 key Z down\n@7 key Z up\n")
 if(CASE STREQUAL "idle")
-  # Nobody presses anything: the game starts, the companions join, nothing speaks.
+  # Nobody presses anything: the title screen stays (frame 200 shows it), nothing speaks.
   set(frames 200)
   set(dump "200")
   file(WRITE ${WORK}/input.txt "# no input\n")
@@ -22,7 +24,7 @@ elseif(CASE STREQUAL "sub-key-tip")
   # the tip, and C (the other sub key) brings it back.
   set(frames 300)
   set(dump "")
-  file(WRITE ${WORK}/input.txt
+  file(WRITE ${WORK}/input.txt "${start}"
     "@60 key LShift down\n@62 key LShift up\n"
     "@150 key Z down\n@152 key Z up\n"
     "@200 key C down\n@202 key C up\n")
@@ -37,7 +39,7 @@ elseif(CASE STREQUAL "talk-yes" OR CASE STREQUAL "talk-no")
   else()
     set(answer "@400 key Down down\n@402 key Down up\n@410 key Z down\n@412 key Z up\n")
   endif()
-  file(WRITE ${WORK}/input.txt
+  file(WRITE ${WORK}/input.txt "${start}"
     "@40 key Up down\n@100 key Up up\n"
     "@110 key Z down\n@112 key Z up\n"
     "@260 key Z down\n@262 key Z up\n"
@@ -109,7 +111,7 @@ elseif(CASE MATCHES "^talk-")
     endif()
   endforeach()
   # The same walk without talking: frame 250 differs only by the greeting.
-  file(WRITE ${WORK}/quiet.txt "@40 key Up down\n@100 key Up up\n")
+  file(WRITE ${WORK}/quiet.txt "${start}@40 key Up down\n@100 key Up up\n")
   set(ENV{VORN_INPUT} ${WORK}/quiet.txt)
   set(ENV{VORN_FRAMES} 260)
   set(ENV{VORN_TRANSCRIPT} ${WORK}/quiet-transcript.txt)

@@ -207,6 +207,9 @@ TEST_F(GfxTest, DamagedImagesFailCleanly) {
     }
     EXPECT_EQ(KitGraph_CreateFromMemory(nullptr, 10), -1);
     EXPECT_EQ(KitGraph_LoadFile(TempPath("missing.png")), -1);
+    // A folder opens as a stream on Linux and once claimed an absurd size.
+    std::filesystem::create_directories(TempPath("folder.png"));
+    EXPECT_EQ(KitGraph_LoadFile(TempPath("folder.png")), -1);
     EXPECT_EQ(KitGraph_GetHandleCount(), 0);
 }
 

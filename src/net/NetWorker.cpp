@@ -1,0 +1,251 @@
+// The worker thread of the HTTP transfer: one request from the proxy choice
+// to the file in place. It reports nothing itself; it leaves its outcome in
+// the record (status, failure, texts) and in g_HttpStatusCode, and the main
+// thread acts on them after join().
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "data/TextEncoding.h"
+#include "net/HttpTransfer.h"
+#include "net/NetInternal.h"
+#include "platform/PlatHttp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The end side of the request throttle: a fixed pause, then one per recent
+// entry 1, 2, 4, 5 and 6 of the history.
+constexpr int kEndPauseMs = 900;
+constexpr int kEndPauseEntry[] = {1, 2, 4, 5, 6};
+constexpr int kEndPauseEntryMs[] = {100, 100, 300, 400, 500};
+// Longest slice of a pause before the stop request is looked at again.
+constexpr int kPauseSliceMs = 50;
+
+const char* const kCopyFailure =
+    "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。";
+
+bool Stopped(const Game_HttpTransfer& t) { return t.stopRequested.load(std::memory_order_acquire); }
+
+// Pauses, in slices, unless a stop is requested; false when one was.
+bool Pause(const Game_HttpTransfer& t, int ms) {
+    while (ms > 0 && !Stopped(t)) {
+        const int step = std::min(ms, kPauseSliceMs);
+        Net_CurrentClock().wait(step);
+        ms -= step;
+    }
+    return !Stopped(t);
+}
+
+bool HasLineBreakOrNul(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+int32_t ClampToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void Fail(Game_HttpTransfer& t, NetFailureText failure = NET_FAILURE_SILENT) {
+    t.failure = failure;
+    t.status.store(NET_STATUS_FAILED);
+}
+
+class Receiver : public PlatHttpSink {
+public:
+    explicit Receiver(Game_HttpTransfer& t) : t_(t) {}
+    bool overflow = false;
+
+    bool OnResponse(int status, int64_t contentLength, bool lengthKnown) override {
+        g_HttpStatusCode.store(status);
+        if (status != 200) return false;
+        t_.bytesReceived.store(0);
+        t_.totalBytes.store(lengthKnown ? ClampToInt32(contentLength) : NET_LENGTH_UNKNOWN);
+        t_.receiveBuffer.clear();
+        // The announced length is only a hint: the buffer grows as the body
+        // comes, up to the cap, whatever the server said.
+        if (lengthKnown && contentLength > 0)
+            t_.receiveBuffer.reserve(static_cast<size_t>(std::min<int64_t>(contentLength, int64_t{1} << 24)));
+        t_.status.store(NET_STATUS_RUNNING);
+        return Pause(t_, 500);
+    }
+
+    bool OnData(const char* bytes, size_t count) override {
+        if (t_.receiveBuffer.size() + count > Net_BodyCap()) {
+            overflow = true;
+            return false;
+        }
+        t_.receiveBuffer.insert(t_.receiveBuffer.end(), bytes, bytes + count);
+        Progress();
+        return !Stopped(t_);
+    }
+
+    bool ShouldStop() override { return Stopped(t_); }
+
+    // The figures after a read: received, elapsed, speed and, with a known
+    // length, the time left.
+    void Progress() {
+        const int32_t received = static_cast<int32_t>(t_.receiveBuffer.size());
+        t_.bytesReceived.store(received, std::memory_order_relaxed);
+        const uint32_t ms = static_cast<uint32_t>(Net_CurrentClock().now()) - static_cast<uint32_t>(t_.startTime);
+        const int32_t elapsed = static_cast<int32_t>(ms / 1000);
+        t_.elapsedSeconds.store(elapsed, std::memory_order_relaxed);
+        const int32_t speed = received / std::max(elapsed, 1);
+        t_.bytesPerSecond.store(speed, std::memory_order_relaxed);
+        const int32_t total = t_.totalBytes.load(std::memory_order_relaxed);
+        if (total != NET_LENGTH_UNKNOWN)
+            t_.remainingSeconds.store(ClampToInt32((int64_t{total} - received) / std::max(speed, 1)),
+                                      std::memory_order_relaxed);
+    }
+
+private:
+    Game_HttpTransfer& t_;
+};
+
+// Creates the temporary file, trying numbered names when the plain one cannot
+// be made. A name that is a link or a folder is never written through.
+bool CreateTempFile(Game_HttpTransfer& t) {
+    const std::string plain = t.tempPath;
+    std::string name;
+    for (int attempt = 0; attempt < NET_TEMP_ATTEMPTS; ++attempt) {
+        if (Stopped(t)) return false;
+        name = attempt == 0 ? plain : plain + std::to_string(attempt);
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(name, ec);
+        if (fs::exists(st) && !fs::is_regular_file(st)) continue;
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        if (!out) continue;
+        if (attempt > 0) t.tempPath = name;
+        t.tempCreated = true;
+        return true;
+    }
+    t.errorText2 = name;
+    Fail(t, NET_FAILURE_TEMP_FILE);
+    return false;
+}
+
+bool WriteTempFile(Game_HttpTransfer& t) {
+    std::ofstream out(t.tempPath, std::ios::binary | std::ios::trunc);
+    out.write(t.receiveBuffer.data(), static_cast<std::streamsize>(t.receiveBuffer.size()));
+    out.close();
+    return !out.fail();
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Puts the temporary file at the target: only inside the program folder (its
+// folders' links resolved), never over a link, a folder or a read-only file.
+bool PlaceFile(const std::string& temp, const std::string& target, const std::string& base) {
+    std::error_code ec;
+    const fs::path canonBase = fs::weakly_canonical(WithoutTrailingSlashes(base), ec);
+    if (ec) return false;
+    const fs::path targetPath(target);
+    const fs::path canonFolder = fs::weakly_canonical(targetPath.parent_path(), ec);
+    if (ec) return false;
+    const fs::path rel = canonFolder.lexically_relative(canonBase);
+    if (rel.empty() || *rel.begin() == "..") return false;
+    const fs::file_status st = fs::symlink_status(targetPath, ec);
+    if (fs::exists(st)) {
+        if (!fs::is_regular_file(st)) return false;
+        if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
+    }
+    fs::rename(temp, targetPath, ec);
+    if (!ec) return true;
+    ec.clear();
+    fs::copy_file(temp, targetPath, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+PlatHttpRequest BuildRequest(const Game_HttpTransfer& t, bool* proxyOk) {
+    PlatHttpRequest req;
+    req.url = t.url;
+    req.userAgent = "Vorn RPG EDITOR";
+    req.connectTimeoutSeconds = Net_ConnectTimeout();
+    req.lowSpeedSeconds = Net_LowSpeedTime();
+    *proxyOk = !HasLineBreakOrNul(t.proxy) && !HasLineBreakOrNul(t.proxyPort);
+    if (t.proxy.empty()) {
+        req.proxyMode = PLAT_PROXY_SYSTEM;
+    } else if (t.proxy == "NO") {
+        req.proxyMode = PLAT_PROXY_DIRECT;
+    } else {
+        req.proxyMode = PLAT_PROXY_NAMED;
+        req.proxy = t.proxy + ":" + t.proxyPort;
+    }
+    if (t.isPost) {
+        req.post = true;
+        Net_SplitPostBody(t.postBody, &req.contentType, &req.body);
+        // The body goes out up to its first zero byte.
+        req.body = req.body.substr(0, req.body.find('\0'));
+    }
+    return req;
+}
+
+}  // namespace
+
+void Net_Worker(Game_HttpTransfer& t) {
+    struct Finished {
+        Game_HttpTransfer& t;
+        ~Finished() { t.finished.store(true, std::memory_order_release); }
+    } finished{t};
+
+    bool proxyOk = true;
+    const PlatHttpRequest request = BuildRequest(t, &proxyOk);
+    if (!t.memoryOnly && !CreateTempFile(t)) return;
+    if (!proxyOk || !Plat_HttpIsUrl(t.url)) {
+        Fail(t);
+        return;
+    }
+
+    g_HttpStatusCode.store(-1);
+    Receiver receiver(t);
+    const PlatHttpResult result = Plat_HttpPerform(request, receiver);
+    if (Stopped(t)) return;
+    if (result.status > 0) g_HttpStatusCode.store(result.status);
+    if (result.outcome != PLAT_HTTP_DONE || result.status != 200) {
+        Fail(t, receiver.overflow ? NET_FAILURE_INTERRUPTED : NET_FAILURE_SILENT);
+        return;
+    }
+    receiver.Progress();  // the figures of the closing empty read
+
+    if (!t.isLoopback) {
+        if (!Pause(t, kEndPauseMs)) return;
+        for (size_t k = 0; k < std::size(kEndPauseEntry); ++k) {
+            const int64_t now = t.playSeconds.load(std::memory_order_relaxed);
+            if (int64_t{t.requestTimes[kEndPauseEntry[k]]} >= now - 30 && !Pause(t, kEndPauseEntryMs[k])) return;
+        }
+    }
+
+    if (t.resultVariable > 0) {
+        const std::string_view body(t.receiveBuffer.data(), t.receiveBuffer.size());
+        std::string text(body.substr(0, body.find('\0')));
+        t.resultText = t.convertText ? Text_CodePageToUtf8(text, t.textLocale.c_str()) : std::move(text);
+    }
+    if (t.memoryOnly) {
+        t.FreeBuffer();
+        t.status.store(NET_STATUS_DONE);
+        return;
+    }
+    if (Stopped(t)) return;
+    if (!WriteTempFile(t)) {
+        t.errorText2 = t.tempPath;
+        Fail(t, NET_FAILURE_TEMP_FILE);
+        return;
+    }
+    t.FreeBuffer();
+    const bool placed = PlaceFile(t.tempPath, t.targetFile, t.baseFolder);
+    std::error_code ec;
+    fs::remove(t.tempPath, ec);
+    t.tempCreated = false;
+    if (!placed) {
+        t.errorText1 = kCopyFailure;
+        const bool folder = !t.targetPath.empty() && (t.targetPath.back() == '/' || t.targetPath.back() == '\\');
+        t.errorText2 = folder ? t.targetPath + "/" + t.fileName : t.targetPath;
+        Fail(t, NET_FAILURE_COPY);
+        return;
+    }
+    t.status.store(NET_STATUS_DONE);
+}

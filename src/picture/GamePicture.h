@@ -1,0 +1,257 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "text/TextEngine.h"
+
+// The numbered pictures a game shows: images, divided images, windows and
+// shapes, screen captures and text. One Game_Picture per number lives in the
+// single list g_Pictures, sorted by number with no number twice.
+//
+// Interpolated properties are a target and the value the running transition
+// started from; what shows now is
+//   target + (start - target) * max(0, framesLeft) / max(1, framesTotal).
+// An argument of -1,000,000 keeps a value, blend 15 keeps the blend and a tone
+// with bit 0x1000000 keeps the tone.
+
+inline constexpr int32_t PICTURE_KEEP = -1000000;
+inline constexpr int32_t PICTURE_KEEP_TONE_BIT = 0x1000000;
+
+// Show kinds as the show operations and the delayed-command queue number them.
+enum PictureShowKind : int32_t {
+    PICTURE_KIND_FILE = 0,
+    PICTURE_KIND_TEXT = 1,
+    PICTURE_KIND_MOVE = 2,
+    PICTURE_KIND_ERASE = 3,
+    PICTURE_KIND_WINDOW = 4,
+    PICTURE_KIND_CORNERS = 5,
+    PICTURE_KIND_MOVE_CORNERS = 6,
+};
+
+class Game_Picture {
+public:
+    Game_Picture();
+    // Every member back to its default; the text engine, the strings and the
+    // cell lists stay, the queue of delayed commands is emptied.
+    void Reset();
+
+    // --- sources (PictureSource.cpp) ---
+    // Shows the source through the shared picture image cache. False after a
+    // reported failure; the image members are then unchanged.
+    bool LoadSource(int32_t columns, int32_t rows, std::string name);
+    // The same load into an image and cells of the picture's own.
+    bool LoadSourceCells(int32_t columns, int32_t rows, std::string name);
+    // Gives the picture a work screen of its own for filters to draw into.
+    void SplitCells();
+    // Deletes the work screen and its cells and shows the shared image again.
+    void RemoveWorkScreen();
+
+    // --- show (PictureShow.cpp) ---
+    // blendWord: blend mode in bits 0..3, 0x100 follows the map, 0x200 tiles a
+    // window's pieces. kind: PICTURE_KIND_FILE or PICTURE_KIND_WINDOW.
+    void Show(int32_t columns, int32_t rows, int32_t x, int32_t y, int32_t pattern, int32_t opacity,
+              int32_t blendWord, int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor,
+              int32_t tone, int32_t delay, bool relative, int32_t kind, std::string name);
+    // Corners 0..3: top left, top right, bottom left, bottom right.
+    void ShowEx(int32_t columns, int32_t rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                int32_t x3, int32_t y3, int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
+                int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
+                bool relative, int32_t kind, std::string name);
+    void ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
+                  int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
+                  bool relative, std::string text);
+
+    // --- erase and the per-frame update (PictureUpdate.cpp) ---
+    // A timed erase; frames below 1 end the picture at once.
+    void Erase(int32_t frames, int32_t delay, int32_t tone);
+    // Ends the picture and hands its image to the release bookkeeping.
+    void EraseNow();
+    // One frame: due delayed commands, text reveal, the transition countdown.
+    void Update();
+
+    // --- drawing (PictureDraw.cpp) ---
+    void Draw(int render);
+
+    // The value a transition shows now, by the interpolation rule.
+    double ShownX() const;
+    double ShownY() const;
+    int32_t ShownOpacity() const;
+    double ShownZoomX() const;
+    double ShownZoomY() const;
+    int32_t ShownAngle() const;
+
+    int32_t graphic = 0;
+    int32_t previousGraphic = 0;
+    Game_TextEngine text;
+    std::vector<int32_t> cells;
+    std::string releaseName;
+    std::string source;
+    double targetX = 0, startX = 0;
+    double targetY = 0, startY = 0;
+    int32_t targetPattern = 1, startPattern = 1;
+    int32_t targetOpacity = 0, startOpacity = 0;
+    int32_t targetBlend = 0, startBlend = 0;
+    int32_t framesLeft = 0;
+    int32_t framesTotal = 0;
+    int32_t targetAngle = 0, startAngle = 0;
+    int32_t cellWidth = 0, previousCellWidth = 0;
+    int32_t cellHeight = 0, previousCellHeight = 0;
+    double targetZoomX = 100.0, startZoomX = 100.0;
+    double targetZoomY = 100.0, startZoomY = 100.0;
+    int32_t targetTone[3] = {0, 0, 0};
+    int32_t startTone[3] = {0, 0, 0};
+    int32_t loopOffsetX = 0, loopOffsetY = 0;
+    double targetCornerX[4] = {0, 0, 0, 0}, startCornerX[4] = {0, 0, 0, 0};
+    double targetCornerY[4] = {0, 0, 0, 0}, startCornerY[4] = {0, 0, 0, 0};
+    uint8_t freeTransform = 0;
+    // Delayed commands, kept in step: [countdown, kind, arguments...] and
+    // [string argument, optional watch line].
+    std::vector<std::vector<std::string>> queuedTexts;
+    std::vector<std::vector<int32_t>> queuedArgs;
+    uint8_t isText = 0;
+    uint8_t isWindow = 0;
+    uint8_t followsMap = 0;
+    uint8_t windowPieceMode = 0;
+    int16_t targetAnchor = 0, startAnchor = 0;
+    int32_t number = -1;
+    int32_t columns = 1;  // a window: its width in pixels
+    int32_t rows = 1;     // a window: its height in pixels
+    uint8_t erasing = 0;
+    uint8_t removed = 0;
+    uint8_t blank = 1;
+    double drawnLeft = -100.0, drawnRight = -100.0, drawnTop = -100.0, drawnBottom = -100.0;
+    double drawnCornerX[4] = {0, 0, 0, 0}, drawnCornerY[4] = {0, 0, 0, 0};
+
+    // Effect state, by the effect kind that sets it.
+    int32_t fx0Colour = 0, fx0FramesTotal = 0, fx0FramesLeft = 0;
+    int32_t fx17Colour = 0, fx17FramesTotal = 0, fx17FramesLeft = 0;
+    int32_t fx1TargetColour = 0x646464, fx1StartColour = 0x646464, fx1FramesTotal = 0, fx1FramesLeft = 0;
+    int32_t fx2TargetA = 0, fx2StartA = 0, fx2TargetB = 0, fx2StartB = 0, fx2FramesTotal = 0, fx2FramesLeft = 0;
+    int32_t fx3A = 0, fx3B = 0, fx3C = 0, fx3Frames = 0, fx3Period = 0;
+    int32_t fx4TargetA = 0, fx4StartA = 0, fx4TargetB = 0, fx4StartB = 0, fx4TargetC = 100, fx4StartC = 100,
+            fx4FramesTotal = 0, fx4FramesLeft = 0;
+    int32_t fx5Colour = 0, fx5Frames = 0, fx5Phase = 0, fx5Variant = 0;
+    int32_t fx7A = 0, fx7B = 0, fx7Period = 0, fx7Frames = 0, fx7C = 0;
+    int32_t fx8A = 0, fx8B = 0, fx8FramesLeft = 0, fx8FramesTotal = 0, fx8Variant = 0, fx8Cell = 0;
+    int32_t fx11TargetA = 0, fx11StartA = 0, fx11TargetB = 0, fx11StartB = 0, fx11FramesTotal = 0,
+            fx11FramesLeft = 0;
+    int32_t fx12TargetA = 100, fx12StartA = 100, fx12TargetB = 100, fx12StartB = 100, fx12FramesTotal = 0,
+            fx12FramesLeft = 0;
+    int32_t fx13Target = 0, fx13Start = 0, fx13FramesTotal = 0, fx13FramesLeft = 0;
+    int32_t fx14Target = 0, fx14Start = 0, fx14FramesTotal = 0, fx14FramesLeft = 0;
+
+    int32_t showOrigin[4] = {-1, -1, -1, -1};  // map, map event, common event, line
+    int32_t moveOrigin[4] = {-1, -1, -1, -1};
+    int32_t shape = -1;  // -1 none, 0 square, 1 line, 2 circle, 3 triangle, 4/5 gradient across/down
+    int32_t shapeParam = -1;
+    int32_t shapeFilled = 1;
+    int32_t nearestSampling = 0;
+    int32_t moviePosition = -1;
+    int32_t moviePlaying = -1;
+    int32_t movieLoop = 0;
+    int32_t movieVolume = 100;
+    int32_t movieRate = 100;
+    int32_t movieApplyPending = 0;
+    uint8_t updateFlags[3] = {0, 0, 0};
+    std::vector<std::vector<int32_t>> filters;
+    int32_t workScreen = -1;
+    int32_t baseGraphic = -1;
+    std::vector<int32_t> baseCells;
+    int32_t maskMode = 0;
+    int32_t captureKind = 0;  // 2 the screen capture, 1 the map capture, -1 anything else
+    int32_t cutOn = 0;
+    int32_t cutX = 0, cutWidth = 0, cutY = 0, cutHeight = 0;
+    int32_t imageWidth = 0, imageHeight = 0;
+    int32_t isMovie = 0;
+    int32_t drawnOpacity = -1;
+
+private:
+    void ConvertPosition(int32_t blendWord, bool relative, double* x, double* y);
+    void AdvanceTransition(bool corners);
+    void ClampCut();
+    bool Enqueue(int32_t delay, int32_t kind, std::vector<int32_t> args, std::string text);
+};
+
+class Game_PictureList {
+public:
+    std::vector<Game_Picture> pictures;
+    int32_t count = 0;
+    int32_t index[32] = {};
+    int32_t lastFound = 0;
+
+    void RebuildIndex();
+    // withImages also empties the picture image cache and deletes its handles.
+    void Clear(bool withImages);
+};
+
+extern Game_PictureList g_Pictures;
+
+// Position of the first picture of g_Pictures whose number is >= n (the count
+// of pictures when there is none).
+void Picture_FindIndex(int32_t n, int32_t& out);
+// The picture with this number, or null.
+Game_Picture* Picture_Find(int32_t number);
+
+// Draw class of a picture number: -2 up to -100,000 (under the tile map), -1
+// up to -1 (under the characters), 0 up to 99,999 (under the windows), 1 above.
+int Picture_NumberClass(int32_t number);
+
+// The picture image cache: one entry per (name, columns, rows), shared by every
+// picture that shows it. Pictures copy its handles and never delete them.
+extern std::vector<std::string> g_PictureImageNames;
+extern std::vector<int32_t> g_PictureImageColumns;
+extern std::vector<int32_t> g_PictureImageRows;
+extern std::vector<int32_t> g_PictureImageHandles;
+extern std::vector<std::vector<int32_t>> g_PictureImageCells;
+extern std::vector<int32_t> g_PictureImageFlags;  // bit 0 movie, bit 1 loops
+extern std::vector<int32_t> g_PictureImageWidths, g_PictureImageHeights;
+extern std::vector<int32_t> g_PictureImageCellWidths, g_PictureImageCellHeights;
+// Names pictures let go in this frame, and the picture that let each go.
+extern std::map<std::string, int32_t> g_ReleasedImages;
+extern std::map<std::string, int32_t> g_ReleasedImageOwners;
+
+// Deletes every cached picture image and empties the cache.
+void Picture_ClearImageCache();
+// Deletes the images of released names that no other picture shows.
+void Picture_PurgeImageCache();
+// Drops every entry of a name (letter case ignored) and loads it again into
+// every picture that shows it: a screen capture was taken anew.
+void Picture_ReloadImageFile(const std::string& name);
+
+// Range operations of the show command: every number first..last is shown,
+// missing numbers get a fresh record. A range of 10,000 numbers or more is
+// warned about; one beyond PICTURE_RANGE_CAP numbers is refused with a report.
+inline constexpr int64_t PICTURE_RANGE_CAP = 100000;
+void Picture_ShowRange(int32_t first, int32_t last, const std::string& source, int32_t columns, int32_t rows,
+                       int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
+                       int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
+                       bool relative, bool window);
+void Picture_ShowExRange(int32_t first, int32_t last, const std::string& source, int32_t columns, int32_t rows,
+                         const int32_t corners[8], int32_t pattern, int32_t opacity, int32_t blendWord,
+                         int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone,
+                         int32_t delay, bool relative);
+void Picture_ShowTextRange(int32_t first, int32_t last, const std::string& text, int32_t x, int32_t y,
+                           int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames, int32_t zoomX,
+                           int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay, bool relative);
+
+// Once per frame: every picture updated, the removed ones taken out, released
+// images purged.
+void Picture_UpdateAll();
+// Draws every picture of one draw class in number order.
+void Picture_DrawClass(int cls);
+// Images again after a lost device (mode 0: into the same handles) or a mode
+// change (mode 1: new handles).
+void Picture_ReloadAll(int mode);
+
+// Tone argument (three packed percentages, 100 neutral) as -255..255 each.
+void Picture_DecodeTone(int32_t tone, int32_t out[3]);
+// Offset of an anchor point from the top-left corner of a w x h cell.
+void Picture_AnchorOffset(int anchor, int32_t w, int32_t h, int32_t* dx, int32_t* dy);
+// A window source name that names a shape: sets shape and param; false for an
+// unknown name, and *badTriangle for a "<TRI-" name with another direction.
+bool Picture_ParseShape(const std::string& name, int32_t* shape, int32_t* param, int32_t* filled, bool* badTriangle);
+// "<CUT/Xa-b/Yc-d>name": the cut rectangle and the rest. False when the name
+// has no cut prefix.
+bool Picture_ParseCut(const std::string& name, int32_t* x, int32_t* w, int32_t* y, int32_t* h, std::string* rest);

@@ -1,0 +1,115 @@
+// The picture event command (150): its flags word and arguments decoded into
+// the range shows, erases and the cancelling of delayed commands.
+//
+// Arguments are numbered after the command code. All but the flags word (1)
+// and the tone (13) are read through the interpreter's variable reader;
+// arguments the command line does not hold read as 0.
+#include <algorithm>
+
+#include "gamedata/EventCommand.h"
+#include "interpreter/CmdServices.h"
+#include "interpreter/Dispatch.h"
+#include "interpreter/GameInterpreter.h"
+#include "picture/GamePicture.h"
+#include "picture/PictureCommand.h"
+#include "text/EncodedText.h"
+
+namespace {
+
+enum PictureOperation { OP_SHOW = 0, OP_MOVE = 1, OP_ERASE = 2, OP_CANCEL = 3 };
+
+// Every picture of the list whose number lies in first..last.
+template <typename Fn>
+void ForExisting(int32_t first, int32_t last, Fn fn) {
+    for (Game_Picture& p : g_Pictures.pictures)
+        if (p.number >= first && p.number <= last) fn(p);
+}
+
+// A name from a string variable: its encoded runs back as codes, and line
+// breaks as the two characters backslash and n.
+std::string NameFromVariable(Game_Interpreter& in, int32_t code) {
+    const std::string restored = Text_RestoreCodes(in.ReadStringArg(code));
+    std::string out;
+    for (char c : restored) {
+        if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+bool OperatePicture(Game_Interpreter& in) {
+    const EventCommand& cmd = *in.currentCommand;
+    const size_t count = cmd.intArgs.size();
+    auto R = [&in](size_t i) { return in.ReadIntArg(in.Arg(i)); };
+    const int32_t flags = in.Arg(1);
+    const int32_t operation = flags & 0xF;
+    const int32_t sourceKind = (flags >> 4) & 0xF;
+    const int32_t blend = (flags >> 8) & 0xF;
+    const int32_t anchor = (flags >> 12) & 0xF;
+    const bool relative = ((flags >> 16) & 0xF) == 1;
+    const int32_t zoomMode = (flags >> 20) & 0xF;
+    const bool isRange = (flags & 0x1000000) != 0;
+    const bool followsMap = (flags & 0x2000000) != 0;
+    const bool corners = (flags & 0x4000000) != 0;
+    const bool piecesTiled = (flags & 0x8000000) != 0;
+
+    int32_t first = R(2);
+    int32_t last = first;
+    if (isRange && count > 15) last = R(15);
+    if (last < first) std::swap(first, last);
+    const int32_t frames = R(3);
+    int32_t tone = count > 13 ? in.Arg(13) : 0x646464;
+    if (tone & 0x2000000) {
+        const int32_t r = std::clamp(R(16), 0, 200), g = std::clamp(R(17), 0, 200), b = std::clamp(R(18), 0, 200);
+        tone = (tone & PICTURE_KEEP_TONE_BIT) | (r << 16) | (g << 8) | b;
+    }
+    const int32_t delay = count > 14 ? R(14) : 0;
+
+    if (operation == OP_CANCEL) {
+        ForExisting(first, last, [](Game_Picture& p) {
+            p.queuedArgs.clear();
+            p.queuedTexts.clear();
+        });
+        return true;
+    }
+    if (operation == OP_ERASE) {
+        ForExisting(first, last, [&](Game_Picture& p) { p.Erase(frames, delay, tone); });
+        return true;
+    }
+    if (operation != OP_SHOW) return true;  // moves come with the move operations
+    if (sourceKind > 4) return true;
+
+    const int32_t columns = R(4), rows = R(5), pattern = R(6), opacity = R(7), x = R(8), y = R(9);
+    const int32_t zoom = R(10), angle = R(11);
+    int32_t zoomX = 100, zoomY = 100;
+    switch (zoomMode) {
+    case 0: zoomX = zoomY = zoom; break;
+    case 1: zoomY = zoom; break;
+    case 2: zoomX = zoom; break;
+    case 3: zoomX = zoom; zoomY = R(19); break;
+    case 4: zoomX = zoomY = PICTURE_KEEP; break;
+    default: break;
+    }
+    const int32_t blendWord = blend + (piecesTiled ? 0x200 : followsMap ? 0x100 : 0);
+
+    if (sourceKind == 2) {
+        const std::string text = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId);
+        Picture_ShowTextRange(first, last, text, x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle,
+                              anchor, tone, delay, relative);
+        return true;
+    }
+    const std::string name = sourceKind == 1 || sourceKind == 4 ? NameFromVariable(in, in.Arg(12)) : in.StringArg(0);
+    if (corners && sourceKind <= 1) {
+        const int32_t c[8] = {x, y, R(20), R(21), R(22), R(23), R(24), R(25)};
+        Picture_ShowExRange(first, last, name, columns, rows, c, pattern, opacity, blendWord, frames, PICTURE_KEEP,
+                            PICTURE_KEEP, PICTURE_KEEP, anchor, tone, delay, relative);
+        return true;
+    }
+    Picture_ShowRange(first, last, name, columns, rows, x, y, pattern, opacity, blendWord, frames, zoomX, zoomY,
+                      angle, anchor, tone, delay, relative, sourceKind == 3 || sourceKind == 4);
+    return true;
+}
+
+}  // namespace
+
+void Picture_RegisterCommands() { Interp_RegisterCommand(150, OperatePicture, CMD_NEXT); }

@@ -1,0 +1,99 @@
+// The list-level picture operations: shows over a range of numbers, the
+// per-frame update of every picture and the drawing of one number class.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "catalog/MessageCatalog.h"
+#include "interpreter/ScriptPosition.h"
+#include "map/GameMap.h"
+#include "picture/GamePicture.h"
+#include "picture/GameScreen.h"
+#include "shell/ErrorReporter.h"
+
+namespace {
+
+// Ranges of 10,000 numbers or more are warned about and shown; beyond the cap
+// they are refused after the same warning, since every number becomes a
+// record in memory.
+bool RangeAllowed(int32_t first, int32_t last) {
+    const int64_t span = std::llabs(int64_t{last} - first);
+    if (span < 10000) return true;
+    Err_Report(true,
+               Msg_Translate("[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+               std::to_string(first) + " - " + std::to_string(last), Interp_DescribeLocation());
+    return span < PICTURE_RANGE_CAP;
+}
+
+void ForRange(int32_t first, int32_t last, const std::function<void(Game_Picture&)>& show) {
+    if (!RangeAllowed(first, last)) return;
+    auto& list = g_Pictures.pictures;
+    int32_t p0 = 0;
+    Picture_FindIndex(first, p0);
+    for (int64_t k = 0; k <= int64_t{last} - first; ++k) {
+        const size_t p = static_cast<size_t>(p0 + k);
+        const int32_t number = static_cast<int32_t>(first + k);
+        g_Pictures.count = static_cast<int32_t>(list.size());
+        if (p >= list.size() || list[p].number != number) {
+            list.emplace(list.begin() + static_cast<std::ptrdiff_t>(p));
+            list[p].number = number;
+        }
+        show(list[p]);
+        Game_Picture& picture = list[p];
+        picture.showOrigin[0] = g_Map.mapId;
+        picture.showOrigin[1] = g_RunningEventId;
+        picture.showOrigin[2] = g_RunningCommonEventId;
+        picture.showOrigin[3] = g_RunningLine;
+    }
+    g_Pictures.RebuildIndex();
+}
+
+}  // namespace
+
+void Picture_ShowRange(int32_t first, int32_t last, const std::string& source, int32_t columns, int32_t rows,
+                       int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
+                       int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
+                       bool relative, bool window) {
+    const int32_t kind = window ? PICTURE_KIND_WINDOW : PICTURE_KIND_FILE;
+    ForRange(first, last, [&](Game_Picture& p) {
+        p.Show(columns, rows, x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle, anchor, tone, delay,
+               relative, kind, source);
+    });
+}
+
+void Picture_ShowExRange(int32_t first, int32_t last, const std::string& source, int32_t columns, int32_t rows,
+                         const int32_t c[8], int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
+                         int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
+                         bool relative) {
+    ForRange(first, last, [&](Game_Picture& p) {
+        p.ShowEx(columns, rows, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], pattern, opacity, blendWord, frames,
+                 zoomX, zoomY, angle, anchor, tone, delay, relative, PICTURE_KIND_CORNERS, source);
+    });
+}
+
+void Picture_ShowTextRange(int32_t first, int32_t last, const std::string& text, int32_t x, int32_t y,
+                           int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames, int32_t zoomX,
+                           int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay, bool relative) {
+    ForRange(first, last, [&](Game_Picture& p) {
+        p.ShowText(x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle, anchor, tone, delay, relative,
+                   text);
+    });
+}
+
+void Picture_UpdateAll() {
+    auto& list = g_Pictures.pictures;
+    // By index: an update may run a queued show, which never adds pictures.
+    for (size_t i = 0; i < list.size(); ++i) list[i].Update();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const Game_Picture& p) { return p.removed && p.queuedArgs.empty(); }),
+               list.end());
+    g_Pictures.RebuildIndex();
+    Picture_PurgeImageCache();
+}
+
+void Picture_DrawClass(int cls) {
+    for (Game_Picture& p : g_Pictures.pictures)
+        if (Picture_NumberClass(p.number) == cls) p.Draw(1);
+    // The mask screen, once masks exist, is switched off for what follows.
+}

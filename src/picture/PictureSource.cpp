@@ -1,0 +1,390 @@
+// Where a picture's image comes from: files of the game folder and the two
+// screen captures, shared through the picture image cache, and the private
+// work screen that filters draw into.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "catalog/MessageCatalog.h"
+#include "data/FileHandle.h"
+#include "data/PathSafety.h"
+#include "gamedata/DataFolders.h"
+#include "interpreter/ScriptPosition.h"
+#include "picture/GamePicture.h"
+#include "picture/GameScreen.h"
+#include "platform/Format.h"
+#include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
+#include "shell/ErrorReporter.h"
+
+std::vector<std::string> g_PictureImageNames;
+std::vector<int32_t> g_PictureImageColumns;
+std::vector<int32_t> g_PictureImageRows;
+std::vector<int32_t> g_PictureImageHandles;
+std::vector<std::vector<int32_t>> g_PictureImageCells;
+std::vector<int32_t> g_PictureImageFlags;
+std::vector<int32_t> g_PictureImageWidths, g_PictureImageHeights;
+std::vector<int32_t> g_PictureImageCellWidths, g_PictureImageCellHeights;
+std::map<std::string, int32_t> g_ReleasedImages;
+std::map<std::string, int32_t> g_ReleasedImageOwners;
+
+namespace {
+
+constexpr uint64_t kMaxImageBytes = uint64_t{1} << 31;
+
+// Movies need the kit's movie player, which this build does not have yet: a
+// movie source is refused like a file the kit cannot make an image of.
+int OpenMovie(const std::string& /*path*/) { return -1; }
+
+void ReportOpenFailure(const std::string& path) {
+    Err_Report(true, Msg_Translate("【ピクチャ表示】ファイル読み込みエラー"),
+               Fmt_Format(Msg_Translate("%s が見つかりません"), path.c_str()), Interp_DescribeLocation());
+}
+
+void ReportImageFailure(const std::string& path) {
+    Err_Report(true, Msg_Translate("【ピクチャ表示】ファイル読み込みエラー"),
+               Fmt_Format(Msg_Translate("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+                          path.c_str()),
+               Interp_DescribeLocation());
+}
+
+// Opens and decodes a file source. -1 after a report (or silently for the
+// names failed string reads give). Names that would leave the game folder are
+// treated as missing.
+int LoadFileImage(const std::string& name) {
+    const std::string path = g_DataRoot + name;
+    const bool quiet = name.empty() || name == "<<ERROR>>";
+    if (!Path_IsSafeRelative(name, 1)) {
+        if (!quiet) ReportOpenFailure(path);
+        return -1;
+    }
+    if (Path_IsMovieFile(name)) {
+        if (!File_Exists(path)) {
+            ReportOpenFailure(path);
+            return -1;
+        }
+        const int movie = OpenMovie(path);
+        if (movie == -1) ReportImageFailure(path);
+        return movie;
+    }
+    std::vector<uint8_t> buffer;
+    if (!File_ReadWhole(path, buffer, kMaxImageBytes)) {
+        if (!quiet) ReportOpenFailure(path);
+        return -1;
+    }
+    const int image = buffer.empty() ? -1 : KitGraph_CreateFromMemory(buffer.data(), buffer.size(), nullptr, 0, 1, 0);
+    if (image == -1) ReportImageFailure(path);
+    return image;
+}
+
+// More divisions than pixels: reported, and the image is one cell.
+void CheckDivisions(int32_t& columns, int32_t& rows, int w, int h) {
+    if (columns > w || rows > h) {
+        Err_Report(true,
+                   Fmt_Format(Msg_Translate("分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
+                              columns, rows, w, h),
+                   Interp_DescribeLocation(), "");
+        columns = rows = 1;
+    }
+}
+
+std::vector<int32_t> DeriveCells(int image, int32_t columns, int32_t rows, int cw, int ch) {
+    std::vector<int32_t> list;
+    if (columns < 1 || rows < 1) return list;
+    list.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) list.push_back(KitGraph_Derive(c * cw, r * ch, cw, ch, image));
+    return list;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The whole image of a capture entry is the screen state's capture graph: the
+// screen state owns it, so the cache deletes only the cells it derived.
+bool OwnsWholeImage(size_t k) { return g_PictureImageNames[k].empty() || g_PictureImageNames[k][0] != '<'; }
+
+void EraseEntry(size_t k, bool cellsFirst) {
+    const bool whole = OwnsWholeImage(k);
+    if (cellsFirst) {
+        for (int32_t cell : g_PictureImageCells[k]) KitHandle_Delete(cell, 0);
+        if (whole) KitHandle_Delete(g_PictureImageHandles[k], 0);
+    } else {
+        if (whole) KitHandle_Delete(g_PictureImageHandles[k], 0);
+        for (int32_t cell : g_PictureImageCells[k]) KitHandle_Delete(cell, 0);
+    }
+    const auto at = [k](auto& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(k)); };
+    at(g_PictureImageNames);
+    at(g_PictureImageColumns);
+    at(g_PictureImageRows);
+    at(g_PictureImageHandles);
+    at(g_PictureImageCells);
+    at(g_PictureImageFlags);
+    at(g_PictureImageWidths);
+    at(g_PictureImageHeights);
+    at(g_PictureImageCellWidths);
+    at(g_PictureImageCellHeights);
+}
+
+// Loads a picture's source again after its cached image went: windows keep
+// their size in pixels in columns and rows.
+void ReloadPictureSource(Game_Picture& p) {
+    const int32_t keepColumns = p.columns, keepRows = p.rows;
+    if (p.isWindow) {
+        p.LoadSource(3, 3, p.source);
+        p.columns = keepColumns;
+        p.rows = keepRows;
+    } else {
+        p.LoadSource(p.columns, p.rows, p.source);
+    }
+}
+
+}  // namespace
+
+bool Game_Picture::LoadSource(int32_t columnsWanted, int32_t rowsWanted, std::string name) {
+    size_t entry = g_PictureImageNames.size();
+    for (size_t k = 0; k < g_PictureImageNames.size(); ++k) {
+        if (g_PictureImageNames[k] == name && g_PictureImageColumns[k] == columnsWanted &&
+            g_PictureImageRows[k] == rowsWanted) {
+            entry = k;
+            break;
+        }
+    }
+    int32_t usedColumns = columnsWanted, usedRows = rowsWanted;
+    if (entry == g_PictureImageNames.size()) {
+        int handle = -1;
+        bool capture = false;
+        if (!name.empty() && name[0] == '<') {
+            // Only the two capture names have an image; any other name in angle
+            // brackets is no file, and a capture not yet taken has no graph.
+            if (name == "<SCREENSHOT>") handle = g_Screen.screenCaptureGraph;
+            else if (name == "<MAP_SCREENSHOT>") handle = g_Screen.mapCaptureGraph;
+            if (handle == -1) return false;
+            capture = true;
+        } else {
+            handle = LoadFileImage(name);
+            if (handle == -1) return false;
+        }
+        const int32_t movieFlag = !capture && Path_IsMovieFile(name) ? 1 : 0;
+        int w = 0, h = 0;
+        KitGraph_GetSize(handle, &w, &h);
+        CheckDivisions(usedColumns, usedRows, w, h);
+        const int cw = w / std::max(1, usedColumns);
+        const int ch = h / std::max(1, usedRows);
+        g_PictureImageHandles.push_back(handle);
+        g_PictureImageNames.push_back(name);
+        g_PictureImageColumns.push_back(columnsWanted);
+        g_PictureImageRows.push_back(rowsWanted);
+        g_PictureImageCells.push_back(DeriveCells(handle, usedColumns, usedRows, cw, ch));
+        g_PictureImageFlags.push_back(movieFlag);
+        g_PictureImageWidths.push_back(w);
+        g_PictureImageHeights.push_back(h);
+        g_PictureImageCellWidths.push_back(cw);
+        g_PictureImageCellHeights.push_back(ch);
+        entry = g_PictureImageNames.size() - 1;
+    }
+    graphic = g_PictureImageHandles[entry];
+    previousCellWidth = cellWidth;
+    previousCellHeight = cellHeight;
+    cells = g_PictureImageCells[entry];
+    imageWidth = g_PictureImageWidths[entry];
+    imageHeight = g_PictureImageHeights[entry];
+    cellWidth = g_PictureImageCellWidths[entry];
+    cellHeight = g_PictureImageCellHeights[entry];
+    isMovie = g_PictureImageFlags[entry] & 1;
+    movieLoop = (g_PictureImageFlags[entry] & 2) ? 1 : 0;
+    shape = -1;
+    shapeFilled = 1;
+    columns = usedColumns;
+    rows = usedRows;
+    return true;
+}
+
+bool Game_Picture::LoadSourceCells(int32_t columnsWanted, int32_t rowsWanted, std::string name) {
+    const int handle = LoadFileImage(name);
+    if (handle == -1) return false;
+    int w = 0, h = 0;
+    KitGraph_GetSize(handle, &w, &h);
+    int32_t usedColumns = columnsWanted, usedRows = rowsWanted;
+    CheckDivisions(usedColumns, usedRows, w, h);
+    const int cw = w / std::max(1, usedColumns);
+    const int ch = h / std::max(1, usedRows);
+    graphic = handle;
+    cells = DeriveCells(handle, usedColumns, usedRows, cw, ch);
+    previousCellWidth = cellWidth;
+    previousCellHeight = cellHeight;
+    imageWidth = w;
+    imageHeight = h;
+    cellWidth = cw;
+    cellHeight = ch;
+    isMovie = Path_IsMovieFile(name) ? 1 : 0;
+    shape = -1;
+    shapeFilled = 1;
+    columns = usedColumns;
+    rows = usedRows;
+    return true;
+}
+
+void Game_Picture::SplitCells() {
+    const int32_t across = isWindow ? 3 : columns;
+    const int32_t down = isWindow ? 3 : rows;
+    if (workScreen != -1) return;
+    // Our drawing is in software: a file gets a private copy of its image; a
+    // capture or a shape is drawn into a new screen. The cached cells are set
+    // aside in baseCells, never deleted here.
+    baseGraphic = graphic;
+    baseCells = cells;
+    if (captureKind < 1 && shape < 0) {
+        if (!LoadSourceCells(across, down, source)) {
+            // Still the cached image: no work screen may name it.
+            baseGraphic = -1;
+            baseCells.clear();
+            return;
+        }
+        workScreen = graphic;
+        return;
+    }
+    workScreen = KitGraph_CreateScreen(std::max(1, imageWidth), std::max(1, imageHeight), 0);
+    if (workScreen == -1) {
+        baseGraphic = -1;
+        baseCells.clear();
+        return;
+    }
+    const int previousTarget = KitScreen_GetDrawTarget();
+    KitScreen_SetDrawTarget(workScreen);
+    KitDraw_SetBlendMode(0, 255);
+    KitDraw_SetBright(255, 255, 255);
+    KitDraw_Graph(0, 0, graphic, 1);
+    KitScreen_SetDrawTarget(previousTarget);
+    graphic = workScreen;
+    cells.clear();
+    if (cutOn) {
+        cells.push_back(KitGraph_Derive(0, 0, imageWidth, imageHeight, graphic));
+    } else {
+        for (int32_t r = 0; r < down; ++r)
+            for (int32_t c = 0; c < across; ++c)
+                cells.push_back(KitGraph_Derive(c * cellWidth, r * cellHeight, cellWidth, cellHeight, graphic));
+    }
+}
+
+void Game_Picture::RemoveWorkScreen() {
+    if (workScreen != -1) {
+        for (int32_t cell : cells) KitHandle_Delete(cell, 0);
+        KitHandle_Delete(workScreen, 0);
+        workScreen = -1;
+        graphic = baseGraphic;
+        cells = baseCells;
+        baseGraphic = -1;
+        baseCells.clear();
+    }
+    filters.clear();
+}
+
+void Picture_ClearImageCache() {
+    for (size_t k = 0; k < g_PictureImageHandles.size(); ++k) {
+        if (OwnsWholeImage(k)) KitHandle_Delete(g_PictureImageHandles[k], 0);
+        for (int32_t cell : g_PictureImageCells[k]) KitHandle_Delete(cell, 0);
+    }
+    g_PictureImageNames.clear();
+    g_PictureImageColumns.clear();
+    g_PictureImageRows.clear();
+    g_PictureImageHandles.clear();
+    g_PictureImageCells.clear();
+    g_PictureImageFlags.clear();
+    g_PictureImageWidths.clear();
+    g_PictureImageHeights.clear();
+    g_PictureImageCellWidths.clear();
+    g_PictureImageCellHeights.clear();
+}
+
+void Picture_PurgeImageCache() {
+    for (const auto& [name, flag] : g_ReleasedImages) {
+        (void)flag;
+        auto owner = g_ReleasedImageOwners.find(name);
+        bool inUse = false;
+        for (const Game_Picture& p : g_Pictures.pictures) {
+            if (owner != g_ReleasedImageOwners.end() && p.number == owner->second) continue;
+            if (p.source == name) {
+                inUse = true;
+                break;
+            }
+        }
+        if (inUse) continue;
+        for (;;) {
+            auto it = std::find(g_PictureImageNames.begin(), g_PictureImageNames.end(), name);
+            if (it == g_PictureImageNames.end()) break;
+            EraseEntry(static_cast<size_t>(it - g_PictureImageNames.begin()), false);
+        }
+    }
+    g_ReleasedImages.clear();
+    g_ReleasedImageOwners.clear();
+}
+
+void Picture_ReloadImageFile(const std::string& name) {
+    const std::string u = Upper(name);
+    for (size_t k = 0; k < g_PictureImageNames.size();) {
+        if (Upper(g_PictureImageNames[k]) == u) EraseEntry(k, true);
+        else ++k;
+    }
+    for (Game_Picture& p : g_Pictures.pictures) {
+        if (Upper(p.source) != u) continue;
+        const bool hadWorkScreen = p.workScreen != -1;
+        if (hadWorkScreen) {
+            for (int32_t cell : p.cells) KitHandle_Delete(cell, 0);
+            KitHandle_Delete(p.workScreen, 0);
+        }
+        ReloadPictureSource(p);
+        if (hadWorkScreen) {
+            // Filters are drawn again from the new image once they exist; until
+            // then the picture shows the new image plainly.
+            p.workScreen = -1;
+            p.baseGraphic = -1;
+            p.baseCells.clear();
+        }
+    }
+}
+
+void Picture_ReloadAll(int mode) {
+    for (size_t k = 0; k < g_PictureImageNames.size(); ++k) {
+        const std::string& name = g_PictureImageNames[k];
+        // Captures are not files: their graphs are made again below.
+        if (!name.empty() && name[0] == '<') continue;
+        if (!Path_IsSafeRelative(name, 1)) continue;
+        std::vector<uint8_t> buffer;
+        const bool read = File_ReadWhole(g_DataRoot + name, buffer, kMaxImageBytes) && !buffer.empty();
+        if (mode == 0) {
+            if (read) KitGraph_ReloadFromMemory(buffer.data(), buffer.size(), g_PictureImageHandles[k]);
+            continue;
+        }
+        for (int32_t cell : g_PictureImageCells[k]) KitHandle_Delete(cell, 0);
+        KitHandle_Delete(g_PictureImageHandles[k], 0);
+        const int handle = read ? KitGraph_CreateFromMemory(buffer.data(), buffer.size()) : -1;
+        g_PictureImageHandles[k] = handle;
+        g_PictureImageCells[k].clear();
+        if (handle == -1) continue;
+        int w = 0, h = 0;
+        KitGraph_GetSize(handle, &w, &h);
+        int32_t cols = g_PictureImageColumns[k], rws = g_PictureImageRows[k];
+        if (cols > w || rws > h) cols = rws = 1;
+        g_PictureImageCells[k] = DeriveCells(handle, cols, rws, w / std::max(1, cols), h / std::max(1, rws));
+    }
+    for (Game_Picture& p : g_Pictures.pictures)
+        if (p.moviePosition >= 0) p.movieApplyPending = 1;
+    if (mode != 1) return;
+    for (Game_Picture& p : g_Pictures.pictures) {
+        if (!p.source.empty() && p.source[0] != '<') ReloadPictureSource(p);
+        if (p.captureKind == 1 || p.captureKind == 2) {
+            p.graphic = p.captureKind == 1 ? g_Screen.mapCaptureGraph : g_Screen.screenCaptureGraph;
+            p.cells.clear();
+            if (p.graphic != -1)
+                for (int32_t r = 0; r < p.rows; ++r)
+                    for (int32_t c = 0; c < p.columns; ++c)
+                        p.cells.push_back(
+                            KitGraph_Derive(p.cellWidth * c, p.cellHeight * r, p.cellWidth, p.cellHeight, p.graphic));
+        }
+        if (!p.filters.empty()) p.workScreen = -1;
+    }
+}

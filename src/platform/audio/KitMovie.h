@@ -1,0 +1,31 @@
+#pragma once
+
+// Movies are images: KitGraph_LoadFile and KitGraph_CreateFromMemory open an Ogg
+// Theora file (told by content) as a graph of the movie's frame size, and the
+// calls below play it into that graph's pixels, so derived cells and every
+// drawing call show the current frame. Frames advance with the kit's clock
+// (virtual when headless) at each message pump and each movie call; the Vorbis
+// track, when the file has one, plays through the sound mixer as a voice of its
+// own (counted by KitSound_GetHandleCount; KitSound_DeleteAll silences it).
+//
+// Other containers (MP4, MPEG, AVI, WMV) are not served: loading them fails as
+// for any file that is not an image. Every call on a graph that is not a movie
+// (or no graph at all) returns -1 and changes nothing.
+
+// Starts or resumes playing (play type and flag are accepted; a movie plays once
+// and stops at its end). 0, or -1 for a graph that is not a movie.
+int KitMovie_Play(int graph, int playType = 1, int flag = 0);
+int KitMovie_Pause(int graph, int flag = 0);
+// Moves to a time in milliseconds (clamped to 0..length) and shows that frame.
+int KitMovie_Seek(int graph, int ms);
+// The time shown, in milliseconds.
+int KitMovie_Tell(int graph);
+// 1 playing, 0 paused or ended, -1 not a movie.
+int KitMovie_GetState(int graph);
+// 0..10000 (clamped): the linear gain times 10000 of the movie's sound.
+int KitMovie_SetVolume(int volume, int graph);
+// Speed factor (1.0 normal); 0 and below pause the clock of the movie.
+int KitMovie_SetRate(int graph, double rate);
+int KitMovie_GetTotalFrames(int graph);
+// Microseconds per frame.
+int KitMovie_GetFrameTime(int graph);

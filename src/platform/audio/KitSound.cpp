@@ -1,0 +1,319 @@
+#include "platform/audio/KitSound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audio/SoundMixer.h"
+#include "platform/graphics/GraphStore.h"
+
+namespace {
+
+int g_CreateOption = 0;
+int g_CreateDataType = 0;
+
+constexpr int SND_ID_LIMIT = 0x0FFFFFFF;
+constexpr int SND_TAG_MASK = 0x70000000;
+constexpr int SND_MIN_FREQUENCY = 100;
+constexpr int SND_MAX_FREQUENCY = 200000;
+
+Snd_Voice* Find(Snd_Mixer& m, int handle) {
+    if ((handle & SND_TAG_MASK) != KITSOUND_HANDLE_TAG) return nullptr;
+    auto it = m.voices.find(handle);
+    return it == m.voices.end() ? nullptr : it->second.get();
+}
+
+float GainOf(const Snd_Voice& v, int curve) {
+    return v.linearGain >= 0.0f ? v.linearGain : KitSound_VolumeToGain(v.volume, curve);
+}
+
+int AddVoice(std::unique_ptr<Snd_Voice> v) {
+    Snd_Mixer& m = Snd_TheMixer();
+    std::lock_guard<std::mutex> g(m.lock);
+    if (m.nextId >= SND_ID_LIMIT) return -1;
+    const int handle = KITSOUND_HANDLE_TAG | m.nextId++;
+    v->gain = GainOf(*v, m.curve);
+    m.voices.emplace(handle, std::move(v));
+    return handle;
+}
+
+int64_t MsToFrames(int64_t ms, int rate) {
+    // Saturates rather than overflowing on absurd times.
+    if (ms <= 0) return 0;
+    if (ms > INT64_MAX / rate) return INT64_MAX;
+    return ms * rate / 1000;
+}
+
+int64_t FramesToMs(int64_t frames, int rate) {
+    if (frames <= 0 || rate <= 0) return 0;
+    return static_cast<int64_t>(static_cast<__int128>(frames) * 1000 / rate);
+}
+
+// Runs body on the voice of a handle under the lock; -1 for a bad handle.
+template <typename F>
+auto WithVoice(int handle, F body) -> decltype(body(std::declval<Snd_Voice&>())) {
+    Plat_SoundCatchUp();
+    Snd_Mixer& m = Snd_TheMixer();
+    std::lock_guard<std::mutex> g(m.lock);
+    Snd_Voice* v = Find(m, handle);
+    if (!v) return -1;
+    return body(*v);
+}
+
+}  // namespace
+
+Snd_Mixer& Snd_TheMixer() {
+    static Snd_Mixer mixer;
+    return mixer;
+}
+
+void Snd_Mixer::Render(float* out, int frames) {
+    std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
+    for (auto& [handle, v] : voices)
+        if (v->playing) v->Mix(out, frames, SND_MIX_RATE);
+    if (extra) extra(out, frames, SND_MIX_RATE, extraUser);
+    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    mixedFrames += frames;
+}
+
+int KitSound_SetCreateOption(int option) {
+    g_CreateOption = option;
+    return 0;
+}
+
+int KitSound_SetCreateDataType(int type) {
+    g_CreateDataType = type;
+    return 0;
+}
+
+namespace {
+
+int Snd_Load(const void* image, size_t size, bool decode, bool wantLoopArea) {
+    if (!image || size == 0) return -1;
+    auto copy = std::make_shared<const std::vector<uint8_t>>(static_cast<const uint8_t*>(image),
+                                                             static_cast<const uint8_t*>(image) + size);
+    auto data = std::make_shared<Snd_Data>();
+    std::string why;
+    if (!Snd_Build(copy, decode, wantLoopArea, *data, why)) return -1;
+    auto v = std::make_unique<Snd_Voice>();
+    v->data = data;
+    v->frequency = data->rate;
+    if (data->Streamed()) {
+        v->decoder = data->OpenDecoder();
+        if (!v->decoder) return -1;
+    }
+    if (data->fileLoopStart >= 0) {
+        v->loopStart = data->fileLoopStart;
+        v->loopEnd = data->fileLoopEnd;
+    }
+    Plat_SoundCatchUp();
+    return AddVoice(std::move(v));
+}
+
+}  // namespace
+
+int KitSound_LoadFromMemory(const void* image, size_t size, int, int) {
+    return Snd_Load(image, size, g_CreateDataType == 0, g_CreateOption == 0);
+}
+
+int Plat_SoundLoadStream(const uint8_t* image, size_t size) { return Snd_Load(image, size, false, false); }
+
+int Plat_SoundSetLinearGain(int handle, float gain) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.linearGain = std::clamp(gain, 0.0f, 1.0f);
+        v.gain = v.linearGain;
+        return 0;
+    });
+}
+
+int KitSound_LoadFile(const std::string& path, int bufferCount) {
+    std::vector<uint8_t> bytes;
+    if (!Gfx_ReadFile(path, bytes) || bytes.empty()) return -1;
+    return KitSound_LoadFromMemory(bytes.data(), bytes.size(), bufferCount, -1);
+}
+
+int KitSound_Duplicate(int handle, int) {
+    std::unique_ptr<Snd_Voice> copy;
+    {
+        Snd_Mixer& m = Snd_TheMixer();
+        std::lock_guard<std::mutex> g(m.lock);
+        Snd_Voice* src = Find(m, handle);
+        if (!src) return -1;
+        copy = std::make_unique<Snd_Voice>();
+        copy->data = src->data;
+        copy->volume = src->volume;
+        copy->frequency = src->frequency;
+        copy->loopStart = src->loopStart;
+        copy->loopEnd = src->loopEnd;
+    }
+    // Opening a stream decoder parses headers: done outside the lock.
+    if (copy->data->Streamed()) {
+        copy->decoder = copy->data->OpenDecoder();
+        if (!copy->decoder) return -1;
+    }
+    return AddVoice(std::move(copy));
+}
+
+int KitSound_Play(int handle, int playType, int fromTop) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.looping = playType == KITSOUND_PLAY_LOOP;
+        if (fromTop != 0) v.SetPosition(0);
+        else v.SetPosition(v.Position());  // read again under this play's loop rule
+        v.playing = true;
+        return 0;
+    });
+}
+
+int KitSound_Stop(int handle, int) {
+    return WithVoice(handle, [](Snd_Voice& v) {
+        v.playing = false;
+        return 0;
+    });
+}
+
+int KitSound_IsPlaying(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) { return v.playing ? 1 : 0; });
+}
+
+float KitSound_VolumeToGain(int volume, int curve) {
+    if (volume <= 0) return 0.0f;
+    if (volume >= 255) return 1.0f;
+    const double ratio = volume / 255.0;
+    // dB = k log10(ratio): gain = ratio^(k / 20).
+    const double exponent = curve == 1 ? 0.5 : 1.6;
+    return static_cast<float>(std::pow(ratio, exponent));
+}
+
+int KitSound_SetVolume(int volume, int handle) {
+    const int curve = Snd_TheMixer().curve;
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.volume = std::clamp(volume, 0, 255);
+        v.gain = GainOf(v, curve);
+        return 0;
+    });
+}
+
+int KitSound_GetVolume(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) { return v.volume; });
+}
+
+int KitSound_SetVolumeCurve(int old) {
+    Snd_Mixer& m = Snd_TheMixer();
+    std::lock_guard<std::mutex> g(m.lock);
+    m.curve = old != 0 ? 1 : 0;
+    for (auto& [h, v] : m.voices) v->gain = GainOf(*v, m.curve);
+    return 0;
+}
+
+int KitSound_SetFrequency(int hz, int handle) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.frequency = hz == -1 ? v.data->rate : std::clamp(hz, SND_MIN_FREQUENCY, SND_MAX_FREQUENCY);
+        return 0;
+    });
+}
+
+int KitSound_GetFrequency(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) { return v.frequency; });
+}
+
+int KitSound_SetLoopStartTime(int64_t ms, int handle) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.loopStart = MsToFrames(ms, v.data->rate);
+        return 0;
+    });
+}
+
+int KitSound_SetLoopStartSample(int64_t frame, int handle) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.loopStart = std::max<int64_t>(frame, 0);
+        return 0;
+    });
+}
+
+int KitSound_SetLoopEndSample(int64_t frame, int handle) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.loopEnd = frame <= 0 ? -1 : frame;
+        return 0;
+    });
+}
+
+int64_t KitSound_GetLoopStartSample(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) -> int64_t {
+        int64_t s = 0, e = 0;
+        v.LoopArea(s, e);
+        return s;
+    });
+}
+
+int64_t KitSound_GetLoopEndSample(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) -> int64_t {
+        int64_t s = 0, e = 0;
+        v.LoopArea(s, e);
+        return e;
+    });
+}
+
+int KitSound_SetPositionTime(int64_t ms, int handle) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        v.SetPosition(MsToFrames(ms, v.data->rate));
+        return 0;
+    });
+}
+
+int64_t KitSound_GetPositionTime(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) -> int64_t { return FramesToMs(v.Position(), v.data->rate); });
+}
+
+int64_t KitSound_GetLengthTime(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) -> int64_t { return FramesToMs(v.data->frames, v.data->rate); });
+}
+
+int64_t KitSound_GetPositionSample(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) -> int64_t { return v.Position(); });
+}
+
+int64_t KitSound_GetLengthSample(int handle) {
+    return WithVoice(handle, [](Snd_Voice& v) -> int64_t { return v.data->frames; });
+}
+
+int KitSound_Delete(int handle) {
+    std::unique_ptr<Snd_Voice> gone;
+    {
+        Snd_Mixer& m = Snd_TheMixer();
+        std::lock_guard<std::mutex> g(m.lock);
+        auto it = m.voices.find(handle);
+        if ((handle & SND_TAG_MASK) != KITSOUND_HANDLE_TAG || it == m.voices.end()) return -1;
+        gone = std::move(it->second);
+        m.voices.erase(it);
+    }
+    return 0;  // the voice is freed here, outside the lock
+}
+
+int KitSound_DeleteAll(int) {
+    std::map<int, std::unique_ptr<Snd_Voice>> gone;
+    Snd_Mixer& m = Snd_TheMixer();
+    std::lock_guard<std::mutex> g(m.lock);
+    gone.swap(m.voices);
+    return 0;
+}
+
+int KitSound_GetHandleCount() {
+    Snd_Mixer& m = Snd_TheMixer();
+    std::lock_guard<std::mutex> g(m.lock);
+    return static_cast<int>(m.voices.size());
+}
+
+void KitSound_SetExtraSource(KitSound_SourceFn fn, void* user) {
+    Snd_Mixer& m = Snd_TheMixer();
+    std::lock_guard<std::mutex> g(m.lock);
+    m.extra = fn;
+    m.extraUser = user;
+}
+
+int KitSound_GetMixRate() { return SND_MIX_RATE; }
+
+void Plat_SoundPull(float* out, int frames) {
+    Snd_Mixer& m = Snd_TheMixer();
+    std::lock_guard<std::mutex> g(m.lock);
+    m.Render(out, frames);
+}

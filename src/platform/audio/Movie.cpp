@@ -1,0 +1,424 @@
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/KitTime.h"
+#include "platform/audio/KitMovie.h"
+#include "platform/audio/MovieInternal.h"
+#include "platform/audio/SoundMixer.h"
+#include "platform/graphics/GraphStore.h"
+
+namespace {
+
+// Pictures above these sizes are refused before anything is allocated for them.
+constexpr uint32_t MOVIE_MAX_SIDE = 4096;
+constexpr uint64_t MOVIE_MAX_PIXELS = 4096ull * 2304ull;
+
+// One Theora stream read from a kept file image, decoded frame by frame. Seeking
+// back starts again from the first frame.
+class TheoraStream {
+public:
+    ~TheoraStream() { Close(); }
+
+    bool Open(std::shared_ptr<const std::vector<uint8_t>> image) {
+        image_ = std::move(image);
+        if (!Restart()) return false;
+        frameUs_ = std::max<int64_t>(1, static_cast<int64_t>(1000000.0 * info_.fps_denominator / info_.fps_numerator));
+        totalFrames_ = CountFrames();
+        return totalFrames_ > 0;
+    }
+
+    int Width() const { return static_cast<int>(info_.pic_width); }
+    int Height() const { return static_cast<int>(info_.pic_height); }
+    int64_t FrameUs() const { return frameUs_; }
+    int64_t TotalFrames() const { return totalFrames_; }
+    int64_t Current() const { return current_; }
+
+    // Decodes up to frame `target` (from the top again when it lies behind) and
+    // writes the last decoded picture into `surface`. False when nothing new was shown.
+    bool ShowFrame(int64_t target, Surface& surface) {
+        if (target < current_) {
+            if (!Restart()) return false;
+        }
+        bool decoded = false;
+        while (current_ < target) {
+            ogg_packet op;
+            if (!NextPacket(op)) break;
+            ogg_int64_t granule = -1;
+            const int r = th_decode_packetin(dec_, &op, &granule);
+            if (r != 0 && r != TH_DUPFRAME) continue;  // a damaged packet: the last picture stays
+            ++current_;
+            if (r == 0) decoded = true;
+        }
+        if (decoded) Convert(surface);
+        return decoded;
+    }
+
+private:
+    void Close() {
+        if (dec_) th_decode_free(dec_);
+        dec_ = nullptr;
+        if (setup_) th_setup_free(setup_);
+        setup_ = nullptr;
+        if (streamOpen_) ogg_stream_clear(&stream_);
+        streamOpen_ = false;
+        if (syncOpen_) ogg_sync_clear(&sync_);
+        syncOpen_ = false;
+        th_comment_clear(&comment_);
+        th_info_clear(&info_);
+    }
+
+    void Feed(ogg_sync_state& sync) {
+        char* buf = ogg_sync_buffer(&sync, static_cast<long>(image_->size()));
+        if (!buf) return;
+        std::memcpy(buf, image_->data(), image_->size());
+        ogg_sync_wrote(&sync, static_cast<long>(image_->size()));
+    }
+
+    // Reads the headers again and stands before the first picture.
+    bool Restart() {
+        Close();
+        th_info_init(&info_);
+        th_comment_init(&comment_);
+        ogg_sync_init(&sync_);
+        syncOpen_ = true;
+        Feed(sync_);
+        current_ = -1;
+        havePending_ = false;
+        ogg_page page;
+        // Find the Theora stream among the first pages' streams.
+        while (!streamOpen_ && ogg_sync_pageout(&sync_, &page) == 1) {
+            if (!ogg_page_bos(&page)) return false;  // no Theora stream began
+            ogg_stream_state probe;
+            ogg_stream_init(&probe, ogg_page_serialno(&page));
+            ogg_stream_pagein(&probe, &page);
+            ogg_packet op;
+            if (ogg_stream_packetout(&probe, &op) == 1 && th_decode_headerin(&info_, &comment_, &setup_, &op) > 0) {
+                stream_ = probe;
+                streamOpen_ = true;
+                headers_ = 1;
+            } else {
+                ogg_stream_clear(&probe);
+            }
+        }
+        if (!streamOpen_) return false;
+        // The remaining headers; the first picture packet that follows is kept.
+        for (int guard = 0; guard < 100000; ++guard) {
+            ogg_packet op;
+            const int got = ogg_stream_packetout(&stream_, &op);
+            if (got < 0) continue;
+            if (got == 0) {
+                if (ogg_sync_pageout(&sync_, &page) != 1) return false;
+                ogg_stream_pagein(&stream_, &page);  // pages of other streams are refused by serial
+                continue;
+            }
+            const int r = th_decode_headerin(&info_, &comment_, &setup_, &op);
+            if (r < 0) return false;
+            if (r == 0) {
+                pending_ = op;
+                havePending_ = true;
+                break;
+            }
+            ++headers_;
+        }
+        if (!havePending_ || headers_ < 3) return false;
+        // The decoder's buffers follow the header's sizes: check them first.
+        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.frame_width > MOVIE_MAX_SIDE ||
+            info_.frame_height > MOVIE_MAX_SIDE ||
+            static_cast<uint64_t>(info_.pic_width) * info_.pic_height > MOVIE_MAX_PIXELS ||
+            static_cast<uint64_t>(info_.pic_x) + info_.pic_width > info_.frame_width ||
+            static_cast<uint64_t>(info_.pic_y) + info_.pic_height > info_.frame_height ||
+            info_.fps_numerator == 0 || info_.fps_denominator == 0)
+            return false;
+        dec_ = th_decode_alloc(&info_, setup_);
+        return dec_ != nullptr;
+    }
+
+    bool NextPacket(ogg_packet& op) {
+        if (havePending_) {
+            havePending_ = false;
+            op = pending_;
+            return true;
+        }
+        for (;;) {
+            const int got = ogg_stream_packetout(&stream_, &op);
+            if (got == 1) return true;
+            if (got < 0) continue;  // a gap in the stream
+            ogg_page page;
+            if (ogg_sync_pageout(&sync_, &page) != 1) return false;
+            ogg_stream_pagein(&stream_, &page);
+        }
+    }
+
+    int64_t CountFrames() {
+        ogg_sync_state sync;
+        ogg_sync_init(&sync);
+        Feed(sync);
+        ogg_page page;
+        int64_t last = -1;
+        const int serial = stream_.serialno;
+        for (;;) {
+            const int r = ogg_sync_pageout(&sync, &page);
+            if (r == 0) break;
+            if (r < 0) continue;
+            if (ogg_page_serialno(&page) != serial) continue;
+            const ogg_int64_t gp = ogg_page_granulepos(&page);
+            if (gp >= 0) last = std::max<int64_t>(last, th_granule_frame(dec_, gp));
+        }
+        ogg_sync_clear(&sync);
+        return last + 1;
+    }
+
+    void Convert(Surface& surface) {
+        th_ycbcr_buffer buf;
+        if (th_decode_ycbcr_out(dec_, buf) != 0) return;
+        const int w = Width(), h = Height();
+        if (surface.width != w || surface.height != h) return;
+        const int xdec = (info_.pixel_fmt == TH_PF_444) ? 0 : 1;
+        const int ydec = (info_.pixel_fmt == TH_PF_420) ? 1 : 0;
+        const int px = static_cast<int>(info_.pic_x), py = static_cast<int>(info_.pic_y);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* yr = buf[0].data + static_cast<ptrdiff_t>(py + y) * buf[0].stride;
+            const uint8_t* ur = buf[1].data + static_cast<ptrdiff_t>((py + y) >> ydec) * buf[1].stride;
+            const uint8_t* vr = buf[2].data + static_cast<ptrdiff_t>((py + y) >> ydec) * buf[2].stride;
+            uint32_t* out = surface.Row(y);
+            for (int x = 0; x < w; ++x) {
+                const int cx = (px + x) >> xdec;
+                const double Y = 1.164 * (yr[px + x] - 16);
+                const double U = ur[cx] - 128, V = vr[cx] - 128;
+                const int r = std::clamp(static_cast<int>(std::lround(Y + 1.596 * V)), 0, 255);
+                const int g = std::clamp(static_cast<int>(std::lround(Y - 0.813 * V - 0.391 * U)), 0, 255);
+                const int b = std::clamp(static_cast<int>(std::lround(Y + 2.018 * U)), 0, 255);
+                out[x] = 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+                         static_cast<uint32_t>(b);
+            }
+        }
+    }
+
+    std::shared_ptr<const std::vector<uint8_t>> image_;
+    ogg_sync_state sync_{};
+    bool syncOpen_ = false;
+    ogg_stream_state stream_{};
+    bool streamOpen_ = false;
+    th_info info_{};
+    th_comment comment_{};
+    th_setup_info* setup_ = nullptr;
+    th_dec_ctx* dec_ = nullptr;
+    ogg_packet pending_{};
+    bool havePending_ = false;
+    int headers_ = 0;
+    int64_t current_ = -1;
+    int64_t frameUs_ = 1;
+    int64_t totalFrames_ = 0;
+};
+
+// The pages of the file's Vorbis stream, if it has one: on their own they make
+// an Ogg Vorbis file that the mixer streams as the movie's sound.
+std::vector<uint8_t> Movie_VorbisTrack(const std::vector<uint8_t>& image) {
+    std::vector<uint8_t> track;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buf = ogg_sync_buffer(&sync, static_cast<long>(image.size()));
+    if (buf) {
+        std::memcpy(buf, image.data(), image.size());
+        ogg_sync_wrote(&sync, static_cast<long>(image.size()));
+    }
+    ogg_page page;
+    bool found = false;
+    int serial = 0;
+    for (;;) {
+        const int r = ogg_sync_pageout(&sync, &page);
+        if (r == 0) break;
+        if (r < 0) continue;
+        if (!found && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
+            found = true;
+            serial = ogg_page_serialno(&page);
+        }
+        if (found && ogg_page_serialno(&page) == serial) {
+            track.insert(track.end(), page.header, page.header + page.header_len);
+            track.insert(track.end(), page.body, page.body + page.body_len);
+        }
+    }
+    ogg_sync_clear(&sync);
+    return track;
+}
+
+struct Movie {
+    ~Movie() {
+        if (sound != -1) KitSound_Delete(sound);
+    }
+    TheoraStream stream;
+    int sound = -1;  // the sound track's voice, -1 without one
+    std::weak_ptr<Gfx_Pixels> store;
+    bool playing = false;
+    double rate = 1.0;
+    int64_t movieUs = 0;  // the movie's own time
+    int64_t lastUs = 0;   // the kit's clock at the last update
+    int volume = 10000;
+
+    int64_t LengthUs() const { return stream.TotalFrames() * stream.FrameUs(); }
+};
+
+std::map<int, std::unique_ptr<Movie>>& Movies() {
+    static std::map<int, std::unique_ptr<Movie>> movies;
+    return movies;
+}
+
+// Makes the sound track follow the picture: playing from the movie's time at
+// its rate, or stopped.
+void Movie_SyncSound(Movie& m, bool reposition) {
+    if (m.sound == -1) return;
+    if (!m.playing || m.rate <= 0) {
+        KitSound_Stop(m.sound);
+        return;
+    }
+    KitSound_SetFrequency(-1, m.sound);
+    const int own = KitSound_GetFrequency(m.sound);
+    KitSound_SetFrequency(static_cast<int>(std::lround(own * m.rate)), m.sound);
+    if (reposition || KitSound_IsPlaying(m.sound) != 1) {
+        KitSound_SetPositionTime(m.movieUs / 1000, m.sound);
+        KitSound_Play(m.sound, KITSOUND_PLAY_ONCE, 0);
+    }
+}
+
+// Moves a movie's clock on and shows the frame of its time.
+void Movie_Advance(Movie& m) {
+    const int64_t now = KitTime_GetMicroseconds();
+    if (m.playing) {
+        const double step = static_cast<double>(now - m.lastUs) * m.rate;
+        if (step > 0) m.movieUs += static_cast<int64_t>(step);
+        if (m.movieUs >= m.LengthUs()) {
+            m.movieUs = m.LengthUs();
+            m.playing = false;  // a movie stops at its end
+            Movie_SyncSound(m, false);
+        }
+    }
+    m.lastUs = now;
+    std::shared_ptr<Gfx_Pixels> px = m.store.lock();
+    if (!px) return;
+    const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
+    if (target != m.stream.Current()) m.stream.ShowFrame(target, px->surface);
+}
+
+// The movie of a graph, brought up to the clock; null when the graph is not a
+// movie (or is gone, which also forgets the movie).
+Movie* Movie_Find(int graph) {
+    auto& movies = Movies();
+    auto it = movies.find(graph);
+    if (it == movies.end()) return nullptr;
+    if (!Gfx_FindGraph(graph) || it->second->store.expired()) {
+        movies.erase(it);
+        return nullptr;
+    }
+    Movie_Advance(*it->second);
+    return it->second.get();
+}
+
+}  // namespace
+
+int Plat_MovieOpen(const uint8_t* data, size_t size) {
+    if (!data || size < 4 || std::memcmp(data, "OggS", 4) != 0) return -1;
+    auto image = std::make_shared<const std::vector<uint8_t>>(data, data + size);
+    auto m = std::make_unique<Movie>();
+    if (!m->stream.Open(image)) return -1;
+    Gfx_Graph g;
+    g.store = std::make_shared<Gfx_Pixels>();
+    g.store->surface = Surface(m->stream.Width(), m->stream.Height(), 0xFF000000u);
+    g.store->hasAlpha = false;
+    g.w = m->stream.Width();
+    g.h = m->stream.Height();
+    m->stream.ShowFrame(0, g.store->surface);  // the first picture shows before playing
+    m->store = g.store;
+    m->lastUs = KitTime_GetMicroseconds();
+    const std::vector<uint8_t> track = Movie_VorbisTrack(*image);
+    if (!track.empty()) m->sound = Plat_SoundLoadStream(track.data(), track.size());
+    const int handle = Gfx_AddGraph(std::move(g));
+    if (handle == -1) return -1;
+    Movies()[handle] = std::move(m);
+    return handle;
+}
+
+void Plat_MovieAdvanceAll() {
+    auto& movies = Movies();
+    for (auto it = movies.begin(); it != movies.end();) {
+        if (!Gfx_FindGraph(it->first) || it->second->store.expired()) {
+            it = movies.erase(it);
+            continue;
+        }
+        Movie_Advance(*it->second);
+        ++it;
+    }
+}
+
+int KitMovie_Play(int graph, int, int) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    if (m->movieUs >= m->LengthUs()) m->movieUs = 0;  // an ended movie plays again from the top
+    m->playing = true;
+    m->lastUs = KitTime_GetMicroseconds();
+    Movie_SyncSound(*m, true);
+    return 0;
+}
+
+int KitMovie_Pause(int graph, int) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    m->playing = false;
+    Movie_SyncSound(*m, false);
+    return 0;
+}
+
+int KitMovie_Seek(int graph, int ms) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    m->movieUs = std::clamp<int64_t>(static_cast<int64_t>(ms) * 1000, 0, m->LengthUs());
+    Movie_Advance(*m);
+    if (m->sound != -1) KitSound_SetPositionTime(m->movieUs / 1000, m->sound);
+    return 0;
+}
+
+int KitMovie_Tell(int graph) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    return static_cast<int>(std::min<int64_t>(m->movieUs / 1000, INT32_MAX));
+}
+
+int KitMovie_GetState(int graph) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    return m->playing ? 1 : 0;
+}
+
+int KitMovie_SetVolume(int volume, int graph) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    m->volume = std::clamp(volume, 0, 10000);
+    if (m->sound != -1) Plat_SoundSetLinearGain(m->sound, static_cast<float>(m->volume) / 10000.0f);
+    return 0;
+}
+
+int KitMovie_SetRate(int graph, double rate) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    m->rate = (rate > 0 && std::isfinite(rate)) ? std::min(rate, 64.0) : 0.0;
+    Movie_SyncSound(*m, false);
+    return 0;
+}
+
+int KitMovie_GetTotalFrames(int graph) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    return static_cast<int>(std::min<int64_t>(m->stream.TotalFrames(), INT32_MAX));
+}
+
+int KitMovie_GetFrameTime(int graph) {
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    return static_cast<int>(std::min<int64_t>(m->stream.FrameUs(), INT32_MAX));
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Internal to platform/audio: what a sound is made of. A Snd_Data is built once
+// from a file image and never changes afterwards, so voices and their duplicates
+// share it across the main and the audio thread without a lock.
+
+enum class Snd_Format { Wave, Vorbis, Opus };
+
+// Reads one sound's frames in order as 16-bit samples, one or two channels
+// (files with more are folded down to two: even channels left, odd right).
+class Snd_Decoder {
+public:
+    virtual ~Snd_Decoder() = default;
+    // Up to `frames` frames into out; 0 at the end or on a damaged stream.
+    virtual int Read(int16_t* out, int frames) = 0;
+    // The next Read starts at this frame; false when the stream cannot get there.
+    virtual bool Seek(int64_t frame) = 0;
+};
+
+struct Snd_Data {
+    Snd_Format format = Snd_Format::Wave;
+    int rate = 0;      // the file's frames per second
+    int channels = 0;  // 1 or 2 after folding
+    int64_t frames = 0;
+    // The loop area recorded in the file (end exclusive), -1 when none.
+    int64_t fileLoopStart = -1;
+    int64_t fileLoopEnd = -1;
+    // Decoded sounds hold their samples; streamed ones their file image.
+    std::vector<int16_t> pcm;
+    std::shared_ptr<const std::vector<uint8_t>> image;
+    // Where a WAVE file's samples begin in the image, and their layout.
+    size_t waveOffset = 0;
+    int waveFileChannels = 0;
+    int waveBits = 0;
+    bool waveFloat = false;
+
+    bool Streamed() const { return pcm.empty() && image != nullptr; }
+    // A decoder over the kept image (streamed sounds); null on failure.
+    std::unique_ptr<Snd_Decoder> OpenDecoder() const;
+};
+
+// Limits a file must meet to be played.
+constexpr int SND_MIN_RATE = 1000;
+constexpr int SND_MAX_RATE = 384000;
+constexpr int SND_MAX_FILE_CHANNELS = 8;
+// Sounds created for full decoding but longer than this stay file images.
+constexpr int64_t SND_DECODE_LIMIT_SECONDS = 180;
+
+// Builds the sound from a copy of the image: tells the format by content, reads
+// the header (and, when `wantLoopArea`, the file's loop area) and, when `decode`,
+// decodes every frame. False with a reason for anything it cannot play.
+bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, bool wantLoopArea, Snd_Data& out,
+               std::string& why);
+
+// The loop area of Vorbis comments by the rules of the music files' tags:
+// "LOOPSTART=" and "LOOPLENGTH=" (the last of each wins, numbers read like
+// strtoll); length alone loops 0 .. length, start alone start .. end. False when
+// the comments give no loop area.
+bool Snd_LoopAreaFromComments(const std::vector<std::string>& comments, int64_t totalFrames, int64_t& start,
+                              int64_t& end);

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "data/TempDir.h"
+#include "gamedata/MapData.h"
+#include "gamedata/TileSetData.h"
+#include "platform/PngWrite.h"
+#include "platform/graphics/KitGraph.h"
+#include "writer/DataFileSeal.h"
+#include "writer/EventWriter.h"
+#include "writer/GameFolderWriter.h"
+#include "writer/MapWriter.h"
+#include "writer/TileSetWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTile = 32;
+constexpr uint32_t kGrass = 0xFF3C9A3Cu;
+constexpr uint32_t kRed = 0xFFE02020u;
+constexpr uint32_t kYellow = 0xFFF0E020u;
+constexpr uint32_t kGreen = 0xFF20C040u;
+constexpr uint32_t kBlue = 0xFF2040E0u;
+
+void WriteImage(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+    Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s.Set(x, y, pixel(x, y));
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_TRUE(Plat_WritePng(s, path));
+}
+
+// The show operation of the picture command: flags, number, frames, columns,
+// rows, pattern, opacity, x, y, zoom, angle, string variable, tone, delay.
+EventCommand ShowPicture(int32_t flags, int32_t number, int32_t columns, int32_t rows, int32_t pattern, int32_t x,
+                         int32_t y, int32_t zoom, const std::string& source) {
+    return Writer_MakeCommand({150, flags, number, 0, columns, rows, pattern, 255, x, y, zoom, 0, 0, 0x646464, 0},
+                              {source});
+}
+
+// A game made by the writer whose map event shows pictures as it starts; the
+// headless player's dumped frame has them where the commands put them.
+TEST(PictureGameRun, DumpedFrameShowsThePictures) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    WriteImage(game + "MapChip/tiles.png", 8 * kTile, 2 * kTile, [](int, int) { return kGrass; });
+    WriteImage(game + "Picture/red.png", 40, 30, [](int, int) { return kRed; });
+    WriteImage(game + "Picture/yellow.png", 64, 64, [](int, int) { return kYellow; });
+    WriteImage(game + "Picture/pair.png", 20, 10, [](int x, int) { return x < 10 ? kGreen : kBlue; });
+    std::vector<TileSetData> tileSets(1);
+    tileSets[0].imageFiles[0] = "MapChip/tiles.png";
+    ASSERT_TRUE(Writer_WriteFile(game + "BasicData/TileSetData.dat", Writer_TileSetFile(tileSets)));
+
+    MapData map;
+    map.header.width = plan.mapWidth;
+    map.header.height = plan.mapHeight;
+    map.InitLayers();
+    for (auto& column : map.layers[0]) std::fill(column.begin(), column.end(), 0);  // grass everywhere
+    MapEventData ev;
+    ev.id = 0;
+    ev.name = "title";
+    ev.x = 19;
+    ev.y = 14;
+    ev.pages[0].startKind = 1;  // starts by itself
+    const int32_t centre = 1 << 12;
+    ev.pages[0].commands = {
+        ShowPicture(0, -5, 1, 1, 1, 0, 0, 100, "Picture/yellow.png"),           // under the characters
+        ShowPicture(centre, 1, 1, 1, 1, 200, 200, 200, "Picture/red.png"),      // centred, doubled
+        ShowPicture(0, 2, 2, 1, 2, 300, 100, 100, "Picture/pair.png"),          // the second cell
+        Writer_MakeCommand({180, 1000}),                                         // then rests
+        Writer_MakeCommand({0}),
+    };
+    map.events = {ev};
+    map.header.eventCount = 1;
+    ASSERT_TRUE(Writer_WriteFile(game + "MapData/Map000.mps", Writer_MapFile(map)));
+
+    const std::string dump = dir.Path() + "/dump";
+    fs::create_directories(dump);
+    const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=5 VORN_DUMP='" + dump +
+                                "' VORN_DUMP_FRAMES=5 VORN_WRITE_DIR='" + dir.Path() + "' timeout 120 '" +
+                                std::string(VORN_PLAYER_PATH) + "' -f '" + game + "' > '" + dir.Path() +
+                                "/out.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    const std::string frame = dump + "/frame-000005.png";
+    ASSERT_TRUE(fs::exists(frame)) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    const int image = KitGraph_LoadFile(frame);
+    ASSERT_GE(image, 0);
+    Surface s;
+    ASSERT_TRUE(Gfx_CopyGraphPixels(image, s));
+    KitHandle_Delete(image);
+    if (const char* keep = std::getenv("VORN_KEEP_FRAME")) fs::copy_file(frame, keep, fs::copy_options::overwrite_existing);
+
+    // Picture -5 at the top left, over the ground.
+    EXPECT_EQ(s.At(1, 1), kYellow);
+    EXPECT_EQ(s.At(63, 63), kYellow);
+    EXPECT_EQ(s.At(64, 64), kGrass);
+    // Picture 1: 80 x 60 around (200, 200).
+    EXPECT_EQ(s.At(160, 170), kRed);
+    EXPECT_EQ(s.At(239, 229), kRed);
+    EXPECT_EQ(s.At(159, 200), kGrass);
+    EXPECT_EQ(s.At(200, 230), kGrass);
+    // Picture 2: its second cell, blue, 10 x 10 at (300, 100).
+    EXPECT_EQ(s.At(300, 100), kBlue);
+    EXPECT_EQ(s.At(309, 109), kBlue);
+    EXPECT_EQ(s.At(310, 100), kGrass);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "SoundTestSupport.h"
+#include "platform/audio/SoundData.h"
+
+namespace {
+
+TEST(KitSoundOgg, VorbisLoopCommentRules) {
+    const int64_t total = 100000;
+    struct Case {
+        const char* name;
+        std::vector<std::string> comments;
+        bool loops;
+        int64_t start, end;
+    } cases[] = {
+        {"start and length", {"LOOPSTART=44100", "LOOPLENGTH=88200"}, true, 44100, 132300},
+        {"length alone loops from the top", {"LOOPLENGTH=88200"}, true, 0, 88200},
+        {"start 0 and a length", {"LOOPSTART=0", "LOOPLENGTH=88200"}, true, 0, 88200},
+        {"start alone loops to the end", {"LOOPSTART=44100"}, true, 44100, total},
+        {"blanks and a sign before the digits", {"LOOPSTART= +441", "LOOPLENGTH=  10x"}, true, 441, 451},
+        {"the last comment wins", {"LOOPSTART=5", "LOOPSTART=7", "LOOPLENGTH=3"}, true, 7, 10},
+        {"no comments", {}, false, 0, 0},
+        {"other comments only", {"TITLE=theme", "loopstart=5"}, false, 0, 0},
+        {"negative start without length", {"LOOPSTART=-5"}, false, 0, 0},
+        {"negative start with a length", {"LOOPSTART=-5", "LOOPLENGTH=20"}, true, 0, 20},
+        {"zero length alone", {"LOOPLENGTH=0"}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t s = -1, e = -1;
+        EXPECT_EQ(Snd_LoopAreaFromComments(c.comments, total, s, e), c.loops);
+        if (c.loops) {
+            EXPECT_EQ(s, c.start);
+            EXPECT_EQ(e, c.end);
+        }
+    }
+}
+
+TEST(KitSoundOgg, VorbisGivesItsRateLengthAndLoopComments) {
+    SoundReset reset;
+    const int frames = 44100 * 3;
+    const std::vector<uint8_t> file =
+        SoundWriter_Vorbis(SoundWriter_Sine(frames, 2, 44100, 440.0), 2, 44100,
+                           {"TITLE=test", "LOOPSTART=44100", "LOOPLENGTH=88200"});
+    ASSERT_FALSE(file.empty());
+    for (int dataType : {0, 2}) {
+        SCOPED_TRACE(dataType);
+        const int h = LoadSound(file, 0, dataType);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(KitSound_GetFrequency(h), 44100);
+        EXPECT_EQ(KitSound_GetLengthSample(h), frames);
+        EXPECT_EQ(KitSound_GetLengthTime(h), 3000);
+        EXPECT_EQ(KitSound_GetLoopStartSample(h), 44100);
+        EXPECT_EQ(KitSound_GetLoopEndSample(h), 132300);
+        // A sound effect's settings ignore the file's loop.
+        const int se = LoadSound(file, 1, dataType);
+        EXPECT_EQ(KitSound_GetLoopStartSample(se), 0);
+        EXPECT_EQ(KitSound_GetLoopEndSample(se), frames);
+    }
+}
+
+// Plays a sound alone and returns its left channel.
+std::vector<float> PlayAlone(int h, int playType, int frames) {
+    KitSound_Play(h, playType, 1);
+    std::vector<float> out = PullLeft(frames);
+    KitSound_Stop(h);
+    return out;
+}
+
+TEST(KitSoundOgg, StreamedAndDecodedVorbisSoundTheSameAcrossTheLoopJump) {
+    SoundReset reset;
+    // 48 kHz so one output frame is one file frame; the loop jumps at 30000.
+    const int frames = 36000;
+    const std::vector<uint8_t> file = SoundWriter_Vorbis(SoundWriter_Sine(frames, 1, 48000, 300.0), 1, 48000,
+                                                         {"LOOPSTART=10000", "LOOPLENGTH=20000"});
+    const int decoded = LoadSound(file, 0, 0);
+    const int streamed = LoadSound(file, 0, 2);
+    ASSERT_GT(decoded, 0);
+    ASSERT_GT(streamed, 0);
+    const std::vector<float> a = PlayAlone(decoded, KITSOUND_PLAY_LOOP, 52000);
+    const std::vector<float> b = PlayAlone(streamed, KITSOUND_PLAY_LOOP, 52000);
+    for (int i = 0; i < 52000; ++i) ASSERT_NEAR(a[i], b[i], 2e-4) << i;
+    // After the jump the sound repeats what it played from the loop start.
+    for (int i = 0; i < 1000; ++i) ASSERT_NEAR(a[30000 + i], a[10000 + i], 2e-4) << i;
+    for (int i = 0; i < 1000; ++i) ASSERT_NEAR(a[50000 + i], a[10000 + i], 2e-4) << i;
+    // And a streamed duplicate plays on its own decoder.
+    const int dup = KitSound_Duplicate(streamed, 1);
+    const std::vector<float> c = PlayAlone(dup, KITSOUND_PLAY_ONCE, 2000);
+    for (int i = 0; i < 2000; ++i) ASSERT_NEAR(a[i], c[i], 2e-4) << i;
+}
+
+TEST(KitSoundOgg, OpusPlaysAt48kHzWithItsExactLength) {
+    SoundReset reset;
+    const int frames = 30000;
+    const std::vector<uint8_t> file =
+        SoundWriter_Opus(SoundWriter_Sine(frames, 2, 48000, 500.0), 2, {"LOOPSTART=100"});
+    ASSERT_FALSE(file.empty());
+    for (int dataType : {0, 2}) {
+        SCOPED_TRACE(dataType);
+        const int h = LoadSound(file, 0, dataType);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(KitSound_GetFrequency(h), 48000);
+        EXPECT_EQ(KitSound_GetLengthSample(h), frames);
+        EXPECT_EQ(KitSound_GetLengthTime(h), 625);
+        // Opus files give no loop area of their own.
+        EXPECT_EQ(KitSound_GetLoopStartSample(h), 0);
+        EXPECT_EQ(KitSound_GetLoopEndSample(h), frames);
+        KitSound_Play(h, KITSOUND_PLAY_ONCE);
+        const std::vector<float> out = PullLeft(frames / 2);
+        float peak = 0;
+        for (float v : out) peak = std::max(peak, std::abs(v));
+        EXPECT_GT(peak, 0.3f);  // a 0.5 tone, give or take the codec
+        EXPECT_EQ(KitSound_GetPositionSample(h), frames / 2);
+        PullLeft(frames / 2);
+        EXPECT_EQ(KitSound_IsPlaying(h), 0);
+        KitSound_Delete(h);
+    }
+}
+
+TEST(KitSoundOgg, DamagedOggFilesAreRefusedOrPlayWhatTheyHold) {
+    SoundReset reset;
+    const std::vector<uint8_t> vorbis = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 300.0), 1, 48000);
+    const std::vector<uint8_t> opus = SoundWriter_Opus(SoundWriter_Sine(48000, 1, 48000, 300.0), 1);
+    for (const std::vector<uint8_t>* file : {&vorbis, &opus}) {
+        // The headers cut off: nothing to play.
+        EXPECT_EQ(LoadSound(std::vector<uint8_t>(file->begin(), file->begin() + 60)), -1);
+        // Cut in the middle, or with bytes overwritten: never a crash; what loads plays to its end.
+        std::vector<uint8_t> half(file->begin(), file->begin() + static_cast<long>(file->size() / 2));
+        std::vector<uint8_t> noisy = *file;
+        for (size_t i = noisy.size() / 3; i < noisy.size(); i += 97) noisy[i] ^= 0x5A;
+        for (const std::vector<uint8_t>* bad : {&half, &noisy}) {
+            for (int dataType : {0, 2}) {
+                const int h = LoadSound(*bad, 0, dataType);
+                if (h == -1) continue;
+                KitSound_Play(h, KITSOUND_PLAY_LOOP);
+                PullLeft(100000);
+                KitSound_Play(h, KITSOUND_PLAY_ONCE);
+                PullLeft(100000);
+                EXPECT_EQ(KitSound_IsPlaying(h), 0);
+                KitSound_Delete(h);
+            }
+        }
+    }
+}
+
+}  // namespace
