@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/BackBuffer.h"
+#include "platform/graphics/Blend.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
 
@@ -42,11 +43,18 @@ Surface Layer(int w, int h, bool translucent) {
     return s;
 }
 
-enum Kind { OPAQUE_COPY, ALPHA_BRIGHT, ADDITIVE, STRETCH_2X, BILINEAR_TURN };
+// 1 alpha 200 with brightness (200, 180, 255), 2 additive, 5 alpha 200, 6 subtractive.
+enum Kind { OPAQUE_COPY, ALPHA_BRIGHT, ADDITIVE, STRETCH_2X, BILINEAR_TURN, ALPHA, SUBTRACT };
 
 void BM_DrawLayer(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const Kind kind = static_cast<Kind>(state.range(2));
+    // The instruction set of the blend kernels (the widest unless named).
+    const Gfx_Simd simd = state.range(3) < 0 ? Gfx_BestSimd() : static_cast<Gfx_Simd>(state.range(3));
+    if (!Gfx_UseSimd(simd)) {
+        state.SkipWithError("this processor lacks the instruction set");
+        return;
+    }
     Plat_ResizeBackBuffer(w, h);
     KitScreen_SetDrawTarget(-2);
     KitDraw_SetSampleMode(0);
@@ -60,6 +68,8 @@ void BM_DrawLayer(benchmark::State& state) {
         KitDraw_SetBright(200, 180, 255);
         break;
     case ADDITIVE: KitDraw_SetBlendMode(2, 255); break;
+    case ALPHA: KitDraw_SetBlendMode(1, 200); break;
+    case SUBTRACT: KitDraw_SetBlendMode(3, 255); break;
     case BILINEAR_TURN: KitDraw_SetSampleMode(1); break;
     default: break;
     }
@@ -67,6 +77,8 @@ void BM_DrawLayer(benchmark::State& state) {
         switch (kind) {
         case OPAQUE_COPY: KitDraw_Graph(0, 0, full, 0); break;
         case ALPHA_BRIGHT:
+        case ALPHA:
+        case SUBTRACT:
         case ADDITIVE: KitDraw_Graph(0, 0, full, 1); break;
         case STRETCH_2X: KitDraw_GraphStretched(0, 0, w, h, half, 0); break;
         // A slight turn at a scale that still covers most of the screen.
@@ -82,14 +94,19 @@ void BM_DrawLayer(benchmark::State& state) {
     KitDraw_SetBright(255, 255, 255);
     KitDraw_SetSampleMode(0);
     KitGraph_DeleteAll();
+    Gfx_UseSimd(Gfx_BestSimd());
 }
 
+// Kinds 0..6 with the widest instruction set (set -1), then the blends with
+// each set by name: 1 SSE2, 2 AVX2, 3 AVX-512BW.
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int kind = OPAQUE_COPY; kind <= BILINEAR_TURN; ++kind) {
-        b->Args({640, 480, kind});
-        b->Args({1280, 720, kind});
+    for (int kind = OPAQUE_COPY; kind <= SUBTRACT; ++kind) {
+        b->Args({640, 480, kind, -1});
+        b->Args({1280, 720, kind, -1});
     }
-    b->ArgNames({"w", "h", "kind"});
+    for (int set = GFX_SIMD_SSE2; set <= GFX_SIMD_AVX512; ++set)
+        for (int kind : {ALPHA, ALPHA_BRIGHT, ADDITIVE, SUBTRACT}) b->Args({640, 480, kind, set});
+    b->ArgNames({"w", "h", "kind", "set"});
 }
 BENCHMARK(BM_DrawLayer)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 

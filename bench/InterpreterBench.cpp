@@ -1,4 +1,4 @@
-// Commands per second of one common event of 1,000,000 variable additions,
+// Commands per second of one common event of 1,000 or 1,000,000 variable additions,
 // through the general road (the handler decodes every coded number) and
 // through the pre-linked fast path. The ratio shows what the pre-link pass
 // gains; the frame budget is 5,000,000 commands in well under 16.7 ms.
@@ -14,7 +14,6 @@
 #include "shell/GameSystem.h"
 
 namespace {
-constexpr int kCommands = 1000000;
 
 // Stands in for the variable operation until its own handler is registered:
 // the same decoding work for V1 = V1 + 1.
@@ -24,17 +23,17 @@ bool BenchAdd(Game_Interpreter& in) {
     return true;
 }
 
-std::vector<EventCommand> Script() {
+std::vector<EventCommand> Script(int commands) {
     EventCommand add;
     add.intArgs = {121, 2000001, 2000001, 1, 0};
-    std::vector<EventCommand> list(kCommands, add);
+    std::vector<EventCommand> list(static_cast<size_t>(commands), add);
     EventCommand end;
     end.intArgs = {-1};
     list.push_back(end);
     return list;
 }
 
-void Setup() {
+void Setup(int commands) {
     g_System = Game_System();
     g_System.sceneState = SCENE_RUNNING;
     std::array<int, VAR_SET_COUNT> sizes{};
@@ -42,7 +41,7 @@ void Setup() {
     g_Variables = Game_Variables(1, sizes);
     if (!Interp_GetCommand(121).fn) Interp_RegisterCommand(121, BenchAdd, CMD_NEXT);
     CommonEvent_ResizeList(1);
-    g_CommonEvents[0].commands = Script();
+    g_CommonEvents[0].commands = Script(commands);
 }
 
 // One run of the whole list: the pre-linked common event, or the same list
@@ -55,22 +54,27 @@ void RunOnce(Game_Interpreter& in, const std::vector<EventCommand>* general) {
 }
 
 void BM_InterpreterGeneralRoad(benchmark::State& state) {
-    Setup();
-    const std::vector<EventCommand> general = Script();
+    const int commands = static_cast<int>(state.range(0));
+    Setup(commands);
+    const std::vector<EventCommand> general = Script(commands);
     Game_Interpreter in;
     for (auto _ : state) RunOnce(in, &general);
     benchmark::DoNotOptimize(g_Variables.intSets[0][1]);
-    state.SetItemsProcessed(state.iterations() * kCommands);
+    state.SetItemsProcessed(state.iterations() * commands);
 }
-BENCHMARK(BM_InterpreterGeneralRoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpreterGeneralRoad)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_InterpreterPrelinked(benchmark::State& state) {
-    Setup();
+    const int commands = static_cast<int>(state.range(0));
+    Setup(commands);
     Interp_PrelinkCommonEvents();
     Game_Interpreter in;
     for (auto _ : state) RunOnce(in, nullptr);
     benchmark::DoNotOptimize(g_Variables.intSets[0][1]);
-    state.SetItemsProcessed(state.iterations() * kCommands);
+    state.SetItemsProcessed(state.iterations() * commands);
+    // The frame budget of 5,000,000 commands at this rate, against a 16.7 ms frame.
+    state.counters["ms_per_5M"] = benchmark::Counter(static_cast<double>(state.iterations() * commands) / 5e9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_InterpreterPrelinked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpreterPrelinked)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -10,20 +10,6 @@
 #include "platform/Format.h"
 #include "shell/ErrorReporter.h"
 
-int32_t Fast_Add(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t Fast_Sub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t Fast_Mul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-int32_t Fast_Div(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<int64_t>(a) / b);  // INT32_MIN / -1 wraps to INT32_MIN
-}
-int32_t Fast_Mod(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
-
 namespace {
 constexpr int kMaxFastRows = DB_MAX_INSERT_ROWS;  // the general road never addresses more rows
 

@@ -42,8 +42,16 @@ void Interp_RunFastCommand(Game_Interpreter& interp, const EventCommand& cmd, in
 // Wrapping 32-bit arithmetic of the fast paths. Division truncates toward zero;
 // the one quotient that does not fit (INT32_MIN / -1) is INT32_MIN, its
 // remainder 0.
-int32_t Fast_Add(int32_t a, int32_t b);
-int32_t Fast_Sub(int32_t a, int32_t b);
-int32_t Fast_Mul(int32_t a, int32_t b);
-int32_t Fast_Div(int32_t a, int32_t b);  // b != 0
-int32_t Fast_Mod(int32_t a, int32_t b);  // b != 0
+inline int32_t Fast_Add(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t Fast_Sub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t Fast_Mul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t Fast_Div(int32_t a, int32_t b) {  // b != 0
+    return static_cast<int32_t>(static_cast<int64_t>(a) / b);  // INT32_MIN / -1 wraps to INT32_MIN
+}
+inline int32_t Fast_Mod(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }  // b != 0

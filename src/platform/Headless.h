@@ -22,11 +22,18 @@ void Headless_SetActive(bool active);
 void Headless_RequestQuit();
 
 // The last presented frame, the number of frames presented and the hash of each
-// (64-bit FNV-1a over the pixels), oldest first.
+// (a 64-bit hash of the size and pixels, word by word), oldest first.
 const Surface& Headless_LastFrame();
 int64_t Headless_FrameCount();
 const std::vector<uint64_t>& Headless_FrameHashes();
 uint64_t Headless_HashSurface(const Surface& s);
+
+// Every frame is hashed for the in-memory transcript and Headless_FrameHashes,
+// and kept for Headless_LastFrame, unless this is turned off (the player, which
+// reads none of them, does); a transcript file gets the hashes and dumps get
+// their frames either way. Without hashing the in-memory transcript keeps
+// "frame N" lines without the hash.
+void Headless_SetFrameHashing(bool inMemory);
 
 // Pretends the graphics device was lost and came back: the restore callback runs.
 void Headless_SimulateDeviceLoss();

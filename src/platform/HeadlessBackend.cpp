@@ -16,6 +16,7 @@ struct HeadlessData {
     std::vector<std::string> transcript;
     Surface lastFrame;
     std::vector<uint64_t> hashes;
+    bool hashInMemory = true;  // in-process readers want every frame's hash
 };
 
 HeadlessData& HD() {
@@ -52,9 +53,11 @@ public:
         if (!cfg.inputPath.empty() && !Script_Load(cfg.inputPath, events_, error)) return false;
         if (!cfg.inputPath.empty()) {
             // A script that names the pad plugs one in.
-            for (const ScriptEvent& e : events_)
+            for (const ScriptEvent& e : events_) {
                 if (e.op == ScriptOp::PadButton || e.op == ScriptOp::PadAxis || e.op == ScriptOp::PadHat)
                     Plat_State().input.pad.connected = true;
+                if (e.op == ScriptOp::Dump) scriptDumps_ = true;
+            }
         }
         Plat_State().input.active = true;
         HD().hashes.clear();
@@ -75,12 +78,18 @@ public:
 
     void Present(const Surface& frame) override {
         HeadlessData& d = HD();
-        d.lastFrame = frame;
-        const uint64_t h = Headless_HashSurface(frame);
-        d.hashes.push_back(h);
         const int64_t n = Plat_State().frameCount;
-        Headless_Record("frame " + std::to_string(n) + " " + HL_Hex(h));
         const PlatConfig& cfg = Plat_Config();
+        // The copy is for in-process readers and dumps; a plain run needs none.
+        if (d.hashInMemory || !cfg.dumpDir.empty() || scriptDumps_) d.lastFrame = frame;
+        // Hashing is most of a headless frame's cost: only when something reads it.
+        if (d.hashInMemory || !cfg.transcriptPath.empty()) {
+            const uint64_t h = Headless_HashSurface(frame);
+            d.hashes.push_back(h);
+            Headless_Record("frame " + std::to_string(n) + " " + HL_Hex(h));
+        } else {
+            Headless_Record("frame " + std::to_string(n));
+        }
         if (cfg.WantsDump(n)) {
             char name[40];
             std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(n));
@@ -180,6 +189,7 @@ private:
     }
 
     std::vector<ScriptEvent> events_;
+    bool scriptDumps_ = false;  // the script writes the last frame
     size_t next_ = 0;
     std::string lastMode_;
 };
@@ -217,21 +227,57 @@ const Surface& Headless_LastFrame() { return HD().lastFrame; }
 int64_t Headless_FrameCount() { return Plat_State().frameCount; }
 const std::vector<uint64_t>& Headless_FrameHashes() { return HD().hashes; }
 
+void Headless_SetFrameHashing(bool inMemory) { HD().hashInMemory = inMemory; }
+
+namespace {
+
+constexpr uint64_t kHashPrime = 0x9E3779B97F4A7C15ull;
+
+inline uint64_t HashStep(uint64_t h, uint64_t word) {
+    h = (h ^ word) * kHashPrime;
+    return (h << 31) | (h >> 33);
+}
+
+// The last mixing of a lane, so that every input bit reaches every output bit.
+inline uint64_t HashFinish(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+}
+
+}  // namespace
+
 uint64_t Headless_HashSurface(const Surface& s) {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            h ^= (v >> (8 * i)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    };
-    mix(static_cast<uint32_t>(s.width));
-    mix(static_cast<uint32_t>(s.height));
+    // Four independent lanes over pairs of pixels keep the multiplier busy; a
+    // change of any one word always changes its lane, since every step is a
+    // bijection of the lane's state.
+    uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+    lane[0] = HashStep(lane[0], (static_cast<uint64_t>(static_cast<uint32_t>(s.height)) << 32) |
+                                    static_cast<uint32_t>(s.width));
     for (int y = 0; y < s.height; ++y) {
         const uint32_t* row = s.Row(y);
-        for (int x = 0; x < s.width; ++x) mix(row[x]);
+        const int pairs = s.width / 2;
+        int i = 0;
+        auto pair = [row](int k) {
+            return static_cast<uint64_t>(row[2 * k]) | (static_cast<uint64_t>(row[2 * k + 1]) << 32);
+        };
+        for (; i + 4 <= pairs; i += 4) {
+            lane[0] = HashStep(lane[0], pair(i));
+            lane[1] = HashStep(lane[1], pair(i + 1));
+            lane[2] = HashStep(lane[2], pair(i + 2));
+            lane[3] = HashStep(lane[3], pair(i + 3));
+        }
+        for (; i < pairs; ++i) lane[i & 3] = HashStep(lane[i & 3], pair(i));
+        if (s.width & 1) lane[3] = HashStep(lane[3], row[s.width - 1] | (uint64_t{1} << 32));
+        // Rows end in the lanes' state, so moving pixels across a row edge tells.
+        lane[1] = HashStep(lane[1], static_cast<uint64_t>(y) + 1);
     }
-    return h;
+    uint64_t h = HashFinish(lane[0]);
+    h = HashFinish(h ^ lane[1]);
+    h = HashFinish(h ^ lane[2]);
+    return HashFinish(h ^ lane[3]);
 }
 
 void Headless_SimulateDeviceLoss() {

@@ -212,6 +212,43 @@ TEST_F(FlowTest, OverrunIsReportedOnceAndWaits) {
     EXPECT_EQ(reports.size(), 2u);  // a runaway script goes on being reported
 }
 
+// Runs of linked calculations count against the frame budget one by one: at
+// every budget the pre-linked event stops, reports and waits where the general
+// road does, frame by frame, and both finish with every addition done.
+TEST_F(FlowTest, CalculationRunsMeetTheBudgetLikeTheGeneralRoad) {
+    std::vector<EventCommand> script;
+    for (int i = 0; i < 25; ++i) script.push_back(C(121, {V(1), V(1), 1, OPT(0, 0)}));  // V1 = V1 + 1
+    script.push_back(C(121, {V(2), V(1), 0, OPT(0, 0)}));                                  // V2 = V1
+    script.push_back(C(-1));
+    for (int budget : {5, 12, 25, 26, 27, 40}) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        std::vector<std::vector<int>> seen[2];
+        for (int road = 0; road < 2; ++road) {
+            TearDown();
+            SetUp();
+            g_InterpCommandBudget = budget;
+            g_CommonEvents[3].commands = script;
+            if (road == 1) {
+                Interp_PrelinkCommonEvents();
+                ASSERT_EQ(FastCodes(g_CommonEvents[3].commands), 26);
+            }
+            Game_Interpreter in;
+            in.StartCommonEventRun(3, -1);
+            extra = {&in};
+            const size_t reportsBefore = reports.size();
+            for (int f = 0; f < 40; ++f) {
+                RunFrames(1);
+                seen[road].push_back(
+                    {Var(1), Var(2), in.line, in.waitFrames, static_cast<int>(reports.size() - reportsBefore)});
+            }
+            EXPECT_EQ(Var(1), 25);
+            EXPECT_EQ(Var(2), 25);
+            extra.clear();
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+    }
+}
+
 TEST_F(FlowTest, LineOutsideTheListEndsTheRun) {
     // A list without its end command, and a loop end without a head.
     g_CommonEvents[1].commands = {C(121, {V(1), 1, 0, OPT(1, 0)}), C(498)};

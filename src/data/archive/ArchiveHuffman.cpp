@@ -9,7 +9,7 @@ int64_t Fail(std::string* error, const char* text) {
     return -1;
 }
 
-constexpr int TABLE_BITS = 9;
+constexpr int TABLE_BITS = 11;
 
 struct HuffmanHeader {
     uint64_t decodedSize = 0;
@@ -52,7 +52,16 @@ struct LsbReader {
     int count = 0;
     uint64_t phantomBits = 0;  // zero bits supplied beyond the end
 
+    // Leaves at least 56 bits in the buffer. Away from the end it reads eight
+    // bytes at once and keeps the whole bytes that fit; the bits of the rest
+    // land where the next refill puts them again, so or-ing them is harmless.
     void Refill() {
+        if (end - p >= 8) {
+            buf |= LoadLittle64(p) << count;
+            p += (63 - count) >> 3;
+            count |= 56;
+            return;
+        }
         while (count <= 56) {
             if (p < end) {
                 buf |= uint64_t(*p++) << count;
@@ -64,7 +73,33 @@ struct LsbReader {
     }
     // Bits consumed that were past the end of the stream.
     bool Overran() const { return phantomBits > uint64_t(count); }
+
+    static uint64_t LoadLittle64(const uint8_t* at) {
+        uint64_t v;
+        std::memcpy(&v, at, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        v = __builtin_bswap64(v);
+#endif
+        return v;
+    }
 };
+
+// The decoding table on the first TABLE_BITS bits of a code: the leaf reached
+// and the bits its code takes, or the inner node reached after TABLE_BITS bits.
+struct TableEntry {
+    int16_t node;
+    uint8_t bits;
+};
+
+// Fills every table slot whose low `depth` bits lead from the root to `node`.
+void FillTable(const ArchiveHuffmanTree& tree, TableEntry* table, int node, uint32_t code, int depth) {
+    if (node < 256 || depth == TABLE_BITS) {
+        for (uint32_t v = code; v < (1u << TABLE_BITS); v += 1u << depth) table[v] = {int16_t(node), uint8_t(depth)};
+        return;
+    }
+    FillTable(tree, table, tree.child[node][0], code, depth + 1);
+    FillTable(tree, table, tree.child[node][1], code | (1u << depth), depth + 1);
+}
 
 }  // namespace
 
@@ -123,41 +158,35 @@ int64_t Archive_HuffmanDecode(const uint8_t* stream, size_t len, uint8_t* out, s
     ArchiveHuffmanTree tree;
     Archive_HuffmanBuildTree(h.weights, tree);
 
-    // Table of the first up-to-9 bits: the node reached and the bits it took.
-    struct Entry {
-        int16_t node;
-        uint8_t bits;
-    };
-    Entry table[1 << TABLE_BITS];
-    for (int v = 0; v < (1 << TABLE_BITS); ++v) {
-        int node = ARCHIVE_HUFFMAN_ROOT;
-        int bits = 0;
-        while (node >= 256 && bits < TABLE_BITS) {
-            node = tree.child[node][(v >> bits) & 1];
-            ++bits;
-        }
-        table[v] = {int16_t(node), uint8_t(bits)};
-    }
+    TableEntry table[1 << TABLE_BITS];
+    FillTable(tree, table, ARCHIVE_HUFFMAN_ROOT, 0, 0);
 
     LsbReader r{stream + h.dataStart, stream + len};
     uint8_t* o = out;
     uint8_t* const oEnd = out + h.decodedSize;
     while (o < oEnd) {
         r.Refill();
-        Entry e = table[r.buf & ((1u << TABLE_BITS) - 1)];
-        r.buf >>= e.bits;
-        r.count -= e.bits;
-        int node = e.node;
-        while (node >= 256) {
-            if (r.count == 0) {
-                r.Refill();
-                if (r.phantomBits > 64 * 4) return Fail(error, "Huffman stream ends before its decoded size");
+        // Five codes found in the table take at most 55 of the 56 or more bits there are.
+        for (int k = 0; k < 5 && o < oEnd; ++k) {
+            TableEntry e = table[r.buf & ((1u << TABLE_BITS) - 1)];
+            r.buf >>= e.bits;
+            r.count -= e.bits;
+            int node = e.node;
+            if (node >= 256) {
+                // A code longer than the table: walk the rest bit by bit.
+                while (node >= 256) {
+                    if (r.count == 0) {
+                        r.Refill();
+                        if (r.phantomBits > 64 * 4) return Fail(error, "Huffman stream ends before its decoded size");
+                    }
+                    node = tree.child[node][r.buf & 1];
+                    r.buf >>= 1;
+                    --r.count;
+                }
+                k = 5;
             }
-            node = tree.child[node][r.buf & 1];
-            r.buf >>= 1;
-            --r.count;
+            *o++ = uint8_t(node);
         }
-        *o++ = uint8_t(node);
         if (r.Overran()) return Fail(error, "Huffman stream ends before its decoded size");
     }
     return int64_t(h.decodedSize);

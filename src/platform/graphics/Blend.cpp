@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/graphics/DrawState.h"
@@ -97,85 +97,185 @@ void Run(uint32_t* dst, int n, const Gfx_BlendOp& op, const uint8_t* mask, Sourc
     }
 }
 
-// Branch-free kernels for the hot cases (no mask, a destination without alpha):
-// simple enough for the compiler to vectorise. They round exactly as the
-// per-pixel loop above does (the source is scaled by the brightness first), so
-// a span gives the same pixels whichever road it takes; at full brightness the
-// scaling leaves every channel as it is.
+// Branch-free kernels for the hot cases (no mask, a destination without alpha).
+// Brightness is folded into a per-channel weight, so full brightness costs
+// nothing extra. This is the plain loop the vector kernels must match bit for bit.
 template <int MODE, bool SRC_ALPHA>
 void FastSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t param, uint32_t br,
               uint32_t bg, uint32_t bb) {
     for (int i = 0; i < n; ++i) {
         uint32_t s = src[i], d = dst[i];
         uint32_t sa = SRC_ALPHA ? (s >> 24) : 255;
-        uint32_t a = MODE == 0 ? sa : Gfx_Div255(sa * param);
-        uint32_t sr = Gfx_Div255(((s >> 16) & 255) * br), sg = Gfx_Div255(((s >> 8) & 255) * bg),
-                 sb = Gfx_Div255((s & 255) * bb);
+        uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255;
         uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
         uint32_t r, g, b;
-        if constexpr (MODE == 2) {
-            r = dr + Gfx_Div255(sr * a);
-            g = dg + Gfx_Div255(sg * a);
-            b = db + Gfx_Div255(sb * a);
-            r = r > 255 ? 255 : r;
-            g = g > 255 ? 255 : g;
-            b = b > 255 ? 255 : b;
+        if constexpr (MODE == 3) {
+            // Subtraction brightens the source first and leaves the pixel alone
+            // where nothing is taken away, as the general road does.
+            uint32_t a = Gfx_Div255(sa * param);
+            if (a == 0) continue;
+            uint32_t xr = Gfx_Div255(Gfx_Div255(sr * br) * a), xg = Gfx_Div255(Gfx_Div255(sg * bg) * a);
+            uint32_t xb = Gfx_Div255(Gfx_Div255(sb * bb) * a);
+            r = dr > xr ? dr - xr : 0;
+            g = dg > xg ? dg - xg : 0;
+            b = db > xb ? db - xb : 0;
         } else {
-            uint32_t keep = 255 - a;
-            r = Gfx_Div255(sr * a + dr * keep);
-            g = Gfx_Div255(sg * a + dg * keep);
-            b = Gfx_Div255(sb * a + db * keep);
+            uint32_t a = MODE == 0 ? sa : Gfx_Div255(sa * param);
+            uint32_t ar = Gfx_Div255(br * a), ag = Gfx_Div255(bg * a), ab = Gfx_Div255(bb * a);
+            if constexpr (MODE == 2) {
+                r = dr + Gfx_Div255(sr * ar);
+                g = dg + Gfx_Div255(sg * ag);
+                b = db + Gfx_Div255(sb * ab);
+                r = r > 255 ? 255 : r;
+                g = g > 255 ? 255 : g;
+                b = b > 255 ? 255 : b;
+            } else {
+                uint32_t keep = 255 - a;
+                r = Gfx_Div255(sr * ar + dr * keep);
+                g = Gfx_Div255(sg * ag + dg * keep);
+                b = Gfx_Div255(sb * ab + db * keep);
+            }
         }
         dst[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
 }
 
+// The vector kernels work in 16-bit lanes (every intermediate of a blend fits in
+// 16 bits), lanes B G R A per pixel, as many pixels at a time as the registers
+// hold. Each instruction set gets its own copy of one kernel body (BlendKernel.inc)
+// compiled for it by function attributes, so the build keeps the baseline target
+// and the processor check at run time picks the widest.
 #if defined(__SSE2__)
-// The same on four pixels at a time in 16-bit lanes (every intermediate of the
-// blend fits in 16 bits); SSE2 is part of every x86-64 processor.
-inline __m128i Div255v(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+namespace sse2 {
+#define KERNEL_ATTR __attribute__((always_inline)) inline
+#define SPAN_ATTR
+using V = __m128i;
+constexpr int LANES = 4;
+KERNEL_ATTR V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+KERNEL_ATTR void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+KERNEL_ATTR V Zero() { return _mm_setzero_si128(); }
+KERNEL_ATTR V Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+KERNEL_ATTR V Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+KERNEL_ATTR V Set64(uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
+KERNEL_ATTR V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+KERNEL_ATTR V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+KERNEL_ATTR V SubSat16(V a, V b) { return _mm_subs_epu16(a, b); }
+KERNEL_ATTR V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+KERNEL_ATTR V MulHigh16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+KERNEL_ATTR V And(V a, V b) { return _mm_and_si128(a, b); }
+KERNEL_ATTR V Or(V a, V b) { return _mm_or_si128(a, b); }
+KERNEL_ATTR V Positive16(V a) { return _mm_cmpgt_epi16(a, _mm_setzero_si128()); }
+KERNEL_ATTR V Widen0(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
+KERNEL_ATTR V Widen1(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+KERNEL_ATTR V Narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+KERNEL_ATTR V SpreadAlpha(V a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+KERNEL_ATTR bool NoAlpha(V s) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, Set32(0xFF000000u)), _mm_setzero_si128())) == 0xFFFF;
 }
-
-template <int MODE, bool SRC_ALPHA, bool BRIGHT>
-inline __m128i BlendHalf(__m128i sv, __m128i dv, __m128i p, __m128i bright) {
-    __m128i sa = SRC_ALPHA ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF) : _mm_set1_epi16(255);
-    __m128i a = MODE == 0 ? sa : Div255v(_mm_mullo_epi16(sa, p));
-    if constexpr (BRIGHT) sv = Div255v(_mm_mullo_epi16(sv, bright));
-    if constexpr (MODE == 2) {
-        // The pack below saturates at 255.
-        return _mm_add_epi16(dv, Div255v(_mm_mullo_epi16(sv, a)));
-    } else {
-        __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
-        return Div255v(_mm_add_epi16(_mm_mullo_epi16(sv, a), _mm_mullo_epi16(dv, keep)));
-    }
+KERNEL_ATTR bool FullAlpha(V s) {
+    const V a = Set32(0xFF000000u);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, a), a)) == 0xFFFF;
 }
+#include "platform/graphics/BlendKernel.inc"
+#undef KERNEL_ATTR
+#undef SPAN_ATTR
+}  // namespace sse2
 
-template <int MODE, bool SRC_ALPHA, bool BRIGHT>
-void VectorSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t param, uint32_t br,
-                uint32_t bg, uint32_t bb) {
-    // Lanes hold B G R A of two pixels; the alpha lanes are forced to 255 at the end.
-    const __m128i bright = _mm_setr_epi16(static_cast<short>(bb), static_cast<short>(bg), static_cast<short>(br), 255,
-                                          static_cast<short>(bb), static_cast<short>(bg), static_cast<short>(br), 255);
-    const __m128i p = _mm_set1_epi16(static_cast<short>(param));
-    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i lo = BlendHalf<MODE, SRC_ALPHA, BRIGHT>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), p, bright);
-        __m128i hi = BlendHalf<MODE, SRC_ALPHA, BRIGHT>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), p, bright);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-    }
-    FastSpan<MODE, SRC_ALPHA>(dst + i, src + i, n - i, param, br, bg, bb);
+namespace avx2 {
+#define KERNEL_ATTR __attribute__((target("avx2"), always_inline)) inline
+#define SPAN_ATTR __attribute__((target("avx2")))
+using V = __m256i;
+constexpr int LANES = 8;
+KERNEL_ATTR V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+KERNEL_ATTR void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+KERNEL_ATTR V Zero() { return _mm256_setzero_si256(); }
+KERNEL_ATTR V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+KERNEL_ATTR V Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+KERNEL_ATTR V Set64(uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
+KERNEL_ATTR V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+KERNEL_ATTR V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+KERNEL_ATTR V SubSat16(V a, V b) { return _mm256_subs_epu16(a, b); }
+KERNEL_ATTR V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+KERNEL_ATTR V MulHigh16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+KERNEL_ATTR V And(V a, V b) { return _mm256_and_si256(a, b); }
+KERNEL_ATTR V Or(V a, V b) { return _mm256_or_si256(a, b); }
+KERNEL_ATTR V Positive16(V a) { return _mm256_cmpgt_epi16(a, _mm256_setzero_si256()); }
+// Unpacking and packing work within each 128-bit half, so the pixel order
+// comes back as it went in.
+KERNEL_ATTR V Widen0(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
+KERNEL_ATTR V Widen1(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+KERNEL_ATTR V Narrow(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+KERNEL_ATTR V SpreadAlpha(V a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+KERNEL_ATTR bool NoAlpha(V s) { return _mm256_testz_si256(s, Set32(0xFF000000u)) != 0; }
+KERNEL_ATTR bool FullAlpha(V s) { return _mm256_testc_si256(s, Set32(0xFF000000u)) != 0; }
+#include "platform/graphics/BlendKernel.inc"
+#undef KERNEL_ATTR
+#undef SPAN_ATTR
+}  // namespace avx2
+
+namespace avx512 {
+#define KERNEL_ATTR __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+#define SPAN_ATTR __attribute__((target("avx512f,avx512bw")))
+using V = __m512i;
+constexpr int LANES = 16;
+KERNEL_ATTR V Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
+KERNEL_ATTR void Store(uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+KERNEL_ATTR V Zero() { return _mm512_setzero_si512(); }
+KERNEL_ATTR V Set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+KERNEL_ATTR V Set32(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+KERNEL_ATTR V Set64(uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
+KERNEL_ATTR V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+KERNEL_ATTR V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+KERNEL_ATTR V SubSat16(V a, V b) { return _mm512_subs_epu16(a, b); }
+KERNEL_ATTR V Mul16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+KERNEL_ATTR V MulHigh16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+KERNEL_ATTR V And(V a, V b) { return _mm512_and_si512(a, b); }
+KERNEL_ATTR V Or(V a, V b) { return _mm512_or_si512(a, b); }
+KERNEL_ATTR V Positive16(V a) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, _mm512_setzero_si512())); }
+KERNEL_ATTR V Widen0(V a) { return _mm512_unpacklo_epi8(a, _mm512_setzero_si512()); }
+KERNEL_ATTR V Widen1(V a) { return _mm512_unpackhi_epi8(a, _mm512_setzero_si512()); }
+KERNEL_ATTR V Narrow(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
+KERNEL_ATTR V SpreadAlpha(V a) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(a, 0xFF), 0xFF); }
+KERNEL_ATTR bool NoAlpha(V s) { return _mm512_test_epi32_mask(s, Set32(0xFF000000u)) == 0; }
+KERNEL_ATTR bool FullAlpha(V s) {
+    const V a = Set32(0xFF000000u);
+    return _mm512_cmpeq_epi32_mask(_mm512_and_si512(s, a), a) == 0xFFFF;
+}
+#include "platform/graphics/BlendKernel.inc"
+#undef KERNEL_ATTR
+#undef SPAN_ATTR
+}  // namespace avx512
+
+Gfx_Simd DetectSimd() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) return GFX_SIMD_AVX512;
+    if (__builtin_cpu_supports("avx2")) return GFX_SIMD_AVX2;
+    return GFX_SIMD_SSE2;
 }
 #else
+Gfx_Simd DetectSimd() { return GFX_SIMD_PLAIN; }
+#endif
+
+Gfx_Simd& Chosen() {
+    static Gfx_Simd chosen = DetectSimd();
+    return chosen;
+}
+
 template <int MODE, bool SRC_ALPHA, bool BRIGHT>
 void VectorSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t param, uint32_t br, uint32_t bg, uint32_t bb) {
-    FastSpan<MODE, SRC_ALPHA>(dst, src, n, param, br, bg, bb);
-}
+    int i = 0;
+#if defined(__SSE2__)
+    switch (Chosen()) {
+    case GFX_SIMD_AVX512: i = avx512::Span<MODE, SRC_ALPHA, BRIGHT>(dst, src, n, param, br, bg, bb); break;
+    case GFX_SIMD_AVX2: i = avx2::Span<MODE, SRC_ALPHA, BRIGHT>(dst, src, n, param, br, bg, bb); break;
+    default: break;
+    }
+    // What the wide kernels leave, four at a time.
+    if (Chosen() != GFX_SIMD_PLAIN)
+        i += sse2::Span<MODE, SRC_ALPHA, BRIGHT>(dst + i, src + i, n - i, param, br, bg, bb);
 #endif
+    FastSpan<MODE, SRC_ALPHA>(dst + i, src + i, n - i, param, br, bg, bb);
+}
 
 template <int MODE>
 void Fast(uint32_t* dst, const uint32_t* src, int n, const Gfx_BlendOp& op) {
@@ -223,6 +323,7 @@ void Gfx_BlendSpan(uint32_t* dst, const uint32_t* src, int n, const Gfx_BlendOp&
         case 0: Fast<0>(dst, src, n, op); return;
         case 1: Fast<1>(dst, src, n, op); return;
         case 2: Fast<2>(dst, src, n, op); return;
+        case 3: Fast<3>(dst, src, n, op); return;
         default: break;
         }
     }
@@ -237,6 +338,19 @@ void Gfx_BlendSolidSpan(uint32_t* dst, uint32_t argb, const uint8_t* coverage, i
     }
     const uint32_t alpha = argb >> 24, rgb = argb & 0xFFFFFFu;
     Dispatch(dst, n, op, mask, [=](int i) { return (Gfx_Div255(alpha * coverage[i]) << 24) | rgb; });
+}
+
+Gfx_Simd Gfx_BestSimd() {
+    static const Gfx_Simd best = DetectSimd();
+    return best;
+}
+
+Gfx_Simd Gfx_CurrentSimd() { return Chosen(); }
+
+bool Gfx_UseSimd(Gfx_Simd simd) {
+    if (simd < GFX_SIMD_PLAIN || simd > Gfx_BestSimd()) return false;
+    Chosen() = simd;
+    return true;
 }
 
 Gfx_BlendOp Gfx_CurrentOp(bool useSrcAlpha, bool dstAlpha) {

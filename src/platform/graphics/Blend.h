@@ -37,5 +37,14 @@ inline uint32_t Gfx_Div255(uint32_t x) {
     return (x + (x >> 8)) >> 8;
 }
 
+// The instruction sets the blend kernels can use, narrowest first. The widest
+// the processor runs is chosen on first use; tests and benchmarks may pick a
+// narrower one to compare (every set gives the same pixels).
+enum Gfx_Simd { GFX_SIMD_PLAIN, GFX_SIMD_SSE2, GFX_SIMD_AVX2, GFX_SIMD_AVX512 };
+Gfx_Simd Gfx_BestSimd();
+Gfx_Simd Gfx_CurrentSimd();
+// False (and nothing changes) when the processor lacks the set.
+bool Gfx_UseSimd(Gfx_Simd simd);
+
 // The blend operation the global state gives for this draw.
 Gfx_BlendOp Gfx_CurrentOp(bool useSrcAlpha, bool dstAlpha);

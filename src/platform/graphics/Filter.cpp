@@ -146,6 +146,7 @@ void Blur(Gfx_View& v, int width, int strength) {
 int KitFilter_Apply(int graph, int type, int a, int b, int c, int d, int e) {
     Gfx_Graph* g = Gfx_FindGraph(graph);
     if (!g) return -1;
+    Gfx_PixelsWillChange(*g->store);
     Gfx_View v = Gfx_ViewOf(*g);
     if (v.Empty()) return 0;
     switch (type) {

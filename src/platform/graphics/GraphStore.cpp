@@ -90,6 +90,25 @@ bool Gfx_ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     return ReadLocalFile(path, out);
 }
 
+void Gfx_SetLoadedAlpha(Gfx_Pixels& store, bool fileHasAlpha) {
+    bool opaque = fileHasAlpha;
+    const Surface& s = store.surface;
+    for (int y = 0; y < s.height && opaque; ++y) {
+        const uint32_t* row = s.Row(y);
+        uint32_t all = 0xFF000000u;
+        for (int x = 0; x < s.width; ++x) all &= row[x];
+        opaque = all == 0xFF000000u;
+    }
+    store.hasAlpha = fileHasAlpha && !opaque;
+    store.opaqueByScan = opaque;
+}
+
+void Gfx_PixelsWillChange(Gfx_Pixels& store) {
+    if (!store.opaqueByScan) return;
+    store.hasAlpha = true;
+    store.opaqueByScan = false;
+}
+
 Gfx_View Gfx_ViewOf(Gfx_Graph& graph) {
     Gfx_View v;
     Surface& s = graph.store->surface;

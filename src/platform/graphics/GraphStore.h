@@ -15,6 +15,10 @@
 struct Gfx_Pixels {
     Surface surface;
     bool hasAlpha = false;
+    // The file had an alpha channel but every pixel was opaque, so the image
+    // draws as opaque (the same pixels, without the per-pixel blend). Pixels
+    // written into it later bring the file's flag back.
+    bool opaqueByScan = false;
 
     Gfx_Pixels() = default;
     Gfx_Pixels(const Gfx_Pixels&) = delete;
@@ -34,6 +38,11 @@ int64_t Gfx_LiveImageBytes();
 int64_t Gfx_ImageBudget();
 // Replaces the budget from the settings (tests); 0 goes back to the setting.
 void Gfx_SetImageBudget(int64_t bytes);
+
+// Loaded pixels: the store's alpha flag, cleared when every pixel is opaque.
+void Gfx_SetLoadedAlpha(Gfx_Pixels& store, bool fileHasAlpha);
+// Call before writing pixels into a store other than by drawing into a screen.
+void Gfx_PixelsWillChange(Gfx_Pixels& store);
 
 struct Gfx_Graph {
     std::shared_ptr<Gfx_Pixels> store;

@@ -15,14 +15,17 @@ std::function<int(int)>& OtherDeleter() {
     return deleter;
 }
 
-int AddWhole(Surface pixels, bool hasAlpha, bool isScreen) {
+int AddWhole(Surface pixels, bool hasAlpha, bool isScreen, bool loaded = false) {
     Gfx_Graph g;
     g.store = std::make_shared<Gfx_Pixels>();
     g.w = pixels.width;
     g.h = pixels.height;
     g.store->surface = std::move(pixels);
     g.store->Recount();
-    g.store->hasAlpha = hasAlpha;
+    if (loaded)
+        Gfx_SetLoadedAlpha(*g.store, hasAlpha);
+    else
+        g.store->hasAlpha = hasAlpha;
     g.isScreen = isScreen;
     return Gfx_AddGraph(std::move(g));
 }
@@ -38,7 +41,13 @@ int Reload(int graph, Gfx_DecodedImage& img) {
     if (!g) return -1;
     g->store->surface = std::move(img.pixels);
     g->store->Recount();
-    g->store->hasAlpha = img.hasAlpha;
+    // A screen keeps the flag as given: it decides how drawing into it blends.
+    if (g->isScreen) {
+        g->store->hasAlpha = img.hasAlpha;
+        g->store->opaqueByScan = false;
+    } else {
+        Gfx_SetLoadedAlpha(*g->store, img.hasAlpha);
+    }
     g->x = g->y = 0;
     g->w = g->store->surface.width;
     g->h = g->store->surface.height;
@@ -53,14 +62,14 @@ int KitGraph_LoadFile(const std::string& path, int) {
     if (!Gfx_ReadFile(path, bytes)) return -1;
     // A movie opens as a graph whose pixels the movie player writes.
     if (!Decode(bytes.data(), bytes.size(), img)) return Plat_MovieOpen(bytes.data(), bytes.size());
-    return AddWhole(std::move(img.pixels), img.hasAlpha, false);
+    return AddWhole(std::move(img.pixels), img.hasAlpha, false, true);
 }
 
 int KitGraph_CreateFromMemory(const void* data, size_t size, const void*, size_t, int, int) {
     Gfx_DecodedImage img;
     if (!Decode(data, size, img))
         return data ? Plat_MovieOpen(static_cast<const uint8_t*>(data), size) : -1;
-    return AddWhole(std::move(img.pixels), img.hasAlpha, false);
+    return AddWhole(std::move(img.pixels), img.hasAlpha, false, true);
 }
 
 int KitGraph_ReloadFile(const std::string& path, int graph, int) {
@@ -173,6 +182,7 @@ bool Gfx_CopyFromTarget(int x1, int y1, int x2, int y2, Gfx_View dst) {
 int KitGraph_CaptureScreen(int x1, int y1, int x2, int y2, int graph, int) {
     Gfx_Graph* g = Gfx_FindGraph(graph);
     if (!g) return -1;
+    Gfx_PixelsWillChange(*g->store);
     return Gfx_CopyFromTarget(x1, y1, x2, y2, Gfx_ViewOf(*g)) ? 0 : -1;
 }
 

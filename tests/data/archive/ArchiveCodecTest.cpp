@@ -177,8 +177,22 @@ TEST(ArchiveCodecs, RoundTripRandomData) {
     }
 }
 
+// A stream cut short anywhere near its end is refused and never read past its
+// end, whether the cut falls where whole words are read or among the last bytes.
+TEST(ArchiveHuffman, CutStreamsAreRefused) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> data = RandomData(rng, 3000, 256);
+    std::vector<uint8_t> huff = Archive_HuffmanEncode(data.data(), data.size());
+    std::vector<uint8_t> back(data.size());
+    for (size_t cut = 1; cut <= 40; ++cut) {
+        // A copy of exactly the bytes left, so that reading past them is caught.
+        std::vector<uint8_t> part(huff.begin(), huff.end() - static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(Archive_HuffmanDecode(part.data(), part.size(), back.data(), back.size()), -1) << "cut " << cut;
+    }
+}
+
 TEST(ArchiveCodecs, SkewedWeightsGiveLongCodesThatStillRoundTrip) {
-    // Fibonacci-like weights make codes longer than the 9-bit table and longer
+    // Fibonacci-like weights make codes longer than the 11-bit table and longer
     // than 17 bytes at the end of the output.
     uint16_t w[256] = {};
     uint32_t a = 1, b = 1;
