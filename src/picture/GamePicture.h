@@ -63,15 +63,30 @@ public:
                   int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
                   bool relative, std::string text);
 
+    // --- moves (PictureMove.cpp) ---
+    // Position, pattern, opacity, blend, zoom (both or neither), angle and tone
+    // over frames; relative adds the position to the current one. A picture
+    // in free-transform mode shifts its corner figure instead.
+    void Move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX,
+              int32_t zoomY, int32_t angle, int32_t tone, int32_t delay, bool relative);
+    // The four corners (top left, top right, bottom left, bottom right); an
+    // image picture enters free-transform mode from the rectangle it occupies.
+    void MoveEx(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX, int32_t zoomY,
+                int32_t angle, int32_t tone, int32_t delay, bool relative);
+
     // --- erase and the per-frame update (PictureUpdate.cpp) ---
     // A timed erase; frames below 1 end the picture at once.
     void Erase(int32_t frames, int32_t delay, int32_t tone);
     // Ends the picture and hands its image to the release bookkeeping.
     void EraseNow();
-    // One frame: due delayed commands, text reveal, the transition countdown.
+    // One frame: due delayed commands, text reveal, effect counters, cell
+    // animation, movie playback and the transition countdown.
     void Update();
 
     // --- drawing (PictureDraw.cpp) ---
+    // render 0 only works out and stores the layout (drawn rectangle, corners,
+    // loop offsets, text origin); the property queries use it so.
     void Draw(int render);
 
     // The value a transition shows now, by the interpolation rule.
@@ -170,6 +185,14 @@ public:
 private:
     void ConvertPosition(int32_t blendWord, bool relative, double* x, double* y);
     void AdvanceTransition(bool corners);
+    void RestartFromShown();
+    bool TakeMoveTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t zoomX, int32_t zoomY,
+                         int32_t angle, int32_t tone);
+    void UpdateEffects();
+    void UpdateMovie();
+    // Window and shape pictures, on the drawn rectangle (game pixels).
+    void DrawWindow(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double angle);
+    void DrawShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void ClampCut();
     bool Enqueue(int32_t delay, int32_t kind, std::vector<int32_t> args, std::string text);
 };
@@ -247,6 +270,10 @@ void Picture_ReloadAll(int mode);
 
 // Tone argument (three packed percentages, 100 neutral) as -255..255 each.
 void Picture_DecodeTone(int32_t tone, int32_t out[3]);
+// The share of the width and the height that lies left of and above an
+// anchor point (0 top left, 1 centre, 2 bottom left, 3 top right, 4 bottom
+// right, 5 top centre, 6 bottom centre).
+void Picture_AnchorShare(int anchor, double* ax, double* ay);
 // Offset of an anchor point from the top-left corner of a w x h cell.
 void Picture_AnchorOffset(int anchor, int32_t w, int32_t h, int32_t* dx, int32_t* dy);
 // A window source name that names a shape: sets shape and param; false for an

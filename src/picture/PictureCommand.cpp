@@ -1,5 +1,5 @@
 // The picture event command (150): its flags word and arguments decoded into
-// the range shows, erases and the cancelling of delayed commands.
+// the range shows, moves, erases and the cancelling of delayed commands.
 //
 // Arguments are numbered after the command code. All but the flags word (1)
 // and the tone (13) are read through the interpreter's variable reader;
@@ -10,6 +10,8 @@
 #include "interpreter/CmdServices.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/ScriptPosition.h"
+#include "map/GameMap.h"
 #include "picture/GamePicture.h"
 #include "picture/PictureCommand.h"
 #include "text/EncodedText.h"
@@ -73,11 +75,12 @@ bool OperatePicture(Game_Interpreter& in) {
         return true;
     }
     if (operation == OP_ERASE) {
-        ForExisting(first, last, [&](Game_Picture& p) { p.Erase(frames, delay, tone); });
+        // An erase keeps the picture's tone while it fades.
+        ForExisting(first, last, [&](Game_Picture& p) { p.Erase(frames, delay, PICTURE_KEEP_TONE_BIT); });
         return true;
     }
-    if (operation != OP_SHOW) return true;  // moves come with the move operations
-    if (sourceKind > 4) return true;
+    if (operation != OP_SHOW && operation != OP_MOVE) return true;
+    if (operation == OP_SHOW && sourceKind > 4) return true;
 
     const int32_t columns = R(4), rows = R(5), pattern = R(6), opacity = R(7), x = R(8), y = R(9);
     const int32_t zoom = R(10), angle = R(11);
@@ -91,6 +94,24 @@ bool OperatePicture(Game_Interpreter& in) {
     default: break;
     }
     const int32_t blendWord = blend + (piecesTiled ? 0x200 : followsMap ? 0x100 : 0);
+
+    if (operation == OP_MOVE) {
+        int32_t c[6] = {0, 0, 0, 0, 0, 0};
+        if (corners)
+            for (int k = 0; k < 6; ++k) c[k] = R(20 + static_cast<size_t>(k));
+        ForExisting(first, last, [&](Game_Picture& p) {
+            if (corners)
+                p.MoveEx(x, y, c[0], c[1], c[2], c[3], c[4], c[5], pattern, opacity, blend, frames,
+                         PICTURE_KEEP, PICTURE_KEEP, PICTURE_KEEP, tone, delay, relative);
+            else
+                p.Move(x, y, pattern, opacity, blend, frames, zoomX, zoomY, angle, tone, delay, relative);
+            p.moveOrigin[0] = g_Map.mapId;
+            p.moveOrigin[1] = g_RunningEventId;
+            p.moveOrigin[2] = g_RunningCommonEventId;
+            p.moveOrigin[3] = g_RunningLine;
+        });
+        return true;
+    }
 
     if (sourceKind == 2) {
         const std::string text = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId);

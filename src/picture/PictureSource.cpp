@@ -14,6 +14,7 @@
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/audio/KitMovie.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/ErrorReporter.h"
@@ -33,9 +34,14 @@ namespace {
 
 constexpr uint64_t kMaxImageBytes = uint64_t{1} << 31;
 
-// Movies need the kit's movie player, which this build does not have yet: a
-// movie source is refused like a file the kit cannot make an image of.
-int OpenMovie(const std::string& /*path*/) { return -1; }
+// A movie opens as an image of its frame size that the kit plays into; a
+// file the kit cannot play is refused like one it cannot make an image of.
+// Read through the file layer, so movies inside the data archives play too.
+int OpenMovie(const std::string& path) {
+    std::vector<uint8_t> buffer;
+    if (!File_ReadWhole(path, buffer, uint64_t{1} << 31) || buffer.empty()) return -1;
+    return KitGraph_CreateFromMemory(buffer.data(), buffer.size(), nullptr, 0, 1, 0);
+}
 
 void ReportOpenFailure(const std::string& path) {
     Err_Report(true, Msg_Translate("【ピクチャ表示】ファイル読み込みエラー"),
@@ -168,7 +174,25 @@ bool Game_Picture::LoadSource(int32_t columnsWanted, int32_t rowsWanted, std::st
             handle = LoadFileImage(name);
             if (handle == -1) return false;
         }
-        const int32_t movieFlag = !capture && Path_IsMovieFile(name) ? 1 : 0;
+        int32_t movieFlag = 0;
+        if (!capture && Path_IsMovieFile(name)) {
+            // A new movie entry starts playing from its beginning, at the
+            // music master volume; "_loop." in the name makes it loop.
+            movieFlag = 1;
+            movieLoop = -1;
+            if (KitMovie_Play(handle, 1, 0) != -1) {
+                KitMovie_Seek(handle, 0);
+                KitMovie_Play(handle, 1, 0);
+                const int64_t q = 100 - int64_t{g_Screen.bgmVolumeCorrection};
+                KitMovie_SetVolume(static_cast<int>(10000 - q * q * q / 100), handle);
+                movieLoop = name.find("_loop.") != std::string::npos || name.find("_LOOP.") != std::string::npos;
+                moviePosition = 0;
+                moviePlaying = 1;
+                movieVolume = 100;
+                movieRate = 100;
+                if (movieLoop == 1) movieFlag |= 2;
+            }
+        }
         int w = 0, h = 0;
         KitGraph_GetSize(handle, &w, &h);
         CheckDivisions(usedColumns, usedRows, w, h);

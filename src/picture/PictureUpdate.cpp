@@ -1,11 +1,13 @@
 // The per-frame life of a picture: its delayed commands, the reveal of its
-// text, the countdown of its transition, and its erase.
-//
-// Still to come here: moves (queue kinds 2 and 6), the effect counters, cell
-// animation, the effect activity flags and movie playback.
+// text, the counters of its effects and cell animation, its movie, the
+// countdown of its transition, and its erase.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "picture/GamePicture.h"
+#include "picture/GameScreen.h"
+#include "platform/audio/KitMovie.h"
 #include "shell/Input.h"
 #include "shell/ShellGlobals.h"
 
@@ -92,9 +94,15 @@ void Game_Picture::Update() {
         case PICTURE_KIND_ERASE:
             Erase(v(0), 0, v(1));
             break;
-        default:
-            // Moves join when they exist; unknown kinds run nothing.
+        case PICTURE_KIND_MOVE:
+            Move(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), 0, v(10) != 0);
             break;
+        case PICTURE_KIND_MOVE_CORNERS:
+            MoveEx(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11), v(12), v(13), v(14),
+                   v(15), 0, v(16) != 0);
+            break;
+        default:
+            break;  // unknown kinds run nothing
         }
     }
     // 2. Text reveal.
@@ -105,6 +113,8 @@ void Game_Picture::Update() {
         if (text.waitFrames >= 1) text.waitFrames -= F;
         if (text.keyWaitEnabled != 0 && g_Input.buttonsPressed[BUTTON_CONFIRM]) text.waitingForKey = 0;
     }
+    UpdateEffects();
+    UpdateMovie();
     // 8. Transition frames; an erase ends the picture when they run out. An
     // erase at once comes here too, so its image joins the release
     // bookkeeping and can be purged rather than kept until the title.
@@ -113,5 +123,110 @@ void Game_Picture::Update() {
         if (framesLeft <= 0) EraseNow();
     } else {
         framesLeft = std::max(framesLeft, -1);
+    }
+}
+
+// Effect counters fall by one per update (their lengths were divided by the
+// frame factor when the effect started).
+void Game_Picture::UpdateEffects() {
+    for (int32_t* left : {&fx0FramesLeft, &fx17FramesLeft, &fx1FramesLeft, &fx2FramesLeft})
+        if (*left > 0) --*left;
+    // The shake: fx3C half swings of 2P updates each; 100,000 or more never
+    // ends, the count only flips between two neighbours.
+    if (fx3C > 0) {
+        if (--fx3Period <= 0) {
+            if (fx3C >= 100000) fx3C += fx3C % 2 == 0 ? 1 : -1;
+            else --fx3C;
+            fx3Period = static_cast<int32_t>(std::min<int64_t>(int64_t{2} * fx3Frames, INT32_MAX));
+        }
+    }
+    if (fx4FramesLeft > 0 && --fx4FramesLeft <= 0) fx4StartC = fx4TargetC;
+    if (fx5Frames > 0) {
+        if (fx5Variant == 0) fx5Phase = static_cast<int32_t>((int64_t{fx5Phase} + 1) % (int64_t{2} * fx5Frames));
+        else if (fx5Variant == 1) fx5Phase = static_cast<int32_t>((int64_t{fx5Phase} + 1) % fx5Frames);
+    }
+    if (fx7Frames > 0 && --fx7Period <= -fx7C)
+        fx7Period = static_cast<int32_t>(std::min<int64_t>(int64_t{2} * fx7Frames, INT32_MAX));
+
+    // Cell animation: once (0), loop (1), back and forth (2 out, -2 back).
+    if (fx8FramesTotal > 0 && --fx8FramesLeft == 0) {
+        const int32_t span = fx8B - fx8A;
+        const int32_t s = span == 0 ? 0 : span / std::abs(span);
+        switch (fx8Variant) {
+        case 0:
+            if (fx8Cell == fx8B) {
+                fx8FramesTotal = 0;
+            } else {
+                fx8FramesLeft = fx8FramesTotal;
+                fx8Cell += s;
+                targetPattern = fx8Cell;
+            }
+            break;
+        case 1:
+            fx8FramesLeft = fx8FramesTotal;
+            fx8Cell = fx8Cell == fx8B ? fx8A : fx8Cell + s;
+            break;
+        case 2:
+            fx8FramesLeft = fx8FramesTotal;
+            if (fx8Cell == fx8B) {
+                fx8Variant = -2;
+                fx8Cell -= s;
+            } else {
+                fx8Cell += s;
+            }
+            break;
+        case -2:
+            fx8FramesLeft = fx8FramesTotal;
+            if (fx8Cell == fx8A) {
+                fx8Variant = 2;
+                fx8Cell += s;
+            } else {
+                fx8Cell -= s;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Activity flags: drawing applies effects 11 to 14 only while theirs is
+    // set. Each eased pair reaches its target when its counter runs out.
+    auto eased = [](int32_t& left, int32_t& startA, int32_t targetA, int32_t& startB, int32_t targetB,
+                    int32_t rest) -> uint8_t {
+        if (left <= 0 && targetA == rest && targetB == rest) return 0;
+        if (left > 0 && --left <= 0) {
+            startA = targetA;
+            startB = targetB;
+        }
+        return 1;
+    };
+    updateFlags[2] = eased(fx11FramesLeft, fx11StartA, fx11TargetA, fx11StartB, fx11TargetB, 0);
+    updateFlags[0] = eased(fx12FramesLeft, fx12StartA, fx12TargetA, fx12StartB, fx12TargetB, 100);
+    if (fx13FramesLeft > 0 && --fx13FramesLeft <= 0) fx13Start = fx13Target;
+    if (fx14FramesLeft > 0 && --fx14FramesLeft <= 0) fx14Start = fx14Target;
+    updateFlags[1] = fx13FramesLeft == 0 && fx14FramesLeft == 0 && fx13Target == 0 && fx14Target == 0 ? 0 : 1;
+}
+
+// Settings a load or a reload left pending go to the kit; position and state
+// are read back every update, and a looping movie that ended starts over.
+void Game_Picture::UpdateMovie() {
+    if (movieApplyPending == 1) {
+        movieApplyPending = 0;
+        KitMovie_Seek(graphic, moviePosition);
+        KitMovie_SetRate(graphic, movieRate * 0.01);
+        const int64_t q = 100 - int64_t{movieVolume} * g_Screen.bgmVolumeCorrection / 100;
+        KitMovie_SetVolume(static_cast<int>(10000 - q * q * q / 100), graphic);
+        if (moviePlaying == 1) KitMovie_Play(graphic, 1, 0);
+        else KitMovie_Pause(graphic, 0);
+    }
+    if (!isMovie) return;
+    const int32_t wasPlaying = moviePlaying;
+    moviePosition = KitMovie_Tell(graphic);
+    moviePlaying = KitMovie_GetState(graphic);
+    if (movieLoop == 1 && wasPlaying == 1 && moviePlaying == 0) {
+        KitMovie_Seek(graphic, 0);
+        moviePosition = 0;
+        KitMovie_Play(graphic, 1, 0);
+        moviePlaying = 1;
     }
 }

@@ -168,7 +168,8 @@ MapEventData PartyEvent() {
     join.startKind = 1;
     join.commands = Script()
                         .ShowImage(TITLE_BACKDROP, DEMO_TITLE_IMAGE, 0, 0, 0)
-                        .ShowText(TITLE_NAME, "\\f[40]\\c[2]Vorn Village", 320, 150, 1)
+                        .ShowText(TITLE_NAME, "\\f[40]\\c[2]Vorn Village", 320, 110, 1)
+                        .MovePicture(TITLE_NAME, 320, 150, 45)
                         .ShowWindow(TITLE_WINDOW, DEMO_WINDOW_SKIN_IMAGE, 320, 446, 220, 40, 1)
                         .ShowText(TITLE_START, "Start  -  press Z", 320, 446, 1)
                         .WaitForKey(DEMO_TITLE_KEY_VARIABLE, CONFIRM_KEY)

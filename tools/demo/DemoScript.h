@@ -40,6 +40,8 @@ public:
     Script& ShowText(int32_t number, const std::string& text, int32_t x, int32_t y, int32_t anchor);
     Script& ShowWindow(int32_t number, const std::string& skin, int32_t x, int32_t y, int32_t w, int32_t h,
                        int32_t anchor);
+    // Glides a picture to (x, y) over frames, keeping its other settings.
+    Script& MovePicture(int32_t number, int32_t x, int32_t y, int32_t frames);
     Script& ErasePictures(int32_t first, int32_t last, int32_t frames);
     // Commands after this are one level deeper, until Out().
     Script& In();
