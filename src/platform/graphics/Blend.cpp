@@ -121,19 +121,20 @@ void FastSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, u
             b = db > xb ? db - xb : 0;
         } else {
             uint32_t a = MODE == 0 ? sa : Gfx_Div255(sa * param);
-            uint32_t ar = Gfx_Div255(br * a), ag = Gfx_Div255(bg * a), ab = Gfx_Div255(bb * a);
+            // The source is scaled by the brightness first, as the per-pixel loop does.
+            const uint32_t bsr = Gfx_Div255(sr * br), bsg = Gfx_Div255(sg * bg), bsb = Gfx_Div255(sb * bb);
             if constexpr (MODE == 2) {
-                r = dr + Gfx_Div255(sr * ar);
-                g = dg + Gfx_Div255(sg * ag);
-                b = db + Gfx_Div255(sb * ab);
+                r = dr + Gfx_Div255(bsr * a);
+                g = dg + Gfx_Div255(bsg * a);
+                b = db + Gfx_Div255(bsb * a);
                 r = r > 255 ? 255 : r;
                 g = g > 255 ? 255 : g;
                 b = b > 255 ? 255 : b;
             } else {
                 uint32_t keep = 255 - a;
-                r = Gfx_Div255(sr * ar + dr * keep);
-                g = Gfx_Div255(sg * ag + dg * keep);
-                b = Gfx_Div255(sb * ab + db * keep);
+                r = Gfx_Div255(bsr * a + dr * keep);
+                g = Gfx_Div255(bsg * a + dg * keep);
+                b = Gfx_Div255(bsb * a + db * keep);
             }
         }
         dst[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
