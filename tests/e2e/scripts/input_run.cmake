@@ -60,6 +60,8 @@ foreach(device keys hat stick)
   else()
     set(script "@40 pad axis ly -32768\n@100 pad axis ly 0\n@110 pad a down\n@112 pad a up\n")
   endif()
+  # The title screen waits for confirm: close it first, the same way for every device.
+  set(script "@5 key Z down\n@7 key Z up\n${script}")
   set(dir ${WORK}/demo-${device})
   file(MAKE_DIRECTORY ${dir}/write)
   file(WRITE ${dir}/write/Game.ini "Start=0\r\nClipBoard_Use=1\r\nMainText_to_ClipBoard=1\r\n")
