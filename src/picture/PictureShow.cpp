@@ -55,6 +55,40 @@ void ReportPattern(int32_t number, int32_t pattern, size_t cellCount) {
                Msg_Translate("※ディレイが設定されていた場合は、↓の位置とは異なります"), Interp_DescribeLocation());
 }
 
+
+// Divisions are checked before anything loads: fewer than one each way is
+// raised to one (test play says so), and a picture whose cells would pass the
+// cell or sprite limits is refused with its report.
+bool DivisionsFit(int32_t number, int32_t& columnsArg, int32_t& rowsArg) {
+    if (columnsArg < 1 || rowsArg < 1) {
+        if (g_TestPlay)
+            Err_Report(true,
+                       Fmt_Format(Msg_Translate("[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"), number,
+                                  columnsArg, rowsArg),
+                       Msg_Translate("ディレイを使用していた場合は↓と位置が変わることがあります"),
+                       Interp_DescribeLocation());
+        columnsArg = std::max(columnsArg, 1);
+        rowsArg = std::max(rowsArg, 1);
+    }
+    const int64_t cellCount = int64_t{columnsArg} * rowsArg;
+    if (cellCount >= kMaxCells) {
+        Err_Report(true,
+                   Fmt_Format(Msg_Translate("【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"), number,
+                              columnsArg, rowsArg),
+                   Msg_Translate("このピクチャは表示されません。分割数は1万個以内にしてください！"),
+                   Interp_DescribeLocation());
+        return false;
+    }
+    if (KitGraph_GetHandleCount() + cellCount >= kMaxHandles) {
+        Err_Report(true,
+                   Msg_Translate("総スプライト数が32000を超えました！　これ以上は正常に表示されません。"
+                                 "表示中のピクチャや、ピクチャの分割数を減らしてください"),
+                   Interp_DescribeLocation(), "");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Picture_DecodeTone(int32_t tone, int32_t out[3]) {
@@ -219,31 +253,7 @@ void Game_Picture::Show(int32_t columnsArg, int32_t rowsArg, int32_t x, int32_t 
 
     // 2. Divisions, checked before anything loads.
     if (!window) {
-        if (columnsArg < 1 || rowsArg < 1) {
-            if (g_TestPlay)
-                Err_Report(true,
-                           Fmt_Format(Msg_Translate("[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"),
-                                      number, columnsArg, rowsArg),
-                           Msg_Translate("ディレイを使用していた場合は↓と位置が変わることがあります"),
-                           Interp_DescribeLocation());
-            columnsArg = std::max(columnsArg, 1);
-            rowsArg = std::max(rowsArg, 1);
-        }
-        const int64_t cellCount = int64_t{columnsArg} * rowsArg;
-        if (cellCount >= kMaxCells) {
-            Err_Report(true,
-                       Fmt_Format(Msg_Translate("【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"), number,
-                                  columnsArg, rowsArg),
-                       Msg_Translate("このピクチャは表示されません。分割数は1万個以内にしてください！"),
-                       Interp_DescribeLocation());
-            removed = 1;
-            return;
-        }
-        if (KitGraph_GetHandleCount() + cellCount >= kMaxHandles) {
-            Err_Report(true,
-                       Msg_Translate("総スプライト数が32000を超えました！　これ以上は正常に表示されません。"
-                                     "表示中のピクチャや、ピクチャの分割数を減らしてください"),
-                       Interp_DescribeLocation(), "");
+        if (!DivisionsFit(number, columnsArg, rowsArg)) {
             removed = 1;
             return;
         }
@@ -425,31 +435,7 @@ void Game_Picture::ShowEx(int32_t columnsArg, int32_t rowsArg, int32_t x0, int32
         targetCornerY[2] = targetCornerY[3] = drawnBottom;
     }
 
-    if (columnsArg < 1 || rowsArg < 1) {
-        if (g_TestPlay)
-            Err_Report(true,
-                       Fmt_Format(Msg_Translate("[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"), number,
-                                  columnsArg, rowsArg),
-                       Msg_Translate("ディレイを使用していた場合は↓と位置が変わることがあります"),
-                       Interp_DescribeLocation());
-        columnsArg = std::max(columnsArg, 1);
-        rowsArg = std::max(rowsArg, 1);
-    }
-    const int64_t cellCount = int64_t{columnsArg} * rowsArg;
-    if (cellCount >= kMaxCells) {
-        Err_Report(true,
-                   Fmt_Format(Msg_Translate("【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"), number,
-                              columnsArg, rowsArg),
-                   Msg_Translate("このピクチャは表示されません。分割数は1万個以内にしてください！"),
-                   Interp_DescribeLocation());
-        removed = 1;
-        return;
-    }
-    if (KitGraph_GetHandleCount() + cellCount >= kMaxHandles) {
-        Err_Report(true,
-                   Msg_Translate("総スプライト数が32000を超えました！　これ以上は正常に表示されません。"
-                                 "表示中のピクチャや、ピクチャの分割数を減らしてください"),
-                   Interp_DescribeLocation(), "");
+    if (!DivisionsFit(number, columnsArg, rowsArg)) {
         removed = 1;
         return;
     }
