@@ -41,6 +41,9 @@ public:
     // Shows the source through the shared picture image cache. False after a
     // reported failure; the image members are then unchanged.
     bool LoadSource(int32_t columns, int32_t rows, std::string name);
+    // A file or a screen capture, with the cut prefix taken off `name`; false
+    // when the file cannot be loaded (the screenshot always shows).
+    bool LoadFileSource(int32_t columns, int32_t rows, std::string& name);
     // The same load into an image and cells of the picture's own.
     bool LoadSourceCells(int32_t columns, int32_t rows, std::string name);
     // Gives the picture a work screen of its own for filters to draw into.

@@ -233,6 +233,26 @@ bool Game_Picture::Enqueue(int32_t delay, int32_t kind, std::vector<int32_t> arg
     return true;
 }
 
+bool Game_Picture::LoadFileSource(int32_t columnsArg, int32_t rowsArg, std::string& name) {
+    std::string rest;
+    if (Picture_ParseCut(name, &cutX, &cutWidth, &cutY, &cutHeight, &rest)) {
+        cutOn = 1;
+        name = rest;
+    }
+    if (StartsWith(name, "<SCREENSHOT>")) {
+        captureKind = 2;
+        g_Screen.screenCaptureRequest = 1;
+        if (g_Screen.CaptureScreen(2) == 1) Picture_ReloadImageFile(name);
+        LoadSource(columnsArg, rowsArg, name);
+    } else if (!LoadSource(columnsArg, rowsArg, name)) {
+        return false;
+    }
+    // Kept inside the cell and at least one pixel, so the drawn part is never
+    // an empty or inverted rectangle.
+    if (cutOn) ClampCut();
+    return true;
+}
+
 void Game_Picture::Show(int32_t columnsArg, int32_t rowsArg, int32_t x, int32_t y, int32_t pattern, int32_t opacity,
                         int32_t blendWord, int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle,
                         int32_t anchor, int32_t tone, int32_t delay, bool relative, int32_t kind, std::string name) {
@@ -291,24 +311,9 @@ void Game_Picture::Show(int32_t columnsArg, int32_t rowsArg, int32_t x, int32_t 
         }
     } else {
         // 5. A file, a capture, or a cut of either.
-        std::string rest;
-        if (Picture_ParseCut(name, &cutX, &cutWidth, &cutY, &cutHeight, &rest)) {
-            cutOn = 1;
-            name = rest;
-        }
-        if (StartsWith(name, "<SCREENSHOT>")) {
-            captureKind = 2;
-            g_Screen.screenCaptureRequest = 1;
-            if (g_Screen.CaptureScreen(2) == 1) Picture_ReloadImageFile(name);
-            LoadSource(columnsArg, rowsArg, name);
-        } else if (!LoadSource(columnsArg, rowsArg, name)) {
+        if (!LoadFileSource(columnsArg, rowsArg, name)) {
             removed = 1;
             return;
-        }
-        if (cutOn) {
-            // Kept inside the cell and at least one pixel, so the drawn part is
-            // never an empty or inverted rectangle.
-            ClampCut();
         }
     }
     // 6.
@@ -453,22 +458,9 @@ void Game_Picture::ShowEx(int32_t columnsArg, int32_t rowsArg, int32_t x0, int32
     const int32_t blend = blendWord & 0xF;
     previousGraphic = graphic;
 
-    std::string rest;
-    if (Picture_ParseCut(name, &cutX, &cutWidth, &cutY, &cutHeight, &rest)) {
-        cutOn = 1;
-        name = rest;
-    }
-    if (StartsWith(name, "<SCREENSHOT>")) {
-        captureKind = 2;
-        g_Screen.screenCaptureRequest = 1;
-        if (g_Screen.CaptureScreen(2) == 1) Picture_ReloadImageFile(name);
-        LoadSource(columnsArg, rowsArg, name);
-    } else if (!LoadSource(columnsArg, rowsArg, name)) {
+    if (!LoadFileSource(columnsArg, rowsArg, name)) {
         removed = 1;
         return;
-    }
-    if (cutOn) {
-        ClampCut();
     }
     if (name != source && !releaseName.empty()) {
         g_ReleasedImages[releaseName] = 1;
