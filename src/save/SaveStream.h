@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The save stream: the one buffer through which every section of a save is
@@ -17,6 +18,18 @@ extern int64_t g_SaveSize;
 extern bool g_SaveMeasureOnly;
 extern int g_SaveOverrun;
 extern int g_SaveLastFieldWidth;
+// Format version: the one written while writing, the file's own while reading.
+extern int16_t g_SaveVersion;
+// 1 when the file being read marks its texts as UTF-8 (header byte 6 "U");
+// otherwise texts are in the code page of the game's language setting.
+extern int g_SaveStringsUtf8;
+// g_DBUseSaveBuffer (1 while the database tables work on the save stream)
+// lives with the tables in gamedata/Database.h.
+
+inline constexpr int SAVE_HEADER_SIZE = 20;
+inline constexpr uint8_t SAVE_BODY_MARKER = 25;
+inline constexpr uint8_t SAVE_DB_MARKER = 111;
+inline constexpr int16_t SAVE_FORMAT_VERSION = 140;
 
 // Starts writing into an empty buffer (measure: count bytes only).
 void Save_BeginWrite(bool measureOnly);
@@ -24,8 +37,22 @@ void Save_BeginWrite(bool measureOnly);
 void Save_BeginRead(std::vector<uint8_t> image);
 
 void Save_WriteByte(uint8_t value);
+void Save_WriteShort(int16_t value);
 void Save_WriteInt(int32_t value);
 uint8_t Save_ReadByte();
+int16_t Save_ReadShort();
 int32_t Save_ReadInt();
+
+// A text field: a length of lengthWidth bytes (1, 2 or 4) counting the text's
+// bytes plus one, then the text and a zero byte. A text too long for its width
+// (over 254 bytes for a byte length, 32,766 for an int16 length) is cut at a
+// UTF-8 character boundary, so the stored length always matches the bytes.
+void Save_WriteText(std::string_view text, int lengthWidth);
+// Reads a text field. A negative length, or one that runs past the image, sets
+// the overrun flag and yields "" without allocating. The text ends at its first
+// zero byte. When g_SaveStringsUtf8 is 0, texts with an int16 or int32 length
+// are converted from the game's code page (escape runs pass unchanged); texts
+// with a byte length (inside move commands) never are.
+std::string Save_ReadText(int lengthWidth);
 // Bytes still readable.
 int64_t Save_BytesLeft();
