@@ -3,6 +3,7 @@
 #include "interpreter/CmdDatabase.h"
 #include "interpreter/CmdMapParty.h"
 #include "interpreter/CmdEventControl.h"
+#include "interpreter/CmdExtended.h"
 #include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdMessage.h"
 #include "interpreter/CmdHttp.h"
@@ -72,6 +73,7 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterHttpCommands();
     Interp_RegisterVariablePlusCommand();
     Interp_RegisterStringCommand();
+    Interp_RegisterExtendedCommand();
 }
 
 bool Game_Interpreter::ExecuteCommands() {

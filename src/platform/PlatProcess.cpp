@@ -102,6 +102,10 @@ void Plat_Relaunch() {
     }
     KitSys_End();
     std::fflush(nullptr);
+    // Start-up moved into the game's folder; the new copy starts where this one
+    // was started, so relative arguments and settings mean what they meant.
+    if (!Plat_LaunchDir().empty() && chdir(Plat_LaunchDir().c_str()) != 0)
+        std::fprintf(stderr, "vorn-player: cannot return to %s\n", Plat_LaunchDir().c_str());
     // The new copy takes this process's place (same id, same terminal).
     if (!argv.empty()) {
         std::vector<char*> args = Proc_Argv(argv);
