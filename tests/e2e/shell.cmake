@@ -32,6 +32,11 @@ foreach(case start-flag init-fails)
                    -P ${VORN_SHELL_E2E_SCRIPT})
   set_tests_properties(ShellE2E.StartGuard-${case} PROPERTIES TIMEOUT 120)
 endforeach()
+add_test(NAME ShellE2E.RestartCommandRelaunches
+         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-restart -DRATE=60 -DCASE=restart
+                 -P ${VORN_SHELL_E2E_SCRIPT})
+set_tests_properties(ShellE2E.RestartCommandRelaunches PROPERTIES TIMEOUT 120)
 set_tests_properties(ShellE2E.RunsThreeHundredFramesAt20 ShellE2E.RunsThreeHundredFramesAt30
                      ShellE2E.RunsThreeHundredFramesAt60 ShellE2E.MissingGameFolderStops
                      ShellE2E.MissingCommonEventsStops ShellE2E.DamagedCommonEventsStopCleanly

@@ -6,24 +6,34 @@
 #include "writer/GameFolderWriter.h"
 
 // Writes a minimal game folder for whole-program runs:
-//   vorn-make-game FOLDER [FRAME_RATE] [--no-common-events]
+//   vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script]
+// --restart-script: a parallel common event restarts the program at once
+// (command 10001, sub-code 14).
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events]\n");
+        std::fprintf(stderr, "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script]\n");
         return 2;
     }
     std::string folder = argv[1];
     if (folder.back() != '/') folder += '/';
     int rate = 60;
     bool commonEvents = true;
+    bool restart = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-common-events") == 0)
             commonEvents = false;
+        else if (std::strcmp(argv[i], "--restart-script") == 0)
+            restart = true;
         else
             rate = std::atoi(argv[i]);
     }
     GameFolderPlan plan = Writer_DefaultGameFolder(rate);
     plan.commonEvents = commonEvents;
+    if (restart) {
+        EventCommand cmd;
+        cmd.intArgs = {10001, 14};
+        plan.parallelScript = {cmd};
+    }
     if (!Writer_WriteGameFolder(folder, plan)) {
         std::fprintf(stderr, "vorn-make-game: could not write %s\n", folder.c_str());
         return 1;

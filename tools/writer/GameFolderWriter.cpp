@@ -50,6 +50,14 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& pla
     if (plan.commonEvents) {
         std::vector<CommonEventData> events(2);
         events[0].name = "first";
+        if (!plan.parallelScript.empty()) {
+            events[1].name = "script";
+            events[1].trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
+            events[1].commands = plan.parallelScript;
+            EventCommand end;
+            end.intArgs = {EventCommand::CODE_END};
+            events[1].commands.push_back(end);
+        }
         ok = Writer_WriteFile(basic + "CommonEvent.dat", Writer_CommonEventFile(events)) && ok;
     }
     ok = Writer_WriteFile(basic + "TileSetData.dat", Writer_TileSetFile(TileSet_MakeDefaultList())) && ok;

@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "gamedata/EventCommand.h"
 
 #include "writer/GameDatWriter.h"
 
@@ -14,6 +17,9 @@ struct GameFolderPlan {
     int startX = 3;  // tiles
     int startY = 4;
     bool commonEvents = true;  // false leaves CommonEvent.dat out
+    // When not empty: the commands of a common event that runs in parallel
+    // from the first frame on (it follows the end command on its own).
+    std::vector<EventCommand> parallelScript;
     // The map's name in the system database; the map itself is always
     // written to MapData/Map000.mps.
     std::string mapName = "MapData/Map000.mps";
