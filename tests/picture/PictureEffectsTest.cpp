@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "picture/PictureEffects.h"
+#include "platform/KitTime.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -30,6 +32,7 @@
 #include "shell/ServiceLinks.h"
 #include "shell/ShellGlobals.h"
 #include "text/TextServices.h"
+#include "writer/SoundWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -474,6 +477,40 @@ TEST_F(PictureEffectsTest, PropertiesOfAPicture) {
     EXPECT_FALSE(Picture_Property(2, 4, &v));
     EXPECT_TRUE(Picture_Property(3, 9, &v));
     EXPECT_EQ(v, 1);
+}
+
+TEST_F(PictureEffectsTest, MovieControlsAndTheirProperties) {
+    Plat_UseVirtualClock(true);
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(32, 32, 10, 10, 1, [](int f) { return static_cast<uint32_t>(0x102030 + f * 0x100000); });
+    ASSERT_FALSE(clip.empty());
+    {
+        std::ofstream out(root_ / "m.ogv", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+    }
+    Game_Picture* p = Show(1, "m.ogv");
+    ASSERT_EQ(p->isMovie, 1);
+    EXPECT_EQ(p->GetProperty(22), 1000);  // ten frames of 100 ms
+    // Paused within 24 ms of the end: the full length.
+    Picture_EffectRange(1, 1, 18, 0, 0, 0, 0);
+    Picture_EffectRange(1, 1, 19, 990, 0, 0, 0);
+    EXPECT_EQ(p->moviePlaying, 0);
+    EXPECT_EQ(p->moviePosition, 990);
+    EXPECT_EQ(p->GetProperty(21), 1000);
+    Picture_EffectRange(1, 1, 19, 900, 0, 0, 0);
+    EXPECT_EQ(p->GetProperty(21), 900);
+    Picture_EffectRange(1, 1, 19, 990, 0, 0, 0);
+    Picture_EffectRange(1, 1, 18, 50, 0, 0, 0);
+    EXPECT_EQ(p->moviePlaying, 1);
+    EXPECT_EQ(p->movieRate, 50);
+    EXPECT_EQ(p->GetProperty(21), 990);
+    Picture_EffectRange(1, 1, 20, 40, 0, 0, 0);
+    EXPECT_EQ(p->movieVolume, 40);
+    // Filters leave movies alone.
+    Picture_EffectRange(1, 1, 24, 0, 0, 0, 0);
+    EXPECT_TRUE(p->filters.empty());
+    EXPECT_EQ(TakeReport(), "");
+    Plat_UseVirtualClock(false);
 }
 
 TEST_F(PictureEffectsTest, HitTestFollowsTheTurnedOutline) {
