@@ -356,7 +356,8 @@ void Picture_ReloadImageFile(const std::string& name) {
         else ++k;
     }
     for (Game_Picture& p : g_Pictures.pictures) {
-        if (Upper(p.source) != u) continue;
+        // An ended picture shows nothing and would only keep the image alive.
+        if (p.removed || Upper(p.source) != u) continue;
         const bool hadWorkScreen = p.workScreen != -1;
         if (hadWorkScreen) {
             for (int32_t cell : p.cells) KitHandle_Delete(cell, 0);

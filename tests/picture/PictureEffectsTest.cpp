@@ -226,6 +226,15 @@ TEST_F(PictureEffectsTest, FlashFadesAndShakeSwingsOutAndBack) {
     Picture_UpdateAll();
     Picture_UpdateAll();
     ExpectNear(DrawnAt(1, 21, 21), 0xFFFFFF, 0, "flash over");
+    // A rising flash of one frame has no halfway point and adds nothing.
+    Picture_EffectRange(1, 1, 17, -100, -100, -100, 1);
+    ExpectNear(DrawnAt(1, 21, 21), 0xFFFFFF, 0, "one-frame rising flash");
+    Picture_EffectRange(1, 1, 17, -100, 0, 0, 4);
+    Picture_UpdateAll();
+    Picture_UpdateAll();  // halfway: full strength, half of a fading flash's
+    ExpectNear(DrawnAt(1, 21, 21), 0x80FFFF, 1, "rising flash at its peak");
+    Picture_UpdateAll();
+    Picture_UpdateAll();
 
     // Amplitude 8 across, two half swings of 5 frames: out to -8 and back
     // over 10 updates, then to +8 and back, then still.
@@ -559,6 +568,15 @@ TEST_F(PictureEffectsTest, WatchLineAndServiceLinks) {
     EXPECT_EQ(p.TraceWatch(1), "# PictureWatch=> 5 <Move/D>\r\n     -->[MapEv3/12line]");
     g_RunningCommonEventId = 7;
     EXPECT_EQ(p.TraceWatch(9), "# PictureWatch=> 5 </D>\r\n     -->[MapEv3/Common7/12line]");
+    // In test play a delayed command carries the line it was queued with.
+    g_TestPlay = 1;
+    WriteFlat("a.png", 0xFFFFFF);
+    Show(5, "a.png");
+    Picture_Find(5)->Erase(10, 3, PICTURE_KEEP_TONE_BIT);
+    ASSERT_EQ(Picture_Find(5)->queuedTexts.size(), 1u);
+    ASSERT_EQ(Picture_Find(5)->queuedTexts[0].size(), 2u);
+    EXPECT_EQ(Picture_Find(5)->queuedTexts[0][1], "# PictureWatch=> 5 <Delete/D>\r\n     -->[MapEv3/Common7/12line]");
+    g_TestPlay = 0;
     g_DebugWindowOpen = 0;
     EXPECT_EQ(p.TraceWatch(1), "");
     g_PictureWatchList.clear();
