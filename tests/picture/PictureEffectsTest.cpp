@@ -394,9 +394,15 @@ TEST_F(PictureEffectsTest, CopyRangeReplacesAndMoves) {
     EXPECT_EQ(std::count(g_PictureImageNames.begin(), g_PictureImageNames.end(), "c.png"), 1);
     ExpectNear(DrawnAt(20, 1, 1), 0x708090, 0, "moved copy draws");
 
+    // A string picture copies with its text.
+    Picture_ShowTextRange(30, 30, "Sign", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false);
+    Picture_EffectRange(31, 31, 15, 30, 0, 0, 0);
+    EXPECT_EQ(Picture_GetText(31), "Sign");
+    EXPECT_EQ(Picture_Find(31)->isText, 1);
+
     // A copy from a missing number does nothing; a huge range is refused.
     const size_t before = g_Pictures.pictures.size();
-    Picture_EffectRange(30, 40, 15, 99, 0, 0, 0);
+    Picture_EffectRange(40, 50, 15, 99, 0, 0, 0);
     EXPECT_EQ(g_Pictures.pictures.size(), before);
     EXPECT_EQ(TakeReport(), "");
     Picture_EffectRange(0, 2000000000, 15, 20, 0, 0, 0);
