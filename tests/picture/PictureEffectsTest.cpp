@@ -534,7 +534,7 @@ TEST_F(PictureEffectsTest, HitTestFollowsTheTurnedOutline) {
     // turned by 90 degrees.
     Picture_ShowRange(1, 1, "bar.png", 1, 1, 100, 100, 1, 255, 0, 0, 100, 100, 900, 1, kNeutral, 0, false, false);
     Game_Picture* p = Picture_Find(1);
-    auto hit = [p](int x, int y) {
+    auto hit = [&p](int x, int y) {
         g_Input.mouseX = x;
         g_Input.mouseY = y;
         return p->GetProperty(8);
@@ -555,6 +555,23 @@ TEST_F(PictureEffectsTest, HitTestFollowsTheTurnedOutline) {
     Picture_EffectRange(1, 1, 13, 900, 0, 0, 0);
     Picture_UpdateAll();
     EXPECT_EQ(hit(100, 107), 1);
+    // A free-transformed picture: the skewed outline, not its bounding box.
+    const int32_t corners[8] = {10, 10, 50, 10, 30, 30, 70, 30};  // top left, top right, bottom left, bottom right
+    Picture_ShowExRange(2, 2, "bar.png", 1, 1, corners, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false);
+    Game_Picture* q = Picture_Find(2);
+    p = Picture_Find(1);
+    auto hitQ = [q](int x, int y) {
+        g_Input.mouseX = x;
+        g_Input.mouseY = y;
+        return q->GetProperty(8);
+    };
+    EXPECT_EQ(hitQ(40, 20), 1);
+    EXPECT_EQ(hitQ(60, 28), 1);
+    EXPECT_EQ(hitQ(15, 28), 0);  // inside the box, left of the slanted edge
+    EXPECT_EQ(hitQ(65, 12), 0);
+    g_GameData.Value(VAL_DATA_VERSION) = 229;
+    EXPECT_EQ(hitQ(15, 28), 1);
+    g_GameData.Value(VAL_DATA_VERSION) = 314;
     // The mouse on a corner does not break the sum.
     EXPECT_GE(hit(98, 90), 0);
     p->removed = 1;
