@@ -292,6 +292,11 @@ void Picture_DrawClass(int cls);
 // change (mode 1: new handles).
 void Picture_ReloadAll(int mode);
 
+// The kit volume (0..10,000) of a movie at `percent` of the music master
+// volume: 10,000 - q^3 / 100 with q = 100 - percent * master / 100, for any
+// values a script or a save may hold.
+int Picture_MovieKitVolume(int32_t percent);
+
 // Tone argument (three packed percentages, 100 neutral) as -255..255 each.
 void Picture_DecodeTone(int32_t tone, int32_t out[3]);
 // The share of the width and the height that lies left of and above an

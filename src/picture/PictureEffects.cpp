@@ -53,6 +53,13 @@ void EraseAtOnce(Game_Picture& p) {
 
 }  // namespace
 
+int Picture_MovieKitVolume(int32_t percent) {
+    // Beyond |q| = 1,000 the kit's range is long left behind; the bound keeps
+    // the cube inside 64 bits.
+    const int64_t q = std::clamp<int64_t>(100 - int64_t{percent} * g_Screen.bgmVolumeCorrection / 100, -1000, 1000);
+    return static_cast<int>(std::clamp<int64_t>(10000 - q * q * q / 100, 0, 10000));
+}
+
 void Game_Picture::ApplyEffect(int32_t kind, int32_t value1, int32_t value2, int32_t value3, int32_t frames) {
     if (frames >= 2 && HasDuration(kind)) frames /= std::max(1, g_FramesPerUpdate);
     switch (kind) {
@@ -170,9 +177,7 @@ void Game_Picture::ApplyEffect(int32_t kind, int32_t value1, int32_t value2, int
         moviePosition = value1;
         break;
     case PICTURE_FX_MOVIE_VOLUME: {
-        const int64_t q = 100 - int64_t{value1} * g_Screen.bgmVolumeCorrection / 100;
-        const int64_t volume = 10000 - q * q * q / 100;
-        KitMovie_SetVolume(static_cast<int>(std::clamp<int64_t>(volume, INT32_MIN, INT32_MAX)), graphic);
+        KitMovie_SetVolume(Picture_MovieKitVolume(value1), graphic);
         movieVolume = value1;
         break;
     }

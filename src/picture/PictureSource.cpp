@@ -183,8 +183,7 @@ bool Game_Picture::LoadSource(int32_t columnsWanted, int32_t rowsWanted, std::st
             if (KitMovie_Play(handle, 1, 0) != -1) {
                 KitMovie_Seek(handle, 0);
                 KitMovie_Play(handle, 1, 0);
-                const int64_t q = 100 - int64_t{g_Screen.bgmVolumeCorrection};
-                KitMovie_SetVolume(static_cast<int>(10000 - q * q * q / 100), handle);
+                KitMovie_SetVolume(Picture_MovieKitVolume(100), handle);
                 movieLoop = name.find("_loop.") != std::string::npos || name.find("_LOOP.") != std::string::npos;
                 moviePosition = 0;
                 moviePlaying = 1;

@@ -521,6 +521,18 @@ TEST_F(PictureEffectsTest, MovieControlsAndTheirProperties) {
     EXPECT_EQ(p->GetProperty(21), 990);
     Picture_EffectRange(1, 1, 20, 40, 0, 0, 0);
     EXPECT_EQ(p->movieVolume, 40);
+    // 10,000 - q^3 / 100 with q = 100 - percent at a master volume of 100.
+    EXPECT_EQ(Picture_MovieKitVolume(100), 10000);
+    EXPECT_EQ(Picture_MovieKitVolume(40), 10000 - 216000 / 100);
+    EXPECT_EQ(Picture_MovieKitVolume(0), 0);
+    // Any value a script gives stays inside the kit's range, without overflow.
+    EXPECT_EQ(Picture_MovieKitVolume(INT32_MAX), 10000);
+    EXPECT_EQ(Picture_MovieKitVolume(INT32_MIN), 0);
+    g_Screen.bgmVolumeCorrection = INT32_MAX;
+    Picture_EffectRange(1, 1, 20, INT32_MIN, 0, 0, 0);
+    p->movieApplyPending = 1;
+    p->Update();
+    g_Screen.bgmVolumeCorrection = 100;
     // Filters leave movies alone.
     Picture_EffectRange(1, 1, 24, 0, 0, 0, 0);
     EXPECT_TRUE(p->filters.empty());
