@@ -314,19 +314,19 @@ void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move) {
     size_t i = at > 0 ? static_cast<size_t>(at) - 1 : 0;
     while (n > 0) {
         const int32_t number = static_cast<int32_t>(low + k);
-        bool replaced = false;
         if (i < list.size() && list[i].number == number) {
-            // The picture there ends at once, and nothing it still has queued
-            // may bring it back beside its copy.
-            EraseAtOnce(list[i]);
-            list[i].queuedArgs.clear();
-            list[i].queuedTexts.clear();
-            replaced = true;
+            // The picture there ends at once (its image joins the release
+            // bookkeeping) and the copy takes its place: a number is never
+            // there twice, and nothing the old picture had queued can bring
+            // it back beside its copy.
+            list[i].EraseNow();
+            list[i] = copy;
         } else if (i < list.size() && list[i].number < number) {
-            ++i;  // below the number to fill (or an erased record left behind)
+            ++i;  // below the number to fill
             continue;
+        } else {
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), copy);
         }
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), copy);
         Game_Picture& made = list[i];
         made.number = number;
         made.showOrigin[0] = g_Map.mapId;
@@ -334,7 +334,7 @@ void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move) {
         made.showOrigin[2] = g_RunningCommonEventId;
         made.showOrigin[3] = g_RunningLine;
         if (filtered) made.ReapplyFilters();
-        i += replaced ? 2 : 1;
+        ++i;
         ++k;
         --n;
     }

@@ -374,22 +374,28 @@ TEST_F(PictureEffectsTest, CopyRangeReplacesAndMoves) {
         EXPECT_EQ(p->showOrigin[1], 4) << n;
     }
     EXPECT_EQ(Picture_Find(5)->removed, 0);
+    auto numbers = [] {
+        std::vector<int32_t> list;
+        for (const Game_Picture& p : g_Pictures.pictures) list.push_back(p.number);
+        return list;
+    };
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12}));
     for (int i = 0; i < 5; ++i) Picture_UpdateAll();
-    std::vector<int32_t> numbers;
-    for (const Game_Picture& p : g_Pictures.pictures) numbers.push_back(p.number);
-    EXPECT_EQ(numbers, (std::vector<int32_t>{5, 10, 11, 12}));
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12}));
     EXPECT_EQ(Picture_Find(11)->source, "a.png");
     ExpectNear(DrawnAt(11, 8, 1), 0x102030, 0, "copy draws");
 
-    // A move erases the source; the copy that replaces a picture showing the
-    // same file keeps the image alive although it has the number that let
-    // the file go.
+    // A move erases the source. A copy that replaces a picture showing the
+    // same file keeps the image alive, even when it has the very number that
+    // let the file go.
     WriteFlat("c.png", 0x708090);
     Show(6, "c.png");
     Show(20, "c.png");
     Picture_EffectRange(20, 20, 16, 6, 0, 0, 0);
     for (int i = 0; i < 3; ++i) Picture_UpdateAll();
     EXPECT_EQ(Picture_Find(6), nullptr);
+    Picture_EffectRange(20, 20, 16, 20, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) Picture_UpdateAll();
     ASSERT_NE(Picture_Find(20), nullptr);
     EXPECT_EQ(std::count(g_PictureImageNames.begin(), g_PictureImageNames.end(), "c.png"), 1);
     ExpectNear(DrawnAt(20, 1, 1), 0x708090, 0, "moved copy draws");
@@ -399,6 +405,12 @@ TEST_F(PictureEffectsTest, CopyRangeReplacesAndMoves) {
     Picture_EffectRange(31, 31, 15, 30, 0, 0, 0);
     EXPECT_EQ(Picture_GetText(31), "Sign");
     EXPECT_EQ(Picture_Find(31)->isText, 1);
+
+    // A show over copied numbers in the same frame finds each number once.
+    Picture_EffectRange(10, 11, 15, 5, 0, 0, 0);
+    Picture_ShowRange(10, 12, "b.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12, 20, 30, 31}));
+    EXPECT_EQ(Picture_Find(11)->source, "b.png");
 
     // A copy from a missing number does nothing; a huge range is refused.
     const size_t before = g_Pictures.pictures.size();
