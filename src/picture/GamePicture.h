@@ -51,6 +51,25 @@ public:
     // Deletes the work screen and its cells and shows the shared image again.
     void RemoveWorkScreen();
 
+    // --- effects and filters (PictureEffects.cpp) ---
+    // One effect kind 0..27 of the picture effect command on this picture.
+    void ApplyEffect(int32_t kind, int32_t value1, int32_t value2, int32_t value3, int32_t frames);
+    // One entry of `filters` ([type, v1, v2, v3, v4]) drawn into the work
+    // screen, made first when there is none; the shared image is never touched.
+    void ApplyFilter(const std::vector<int32_t>& entry);
+    // Undoes every filter; nothing when there is no work screen.
+    void RemoveFilters();
+    // A fresh work screen from the image shown now with every entry of
+    // `filters` applied again (after a copy or an image reload).
+    void ReapplyFilters();
+
+    // --- queries (PictureQueries.cpp) ---
+    // Property 0..22 of the picture; -1 for any other index.
+    int32_t GetProperty(int index);
+    // The debug window's watch line for a delayed show (0), move (1) or
+    // erase (2), or "" when the picture is not watched.
+    std::string TraceWatch(int operation) const;
+
     // --- show (PictureShow.cpp) ---
     // blendWord: blend mode in bits 0..3, 0x100 follows the map, 0x200 tiles a
     // window's pieces. kind: PICTURE_KIND_FILE or PICTURE_KIND_WINDOW.
@@ -250,6 +269,8 @@ void Picture_ReloadImageFile(const std::string& name);
 // missing numbers get a fresh record. A range of 10,000 numbers or more is
 // warned about; one beyond PICTURE_RANGE_CAP numbers is refused with a report.
 inline constexpr int64_t PICTURE_RANGE_CAP = 100000;
+// The range warning of those operations: true when first..last may go ahead.
+bool Picture_RangeAllowed(int32_t first, int32_t last);
 void Picture_ShowRange(int32_t first, int32_t last, const std::string& source, int32_t columns, int32_t rows,
                        int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
                        int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
@@ -270,6 +291,11 @@ void Picture_DrawClass(int cls);
 // Images again after a lost device (mode 0: into the same handles) or a mode
 // change (mode 1: new handles).
 void Picture_ReloadAll(int mode);
+
+// The kit volume (0..10,000) of a movie at `percent` of the music master
+// volume: 10,000 - q^3 / 100 with q = 100 - percent * master / 100, for any
+// values a script or a save may hold.
+int Picture_MovieKitVolume(int32_t percent);
 
 // Tone argument (three packed percentages, 100 neutral) as -255..255 each.
 void Picture_DecodeTone(int32_t tone, int32_t out[3]);

@@ -12,12 +12,10 @@
 #include "picture/GameScreen.h"
 #include "shell/ErrorReporter.h"
 
-namespace {
-
 // Ranges of 10,000 numbers or more are warned about and shown; beyond the cap
 // they are refused after the same warning, since every number becomes a
 // record in memory.
-bool RangeAllowed(int32_t first, int32_t last) {
+bool Picture_RangeAllowed(int32_t first, int32_t last) {
     const int64_t span = std::llabs(int64_t{last} - first);
     if (span < 10000) return true;
     Err_Report(true,
@@ -26,8 +24,10 @@ bool RangeAllowed(int32_t first, int32_t last) {
     return span < PICTURE_RANGE_CAP;
 }
 
+namespace {
+
 void ForRange(int32_t first, int32_t last, const std::function<void(Game_Picture&)>& show) {
-    if (!RangeAllowed(first, last)) return;
+    if (!Picture_RangeAllowed(first, last)) return;
     auto& list = g_Pictures.pictures;
     int32_t p0 = 0;
     Picture_FindIndex(first, p0);

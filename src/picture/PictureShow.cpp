@@ -8,6 +8,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "gamedata/GameData.h"
+#include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
 #include "map/GameMap.h"
 #include "picture/GamePicture.h"
@@ -228,8 +229,15 @@ bool Game_Picture::Enqueue(int32_t delay, int32_t kind, std::vector<int32_t> arg
     if (delay < 1) return false;
     args.insert(args.begin(), {delay, kind});
     queuedArgs.push_back(std::move(args));
-    // The debug window's watch line joins here once picture watching exists.
     queuedTexts.push_back({std::move(textArg)});
+    // In test play with the debug window open, the watch line of the queued
+    // command goes with it.
+    if (g_TestPlay && g_DebugWindowOpen >= 1) {
+        const int operation = kind == PICTURE_KIND_MOVE || kind == PICTURE_KIND_MOVE_CORNERS ? 1
+                              : kind == PICTURE_KIND_ERASE                                   ? 2
+                                                                                             : 0;
+        queuedTexts.back().push_back(TraceWatch(operation));
+    }
     return true;
 }
 

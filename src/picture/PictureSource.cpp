@@ -183,8 +183,7 @@ bool Game_Picture::LoadSource(int32_t columnsWanted, int32_t rowsWanted, std::st
             if (KitMovie_Play(handle, 1, 0) != -1) {
                 KitMovie_Seek(handle, 0);
                 KitMovie_Play(handle, 1, 0);
-                const int64_t q = 100 - int64_t{g_Screen.bgmVolumeCorrection};
-                KitMovie_SetVolume(static_cast<int>(10000 - q * q * q / 100), handle);
+                KitMovie_SetVolume(Picture_MovieKitVolume(100), handle);
                 movieLoop = name.find("_loop.") != std::string::npos || name.find("_LOOP.") != std::string::npos;
                 moviePosition = 0;
                 moviePlaying = 1;
@@ -330,7 +329,9 @@ void Picture_PurgeImageCache() {
         auto owner = g_ReleasedImageOwners.find(name);
         bool inUse = false;
         for (const Game_Picture& p : g_Pictures.pictures) {
-            if (owner != g_ReleasedImageOwners.end() && p.number == owner->second) continue;
+            // The picture that let the name go still names it; a live picture
+            // of the same number (a copy that replaced it) is a user.
+            if (owner != g_ReleasedImageOwners.end() && p.number == owner->second && p.removed) continue;
             if (p.source == name) {
                 inUse = true;
                 break;
@@ -354,20 +355,20 @@ void Picture_ReloadImageFile(const std::string& name) {
         else ++k;
     }
     for (Game_Picture& p : g_Pictures.pictures) {
-        if (Upper(p.source) != u) continue;
+        // An ended picture shows nothing and would only keep the image alive.
+        if (p.removed || Upper(p.source) != u) continue;
         const bool hadWorkScreen = p.workScreen != -1;
         if (hadWorkScreen) {
             for (int32_t cell : p.cells) KitHandle_Delete(cell, 0);
             KitHandle_Delete(p.workScreen, 0);
         }
+        // Every handle the picture held is gone: a failed load leaves it
+        // showing nothing rather than a handle the kit may give out again.
+        p.graphic = -1;
+        p.cells.clear();
         ReloadPictureSource(p);
-        if (hadWorkScreen) {
-            // Filters are drawn again from the new image once they exist; until
-            // then the picture shows the new image plainly.
-            p.workScreen = -1;
-            p.baseGraphic = -1;
-            p.baseCells.clear();
-        }
+        // The filters are drawn again into a new work screen from the new image.
+        if (hadWorkScreen) p.ReapplyFilters();
     }
 }
 
@@ -399,6 +400,13 @@ void Picture_ReloadAll(int mode) {
         if (p.moviePosition >= 0) p.movieApplyPending = 1;
     if (mode != 1) return;
     for (Game_Picture& p : g_Pictures.pictures) {
+        if (p.workScreen != -1) {
+            for (int32_t cell : p.cells) KitHandle_Delete(cell, 0);
+            KitHandle_Delete(p.workScreen, 0);
+            p.workScreen = -1;
+            p.graphic = p.baseGraphic;
+            p.cells = p.baseCells;
+        }
         if (!p.source.empty() && p.source[0] != '<') ReloadPictureSource(p);
         if (p.captureKind == 1 || p.captureKind == 2) {
             p.graphic = p.captureKind == 1 ? g_Screen.mapCaptureGraph : g_Screen.screenCaptureGraph;
@@ -409,6 +417,7 @@ void Picture_ReloadAll(int mode) {
                         p.cells.push_back(
                             KitGraph_Derive(p.cellWidth * c, p.cellHeight * r, p.cellWidth, p.cellHeight, p.graphic));
         }
-        if (!p.filters.empty()) p.workScreen = -1;
+        // The filters are drawn again from the new image.
+        if (!p.filters.empty()) p.ReapplyFilters();
     }
 }

@@ -214,8 +214,7 @@ void Game_Picture::UpdateMovie() {
         movieApplyPending = 0;
         KitMovie_Seek(graphic, moviePosition);
         KitMovie_SetRate(graphic, movieRate * 0.01);
-        const int64_t q = 100 - int64_t{movieVolume} * g_Screen.bgmVolumeCorrection / 100;
-        KitMovie_SetVolume(static_cast<int>(10000 - q * q * q / 100), graphic);
+        KitMovie_SetVolume(Picture_MovieKitVolume(movieVolume), graphic);
         if (moviePlaying == 1) KitMovie_Play(graphic, 1, 0);
         else KitMovie_Pause(graphic, 0);
     }

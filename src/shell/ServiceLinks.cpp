@@ -14,8 +14,10 @@
 #include "interpreter/InterpServices.h"
 #include "interpreter/VarServices.h"
 #include "map/MapServices.h"
+#include "picture/GamePicture.h"
 #include "picture/GraphicLoad.h"
 #include "picture/PictureCommand.h"
+#include "picture/PictureEffects.h"
 #include "platform/PlatOs.h"
 #include "platform/audio/KitSound.h"
 #include "platform/graphics/KitGraph.h"
@@ -59,6 +61,17 @@ int32_t ScriptSoundLength(const std::string& path) {
     return ms < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
 }
 
+// The file name or text of a picture for the script commands; false when
+// there is no such picture.
+bool ScriptPictureText(int32_t number, std::string* out) {
+    if (Picture_Find(number) == nullptr) return false;
+    *out = Picture_GetText(number);
+    return true;
+}
+
+// The picture text code shows "<<NotFound>>" for a missing picture.
+std::string TextPictureText(int number) { return Picture_GetText(number); }
+
 }  // namespace
 
 void Shell_LinkServices() {
@@ -72,6 +85,9 @@ void Shell_LinkServices() {
     g_CmdServices.soundFileLength = ScriptSoundLength;
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
+    g_CmdServices.pictureProperty = Picture_Property;
+    g_CmdServices.pictureText = ScriptPictureText;
+    g_TextServices.pictureText = TextPictureText;
     Map_LinkServices();
     Picture_RegisterCommands();
 }

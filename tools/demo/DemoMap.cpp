@@ -172,6 +172,8 @@ MapEventData PartyEvent() {
                         .MovePicture(TITLE_NAME, 320, 150, 45)
                         .ShowWindow(TITLE_WINDOW, DEMO_WINDOW_SKIN_IMAGE, 320, 446, 220, 40, 1)
                         .ShowText(TITLE_START, "Start  -  press Z", 320, 446, 1)
+                        // The start line turns gold and back to white, over and over.
+                        .PictureEffect(TITLE_START, TITLE_START, 5, 0, -30, -100, 40)
                         .WaitForKey(DEMO_TITLE_KEY_VARIABLE, CONFIRM_KEY)
                         .ErasePictures(TITLE_BACKDROP, TITLE_START, 0)
                         .SetText(FOLLOWER_1_GRAPHIC, CharacterFileCell(0))

@@ -52,6 +52,12 @@ Script& Script::ErasePictures(int32_t first, int32_t last, int32_t frames) {
                 0, last});
 }
 
+Script& Script::PictureEffect(int32_t first, int32_t last, int32_t kind, int32_t v1, int32_t v2, int32_t v3,
+                              int32_t frames) {
+    // Target 0 (pictures) in bits 0..3, the kind in bits 4..11.
+    return Add({CMD_EFFECT, (kind & 0xFF) << 4, frames, first, last, v1, v2, v3});
+}
+
 Script& Script::Add(std::vector<int32_t> ints, std::vector<std::string> strings) {
     list_.push_back(Writer_MakeCommand(std::move(ints), std::move(strings), indent_));
     return *this;

@@ -43,6 +43,9 @@ public:
     // Glides a picture to (x, y) over frames, keeping its other settings.
     Script& MovePicture(int32_t number, int32_t x, int32_t y, int32_t frames);
     Script& ErasePictures(int32_t first, int32_t last, int32_t frames);
+    // One picture effect (kind 0..27) on the pictures first..last.
+    Script& PictureEffect(int32_t first, int32_t last, int32_t kind, int32_t v1, int32_t v2, int32_t v3,
+                          int32_t frames);
     // Commands after this are one level deeper, until Out().
     Script& In();
     Script& Out();
@@ -65,6 +68,7 @@ inline constexpr int32_t CMD_KEY_INPUT = 123;
 inline constexpr int32_t CMD_SET_MAP_CHIPS = 242;
 inline constexpr int32_t CMD_DATABASE = 250;
 inline constexpr int32_t CMD_PICTURE = 150;
+inline constexpr int32_t CMD_EFFECT = 290;
 inline constexpr int32_t CMD_CASE = 401;
 inline constexpr int32_t CMD_BRANCH_END = 499;
 

@@ -1,0 +1,694 @@
+// Picture effects, filters and range copies, the property queries, and the
+// upkeep of the picture image cache, checked against values and pixels worked
+// out by hand.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalog/MessageCatalog.h"
+#include "gamedata/DataFolders.h"
+#include "gamedata/GameData.h"
+#include "interpreter/CmdMessage.h"
+#include "interpreter/CmdServices.h"
+#include "interpreter/GameInterpreter.h"
+#include "interpreter/ScriptPosition.h"
+#include "map/GameMap.h"
+#include "picture/GamePicture.h"
+#include "picture/GameScreen.h"
+#include "picture/PictureEffects.h"
+#include "platform/KitTime.h"
+#include "platform/PngWrite.h"
+#include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
+#include "shell/GameSystem.h"
+#include "shell/Input.h"
+#include "shell/ServiceLinks.h"
+#include "shell/ShellGlobals.h"
+#include "text/TextServices.h"
+#include "writer/SoundWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kNeutral = 0x646464;
+
+class PictureEffectsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("vorn_picture_fx_" + std::to_string(::getpid()));
+        fs::create_directories(root_);
+        savedRoot_ = g_DataRoot;
+        g_DataRoot = root_.string() + "/";
+        g_System = Game_System();
+        g_System.sceneState = SCENE_RUNNING;
+        savedEnglish_ = g_EnglishUi;
+        g_EnglishUi = 1;
+        g_FramesPerUpdate = 1;
+        g_ScreenScale = 1;
+        savedW_ = g_ScreenWidth;
+        savedH_ = g_ScreenHeight;
+        g_ScreenWidth = 640;
+        g_ScreenHeight = 480;
+        g_TestPlay = 0;
+        g_Map.displayX = g_Map.displayY = 0;
+        g_Screen = Game_Screen();
+        g_GameData.SetDefaults();
+        g_GameData.Value(VAL_DATA_VERSION) = 314;
+        g_Pictures.Clear(true);
+        g_ReleasedImages.clear();
+        g_ReleasedImageOwners.clear();
+        screen_ = KitGraph_CreateScreen(64, 64, 0);
+        KitScreen_SetDrawTarget(screen_);
+    }
+    void TearDown() override {
+        KitScreen_SetDrawTarget(-2);
+        KitHandle_Delete(screen_);
+        g_Pictures.Clear(true);
+        g_DataRoot = savedRoot_;
+        g_EnglishUi = savedEnglish_;
+        g_ScreenWidth = savedW_;
+        g_ScreenHeight = savedH_;
+        g_FramesPerUpdate = 1;
+        fs::remove_all(root_);
+    }
+    void WriteImage(const std::string& name, int w, int h, const std::function<uint32_t(int, int)>& colour) {
+        Surface s(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) s.Set(x, y, 0xFF000000u | colour(x, y));
+        ASSERT_TRUE(Plat_WritePng(s, (root_ / name).string()));
+    }
+    void WriteFlat(const std::string& name, uint32_t rgb, int w = 4, int h = 4) {
+        WriteImage(name, w, h, [rgb](int, int) { return rgb; });
+    }
+    static std::string TakeReport() {
+        std::string text = g_System.errorText;
+        g_System.errorText.clear();
+        return text;
+    }
+    static Game_Picture* Show(int32_t number, const std::string& name, int32_t x = 0, int32_t y = 0,
+                              int32_t anchor = 0) {
+        Picture_ShowRange(number, number, name, 1, 1, x, y, 1, 255, 0, 0, 100, 100, 0, anchor, kNeutral, 0, false,
+                          false);
+        Game_Picture* p = Picture_Find(number);
+        p->nearestSampling = 1;
+        return p;
+    }
+    // Clears the screen to black and draws one picture.
+    uint32_t DrawnAt(int32_t number, int x, int y) {
+        KitScreen_SetDrawTarget(screen_);
+        KitDraw_SetBlendMode(0, 255);
+        KitDraw_Box(0, 0, 64, 64, KitDraw_MakeColor(0, 0, 0), 1);
+        Game_Picture* p = Picture_Find(number);
+        EXPECT_NE(p, nullptr);
+        if (p) p->Draw(1);
+        Surface px;
+        EXPECT_TRUE(Gfx_CopyGraphPixels(screen_, px));
+        return px.At(x, y) & 0xFFFFFFu;
+    }
+    static void ExpectNear(uint32_t got, uint32_t want, int tolerance, const std::string& where) {
+        for (int shift : {16, 8, 0}) {
+            const int g = static_cast<int>((got >> shift) & 0xFF), w = static_cast<int>((want >> shift) & 0xFF);
+            EXPECT_LE(std::abs(g - w), tolerance) << where << std::hex << " got " << got << " want " << want;
+        }
+    }
+    fs::path root_;
+    std::string savedRoot_;
+    int32_t savedEnglish_ = 0;
+    int savedW_ = 0, savedH_ = 0;
+    int screen_ = -1;
+};
+
+int32_t Pack(int r, int g, int b) { return r * 65536 + g * 256 + b; }
+
+TEST_F(PictureEffectsTest, EffectKindsStoreTheirState) {
+    Game_Picture p;
+    // A command channel is halved toward zero around 100: -3 gives 99.
+    p.ApplyEffect(0, 100, -3, -500, 60);
+    EXPECT_EQ(p.fx0Colour, Pack(150, 99, 0));
+    EXPECT_EQ(p.fx0FramesLeft, 60);
+    // The frame factor divides every duration...
+    g_FramesPerUpdate = 2;
+    p.ApplyEffect(0, 100, 0, 0, 60);
+    EXPECT_EQ(p.fx0FramesTotal, 30);
+    p.ApplyEffect(17, 0, 0, 0, 1);  // below 2: kept
+    EXPECT_EQ(p.fx17FramesTotal, 1);
+    g_FramesPerUpdate = 1;
+
+    // Eased blocks start from what they show now.
+    p.ApplyEffect(2, 10, 20, 0, 4);
+    p.fx2FramesLeft = 1;  // three of four steps done: 3/4 of the way
+    p.ApplyEffect(2, 0, 0, 0, 8);
+    EXPECT_EQ(p.fx2StartA, 10 - 10 * 1 / 4);
+    EXPECT_EQ(p.fx2StartB, 20 - 20 * 1 / 4);
+    EXPECT_EQ(p.fx2TargetA, 0);
+    EXPECT_EQ(p.fx2FramesTotal, 8);
+
+    p.ApplyEffect(1, 100, -100, 0, 4);
+    p.fx1FramesLeft = 2;
+    p.ApplyEffect(1, 0, 0, 0, 4);  // halfway from (100,100,100) to (150,50,100)
+    EXPECT_EQ(p.fx1StartColour, Pack(125, 75, 100));
+
+    // Point zoom: a first zoom starts at its own point; a later one from the
+    // point it stands at.
+    p.ApplyEffect(4, 30, 40, 200, 10);
+    EXPECT_EQ(p.fx4StartA, 30);
+    EXPECT_EQ(p.fx4StartC, 100);
+    p.fx4FramesLeft = 0;
+    p.ApplyEffect(4, 0, 0, 100, 10);
+    EXPECT_EQ(p.fx4StartA, 30);
+    EXPECT_EQ(p.fx4StartC, 200);
+
+    p.ApplyEffect(3, 8, 2, 3, 0);
+    EXPECT_EQ(p.fx3Frames, 1);
+    EXPECT_EQ(p.fx3Period, 2);
+    p.ApplyEffect(6, 0, 0, 100, 12);
+    EXPECT_EQ(p.fx5Variant, 1);
+    EXPECT_EQ(p.fx5Colour, Pack(100, 100, 150));
+    p.ApplyEffect(7, 5, 6, 7, 9);
+    EXPECT_EQ(p.fx7Period, 18);
+    EXPECT_EQ(p.fx7C, 7);
+    p.ApplyEffect(10, 2, 5, 0, 3);
+    EXPECT_EQ(p.fx8Variant, 2);
+    EXPECT_EQ(p.fx8Cell, 2);
+    for (int kind : {11, 12, 13, 14}) p.ApplyEffect(kind, 50, 60, 0, 5);
+    EXPECT_EQ(p.fx11TargetB, 60);
+    EXPECT_EQ(p.fx12StartA, 100);
+    EXPECT_EQ(p.fx13Target, 50);
+    EXPECT_EQ(p.fx14FramesLeft, 5);
+
+    // Ending every effect brings each block back to rest.
+    p.updateFlags[0] = 1;
+    p.ApplyEffect(25, 0, 0, 0, 0);
+    const Game_Picture rest;
+    EXPECT_EQ(p.fx0Colour, rest.fx0Colour);
+    EXPECT_EQ(p.fx1TargetColour, 0x646464);
+    EXPECT_EQ(p.fx4TargetC, 100);
+    EXPECT_EQ(p.fx12TargetA, 100);
+    EXPECT_EQ(p.fx3C, 0);
+    EXPECT_EQ(p.fx8FramesTotal, 0);
+    EXPECT_EQ(p.fx13Target, 0);
+    EXPECT_EQ(p.updateFlags[0], 0);
+}
+
+TEST_F(PictureEffectsTest, RangeEffectsReachOnlyExistingPicturesInRange) {
+    WriteFlat("a.png", 0xFFFFFF);
+    for (int n : {1, 3, 5}) Show(n, "a.png");
+    Picture_EffectRange(2, 4, 14, -100, 0, 0, 0);
+    EXPECT_EQ(Picture_Find(1)->fx14Target, 0);
+    EXPECT_EQ(Picture_Find(3)->fx14Target, -100);
+    EXPECT_EQ(Picture_Find(5)->fx14Target, 0);
+    EXPECT_EQ(g_Pictures.pictures.size(), 3u);
+    Picture_EffectRange(3, INT32_MAX, 1001, 0, 0, 0, 0);
+    EXPECT_EQ(Picture_Find(1)->maskMode, 0);
+    EXPECT_EQ(Picture_Find(3)->maskMode, 1);
+    EXPECT_EQ(Picture_Find(5)->maskMode, 1);
+    Picture_EffectRange(5, 5, 1002, 0, 0, 0, 0);
+    EXPECT_EQ(Picture_Find(5)->maskMode, 0);
+}
+
+TEST_F(PictureEffectsTest, FlashFadesAndShakeSwingsOutAndBack) {
+    WriteFlat("w.png", 0xFFFFFF);
+    Show(1, "w.png", 20, 20);
+    // A darkening flash of red: -255 at once, then fading linearly.
+    Picture_EffectRange(1, 1, 0, -100, 0, 0, 4);
+    ExpectNear(DrawnAt(1, 21, 21), 0x00FFFF, 1, "full flash");
+    Picture_UpdateAll();
+    Picture_UpdateAll();
+    ExpectNear(DrawnAt(1, 21, 21), 0x80FFFF, 1, "half flash");  // 255 - trunc(127.5)
+    Picture_UpdateAll();
+    Picture_UpdateAll();
+    ExpectNear(DrawnAt(1, 21, 21), 0xFFFFFF, 0, "flash over");
+    // A rising flash of one frame has no halfway point and adds nothing.
+    Picture_EffectRange(1, 1, 17, -100, -100, -100, 1);
+    ExpectNear(DrawnAt(1, 21, 21), 0xFFFFFF, 0, "one-frame rising flash");
+    Picture_EffectRange(1, 1, 17, -100, 0, 0, 4);
+    Picture_UpdateAll();
+    Picture_UpdateAll();  // halfway: full strength, half of a fading flash's
+    ExpectNear(DrawnAt(1, 21, 21), 0x80FFFF, 1, "rising flash at its peak");
+    Picture_UpdateAll();
+    Picture_UpdateAll();
+
+    // Amplitude 8 across, two half swings of 5 frames: out to -8 and back
+    // over 10 updates, then to +8 and back, then still.
+    Picture_EffectRange(1, 1, 3, 8, 0, 2, 5);
+    std::vector<int> seen;
+    for (int i = 0; i < 22; ++i) {
+        Game_Picture* p = Picture_Find(1);
+        p->Draw(0);
+        seen.push_back(static_cast<int>(p->drawnLeft) - 20);
+        Picture_UpdateAll();
+    }
+    const std::vector<int> want = {0, -2, -4, -5, -7, -8, -6, -4, -3, -1, 0, 2, 4, 5, 7, 8, 6, 4, 3, 1, 0, 0};
+    EXPECT_EQ(seen, want);
+}
+
+TEST_F(PictureEffectsTest, CellAnimationOnceAndBackAndForth) {
+    WriteImage("cells.png", 4, 1, [](int x, int) { return static_cast<uint32_t>(x * 0x40) << 16; });
+    Picture_ShowRange(1, 1, "cells.png", 4, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    Picture_EffectRange(1, 1, 8, 1, 4, 0, 10);
+    std::vector<int> cells;
+    for (int i = 0; i < 50; ++i) {
+        if (i % 10 == 0) cells.push_back(Picture_Find(1)->fx8Cell);
+        Picture_UpdateAll();
+    }
+    EXPECT_EQ(cells, (std::vector<int>{1, 2, 3, 4, 4}));
+    EXPECT_EQ(Picture_Find(1)->targetPattern, 4);
+    Picture_EffectRange(1, 1, 10, 1, 4, 0, 2);
+    cells.clear();
+    for (int i = 0; i < 16; ++i) {
+        if (i % 2 == 0) cells.push_back(Picture_Find(1)->fx8Cell);
+        Picture_UpdateAll();
+    }
+    EXPECT_EQ(cells, (std::vector<int>{1, 2, 3, 4, 3, 2, 1, 2}));
+}
+
+TEST_F(PictureEffectsTest, FiltersDrawIntoAWorkScreenAndLeaveTheSharedImage) {
+    WriteImage("rg.png", 4, 4, [](int x, int) { return x < 2 ? 0xFF0000u : 0x000000u; });
+    Show(1, "rg.png");
+    Show(2, "rg.png");
+    const int shared = Picture_Find(1)->graphic;
+
+    struct Case {
+        int kind, v1, v2, v3, frames;
+        uint32_t left, right;  // pixels (0, 0) and (3, 0) after the filter
+    };
+    const Case cases[] = {
+        {24, 0, 0, 0, 0, 0x00FFFF, 0xFFFFFF},          // invert
+        {22, 120, 0, 0, 0, 0x00FF00, 0x000000},        // hue set to green
+        {21, -240, 0, 0, 0, 0x00FF00, 0x000000},       // hue shift -240 = +120
+        {22, 0, -255, 0, 0, 0xFFFFFF, 0x000000},       // no saturation: grey of value 255
+        {26, 0, 255, 0, 128, 0x800000, 0x000000},      // levels: output high 128
+        {26, 0, 255, 255, 255, 0xFFFFFF, 0xFFFFFF},    // levels: output low 255
+    };
+    for (const Case& c : cases) {
+        Picture_EffectRange(1, 1, 27, 0, 0, 0, 0);
+        Picture_EffectRange(1, 1, c.kind, c.v1, c.v2, c.v3, c.frames);
+        const std::string where = "kind " + std::to_string(c.kind) + " " + std::to_string(c.v1);
+        Game_Picture* p = Picture_Find(1);
+        ASSERT_EQ(p->filters.size(), 1u) << where;
+        EXPECT_NE(p->workScreen, -1) << where;
+        EXPECT_NE(p->graphic, shared) << where;
+        ExpectNear(DrawnAt(1, 0, 0), c.left, 1, where);
+        ExpectNear(DrawnAt(1, 3, 0), c.right, 1, where);
+        ExpectNear(DrawnAt(2, 0, 0), 0xFF0000, 0, where + " shared image");
+    }
+    // The levels' output high is a value, not a duration: the frame factor
+    // leaves it alone.
+    g_FramesPerUpdate = 2;
+    Picture_EffectRange(1, 1, 27, 0, 0, 0, 0);
+    Picture_EffectRange(1, 1, 26, 0, 255, 0, 128);
+    EXPECT_EQ(Picture_Find(1)->filters[0][4], 128);
+    ExpectNear(DrawnAt(1, 0, 0), 0x800000, 1, "levels at 30 frames a second");
+    g_FramesPerUpdate = 1;
+
+    // Filters build on each other; removing them shows the image again.
+    Picture_EffectRange(1, 1, 24, 0, 0, 0, 0);  // levels then invert
+    ExpectNear(DrawnAt(1, 0, 0), 0x7FFFFF, 1, "accumulated");
+    Picture_EffectRange(1, 1, 25, 0, 0, 0, 0);  // ending effects keeps filters
+    EXPECT_EQ(Picture_Find(1)->filters.size(), 2u);
+    Picture_EffectRange(1, 1, 27, 0, 0, 0, 0);
+    Game_Picture* p = Picture_Find(1);
+    EXPECT_TRUE(p->filters.empty());
+    EXPECT_EQ(p->workScreen, -1);
+    EXPECT_EQ(p->graphic, shared);
+    ExpectNear(DrawnAt(1, 0, 0), 0xFF0000, 0, "removed");
+    Picture_EffectRange(1, 1, 27, 0, 0, 0, 0);  // nothing to remove
+    EXPECT_EQ(Picture_Find(1)->graphic, shared);
+
+    // A new show of the picture drops its filters.
+    Picture_EffectRange(1, 1, 24, 0, 0, 0, 0);
+    Show(1, "rg.png");
+    EXPECT_TRUE(Picture_Find(1)->filters.empty());
+    ExpectNear(DrawnAt(1, 0, 0), 0xFF0000, 0, "shown again");
+    EXPECT_EQ(TakeReport(), "");
+}
+
+TEST_F(PictureEffectsTest, BlurSoftensEdgesOnly) {
+    WriteImage("edge.png", 16, 4, [](int x, int) { return x < 8 ? 0xFFFFFFu : 0x000000u; });
+    Show(1, "edge.png");
+    Picture_EffectRange(1, 1, 23, 2, 0, 0, 0);  // strength 2 * 3 * 10: sigma 0.6
+    const uint32_t inner = DrawnAt(1, 7, 1), outer = DrawnAt(1, 8, 1);
+    EXPECT_LT(inner & 0xFF, 0xFFu);
+    EXPECT_GT(inner & 0xFF, 0x80u);
+    EXPECT_GT(outer & 0xFF, 0u);
+    EXPECT_LT(outer & 0xFF, 0x80u);
+    EXPECT_EQ(DrawnAt(1, 2, 1), 0xFFFFFFu);
+    EXPECT_EQ(DrawnAt(1, 13, 1), 0x000000u);
+}
+
+TEST_F(PictureEffectsTest, FiltersSkipShapesTextAndPicturesWithoutAnImage) {
+    Picture_ShowRange(1, 1, "<SQUARE>", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, true);
+    Picture_ShowTextRange(2, 2, "Hi", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false);
+    Picture_EffectRange(1, 2, 24, 0, 0, 0, 0);
+    EXPECT_TRUE(Picture_Find(1)->filters.empty());
+    EXPECT_TRUE(Picture_Find(2)->filters.empty());
+    EXPECT_EQ(Picture_Find(1)->workScreen, -1);
+    EXPECT_EQ(TakeReport(), "");
+}
+
+TEST_F(PictureEffectsTest, CopyRangeReplacesAndMoves) {
+    WriteFlat("a.png", 0x102030);
+    WriteFlat("b.png", 0x405060);
+    Show(5, "a.png", 7, 0);
+    Show(11, "b.png");
+    // A delayed show still queued on 11 must not bring the replaced record
+    // back beside its copy.
+    Picture_ShowRange(11, 11, "b.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 3, false, false);
+    g_RunningEventId = 4;
+    Picture_EffectRange(10, 12, 15, 5, 0, 0, 0);
+    g_RunningEventId = -1;
+    for (int n : {10, 11, 12}) {
+        const Game_Picture* p = Picture_Find(n);
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(p->source, "a.png") << n;
+        EXPECT_EQ(p->targetX, 7.0) << n;
+        EXPECT_EQ(p->removed, 0) << n;
+        EXPECT_EQ(p->showOrigin[1], 4) << n;
+    }
+    EXPECT_EQ(Picture_Find(5)->removed, 0);
+    auto numbers = [] {
+        std::vector<int32_t> list;
+        for (const Game_Picture& p : g_Pictures.pictures) list.push_back(p.number);
+        return list;
+    };
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12}));
+    for (int i = 0; i < 5; ++i) Picture_UpdateAll();
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12}));
+    EXPECT_EQ(Picture_Find(11)->source, "a.png");
+    ExpectNear(DrawnAt(11, 8, 1), 0x102030, 0, "copy draws");
+
+    // A move erases the source. A copy that replaces a picture showing the
+    // same file keeps the image alive, even when it has the very number that
+    // let the file go.
+    WriteFlat("c.png", 0x708090);
+    Show(6, "c.png");
+    Show(20, "c.png");
+    Picture_EffectRange(20, 20, 16, 6, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) Picture_UpdateAll();
+    EXPECT_EQ(Picture_Find(6), nullptr);
+    Picture_EffectRange(20, 20, 16, 20, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) Picture_UpdateAll();
+    ASSERT_NE(Picture_Find(20), nullptr);
+    EXPECT_EQ(std::count(g_PictureImageNames.begin(), g_PictureImageNames.end(), "c.png"), 1);
+    ExpectNear(DrawnAt(20, 1, 1), 0x708090, 0, "moved copy draws");
+
+    // A string picture copies with its text.
+    Picture_ShowTextRange(30, 30, "Sign", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false);
+    Picture_EffectRange(31, 31, 15, 30, 0, 0, 0);
+    EXPECT_EQ(Picture_GetText(31), "Sign");
+    EXPECT_EQ(Picture_Find(31)->isText, 1);
+
+    // A show over copied numbers in the same frame finds each number once.
+    Picture_EffectRange(10, 11, 15, 5, 0, 0, 0);
+    Picture_ShowRange(10, 12, "b.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12, 20, 30, 31}));
+    EXPECT_EQ(Picture_Find(11)->source, "b.png");
+
+    // A copy from a missing number does nothing; a huge range is refused.
+    const size_t before = g_Pictures.pictures.size();
+    Picture_EffectRange(40, 50, 15, 99, 0, 0, 0);
+    EXPECT_EQ(g_Pictures.pictures.size(), before);
+    EXPECT_EQ(TakeReport(), "");
+    Picture_EffectRange(0, 2000000000, 15, 20, 0, 0, 0);
+    EXPECT_EQ(g_Pictures.pictures.size(), before);
+    EXPECT_NE(TakeReport().find("10,000"), std::string::npos);
+}
+
+TEST_F(PictureEffectsTest, CopiesOfAFilteredPictureFilterTheSharedImageOnce) {
+    WriteFlat("a.png", 0xFF0000);
+    Show(1, "a.png");
+    const int shared = Picture_Find(1)->graphic;
+    Picture_EffectRange(1, 1, 24, 0, 0, 0, 0);
+    const int sourceWork = Picture_Find(1)->workScreen;
+    Picture_EffectRange(2, 3, 15, 1, 0, 0, 0);
+    for (int n : {2, 3}) {
+        const Game_Picture* p = Picture_Find(n);
+        EXPECT_NE(p->workScreen, -1);
+        EXPECT_NE(p->workScreen, sourceWork);
+        EXPECT_EQ(p->baseGraphic, shared);
+        ExpectNear(DrawnAt(n, 1, 1), 0x00FFFF, 0, "copy " + std::to_string(n));
+    }
+    // Moving a filtered picture deletes its work screen; the copy has its own.
+    Picture_EffectRange(4, 4, 16, 1, 0, 0, 0);
+    Picture_UpdateAll();
+    EXPECT_EQ(Picture_Find(1), nullptr);
+    ExpectNear(DrawnAt(4, 1, 1), 0x00FFFF, 0, "moved copy");
+    Picture_EffectRange(4, 4, 27, 0, 0, 0, 0);
+    EXPECT_EQ(Picture_Find(4)->graphic, shared);
+    ExpectNear(DrawnAt(4, 1, 1), 0xFF0000, 0, "copy unfiltered");
+}
+
+TEST_F(PictureEffectsTest, PropertiesOfAPicture) {
+    WriteFlat("a.png", 0xFFFFFF, 20, 4);
+    Game_Picture* p = Show(1, "a.png", 100, 50);
+    p->followsMap = 1;
+    g_Map.displayX = 400;
+    EXPECT_EQ(p->GetProperty(0), 0);
+    EXPECT_EQ(p->GetProperty(1), 50);
+    g_Map.displayX = 0;
+    p->followsMap = 0;
+    EXPECT_EQ(p->GetProperty(2), 20);
+    EXPECT_EQ(p->GetProperty(3), 4);
+    EXPECT_EQ(p->GetProperty(4), 1);
+    EXPECT_EQ(p->GetProperty(5), 255);
+    EXPECT_EQ(p->GetProperty(10), -1);
+    EXPECT_EQ(p->GetProperty(13), -1);
+    EXPECT_EQ(p->GetProperty(23), -1);
+    EXPECT_EQ(p->GetProperty(-1), -1);
+    p->targetZoomX = p->startZoomX = 150;
+    p->targetZoomY = p->startZoomY = 80;
+    EXPECT_EQ(p->GetProperty(7), 150);
+    EXPECT_EQ(p->GetProperty(11), 150);
+    EXPECT_EQ(p->GetProperty(12), 80);
+    p->targetZoomX = p->startZoomX = 100;
+    EXPECT_EQ(p->GetProperty(7), 80);
+
+    // Free transform: the mean of the corners, truncated.
+    p->freeTransform = 1;
+    const double xs[2][4] = {{0, 0, 0, 1}, {0, 10, 0, 10}};
+    for (int i = 0; i < 4; ++i) p->targetCornerX[i] = p->startCornerX[i] = xs[0][i];
+    EXPECT_EQ(p->GetProperty(0), 0);
+    for (int i = 0; i < 4; ++i) p->targetCornerX[i] = p->startCornerX[i] = xs[1][i];
+    EXPECT_EQ(p->GetProperty(0), 5);
+    EXPECT_EQ(p->GetProperty(15), 10);
+    p->freeTransform = 0;
+    EXPECT_EQ(Picture_GetText(1), "a.png");
+
+    // Presence through an erase: present until its last erase frame.
+    p->Erase(2, 0, PICTURE_KEEP_TONE_BIT);
+    EXPECT_EQ(p->GetProperty(9), 1);
+    p->framesLeft = 0;
+    EXPECT_EQ(p->GetProperty(9), 0);
+    p->removed = 1;
+    EXPECT_EQ(p->GetProperty(9), 0);
+
+    // Text: revealed to the end or not, and what the text code reads.
+    Picture_ShowTextRange(3, 3, "Hello", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false);
+    Game_Picture* t = Picture_Find(3);
+    t->text.revealSpeed = 30;
+    t->text.revealProgress = 0;
+    EXPECT_EQ(t->GetProperty(10), 0);
+    t->text.revealProgress = 5;
+    EXPECT_EQ(t->GetProperty(10), 1);
+    EXPECT_EQ(Picture_GetText(3), "Hello");
+    EXPECT_EQ(Picture_GetText(2), "<<NotFound>>");
+    int32_t v = 7;
+    EXPECT_FALSE(Picture_Property(2, 4, &v));
+    EXPECT_TRUE(Picture_Property(3, 9, &v));
+    EXPECT_EQ(v, 1);
+}
+
+TEST_F(PictureEffectsTest, MovieControlsAndTheirProperties) {
+    Plat_UseVirtualClock(true);
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(32, 32, 10, 10, 1, [](int f) { return static_cast<uint32_t>(0x102030 + f * 0x100000); });
+    ASSERT_FALSE(clip.empty());
+    {
+        std::ofstream out(root_ / "m.ogv", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+    }
+    Game_Picture* p = Show(1, "m.ogv");
+    ASSERT_EQ(p->isMovie, 1);
+    EXPECT_EQ(p->GetProperty(22), 1000);  // ten frames of 100 ms
+    // Paused within 24 ms of the end: the full length.
+    Picture_EffectRange(1, 1, 18, 0, 0, 0, 0);
+    Picture_EffectRange(1, 1, 19, 990, 0, 0, 0);
+    EXPECT_EQ(p->moviePlaying, 0);
+    EXPECT_EQ(p->moviePosition, 990);
+    EXPECT_EQ(p->GetProperty(21), 1000);
+    Picture_EffectRange(1, 1, 19, 900, 0, 0, 0);
+    EXPECT_EQ(p->GetProperty(21), 900);
+    Picture_EffectRange(1, 1, 19, 990, 0, 0, 0);
+    Picture_EffectRange(1, 1, 18, 50, 0, 0, 0);
+    EXPECT_EQ(p->moviePlaying, 1);
+    EXPECT_EQ(p->movieRate, 50);
+    EXPECT_EQ(p->GetProperty(21), 990);
+    Picture_EffectRange(1, 1, 20, 40, 0, 0, 0);
+    EXPECT_EQ(p->movieVolume, 40);
+    // 10,000 - q^3 / 100 with q = 100 - percent at a master volume of 100.
+    EXPECT_EQ(Picture_MovieKitVolume(100), 10000);
+    EXPECT_EQ(Picture_MovieKitVolume(40), 10000 - 216000 / 100);
+    EXPECT_EQ(Picture_MovieKitVolume(0), 0);
+    // Any value a script gives stays inside the kit's range, without overflow.
+    EXPECT_EQ(Picture_MovieKitVolume(INT32_MAX), 10000);
+    EXPECT_EQ(Picture_MovieKitVolume(INT32_MIN), 0);
+    g_Screen.bgmVolumeCorrection = INT32_MAX;
+    Picture_EffectRange(1, 1, 20, INT32_MIN, 0, 0, 0);
+    p->movieApplyPending = 1;
+    p->Update();
+    g_Screen.bgmVolumeCorrection = 100;
+    // Filters leave movies alone.
+    Picture_EffectRange(1, 1, 24, 0, 0, 0, 0);
+    EXPECT_TRUE(p->filters.empty());
+    EXPECT_EQ(TakeReport(), "");
+    Plat_UseVirtualClock(false);
+}
+
+TEST_F(PictureEffectsTest, HitTestFollowsTheTurnedOutline) {
+    WriteFlat("bar.png", 0xFFFFFF, 20, 4);
+    // Centred at (100, 100): 20 wide and 4 high, or 4 wide and 20 high when
+    // turned by 90 degrees.
+    Picture_ShowRange(1, 1, "bar.png", 1, 1, 100, 100, 1, 255, 0, 0, 100, 100, 900, 1, kNeutral, 0, false, false);
+    Game_Picture* p = Picture_Find(1);
+    auto hit = [&p](int x, int y) {
+        g_Input.mouseX = x;
+        g_Input.mouseY = y;
+        return p->GetProperty(8);
+    };
+    EXPECT_EQ(hit(100, 107), 1);
+    EXPECT_EQ(hit(107, 100), 0);
+    EXPECT_EQ(hit(100, 120), 0);
+    g_GameData.Value(VAL_DATA_VERSION) = 229;  // older data tests the unturned rectangle
+    EXPECT_EQ(hit(100, 107), 0);
+    EXPECT_EQ(hit(107, 100), 1);
+    g_GameData.Value(VAL_DATA_VERSION) = 314;
+    // Unturned: the drawn box, bounds included.
+    p->targetAngle = p->startAngle = 0;
+    EXPECT_EQ(hit(90, 98), 1);
+    EXPECT_EQ(hit(110, 102), 1);
+    EXPECT_EQ(hit(111, 102), 0);
+    // An angle effect turns the outline too.
+    Picture_EffectRange(1, 1, 13, 900, 0, 0, 0);
+    Picture_UpdateAll();
+    EXPECT_EQ(hit(100, 107), 1);
+    // A free-transformed picture: the skewed outline, not its bounding box.
+    const int32_t corners[8] = {10, 10, 50, 10, 30, 30, 70, 30};  // top left, top right, bottom left, bottom right
+    Picture_ShowExRange(2, 2, "bar.png", 1, 1, corners, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false);
+    Game_Picture* q = Picture_Find(2);
+    p = Picture_Find(1);
+    auto hitQ = [q](int x, int y) {
+        g_Input.mouseX = x;
+        g_Input.mouseY = y;
+        return q->GetProperty(8);
+    };
+    EXPECT_EQ(hitQ(40, 20), 1);
+    EXPECT_EQ(hitQ(60, 28), 1);
+    EXPECT_EQ(hitQ(15, 28), 0);  // inside the box, left of the slanted edge
+    EXPECT_EQ(hitQ(65, 12), 0);
+    g_GameData.Value(VAL_DATA_VERSION) = 229;
+    EXPECT_EQ(hitQ(15, 28), 1);
+    g_GameData.Value(VAL_DATA_VERSION) = 314;
+    // The mouse on a corner does not break the sum.
+    EXPECT_GE(hit(98, 90), 0);
+    p->removed = 1;
+    EXPECT_EQ(hit(100, 100), 0);
+}
+
+TEST_F(PictureEffectsTest, WatchLineAndServiceLinks) {
+    Game_Picture p;
+    p.number = 5;
+    g_DebugWindowOpen = 1;
+    g_PictureWatchList.clear();
+    EXPECT_EQ(p.TraceWatch(1), "");
+    g_PictureWatchList[5] = 1;
+    g_RunningEventId = 3;
+    g_RunningCommonEventId = -1;
+    g_RunningLine = 12;
+    EXPECT_EQ(p.TraceWatch(1), "# PictureWatch=> 5 <Move/D>\r\n     -->[MapEv3/12line]");
+    g_RunningCommonEventId = 7;
+    EXPECT_EQ(p.TraceWatch(9), "# PictureWatch=> 5 </D>\r\n     -->[MapEv3/Common7/12line]");
+    // In test play a delayed command carries the line it was queued with.
+    g_TestPlay = 1;
+    WriteFlat("a.png", 0xFFFFFF);
+    Show(5, "a.png");
+    Picture_Find(5)->Erase(10, 3, PICTURE_KEEP_TONE_BIT);
+    ASSERT_EQ(Picture_Find(5)->queuedTexts.size(), 1u);
+    ASSERT_EQ(Picture_Find(5)->queuedTexts[0].size(), 2u);
+    EXPECT_EQ(Picture_Find(5)->queuedTexts[0][1], "# PictureWatch=> 5 <Delete/D>\r\n     -->[MapEv3/Common7/12line]");
+    g_TestPlay = 0;
+    g_DebugWindowOpen = 0;
+    EXPECT_EQ(p.TraceWatch(1), "");
+    g_PictureWatchList.clear();
+    g_RunningEventId = g_RunningCommonEventId = -1;
+    g_RunningLine = 0;
+
+    // The script commands and the text code read the picture list.
+    Shell_LinkServices();
+    Picture_ShowTextRange(3, 3, "Hi", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false);
+    EXPECT_EQ(Text_PictureText(3), "Hi");
+    EXPECT_EQ(Text_PictureText(4), "<<NotFound>>");
+    std::string text;
+    ASSERT_NE(g_CmdServices.pictureText, nullptr);
+    EXPECT_TRUE(g_CmdServices.pictureText(3, &text));
+    EXPECT_EQ(text, "Hi");
+    EXPECT_FALSE(g_CmdServices.pictureText(4, &text));
+    int32_t v = 0;
+    ASSERT_NE(g_CmdServices.pictureProperty, nullptr);
+    EXPECT_TRUE(g_CmdServices.pictureProperty(3, 9, &v));
+    EXPECT_EQ(v, 1);
+    EXPECT_FALSE(g_CmdServices.pictureProperty(4, 9, &v));
+}
+
+TEST_F(PictureEffectsTest, ReleasedImagesArePurgedWhenNoPictureShowsThem) {
+    WriteFlat("a.png", 0x102030, 4, 4);
+    auto entries = [] { return std::count(g_PictureImageNames.begin(), g_PictureImageNames.end(), "a.png"); };
+    Show(1, "a.png");
+    Picture_ShowRange(2, 2, "a.png", 2, 2, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    EXPECT_EQ(entries(), 2);
+    Picture_Find(1)->Erase(0, 0, PICTURE_KEEP_TONE_BIT);
+    Picture_UpdateAll();
+    Picture_UpdateAll();
+    EXPECT_EQ(entries(), 2);  // picture 2 still shows the file
+    // Erasing and showing the same file elsewhere in one frame keeps it.
+    Picture_Find(2)->Erase(0, 0, PICTURE_KEEP_TONE_BIT);
+    Picture_UpdateAll();
+    EXPECT_EQ(entries(), 0);  // both divisions went together
+    Show(3, "a.png");
+    Picture_Find(3)->Erase(0, 0, PICTURE_KEEP_TONE_BIT);
+    Picture_Find(3)->Update();  // lets the name go
+    Show(4, "a.png");
+    Picture_UpdateAll();
+    EXPECT_EQ(entries(), 1);
+    ExpectNear(DrawnAt(4, 1, 1), 0x102030, 0, "kept image");
+}
+
+TEST_F(PictureEffectsTest, ReloadingAFileReachesEveryPictureWithItsFilters) {
+    WriteFlat("a.png", 0xFF0000);
+    Show(1, "a.png");
+    Show(2, "a.png");
+    Picture_EffectRange(2, 2, 24, 0, 0, 0, 0);
+    WriteFlat("a.png", 0x0000FF);
+    ExpectNear(DrawnAt(1, 1, 1), 0xFF0000, 0, "before reload");
+    Picture_ReloadImageFile("A.PNG");
+    EXPECT_EQ(std::count(g_PictureImageNames.begin(), g_PictureImageNames.end(), "a.png"), 1);
+    ExpectNear(DrawnAt(1, 1, 1), 0x0000FF, 0, "reloaded");
+    const Game_Picture* p = Picture_Find(2);
+    EXPECT_EQ(p->filters.size(), 1u);
+    EXPECT_NE(p->workScreen, -1);
+    ExpectNear(DrawnAt(2, 1, 1), 0xFFFF00, 0, "reloaded and inverted");
+    // A file that is gone leaves the picture showing nothing.
+    fs::remove(root_ / "a.png");
+    Picture_ReloadImageFile("a.png");
+    TakeReport();
+    EXPECT_EQ(DrawnAt(1, 1, 1), 0x000000u);
+}
+
+}  // namespace
