@@ -426,6 +426,28 @@ TEST_F(PictureSaveTest, AListBeyondTheInt16CountKeepsItsFirstPicturesWithAReport
     EXPECT_EQ(read.pictures.back().number, 32766);
 }
 
+TEST_F(PictureSaveTest, AnOverlongTextIsShortenedWithAReportAndTheRecordStaysWhole) {
+    Game_PictureList list;
+    list.pictures.resize(2);
+    list.pictures[0].number = 1;
+    list.pictures[0].isText = 1;
+    list.pictures[0].text.sourceText = std::string(40000, 'w');
+    list.pictures[1].number = 2;
+    list.pictures[1].source = "after.png";
+    const auto image = WrittenList(list);
+    EXPECT_NE(g_System.errorText.find("picture 1"), std::string::npos) << g_System.errorText;
+    // The stored length is the int16 maximum: 32,766 bytes and the zero.
+    EXPECT_EQ(image[2 + 10], 0xFF);
+    EXPECT_EQ(image[2 + 11], 0x7F);
+    Game_PictureList read;
+    Save_BeginRead(image);
+    ASSERT_TRUE(read.ReadSave(false));
+    EXPECT_EQ(g_SaveOverrun, 0);
+    ASSERT_EQ(read.pictures.size(), 2u);
+    EXPECT_EQ(read.pictures[0].text.sourceText, std::string(32766, 'w'));
+    EXPECT_EQ(read.pictures[1].source, "after.png");
+}
+
 TEST_F(PictureSaveTest, DamagedImagesAreReadWithinTheirBytes) {
     // Bytes changed at random in valid images of both sections: whatever they
     // now say, the readers stay inside the image and size nothing beyond it.
