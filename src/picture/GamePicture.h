@@ -111,6 +111,15 @@ public:
     // loop offsets, text origin); the property queries use it so.
     void Draw(int render);
 
+    // --- the save section (PictureSave.cpp) ---
+    // Appends the picture's record to the save stream. Always true.
+    bool WriteSave();
+    // Reads one record. rebuild (the live game): the image, cells and text
+    // measures are made again; otherwise only the members are filled (a save
+    // snapshot), and nothing outside the picture is touched. False when the
+    // record runs past the image (g_SaveOverrun set).
+    bool ReadSave(bool rebuild);
+
     // The value a transition shows now, by the interpolation rule.
     double ShownX() const;
     double ShownY() const;
@@ -229,6 +238,15 @@ public:
     void RebuildIndex();
     // withImages also empties the picture image cache and deletes its handles.
     void Clear(bool withImages);
+    // The save section: an int16 count and the records of that many pictures
+    // from the start of the list (at most 32,767; a longer list is cut with a
+    // report, so the count always matches the records).
+    bool WriteSave();
+    // Reads the section into this list: the list takes the stored count, every
+    // record is read, then removed pictures are taken out. False on a count
+    // that overruns or that no writer makes (negative, more records than bytes
+    // left): the overrun flag is set and the list is left as it was.
+    bool ReadSave(bool rebuild);
 };
 
 extern Game_PictureList g_Pictures;

@@ -58,6 +58,15 @@ public:
     // draw target when none exists yet, or when asked for and not yet taken in
     // this frame. 1 when a capture was taken now, else 0.
     int CaptureScreen(int kind);
+    // The save section: every field at the current stream position. Always
+    // true. Music played by file name is kept as number -3 with its file.
+    bool WriteSave();
+    // Reads the section into this screen state (a save snapshot's): fields the
+    // file's version lacks keep their values, the frame-skip fields are
+    // skipped. The mouse cursor setting reaches the kit at once and a saved
+    // interface language sets g_EnglishUi. False at the first field that runs
+    // past the image (g_SaveOverrun set); fields read before keep their values.
+    bool ReadSave();
 
     float frameSkipFactor = 1.0f;  // 1.0, 0.5, 0.25 for frame-skip level 0, 1, 2
     Game_Interpreter interpreter;  // the main interpreter (not saved); sv 13
