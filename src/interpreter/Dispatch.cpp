@@ -2,6 +2,7 @@
 #include "interpreter/CmdBranch.h"
 #include "interpreter/CmdDatabase.h"
 #include "interpreter/CmdMapParty.h"
+#include "interpreter/CmdScreen.h"
 #include "interpreter/CmdEventControl.h"
 #include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdMessage.h"
@@ -72,6 +73,8 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterHttpCommands();
     Interp_RegisterVariablePlusCommand();
     Interp_RegisterStringCommand();
+    Interp_RegisterScreenCommands();
+    Interp_RegisterTransferSoundCommands();
 }
 
 bool Game_Interpreter::ExecuteCommands() {
