@@ -181,7 +181,8 @@ void Cmd_PictureWatchTrace(int32_t first, int32_t last, const char* word, int32_
     if (delay >= 1) label += Fmt_Format("(%s%d)", Msg_Translate("D"), delay);
     const std::string origin = Err_Origin(g_RunningEventId, g_RunningCommonEventId, g_RunningLine);
     for (auto it = g_PictureWatchList.lower_bound(first); it != g_PictureWatchList.end() && it->first <= last; ++it) {
-        g_DebugText += DebugText_FromUtf8(Fmt_Format(Msg_Translate("# PictureWatch=> %d <%s>"), it->first, label.c_str()));
+        const std::string line = Fmt_Format(Msg_Translate("# PictureWatch=> %d <%s>"), it->first, label.c_str());
+        g_DebugText += DebugText_FromUtf8(line);
         g_DebugText += "\r\n    ";
         g_DebugText += DebugText_FromUtf8(origin);
         g_DebugText += "\r\n";

@@ -202,7 +202,9 @@ void CharacterEffect(int who, const Cmd_CharacterEffect& e) {
 void StartMapZoom(int32_t frames, int32_t x, int32_t y, int32_t percent) {
     Game_Map& m = g_Map;
     const int64_t left = m.zoomFramesLeft, total = std::max(1, m.zoomFrames);
-    auto reached = [&](int64_t target, int64_t start) { return Map_ClampInt(target - (target - start) * left / total); };
+    auto reached = [&](int64_t target, int64_t start) {
+        return Map_ClampInt(target - (target - start) * left / total);
+    };
     m.zoomStartPercent = reached(m.zoomPercent, m.zoomStartPercent);
     if (m.zoomStartPercent == 100) {
         m.zoomStartCenterX = x;
