@@ -1,6 +1,8 @@
 #include "interpreter/CmdKeyInput.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
@@ -179,6 +181,84 @@ bool InputKey(Game_Interpreter& in) {
     return true;
 }
 
+// The basic buttons of commands 125 and 126 by bit, in the order of the
+// simulated and enabled buttons (0x08 is not used).
+struct ButtonBit {
+    int32_t bit;
+    int index;
+};
+constexpr ButtonBit BUTTON_BITS[] = {{0x01, INPUT_CONFIRM}, {0x02, INPUT_CANCEL}, {0x04, INPUT_SUB},
+                                     {0x10, INPUT_DOWN},    {0x20, INPUT_LEFT},   {0x40, INPUT_RIGHT},
+                                     {0x80, INPUT_UP}};
+
+// A keyboard code 100..355 as a keyboard index, clamped to 0..255.
+int KeyIndex(int32_t code) { return static_cast<int>(std::clamp<int64_t>(int64_t{code} - KEYCODE_BASE, 0, 255)); }
+
+// Command 125: presses seen by the next input poll, which merges and clears them.
+bool SimulateKeys(Game_Interpreter& in) {
+    const int32_t v = in.Arg(1);
+    Game_Input& input = g_Input;
+    switch (static_cast<uint32_t>(v) >> 28) {
+    case 0:
+        for (const ButtonBit& b : BUTTON_BITS)
+            if (v & b.bit) input.injectButtons[b.index] = 1;
+        break;
+    case 1: input.injectKeys[KeyIndex(in.ReadIntArg(in.Arg(2)))] = 1; break;
+    case 2:
+        if (v & 0x01) input.injectMouseButtons[INJECT_MOUSE_LEFT] = 1;
+        if (v & 0x02) input.injectMouseButtons[INJECT_MOUSE_RIGHT] = 1;
+        if (v & 0x04) input.injectMouseButtons[INJECT_MOUSE_MIDDLE] = 1;
+        if (v & 0x08) {
+            input.injectMouseX = in.ReadIntArg(in.Arg(2));
+            input.injectMouseY = in.ReadIntArg(in.Arg(3));
+        }
+        if (v & 0x10) {
+            input.injectWheelSet = 1;
+            input.injectWheel = in.ReadIntArg(in.Arg(2));
+        }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+// Command 126: switches buttons, keys and whole devices off and on.
+bool SetKeysEnabled(Game_Interpreter& in) {
+    const int32_t v = in.Arg(1);
+    Game_Input& input = g_Input;
+    switch (static_cast<uint32_t>(v) >> 28) {
+    case 0: {
+        const uint8_t e = (v & 0x200) ? 0 : 1;
+        const uint8_t h = (v & 0x300) ? 0 : 1;
+        for (const ButtonBit& b : BUTTON_BITS)
+            if (v & b.bit) {
+                input.inputEnabled[b.index] = e;
+                input.heroEnabled[b.index] = h;
+            }
+        break;
+    }
+    case 1: {
+        const uint8_t b = (v & 0x100) ? 0 : 1;
+        switch (v & 0xF) {
+        case 0:
+            if (in.Arg(2) == -1) std::fill(std::begin(input.keyEnabled), std::end(input.keyEnabled), b);
+            else input.keyEnabled[KeyIndex(in.ReadIntArg(in.Arg(2)))] = b;
+            break;
+        case 1: input.mouseEnabled = b; break;
+        case 2: input.padEnabled = b; break;
+        case 3:
+            std::fill(std::begin(input.keyEnabled), std::end(input.keyEnabled), b);
+            input.mouseEnabled = input.padEnabled = b;
+            break;
+        default: break;
+        }
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Interp_PollKeyInput(Game_Interpreter& in) {
@@ -212,4 +292,8 @@ void Interp_PollKeyInput(Game_Interpreter& in) {
     }
 }
 
-void Interp_RegisterKeyInputCommands() { Interp_RegisterCommand(123, InputKey, CMD_RESULT); }
+void Interp_RegisterKeyInputCommands() {
+    Interp_RegisterCommand(123, InputKey, CMD_RESULT);
+    Interp_RegisterCommand(125, SimulateKeys, CMD_NEXT);
+    Interp_RegisterCommand(126, SetKeysEnabled, CMD_NEXT);
+}

@@ -175,6 +175,21 @@ bool Cmd_ShowDebugText(Game_Interpreter& in) {
     return true;
 }
 
+void Cmd_PictureWatchTrace(int32_t first, int32_t last, const char* word, int32_t delay) {
+    if (!g_DebugWindowOpen || g_PictureWatchList.empty() || first > last) return;
+    std::string label = word;
+    if (delay >= 1) label += Fmt_Format("(%s%d)", Msg_Translate("D"), delay);
+    const std::string origin = Err_Origin(g_RunningEventId, g_RunningCommonEventId, g_RunningLine);
+    for (auto it = g_PictureWatchList.lower_bound(first); it != g_PictureWatchList.end() && it->first <= last; ++it) {
+        const std::string line = Fmt_Format(Msg_Translate("# PictureWatch=> %d <%s>"), it->first, label.c_str());
+        g_DebugText += DebugText_FromUtf8(line);
+        g_DebugText += "\r\n    ";
+        g_DebugText += DebugText_FromUtf8(origin);
+        g_DebugText += "\r\n";
+        g_DebugTextChanged = 1;
+    }
+}
+
 void Interp_RegisterMessageCommands() {
     Interp_RegisterCommand(101, Cmd_ShowMessage, CMD_RESULT);
     Interp_RegisterCommand(102, ShowChoicesInline, CMD_RESULT);

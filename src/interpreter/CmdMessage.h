@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <map>
+#include <string>
 
 class Game_Interpreter;
 struct EventCommand;
@@ -19,6 +21,12 @@ bool Cmd_ShowChoices(Game_Interpreter& interp, EventCommand command);
 // Command 106: message boxes, picture and value watches, and lines of the
 // debug text. Always true.
 bool Cmd_ShowDebugText(Game_Interpreter& interp);
+
+// The trace lines of the watched pictures numbered first..last while the
+// debug window is open; word is the translated "New", "Move", "Delete",
+// "Delay Reset" or "Effect",
+// the first three with "(D" delay ")" when delayed.
+void Cmd_PictureWatchTrace(int32_t first, int32_t last, const char* word, int32_t delay);
 
 // Registers commands 101, 102 and 106 with the dispatcher.
 void Interp_RegisterMessageCommands();

@@ -7,6 +7,30 @@
 
 struct MapData;
 
+// What a scroll back to the hero reads of the map: the hero's place in half
+// tiles, the map size in tiles, the loop flags and the display position in
+// quarter pixels.
+struct Cmd_ScrollView {
+    int32_t heroX = 0, heroY = 0;
+    int32_t mapWidth = 0, mapHeight = 0;
+    bool loopX = false, loopY = false;
+    int32_t displayX = 0, displayY = 0;
+};
+
+// One character effect of command 290 (kind 0..8, 50, 51) with its values as
+// the character keeps them: 0 flash (colour = packed, frames), 1 shake (x, y,
+// count in value1..3, frames = the half-swing period, at least 1), 2 and 3
+// blink (colour, frames = period), 4 opacity offset (value1 target, frames),
+// 5 fixed cell, 6 height, 8 walk in place (value1), 7 slide by (value1,
+// value2) pixels, 50 graphic (name), 51 overlay value1 (name).
+struct Cmd_CharacterEffect {
+    int kind = 0;
+    int32_t frames = 0;
+    int32_t colour = 0;
+    int32_t value1 = 0, value2 = 0, value3 = 0;
+    std::string name;
+};
+
 // Party-wide changes of command 270 that belong to the map's characters.
 enum Cmd_PartyAction {
     PARTY_MARK_FOLLOWERS,   // the followers' sprites load their graphics again
@@ -102,6 +126,56 @@ struct Cmd_Services {
     bool (*mapEventGraphic)(int32_t id, std::string* out) = nullptr;
     // Image file n (0..31) of the current map's tile set. Empty: false.
     bool (*tileFileName)(int32_t n, std::string* out) = nullptr;
+
+    // Map transfer, scroll and character effects (commands 130, 281, 290).
+    // Places a character (as above) at (x, y) in whole tiles, or half tiles
+    // when halfTiles. Empty: nothing.
+    void (*moveCharacter)(int who, int32_t x, int32_t y, bool halfTiles) = nullptr;
+    // The hero's direction (2, 4, 6, 8...). Empty: 2.
+    int (*heroDirection)() = nullptr;
+    // Starts a scroll of the view by dx, dy quarter pixels at a speed. Empty: nothing.
+    void (*startScroll)(int32_t dx, int32_t dy, int32_t speed) = nullptr;
+    // What a scroll back to the hero needs of the map. Empty: false (no scroll).
+    bool (*scrollView)(Cmd_ScrollView* out) = nullptr;
+    // One effect of command 290 on a character, its values already decoded:
+    // see Cmd_CharacterEffect. Empty: nothing.
+    void (*characterEffect)(int who, const Cmd_CharacterEffect& effect) = nullptr;
+    // The mask flag of a character. Empty: nothing.
+    void (*setCharacterMasked)(int who, int flag) = nullptr;
+    // A map zoom toward percent about (x, y) over frames, from what shows now.
+    // Empty: nothing.
+    void (*startMapZoom)(int32_t frames, int32_t x, int32_t y, int32_t percent) = nullptr;
+
+    // The sound manager (command 140). Kinds 0 BGM, 1 BGS, 2 SE. Empty: nothing;
+    // playFile then answers -2 (nothing to play).
+    void (*soundPlay)(int kind, int entry, int fade, int start, int channel) = nullptr;
+    int (*soundPlayFile)(int kind, int fade, int loopStart, int volume, int pitch, int start,
+                         const std::string& name) = nullptr;
+    void (*soundLoad)(int kind, int entry) = nullptr;
+    void (*soundRelease)(int kind, int entry) = nullptr;
+    void (*soundReleaseUnused)(bool all) = nullptr;
+
+    // Picture effects and screen masks (command 290). Empty: nothing.
+    // The effect of `kind` on every existing picture numbered first..last
+    // (first <= last); kinds 1001 and 1002 switch the pictures' mask on and off.
+    void (*pictureEffectRange)(int32_t first, int32_t last, int32_t kind, int32_t value1, int32_t value2,
+                               int32_t value3, int32_t frames) = nullptr;
+    // The mask screen exists: made, with a fill of 0 logged, when it did not.
+    void (*maskEnsureScreen)() = nullptr;
+    // Logs a mask command: kind -1 a fill of value, 1 a stamp.
+    void (*maskRecordCommand)(int32_t kind, int32_t x, int32_t y, int32_t value, const std::string& name) = nullptr;
+    // Stamps the mask image `name` at (x, y) with mode 0 or 1, centred when centre is 1.
+    void (*maskApplyCommand)(int32_t x, int32_t y, int32_t mode, int32_t centre, const std::string& name) = nullptr;
+    // Forgets the loaded mask images and empties the mask.
+    void (*maskClearAll)() = nullptr;
+    // Sets up the next transition: image -1 a plain fade, 0 and up the
+    // system database's transition image; its length and whether scripts wait
+    // for it. Empty: the values are kept as they are.
+    void (*loadTransitionImage)(int32_t image, int32_t frames, bool hold) = nullptr;
+    // Whether the frame loop draws running transitions and ends them. Until it
+    // does, commands 161 and 162 and a transfer's fade are cuts: a transition
+    // marked running would never end and would hold the scripts for good.
+    bool transitionsDrawn = false;
 };
 
 extern Cmd_Services g_CmdServices;

@@ -2,6 +2,7 @@
 #include "interpreter/CmdBranch.h"
 #include "interpreter/CmdDatabase.h"
 #include "interpreter/CmdMapParty.h"
+#include "interpreter/CmdScreen.h"
 #include "interpreter/CmdEventControl.h"
 #include "interpreter/CmdExtended.h"
 #include "interpreter/CmdKeyInput.h"
@@ -74,6 +75,8 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterVariablePlusCommand();
     Interp_RegisterStringCommand();
     Interp_RegisterExtendedCommand();
+    Interp_RegisterScreenCommands();
+    Interp_RegisterTransferSoundCommands();
 }
 
 bool Game_Interpreter::ExecuteCommands() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "catalog/MessageCatalog.h"
+#include "interpreter/CmdScreen.h"
+#include "interpreter/CmdServices.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameInterpreter.h"
@@ -197,6 +199,10 @@ bool TransitionImage(Game_Interpreter& in) {
     g_Screen.transitionImage = image;
     g_Screen.transitionFrames = time;
     g_Screen.transitionHold = hold;
+    if (g_CmdServices.loadTransitionImage) {
+        g_CmdServices.loadTransitionImage(image, time, hold != 0);
+        return true;
+    }
     g_System.nextTransitionImage = image;
     g_System.transitionTime = time;
     g_System.transitionHoldsEvents = hold;
@@ -205,9 +211,12 @@ bool TransitionImage(Game_Interpreter& in) {
 
 bool PrepareTransition(Game_Interpreter&) {
     if (g_System.messageWindowShown || g_System.transitionRunning) return false;
-    // A prepared transition holds the drawing until command 162 runs it, and
-    // transitions are not built yet: setting the flag would freeze the screen
-    // for good, so the game goes on drawing and the transition is a cut.
+    // A prepared transition holds the drawing until command 162 runs it: while
+    // nothing draws transitions, setting the flag would freeze the screen for
+    // good, so the game goes on drawing and the transition is a cut.
+    if (!g_CmdServices.transitionsDrawn) return true;
+    g_System.transitionPrepared = 1;
+    Cmd_CaptureTransitionScreen();
     return true;
 }
 

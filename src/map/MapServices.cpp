@@ -8,6 +8,7 @@
 #include "interpreter/VarServices.h"
 #include "map/GameMap.h"
 #include "map/MapVarPlus.h"
+#include "map/MapUnits.h"
 #include "map/MoveRoutes.h"
 #include "map/TileMap.h"
 #include "picture/GameScreen.h"
@@ -148,6 +149,89 @@ void PartyAction(int action) {
     }
 }
 
+// Command 290's effects on one character, its values already decoded.
+void CharacterEffect(int who, const Cmd_CharacterEffect& e) {
+    Game_Character* c = InterpCharacter(who);
+    if (!c) return;
+    switch (e.kind) {
+    case 0:
+        c->flashColour = e.colour;
+        c->flashTotal = c->flashFrames = e.frames;
+        break;
+    case 1:
+        c->shakeX = e.value1;
+        c->shakeY = e.value2;
+        c->shakeCount = e.value3;
+        c->shakeHalf = e.frames;
+        c->shakePhase = static_cast<int32_t>(std::min<int64_t>(int64_t{2} * e.frames, INT32_MAX));
+        break;
+    case 2:
+    case 3:
+        c->blinkColour = e.colour;
+        c->blinkPeriod = e.frames;
+        c->blinkPhase = 0;
+        c->blinkKind = e.kind - 2;
+        break;
+    case 4: {
+        // The new offset starts from the one reached now.
+        const int64_t target = c->fadeTarget, start = c->fadeStart;
+        const int64_t now = target - (target - start) * c->fadeFrames / std::max(1, c->fadeTotal);
+        c->fadeStart = Map_ClampInt(now);
+        c->fadeTarget = e.value1;
+        c->fadeFrames = c->fadeTotal = e.frames;
+        break;
+    }
+    case 5: c->patternOverride = e.value1; break;
+    case 6: c->height = e.value1; break;
+    case 7: c->SlideByPixels(e.value1, e.value2); break;
+    case 8: c->animateWhenStill = e.value1; break;
+    case 50:
+        c->SetGraphic(e.name);
+        g_System.spritesChanged = 1;
+        break;
+    case 51:
+        c->SetOverlayGraphic(e.value1, e.name);
+        g_System.spritesChanged = 1;
+        break;
+    default: break;
+    }
+}
+
+// A map zoom from the zoom and position reached now; from the normal zoom the
+// position jumps to the new one.
+void StartMapZoom(int32_t frames, int32_t x, int32_t y, int32_t percent) {
+    Game_Map& m = g_Map;
+    const int64_t left = m.zoomFramesLeft, total = std::max(1, m.zoomFrames);
+    auto reached = [&](int64_t target, int64_t start) {
+        return Map_ClampInt(target - (target - start) * left / total);
+    };
+    m.zoomStartPercent = reached(m.zoomPercent, m.zoomStartPercent);
+    if (m.zoomStartPercent == 100) {
+        m.zoomStartCenterX = x;
+        m.zoomStartCenterY = y;
+    } else {
+        m.zoomStartCenterX = reached(m.zoomCenterX, m.zoomStartCenterX);
+        m.zoomStartCenterY = reached(m.zoomCenterY, m.zoomStartCenterY);
+    }
+    m.zoomCenterX = x;
+    m.zoomCenterY = y;
+    m.zoomPercent = percent;
+    m.zoomFrames = m.zoomFramesLeft = frames;
+}
+
+bool ScrollView(Cmd_ScrollView* out) {
+    if (g_Map.mapId < 0) return false;
+    out->heroX = g_Player.x;
+    out->heroY = g_Player.y;
+    out->mapWidth = g_Map.GetWidth();
+    out->mapHeight = g_Map.GetHeight();
+    out->loopX = g_Map.loopX != 0;
+    out->loopY = g_Map.loopY != 0;
+    out->displayX = g_Map.displayX;
+    out->displayY = g_Map.displayY;
+    return true;
+}
+
 // The slot takes fn when on, else is emptied.
 template <class F>
 void Put(F& slot, std::type_identity_t<F> fn, bool on) {
@@ -235,6 +319,17 @@ void SetEntries(bool on) {
     Put(cmd.mapEventName, Map_EventName, on);
     Put(cmd.mapEventGraphic, Map_EventGraphic, on);
     Put(cmd.tileFileName, Map_TileFileName, on);
+    Put(cmd.moveCharacter, [](int who, int32_t x, int32_t y, bool halfTiles) {
+        if (Game_Character* c = InterpCharacter(who)) c->MoveTo(x, y, halfTiles ? 1 : 0);
+    }, on);
+    Put(cmd.heroDirection, [] { return static_cast<int>(g_Player.direction); }, on);
+    Put(cmd.startScroll, [](int32_t dx, int32_t dy, int32_t speed) { g_Map.StartScroll(dx, dy, speed); }, on);
+    Put(cmd.scrollView, ScrollView, on);
+    Put(cmd.characterEffect, CharacterEffect, on);
+    Put(cmd.setCharacterMasked, [](int who, int flag) {
+        if (Game_Character* c = InterpCharacter(who)) c->masked = static_cast<uint8_t>(flag);
+    }, on);
+    Put(cmd.startMapZoom, StartMapZoom, on);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // arguments the command line does not hold read as 0.
 #include <algorithm>
 
+#include "catalog/MessageCatalog.h"
 #include "gamedata/EventCommand.h"
+#include "interpreter/CmdMessage.h"
 #include "interpreter/CmdServices.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
@@ -55,31 +57,39 @@ bool OperatePicture(Game_Interpreter& in) {
     const bool corners = (flags & 0x4000000) != 0;
     const bool piecesTiled = (flags & 0x8000000) != 0;
 
+    // The other end of a range sits where each operation keeps it.
     int32_t first = R(2);
     int32_t last = first;
-    if (isRange && count > 15) last = R(15);
-    if (last < first) std::swap(first, last);
-    const int32_t frames = R(3);
-    int32_t tone = count > 13 ? in.Arg(13) : 0x646464;
-    if (tone & 0x2000000) {
-        const int32_t r = std::clamp(R(16), 0, 200), g = std::clamp(R(17), 0, 200), b = std::clamp(R(18), 0, 200);
-        tone = (tone & PICTURE_KEEP_TONE_BIT) | (r << 16) | (g << 8) | b;
+    if (isRange) {
+        const size_t endArg = operation == OP_CANCEL ? 3 : operation == OP_ERASE ? 6 : 15;
+        if (count > endArg) last = R(endArg);
     }
-    const int32_t delay = count > 14 ? R(14) : 0;
+    if (last < first) std::swap(first, last);
 
     if (operation == OP_CANCEL) {
+        Cmd_PictureWatchTrace(first, last, Msg_Translate("Delay Reset"), 0);
         ForExisting(first, last, [](Game_Picture& p) {
             p.queuedArgs.clear();
             p.queuedTexts.clear();
         });
         return true;
     }
+    const int32_t frames = R(3);
     if (operation == OP_ERASE) {
+        const int32_t delay = count > 4 ? R(4) : 0;
+        Cmd_PictureWatchTrace(first, last, Msg_Translate("Delete"), delay);
         // An erase keeps the picture's tone while it fades.
         ForExisting(first, last, [&](Game_Picture& p) { p.Erase(frames, delay, PICTURE_KEEP_TONE_BIT); });
         return true;
     }
     if (operation != OP_SHOW && operation != OP_MOVE) return true;
+    int32_t tone = count > 13 ? in.Arg(13) : 0x646464;
+    if (tone & 0x2000000) {
+        const int32_t r = std::clamp(R(16), 0, 200), g = std::clamp(R(17), 0, 200), b = std::clamp(R(18), 0, 200);
+        tone = (tone & PICTURE_KEEP_TONE_BIT) | (r << 16) | (g << 8) | b;
+    }
+    const int32_t delay = count > 14 ? R(14) : 0;
+    Cmd_PictureWatchTrace(first, last, operation == OP_SHOW ? Msg_Translate("New") : Msg_Translate("Move"), delay);
     if (operation == OP_SHOW && sourceKind > 4) return true;
 
     const int32_t columns = R(4), rows = R(5), pattern = R(6), opacity = R(7), x = R(8), y = R(9);

@@ -15,6 +15,7 @@
 #include "interpreter/VarServices.h"
 #include "map/MapServices.h"
 #include "picture/GamePicture.h"
+#include "picture/GameScreen.h"
 #include "picture/GraphicLoad.h"
 #include "picture/PictureCommand.h"
 #include "picture/PictureEffects.h"
@@ -22,7 +23,10 @@
 #include "platform/audio/KitSound.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
+#include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "sound/MidiBridge.h"
+#include "sound/SoundManager.h"
 #include "text/EncodedText.h"
 #include "text/TextServices.h"
 
@@ -71,6 +75,45 @@ bool ScriptPictureText(int32_t number, std::string* out) {
 
 // The picture text code shows "<<NotFound>>" for a missing picture.
 std::string TextPictureText(int number) { return Picture_GetText(number); }
+// The music items of the variable operation+: 1, 2 the BGM and BGS list
+// entries (-1 none or by file), 3, 4 their play positions, 5, 6 their lengths
+// in milliseconds (0 while none plays).
+int32_t SoundInfo(int item) {
+    const Game_SoundManager& m = g_SoundManager;
+    auto low32 = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+    switch (item) {
+    case 1:
+    case 2: {
+        const int32_t entry = item == 1 ? g_Screen.bgmNumber : g_Screen.bgsNumber;
+        return entry < g_System.fixedSoundCount[item - 1] ? entry : -1;
+    }
+    case 3:
+        if (m.bgmIsMidi) return Midi_GetPosition();
+        return m.bgmHandle == 0 ? 0 : low32(KitSound_GetPositionTime(m.bgmHandle));
+    case 4: return m.bgsHandle == 0 ? 0 : low32(KitSound_GetPositionTime(m.bgsHandle));
+    case 5:
+        if (m.bgmIsMidi) return Midi_GetLength(m.midiListId);
+        return m.bgmHandle == 0 ? 0 : low32(KitSound_GetLengthTime(m.bgmHandle));
+    case 6: return m.bgsHandle == 0 ? 0 : low32(KitSound_GetLengthTime(m.bgsHandle));
+    default: return 0;
+    }
+}
+
+// The sound manager as command 140 reaches it.
+void LinkSoundCommands() {
+    Cmd_Services& c = g_CmdServices;
+    c.soundInfo = SoundInfo;
+    c.soundPlay = [](int kind, int entry, int fade, int start, int channel) {
+        g_SoundManager.Play(kind, entry, fade, start, channel);
+    };
+    c.soundPlayFile = [](int kind, int fade, int loopStart, int volume, int pitch, int start,
+                         const std::string& name) {
+        return g_SoundManager.PlayFile(kind, fade, loopStart, volume, pitch, start, name);
+    };
+    c.soundLoad = [](int kind, int entry) { g_SoundManager.LoadFromDB(kind, entry); };
+    c.soundRelease = [](int kind, int entry) { g_SoundManager.ReleaseEntry(kind, entry); };
+    c.soundReleaseUnused = [](bool all) { g_SoundManager.ReleaseUnused(all); };
+}
 
 }  // namespace
 
@@ -83,11 +126,13 @@ void Shell_LinkServices() {
     g_CmdServices.copyToClipboard = ScriptClipboard;
     g_CmdServices.messageToClipboard = MessagesToClipboard;
     g_CmdServices.soundFileLength = ScriptSoundLength;
+    LinkSoundCommands();
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
     g_CmdServices.pictureProperty = Picture_Property;
     g_CmdServices.pictureText = ScriptPictureText;
     g_TextServices.pictureText = TextPictureText;
+    g_CmdServices.pictureEffectRange = Picture_EffectRange;
     Map_LinkServices();
     Picture_RegisterCommands();
 }

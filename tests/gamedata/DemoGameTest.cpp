@@ -146,7 +146,7 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(map.header.width, DEMO_MAP_WIDTH);
     ASSERT_EQ(map.header.height, DEMO_MAP_HEIGHT);
-    ASSERT_EQ(map.events.size(), 5u);
+    ASSERT_EQ(map.events.size(), 6u);
 
     const int elder = map.FindEventIndex(DEMO_EVENT_ELDER);
     ASSERT_GE(elder, 0);
@@ -199,6 +199,33 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
         EXPECT_EQ(FlagsAt(map, set, x, 0) & 0x0F, 0x0F);
         EXPECT_EQ(FlagsAt(map, set, x, DEMO_MAP_HEIGHT - 1) & 0x0F, 0x0F);
     }
+}
+
+TEST_F(DemoGameTest, TheWestHouseDoorLeadsIntoTheHouseMapAndBackOut) {
+    MapData village, house;
+    ASSERT_TRUE(village.Load(DEMO_MAP_FILE));
+    ASSERT_TRUE(house.Load(DEMO_HOUSE_MAP_FILE));
+    EXPECT_TRUE(boxes.empty());
+    const int door = village.FindEventIndex(DEMO_EVENT_DOOR);
+    ASSERT_GE(door, 0);
+    const MapEventData& in = village.events[static_cast<size_t>(door)];
+    EXPECT_EQ(std::make_pair(in.x, in.y), std::make_pair(DEMO_DOOR_X, DEMO_DOOR_Y));
+    ASSERT_EQ(in.pages.size(), 1u);
+    EXPECT_EQ(in.pages[0].startKind, 3);  // walking against it
+    // A sound, the screen darkens, the transfer, the light comes back.
+    EXPECT_EQ(Codes(in.pages[0].commands), (std::vector<int32_t>{140, 151, 180, 130, 151, -1}));
+    const EventCommand& transfer = in.pages[0].commands[3];
+    EXPECT_EQ(transfer.intArgs, (std::vector<int32_t>{130, -1, DEMO_HOUSE_DOOR_X, DEMO_HOUSE_HEIGHT - 2,
+                                                      DEMO_HOUSE_MAP, 0}));
+
+    ASSERT_EQ(house.header.width, DEMO_HOUSE_WIDTH);
+    ASSERT_EQ(house.header.height, DEMO_HOUSE_HEIGHT);
+    ASSERT_EQ(house.events.size(), 1u);
+    const MapEventData& out = house.events[0];
+    EXPECT_EQ(std::make_pair(out.x, out.y), std::make_pair(DEMO_HOUSE_DOOR_X, DEMO_HOUSE_HEIGHT - 1));
+    const std::vector<EventCommand>& back = out.pages.at(0).commands;
+    EXPECT_EQ(Codes(back), (std::vector<int32_t>{140, 130, 151, 180, 101, -1}));
+    EXPECT_EQ(back[1].intArgs, (std::vector<int32_t>{130, -1, DEMO_DOOR_X, DEMO_DOOR_Y + 1, 0, 1 << 4}));
 }
 
 TEST_F(DemoGameTest, EveryImageTheGameNamesIsWritten) {

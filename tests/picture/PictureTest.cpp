@@ -7,6 +7,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "gamedata/DataFolders.h"
+#include "interpreter/CmdMessage.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
@@ -17,6 +18,7 @@
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
+#include "shell/DebugText.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 
@@ -493,11 +495,44 @@ TEST_F(PictureTest, EventCommandShowsRangesAndErases) {
     run({150, 2 << 4, 5, 0, 1, 1, 1, 255, 0, 0, 100, 0}, {""});
     EXPECT_EQ(Picture_Find(5)->isText, 1);
     EXPECT_EQ(Picture_Find(5)->targetTone[0], 0);
-    // Erase 10..11 at once: both go at the next update, 12 stays.
-    run({150, 2 | 0x1000000, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kNeutralTone, 0, 11}, {});
+    // Erase 11..10 at once (the range end is argument 6): both go at the next
+    // update, 12 stays.
+    run({150, 2 | 0x1000000, 11, 0, 0, 0, 10}, {});
     Picture_UpdateAll();
     EXPECT_EQ(Numbers(), (std::vector<int32_t>{5, 12}));
     EXPECT_EQ(TakeReport(), "");
+}
+
+TEST_F(PictureTest, EventCommandErasesWithDelayCancelsByRangeAndTracesWatches) {
+    WriteImage("g.png", 20, 10);
+    Picture_RegisterCommands();
+    const InterpCommandEntry entry = Interp_GetCommand(150);
+    Game_Interpreter in;
+    auto run = [&](std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+        EventCommand cmd;
+        cmd.intArgs = std::move(args);
+        cmd.stringArgs = std::move(strings);
+        in.currentCommand = &cmd;
+        entry.fn(in);
+        in.currentCommand = nullptr;
+    };
+    g_DebugWindowOpen = 1;
+    g_PictureWatchList = {{3, 1}};
+    g_DebugText.clear();
+    run({150, 0x1000000, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTone, 0, 4}, {"g.png"});
+    // Erase 1..4 after a delay of 5 updates (argument 4), then cancel the
+    // delayed commands of 3..4 only (the range end of a cancel is argument 3).
+    run({150, 2 | 0x1000000, 1, 0, 5, 0, 4});
+    run({150, 3 | 0x1000000, 4, 3});
+    for (int k = 0; k < 8; ++k) Picture_UpdateAll();
+    EXPECT_EQ(Numbers(), (std::vector<int32_t>{3, 4}));
+    const std::string text = g_DebugText;
+    EXPECT_NE(text.find("# PictureWatch=> 3 <New>"), std::string::npos) << text;
+    EXPECT_NE(text.find("# PictureWatch=> 3 <Delete(D5)>"), std::string::npos) << text;
+    EXPECT_NE(text.find("# PictureWatch=> 3 <Reset Delay>"), std::string::npos) << text;
+    g_PictureWatchList.clear();
+    g_DebugWindowOpen = 0;
+    g_DebugText.clear();
 }
 
 }  // namespace

@@ -61,10 +61,14 @@ void AddType(DataBase& db, const std::string& name, const std::string& kinds, in
 DataBase SystemDatabase() {
     DataBase db = Writer_EmptyDatabase(DB_KIND_SYSTEM);
     // 0: maps (file, music, background sound, loop, panorama).
-    AddType(db, "Maps", "SNNNN", 1, {"Vorn Village"});
+    AddType(db, "Maps", "SNNNN", 2, {"Vorn Village", "The West House"});
     db.DB_WriteString(0, 0, 0, DEMO_MAP_FILE);
     for (int item : {2, 4}) db.DB_WriteInt(0, 0, item, -1);
     db.DB_WriteInt(0, 0, 1, 0);  // the village air
+    db.DB_WriteString(0, DEMO_HOUSE_MAP, 0, DEMO_HOUSE_MAP_FILE);
+    db.DB_WriteInt(0, DEMO_HOUSE_MAP, 1, -2);  // the music plays on indoors
+    db.DB_WriteInt(0, DEMO_HOUSE_MAP, 2, -1);
+    db.DB_WriteInt(0, DEMO_HOUSE_MAP, 4, -1);
     // 1..3: the sound lists (file, volume %, pitch %, loop start ms).
     AddType(db, "BGM", "SNNN", 1, {"Village air"});
     db.DB_WriteString(1, 0, 0, DEMO_MUSIC_FILE);
@@ -184,5 +188,7 @@ bool Demo_WriteGame(const std::string& folder, std::string* error) {
         return Fail(error, basic + "TileSetData.dat");
     const std::string map = FullPath(folder, DEMO_MAP_FILE);
     if (!Writer_WriteFile(map, Writer_MapFile(Demo_Map()))) return Fail(error, map);
+    const std::string house = FullPath(folder, DEMO_HOUSE_MAP_FILE);
+    if (!Writer_WriteFile(house, Writer_MapFile(Demo_HouseMap()))) return Fail(error, house);
     return Demo_WriteImages(folder, error) && Demo_WriteSounds(folder, error);
 }

@@ -20,6 +20,7 @@ inline constexpr const char* DEMO_TITLE_IMAGE = "Picture/Title.png";
 inline constexpr const char* DEMO_WINDOW_SKIN_IMAGE = "SystemFile/WindowSkin.png";
 inline constexpr const char* DEMO_CHOICE_CURSOR_IMAGE = "SystemFile/ChoiceCursor.png";
 inline constexpr const char* DEMO_MAP_FILE = "MapData/Village.mps";
+inline constexpr const char* DEMO_HOUSE_MAP_FILE = "MapData/House.mps";
 // Sounds made in code: the map's music and the choice window's effects (rows
 // 0, 1 and 2 of the sound-effect list: confirm, cursor, cancel).
 inline constexpr const char* DEMO_MUSIC_FILE = "BGM/VillageAir.ogg";
@@ -43,6 +44,17 @@ inline constexpr int DEMO_EVENT_ELDER = 1;   // asks the question
 inline constexpr int DEMO_EVENT_FLORA = 2;   // colours and icons
 inline constexpr int DEMO_EVENT_GUARD = 3;
 inline constexpr int DEMO_EVENT_SIGN = 4;
+inline constexpr int DEMO_EVENT_DOOR = 5;    // the door of the west house: into the house
+
+// The house (map 1) behind the west house's door, DEMO_DOOR_X, DEMO_DOOR_Y on
+// the village map; stepping against the door fades into the house, and its
+// own door leads back out at dusk.
+inline constexpr int DEMO_HOUSE_MAP = 1;
+inline constexpr int DEMO_DOOR_X = 4;
+inline constexpr int DEMO_DOOR_Y = 4;
+inline constexpr int DEMO_HOUSE_WIDTH = 20;
+inline constexpr int DEMO_HOUSE_HEIGHT = 15;
+inline constexpr int DEMO_HOUSE_DOOR_X = 9;   // in the bottom wall
 
 // The elder stands DEMO_ELDER_X, DEMO_ELDER_Y; the hero reaches him by walking up
 // from the start (he stands straight above it).
@@ -63,6 +75,7 @@ inline constexpr int DEMO_COIN_VARIABLE = 2000003;
 // The pieces, for the generator and for tests that want them without files.
 std::vector<TileSetData> Demo_TileSets();
 MapData Demo_Map();
+MapData Demo_HouseMap();
 std::vector<CommonEventData> Demo_CommonEvents();
 
 // The music as interleaved stereo samples at 44.1 kHz, one loop long.

@@ -270,7 +270,86 @@ MapEventData SignEvent() {
     return Event(DEMO_EVENT_SIGN, "Sign", 11, 14, {page});
 }
 
+// An invisible event on a door tile, started when the hero walks against it.
+EventPageData DoorPage(std::vector<EventCommand> commands) {
+    EventPageData page;
+    page.startKind = 3;  // the hero touches it
+    page.commands = std::move(commands);
+    return page;
+}
+
+MapEventData VillageDoorEvent() {
+    // Into the house: the screen darkens, the party moves, the light comes back.
+    return Event(DEMO_EVENT_DOOR, "House door", DEMO_DOOR_X, DEMO_DOOR_Y,
+                 {DoorPage(Script()
+                               .PlaySE(1)
+                               .Tint(0, 0, 0, 15)
+                               .Wait(15)
+                               .Transfer(DEMO_HOUSE_MAP, DEMO_HOUSE_DOOR_X, DEMO_HOUSE_HEIGHT - 2)
+                               .Tint(100, 100, 100, 15)
+                               .Close())});
+}
+
+MapEventData HouseDoorEvent() {
+    // Back out, the indoor view fading into the village, where dusk has come.
+    return Event(0, "Way out", DEMO_HOUSE_DOOR_X, DEMO_HOUSE_HEIGHT - 1,
+                 {DoorPage(Script()
+                               .PlaySE(1)
+                               .Transfer(0, DEMO_DOOR_X, DEMO_DOOR_Y + 1, 1)
+                               .Tint(100, 72, 52, 90)
+                               .Wait(90)
+                               .Message("\\E\\c[1]Dusk\\c[0] falls over Vorn Village. \\i[4]")
+                               .Close())});
+}
+
+// The house: stone floor, walls all round with windows in the back wall,
+// flower pots, and the door in the front wall.
+//   w wall  W window wall  D door  . floor  P flower pot
+constexpr std::array<const char*, DEMO_HOUSE_HEIGHT> kHousePlan = {
+    "wwwwwwwwwwwwwwwwwwww",
+    "wwWwwwWwwwwwwWwwwWww",
+    "w.P..............P.w",
+    "w..................w",
+    "w..................w",
+    "w......P....P......w",
+    "w..................w",
+    "w..................w",
+    "w..................w",
+    "w......P....P......w",
+    "w..................w",
+    "w..................w",
+    "w.P..............P.w",
+    "w..................w",
+    "wwwwwwwwwDwwwwwwwwww",
+};
+
 }  // namespace
+
+MapData Demo_HouseMap() {
+    MapData map;
+    map.header.name = "The West House";
+    map.header.tileSet = 0;
+    map.header.width = DEMO_HOUSE_WIDTH;
+    map.header.height = DEMO_HOUSE_HEIGHT;
+    map.InitLayers();
+    for (int y = 0; y < DEMO_HOUSE_HEIGHT; ++y) {
+        for (int x = 0; x < DEMO_HOUSE_WIDTH; ++x) {
+            int32_t t = MAP_EMPTY_CELL;
+            switch (kHousePlan[static_cast<size_t>(y)][x]) {
+            case 'w': t = WALL; break;
+            case 'W': t = WALL_WINDOW; break;
+            case 'D': t = DOOR; break;
+            case 'P': t = FLOWER_POT; break;
+            default: break;
+            }
+            map.layers[0][x][y] = STONE;
+            map.layers[1][x][y] = t;
+        }
+    }
+    map.events = {HouseDoorEvent()};
+    map.header.eventCount = static_cast<int32_t>(map.events.size());
+    return map;
+}
 
 MapData Demo_Map() {
     MapData map;
@@ -279,7 +358,7 @@ MapData Demo_Map() {
     map.header.width = DEMO_MAP_WIDTH;
     map.header.height = DEMO_MAP_HEIGHT;
     FillLayers(map);
-    map.events = {PartyEvent(), ElderEvent(), FloraEvent(), GuardEvent(), SignEvent()};
+    map.events = {PartyEvent(), ElderEvent(), FloraEvent(), GuardEvent(), SignEvent(), VillageDoorEvent()};
     map.header.eventCount = static_cast<int32_t>(map.events.size());
     return map;
 }

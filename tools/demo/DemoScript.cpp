@@ -48,8 +48,24 @@ Script& Script::MovePicture(int32_t number, int32_t x, int32_t y, int32_t frames
 }
 
 Script& Script::ErasePictures(int32_t first, int32_t last, int32_t frames) {
-    return Add({CMD_PICTURE, PICTURE_ERASE | PICTURE_RANGE, first, frames, 0, 0, 0, 0, 0, 0, 0, 0, 0, NEUTRAL_TONE,
-                0, last});
+    // An erase keeps its delay in argument 4 and the range end in argument 6.
+    return Add({CMD_PICTURE, PICTURE_ERASE | PICTURE_RANGE, first, frames, 0, 0, last});
+}
+
+Script& Script::Tint(int red, int green, int blue, int32_t frames) {
+    return Add({CMD_SCREEN_TONE, (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16), frames});
+}
+
+Script& Script::Wait(int32_t frames) { return Add({CMD_WAIT, frames}); }
+
+Script& Script::Transfer(int32_t map, int32_t x, int32_t y, int transition) {
+    constexpr int32_t HERO = -1;
+    return Add({CMD_MOVE_LOCATION, HERO, x, y, map, (transition & 0xF) << 4});
+}
+
+Script& Script::PlaySE(int entry) {
+    constexpr int32_t SOUND_EFFECT = 2 << 4;
+    return Add({CMD_SOUND, SOUND_EFFECT | ((entry & 0xFFFF) << 8), 0});
 }
 
 Script& Script::PictureEffect(int32_t first, int32_t last, int32_t kind, int32_t v1, int32_t v2, int32_t v3,

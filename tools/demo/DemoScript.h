@@ -46,6 +46,16 @@ public:
     // One picture effect (kind 0..27) on the pictures first..last.
     Script& PictureEffect(int32_t first, int32_t last, int32_t kind, int32_t v1, int32_t v2, int32_t v3,
                           int32_t frames);
+    // Screen tone (151): red, green and blue in percent (100 normal, 0 black),
+    // reached over frames.
+    Script& Tint(int red, int green, int blue, int32_t frames);
+    // Wait (180) for frames.
+    Script& Wait(int32_t frames);
+    // Hero transfer (130) to map at (x, y) in tiles; transition 1 fades the
+    // screen as it was into the new one.
+    Script& Transfer(int32_t map, int32_t x, int32_t y, int transition = 0);
+    // Sound effect (140) of the system database's list.
+    Script& PlaySE(int entry);
     // Commands after this are one level deeper, until Out().
     Script& In();
     Script& Out();
@@ -69,6 +79,10 @@ inline constexpr int32_t CMD_SET_MAP_CHIPS = 242;
 inline constexpr int32_t CMD_DATABASE = 250;
 inline constexpr int32_t CMD_PICTURE = 150;
 inline constexpr int32_t CMD_EFFECT = 290;
+inline constexpr int32_t CMD_MOVE_LOCATION = 130;
+inline constexpr int32_t CMD_SOUND = 140;
+inline constexpr int32_t CMD_SCREEN_TONE = 151;
+inline constexpr int32_t CMD_WAIT = 180;
 inline constexpr int32_t CMD_CASE = 401;
 inline constexpr int32_t CMD_BRANCH_END = 499;
 

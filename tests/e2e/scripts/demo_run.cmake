@@ -65,6 +65,23 @@ elseif(CASE STREQUAL "guard-coins")
     "@40 key Down down\n@70 key Down up\n@100 key Right down\n@205 key Right up\n"
     "@240 key Z down\n@242 key Z up\n@360 key Z down\n@362 key Z up\n@480 key Z down\n@482 key Z up\n"
     "@540 key Z down\n@542 key Z up\n@660 key Z down\n@662 key Z up\n")
+elseif(CASE STREQUAL "house-door")
+  # One tap a tile: three left, six up to the main road, five left and one up
+  # to the west house's door; walking against it darkens the screen and moves
+  # the party into the house. Two taps down walk against the house's door,
+  # which leads back out, where dusk falls.
+  set(frames 900)
+  set(dump "470,580,850")
+  set(taps "")
+  set(f 40)
+  foreach(key Left Left Left Up Up Up Up Up Up Left Left Left Left Left Up Up)
+    string(APPEND taps "@${f} key ${key} down\n")
+    math(EXPR up "${f} + 2")
+    string(APPEND taps "@${up} key ${key} up\n")
+    math(EXPR f "${f} + 30")
+  endforeach()
+  file(WRITE ${WORK}/input.txt "${start}" "${taps}"
+    "@600 key Down down\n@602 key Down up\n@630 key Down down\n@632 key Down up\n")
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()
@@ -172,6 +189,21 @@ elseif(CASE STREQUAL "flora-path")
 elseif(CASE STREQUAL "guard-coins")
   if(NOT said MATCHES "so far: 1\\..*so far: 2\\.")
     message(FATAL_ERROR "the guard should count one coin, then two:\n${said}\n\n${transcript}")
+  endif()
+elseif(CASE STREQUAL "house-door")
+  if(NOT n EQUAL 1 OR NOT said MATCHES "^clipboard Dusk falls over Vorn Village")
+    message(FATAL_ERROR "expected the way back out of the house at dusk:\n${said}\n\n${transcript}")
+  endif()
+  # Before the door, inside the house and back in the village at dusk: three
+  # different pictures.
+  foreach(f 470 580 850)
+    string(REGEX MATCH "\nframe ${f} [0-9a-f]+" at_${f} "${transcript}")
+    if(NOT at_${f} OR NOT EXISTS ${WORK}/frames/frame-000${f}.png)
+      message(FATAL_ERROR "frame ${f} is missing:\n${transcript}")
+    endif()
+  endforeach()
+  if(at_470 STREQUAL at_580 OR at_580 STREQUAL at_850 OR at_470 STREQUAL at_850)
+    message(FATAL_ERROR "the house or the dusk does not show: ${at_470} / ${at_580} / ${at_850}")
   endif()
 elseif(CASE STREQUAL "sub-key-tip")
   set(want 2)
