@@ -1,12 +1,10 @@
 #include "gamedata/EventCommand.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "gamedata/DataReader.h"
 #include "gamedata/GamedataLoad.h"
-
-MoveRouteSaveStream g_MoveRouteSaveStream;
+#include "save/SaveStream.h"
 
 namespace {
 
@@ -19,26 +17,6 @@ constexpr size_t EVENT_COMMAND_MIN_BYTES = 4;
 std::string TextUpToNul(const std::vector<uint8_t>& bytes) {
     auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
     return std::string(bytes.begin(), end);
-}
-
-// Writes into the save image at the stream position, or only advances the
-// position in the measuring pass. The image grows when it is too short.
-void SavePut(const void* data, size_t n) {
-    MoveRouteSaveStream& s = g_MoveRouteSaveStream;
-    if (!s.measureOnly && s.out != nullptr) {
-        if (s.out->size() < s.outPos + n) s.out->resize(s.outPos + n);
-        if (n > 0) std::memcpy(s.out->data() + s.outPos, data, n);
-    }
-    s.outPos += n;
-}
-
-void SavePutByte(uint8_t v) { SavePut(&v, 1); }
-
-void SavePutInt(int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                          static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-    SavePut(b, 4);
 }
 
 }  // namespace
@@ -59,10 +37,22 @@ bool MoveCommand::ReadFrom(DataReader& in) {
     return true;
 }
 
-bool MoveCommand::Read(bool fromSave) {
-    if (!fromSave) return ReadFrom(g_DataReader);
-    return g_MoveRouteSaveStream.in != nullptr && ReadFrom(*g_MoveRouteSaveStream.in);
+bool MoveCommand::ReadFromSave() {
+    code = Save_ReadByte();
+    const uint8_t a = Save_ReadByte();
+    if (g_SaveOverrun) return false;
+    if (int64_t{a} * 4 > Save_BytesLeft()) {
+        g_SaveOverrun = 1;
+        return false;
+    }
+    args.assign(a, 0);
+    for (auto& v : args) v = Save_ReadInt();
+    // Move-command texts are never converted between code pages.
+    text = Save_ReadText(1);
+    return !g_SaveOverrun;
 }
+
+bool MoveCommand::Read(bool fromSave) { return fromSave ? ReadFromSave() : ReadFrom(g_DataReader); }
 
 bool MoveRoute::ReadFrom(DataReader& in) {
     setting1 = in.ReadByte();
@@ -80,33 +70,45 @@ bool MoveRoute::ReadFrom(DataReader& in) {
     return Gamedata_ReadRecords(commands, static_cast<size_t>(k), [&](MoveCommand& c) { return c.ReadFrom(in); });
 }
 
-bool MoveRoute::Read(bool fromSave) {
-    if (!fromSave) return ReadFrom(g_DataReader);
-    return g_MoveRouteSaveStream.in != nullptr && ReadFrom(*g_MoveRouteSaveStream.in);
+bool MoveRoute::ReadFromSave() {
+    setting1 = Save_ReadByte();
+    setting2 = Save_ReadByte();
+    setting3 = Save_ReadByte();
+    setting0 = Save_ReadByte();
+    pageFlags = Save_ReadByte();
+    routeFlags = Save_ReadByte();
+    const int32_t k = Save_ReadInt();
+    if (g_SaveOverrun) return false;
+    // A count no route can have leaves the rest of the save out of step: damage.
+    if (k < 0 || k > MAX_COMMANDS || int64_t{k} * static_cast<int64_t>(MOVE_COMMAND_MIN_BYTES) > Save_BytesLeft()) {
+        g_SaveOverrun = 1;
+        return false;
+    }
+    return Gamedata_ReadRecords(commands, static_cast<size_t>(k), [](MoveCommand& c) { return c.ReadFromSave(); });
 }
 
+bool MoveRoute::Read(bool fromSave) { return fromSave ? ReadFromSave() : ReadFrom(g_DataReader); }
+
 bool MoveRoute::WriteSave() const {
-    SavePutByte(setting1);
-    SavePutByte(setting2);
-    SavePutByte(setting3);
-    SavePutByte(setting0);
-    SavePutByte(pageFlags);
-    SavePutByte(routeFlags);
-    SavePutInt(static_cast<int32_t>(commands.size()));
-    for (const auto& c : commands) {
-        SavePutByte(c.code);
+    Save_WriteByte(setting1);
+    Save_WriteByte(setting2);
+    Save_WriteByte(setting3);
+    Save_WriteByte(setting0);
+    Save_WriteByte(pageFlags);
+    Save_WriteByte(routeFlags);
+    // The count must announce exactly the commands that follow.
+    const size_t k = std::min<size_t>(commands.size(), MAX_COMMANDS);
+    Save_WriteInt(static_cast<int32_t>(k));
+    for (size_t i = 0; i < k; ++i) {
+        const MoveCommand& c = commands[i];
+        Save_WriteByte(c.code);
         // The count is one byte: never write more arguments than it can announce,
         // or the rest of the save would be read out of step.
         const size_t a = std::min<size_t>(c.args.size(), 255);
-        SavePutByte(static_cast<uint8_t>(a));
-        for (size_t i = 0; i < a; ++i) SavePutInt(c.args[i]);
-        // Length byte = text length + 1 (the NUL), modulo 256: texts keep at most
-        // 254 bytes in saves, which older saves rely on.
-        const uint8_t stored = static_cast<uint8_t>((c.text.size() + 1) & 0xFF);
-        SavePutByte(stored);
-        std::string withNul = c.text;
-        withNul.push_back('\0');
-        SavePut(withNul.data(), stored);
+        Save_WriteByte(static_cast<uint8_t>(a));
+        for (size_t j = 0; j < a; ++j) Save_WriteInt(c.args[j]);
+        // A byte length: the stream keeps at most 254 bytes of the text.
+        Save_WriteText(c.text, 1);
     }
     return true;
 }

@@ -17,6 +17,7 @@ struct MoveCommand {
     // save stream (fromSave true). False when the source ran out.
     bool Read(bool fromSave);
     bool ReadFrom(DataReader& in);
+    bool ReadFromSave();
 };
 
 // A move route with the movement settings an event page hands to its character.
@@ -36,21 +37,18 @@ struct MoveRoute {
     // leaves `commands` as it was) or the source ran out.
     bool Read(bool fromSave);
     bool ReadFrom(DataReader& in);
+    // Reads the route from the save stream; false (with the stream's overrun
+    // flag set) when the image ends inside it or its command count is refused.
+    bool ReadFromSave();
     // Writes the route into the save stream; in its measuring pass only the
-    // position advances. Texts keep at most 254 bytes there.
+    // position advances. Command texts have a byte length there: longer texts
+    // keep their first 254 bytes, cut at a character boundary.
     bool WriteSave() const;
-};
 
-// The save stream as move routes see it, until the save subsystem owns one: a
-// reader over the loaded save image (its failure flag is the overrun flag) and
-// the image being written with its position and measuring-pass flag.
-struct MoveRouteSaveStream {
-    DataReader* in = nullptr;
-    std::vector<uint8_t>* out = nullptr;
-    size_t outPos = 0;
-    bool measureOnly = false;
+    // The fewest bytes a route takes in a save or data file: its six setting
+    // bytes and the command count.
+    static constexpr size_t MIN_BYTES = 10;
 };
-extern MoveRouteSaveStream g_MoveRouteSaveStream;
 
 // One script line: integer arguments with the command code first, an indent,
 // string arguments and at most one move route. Jump targets and variable

@@ -18,13 +18,6 @@ constexpr size_t STRING_MIN_BYTES = 4;
 constexpr size_t PAGE_MIN_BYTES = 1 + 4 + STRING_MIN_BYTES + 5 + 4 + 16 + 16 + 10 + 4 + 4 + 1;
 // The fewest bytes of an event without pages.
 constexpr size_t EVENT_MIN_BYTES = 1 + 4 + 4 + STRING_MIN_BYTES + 4 + 4 + 4 + 4 + 1;
-// Cells of one layer. A map without layer data still gets its layers sized
-// from the header, so the size is bounded before anything is allocated.
-constexpr int64_t MAP_MAX_LAYER_CELLS = int64_t{1} << 24;
-// Tiles along one side. Each column of a layer is a vector of its own, so a
-// map of no height and a huge width would still build millions of them: each
-// side is bounded, not only the product.
-constexpr int32_t MAP_MAX_SIDE = 1 << 16;
 
 // Reads m bytes into a list that grows to m when shorter and keeps its longer tail.
 bool ReadByteList(DataReader& in, std::vector<uint8_t>& list) {

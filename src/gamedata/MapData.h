@@ -11,6 +11,13 @@ constexpr const char* MAP_SIGNATURE = "VORNM";
 // A cell value of 100000 is the empty auto tile 0; below it a plain tile number.
 constexpr int32_t MAP_EMPTY_CELL = 100000;
 constexpr int MAP_LAYERS = 3;
+// Cells of one layer. A map without layer data still gets its layers sized
+// from its width and height, so the size is bounded before anything is allocated.
+constexpr int64_t MAP_MAX_LAYER_CELLS = int64_t{1} << 24;
+// Tiles along one side. Each column of a layer is a vector of its own, so a
+// map of no height and a huge width would still build millions of them: each
+// side is bounded, not only the product.
+constexpr int32_t MAP_MAX_SIDE = 1 << 16;
 
 struct MapHeader {
     MapHeader();

@@ -158,6 +158,14 @@ public:
 
     // One step of the forced move route.
     void StepMoveRoute();
+
+    // The character's save section on the save stream. Writing lays down the
+    // newest format (the measuring pass only advances the position). Reading
+    // takes the fields the file's format holds, keeps the rest, puts the drawn
+    // position back on the half tile (plus the pixel slide), and answers false
+    // at the first field the image cannot hold (the overrun flag is then set).
+    bool WriteSave() const;
+    bool ReadSave();
     // Back to rest after a transfer: no glide, no jump, standing pattern.
     void ResetMotion();
 

@@ -91,6 +91,14 @@ public:
     void UpdateShake();
     void Update();
 
+    // The map's save section on the save stream (the measuring pass only
+    // advances the position). Reading with apply set sets the map up from its
+    // file first (the live game); without it the section fills a snapshot and
+    // warns about nothing. False at the first field the image cannot hold, or
+    // at a count no save can hold (the overrun flag is then set).
+    bool WriteSave() const;
+    bool ReadSave(bool apply);
+
     // Map queries (half tiles).
     int32_t GetWidth() const { return mapData.header.width; }
     int32_t GetHeight() const { return mapData.header.height; }
@@ -106,6 +114,9 @@ private:
 };
 
 extern Game_Map g_Map;
+// Set by Game_Map::ReadSave when the section held no layers: the layers are
+// then reloaded from the map file once the whole save is read.
+extern uint8_t g_SaveHadNoLayers;
 // The refresh request as scripts and the scene set it; the next map update
 // honours it like needRefresh and clears both.
 extern uint8_t g_NeedRefresh;

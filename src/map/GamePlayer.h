@@ -41,6 +41,11 @@ public:
     // The hero may take an input step or a confirm now.
     bool InputAllowed();
 
+    // The hero's save section: its character section, the followers' sections,
+    // the formation flag, the step trail and (from format 138) the slide trail.
+    bool WriteSave() const;
+    bool ReadSave();
+
 private:
     void KeyStep(int dir);
     void StepTo(int d, bool turnAnyway);

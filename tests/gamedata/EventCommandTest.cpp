@@ -2,6 +2,7 @@
 
 #include "gamedata/DataReader.h"
 #include "gamedata/EventCommand.h"
+#include "save/SaveStream.h"
 #include "writer/ByteWriter.h"
 #include "writer/EventWriter.h"
 
@@ -157,44 +158,47 @@ TEST(EventCommand, EndListAlwaysEndsInMinusOne) {
 
 class MoveRouteSave : public ::testing::Test {
 protected:
-    void TearDown() override { g_MoveRouteSaveStream = {}; }
+    void TearDown() override { Save_BeginWrite(false); }
 
-    std::vector<uint8_t> Save(const MoveRoute& r) {
-        std::vector<uint8_t> image;
-        g_MoveRouteSaveStream = {};
-        g_MoveRouteSaveStream.measureOnly = true;
+    // The route written through both passes of the save stream; both end at
+    // the same position.
+    static std::vector<uint8_t> Save(const MoveRoute& r) {
+        Save_BeginWrite(true);
         EXPECT_TRUE(r.WriteSave());
-        const size_t measured = g_MoveRouteSaveStream.outPos;
-        g_MoveRouteSaveStream = {};
-        g_MoveRouteSaveStream.out = &image;
+        const int64_t measured = g_SavePos;
+        Save_BeginWrite(false);
         EXPECT_TRUE(r.WriteSave());
-        EXPECT_EQ(image.size(), measured);
-        return image;
+        EXPECT_EQ(g_SavePos, measured);
+        return g_SaveBuffer;
     }
 };
 
 TEST_F(MoveRouteSave, RoundTripsThroughTheSaveStream) {
     const MoveRoute r = SampleRoute();
-    DataReader in(Save(r));
-    g_MoveRouteSaveStream.in = &in;
+    Save_BeginRead(Save(r));
     MoveRoute back;
     ASSERT_TRUE(back.Read(true));
     ExpectSameRoute(back, r);
-    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(Save_BytesLeft(), 0);
+    EXPECT_EQ(g_SaveOverrun, 0);
 }
 
 TEST_F(MoveRouteSave, TextsKeepAtMost254Bytes) {
-    for (size_t len : {size_t{0}, size_t{254}, size_t{255}}) {
+    // A longer text keeps its first 254 bytes with a length byte that matches
+    // them, so the fields behind it stay in step.
+    for (size_t len : {size_t{0}, size_t{254}, size_t{255}, size_t{300}}) {
         SCOPED_TRACE(len);
         MoveRoute r;
         r.commands.push_back(MoveCommand{1, {}, std::string(len, 'x')});
+        r.commands.push_back(MoveCommand{2, {7}, "after"});
         const std::vector<uint8_t> image = Save(r);
-        EXPECT_EQ(image[10 + 2], static_cast<uint8_t>(len + 1));
-        DataReader in(image);
-        g_MoveRouteSaveStream.in = &in;
+        EXPECT_EQ(image[10 + 2], static_cast<uint8_t>(std::min<size_t>(len, 254) + 1));
+        Save_BeginRead(image);
         MoveRoute back;
         ASSERT_TRUE(back.Read(true));
-        EXPECT_EQ(back.commands[0].text, len == 255 ? std::string() : r.commands[0].text);
+        EXPECT_EQ(back.commands[0].text, std::string(std::min<size_t>(len, 254), 'x'));
+        EXPECT_EQ(back.commands[1].text, "after");
+        EXPECT_EQ(back.commands[1].args, std::vector<int32_t>{7});
     }
 }
 
@@ -202,11 +206,26 @@ TEST_F(MoveRouteSave, AStreamEndingInsideACommandOverruns) {
     const std::vector<uint8_t> image = Save(SampleRoute());
     for (size_t cut = 0; cut < image.size(); ++cut) {
         SCOPED_TRACE(cut);
-        DataReader in(std::vector<uint8_t>(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut)));
-        g_MoveRouteSaveStream.in = &in;
+        Save_BeginRead(std::vector<uint8_t>(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut)));
         MoveRoute back;
         EXPECT_FALSE(back.Read(true));
-        EXPECT_TRUE(in.Failed());
+        EXPECT_EQ(g_SaveOverrun, 1);
+    }
+}
+
+TEST_F(MoveRouteSave, HostileCommandCountsAreDamageWithoutAllocating) {
+    for (int32_t k : {-1, INT32_MIN, 2, MoveRoute::MAX_COMMANDS + 1}) {
+        SCOPED_TRACE(k);
+        // Six setting bytes, the count and room for one short command.
+        std::vector<uint8_t> image(6, 0);
+        for (int i = 0; i < 4; ++i) image.push_back(static_cast<uint8_t>(static_cast<uint32_t>(k) >> (8 * i)));
+        image.insert(image.end(), {1, 0, 1, 0});
+        Save_BeginRead(image);
+        MoveRoute back;
+        back.commands.push_back(MoveCommand{9, {}, "kept"});
+        EXPECT_FALSE(back.Read(true));
+        EXPECT_EQ(g_SaveOverrun, 1);
+        EXPECT_EQ(back.commands.size(), 1u);
     }
 }
 
