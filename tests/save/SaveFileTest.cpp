@@ -251,6 +251,8 @@ struct FrameCase {
     size_t afterEnd;
     bool loads;
     const char* aside;  // "" none
+
+    friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveFrameTest : public SaveTest, public ::testing::WithParamInterface<FrameCase> {};
