@@ -18,7 +18,10 @@
 #include "shell/ServiceLinks.h"
 #include "shell/ShellGlobals.h"
 #include "writer/DataFileSeal.h"
+#include "interpreter/GameVariables.h"
+#include "interpreter/VarSaveImage.h"
 #include "writer/DatabaseWriter.h"
+#include "writer/SaveWriter.h"
 
 namespace {
 
@@ -46,6 +49,22 @@ void Setup() {
     DB_LoadFile(g_VariableDB, DB_BASE_VARIABLE);
     g_VariableDbItemKinds = {{1, 2, 1, 2}, {2}};
     g_VariableDbInitialValues = {{1, 0, 2, 0}, {0}};
+
+    // With VORN_FUZZ_SEED_DIR set, a plain save of this game is written there
+    // as a starting input: random bytes rarely get past the first marker.
+    if (const char* seedDir = std::getenv("VORN_FUZZ_SEED_DIR")) {
+        Game_Variables store(1, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        store.strings.assign(2, "text");
+        std::vector<uint8_t> vars;
+        Vars_WriteImage(store, 1, vars);
+        SaveFileOptions o;
+        o.title = "Fuzz";
+        o.sections = vars;
+        o.sections.insert(o.sections.end(), {0, 0});  // no pictures
+        o.variableDB = &db;
+        o.replay = {1, 2, 0, 0, 0, 5, 16, 250, 9, 0, 0, 0};
+        Writer_WriteFile(std::string(seedDir) + "/plain.sav", Writer_BuildSave(o));
+    }
 }
 
 }  // namespace
