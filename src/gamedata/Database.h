@@ -26,6 +26,13 @@ struct DBTable {
 
     int NumberItemCount() const;  // NI
     int StringItemCount() const;  // NS
+
+    // The table on the save stream (g_DBUseSaveBuffer set): always in the
+    // current layout (-2, name rule, item codes, rows of NI ints and NS texts).
+    // Read checks every count against the bytes left and sets g_SaveOverrun
+    // on a short or damaged table, which it leaves as far as it got.
+    bool Write();
+    bool Read();
 };
 
 struct DBType {
@@ -120,6 +127,12 @@ extern std::vector<int> g_VariableDbFileDataCounts;
 // so and the database stays empty). A missing file shows its box and ends the
 // program.
 int DB_LoadFile(DataBase& db, const std::string& baseName);
+
+// Reads base name + ".project" (below g_DataDirName) into db.types, whatever
+// the number of tables, parsing it as a .dat of the given version byte and
+// text form. A missing file shows its box and ends the program; 0 when the
+// file was refused as damaged (db.types is then left as it was).
+int DB_LoadDefinitions(DataBase& db, const std::string& baseName, int formatVersion, int stringsUtf8);
 
 // Loads the three databases: system, user, then (unless keepVariable) the
 // variable database with its recorded file state; adds 10 spare rows to the

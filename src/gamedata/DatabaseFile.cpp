@@ -270,6 +270,30 @@ int DB_LoadFile(DataBase& db, const std::string& baseName) {
     return projectOk ? 1 : 0;
 }
 
+int DB_LoadDefinitions(DataBase& db, const std::string& baseName, int formatVersion, int stringsUtf8) {
+    const std::string projectPath = g_DataDirName + baseName + ".project";
+    if (!Data_LoadFile(projectPath)) {
+        ShowMissing(projectPath);
+        return 0;
+    }
+    DataReader& in = g_DataReader;
+    in.SetStringsUtf8(stringsUtf8 != 0);
+    in.SetLocale(nullptr);
+    const int32_t typeCount = in.ReadCount(kMinTypeBytes);
+    bool ok = !in.Failed();
+    std::vector<DBType> types(ok ? static_cast<size_t>(typeCount) : 0);
+    for (DBType& type : types)
+        if (ok)
+            ok = ReadType(in, formatVersion != kVersionOldest, type);
+    Data_FreeBuffer();
+    if (!ok) {
+        ShowDamaged(baseName);
+        return 0;
+    }
+    db.types = std::move(types);
+    return 1;
+}
+
 void DB_LoadAll(bool keepVariable) {
     g_SystemDB = DataBase();
     g_UserDB = DataBase();

@@ -1,9 +1,373 @@
 #include "save/SaveManager.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "catalog/MessageCatalog.h"
+#include "data/Descramble.h"
+#include "data/FileHandle.h"
+#include "data/FileHelpers.h"
+#include "data/PathResolve.h"
+#include "data/PathSafety.h"
+#include "gamedata/GameData.h"
+#include "interpreter/GameInterpreter.h"
+#include "interpreter/ScriptPosition.h"
+#include "platform/Format.h"
+#include "platform/PlatFileWrite.h"
+#include "platform/PlatOs.h"
+#include "save/SaveFile.h"
+#include "save/SaveSections.h"
+#include "save/SaveStream.h"
+#include "shell/ErrorReporter.h"
+#include "shell/GameSystem.h"
+#include "shell/Replay.h"
+#include "shell/ShellGlobals.h"
+
 Game_SaveManager g_SaveManager;
 int g_SaveFlushCount = 0;
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Larger files are no saves of ours; they are not read into memory.
+constexpr uint64_t kMaxSaveFileBytes = uint64_t{1} << 30;
+// Bytes after the last section (end marker included) that a save may carry.
+constexpr int64_t kMaxSlackBytes = 200;
+// A refused file is moved aside at most this many times ("x" per try).
+constexpr int kRenameTries = 64;
+// Room kept in a report line for the rest of the message.
+constexpr size_t kMaxTitleInReport = 900;
+
+void Report(bool flush, std::string line1, std::string line2, std::string line3) {
+    if (g_SaveGameHooks.report)
+        g_SaveGameHooks.report(flush, std::move(line1), std::move(line2), std::move(line3));
+    else
+        Err_Report(flush, std::move(line1), std::move(line2), std::move(line3));
+}
+
+std::time_t Now() { return g_SaveGameHooks.now ? g_SaveGameHooks.now() : std::time(nullptr); }
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// A text cut to at most max bytes, never inside a UTF-8 character.
+std::string CutUtf8(const std::string& text, size_t max) {
+    if (text.size() <= max) return text;
+    size_t n = max;
+    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+// Creates the folders of name (a path below base) that are missing, reusing
+// folders that exist in another letter case. Returns the path to write.
+std::string MakeParentFolders(const std::string& base, const std::string& name) {
+    std::string folder = WithSlash(Path_ResolveCase(base));
+    size_t pos = 0;
+    for (size_t slash = name.find('/', pos); slash != std::string::npos; slash = name.find('/', pos)) {
+        const std::string part = name.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty()) continue;
+        folder = WithSlash(Path_ResolveCase(folder + part));
+        std::error_code ec;
+        fs::create_directory(folder, ec);
+    }
+    return Path_ResolveCase(folder + name.substr(pos));
+}
+
+void ReleaseImage() {
+    g_SaveBuffer.clear();
+    g_SaveBuffer.shrink_to_fit();
+    g_SavePos = 0;
+    g_SaveSize = 0;
+}
+
+enum LoadVerdict {
+    LOAD_OK,
+    LOAD_SHORT,            // too short to judge: fails without a report
+    LOAD_BAD_MARKER,       // first or last byte of the body is not 25
+    LOAD_BAD_SECTIONS,     // a section overran or was damaged, or too much follows it
+    LOAD_REFUSED,          // another game's save or a newer format (renamed by CheckTitle)
+    LOAD_CHECK_MISMATCH,   // the check byte does not match the body
+    LOAD_NO_VARIABLE_DB,   // applying a save made from slot variables alone
+};
+
+uint8_t SumRange(const std::vector<uint8_t>& image, size_t start, size_t end) {
+    unsigned sum = 0;
+    for (size_t i = start; i < end; ++i) sum += image[i];
+    return static_cast<uint8_t>(sum);
+}
+
+}  // namespace
+
+std::string Save_SlotName(int slot, const std::string& prefix) {
+    std::string name = prefix;
+    if (slot != 0) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%.2i.sav", slot);
+        name += number;
+    }
+    if (name.size() > SAVE_MAX_NAME_BYTES || !Path_IsSafeRelative(name, 1)) return {};
+    return name;
+}
+
+std::string Save_BaseFolder() {
+    const std::string writeDir = Plat_WriteDir();
+    return WithSlash(writeDir.empty() ? g_BaseDir : writeDir);
+}
+
+std::string Save_RenameAside(const std::string& path, const std::string& ending) {
+    std::string target = path + ending;
+    for (int attempt = 0; attempt < kRenameTries; ++attempt) {
+        if (File_RenameNoReplace(path, target)) return target;
+        // Only a name clash is worth another name; anything else fails alike.
+        std::error_code ec;
+        if (!fs::exists(Path_ResolveCase(target), ec)) return {};
+        target += 'x';
+    }
+    return {};
+}
+
+void Game_SaveManager::Clear() {
+    snapshots.clear();
+    cached.clear();
+    missing.clear();
+}
+
+bool Game_SaveManager::SaveSlot(int slot, const std::string& prefix) {
+    if (g_ReplayPlayback) return true;
+    const std::string name = Save_SlotName(slot, prefix);
+    if (name.empty()) {
+        if (g_TestPlay)
+            Report(true, Msg_Translate("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                   Msg_Translate("ゲームフォルダ外部にはファイル出力できません。"), Interp_DescribeLocation());
+        return false;
+    }
+    const std::string path = Save_BaseFolder() + name;
+    Game_SaveSnapshot& snapshot = snapshots[path];
+    snapshot.variables = g_Variables;
+    snapshot.screen = g_Screen;
+    snapshot.map = g_Map;
+    snapshot.player = g_Player;
+    snapshot.pictures = g_Pictures;
+    snapshot.variableDB = g_VariableDB;
+    snapshot.Relink();
+    g_Screen.lastSaveSlot = slot;
+    return WriteFile(true, path);
+}
+
+bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName) {
+    Game_SaveSnapshot& snapshot = snapshots[fileName];
+    const auto cannotSave = [&] {
+        if (showMessages)
+            Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                   fileName, Interp_DescribeLocation());
+        return false;
+    };
+
+    std::vector<uint8_t> image;
+    if (Save_BuildImage(snapshot, Now(), image) != SAVE_BUILD_OK) return cannotSave();
+
+    // Only the save folder at the front of the name is its folder: the same
+    // text further in is part of the name.
+    const std::string base = Save_BaseFolder();
+    const bool below = fileName.compare(0, base.size(), base) == 0;
+    const std::string target = below ? MakeParentFolders(base, fileName.substr(base.size())) : Path_ResolveCase(fileName);
+
+    const size_t slash = target.find_last_of('/');
+    const int64_t free = Plat_FreeDiskBytes(slash == std::string::npos ? "." : target.substr(0, slash + 1));
+    if (free >= 0 && free < static_cast<int64_t>(image.size()) - kMaxSlackBytes) {
+        image = {};
+        if (showMessages)
+            Report(true, Msg_Translate("セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                   Msg_Translate("不要なデータを削除して、ファイル容量を増やしてください"), Interp_DescribeLocation());
+        return false;
+    }
+
+    const PlatWriteResult written = Plat_WriteFileReplacing(target, image.data(), image.size());
+    image = {};
+    g_SavePos = 0;
+    if (written != PLAT_WRITE_OK) return cannotSave();
+    cached[fileName] = true;
+    missing[fileName] = false;
+    pending[fileName] = 0;
+    return true;
+}
+
+bool Game_SaveManager::CheckTitle() {
+    const std::string title = Save_ReadText(2);
+    if (g_SaveOverrun) return false;
+    const int16_t version = Save_ReadShort();
+    if (g_SaveOverrun) return false;
+    g_SaveVersion = version;
+    const std::string& ours = g_GameData.Text(TXT_TITLE);
+    const bool otherGame = title != ours;
+    if (!otherGame && version <= SAVE_FORMAT_VERSION) return true;
+
+    std::string renamed = Save_RenameAside(currentFile, ".anotherGame");
+    if (renamed.empty()) renamed = currentFile;
+    deferred_.due = true;
+    deferred_.line1 = Msg_Translate("【セーブエラー】");
+    deferred_.line2 =
+        otherGame ? Fmt_Format(Msg_Translate("異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
+                               CutUtf8(title, kMaxTitleInReport).c_str())
+                  : std::string(Msg_Translate("新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"));
+    deferred_.line3 = Fmt_Format(Msg_Translate("ファイル 「%s」 を削除して下さい"), CutUtf8(renamed, kMaxTitleInReport).c_str());
+    return false;
+}
+
+namespace {
+
+// Reads and judges the whole image into the snapshot (never the running
+// game). On LOAD_OK the stream still holds the plain image, and *bodyStart is
+// the position behind the version.
+LoadVerdict JudgeImage(Game_SaveManager& manager, std::vector<uint8_t> image, Game_SaveSnapshot& snapshot,
+                       bool applying, int64_t* bodyStart) {
+    if (image.size() <= static_cast<size_t>(SAVE_HEADER_SIZE)) return LOAD_SHORT;
+    const uint8_t seeds[3] = {image[0], image[3], image[9]};
+    const uint8_t check = image[2];
+    DataFile_Descramble(image, SAVE_HEADER_SIZE, image.size(), 3, seeds, DESCRAMBLE_NONE, nullptr,
+                        manager.currentFile);
+    g_SaveStringsUtf8 = image[6] == 'U' ? 1 : 0;
+    Save_BeginRead(std::move(image));
+    g_SavePos = SAVE_HEADER_SIZE;
+
+    if (Save_ReadByte() != SAVE_BODY_MARKER) return LOAD_BAD_MARKER;
+    if (!manager.CheckTitle()) return g_SaveOverrun ? LOAD_SHORT : LOAD_REFUSED;
+    *bodyStart = g_SavePos;
+    snapshot.ReadBody(false);
+    if (g_SaveOverrun || Save_BytesLeft() > kMaxSlackBytes) return LOAD_BAD_SECTIONS;
+    const uint8_t endMarker = Save_ReadByte();
+    if (g_SaveOverrun) return LOAD_SHORT;
+    if (endMarker != SAVE_BODY_MARKER) return LOAD_BAD_MARKER;
+    if ((seeds[0] || seeds[1] || seeds[2]) &&
+        SumRange(g_SaveBuffer, SAVE_HEADER_SIZE, static_cast<size_t>(g_SavePos)) != check)
+        return LOAD_CHECK_MISMATCH;
+    if (applying && snapshot.variableDB.tables.empty()) return LOAD_NO_VARIABLE_DB;
+    return LOAD_OK;
+}
+
+}  // namespace
+
+bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std::string& prefix) {
+    if (slot < 0) return false;
+    const std::string name = Save_SlotName(slot, prefix);
+    if (name.empty()) return false;
+    const std::string path = Save_BaseFolder() + name;
+    if (!apply && !replayOnly) {
+        if (auto it = cached.find(path); it != cached.end() && it->second) return true;
+        if (auto it = missing.find(path); it != missing.end() && it->second) return false;
+    }
+    currentFile = path;
+    g_SaveOverrun = 0;
+    deferred_ = DeferredReport();
+
+    std::vector<uint8_t> image;
+    if (!File_ReadWhole(path, image, kMaxSaveFileBytes)) {
+        missing[path] = true;
+        return false;
+    }
+    missing[path] = false;
+
+    // The path's snapshot starts fresh; it no longer holds what any file holds
+    // until the read below is accepted.
+    Game_SaveSnapshot& snapshot = snapshots[path];
+    snapshot = Game_SaveSnapshot();
+    snapshot.Relink();
+    cached.erase(path);
+
+    // The whole file is read and judged in the snapshot first: the running
+    // game is replaced only by a save that has passed every check.
+    int64_t bodyStart = 0;
+    const LoadVerdict verdict = JudgeImage(*this, std::move(image), snapshot, apply, &bodyStart);
+
+    if (verdict == LOAD_OK && apply) {
+        g_SavePos = bodyStart;
+        g_SaveOverrun = 0;
+        g_CurrentInterpreter = nullptr;
+        snapshot.ReadBody(true);
+        const bool read = !g_SaveOverrun;
+        ReleaseImage();
+        snapshot = Game_SaveSnapshot();
+        snapshot.Relink();
+        if (!read) {
+            // The same bytes passed above; only a reader that depends on the
+            // live game can get here.
+            Save_RenameAside(path, ".broken");
+            Report(true, Msg_Translate("セーブデータが破損しています、.brokenファイルに置き換えました"), path, "");
+            return false;
+        }
+        g_Screen.lastSaveSlot = slot;
+        Clear();
+        return true;
+    }
+    if (verdict == LOAD_OK) {
+        ReleaseImage();
+        snapshot.Relink();
+        snapshot.screen.loadSucceeded = 1;
+        cached[path] = true;
+        if (replayOnly) {
+            g_Replay = snapshot.replay;
+            g_ReplayPlayback = 1;
+            g_ReplayStop = 0;
+            g_System.sceneState = SCENE_RESTART;
+        }
+        return true;
+    }
+
+    // Refused: the stream is released before any report, since a report may
+    // write pending slots through it.
+    ReleaseImage();
+    snapshot = Game_SaveSnapshot();
+    snapshot.Relink();
+    switch (verdict) {
+    case LOAD_BAD_MARKER:
+        Save_RenameAside(path, ".broken");
+        Report(true, Msg_Translate("セーブデータが破損しています、.brokenファイルに置き換えました"), "", "");
+        break;
+    case LOAD_BAD_SECTIONS:
+        Save_RenameAside(path, ".broken");
+        Report(true, Msg_Translate("セーブデータが破損しています、.brokenファイルに置き換えました"), path, "");
+        break;
+    case LOAD_CHECK_MISMATCH:
+        // Set aside and told, like any damaged data file, but the game goes on.
+        Save_RenameAside(path, ".broken");
+        Report(true,
+               Fmt_Format(Msg_Translate("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
+                          path.c_str()),
+               "", "");
+        break;
+    case LOAD_REFUSED:
+        if (deferred_.due) {
+            DeferredReport d = std::move(deferred_);
+            deferred_ = DeferredReport();
+            Report(true, std::move(d.line1), std::move(d.line2), std::move(d.line3));
+        }
+        break;
+    case LOAD_NO_VARIABLE_DB:
+        g_System.sceneState = SCENE_RUNNING;
+        g_System.titleReentry = 0;
+        Report(true, Msg_Translate("マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
+               Interp_DescribeLocation(), "");
+        g_System.sceneState = SCENE_EXIT;
+        if (g_SaveGameHooks.shutdown) g_SaveGameHooks.shutdown();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 void Save_FlushPending() {
     ++g_SaveFlushCount;
-    g_SaveManager.pendingWrites = 0;
+    if (g_SaveManager.pending.empty()) return;
+    const std::map<std::string, int> due = std::move(g_SaveManager.pending);
+    g_SaveManager.pending.clear();
+    for (const auto& [path, state] : due)
+        if (state == 1) g_SaveManager.WriteFile(false, path);
+    g_SaveManager.pending.clear();
 }

@@ -1,16 +1,69 @@
 #pragma once
+#include <map>
+#include <string>
 
-// The save manager as the shell sees it. Slots and their files come with the
-// save subsystem; until then no slot is ever marked for writing, so the flush
-// has nothing to write. It counts its calls so the shell's flush points can be
-// checked.
+#include "save/SaveSnapshot.h"
+
+// The save-slot manager: one snapshot per save file, keyed by the file's path,
+// with the flags that say whether a snapshot holds what its file holds, whether
+// the file was found missing and whether it waits to be written.
 class Game_SaveManager {
 public:
-    int pendingWrites = 0;  // slots marked for writing
+    std::map<std::string, Game_SaveSnapshot> snapshots;
+    std::map<std::string, bool> cached;
+    std::map<std::string, bool> missing;
+    std::map<std::string, int> pending;
+    std::string currentFile;
+
+    // Saves the running game into the slot (prefix: "Save/SaveData" unless a
+    // script names another). True when the file was written, or while a
+    // recording plays back (nothing is done then).
+    bool SaveSlot(int slot, const std::string& prefix);
+    // Writes the cached snapshot of fileName (a full path) to that file: into
+    // a temporary file beside it, flushed, then renamed over the old one, so a
+    // failure never costs the previous save. True when the file was written.
+    bool WriteFile(bool showMessages, const std::string& fileName);
+    // Loads the slot's file: into the cache (apply and replayOnly false), into
+    // the running game (apply), or into the cache to play its recording back
+    // (replayOnly). The whole file is checked (markers, title, sections,
+    // trailing bytes, check byte) before the running game is touched; a
+    // damaged save is renamed to ".broken", another game's or a newer one to
+    // ".anotherGame", and reported. True when the file was read and accepted.
+    bool LoadSlot(int slot, bool apply, bool replayOnly, const std::string& prefix);
+    // Reads the title and the version at the stream's position and judges
+    // them; renames a refused file and keeps its report for the caller to make
+    // once the stream is released. True when the load may go on.
+    bool CheckTitle();
+    // Drops every cached snapshot and the cached and missing flags.
+    void Clear();
+
+private:
+    struct DeferredReport {
+        bool due = false;
+        std::string line1, line2, line3;
+    };
+    DeferredReport deferred_;
 };
 
 extern Game_SaveManager g_SaveManager;
 extern int g_SaveFlushCount;
+
+// The default prefix of the save commands.
+inline constexpr const char* SAVE_DEFAULT_PREFIX = "Save/SaveData";
+// Longest slot file name (prefix, number and ".sav").
+inline constexpr size_t SAVE_MAX_NAME_BYTES = 255;
+
+// The file name of a slot: "%s%.2i.sav" with the prefix and the number, or the
+// prefix itself for slot 0. Empty when the name is over 255 bytes or would
+// leave the save folder (the strict safe-path check, for every slot).
+std::string Save_SlotName(int slot, const std::string& prefix);
+// The folder every save path starts with: the write folder when one is set,
+// else the program folder (ending in "/").
+std::string Save_BaseFolder();
+
+// Moves path aside to path + ending ("x" appended while that name exists).
+// Returns the new name, or an empty text when the file could not be moved.
+std::string Save_RenameAside(const std::string& path, const std::string& ending);
 
 // Writes every slot marked for writing and clears the marks.
 void Save_FlushPending();
