@@ -17,6 +17,9 @@
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "picture/GraphicLoad.h"
+#include "save/SaveSections.h"
+#include "map/GameMap.h"
+#include "map/GamePlayer.h"
 #include "picture/PictureCommand.h"
 #include "picture/PictureEffects.h"
 #include "platform/PlatOs.h"
@@ -25,6 +28,7 @@
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "shell/Shell.h"
 #include "sound/MidiBridge.h"
 #include "sound/SoundManager.h"
 #include "text/EncodedText.h"
@@ -115,9 +119,29 @@ void LinkSoundCommands() {
     c.soundReleaseUnused = [](bool all) { g_SoundManager.ReleaseUnused(all); };
 }
 
+// The save body's sections, each moved by the record that owns it. The
+// picture and screen writers do not change their records but are not marked
+// const, since their reads and writes share one field walk.
+void LinkSaveSections() {
+    SaveSections& s = g_SaveSections;
+    s.writeMap = [](const Game_Map& map) { return map.WriteSave(); };
+    s.readMap = [](Game_Map& map, bool apply) { return map.ReadSave(apply); };
+    s.writeScreen = [](const Game_Screen& screen) { return const_cast<Game_Screen&>(screen).WriteSave(); };
+    s.readScreen = [](Game_Screen& screen) { return screen.ReadSave(); };
+    s.writePlayer = [](const Game_Player& player) { return player.WriteSave(); };
+    s.readPlayer = [](Game_Player& player) { return player.ReadSave(); };
+    s.pictureCount = [](const Game_PictureList& list) { return static_cast<int>(list.pictures.size()); };
+    s.writePicture = [](const Game_PictureList& list, int index) {
+        return const_cast<Game_Picture&>(list.pictures[static_cast<size_t>(index)]).WriteSave();
+    };
+    s.readPictures = [](Game_PictureList& list, bool apply) { return list.ReadSave(apply); };
+    g_SaveGameHooks.shutdown = [] { Shell_Shutdown(0); };
+}
+
 }  // namespace
 
 void Shell_LinkServices() {
+    LinkSaveSections();
     Gfx_SetFileReader(ReadThroughFileLayer);
     Data_SetClipboardHook(Plat_SetClipboardText);
     g_PageConditionReadInt = ReadPageCondition;
