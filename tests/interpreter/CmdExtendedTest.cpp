@@ -285,7 +285,6 @@ TEST_F(CmdExtendedTest, ScreenshotWritesTheDrawScreenAsJpeg) {
 }
 
 TEST_F(CmdExtendedTest, RestartFlushesSavesAndAbortsTheTransfer) {
-    g_SaveManager.pendingWrites = 2;
     const int flushes = g_SaveFlushCount;
     const std::string savedProxy = g_Proxy;
     g_Proxy = "NO";  // nothing listens on port 1: the request fails in the worker
@@ -296,7 +295,7 @@ TEST_F(CmdExtendedTest, RestartFlushesSavesAndAbortsTheTransfer) {
     g_DebugWindowOpen = 1;
     Interp_PrepareRestart();
     EXPECT_EQ(g_SaveFlushCount, flushes + 1);
-    EXPECT_EQ(g_SaveManager.pendingWrites, 0);
+    EXPECT_TRUE(g_SaveManager.pending.empty());
     EXPECT_FALSE(g_HttpTransfer.thread.joinable());
     EXPECT_TRUE(g_PrivateFonts.empty());
     EXPECT_EQ(g_DebugWindowOpen, 0);
