@@ -102,6 +102,12 @@ struct Cmd_Services {
     bool (*mapEventGraphic)(int32_t id, std::string* out) = nullptr;
     // Image file n (0..31) of the current map's tile set. Empty: false.
     bool (*tileFileName)(int32_t n, std::string* out) = nullptr;
+    // Command 160: the transition setting, kept in the screen state and loaded
+    // as the next transition. Empty: kept in the screen state only.
+    void (*transitionSetup)(int image, int frames, bool hold) = nullptr;
+    // Command 161: the screen captured and held until the transition runs;
+    // false while a message shows or a transition runs. Empty: true, nothing held.
+    bool (*transitionPrepare)() = nullptr;
 };
 
 extern Cmd_Services g_CmdServices;

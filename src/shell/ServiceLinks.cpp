@@ -14,8 +14,11 @@
 #include "interpreter/InterpServices.h"
 #include "interpreter/VarServices.h"
 #include "map/MapServices.h"
+#include "map/TileMap.h"
 #include "picture/GraphicLoad.h"
 #include "picture/PictureCommand.h"
+#include "picture/ScreenMask.h"
+#include "picture/ScreenTransition.h"
 #include "platform/PlatOs.h"
 #include "platform/audio/KitSound.h"
 #include "platform/graphics/KitGraph.h"
@@ -70,6 +73,9 @@ void Shell_LinkServices() {
     g_CmdServices.copyToClipboard = ScriptClipboard;
     g_CmdServices.messageToClipboard = MessagesToClipboard;
     g_CmdServices.soundFileLength = ScriptSoundLength;
+    g_CmdServices.transitionSetup = Transition_Setup;
+    g_CmdServices.transitionPrepare = Transition_Prepare;
+    g_TileMapMaskOn = Mask_IsOn;
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
     Map_LinkServices();
