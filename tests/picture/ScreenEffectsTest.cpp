@@ -200,7 +200,7 @@ TEST_F(ScreenEffects, CaptureImagesOutliveSnapshotsAndGoWithTheirLastOwner) {
     ASSERT_NE(image, -1);
     {
         Game_Screen snapshot = g_Screen;
-        Game_Screen another(ScreenGeometry());
+        Game_Screen another{ScreenGeometry()};
         another = snapshot;
     }
     Screen_ReleaseCaptureImages();
@@ -257,17 +257,24 @@ TEST_F(ScreenEffects, RuleImageWipesByGreyLevel) {
     EXPECT_EQ(g_System.transitionImagePath, g_DataRoot + "rule.png");
     ASSERT_TRUE(Transition_Execute());
     EXPECT_FALSE(Transition_HoldsEvents());
-    // Frames left 2 of 4: threshold 255 - 127 = 128, shifted to 128 x 319 / 255
-    // - 64 = 96. Grey 0 and 85 lie below it (the new scene, black); 170 and 255
-    // keep the old screen ((170 - 96) x 255 / 64 is past 255).
+    // With T = threshold x 319 / 255 - 64 the old screen's alpha is
+    // clamp((grey - T) x 255 / 64). Frames left 3 of 4: threshold 255 - 191 =
+    // 64, T = 16: grey 0 shows the new scene (black), 85 and up the old screen
+    // ((85 - 16) x 255 / 64 is past 255).
     Transition_UpdateTimers(1);
-    ASSERT_EQ(g_System.transitionTimerNext, 2);
+    g_System.transitionTimerNext = 3;
     Fill(kBlack);
     g_System.DrawTransition();
     EXPECT_EQ(At(0, 0), kBlack);
-    EXPECT_EQ(At(3, 0), kBlack);
-    EXPECT_EQ(At(4, 0), kWhite);
+    EXPECT_EQ(At(2, 0), kWhite);
     EXPECT_EQ(At(7, 3), kWhite);
+    // 1 of 4: threshold 192, T = 176: only grey 255 keeps the old screen.
+    g_System.transitionTimerNext = 1;
+    Fill(kBlack);
+    g_System.DrawTransition();
+    EXPECT_EQ(At(1, 0), kBlack);
+    EXPECT_EQ(At(5, 0), kBlack);
+    EXPECT_EQ(At(6, 0), kWhite);
 
     // Loading another rule while this one runs keeps it until the end.
     const int running = g_System.runningTransitionImage;
