@@ -15,6 +15,7 @@
 #include "platform/PlatOs.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
 #include "shell/DebugPages.h"
 #include "shell/GameSystem.h"
@@ -186,7 +187,11 @@ void ReloadImages(int mode) {
     Text_LoadIcons();
     Picture_ReloadAll(mode);
     Mask_Rebuild();
-    g_System.CreateTransitionScreens();
+    // Our kit keeps its images through a loss: screens that survived keep what
+    // they hold (a frozen screen stays frozen on its picture).
+    int w = 0, h = 0;
+    if (KitGraph_GetSize(g_System.transitionScreen, &w, &h) != 0 || KitGraph_GetSize(g_System.stillScreen, &w, &h) != 0)
+        g_System.CreateTransitionScreens();
     g_System.LoadTransitionImage(-2, 0, false);
     g_System.tilesChanged = 1;
 }
