@@ -68,6 +68,7 @@ bool TintScreen(Game_Interpreter& in) {
 bool ExecuteTransition(Game_Interpreter&) {
     Game_System& sys = g_System;
     if (!g_CmdServices.transitionsDrawn) return true;
+    if (g_CmdServices.transitionExecute) return g_CmdServices.transitionExecute(false);
     if (!sys.transitionPrepared && !sys.messageWindowShown) {
         if (sys.transitionRunning) return false;
         sys.transitionPrepared = 1;

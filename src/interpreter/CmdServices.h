@@ -168,14 +168,20 @@ struct Cmd_Services {
     void (*maskApplyCommand)(int32_t x, int32_t y, int32_t mode, int32_t centre, const std::string& name) = nullptr;
     // Forgets the loaded mask images and empties the mask.
     void (*maskClearAll)() = nullptr;
-    // Sets up the next transition: image -1 a plain fade, 0 and up the
-    // system database's transition image; its length and whether scripts wait
-    // for it. Empty: the values are kept as they are.
-    void (*loadTransitionImage)(int32_t image, int32_t frames, bool hold) = nullptr;
     // Whether the frame loop draws running transitions and ends them. Until it
     // does, commands 161 and 162 and a transfer's fade are cuts: a transition
     // marked running would never end and would hold the scripts for good.
     bool transitionsDrawn = false;
+    // Command 160: the transition setting, kept in the screen state and loaded
+    // as the next transition. Empty: kept in the screen state only.
+    void (*transitionSetup)(int image, int frames, bool hold) = nullptr;
+    // Command 161: the screen captured and held until the transition runs;
+    // false while a message shows or a transition runs. Empty: true, nothing held.
+    bool (*transitionPrepare)() = nullptr;
+    // Command 162 and a transfer's fade: starts the next transition from the
+    // prepared capture or one taken now; false while one runs. twoPhase: the
+    // transfer's fade through the cleared screen. Empty: the interpreter's own.
+    bool (*transitionExecute)(bool twoPhase) = nullptr;
 };
 
 extern Cmd_Services g_CmdServices;

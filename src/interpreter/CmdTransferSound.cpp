@@ -35,6 +35,10 @@ void TransferTransition(Game_Interpreter& in, bool hasFlags) {
     if (kind != 1 && kind != 2) return;
     if (kind == 2) g_System.transferTransition = 1;
     if (g_System.transitionRunning || g_System.messageWindowShown || !g_CmdServices.transitionsDrawn) return;
+    if (g_CmdServices.transitionExecute) {
+        g_CmdServices.transitionExecute(kind == 2);
+        return;
+    }
     Cmd_CaptureTransitionScreen();
     Cmd_StartTransition();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "catalog/MessageCatalog.h"
-#include "interpreter/CmdScreen.h"
 #include "interpreter/CmdServices.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/FastPaths.h"
@@ -196,28 +195,19 @@ bool TransitionImage(Game_Interpreter& in) {
     const int image = in.Arg(1);
     const int time = in.currentCommand->intArgs.size() >= 4 ? in.ReadIntArg(in.Arg(3)) : (in.Arg(2) & 0xFFFF);
     const uint8_t hold = (in.Arg(2) >> 16) & 1;
+    if (g_CmdServices.transitionSetup) {
+        g_CmdServices.transitionSetup(image, time, hold != 0);
+        return true;
+    }
     g_Screen.transitionImage = image;
     g_Screen.transitionFrames = time;
     g_Screen.transitionHold = hold;
-    if (g_CmdServices.loadTransitionImage) {
-        g_CmdServices.loadTransitionImage(image, time, hold != 0);
-        return true;
-    }
-    g_System.nextTransitionImage = image;
-    g_System.transitionTime = time;
-    g_System.transitionHoldsEvents = hold;
     return true;
 }
 
 bool PrepareTransition(Game_Interpreter&) {
     if (g_System.messageWindowShown || g_System.transitionRunning) return false;
-    // A prepared transition holds the drawing until command 162 runs it: while
-    // nothing draws transitions, setting the flag would freeze the screen for
-    // good, so the game goes on drawing and the transition is a cut.
-    if (!g_CmdServices.transitionsDrawn) return true;
-    g_System.transitionPrepared = 1;
-    Cmd_CaptureTransitionScreen();
-    return true;
+    return g_CmdServices.transitionPrepare ? g_CmdServices.transitionPrepare() : true;
 }
 
 // The frame as last drawn (the back buffer holds it until this turn draws)

@@ -2,9 +2,33 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/graphics/KitGraph.h"
 #include "shell/ShellGlobals.h"
+
+namespace {
+// Capture images whose last owner went. Never destroyed, so that an owner that
+// goes at exit (after the kit) only queues.
+std::vector<int32_t>& UnownedCaptureImages() {
+    static auto* queue = new std::vector<int32_t>();
+    return *queue;
+}
+
+std::shared_ptr<const int32_t> OwnCaptureImage(int32_t image) {
+    return std::shared_ptr<const int32_t>(new int32_t(image), [](const int32_t* handle) {
+        UnownedCaptureImages().push_back(*handle);
+        delete handle;
+    });
+}
+}  // namespace
+
+void Screen_ReleaseCaptureImages() {
+    std::vector<int32_t>& queue = UnownedCaptureImages();
+    for (int32_t image : queue) KitSoftImage_Delete(image);
+    queue.clear();
+}
 
 // Built with the plain geometry: the game's own is not known before start-up,
 // and title processing builds the screen state again once it is.
@@ -157,7 +181,11 @@ int Game_Screen::CaptureScreen(int kind) {
     int32_t& request = kind == 1 ? mapCaptureRequest : screenCaptureRequest;
     int32_t& taken = kind == 1 ? mapCapturedThisFrame : screenCapturedThisFrame;
     if (!(graph == -1 || (request == 1 && taken == 0))) return 0;
-    if (image == -1) image = KitSoftImage_Create(g_ScreenWidth, g_ScreenHeight);
+    Screen_ReleaseCaptureImages();
+    if (image == -1) {
+        image = KitSoftImage_Create(g_ScreenWidth, g_ScreenHeight);
+        (kind == 1 ? mapCaptureOwner : screenCaptureOwner) = image == -1 ? nullptr : OwnCaptureImage(image);
+    }
     KitSoftImage_CaptureScreen(0, 0, g_ScreenWidth, g_ScreenHeight, image);
     if (graph != -1) KitHandle_Delete(graph, 0);
     graph = KitGraph_CreateFromSoftImage(image);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,19 @@ public:
     // interface language sets g_EnglishUi. False at the first field that runs
     // past the image (g_SaveOverrun set); fields read before keep their values.
     bool ReadSave();
+    // With reset: the draw brightness back to 255. Without additive: the draw
+    // brightness the tone gives (left alone when every channel is above 0), also
+    // into brightOut when given. With additive: the additive box of the tone's
+    // positive channels over the screen (the blend mode is left additive).
+    void ApplyTone(bool additive, bool reset, int brightOut[3] = nullptr);
+    // The filters' work screen, made when there is none.
+    void MakeWorkScreen();
+    // Phase 0 chooses the draw target (the work screen while the filters are
+    // on), phase 1 applies filter set A, phase 2 filter set B and then draws the
+    // work screen onto the back buffer.
+    void ApplyFilters(int phase);
+    // The flash: its colour over the screen, fading with its frames left.
+    void DrawFlash();
 
     float frameSkipFactor = 1.0f;  // 1.0, 0.5, 0.25 for frame-skip level 0, 1, 2
     Game_Interpreter interpreter;  // the main interpreter (not saved); sv 13
@@ -162,6 +176,10 @@ public:
     int32_t mapCaptureGraph = -1, screenCaptureGraph = -1;
     int32_t mapCaptureRequest = 0, screenCaptureRequest = 0;
     int32_t screenCapturedThisFrame = 0, mapCapturedThisFrame = 0;
+    // The capture images have one owner shared by every copy of the screen
+    // state that names them: the image goes when the last such copy goes, so a
+    // save or load snapshot never frees the live captures.
+    std::shared_ptr<const int32_t> mapCaptureOwner, screenCaptureOwner;
     int32_t mapMask = 0;
     // sv 26, 27; scripts may set them only for game data of version 230 or later.
     int32_t choiceMargin = 0, choiceTextOffset = 0;
@@ -178,6 +196,10 @@ extern Game_Screen g_Screen;
 ScreenGeometry Screen_CurrentGeometry();
 // The player's frame-skip choice brought into 0..2 (after the defaults took it).
 void Screen_ClampFrameSkipSetting();
+
+// Deletes the capture images no screen state names any more. Their owners only
+// queue them, since a screen state may outlive the kit at exit.
+void Screen_ReleaseCaptureImages();
 
 // The numbered pictures (GamePicture.h): the whole list emptied, with the
 // picture image cache when asked; the per-frame update.

@@ -9,8 +9,10 @@
 #include "map/GameMap.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "picture/ScreenMask.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
+#include "platform/graphics/KitMask.h"
 #include "shell/ShellGlobals.h"
 
 namespace {
@@ -356,6 +358,10 @@ void Game_Picture::Draw(int render) {
         return;
     if (render == 0) return;
 
+    if (g_ScreenMask.maskOn == 1) {
+        if (maskMode == 1) KitMask_SetEnabled(1);
+        else if (maskMode == 0 || maskMode == -1) KitMask_SetEnabled(0);
+    }
     if (nearestSampling == 1) KitDraw_SetSampleMode(0);
     const int32_t opacity = static_cast<int32_t>(
         erasing ? std::trunc(static_cast<double>(tOpacity) * r / T) : std::trunc(mix(tOpacity, sOpacity)));

@@ -42,6 +42,7 @@ struct PlatWindowState {
     int posX = 0, posY = 0;
     bool maximized = false;
     bool confineMouse = false;
+    int confineW = 0, confineH = 0;  // the confinement's size; 0 the whole client area
     int dialog = 0;
     int iconResource = 0;
 };

@@ -176,6 +176,11 @@ public:
         if (Plat_State().window.confineMouse) {
             int w = 0, h = 0;
             SDL_GetWindowSize(window_, &w, &h);
+            const PlatWindowState& state = Plat_State().window;
+            if (state.confineW > 0 && state.confineH > 0) {
+                w = std::min(w, state.confineW);
+                h = std::min(h, state.confineH);
+            }
             SDL_Rect r{0, 0, w, h};
             SDL_SetWindowMouseRect(window_, &r);
         } else {

@@ -24,6 +24,14 @@ struct OsVersionInfo {
     int platformId = 2;  // VER_PLATFORM_WIN32_NT
 };
 
+// The transition fields keep the shell's names; the transition code
+// (picture/ScreenTransition.cpp) reads them as: transitionTimer the counter,
+// transitionTime the next transition's frames, nextTransitionKind 1 for a plain
+// fade, transitionHoldsEvents the hold flag, transferTransition the pending
+// second capture of a two-phase transition, stillScreen the frozen screen,
+// runningTransitionKind/Image/Time the running transition's fade flag, image
+// and length, transitionTimerNext its frames left. mouseLock and
+// mouseLockAllowed are the mouse confinement's wish and permission.
 class Game_System {
 public:
     // The record as built before start-up, when no game data is known yet.
@@ -114,6 +122,24 @@ public:
     int sceneSysVarA = 0;
     int sceneSysVarB = 0;
     int messageSysVar10 = 0;
+    // Data root + database entry of the transition image last loaded; empty
+    // for a plain fade. A graphics loss loads it again.
+    std::string transitionImagePath;
+    // Updates spent prepared without the transition being run (see
+    // Transition_UpdateTimers).
+    int transitionPreparedFrames = 0;
+
+    // Transitions and mouse confinement (picture/ScreenTransition.cpp).
+    // (Re)makes transitionScreen and stillScreen at the drawing size.
+    void CreateTransitionScreens();
+    // Sets up the next transition: image >= 0 an entry of the system database's
+    // type 11, -2 reloads the current image after a graphics loss (nothing else
+    // changes), other negatives a plain fade.
+    void LoadTransitionImage(int image, int frames, bool hold);
+    // Draws the running transition, and ends it or starts its second phase.
+    void DrawTransition();
+    // -1 applies the current setting again; other values, clamped to 0..1, set it first.
+    void ClipMouse(int clip);
 };
 
 extern Game_System g_System;

@@ -12,6 +12,8 @@
 #include "net/HttpTransfer.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "picture/ScreenMask.h"
+#include "picture/ScreenTransition.h"
 #include "platform/KitInput.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
@@ -41,39 +43,9 @@ void DrawTrace(const std::string& step) {
     if (g_SceneDrawTrace) g_SceneDrawTrace->push_back(step);
 }
 
-// The draw brightness the screen tone gives: each channel below 1 darkens;
-// the brightness is left alone when every channel is above 0. The three
-// values go to `out` when given.
-void ApplyToneBrightness(int out[3] = nullptr) {
-    int bright[3];
-    if (!Screen_ToneBrightness(g_Screen.tone, bright)) return;
-    KitDraw_SetBright(bright[0], bright[1], bright[2]);
-    if (out)
-        for (int c = 0; c < 3; ++c) out[c] = bright[c];
-}
-
-// The positive part of the tone, added over the whole screen.
-void ApplyToneAdditive() {
-    KitDraw_SetBlendMode(2, 255);
-    KitDraw_SetBright(255, 255, 255);
-    int add[3];
-    if (Screen_ToneAdditive(g_Screen.tone, add))
-        KitDraw_Box(0, 0, g_ScreenWidth, g_ScreenHeight, KitDraw_MakeColor(add[0], add[1], add[2]), 1);
-}
-
-// The screen flash: the flash colour over everything, fading with its frames left.
-void DrawFlash() {
-    if (g_Screen.flashFramesLeft <= 0) return;
-    DrawTrace("flash");
-    const int param = g_Screen.flashFramesLeft * 255 / std::max<int>(1, g_Screen.flashFrames);
-    KitDraw_SetBlendMode(1, std::clamp(param, 0, 255));
-    KitDraw_SetBright(255, 255, 255);
-    auto channel = [](int16_t c) { return std::clamp<int>(c, 0, 255); };
-    KitDraw_Box(0, 0, g_ScreenWidth, g_ScreenHeight,
-                KitDraw_MakeColor(channel(g_Screen.flashColor[0]), channel(g_Screen.flashColor[1]),
-                                  channel(g_Screen.flashColor[2])),
-                1);
-}
+// The draw brightness the screen tone gives (left alone when every channel is
+// above 0); the three values go to `out` when given.
+void ApplyToneBrightness(int out[3] = nullptr) { g_Screen.ApplyTone(false, false, out); }
 
 // What the draw order needs of one character.
 DrawRowChar DrawRowOf(const Game_Character& c) {
@@ -101,10 +73,6 @@ void RunParallelCommonEvents() {
     Map_RunParallelCommonEvents();
 }
 
-void UpdateTransitionTimers() {
-    g_System.transitionTimer = std::max(-10, g_System.transitionTimer - g_FramesPerUpdate);
-    g_System.transitionTimerNext = std::max(-10, g_System.transitionTimer - g_FramesPerUpdate);
-}
 
 bool StopAfterInterpreters() {
     return g_AbortEvents || g_System.titleReentry || g_System.sceneState == SCENE_EXIT;
@@ -189,6 +157,8 @@ void Game_Scene::Reset() {
 void Game_Scene::Setup() {
     messageWindow.LoadCursorImage();
     choiceWindow.LoadSkin();
+    KitMask_CreateScreen();
+    KitMask_SetEnabled(0);
 }
 
 void Game_Scene::RunSceneState(int state) {
@@ -260,7 +230,11 @@ void Game_Scene::UpdateAfterInterpreters() {
     Trace("sound fades");
     g_SoundManager.UpdateFade();
     Trace("transition timers");
-    UpdateTransitionTimers();
+    Transition_UpdateTimers(g_FramesPerUpdate);
+    if (KitWindow_IsActive()) {
+        Trace("mouse confinement");
+        g_System.ClipMouse(-1);
+    }
     Trace("tone");
     g_Screen.UpdateTone();
 }
@@ -351,14 +325,17 @@ void Game_Scene::UpdateFrame() {
 }
 
 void Game_Scene::DrawScreen() {
-    // Screen filters draw into a work screen when they are on; they are not
-    // built yet, so the frame goes straight to the back buffer.
-    KitScreen_SetDrawTarget(-2);
+    g_Screen.ApplyFilters(0);
     KitScreen_ClearDrawTarget();
     KitDraw_SetSampleMode(0);
-    // A transfer's transition draws only itself (transitions are not built
-    // yet, so such a frame stays cleared).
-    if (!g_System.transferTransition) {
+    // The mask use the last frame left behind covers nothing of this one.
+    if (Mask_IsOn()) KitMask_SetEnabled(0);
+    if (g_System.transferTransition) {
+        // The first phase of a two-phase transition: the old screen fades out
+        // over the cleared screen.
+        DrawTrace("transition");
+        g_System.DrawTransition();
+    } else {
         ApplyToneBrightness();
         if (g_Screen.drawScene) {
             DrawFrame();
@@ -366,13 +343,14 @@ void Game_Scene::DrawScreen() {
             KitDraw_SetBlendMode(0, 255);
             KitDraw_Graph(0, 0, g_System.stillScreen, 0);
         }
-        ApplyToneAdditive();
+        g_Screen.ApplyTone(true, false);
         KitDraw_SetBright(255, 255, 255);
         KitDraw_SetSampleMode(g_PictureSampleMode);
         KitDraw_Box(0, 0, 1, 1, 0, 1);  // closes the additive pass
         KitDraw_SetBlendMode(0, 255);
 
-        KitDraw_SetBright(255, 255, 255);
+        DrawTrace("filters 1");
+        g_Screen.ApplyFilters(1);
         // The map capture is taken once the map is drawn (again when asked).
         if (g_Screen.CaptureScreen(1) == 1) Picture_ReloadImageFile("<MAP_SCREENSHOT>");
         DrawTrace("pictures 0");
@@ -385,13 +363,20 @@ void Game_Scene::DrawScreen() {
         DrawTrace("pictures 1");
         Picture_DrawClass(1);
         KitDraw_SetSampleMode(0);
+        // Flash and transition cover the whole screen, whatever mask the last
+        // picture asked for.
+        if (Mask_IsOn()) KitMask_SetEnabled(0);
 
-        DrawFlash();
-        // The transition follows the flash once it exists.
+        if (g_Screen.flashFramesLeft > 0) DrawTrace("flash");
+        g_Screen.DrawFlash();
+        if (g_System.transitionRunning) DrawTrace("transition");
+        g_System.DrawTransition();
         DrawTrace("text entry");
         Input_DrawTextEntries();
     }
     Debug_DrawStatus();
+    DrawTrace("filters 2");
+    g_Screen.ApplyFilters(2);
     KitDraw_SetBlendMode(0, 255);
     KitDraw_SetBright(255, 255, 255);
     g_System.spritesChanged = 0;

@@ -16,12 +16,15 @@
 #include "map/MapServices.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "map/TileMap.h"
 #include "picture/GraphicLoad.h"
 #include "save/SaveSections.h"
 #include "map/GameMap.h"
 #include "map/GamePlayer.h"
 #include "picture/PictureCommand.h"
 #include "picture/PictureEffects.h"
+#include "picture/ScreenMask.h"
+#include "picture/ScreenTransition.h"
 #include "platform/PlatOs.h"
 #include "platform/audio/KitSound.h"
 #include "platform/graphics/KitGraph.h"
@@ -151,6 +154,19 @@ void Shell_LinkServices() {
     g_CmdServices.messageToClipboard = MessagesToClipboard;
     g_CmdServices.soundFileLength = ScriptSoundLength;
     LinkSoundCommands();
+    g_CmdServices.transitionSetup = Transition_Setup;
+    g_CmdServices.transitionPrepare = Transition_Prepare;
+    g_CmdServices.transitionExecute = Transition_Execute;
+    g_CmdServices.transitionsDrawn = true;
+    g_CmdServices.maskEnsureScreen = [] { g_ScreenMask.EnsureScreen(); };
+    g_CmdServices.maskRecordCommand = [](int32_t kind, int32_t x, int32_t y, int32_t value, const std::string& name) {
+        g_ScreenMask.RecordCommand(kind, x, y, value, name);
+    };
+    g_CmdServices.maskApplyCommand = [](int32_t x, int32_t y, int32_t mode, int32_t centre, const std::string& name) {
+        g_ScreenMask.ApplyCommand(x, y, mode, centre, name);
+    };
+    g_CmdServices.maskClearAll = Mask_ClearAll;
+    g_TileMapMaskOn = Mask_IsOn;
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
     g_CmdServices.pictureProperty = Picture_Property;

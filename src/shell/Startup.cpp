@@ -23,6 +23,8 @@
 #include "platform/KitLog.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "platform/graphics/KitGraph.h"
+#include "platform/graphics/KitMask.h"
 #include "platform/PlatConfig.h"
 #include "platform/MsRand.h"
 #include "platform/PlatOs.h"
@@ -328,6 +330,9 @@ void Shell_Shutdown(int exitCode) {
     for (const std::string& path : g_PreloadedArchives) Archive_Release(path);
     g_PreloadedArchives.clear();
     Sound_DeleteAll();
+    KitMask_DeleteScreen();
+    KitGraph_DeleteAll();
+    KitSoftImage_DeleteAll();
     if (g_MidiAvailable == 1) {
         Midi_EnsureInstance();
         Midi_ClearList();

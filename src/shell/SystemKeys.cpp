@@ -10,10 +10,12 @@
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "picture/GraphicLoad.h"
+#include "picture/ScreenMask.h"
 #include "platform/KitSys.h"
 #include "platform/PlatOs.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
 #include "shell/DebugPages.h"
 #include "shell/GameSystem.h"
@@ -184,6 +186,13 @@ void ReloadImages(int mode) {
     Graphic_ReloadCache(mode);
     Text_LoadIcons();
     Picture_ReloadAll(mode);
+    Mask_Rebuild();
+    // Our kit keeps its images through a loss: screens that survived keep what
+    // they hold (a frozen screen stays frozen on its picture).
+    int w = 0, h = 0;
+    if (KitGraph_GetSize(g_System.transitionScreen, &w, &h) != 0 || KitGraph_GetSize(g_System.stillScreen, &w, &h) != 0)
+        g_System.CreateTransitionScreens();
+    g_System.LoadTransitionImage(-2, 0, false);
     g_System.tilesChanged = 1;
 }
 }  // namespace
@@ -198,13 +207,14 @@ int Shell_WindowHook(int, int message, intptr_t wparam, intptr_t) {
 
 void Shell_SetReloadScene(Game_Scene* scene) { g_ReloadScene = scene; }
 
+void Shell_SetupReloadScene() {
+    if (g_ReloadScene) g_ReloadScene->Setup();
+}
+
 void Shell_RestoreGraphics() { ReloadImages(0); }
 void Shell_ReloadGraphics() { ReloadImages(1); }
 
-void Shell_ClipMouse(int mode) {
-    if (mode == 0 || mode == 1) g_System.mouseLock = mode;
-    Plat_ConfineMouse(g_System.mouseLock == 1 && g_System.mouseLockAllowed && g_WindowModeFlag == 1);
-}
+void Shell_ClipMouse(int mode) { g_System.ClipMouse(mode); }
 
 void Shell_CopyTextToClipboard() {
     if (g_SelectedTextToClipBoardF2 < 1 || g_ClipBoardUse < 1) return;

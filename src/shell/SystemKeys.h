@@ -24,15 +24,19 @@ int Shell_WindowHook(int window, int message, intptr_t wparam, intptr_t lparam);
 class Game_Scene;
 // The scene whose window images the reloads below refresh (null: none).
 void Shell_SetReloadScene(Game_Scene* scene);
+// Title processing: that scene's window images and mask screen made again
+// (Game_Scene::Setup), after every image was let go.
+void Shell_SetupReloadScene();
 // After a lost graphics device came back: images are re-created into their
 // handles. Registered with KitScreen_SetRestoreCallback at start-up.
 void Shell_RestoreGraphics();
 // After a display-mode change: images are loaded from their files again.
 void Shell_ReloadGraphics();
 
-// The mouse lock: -1 applies the current lock again, 0 or 1 sets it first.
-// The mouse is confined to the window only with the lock on, the lock
-// allowed and the game in window mode.
+// The mouse lock (Game_System::ClipMouse): -1 applies the current lock again,
+// other values, clamped to 0..1, set it first. The mouse is confined to the
+// game's area of the window only with the lock on, the lock allowed and the
+// game in window mode.
 void Shell_ClipMouse(int mode);
 
 // F2: the last decided choice's text, as plain text, to the clipboard.

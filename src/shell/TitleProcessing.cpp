@@ -9,6 +9,7 @@
 #include "interpreter/GameVariables.h"
 #include "map/GameMap.h"
 #include "picture/GameScreen.h"
+#include "picture/ScreenMask.h"
 #include "platform/KitSys.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -20,6 +21,7 @@
 #include "shell/Replay.h"
 #include "shell/Shell.h"
 #include "shell/ShellGlobals.h"
+#include "shell/SystemKeys.h"
 #include "sound/SoundManager.h"
 #include "text/FontCache.h"
 
@@ -29,10 +31,16 @@ int SoundListRows(int kind) { return g_SystemDB.DB_GetDataCount(kind + 1); }
 }  // namespace
 
 bool Shell_TitleProcessing(bool firstRun) {
-    // 1: images, pictures and the scene's window images.
+    // 1: images, soft images and masks, the transition screens, pictures and
+    // the scene's window images.
     KitScreen_SetDrawTarget(-2);
     Graphic_ClearCache();
+    KitGraph_DeleteAll();
+    KitSoftImage_DeleteAll();
+    Mask_ClearAll();
+    g_System.CreateTransitionScreens();
     Picture_ClearAll(true);
+    Shell_SetupReloadScene();
 
     // 2-3: Game.dat again, with the program's folder as a second place for a
     // game that has none. A damaged one has been reported and keeps the
@@ -70,7 +78,10 @@ bool Shell_TitleProcessing(bool firstRun) {
     // 10-11: fonts, the system state.
     Game_FontCache::Setup();
     Text_LoadIcons();
-    if (g_System.stillScreen >= 0) KitHandle_Delete(g_System.stillScreen);  // the fresh record has none
+    g_System.CreateTransitionScreens();
+    // The fresh record names no screens: these go before it replaces them.
+    KitHandle_Delete(g_System.transitionScreen, 0);
+    KitHandle_Delete(g_System.stillScreen, 0);
     g_System = Game_System(g_GameData.Value(VAL_DATA_VERSION));
     for (int kind = 0; kind < 3; ++kind) {
         const int n = SoundListRows(kind);
@@ -102,6 +113,7 @@ bool Shell_TitleProcessing(bool firstRun) {
     g_System.transferX = 2 * g_SystemDB.DB_ReadInt(7, 0, 1);
     g_System.transferY = 2 * g_SystemDB.DB_ReadInt(7, 0, 2);
     g_System.transferRequested = 0;
+    g_System.CreateTransitionScreens();
     TileSet_LoadFile(g_Map.tileSets);
 
     // 20-22.

@@ -1,6 +1,9 @@
 #include "../map/CharacterSpriteFixture.h"
+#include "interpreter/CmdServices.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
+#include "picture/ScreenMask.h"
+#include "picture/ScreenTransition.h"
 #include "shell/Scene.h"
 
 namespace {
@@ -44,6 +47,9 @@ TEST_F(SceneDraw, LayersCharactersAndWindowsInOrder) {
     g_Screen.flashColor[0] = 255;
     g_Screen.flashFramesLeft = g_Screen.flashFrames = 10;
     g_System.tileView[0] = 777;  // a stale window of an earlier frame
+    g_System.CreateTransitionScreens();
+    g_System.LoadTransitionImage(-1, 10, false);
+    Transition_Execute();
     std::vector<std::string> trace;
     g_SceneDrawTrace = &trace;
     scene.DrawScreen();
@@ -53,7 +59,8 @@ TEST_F(SceneDraw, LayersCharactersAndWindowsInOrder) {
     const std::vector<std::string> order = {"panorama",   "pictures -2",    "tiles 0",       "pictures -1",
                                             "hero",       "event 0",        "event 1",       "tiles 2",
                                             "fog",        "pictures 0",     "message window", "choice window",
-                                            "pictures 1", "flash"};
+                                            "pictures 1", "flash",         "transition",    "text entry",
+                                            "filters 2"};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         SCOPED_TRACE(order[i] + " before " + order[i + 1]);
         EXPECT_LT(IndexOf(trace, order[i]), IndexOf(trace, order[i + 1]));
@@ -107,6 +114,46 @@ TEST_F(SceneDraw, FrameShowsPanoramaCharactersToneAndFlash) {
     EXPECT_EQ(s.At(20, 10), 0xFF00FF00u);
 }
 
+// The map transfer's two-phase transition: its first phase draws nothing but
+// the old screen fading over the cleared screen.
+TEST_F(SceneDraw, FirstPhaseOfATransferTransitionDrawsOnlyTheOldScreen) {
+    Game_Scene scene;
+    Clear(0xFFFFFFFFu);
+    g_System.CreateTransitionScreens();
+    g_System.LoadTransitionImage(-1, 4, false);
+    ASSERT_TRUE(Transition_Execute(true));
+    Transition_UpdateTimers(1);  // 2 of 4 left
+    std::vector<std::string> trace;
+    g_SceneDrawTrace = &trace;
+    scene.DrawScreen();
+    g_SceneDrawTrace = nullptr;
+    EXPECT_EQ(trace, (std::vector<std::string>{"transition", "filters 2"}));
+    const Surface& s = Plat_BackBuffer();
+    EXPECT_NEAR(static_cast<int>(s.At(20, 10) & 0xFF), 127, 1);  // white at half over black, no hero
+}
+
+// While the screen mask is on, a character that asks for it is drawn through it.
+TEST_F(SceneDraw, ScreenMaskCoversMaskedCharacters) {
+    WriteImage("pano.png", kScreenW, kScreenH, [](int, int) { return 0xFF000040u; });
+    g_Screen.panoramaFile = "pano.png";
+    g_PanoramaByFile = 1;
+    g_TileMapMaskOn = Mask_IsOn;
+    Game_Scene scene;
+    g_ScreenMask.Fill(1);
+    Clear(0xFF123456u);
+    scene.DrawScreen();
+    const Surface& s = Plat_BackBuffer();
+    EXPECT_EQ(s.At(1, 1), 0xFF000040u);          // the panorama is drawn before the mask applies
+    EXPECT_EQ(s.At(20, 10), SheetPixel(0, 4, 10));  // the hero is not masked (its own flag is 0)...
+    g_Player.masked = 1;
+    scene.DrawScreen();
+    EXPECT_EQ(s.At(20, 10), 0xFF000040u);        // ...and masked with it
+    g_Player.masked = 0;
+    g_TileMapMaskOn = nullptr;
+    g_ScreenMask = Game_ScreenMask();
+    KitMask_DeleteScreen();
+}
+
 // Runs one event command as the main interpreter would.
 void RunCommand(int code) {
     Interp_RegisterAllCommands();
@@ -117,18 +164,33 @@ void RunCommand(int code) {
     Interp_GetCommand(code).fn(in);
 }
 
-// Transitions are not drawn yet: preparing one (161) must not stop the drawing
-// for good, and a frozen screen (177) shows the frame drawn before it.
-TEST_F(SceneDraw, PreparedTransitionKeepsDrawingAndFrozenScreenShowsTheLastFrame) {
+// A prepared transition (161) holds the drawing until a script runs it; one
+// that no script runs lapses instead of freezing the screen for good.
+TEST_F(SceneDraw, PreparedTransitionThatNoScriptRunsLapses) {
     Game_Scene scene;
     g_System.titleReentry = 0;
+    g_System.CreateTransitionScreens();
+    g_CmdServices.transitionPrepare = Transition_Prepare;
     RunCommand(161);
-    for (int turn = 0; turn < 2; ++turn) {
+    g_CmdServices.transitionPrepare = nullptr;
+    ASSERT_EQ(g_System.transitionPrepared, 1);
+    int held = 0;
+    for (int turn = 0; turn < TRANSITION_PREPARE_LIMIT + 5; ++turn) {
         scene.drawThisTurn = true;
         scene.UpdateFrame();
-        EXPECT_TRUE(scene.pacer.drewLastTurn) << "turn " << turn;
+        if (scene.pacer.drewLastTurn) break;
+        ++held;
     }
+    // The update that reaches the limit draws again.
+    EXPECT_EQ(held, TRANSITION_PREPARE_LIMIT - 1);
+    EXPECT_EQ(g_System.transitionPrepared, 0);
+    scene.drawThisTurn = true;
+    scene.UpdateFrame();
+    EXPECT_TRUE(scene.pacer.drewLastTurn);
+}
 
+TEST_F(SceneDraw, FrozenScreenShowsTheLastFrame) {
+    Game_Scene scene;
     scene.DrawScreen();
     const Surface& s = Plat_BackBuffer();
     ASSERT_EQ(s.At(20, 10), SheetPixel(0, 4, 10));  // the hero

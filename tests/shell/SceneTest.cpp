@@ -34,7 +34,7 @@ TEST(SceneUpdate, OrderAfterVersion230) {
               (std::vector<std::string>{"map", "hero motion", "panorama and fog", "transfer poll",
                                         "main interpreter", "parallel common events", "hero input",
                                         "choice window", "message window", "pictures", "sound fades",
-                                        "transition timers", "tone", "save flush"}));
+                                        "transition timers", "mouse confinement", "tone", "save flush"}));
     EXPECT_EQ(g_SaveFlushCount, flushes + 1);
 }
 
@@ -42,7 +42,7 @@ TEST(SceneUpdate, OrderUpToVersion230) {
     EXPECT_EQ(TraceOneFrame(230, false),
               (std::vector<std::string>{"map", "main interpreter", "parallel common events", "hero",
                                         "choice window", "message window", "pictures", "sound fades",
-                                        "transition timers", "tone", "panorama and fog", "transfer poll",
+                                        "transition timers", "mouse confinement", "tone", "panorama and fog", "transfer poll",
                                         "save flush"}));
 }
 

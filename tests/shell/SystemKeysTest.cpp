@@ -6,6 +6,10 @@
 #include "ShellTestSupport.h"
 #include "gamedata/GameData.h"
 #include "picture/GameScreen.h"
+#include "picture/ScreenMask.h"
+#include "platform/BackBuffer.h"
+#include "platform/graphics/KitDraw.h"
+#include "platform/graphics/KitMask.h"
 #include "platform/Headless.h"
 #include "platform/KitSys.h"
 #include "platform/PlatOs.h"
@@ -214,9 +218,26 @@ TEST_F(SystemKeys, F2CopiesTheDecidedChoiceAsPlainText) {
 TEST_F(SystemKeys, ALostDeviceRebuildsTheImagesThroughTheCallback) {
     KitScreen_SetRestoreCallback(Shell_RestoreGraphics);
     g_System.tilesChanged = 0;
+    g_ScreenMask = Game_ScreenMask();
+    g_ScreenMask.Fill(1);
+    g_System.CreateTransitionScreens();
+    const int still = g_System.stillScreen;
     Headless_SimulateDeviceLoss();
     KitScreen_SetRestoreCallback(nullptr);
     EXPECT_EQ(g_System.tilesChanged, 1);
+    // The mask is made again from its log and blocks all; the frozen screen
+    // our kit kept stays.
+    EXPECT_EQ(g_ScreenMask.maskOn, 1);
+    Surface& back = Plat_BackBuffer();
+    std::fill(back.pixels.begin(), back.pixels.end(), 0xFF000000u);
+    KitMask_SetEnabled(1);
+    KitDraw_SetBlendMode(0, 255);
+    KitDraw_Box(0, 0, back.width, back.height, KitDraw_MakeColor(255, 255, 255), 1);
+    KitMask_SetEnabled(0);
+    EXPECT_EQ(back.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(g_System.stillScreen, still);
+    g_ScreenMask = Game_ScreenMask();
+    KitMask_DeleteScreen();
 }
 
 // A Windows key press in full screen brings the screen back on the next check.

@@ -3,10 +3,18 @@
 
 #include "platform/graphics/Blend.h"
 #include "platform/graphics/DrawState.h"
+#include "platform/graphics/GraphStore.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
 #include "platform/graphics/KitMask.h"
 
-int KitBlend_LoadTransition(const std::string& path) { return KitGraph_LoadFile(path); }
+int KitBlend_LoadTransition(const std::string& path) {
+    // An image only: a rule that is no image (a movie, say) loads nothing.
+    std::vector<uint8_t> bytes;
+    Gfx_DecodedImage img;
+    if (!Gfx_ReadFile(path, bytes) || !Gfx_DecodeImage(bytes.data(), bytes.size(), img)) return -1;
+    return KitGraph_CreateFromPixels(img.pixels, img.hasAlpha);
+}
 
 int KitBlend_DrawTransition(int x, int y, int oldScreen, int, int rule, int threshold, int border) {
     Gfx_Graph* oldGraph = Gfx_FindGraph(oldScreen);
