@@ -27,6 +27,8 @@
 #include "platform/MsRand.h"
 #include "platform/PlatOs.h"
 #include "save/SaveManager.h"
+#include "interpreter/GameInterpreter.h"
+#include "shell/DebugWindow.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
@@ -288,6 +290,8 @@ int Shell_Main(const std::vector<std::string>& args) {
             g_MidiAvailable = 0;
         }
     }
+    // The debug window stands beside a window, never over a full screen.
+    if (opt.debugWindow && g_WindowModeFlag != 0) DebugWin_Create();
     Ini_WriteSettings(0, 0);
 
     // 35-38: databases, the scene, title processing.
@@ -318,6 +322,7 @@ int Shell_Main(const std::vector<std::string>& args) {
 }
 
 void Shell_Shutdown(int exitCode) {
+    if (g_DebugWindowOpen) DebugWin_Destroy();
     // The scene points at the hero, the map and kit images: it is taken down
     // here, while they all live, and not left to the destructors that run at
     // exit in an order of their own. (A start-up that stopped after building
