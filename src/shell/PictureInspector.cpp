@@ -311,7 +311,7 @@ void Debug_DrawPictureInspector() {
             g_InspectorPage = page;
             break;
         }
-        KitTime_Wait(16);
+        Debug_PageWait();
     }
     Input_EndModalWait();
     KitHandle_Delete(copy);

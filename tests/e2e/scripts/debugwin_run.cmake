@@ -57,7 +57,10 @@ expect("\nshell-open [^\n]*/write/DebugLog.txt\n" "the saved log was not opened"
 expect("\ndebugwin text [^\n]*Title closed: the party sets out" "the second debug text did not reach the window")
 expect("\ndebugwin close\n" "F3 did not close the window")
 file(READ ${WORK}/write/DebugLog.txt log)
-if(NOT log MATCHES "^Title screen: pictures 100 to 103 shown -->\\[MapEv[0-9]+/[0-9]+line\\]\r\n$")
+# One line, written before the report of the save was added.
+string(REGEX MATCHALL "\n" breaks "${log}")
+list(LENGTH breaks lines)
+if(NOT log MATCHES "^Title screen: pictures 100 to 103 shown -->\\[MapEv[0-9]+/[0-9]+line\\]" OR NOT lines EQUAL 1)
   message(FATAL_ERROR "DebugLog.txt holds:\n${log}")
 endif()
 foreach(png window-title inspector overlay window-map)
