@@ -166,21 +166,6 @@ void Game_SoundManager::LoadFromFile(int kind, int entry, const std::string& nam
 void Game_SoundManager::PreloadLists() {
     if (bgmMidiFlags.empty()) ResizeTables();
     const int fixed = std::min(g_System.fixedSoundCount[0], g_SystemDB.DB_GetDataCount(1));
-    for (int n = 0; n < fixed && n < static_cast<int>(bgmMidiFlags.size()); ++n) {
-        const std::string name = g_SystemDB.DB_ReadString(1, n, 0);
-        const std::string path = g_DataDirName + name;
-        if (!EndsMidi(path)) continue;
-        std::vector<uint8_t> image;
-        if (!File_ReadWhole(path, image, kMaxSoundBytes)) {
-            Err_Report(true, Msg_Translate("MIDI読み込みエラー"),
-                       Fmt_Format(Msg_Translate("[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, n,
-                                  name.c_str()),
-                       "");
-            bgmMidiFlags[static_cast<size_t>(n)] = -1;
-            continue;
-        }
-        if (g_MidiAvailable != 0) Midi_AddListFromMemory(image.data(), image.size(), n + 1);
-        bgmMidiFlags[static_cast<size_t>(n)] = 1;
-    }
+    Midi_PreloadBgmList(fixed, [](int n) { return g_SystemDB.DB_ReadString(1, n, 0); }, bgmMidiFlags);
     listsPreloaded = true;
 }

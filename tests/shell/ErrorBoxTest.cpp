@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 #include "platform/Headless.h"
 #include "platform/KitSys.h"
+#include "platform/graphics/KitDraw.h"
 #include "platform/PlatTestSupport.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
@@ -19,6 +20,9 @@ protected:
         Plat_ReloadConfig();
         KitScreen_SetMode(640, 480, 32, 60);
         ASSERT_EQ(KitSys_Init(), 0);
+        // The box is translucent over the last frame: start from black.
+        KitScreen_SetDrawTarget(-2);
+        KitScreen_ClearDrawTarget();
         g_ScreenWidth = 640;
         g_System = Game_System();
         g_System.sceneState = SCENE_RUNNING;

@@ -8,6 +8,7 @@
 
 #include "platform/KitSys.h"
 #include "platform/PlatTestSupport.h"
+#include "platform/graphics/KitDraw.h"
 #include "shell/ShellGlobals.h"
 
 // A fresh folder under the system's temporary folder, removed afterwards, that
@@ -53,6 +54,10 @@ inline bool StartHeadless640(PlatEnv& env, const TempFolder& dir) {
     Plat_ReloadConfig();
     KitScreen_SetMode(640, 480, 32, 60);
     if (KitSys_Init() != 0) return false;
+    // The kit outlives a test in one program: start from a black back buffer,
+    // since boxes and notices are drawn over the last frame.
+    KitScreen_SetDrawTarget(-2);
+    KitScreen_ClearDrawTarget();
     g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_TileSize = 32;
     return true;
 }
