@@ -388,6 +388,8 @@ private:
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP: id = ev.button.windowID; break;
                 case SDL_MOUSEWHEEL: id = ev.wheel.windowID; break;
+                case SDL_TEXTINPUT: id = ev.text.windowID; break;
+                case SDL_TEXTEDITING: id = ev.edit.windowID; break;
                 case SDL_WINDOWEVENT: id = ev.window.windowID; break;
                 default: break;
             }

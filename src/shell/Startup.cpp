@@ -263,6 +263,17 @@ int Shell_Main(const std::vector<std::string>& args) {
         return 2;
     }
     Shell_ShowStartupProgress(0);
+    // The monitors are known once the kit has started.
+    if (g_DisplayNumber <= 0) {
+        // The monitor under the cursor, where the window opened: the debug
+        // window keeps inside it.
+        const std::vector<PlatMonitor> monitors = Plat_GetMonitors();
+        const int under = Plat_MonitorUnderCursor();
+        if (under >= 0 && static_cast<size_t>(under) < monitors.size()) {
+            const PlatRect& b = monitors[static_cast<size_t>(under)].bounds;
+            g_MonitorRect = {b.x, b.y, b.w, b.h};
+        }
+    }
     for (int i = 0; i < 11; ++i) KitTime_Wait(16);
 
     // 28: the game's own fonts.
