@@ -25,6 +25,7 @@
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
 #include "save/SaveManager.h"
+#include "shell/DebugWindow.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
@@ -180,7 +181,7 @@ void Interp_PrepareRestart() {
     // (which also removes its partial file).
     Save_FlushPending();
     Net_AbortRequest();
-    g_DebugWindowOpen = 0;  // the window goes with this process
+    DebugWin_Destroy();  // the window goes with this process
     KitGraph_DeleteAll(0);
     KitSound_DeleteAll(0);
     KitFont_DeleteAll();

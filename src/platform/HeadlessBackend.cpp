@@ -8,6 +8,7 @@
 #include "platform/KitTime.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
+#include "platform/PlatDebugWindow.h"
 #include "platform/PngWrite.h"
 
 namespace {
@@ -137,8 +138,30 @@ public:
         return true;
     }
 
+    // The debug window lives in memory; the transcript says what it shows.
+    bool OpenDebugWindow(int x, int y, int w, int h, const std::string& caption) override {
+        Headless_Record("debugwin open " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
+                        "x" + std::to_string(h) + " " + caption);
+        lastDebugText_.clear();
+        return true;
+    }
+    void CloseDebugWindow() override { Headless_Record("debugwin close"); }
+    void DebugWindowChanged() override {
+        const std::string& text = PlatDebug_Text();
+        if (text == lastDebugText_) return;
+        lastDebugText_ = text;
+        std::string line = "debugwin text ";
+        for (char c : text) {
+            if (c == '\r') continue;
+            if (c == '\n') line += "\\n";
+            else if (c == '\\') line += "\\\\";
+            else line += c;
+        }
+        Headless_Record(line);
+    }
+
 private:
-    void Dump(const std::string& name) {
+    void Dump(const std::string& name, const Surface* picture = nullptr) {
         const PlatConfig& cfg = Plat_Config();
         std::string dir = cfg.dumpDir;
         if (dir.empty()) {
@@ -147,7 +170,7 @@ private:
         }
         const std::string path = dir + "/" + name;
         std::string error;
-        if (Plat_WritePng(HD().lastFrame, path, &error)) Headless_Record("dump " + path);
+        if (Plat_WritePng(picture ? *picture : HD().lastFrame, path, &error)) Headless_Record("dump " + path);
         else Headless_Record("dump failed " + path + ": " + error);
     }
 
@@ -184,6 +207,16 @@ private:
             case ScriptOp::Active: in.active = e.a != 0; break;
             case ScriptOp::Dump: Dump(e.text); break;
             case ScriptOp::LoseDevice: Headless_SimulateDeviceLoss(); break;
+            case ScriptOp::DebugWin:
+                if (e.a != 0) {
+                    PlatDebug_PushAction(e.a);
+                } else if (PlatDebug_IsOpen()) {
+                    const Surface picture = PlatDebug_Render();
+                    Dump(e.text, &picture);
+                } else {
+                    Headless_Record("dump failed " + e.text + ": the debug window is closed");
+                }
+                break;
             case ScriptOp::Quit: Plat_State().quitting = true; break;
         }
     }
@@ -192,6 +225,7 @@ private:
     bool scriptDumps_ = false;  // the script writes the last frame
     size_t next_ = 0;
     std::string lastMode_;
+    std::string lastDebugText_;
 };
 
 }  // namespace

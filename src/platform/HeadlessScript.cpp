@@ -159,6 +159,22 @@ bool Scr_Line(const std::vector<std::string>& w, ScriptEvent& e, std::string& er
         // A bare file name only: a script never writes outside the dump folder.
         if (e.text.empty() || e.text.find('/') != std::string::npos || e.text == "." || e.text == "..")
             return error = "dump needs a plain file name", false;
+    } else if (op == "debugwin") {
+        // The debug window: its save button, its close box, or its picture.
+        if (w.size() < 3) return error = "debugwin needs save, close or dump", false;
+        e.op = ScriptOp::DebugWin;
+        if (w[2] == "save" || w[2] == "close") {
+            if (!need(3)) return false;
+            e.a = w[2] == "save" ? 2 : 1;
+        } else if (w[2] == "dump") {
+            if (!need(4)) return false;
+            e.a = 0;
+            e.text = w[3];
+            if (e.text.empty() || e.text.find('/') != std::string::npos || e.text == "." || e.text == "..")
+                return error = "debugwin dump needs a plain file name", false;
+        } else {
+            return error = "debugwin needs save, close or dump", false;
+        }
     } else if (op == "lose-device") {
         if (!need(2)) return false;
         e.op = ScriptOp::LoseDevice;

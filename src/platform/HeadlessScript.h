@@ -17,8 +17,10 @@
 //   @50  active 0              window focus lost (0) or back (1)
 //   @60  dump title.png        the last frame as PNG (into VORN_DUMP, else beside the script)
 //   @70  lose-device           the graphics device is lost and restored
+//   @80  debugwin save         the debug window's save button (close: its close box)
+//   @81  debugwin dump dw.png  the debug window's picture, as dump does
 //   @900 quit                  the application is asked to end
-enum class ScriptOp { Key, Mouse, Button, Wheel, Text, PadButton, PadAxis, PadHat, PadConnect, Active, Dump, LoseDevice, Quit };
+enum class ScriptOp { Key, Mouse, Button, Wheel, Text, PadButton, PadAxis, PadHat, PadConnect, Active, Dump, LoseDevice, DebugWin, Quit };
 
 struct ScriptEvent {
     int64_t frame = 0;

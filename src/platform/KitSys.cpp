@@ -7,6 +7,7 @@
 #include "platform/KitTime.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
+#include "platform/PlatDebugWindow.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/audio/SoundMixer.h"
 
@@ -72,6 +73,7 @@ int KitSys_End() {
     PlatState& st = Plat_State();
     KitKeyInput_DeleteAll();
     Plat_SoundEnd();
+    PlatDebug_Close();
     if (g_Backend) {
         g_Backend->End();
         g_Backend.reset();
@@ -84,6 +86,9 @@ int KitSys_ProcessMessage() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;
     if (!st.quitting) g_Backend->Pump();
+    // What was done on the debug window is carried out within the pump, as a
+    // dialog's messages are.
+    if (!st.quitting) PlatDebug_DispatchActions();
     Plat_SoundCatchUp();
     Plat_MovieAdvanceAll();
     const int64_t limit = Plat_Config().frames;

@@ -106,6 +106,12 @@ public:
     // Shell open and relaunch: the real backend runs them; headless records them.
     virtual bool ShellOpen(const std::string& path) = 0;
     virtual void RecordRelaunch(const std::vector<std::string>& argv) {}
+
+    // The debug window (PlatDebugWindow.h): opened or moved to (x, y), closed,
+    // and its text or scroll position changed.
+    virtual bool OpenDebugWindow(int x, int y, int w, int h, const std::string& caption) { return false; }
+    virtual void CloseDebugWindow() {}
+    virtual void DebugWindowChanged() {}
 };
 
 // The backend in use (created by KitSys_Init; null before and after).

@@ -8,6 +8,7 @@
 #include "platform/KeyMap.h"
 #include "platform/KitKeyInput.h"
 #include "platform/PlatBackend.h"
+#include "platform/PlatDebugWindow.h"
 #include "platform/PlatProcess.h"
 #include "platform/SdlCapture.h"
 
@@ -91,6 +92,7 @@ public:
     }
 
     void End() override {
+        CloseDebugWindow();
         if (pad_) SDL_GameControllerClose(pad_);
         pad_ = nullptr;
         if (texture_) SDL_DestroyTexture(texture_);
@@ -109,6 +111,8 @@ public:
         // A window that must not run in the background holds the game here.
         while (!st.quitting && !st.input.active && !st.window.runWhenInactive) {
             if (SDL_WaitEventTimeout(&ev, 100)) Handle(ev);
+            // The debug window still answers while the game holds.
+            PlatDebug_DispatchActions();
         }
         ReadPad();
     }
@@ -274,7 +278,81 @@ public:
 
     bool ShellOpen(const std::string& path) override { return Plat_Spawn({"xdg-open", path}) > 0; }
 
+    bool OpenDebugWindow(int x, int y, int w, int h, const std::string& caption) override {
+        if (!window_) return false;
+        if (!dbgWindow_) {
+            dbgWindow_ = SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
+            if (!dbgWindow_) return false;
+            // A software renderer: the debug window must not compete with the
+            // game's for the graphics device.
+            dbgRenderer_ = SDL_CreateRenderer(dbgWindow_, -1, SDL_RENDERER_SOFTWARE);
+            if (!dbgRenderer_) {
+                SDL_DestroyWindow(dbgWindow_);
+                dbgWindow_ = nullptr;
+                return false;
+            }
+            SDL_ShowWindow(dbgWindow_);
+        } else {
+            SDL_SetWindowTitle(dbgWindow_, caption.c_str());
+            SDL_SetWindowPosition(dbgWindow_, x, y);
+        }
+        // The keyboard stays with the game.
+        SDL_RaiseWindow(window_);
+        return true;
+    }
+
+    void CloseDebugWindow() override {
+        if (dbgTexture_) SDL_DestroyTexture(dbgTexture_);
+        dbgTexture_ = nullptr;
+        if (dbgRenderer_) SDL_DestroyRenderer(dbgRenderer_);
+        dbgRenderer_ = nullptr;
+        if (dbgWindow_) SDL_DestroyWindow(dbgWindow_);
+        dbgWindow_ = nullptr;
+    }
+
+    void DebugWindowChanged() override {
+        if (!dbgRenderer_) return;
+        const Surface picture = PlatDebug_Render();
+        if (!dbgTexture_)
+            dbgTexture_ = SDL_CreateTexture(dbgRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                            picture.width, picture.height);
+        if (!dbgTexture_) return;
+        SDL_UpdateTexture(dbgTexture_, nullptr, picture.pixels.data(), picture.stride * 4);
+        SDL_RenderClear(dbgRenderer_);
+        SDL_RenderCopy(dbgRenderer_, dbgTexture_, nullptr, nullptr);
+        SDL_RenderPresent(dbgRenderer_);
+    }
+
 private:
+    bool IsDebugWindow(Uint32 windowId) const { return dbgWindow_ && SDL_GetWindowID(dbgWindow_) == windowId; }
+
+    // Clicks, the wheel and the scroll keys on the debug window.
+    void DebugWindowEvent(const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.button == SDL_BUTTON_LEFT && PlatDebug_HitTest(ev.button.x, ev.button.y))
+                    PlatDebug_PushAction(PLATDEBUG_SAVE);
+                break;
+            case SDL_MOUSEWHEEL: PlatDebug_Scroll(-3 * ev.wheel.y, 16 * ev.wheel.x); break;
+            case SDL_KEYDOWN:
+                switch (ev.key.keysym.sym) {
+                    case SDLK_UP: PlatDebug_Scroll(-1, 0); break;
+                    case SDLK_DOWN: PlatDebug_Scroll(1, 0); break;
+                    case SDLK_PAGEUP: PlatDebug_Scroll(-20, 0); break;
+                    case SDLK_PAGEDOWN: PlatDebug_Scroll(20, 0); break;
+                    case SDLK_LEFT: PlatDebug_Scroll(0, -16); break;
+                    case SDLK_RIGHT: PlatDebug_Scroll(0, 16); break;
+                    default: break;
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) PlatDebug_PushAction(PLATDEBUG_CLOSE);
+                else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) DebugWindowChanged();
+                break;
+            default: break;
+        }
+    }
+
     int ClientW() const {
         const PlatWindowState& w = Plat_State().window;
         return std::max(1, static_cast<int>(std::lround(w.modeWidth * w.scaleX)));
@@ -306,6 +384,25 @@ private:
     void Handle(const SDL_Event& ev) {
         PlatState& st = Plat_State();
         PlatInputState& in = st.input;
+        if (dbgWindow_) {
+            Uint32 id = 0;
+            switch (ev.type) {
+                case SDL_KEYDOWN:
+                case SDL_KEYUP: id = ev.key.windowID; break;
+                case SDL_MOUSEMOTION: id = ev.motion.windowID; break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: id = ev.button.windowID; break;
+                case SDL_MOUSEWHEEL: id = ev.wheel.windowID; break;
+                case SDL_TEXTINPUT: id = ev.text.windowID; break;
+                case SDL_TEXTEDITING: id = ev.edit.windowID; break;
+                case SDL_WINDOWEVENT: id = ev.window.windowID; break;
+                default: break;
+            }
+            if (id != 0 && IsDebugWindow(id)) {
+                DebugWindowEvent(ev);
+                return;
+            }
+        }
         switch (ev.type) {
             case SDL_QUIT: st.quitting = true; break;
             case SDL_KEYDOWN:
@@ -368,6 +465,8 @@ private:
     void Window(const SDL_WindowEvent& w) {
         PlatState& st = Plat_State();
         switch (w.event) {
+            // With a second window open, closing the game's asks no quit of its own.
+            case SDL_WINDOWEVENT_CLOSE: st.quitting = true; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: st.input.active = true; break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 st.input.active = false;
@@ -433,6 +532,9 @@ private:
     int texW_ = 0, texH_ = 0;
     SDL_GameController* pad_ = nullptr;
     bool textInput_ = false;
+    SDL_Window* dbgWindow_ = nullptr;
+    SDL_Renderer* dbgRenderer_ = nullptr;
+    SDL_Texture* dbgTexture_ = nullptr;
 };
 
 }  // namespace

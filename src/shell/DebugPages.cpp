@@ -15,6 +15,8 @@
 #include "platform/Format.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "platform/PlatConfig.h"
+#include "picture/GamePicture.h"
 #include "platform/PlatOs.h"
 #include "platform/PlatProcess.h"
 #include "platform/font/KitFont.h"
@@ -24,6 +26,7 @@
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
 #include "shell/Input.h"
+#include "shell/PictureInspector.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StatusLine.h"
 #include "sound/SoundManager.h"
@@ -57,9 +60,13 @@ int DrawNames(int x, int y, const std::vector<std::string>& names) {
 }
 
 // Waits for the developer to page on. False when the program is to end.
+// The wait reads the live devices even while a replay plays back: the
+// recording never saw the page.
 bool WaitForPage(int& held) {
+    Input_BeginModalWait();
     for (;;) {
         if (KitSys_ProcessMessage() == -1) {
+            Input_EndModalWait();
             g_System.sceneState = SCENE_EXIT;
             return false;
         }
@@ -67,8 +74,11 @@ bool WaitForPage(int& held) {
         const bool pressed = g_Input.buttonsPressed[BUTTON_CONFIRM] || g_Input.mousePressed[0];
         if (g_Input.buttons[BUTTON_CONFIRM] || g_Input.mouseDown[0]) ++held;
         else held = 0;
-        if (pressed || held > 30) return true;
-        KitTime_Wait(16);
+        if (pressed || held > 30) {
+            Input_EndModalWait();
+            return true;
+        }
+        Debug_PageWait();
     }
 }
 
@@ -106,13 +116,13 @@ std::vector<VariableRow> VariableRows() {
                                           g_Variables.ReadInt(2000000 + 100000 * s + i), name(14 + s, i).c_str())});
     for (int i = 0; i < g_SystemDB.DB_GetDataCount(4); ++i)
         rows.push_back({1, Fmt_Format(Msg_Translate("●S%.2i:%s(%s)"), i,
-                                      g_Variables.ReadString(3000000 + i).substr(0, 32).c_str(), name(4, i).c_str())});
+                                      Debug_CutUtf8(g_Variables.ReadString(3000000 + i), 32).c_str(), name(4, i).c_str())});
     for (int i = 0; i < g_SystemDB.DB_GetDataCount(6); ++i)
         rows.push_back({2, Fmt_Format(Msg_Translate("★Sys%.2i:%5d(%s)"), i, g_Variables.ReadInt(9000000 + i),
                                       name(6, i).c_str())});
     for (int i = 0; i < g_SystemDB.DB_GetDataCount(5); ++i)
         rows.push_back({3, Fmt_Format(Msg_Translate("※SysS%.2i:%s(%s)"), i,
-                                      g_Variables.ReadString(9900000 + i).substr(0, 32).c_str(), name(5, i).c_str())});
+                                      Debug_CutUtf8(g_Variables.ReadString(9900000 + i), 32).c_str(), name(5, i).c_str())});
     return rows;
 }
 
@@ -172,16 +182,27 @@ bool RunVariablePage(int copy, const std::vector<VariableRow>& rows, int& lastX)
 }
 }  // namespace
 
+void Debug_PageWait() {
+    KitTime_Wait(16);
+    // A scripted or limited headless run counts its input and its end in
+    // frames: the page is presented again so that they come.
+    const PlatConfig& cfg = Plat_Config();
+    if (cfg.headless && (!cfg.inputPath.empty() || cfg.frames >= 0)) KitScreen_Flip();
+}
+
 void Debug_DrawOverlay() {
     KitDraw_SetBright(255, 255, 255);
     KitDraw_SetBlendMode(1, 180);
     KitDraw_Box(0, 0, g_ScreenWidth, g_ScreenHeight, 0, 1);
     KitDraw_SetBlendMode(0, 255);
     Debug_SetFont();
-    // Pictures are not kept yet: they count 0.
+    std::vector<int> numbers;
+    for (const Game_Picture& p : g_Pictures.pictures)
+        if (!p.removed) numbers.push_back(p.number);
     KitString_DrawFormatted(
         0, 0, kWhite, "%s",
-        Fmt_Format(Msg_Translate("[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]"), 0, 0,
+        Fmt_Format(Msg_Translate("[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]"),
+                   static_cast<int>(numbers.size()), static_cast<int>(g_PictureImageNames.size()),
                    KitGraph_GetHandleCount(), g_SoundManager.LoadedCount())
             .c_str());
     int y = 22;
@@ -213,7 +234,7 @@ void Debug_DrawOverlay() {
     }
     y += 22;
     KitString_DrawFormatted(0, y, Heading(), "%s", Msg_Translate("[読込ピクチャ]"));
-    y += 24;
+    y = DrawNames(0, y + 12, g_PictureImageNames) + 12;
     KitString_DrawFormatted(0, y, Heading(), "%s", Msg_Translate("[読込サウンド]"));
     DrawNames(0, y + 12, g_SoundManager.LoadedNames());
     KitString_DrawFormatted(320, 62, Heading(), "%s", Msg_Translate("[読込スプライト]"));
@@ -223,6 +244,12 @@ void Debug_DrawOverlay() {
     KitDraw_SetBlendMode(1, 120);
     KitDraw_Box(0, 300, g_ScreenWidth, g_ScreenHeight, 0, 1);
     KitDraw_SetBlendMode(0, 255);
+    int px = 0, py = 322;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        KitString_DrawFormatted(px, py, kWhite, "%d,", numbers[i]);
+        px += 60;
+        if (i != 0 && i % 10 == 0) px = 0, py += 12;
+    }
 }
 
 void Debug_DrawVariableList(bool reset) {
@@ -248,7 +275,9 @@ void DebugWin_SaveLog() {
     std::string text = Text_ReplaceAll(g_DebugText, "\r\n", "\n");
     text = Text_UnescapeBackslashes(text);
     const std::string path = Plat_WritePath("", "DebugLog.txt");
-    File_WriteText(text, path);
+    // A failed write has shown its own box: there is nothing to open, and
+    // nothing was saved.
+    if (!File_WriteText(text, path)) return;
     Plat_ShellOpen(path);
     Err_Report(true, Msg_Translate("デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
 }

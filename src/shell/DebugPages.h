@@ -7,6 +7,9 @@
 extern int g_InspectorPage;     // the picture inspector's page shown last
 extern int g_DebugPageScroll;   // horizontal offset of the variable page
 
+// The wait of a page between two polls.
+void Debug_PageWait();
+
 // The overlay while F8 is held in test play, drawn over the frame just drawn.
 void Debug_DrawOverlay();
 

@@ -7,6 +7,7 @@
 #include "gamedata/Database.h"
 #include "gamedata/GameData.h"
 #include "interpreter/GameInterpreter.h"
+#include "shell/DebugWindow.h"
 #include "map/GameMap.h"
 #include "map/MapParallel.h"
 #include "net/HttpTransfer.h"
@@ -377,6 +378,7 @@ void Game_Scene::DrawScreen() {
     Debug_DrawStatus();
     DrawTrace("filters 2");
     g_Screen.ApplyFilters(2);
+    if (g_DebugTextChanged) DebugWin_Refresh();
     KitDraw_SetBlendMode(0, 255);
     KitDraw_SetBright(255, 255, 255);
     g_System.spritesChanged = 0;

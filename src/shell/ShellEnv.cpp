@@ -6,6 +6,7 @@
 #include "catalog/MessageCatalog.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
+#include "shell/DebugWindow.h"
 #include "shell/ErrorReporter.h"
 #include "shell/Input.h"
 #include "shell/SystemKeys.h"
@@ -61,6 +62,7 @@ const ErrReportEnv kKitEnv = [] {
     };
     e.poll = Input_Poll;
     e.handleSystemKeys = Shell_HandleSystemKeys;
+    e.refreshDebugWindow = DebugWin_Refresh;
     return e;
 }();
 }  // namespace

@@ -29,6 +29,8 @@
 #include "platform/MsRand.h"
 #include "platform/PlatOs.h"
 #include "save/SaveManager.h"
+#include "interpreter/GameInterpreter.h"
+#include "shell/DebugWindow.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
@@ -263,6 +265,17 @@ int Shell_Main(const std::vector<std::string>& args) {
         return 2;
     }
     Shell_ShowStartupProgress(0);
+    // The monitors are known once the kit has started.
+    if (g_DisplayNumber <= 0) {
+        // The monitor under the cursor, where the window opened: the debug
+        // window keeps inside it.
+        const std::vector<PlatMonitor> monitors = Plat_GetMonitors();
+        const int under = Plat_MonitorUnderCursor();
+        if (under >= 0 && static_cast<size_t>(under) < monitors.size()) {
+            const PlatRect& b = monitors[static_cast<size_t>(under)].bounds;
+            g_MonitorRect = {b.x, b.y, b.w, b.h};
+        }
+    }
     for (int i = 0; i < 11; ++i) KitTime_Wait(16);
 
     // 28: the game's own fonts.
@@ -290,6 +303,8 @@ int Shell_Main(const std::vector<std::string>& args) {
             g_MidiAvailable = 0;
         }
     }
+    // The debug window stands beside a window, never over a full screen.
+    if (opt.debugWindow && g_WindowModeFlag != 0) DebugWin_Create();
     Ini_WriteSettings(0, 0);
 
     // 35-38: databases, the scene, title processing.
@@ -320,6 +335,7 @@ int Shell_Main(const std::vector<std::string>& args) {
 }
 
 void Shell_Shutdown(int exitCode) {
+    if (g_DebugWindowOpen) DebugWin_Destroy();
     // The scene points at the hero, the map and kit images: it is taken down
     // here, while they all live, and not left to the destructors that run at
     // exit in an order of their own. (A start-up that stopped after building

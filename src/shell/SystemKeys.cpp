@@ -18,6 +18,9 @@
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
 #include "shell/DebugPages.h"
+#include "shell/DebugWindow.h"
+#include "shell/PictureInspector.h"
+#include "interpreter/GameInterpreter.h"
 #include "shell/GameSystem.h"
 #include "shell/Input.h"
 #include "shell/Scene.h"
@@ -152,6 +155,7 @@ void SoftReset() {
     Net_AbortRequest();
     Graphic_ClearCache();
     Game_FontCache::Flush();
+    g_Pictures.Clear(true);
     Text_LoadIcons();
     g_System.sceneState = SCENE_RESTART;
     g_System.titleReentry = 1;
@@ -219,19 +223,36 @@ void Shell_ClipMouse(int mode) { g_System.ClipMouse(mode); }
 void Shell_CopyTextToClipboard() {
     if (g_SelectedTextToClipBoardF2 < 1 || g_ClipBoardUse < 1) return;
     const int choice = g_System.lastChoiceIndex;
-    // Only a decided choice is served: string pictures under the mouse come
-    // with the picture list.
-    if (choice < 0 || choice > 9) return;
-    const std::string plain = Text_StripCodes(Text_StripCodes(g_System.choiceTexts[choice]));
-    Text_CopyToClipboard(plain);
+    std::string text;
+    bool found = false;
+    if (choice >= 0 && choice <= 9) {
+        text = g_System.choiceTexts[choice];
+        found = true;
+    } else {
+        // The topmost string picture under the mouse that showed at all.
+        const auto& list = g_Pictures.pictures;
+        for (auto it = list.rbegin(); it != list.rend() && !found; ++it) {
+            if (!it->isText || it->drawnOpacity < 1) continue;
+            if (!Debug_PictureUnderPoint(*it, g_Input.mouseX, g_Input.mouseY)) continue;
+            text = it->text.sourceText;
+            found = true;
+        }
+    }
+    if (!found) return;
+    Text_CopyToClipboard(Text_StripCodes(Text_StripCodes(text)));
 }
 
 void Shell_HandleSystemKeys() {
     const Game_Input& in = g_Input;
     if (in.fnPressed[FN_F2] && g_SelectedTextToClipBoardF2 == 1) Shell_CopyTextToClipboard();
+    if (in.fnPressed[FN_F3] && g_TestPlay) {
+        if (g_DebugWindowOpen) DebugWin_Destroy();
+        else DebugWin_Create();
+    }
     if (in.fnPressed[FN_F4] && Option(OPT_ALLOW_F4)) StepWindowSize();
     if (in.fnPressed[FN_F5] && Option(OPT_ALLOW_F5)) CycleFrameSkip();
     if (in.fnPressed[FN_F8] && Option(OPT_ALLOW_F8)) g_System.statusMode = (g_System.statusMode + 1) % 2;
+    if (in.fnPressed[FN_F7] && g_TestPlay) Debug_DrawPictureInspector();
     if (in.fnPressed[FN_F9] && g_System.mouseLockAllowed) {
         Shell_ClipMouse(1 - g_System.mouseLock);
         g_System.statusMode = -10;

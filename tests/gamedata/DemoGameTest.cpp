@@ -173,10 +173,11 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
     ASSERT_GE(party, 0);
     EXPECT_EQ(map.events[party].pages[0].startKind, 1);
     // The title screen's four pictures (the name gliding in, the start line
-    // pulsing), the wait for confirm and their erase come before the
-    // companions join and the choice sounds are chosen.
+    // pulsing), the wait for confirm and their erase, each followed by a line
+    // for the debug window, come before the companions join and the choice
+    // sounds are chosen.
     EXPECT_EQ(Codes(map.events[party].pages[0].commands),
-              (std::vector<int32_t>{150, 150, 150, 150, 150, 290, 123, 150, 121, 121, 121, 121, 121, 121, -1}));
+              (std::vector<int32_t>{150, 150, 150, 150, 150, 290, 106, 123, 150, 106, 121, 121, 121, 121, 121, 121, -1}));
 
     // Every figure's sheet is there, three patterns by four directions.
     for (const auto& ev : map.events) {

@@ -62,3 +62,19 @@ TEST(HeadlessScript, MissingFileIsAnError) {
     EXPECT_FALSE(Script_Load("/nonexistent/vorn/input.txt", ev, error));
     EXPECT_NE(error.find("/nonexistent/vorn/input.txt"), std::string::npos);
 }
+
+TEST(HeadlessScript, DebugWindowEvents) {
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(Script_Parse("@1 debugwin save\n@2 debugwin close\n@3 debugwin dump dw.png\n", ev, error)) << error;
+    ASSERT_EQ(ev.size(), 3u);
+    for (const ScriptEvent& e : ev) EXPECT_EQ(e.op, ScriptOp::DebugWin);
+    EXPECT_EQ(ev[0].a, 2);  // the save button
+    EXPECT_EQ(ev[1].a, 1);  // the close box
+    EXPECT_EQ(ev[2].a, 0);
+    EXPECT_EQ(ev[2].text, "dw.png");
+    for (const char* line : {"@1 debugwin", "@1 debugwin open", "@1 debugwin dump ../dw.png", "@1 debugwin save now"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(Script_Parse(std::string(line) + "\n", ev, error));
+    }
+}

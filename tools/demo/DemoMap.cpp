@@ -174,8 +174,10 @@ MapEventData PartyEvent() {
                         .ShowText(TITLE_START, "Start  -  press Z", 320, 446, 1)
                         // The start line turns gold and back to white, over and over.
                         .PictureEffect(TITLE_START, TITLE_START, 5, 0, -30, -100, 40)
+                        .DebugText("Title screen: pictures 100 to 103 shown")
                         .WaitForKey(DEMO_TITLE_KEY_VARIABLE, CONFIRM_KEY)
                         .ErasePictures(TITLE_BACKDROP, TITLE_START, 0)
+                        .DebugText("Title closed: the party sets out")
                         .SetText(FOLLOWER_1_GRAPHIC, CharacterFileCell(0))
                         .SetText(FOLLOWER_2_GRAPHIC, CharacterFileCell(1))
                         .SetInt(CHOICE_CONFIRM_SOUND, 0)

@@ -81,6 +81,8 @@ Script& Script::Add(std::vector<int32_t> ints, std::vector<std::string> strings)
 
 Script& Script::Message(const std::string& text) { return Add({CMD_SHOW_MESSAGE}, {text}); }
 
+Script& Script::DebugText(const std::string& text) { return Add({CMD_DEBUG_TEXT}, {text}); }
+
 Script& Script::Choices(const std::vector<std::string>& texts, int cancelCase) {
     const int32_t setting = static_cast<int32_t>(texts.size() & 0xF) | ((cancelCase & 0xF) << 4);
     return Add({CMD_SHOW_CHOICES, setting}, texts);

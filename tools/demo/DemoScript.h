@@ -12,6 +12,8 @@ namespace demo {
 class Script {
 public:
     Script& Message(const std::string& text);
+    // A line for the debug window (106), kept only while that window is open.
+    Script& DebugText(const std::string& text);
     // Up to ten choices; cancelCase is the case number a cancel gives (1: no cancel).
     Script& Choices(const std::vector<std::string>& texts, int cancelCase);
     // A case line of the branch before it (a choice gives choice + 2).
@@ -72,6 +74,7 @@ private:
 // Command codes the demo uses.
 inline constexpr int32_t CMD_SHOW_MESSAGE = 101;
 inline constexpr int32_t CMD_SHOW_CHOICES = 102;
+inline constexpr int32_t CMD_DEBUG_TEXT = 106;
 inline constexpr int32_t CMD_BRANCH_VARIABLE = 111;
 inline constexpr int32_t CMD_OPERATE_VARIABLE = 121;
 inline constexpr int32_t CMD_KEY_INPUT = 123;
