@@ -110,7 +110,16 @@ void RunDecoder(benchmark::State& state, const std::vector<uint8_t>& stored, Dec
     Corpus& c = TheCorpus();
     const double inflate = InflateMBps();
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) decode(stored.data(), stored.size(), c.out.data(), c.out.size());
+    for (auto _ : state) {
+        if (decode(stored.data(), stored.size(), c.out.data(), c.out.size()) != int64_t(c.data.size())) {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+    }
+    if (c.out != c.data) {
+        state.SkipWithError("decoded bytes differ from the corpus");
+        return;
+    }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
     state.counters["stored_ratio"] = double(stored.size()) / double(c.data.size());

@@ -9,7 +9,10 @@ int64_t Fail(std::string* error, const char* text) {
     return -1;
 }
 
-constexpr int TABLE_BITS = 11;
+constexpr int TABLE_BITS = 12;
+// Slots read between refills: each takes at most TABLE_BITS of the 56 or more
+// bits a refill leaves.
+constexpr int SLOTS_PER_REFILL = 56 / TABLE_BITS;
 
 struct HuffmanHeader {
     uint64_t decodedSize = 0;
@@ -84,21 +87,58 @@ struct LsbReader {
     }
 };
 
-// The decoding table on the first TABLE_BITS bits of a code: the leaf reached
-// and the bits its code takes, or the inner node reached after TABLE_BITS bits.
-struct TableEntry {
-    int16_t node;
-    uint8_t bits;
-};
+// The decoding table on the first TABLE_BITS bits of the buffer. A slot holds
+// one or two whole codes found there (two when the second fits in the bits the
+// first leaves), or, for a code longer than the table, the inner node reached
+// after TABLE_BITS bits. Packed in 32 bits: the bits all its codes take in the
+// low 8 (so the buffer shifts by the entry itself, with no field to pull out on
+// the way to the next slot), the symbols (or node) in the next 16, then the
+// symbol count (0 for an inner node) in 4 and the bits of the first code alone
+// in the top 4.
+using TableEntry = uint32_t;
+
+constexpr TableEntry MakeEntry(uint32_t symbols, uint32_t bits, uint32_t count, uint32_t firstBits) {
+    return bits | symbols << 8 | count << 24 | firstBits << 28;
+}
+constexpr uint32_t EntryBits(TableEntry e) { return e & 0xff; }
+constexpr uint32_t EntrySymbols(TableEntry e) { return (e >> 8) & 0xffff; }
+constexpr uint32_t EntryCount(TableEntry e) { return (e >> 24) & 0xf; }
+constexpr uint32_t EntryFirstBits(TableEntry e) { return e >> 28; }
+
+// The leaf the code in the low bits of `code` reaches within `avail` bits, and
+// its length; -1 when no leaf is reached in that many bits.
+int LeafWithin(const ArchiveHuffmanTree& tree, uint32_t code, int avail, int& length) {
+    int node = ARCHIVE_HUFFMAN_ROOT;
+    int depth = 0;
+    while (node >= 256) {
+        if (depth == avail) return -1;
+        node = tree.child[node][(code >> depth) & 1];
+        ++depth;
+    }
+    length = depth;
+    return node;
+}
 
 // Fills every table slot whose low `depth` bits lead from the root to `node`.
 void FillTable(const ArchiveHuffmanTree& tree, TableEntry* table, int node, uint32_t code, int depth) {
-    if (node < 256 || depth == TABLE_BITS) {
-        for (uint32_t v = code; v < (1u << TABLE_BITS); v += 1u << depth) table[v] = {int16_t(node), uint8_t(depth)};
+    if (node >= 256 && depth < TABLE_BITS) {
+        FillTable(tree, table, tree.child[node][0], code, depth + 1);
+        FillTable(tree, table, tree.child[node][1], code | (1u << depth), depth + 1);
         return;
     }
-    FillTable(tree, table, tree.child[node][0], code, depth + 1);
-    FillTable(tree, table, tree.child[node][1], code | (1u << depth), depth + 1);
+    for (uint32_t v = code; v < (1u << TABLE_BITS); v += 1u << depth) {
+        if (node >= 256) {
+            table[v] = MakeEntry(uint32_t(node), TABLE_BITS, 0, TABLE_BITS);
+            continue;
+        }
+        int secondBits = 0;
+        int second = LeafWithin(tree, v >> depth, TABLE_BITS - depth, secondBits);
+        if (second >= 0)
+            table[v] = MakeEntry(uint32_t(node) | uint32_t(second) << 8, uint32_t(depth + secondBits), 2,
+                                 uint32_t(depth));
+        else
+            table[v] = MakeEntry(uint32_t(node), uint32_t(depth), 1, uint32_t(depth));
+    }
 }
 
 }  // namespace
@@ -162,30 +202,57 @@ int64_t Archive_HuffmanDecode(const uint8_t* stream, size_t len, uint8_t* out, s
     FillTable(tree, table, ARCHIVE_HUFFMAN_ROOT, 0, 0);
 
     LsbReader r{stream + h.dataStart, stream + len};
+    // Finishes a code longer than the table, bit by bit from `node`; -1 when the
+    // stream runs out well past its end.
+    auto walk = [&](int node) {
+        while (node >= 256) {
+            if (r.count == 0) {
+                r.Refill();
+                if (r.phantomBits > 64 * 4) return -1;
+            }
+            node = tree.child[node][r.buf & 1];
+            r.buf >>= 1;
+            --r.count;
+        }
+        return node;
+    };
     uint8_t* o = out;
     uint8_t* const oEnd = out + h.decodedSize;
     while (o < oEnd) {
         r.Refill();
-        // Five codes found in the table take at most 55 of the 56 or more bits there are.
-        for (int k = 0; k < 5 && o < oEnd; ++k) {
-            TableEntry e = table[r.buf & ((1u << TABLE_BITS) - 1)];
-            r.buf >>= e.bits;
-            r.count -= e.bits;
-            int node = e.node;
-            if (node >= 256) {
-                // A code longer than the table: walk the rest bit by bit.
-                while (node >= 256) {
-                    if (r.count == 0) {
-                        r.Refill();
-                        if (r.phantomBits > 64 * 4) return Fail(error, "Huffman stream ends before its decoded size");
-                    }
-                    node = tree.child[node][r.buf & 1];
-                    r.buf >>= 1;
-                    --r.count;
+        if (oEnd - o >= 2 * SLOTS_PER_REFILL) {
+            // Room for the two symbols each slot can give: no check per symbol.
+            for (int k = 0; k < SLOTS_PER_REFILL; ++k) {
+                TableEntry e = table[r.buf & ((1u << TABLE_BITS) - 1)];
+                // The bits taken are under 64, so shifting by the entry's low
+                // byte is shifting by its low six bits: what x86 does anyway.
+                r.buf >>= (e & 63);
+                r.count -= int(EntryBits(e));
+                if (EntryCount(e) == 0) {
+                    int leaf = walk(int(EntrySymbols(e)));
+                    if (leaf < 0) return Fail(error, "Huffman stream ends before its decoded size");
+                    *o++ = uint8_t(leaf);
+                    break;
                 }
-                k = 5;
+                o[0] = uint8_t(e >> 8);
+                o[1] = uint8_t(e >> 16);
+                o += EntryCount(e);
             }
-            *o++ = uint8_t(node);
+        } else {
+            // The last few symbols, one at a time.
+            for (int k = 0; k < SLOTS_PER_REFILL && o < oEnd; ++k) {
+                TableEntry e = table[r.buf & ((1u << TABLE_BITS) - 1)];
+                int bits = int(EntryFirstBits(e));
+                r.buf >>= bits;
+                r.count -= bits;
+                int leaf = int(EntrySymbols(e) & 0xff);
+                if (EntryCount(e) == 0) {
+                    leaf = walk(int(EntrySymbols(e)));
+                    if (leaf < 0) return Fail(error, "Huffman stream ends before its decoded size");
+                    k = SLOTS_PER_REFILL;
+                }
+                *o++ = uint8_t(leaf);
+            }
         }
         if (r.Overran()) return Fail(error, "Huffman stream ends before its decoded size");
     }

@@ -177,6 +177,26 @@ TEST(ArchiveCodecs, RoundTripRandomData) {
     }
 }
 
+// Every output length up to where whole batches of slots begin, and a little
+// past: the last symbols come one at a time, and a short last code must not
+// be read together with zero bits past the stream's end as a second symbol.
+TEST(ArchiveHuffman, EveryShortLengthRoundTrips) {
+    std::mt19937 rng(99);
+    const int alphabets[] = {2, 5, 40, 256};
+    for (int alphabet : alphabets) {
+        for (size_t len = 1; len <= 40; ++len) {
+            SCOPED_TRACE("size " + std::to_string(len) + " alphabet " + std::to_string(alphabet));
+            std::vector<uint8_t> data = RandomData(rng, len, alphabet);
+            std::vector<uint8_t> huff = Archive_HuffmanEncode(data.data(), data.size());
+            // A copy of exactly the stream's bytes, so that reading past them is caught.
+            std::vector<uint8_t> exact(huff);
+            std::vector<uint8_t> back(len);
+            ASSERT_EQ(Archive_HuffmanDecode(exact.data(), exact.size(), back.data(), back.size()), int64_t(len));
+            EXPECT_EQ(back, data);
+        }
+    }
+}
+
 // A stream cut short anywhere near its end is refused and never read past its
 // end, whether the cut falls where whole words are read or among the last bytes.
 TEST(ArchiveHuffman, CutStreamsAreRefused) {
@@ -192,7 +212,7 @@ TEST(ArchiveHuffman, CutStreamsAreRefused) {
 }
 
 TEST(ArchiveCodecs, SkewedWeightsGiveLongCodesThatStillRoundTrip) {
-    // Fibonacci-like weights make codes longer than the 11-bit table and longer
+    // Fibonacci-like weights make codes longer than the decoding table and longer
     // than 17 bytes at the end of the output.
     uint16_t w[256] = {};
     uint32_t a = 1, b = 1;
