@@ -142,8 +142,8 @@ void FastSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, u
 }
 
 // The vector kernels work in 16-bit lanes (every intermediate of a blend fits in
-// 16 bits), lanes B G R A per pixel, as many pixels at a time as the registers
-// hold. Each instruction set gets its own copy of one kernel body (BlendKernel.inc)
+// 16 bits), B and R of each pixel in one register and G and A in another, as
+// many pixels at a time as the registers hold. Each instruction set gets its own copy of one kernel body (BlendKernel.inc)
 // compiled for it by function attributes, so the build keeps the baseline target
 // and the processor check at run time picks the widest.
 #if defined(__SSE2__)
@@ -157,19 +157,17 @@ KERNEL_ATTR void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m
 KERNEL_ATTR V Zero() { return _mm_setzero_si128(); }
 KERNEL_ATTR V Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
 KERNEL_ATTR V Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
-KERNEL_ATTR V Set64(uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
 KERNEL_ATTR V Add16(V a, V b) { return _mm_add_epi16(a, b); }
 KERNEL_ATTR V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
-KERNEL_ATTR V SubSat16(V a, V b) { return _mm_subs_epu16(a, b); }
 KERNEL_ATTR V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
 KERNEL_ATTR V MulHigh16(V a, V b) { return _mm_mulhi_epu16(a, b); }
 KERNEL_ATTR V And(V a, V b) { return _mm_and_si128(a, b); }
 KERNEL_ATTR V Or(V a, V b) { return _mm_or_si128(a, b); }
+KERNEL_ATTR V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
+KERNEL_ATTR V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
+KERNEL_ATTR V Shr32(V a, int n) { return _mm_srli_epi32(a, n); }
+KERNEL_ATTR V Shl32(V a, int n) { return _mm_slli_epi32(a, n); }
 KERNEL_ATTR V Positive16(V a) { return _mm_cmpgt_epi16(a, _mm_setzero_si128()); }
-KERNEL_ATTR V Widen0(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
-KERNEL_ATTR V Widen1(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
-KERNEL_ATTR V Narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
-KERNEL_ATTR V SpreadAlpha(V a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
 KERNEL_ATTR bool NoAlpha(V s) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, Set32(0xFF000000u)), _mm_setzero_si128())) == 0xFFFF;
 }
@@ -192,21 +190,17 @@ KERNEL_ATTR void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<
 KERNEL_ATTR V Zero() { return _mm256_setzero_si256(); }
 KERNEL_ATTR V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
 KERNEL_ATTR V Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
-KERNEL_ATTR V Set64(uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
 KERNEL_ATTR V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
 KERNEL_ATTR V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
-KERNEL_ATTR V SubSat16(V a, V b) { return _mm256_subs_epu16(a, b); }
 KERNEL_ATTR V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
 KERNEL_ATTR V MulHigh16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
 KERNEL_ATTR V And(V a, V b) { return _mm256_and_si256(a, b); }
 KERNEL_ATTR V Or(V a, V b) { return _mm256_or_si256(a, b); }
+KERNEL_ATTR V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
+KERNEL_ATTR V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
+KERNEL_ATTR V Shr32(V a, int n) { return _mm256_srli_epi32(a, n); }
+KERNEL_ATTR V Shl32(V a, int n) { return _mm256_slli_epi32(a, n); }
 KERNEL_ATTR V Positive16(V a) { return _mm256_cmpgt_epi16(a, _mm256_setzero_si256()); }
-// Unpacking and packing work within each 128-bit half, so the pixel order
-// comes back as it went in.
-KERNEL_ATTR V Widen0(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
-KERNEL_ATTR V Widen1(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
-KERNEL_ATTR V Narrow(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
-KERNEL_ATTR V SpreadAlpha(V a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
 KERNEL_ATTR bool NoAlpha(V s) { return _mm256_testz_si256(s, Set32(0xFF000000u)) != 0; }
 KERNEL_ATTR bool FullAlpha(V s) { return _mm256_testc_si256(s, Set32(0xFF000000u)) != 0; }
 #include "platform/graphics/BlendKernel.inc"
@@ -224,19 +218,17 @@ KERNEL_ATTR void Store(uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
 KERNEL_ATTR V Zero() { return _mm512_setzero_si512(); }
 KERNEL_ATTR V Set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
 KERNEL_ATTR V Set32(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
-KERNEL_ATTR V Set64(uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
 KERNEL_ATTR V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
 KERNEL_ATTR V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
-KERNEL_ATTR V SubSat16(V a, V b) { return _mm512_subs_epu16(a, b); }
 KERNEL_ATTR V Mul16(V a, V b) { return _mm512_mullo_epi16(a, b); }
 KERNEL_ATTR V MulHigh16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
 KERNEL_ATTR V And(V a, V b) { return _mm512_and_si512(a, b); }
 KERNEL_ATTR V Or(V a, V b) { return _mm512_or_si512(a, b); }
+KERNEL_ATTR V AddSat8(V a, V b) { return _mm512_adds_epu8(a, b); }
+KERNEL_ATTR V SubSat8(V a, V b) { return _mm512_subs_epu8(a, b); }
+KERNEL_ATTR V Shr32(V a, int n) { return _mm512_srli_epi32(a, n); }
+KERNEL_ATTR V Shl32(V a, int n) { return _mm512_slli_epi32(a, n); }
 KERNEL_ATTR V Positive16(V a) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, _mm512_setzero_si512())); }
-KERNEL_ATTR V Widen0(V a) { return _mm512_unpacklo_epi8(a, _mm512_setzero_si512()); }
-KERNEL_ATTR V Widen1(V a) { return _mm512_unpackhi_epi8(a, _mm512_setzero_si512()); }
-KERNEL_ATTR V Narrow(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
-KERNEL_ATTR V SpreadAlpha(V a) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(a, 0xFF), 0xFF); }
 KERNEL_ATTR bool NoAlpha(V s) { return _mm512_test_epi32_mask(s, Set32(0xFF000000u)) == 0; }
 KERNEL_ATTR bool FullAlpha(V s) {
     const V a = Set32(0xFF000000u);
