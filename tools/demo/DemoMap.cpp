@@ -285,8 +285,7 @@ MapEventData SignEvent() {
                         .Case(2)
                         .In()
                         .SaveGame(DEMO_SAVE_SLOT)
-                        .Message("\\E\\c[5]~ Vorn Village ~\\c[0]\nYour journey is written on the sign. "
-                                 "(X on the title screen continues it.)")
+                        .Message("Your journey is written on the sign.\n(X on the title screen continues it.)")
                         .Out()
                         .BranchEnd()
                         .Close();
