@@ -87,7 +87,7 @@ elseif(CASE STREQUAL "save-continue")
   # the text, choose "Save the journey", close the answer. A second run
   # continues from the title (X) and reads the sign again at once.
   set(frames 640)
-  set(dump "630")
+  set(dump "130")
   file(WRITE ${WORK}/input.txt "${start}"
     "@40 key Down down\n@70 key Down up\n@100 key Left down\n@102 key Left up\n"
     "@140 key Z down\n@142 key Z up\n@260 key Z down\n@262 key Z up\n"
@@ -242,8 +242,10 @@ elseif(CASE STREQUAL "save-continue")
   if(NOT said_again MATCHES "^clipboard ~ Vorn Village ~")
     message(FATAL_ERROR "the continued hero does not stand at the sign:\n${said_again}\n\n${again}")
   endif()
-  # With every window closed, the continued village looks as it did when saved.
-  string(REGEX MATCH "\nframe 630 [0-9a-f]+" saved_frame "${transcript}")
+  # The village before the save (frame 130, at the sign) and once continued
+  # (frame 90) are dumped to be looked at side by side; their hashes are only
+  # logged, since the map's animation counters run on in between.
+  string(REGEX MATCH "\nframe 130 [0-9a-f]+" saved_frame "${transcript}")
   string(REGEX MATCH "\nframe 90 [0-9a-f]+" continued_frame "${again}")
   string(REGEX REPLACE "\nframe [0-9]+ " "" saved_frame "${saved_frame}")
   string(REGEX REPLACE "\nframe [0-9]+ " "" continued_frame "${continued_frame}")
