@@ -8,6 +8,7 @@
 #include "interpreter/CmdMessage.h"
 #include "interpreter/InterpServices.h"
 #include "picture/GameScreen.h"
+#include "picture/ScreenTransition.h"
 #include "shell/DebugText.h"
 #include "shell/GameSystem.h"
 #include "shell/Input.h"
@@ -182,6 +183,8 @@ TEST_F(CmdScreenTest, TransitionWaitsForTheRunningOneAndTakesOverTheNext) {
 
 TEST_F(CmdScreenTest, PreparedTransitionStartsWithoutAnotherCapture) {
     g_CmdServices.transitionsDrawn = true;
+    g_CmdServices.transitionPrepare = Transition_Prepare;
+    g_CmdServices.transitionExecute = Transition_Execute;
     RunScript({C(161)}, 1);
     EXPECT_EQ(g_System.transitionPrepared, 1);
     const int captured = g_System.transitionScreen;

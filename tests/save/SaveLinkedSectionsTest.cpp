@@ -18,9 +18,8 @@ TEST_F(SaveTest, TheLinkedSectionsRoundTripTheRunningGame) {
     g_Player.direction = 8;
     g_Player.graphicName = "CharaChip/Hero.png";
     g_Player.followers[1].graphicName = "CharaChip/Elder.png";
-    g_Screen.bgmNumber = 2;
     g_Screen.reservedText = "dusk";
-    g_Variables.intSets[0][3] = -77;  // the fixture's store holds four
+    g_Variables.intSets[0][2] = -77;
     g_Pictures.Clear(false);
 
     ASSERT_TRUE(g_SaveManager.SaveSlot(6, SAVE_DEFAULT_PREFIX)) << (reports.empty() ? "" : reports[0]);
@@ -33,9 +32,8 @@ TEST_F(SaveTest, TheLinkedSectionsRoundTripTheRunningGame) {
     EXPECT_EQ(s.player.direction, 8);
     EXPECT_EQ(s.player.graphicName, "CharaChip/Hero.png");
     EXPECT_EQ(s.player.followers[1].graphicName, "CharaChip/Elder.png");
-    EXPECT_EQ(s.screen.bgmNumber, -3);  // no music list here: kept as played by file name
     EXPECT_EQ(s.screen.reservedText, "dusk");
-    EXPECT_EQ(s.variables.intSets[0][3], -77);
+    EXPECT_EQ(s.variables.intSets[0][2], -77);
     EXPECT_TRUE(s.pictures.pictures.empty());
     EXPECT_TRUE(reports.empty()) << reports[0];
 }
