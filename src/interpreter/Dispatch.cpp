@@ -7,6 +7,7 @@
 #include "interpreter/CmdExtended.h"
 #include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdMessage.h"
+#include "interpreter/CmdSaveLoad.h"
 #include "interpreter/CmdHttp.h"
 #include "interpreter/CmdVariable.h"
 #include "interpreter/CmdVariablePlus.h"
@@ -77,6 +78,7 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterExtendedCommand();
     Interp_RegisterScreenCommands();
     Interp_RegisterTransferSoundCommands();
+    Interp_RegisterSaveLoadCommands();
 }
 
 bool Game_Interpreter::ExecuteCommands() {

@@ -54,6 +54,8 @@ public:
     // --- effects and filters (PictureEffects.cpp) ---
     // One effect kind 0..27 of the picture effect command on this picture.
     void ApplyEffect(int32_t kind, int32_t value1, int32_t value2, int32_t value3, int32_t frames);
+    // Every effect back to rest (the filters are left as they are).
+    void ResetEffects();
     // One entry of `filters` ([type, v1, v2, v3, v4]) drawn into the work
     // screen, made first when there is none; the shared image is never touched.
     void ApplyFilter(const std::vector<int32_t>& entry);

@@ -7,6 +7,7 @@
 
 #include "gamedata/GameData.h"
 #include "map/GameMap.h"
+#include "picture/EffectMath.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "picture/ScreenMask.h"
@@ -32,12 +33,8 @@ int KitBlend(int32_t blend) {
     return blend >= 0 && blend <= 4 ? kModes[blend] : 1;
 }
 
-int Channel(int32_t packed, int c) { return (packed >> (16 - 8 * c)) & 0xFF; }
-
-// An eased effect value: target - (target - start) * left / total.
-int32_t Current(int32_t target, int32_t start, int32_t left, int32_t total) {
-    return static_cast<int32_t>(target - (int64_t{target} - start) * left / std::max(1, total));
-}
+constexpr auto Channel = Effect_Channel;
+constexpr auto Current = Effect_Current;
 
 // What the running effects add to one drawing.
 struct EffectState {

@@ -10,6 +10,7 @@
 
 #include "interpreter/ScriptPosition.h"
 #include "map/GameMap.h"
+#include "picture/EffectMath.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "platform/audio/KitMovie.h"
@@ -26,11 +27,17 @@ int32_t PackColour(int32_t r, int32_t g, int32_t b) {
     return StoredChannel(r) * 65536 + StoredChannel(g) * 256 + StoredChannel(b);
 }
 
-int32_t Channel(int32_t packed, int c) { return (packed >> (16 - 8 * c)) & 0xFF; }
+constexpr auto Channel = Effect_Channel;
+constexpr auto Current = Effect_Current;
 
-// The value an eased block shows now: target - (target - start) * left / total.
-int32_t Current(int32_t target, int32_t start, int32_t left, int32_t total) {
-    return static_cast<int32_t>(target - (int64_t{target} - start) * left / std::max(1, total));
+// A pair of eased values turned toward new targets from where they show now.
+void Retarget(int32_t& targetA, int32_t& startA, int32_t& targetB, int32_t& startB, int32_t& total, int32_t& left,
+              int32_t a, int32_t b, int32_t frames) {
+    startA = Current(targetA, startA, left, total);
+    startB = Current(targetB, startB, left, total);
+    targetA = a;
+    targetB = b;
+    total = left = frames;
 }
 
 // Kinds whose frame count is a duration; the others use the place for a value
@@ -80,11 +87,8 @@ void Game_Picture::ApplyEffect(int32_t kind, int32_t value1, int32_t value2, int
         break;
     }
     case PICTURE_FX_SHIFT:
-        fx2StartA = Current(fx2TargetA, fx2StartA, fx2FramesLeft, fx2FramesTotal);
-        fx2StartB = Current(fx2TargetB, fx2StartB, fx2FramesLeft, fx2FramesTotal);
-        fx2TargetA = value1;
-        fx2TargetB = value2;
-        fx2FramesTotal = fx2FramesLeft = frames;
+        Retarget(fx2TargetA, fx2StartA, fx2TargetB, fx2StartB, fx2FramesTotal, fx2FramesLeft, value1, value2,
+                 frames);
         break;
     case PICTURE_FX_SHAKE:
         fx3A = value1;
@@ -133,18 +137,12 @@ void Game_Picture::ApplyEffect(int32_t kind, int32_t value1, int32_t value2, int
         fx8Cell = value1;
         break;
     case PICTURE_FX_TURNED_OFFSET:
-        fx11StartA = Current(fx11TargetA, fx11StartA, fx11FramesLeft, fx11FramesTotal);
-        fx11StartB = Current(fx11TargetB, fx11StartB, fx11FramesLeft, fx11FramesTotal);
-        fx11TargetA = value1;
-        fx11TargetB = value2;
-        fx11FramesTotal = fx11FramesLeft = frames;
+        Retarget(fx11TargetA, fx11StartA, fx11TargetB, fx11StartB, fx11FramesTotal, fx11FramesLeft, value1, value2,
+                 frames);
         break;
     case PICTURE_FX_ZOOM:
-        fx12StartA = Current(fx12TargetA, fx12StartA, fx12FramesLeft, fx12FramesTotal);
-        fx12StartB = Current(fx12TargetB, fx12StartB, fx12FramesLeft, fx12FramesTotal);
-        fx12TargetA = value1;
-        fx12TargetB = value2;
-        fx12FramesTotal = fx12FramesLeft = frames;
+        Retarget(fx12TargetA, fx12StartA, fx12TargetB, fx12StartB, fx12FramesTotal, fx12FramesLeft, value1, value2,
+                 frames);
         break;
     case PICTURE_FX_ANGLE:
         fx13Start = Current(fx13Target, fx13Start, fx13FramesLeft, fx13FramesTotal);
@@ -192,23 +190,7 @@ void Game_Picture::ApplyEffect(int32_t kind, int32_t value1, int32_t value2, int
         break;
     case PICTURE_FX_END_ALL: {
         // Every effect back to rest; the filters stay.
-        fx0Colour = fx0FramesTotal = fx0FramesLeft = 0;
-        fx17Colour = fx17FramesTotal = fx17FramesLeft = 0;
-        fx1TargetColour = fx1StartColour = 0x646464;
-        fx1FramesTotal = fx1FramesLeft = 0;
-        fx2TargetA = fx2StartA = fx2TargetB = fx2StartB = fx2FramesTotal = fx2FramesLeft = 0;
-        fx3A = fx3B = fx3C = fx3Frames = fx3Period = 0;
-        fx4TargetA = fx4StartA = fx4TargetB = fx4StartB = 0;
-        fx4TargetC = fx4StartC = 100;
-        fx4FramesTotal = fx4FramesLeft = 0;
-        fx5Colour = fx5Frames = fx5Phase = fx5Variant = 0;
-        fx7A = fx7B = fx7Period = fx7Frames = fx7C = 0;
-        fx8A = fx8B = fx8FramesLeft = fx8FramesTotal = fx8Variant = fx8Cell = 0;
-        fx11TargetA = fx11StartA = fx11TargetB = fx11StartB = fx11FramesTotal = fx11FramesLeft = 0;
-        fx12TargetA = fx12StartA = fx12TargetB = fx12StartB = 100;
-        fx12FramesTotal = fx12FramesLeft = 0;
-        fx13Target = fx13Start = fx13FramesTotal = fx13FramesLeft = 0;
-        fx14Target = fx14Start = fx14FramesTotal = fx14FramesLeft = 0;
+        ResetEffects();
         updateFlags[0] = updateFlags[1] = updateFlags[2] = 0;
         break;
     }

@@ -36,23 +36,7 @@ void Game_Picture::Reset() {
     erasing = removed = 0;
     blank = 1;
     drawnLeft = drawnRight = drawnTop = drawnBottom = -100.0;
-    fx0Colour = fx0FramesTotal = fx0FramesLeft = 0;
-    fx17Colour = fx17FramesTotal = fx17FramesLeft = 0;
-    fx1TargetColour = fx1StartColour = 0x646464;
-    fx1FramesTotal = fx1FramesLeft = 0;
-    fx2TargetA = fx2StartA = fx2TargetB = fx2StartB = fx2FramesTotal = fx2FramesLeft = 0;
-    fx3A = fx3B = fx3C = fx3Frames = fx3Period = 0;
-    fx4TargetA = fx4StartA = fx4TargetB = fx4StartB = 0;
-    fx4TargetC = fx4StartC = 100;
-    fx4FramesTotal = fx4FramesLeft = 0;
-    fx5Colour = fx5Frames = fx5Phase = fx5Variant = 0;
-    fx7A = fx7B = fx7Period = fx7Frames = fx7C = 0;
-    fx8A = fx8B = fx8FramesLeft = fx8FramesTotal = fx8Variant = fx8Cell = 0;
-    fx11TargetA = fx11StartA = fx11TargetB = fx11StartB = fx11FramesTotal = fx11FramesLeft = 0;
-    fx12TargetA = fx12StartA = fx12TargetB = fx12StartB = 100;
-    fx12FramesTotal = fx12FramesLeft = 0;
-    fx13Target = fx13Start = fx13FramesTotal = fx13FramesLeft = 0;
-    fx14Target = fx14Start = fx14FramesTotal = fx14FramesLeft = 0;
+    ResetEffects();
     for (int i = 0; i < 4; ++i) showOrigin[i] = moveOrigin[i] = -1;
     shape = shapeParam = -1;
     shapeFilled = 1;
@@ -112,3 +96,23 @@ int Picture_NumberClass(int32_t number) {
 }
 
 void Picture_ClearAll(bool withImageCache) { g_Pictures.Clear(withImageCache); }
+
+void Game_Picture::ResetEffects() {
+    fx0Colour = fx0FramesTotal = fx0FramesLeft = 0;
+    fx17Colour = fx17FramesTotal = fx17FramesLeft = 0;
+    fx1TargetColour = fx1StartColour = 0x646464;
+    fx1FramesTotal = fx1FramesLeft = 0;
+    fx2TargetA = fx2StartA = fx2TargetB = fx2StartB = fx2FramesTotal = fx2FramesLeft = 0;
+    fx3A = fx3B = fx3C = fx3Frames = fx3Period = 0;
+    fx4TargetA = fx4StartA = fx4TargetB = fx4StartB = 0;
+    fx4TargetC = fx4StartC = 100;
+    fx4FramesTotal = fx4FramesLeft = 0;
+    fx5Colour = fx5Frames = fx5Phase = fx5Variant = 0;
+    fx7A = fx7B = fx7Period = fx7Frames = fx7C = 0;
+    fx8A = fx8B = fx8FramesLeft = fx8FramesTotal = fx8Variant = fx8Cell = 0;
+    fx11TargetA = fx11StartA = fx11TargetB = fx11StartB = fx11FramesTotal = fx11FramesLeft = 0;
+    fx12TargetA = fx12StartA = fx12TargetB = fx12StartB = 100;
+    fx12FramesTotal = fx12FramesLeft = 0;
+    fx13Target = fx13Start = fx13FramesTotal = fx13FramesLeft = 0;
+    fx14Target = fx14Start = fx14FramesTotal = fx14FramesLeft = 0;
+}

@@ -12,6 +12,7 @@
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "gamedata/GameData.h"
+#include "interpreter/CmdServices.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
 #include "platform/Format.h"
@@ -362,12 +363,113 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     return false;
 }
 
+namespace {
+
+// Codes that name the running script's own self variables: a slot has no
+// running script, so they are refused. The string readers and writers pass
+// the map event's range on to the store.
+constexpr int32_t kMapSelfFirst = 1100000, kMapSelfLast = 1199999;
+constexpr int32_t kCommonSelfFirst = 1600000, kCommonSelfLast = 1699999;
+
+bool InRange(int32_t code, int32_t first, int32_t last) { return code >= first && code <= last; }
+
+}  // namespace
+
+int32_t Game_SaveManager::ReadSlotInt(int slot, int32_t code, const std::string& prefix) {
+    if (slot < 0) return 0;
+    if (InRange(code, kMapSelfFirst, kMapSelfLast) || InRange(code, kCommonSelfFirst, kCommonSelfLast)) return 0;
+    if (!LoadSlot(slot, false, false, prefix)) return 0;
+    Game_SaveSnapshot& snapshot = snapshots[Save_BaseFolder() + Save_SlotName(slot, prefix)];
+    return snapshot.variables.ReadInt(code, &snapshot.variableDB);
+}
+
+std::string Game_SaveManager::ReadSlotString(int slot, int32_t code, const std::string& prefix) {
+    if (slot < 0) return Msg_Translate("ERROR -1番目以下のデータを読みに行っています");
+    if (InRange(code, kCommonSelfFirst, kCommonSelfLast)) return {};
+    if (!LoadSlot(slot, false, false, prefix)) return {};
+    Game_SaveSnapshot& snapshot = snapshots[Save_BaseFolder() + Save_SlotName(slot, prefix)];
+    return snapshot.variables.ReadString(code, &snapshot.variableDB);
+}
+
+Game_SaveSnapshot* Game_SaveManager::SnapshotForWrite(int slot, const std::string& prefix, std::string* path) {
+    const std::string name = Save_SlotName(slot, prefix);
+    if (name.empty()) return nullptr;
+    LoadSlot(slot, false, false, prefix);
+    *path = Save_BaseFolder() + name;
+    Game_SaveSnapshot& snapshot = snapshots[*path];
+    if (auto it = cached.find(*path); it == cached.end() || !it->second) {
+        // A fresh game for the slot; its recording stays as it was.
+        Game_Replay replay = std::move(snapshot.replay);
+        snapshot = Game_SaveSnapshot();
+        snapshot.replay = std::move(replay);
+        snapshot.Relink();
+        const std::string target = MakeParentFolders(Save_BaseFolder(), name);
+        static const uint8_t kNothing = 0;
+        if (Plat_WriteFileReplacing(target, &kNothing, 0) != PLAT_WRITE_OK)
+            Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                   *path, Interp_DescribeLocation());
+    }
+    return &snapshot;
+}
+
+void Game_SaveManager::WriteSlotInt(int slot, int32_t code, int32_t value, const std::string& prefix) {
+    if (slot < 0) return;
+    if (InRange(code, kMapSelfFirst, kMapSelfLast) || InRange(code, kCommonSelfFirst, kCommonSelfLast)) return;
+    std::string path;
+    Game_SaveSnapshot* snapshot = SnapshotForWrite(slot, prefix, &path);
+    if (!snapshot) return;
+    snapshot->variables.WriteInt(code, value, &snapshot->variableDB);
+    pending[path] = 1;
+    missing[path] = false;
+    cached[path] = true;
+}
+
+void Game_SaveManager::WriteSlotString(int slot, int32_t code, const std::string& value, const std::string& prefix) {
+    if (slot < 0) return;
+    if (InRange(code, kCommonSelfFirst, kCommonSelfLast)) return;
+    std::string path;
+    Game_SaveSnapshot* snapshot = SnapshotForWrite(slot, prefix, &path);
+    if (!snapshot) return;
+    snapshot->variables.WriteString(code, &snapshot->variableDB, value);
+    pending[path] = 1;
+    missing[path] = false;
+    cached[path] = true;
+}
+
+void Save_RequestLoad(int slot, const std::string& prefix) {
+    g_SaveManager.loadRequest = {true, slot, prefix};
+}
+
+bool Save_ApplyRequestedLoad() {
+    if (!g_SaveManager.loadRequest.due) return false;
+    const Game_SaveManager::LoadRequest request = std::move(g_SaveManager.loadRequest);
+    g_SaveManager.loadRequest = {};
+    if (!g_SaveManager.LoadSlot(request.slot, true, false, request.prefix)) return false;
+    if (g_CmdServices.transitionsDrawn && g_CmdServices.transitionExecute) g_CmdServices.transitionExecute(false);
+    g_AbortEvents = 1;
+    // The loaded screen state brought a main interpreter of its own; nothing
+    // of the run that asked for the load goes on, and the windows wait for no
+    // interpreter of the game that was left.
+    g_Screen.interpreter.EndRun();
+    g_Screen.interpreter.Clear();
+    g_System.messageWaiter = nullptr;
+    g_System.choiceWaiter = nullptr;
+    return true;
+}
+
 void Save_FlushPending() {
     ++g_SaveFlushCount;
     if (g_SaveManager.pending.empty()) return;
     const std::map<std::string, int> due = std::move(g_SaveManager.pending);
     g_SaveManager.pending.clear();
+    std::string firstFailed;
+    int failed = 0;
     for (const auto& [path, state] : due)
-        if (state == 1) g_SaveManager.WriteFile(false, path);
+        if (state == 1 && !g_SaveManager.WriteFile(false, path) && failed++ == 0) firstFailed = path;
     g_SaveManager.pending.clear();
+    // Told once, without asking for another flush: the changes now live only
+    // in the cached snapshots, and the player should know before quitting.
+    if (failed > 0)
+        Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+               failed == 1 ? firstFailed : Fmt_Format("%s (+%d)", firstFailed.c_str(), failed - 1), "");
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -14,6 +15,16 @@ public:
     std::map<std::string, bool> missing;
     std::map<std::string, int> pending;
     std::string currentFile;
+
+    // A load into the running game asked for by a script. It waits until the
+    // frame's interpreters have returned, since it replaces the screen state
+    // and with it the main interpreter that may be running the command.
+    struct LoadRequest {
+        bool due = false;
+        int slot = 0;
+        std::string prefix;
+    };
+    LoadRequest loadRequest;
 
     // Saves the running game into the slot (prefix: "Save/SaveData" unless a
     // script names another). True when the file was written, or while a
@@ -34,10 +45,24 @@ public:
     // them; renames a refused file and keeps its report for the caller to make
     // once the stream is released. True when the load may go on.
     bool CheckTitle();
+    // A variable of a slot, read from or written into the slot's cached
+    // snapshot without loading the game; the file is read the first time it
+    // is needed. The codes relative to the running script are refused (see
+    // the .cpp). A written slot is marked pending and reaches its file at
+    // the next Save_FlushPending; a slot without a file starts from a fresh
+    // game, and its file is made at once, empty.
+    int32_t ReadSlotInt(int slot, int32_t code, const std::string& prefix);
+    std::string ReadSlotString(int slot, int32_t code, const std::string& prefix);
+    void WriteSlotInt(int slot, int32_t code, int32_t value, const std::string& prefix);
+    void WriteSlotString(int slot, int32_t code, const std::string& value, const std::string& prefix);
     // Drops every cached snapshot and the cached and missing flags.
     void Clear();
 
 private:
+    // The slot's snapshot, made fresh (with an empty file) when the slot's
+    // file could not be read; null when the slot names no file of ours.
+    Game_SaveSnapshot* SnapshotForWrite(int slot, const std::string& prefix, std::string* path);
+
     struct DeferredReport {
         bool due = false;
         std::string line1, line2, line3;
@@ -65,5 +90,15 @@ std::string Save_BaseFolder();
 // Returns the new name, or an empty text when the file could not be moved.
 std::string Save_RenameAside(const std::string& path, const std::string& ending);
 
-// Writes every slot marked for writing and clears the marks.
+// Asks for a load of the slot into the running game, made by
+// Save_ApplyRequestedLoad once the frame's interpreters have returned.
+void Save_RequestLoad(int slot, const std::string& prefix);
+// Makes a requested load: on success the prepared transition starts, every
+// interpreter stops for this frame and the main one is left idle. True when a
+// game was loaded.
+bool Save_ApplyRequestedLoad();
+
+// Writes every slot marked for writing and clears the marks, whatever the
+// writes return; a write that fails is reported (once per flush, without
+// flushing again), since the change then lives only in the cache.
 void Save_FlushPending();

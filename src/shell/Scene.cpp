@@ -284,6 +284,7 @@ void Game_Scene::UpdateFrame() {
         Trace("main interpreter");
         g_Screen.interpreter.RunFrame();
         RunParallelCommonEvents();
+        Save_ApplyRequestedLoad();
         if (StopAfterInterpreters()) return;
         Trace("hero input");
         g_Player.Update(1, 0);
@@ -294,6 +295,7 @@ void Game_Scene::UpdateFrame() {
         Trace("main interpreter");
         g_Screen.interpreter.RunFrame();
         RunParallelCommonEvents();
+        Save_ApplyRequestedLoad();
         if (StopAfterInterpreters()) return;
         Trace("hero");
         g_Player.Update(1, 1);

@@ -35,6 +35,11 @@
 #include "sound/MidiBridge.h"
 #include "sound/SoundManager.h"
 #include "text/EncodedText.h"
+#include "text/FontCache.h"
+#include "gamedata/CommonEventData.h"
+#include "gamedata/Database.h"
+#include "gamedata/DatabaseNameIndex.h"
+#include "interpreter/PreLink.h"
 #include "text/TextServices.h"
 
 namespace {
@@ -122,6 +127,47 @@ void LinkSoundCommands() {
     c.soundReleaseUnused = [](bool all) { g_SoundManager.ReleaseUnused(all); };
 }
 
+// Before a save replaces the running game (the save layer has already made
+// the map, screen, variables, hero, pictures and variable database fresh):
+// the music stops, every image and font is let go and rebuilt, the next frame
+// does the work of a first frame, and the databases are read again.
+void ResetRunningGameForLoad() {
+    g_SoundManager.Play(0, -1, 0, 0, -1);
+    g_SoundManager.Play(1, -1, 0, 0, -1);
+    Graphic_ClearCache();
+    KitGraph_DeleteAll(0);
+    g_System.CreateTransitionScreens();
+    g_System.titleReentry = 1;
+    Game_FontCache::Setup();
+    Game_FontCache::Flush();
+    Text_LoadIcons();
+    if (g_TestPlay) {
+        // The common events may have been edited since the game started.
+        if (g_CommonEvents.empty()) CommonEvent_ResizeList(1);
+        CommonEvent_LoadFile("BasicData/CommonEvent.dat");
+        Interp_PrelinkCommonEvents();
+    }
+    const int skip = std::clamp(g_FrameSkipSetting, 0, 2);
+    g_Screen.frameSkip = skip;
+    g_FrameSkipSetting = skip;
+    g_Screen.frameSkipFactor = skip == 0 ? 1.0f : skip == 1 ? 0.5f : 0.25f;
+    g_SoundManager.seQueueHandles.clear();
+    g_SoundManager.seQueueDelays.clear();
+    g_SoundManager.seQueueChannels.clear();
+    DB_LoadAll(false);
+    DB_RebuildNameIndex();
+}
+
+// After the sections: what the loaded screen state says reaches the objects
+// that act on it.
+void AfterLoadApplied() {
+    g_NeedRefresh = 1;
+    g_System.LoadTransitionImage(g_Screen.transitionImage, g_Screen.transitionFrames, g_Screen.transitionHold != 0);
+    for (size_t i = 0; i < g_Screen.fontSlotNames.size(); ++i)
+        Font_SetSlotName(static_cast<int>(i), g_Screen.fontSlotNames[i]);
+    if (!g_TestPlay) g_System.statusMode = -10;
+}
+
 // The save body's sections, each moved by the record that owns it. The
 // picture and screen writers do not change their records but are not marked
 // const, since their reads and writes share one field walk.
@@ -139,6 +185,8 @@ void LinkSaveSections() {
     };
     s.readPictures = [](Game_PictureList& list, bool apply) { return list.ReadSave(apply); };
     g_SaveGameHooks.shutdown = [] { Shell_Shutdown(0); };
+    g_SaveGameHooks.resetRunningGame = ResetRunningGameForLoad;
+    g_SaveGameHooks.afterApply = AfterLoadApplied;
 }
 
 }  // namespace

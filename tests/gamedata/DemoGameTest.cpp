@@ -175,9 +175,14 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
     // The title screen's four pictures (the name gliding in, the start line
     // pulsing), the wait for confirm and their erase, each followed by a line
     // for the debug window, come before the companions join and the choice
-    // sounds are chosen.
+    // sounds are chosen; the cancel key then loads the saved journey.
     EXPECT_EQ(Codes(map.events[party].pages[0].commands),
-              (std::vector<int32_t>{150, 150, 150, 150, 150, 290, 106, 123, 150, 106, 121, 121, 121, 121, 121, 121, -1}));
+              (std::vector<int32_t>{150, 150, 150, 150, 150, 290, 106, 123, 150, 106, 121, 121, 121, 121, 121, 121,
+                                    111, 401, 220, 499, -1}));
+    // The sign is the save point: its text, then the choice to save.
+    const int sign = map.FindEventIndex(DEMO_EVENT_SIGN);
+    ASSERT_GE(sign, 0);
+    EXPECT_EQ(Codes(map.events[sign].pages[0].commands), (std::vector<int32_t>{101, 102, 401, 220, 101, 499, -1}));
 
     // Every figure's sheet is there, three patterns by four directions.
     for (const auto& ev : map.events) {

@@ -157,25 +157,31 @@ constexpr int32_t CharacterFileCell(int n) { return 1300000000 + 8 * 1000000 + n
 
 // The title screen's pictures, back to front.
 constexpr int32_t TITLE_BACKDROP = 100, TITLE_NAME = 101, TITLE_WINDOW = 102, TITLE_START = 103;
-// Key input: the confirm key.
+// Key input: the confirm and cancel keys, read as 10 and 11.
 constexpr int32_t CONFIRM_KEY = 0x10;
+constexpr int32_t CANCEL_KEY = 0x20;
+constexpr int32_t CANCEL_PRESSED = 11;
+// The one save slot of the demo (Save/SaveData01.sav).
+constexpr int32_t DEMO_SAVE_SLOT = 1;
 
 MapEventData PartyEvent() {
     // Starts by itself once: the title screen (pictures) waits for the confirm
-    // key, then the two companions join, and the second page (which does
-    // nothing) takes over for good.
+    // key (a new journey) or the cancel key (the saved one), then the two
+    // companions join, and the second page (which does nothing) takes over
+    // for good. A saved journey replaces all of that once the frame ends;
+    // without one, cancel starts a new journey too.
     EventPageData join;
     join.startKind = 1;
     join.commands = Script()
                         .ShowImage(TITLE_BACKDROP, DEMO_TITLE_IMAGE, 0, 0, 0)
                         .ShowText(TITLE_NAME, "\\f[40]\\c[2]Vorn Village", 320, 110, 1)
                         .MovePicture(TITLE_NAME, 320, 150, 45)
-                        .ShowWindow(TITLE_WINDOW, DEMO_WINDOW_SKIN_IMAGE, 320, 446, 220, 40, 1)
-                        .ShowText(TITLE_START, "Start  -  press Z", 320, 446, 1)
+                        .ShowWindow(TITLE_WINDOW, DEMO_WINDOW_SKIN_IMAGE, 320, 446, 340, 40, 1)
+                        .ShowText(TITLE_START, "Z: Start    X: Continue", 320, 446, 1)
                         // The start line turns gold and back to white, over and over.
                         .PictureEffect(TITLE_START, TITLE_START, 5, 0, -30, -100, 40)
                         .DebugText("Title screen: pictures 100 to 103 shown")
-                        .WaitForKey(DEMO_TITLE_KEY_VARIABLE, CONFIRM_KEY)
+                        .WaitForKey(DEMO_TITLE_KEY_VARIABLE, CONFIRM_KEY | CANCEL_KEY)
                         .ErasePictures(TITLE_BACKDROP, TITLE_START, 0)
                         .DebugText("Title closed: the party sets out")
                         .SetText(FOLLOWER_1_GRAPHIC, CharacterFileCell(0))
@@ -184,6 +190,12 @@ MapEventData PartyEvent() {
                         .SetInt(CHOICE_CURSOR_SOUND, 1)
                         .SetInt(CHOICE_CANCEL_SOUND, 2)
                         .SetInt(OWN_SELF_0_SCRIPT, 1)
+                        .BranchOnValues(DEMO_TITLE_KEY_VARIABLE, {CANCEL_PRESSED})
+                        .Case(1)
+                        .In()
+                        .LoadGame(DEMO_SAVE_SLOT)
+                        .Out()
+                        .BranchEnd()
                         .Close();
     EventPageData rest;
     Condition(rest, 0, OWN_SELF_0_CONDITION, 2, 1);
@@ -268,6 +280,14 @@ MapEventData SignEvent() {
     page.commands = Script()
                         .Message("\\E\\c[5]~ Vorn Village ~\\c[0]\n"
                                  "North: the elder's square.  West: the pond.  East: the garden.")
+                        // The sign is the village's save point.
+                        .Choices({"Save the journey", "Walk on"}, 3)
+                        .Case(2)
+                        .In()
+                        .SaveGame(DEMO_SAVE_SLOT)
+                        .Message("Your journey is written on the sign.\n(X on the title screen continues it.)")
+                        .Out()
+                        .BranchEnd()
                         .Close();
     return Event(DEMO_EVENT_SIGN, "Sign", 11, 14, {page});
 }

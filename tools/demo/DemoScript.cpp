@@ -63,6 +63,10 @@ Script& Script::Transfer(int32_t map, int32_t x, int32_t y, int transition) {
     return Add({CMD_MOVE_LOCATION, HERO, x, y, map, (transition & 0xF) << 4});
 }
 
+Script& Script::SaveGame(int32_t slot) { return Add({CMD_SAVE_LOAD, 0, slot}); }
+
+Script& Script::LoadGame(int32_t slot) { return Add({CMD_SAVE_LOAD, 1, slot}); }
+
 Script& Script::PlaySE(int entry) {
     constexpr int32_t SOUND_EFFECT = 2 << 4;
     return Add({CMD_SOUND, SOUND_EFFECT | ((entry & 0xFFFF) << 8), 0});

@@ -56,6 +56,11 @@ public:
     // Hero transfer (130) to map at (x, y) in tiles; transition 1 fades the
     // screen as it was into the new one.
     Script& Transfer(int32_t map, int32_t x, int32_t y, int transition = 0);
+    // Save (220) the running game into slot n of "Save/SaveData", or load it
+    // (the loaded game takes over at the end of the frame; without a save the
+    // script goes on).
+    Script& SaveGame(int32_t slot);
+    Script& LoadGame(int32_t slot);
     // Sound effect (140) of the system database's list.
     Script& PlaySE(int entry);
     // Commands after this are one level deeper, until Out().
@@ -85,6 +90,7 @@ inline constexpr int32_t CMD_EFFECT = 290;
 inline constexpr int32_t CMD_MOVE_LOCATION = 130;
 inline constexpr int32_t CMD_SOUND = 140;
 inline constexpr int32_t CMD_SCREEN_TONE = 151;
+inline constexpr int32_t CMD_SAVE_LOAD = 220;
 inline constexpr int32_t CMD_WAIT = 180;
 inline constexpr int32_t CMD_CASE = 401;
 inline constexpr int32_t CMD_BRANCH_END = 499;

@@ -82,6 +82,16 @@ elseif(CASE STREQUAL "house-door")
   endforeach()
   file(WRITE ${WORK}/input.txt "${start}" "${taps}"
     "@600 key Down down\n@602 key Down up\n@630 key Down down\n@632 key Down up\n")
+elseif(CASE STREQUAL "save-continue")
+  # Two steps down the road, a turn to the sign on the left; read it, close
+  # the text, choose "Save the journey", close the answer. A second run
+  # continues from the title (X) and reads the sign again at once.
+  set(frames 640)
+  set(dump "130")
+  file(WRITE ${WORK}/input.txt "${start}"
+    "@40 key Down down\n@70 key Down up\n@100 key Left down\n@102 key Left up\n"
+    "@140 key Z down\n@142 key Z up\n@260 key Z down\n@262 key Z up\n"
+    "@380 key Z down\n@382 key Z up\n@500 key Z down\n@502 key Z up\n")
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()
@@ -210,4 +220,34 @@ elseif(CASE STREQUAL "sub-key-tip")
   if(NOT n EQUAL want OR NOT said MATCHES "^clipboard Village tip")
     message(FATAL_ERROR "expected the tip ${want} time(s):\n${said}\n\n${transcript}")
   endif()
+elseif(CASE STREQUAL "save-continue")
+  if(NOT said MATCHES "clipboard ~ Vorn Village ~;clipboard Your journey is written")
+    message(FATAL_ERROR "expected the sign and the save:\n${said}\n\n${transcript}")
+  endif()
+  if(NOT EXISTS ${WORK}/write/Save/SaveData01.sav)
+    message(FATAL_ERROR "the save file was not written")
+  endif()
+  # The second run: continue on the title, then confirm where the save left
+  # the hero: facing the sign, which speaks again.
+  file(WRITE ${WORK}/continue.txt "@5 key X down\n@7 key X up\n@100 key Z down\n@102 key Z up\n")
+  set(ENV{VORN_INPUT} ${WORK}/continue.txt)
+  set(ENV{VORN_FRAMES} 200)
+  set(ENV{VORN_TRANSCRIPT} ${WORK}/continue-transcript.txt)
+  set(ENV{VORN_DUMP_FRAMES} 90)
+  vorn_run_player_ok("${game}" ${WORK}/continue-transcript.txt again)
+  if(again MATCHES "(^|\n)messagebox")
+    message(FATAL_ERROR "the continued game raised a message box:\n${again}")
+  endif()
+  string(REGEX MATCHALL "clipboard [^\n]*" said_again "${again}")
+  if(NOT said_again MATCHES "^clipboard ~ Vorn Village ~")
+    message(FATAL_ERROR "the continued hero does not stand at the sign:\n${said_again}\n\n${again}")
+  endif()
+  # The village before the save (frame 130, at the sign) and once continued
+  # (frame 90) are dumped to be looked at side by side; their hashes are only
+  # logged, since the map's animation counters run on in between.
+  string(REGEX MATCH "\nframe 130 [0-9a-f]+" saved_frame "${transcript}")
+  string(REGEX MATCH "\nframe 90 [0-9a-f]+" continued_frame "${again}")
+  string(REGEX REPLACE "\nframe [0-9]+ " "" saved_frame "${saved_frame}")
+  string(REGEX REPLACE "\nframe [0-9]+ " "" continued_frame "${continued_frame}")
+  message(STATUS "saved ${saved_frame} continued ${continued_frame}")
 endif()

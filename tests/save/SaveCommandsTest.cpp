@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SaveFixture.h"
+#include "gamedata/EventCommand.h"
+#include "interpreter/GameInterpreter.h"
+#include "platform/PlatFileWrite.h"
+
+namespace {
+
+constexpr int32_t kVar2 = 2000002;      // normal variable 2 as a coded number
+constexpr int32_t kVar3 = 2000003;
+constexpr int32_t kStr1 = 3000001;      // string variable 1
+
+EventCommand Cmd(int32_t code, std::vector<int32_t> args) {
+    EventCommand c;
+    c.intArgs = {code};
+    c.intArgs.insert(c.intArgs.end(), args.begin(), args.end());
+    return c;
+}
+
+// The save commands run on the main interpreter of the running screen state,
+// as in the game; the frame's end (the flush, a requested load) is made by
+// EndFrame as the scene makes it.
+class SaveCommandsTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        g_System.sceneState = SCENE_RUNNING;
+        g_AbortEvents = 0;
+        g_Variables.strings.assign(4, std::string());
+        g_Screen.interpreter.Reset(true);
+    }
+    void TearDown() override {
+        g_AbortEvents = 0;
+        g_System.errorText.clear();
+        SaveTest::TearDown();
+    }
+    void Run(std::vector<EventCommand> cmds, Game_Interpreter& in = g_Screen.interpreter) {
+        cmds.push_back(Cmd(-1, {}));
+        in.StartOwnRun(std::move(cmds), -1, -1);
+        in.RunFrame();
+    }
+    void EndFrame() {
+        Save_ApplyRequestedLoad();
+        Save_FlushPending();
+    }
+};
+
+// A save then a load by command: the running game is replaced by what was
+// saved, every interpreter stops for the frame and the main one is idle.
+TEST_F(SaveCommandsTest, SaveThenLoadRestoresTheVariablesAndIdlesTheInterpreters) {
+    g_Variables.intSets[0][2] = 42;
+    Run({Cmd(220, {0, 3})});
+    ASSERT_TRUE(Exists(SlotPath(3))) << g_System.errorText;
+
+    g_Variables.intSets[0][2] = -5;
+    // The load stops its run where it stands; the command after it is not
+    // reached in this frame.
+    Run({Cmd(220, {1, 3}), Cmd(220, {0, 4})});
+    EXPECT_FALSE(Exists(SlotPath(4)));
+    EXPECT_EQ(g_Variables.intSets[0][2], -5) << "applied before the interpreters returned";
+    EndFrame();
+    EXPECT_EQ(g_Variables.intSets[0][2], 42);
+    EXPECT_EQ(g_AbortEvents, 1);
+    EXPECT_TRUE(g_Screen.interpreter.IsIdle());
+    EXPECT_EQ(g_Screen.lastSaveSlot, 3);
+    EXPECT_FALSE(Exists(SlotPath(4)));
+}
+
+// A failed load leaves the game as it is, and its run goes on after the load.
+TEST_F(SaveCommandsTest, AFailedLoadLetsTheRunGoOn) {
+    Run({Cmd(220, {1, 9}), Cmd(220, {0, 4})});
+    EndFrame();
+    EXPECT_EQ(g_AbortEvents, 0);
+    EXPECT_TRUE(RunningGameUntouched());
+    g_Screen.interpreter.RunFrame();  // the frame that passes the load
+    g_Screen.interpreter.RunFrame();
+    EXPECT_TRUE(Exists(SlotPath(4)));
+}
+
+TEST_F(SaveCommandsTest, ALoadFromAParallelRunIsRefused) {
+    Run({Cmd(220, {0, 3})});
+    Game_Interpreter parallel;
+    parallel.Reset(false);
+    parallel.isParallel = 1;
+    g_Variables.intSets[0][2] = -5;
+    Run({Cmd(220, {1, 3})}, parallel);
+    EndFrame();
+    EXPECT_EQ(g_Variables.intSets[0][2], -5);
+    EXPECT_EQ(g_AbortEvents, 0);
+    EXPECT_FALSE(g_System.errorText.empty());
+}
+
+// Read and write of a slot's variables without loading it: the running game
+// stays as it is, the writes reach the file once at the frame's end.
+TEST_F(SaveCommandsTest, SlotVariablesAreReadAndWrittenWithoutLoading) {
+    g_Variables.intSets[0][2] = 42;
+    Run({Cmd(220, {0, 2})});
+    g_Variables.intSets[0][2] = 7;
+    // 222: value 99 into variable 3 of slot 2; 221: variable 2 of slot 2 into
+    // variable 3 of the running game.
+    Run({Cmd(222, {99, 2, kVar3}), Cmd(222, {100, 2, kVar3}), Cmd(221, {kVar2, 2, kVar3}),
+         Cmd(221, {kVar3, 2, kVar2})});
+    EXPECT_EQ(g_Variables.intSets[0][2], 100);
+    EXPECT_EQ(g_Variables.intSets[0][3], 42);
+    EXPECT_EQ(g_SaveManager.pending.size(), 1u);
+
+    const int before = g_SaveFlushCount;
+    EndFrame();
+    EXPECT_EQ(g_SaveFlushCount, before + 1);
+    EXPECT_TRUE(g_SaveManager.pending.empty());
+    // What the file now holds, read afresh.
+    g_SaveManager.Clear();
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(2, kVar3, SAVE_DEFAULT_PREFIX), 100);
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(2, kVar2, SAVE_DEFAULT_PREFIX), 42);
+}
+
+// A slot without a file: its file is made at once, and the frame's end
+// writes a whole save of a fresh game holding the value.
+TEST_F(SaveCommandsTest, WritingASlotWithoutAFileMakesIt) {
+    g_SaveManager.WriteSlotString(5, kStr1, "north gate", SAVE_DEFAULT_PREFIX);
+    ASSERT_TRUE(Exists(SlotPath(5)));
+    EXPECT_TRUE(ReadFile(SlotPath(5)).empty());
+    EXPECT_EQ(g_SaveManager.ReadSlotString(5, kStr1, SAVE_DEFAULT_PREFIX), "north gate");
+    Save_FlushPending();
+    g_SaveManager.Clear();
+    EXPECT_EQ(g_SaveManager.ReadSlotString(5, kStr1, SAVE_DEFAULT_PREFIX), "north gate");
+    EXPECT_TRUE(RunningGameUntouched());
+}
+
+// The codes relative to the running script are refused, each reader and
+// writer by its own table; nothing touches a file.
+TEST_F(SaveCommandsTest, ScriptRelativeCodesAreRefused) {
+    struct Case {
+        int32_t code;
+        bool intRefused, stringRefused;
+    } cases[] = {{1100003, true, false}, {1600005, true, true}, {1099999, false, false}, {1700000, false, false}};
+    for (const Case& c : cases) {
+        g_SaveManager = Game_SaveManager();
+        g_SaveManager.WriteSlotInt(7, c.code, 5, SAVE_DEFAULT_PREFIX);
+        EXPECT_EQ(g_SaveManager.pending.empty(), c.intRefused) << c.code;
+        g_SaveManager = Game_SaveManager();
+        g_SaveManager.WriteSlotString(7, c.code, "x", SAVE_DEFAULT_PREFIX);
+        EXPECT_EQ(g_SaveManager.pending.empty(), c.stringRefused) << c.code;
+    }
+    g_SaveManager = Game_SaveManager();
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(7, 1100003, SAVE_DEFAULT_PREFIX), 0);
+    EXPECT_EQ(g_SaveManager.ReadSlotString(7, 1600005, SAVE_DEFAULT_PREFIX), "");
+    EXPECT_TRUE(g_SaveManager.missing.empty()) << "a refused code opened the file";
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(-1, kVar2, SAVE_DEFAULT_PREFIX), 0);
+    EXPECT_NE(g_SaveManager.ReadSlotString(-1, kStr1, SAVE_DEFAULT_PREFIX), "");
+    g_SaveManager.WriteSlotInt(-1, kVar2, 5, SAVE_DEFAULT_PREFIX);
+    EXPECT_TRUE(g_SaveManager.pending.empty());
+}
+
+// Slot names from scripts never leave the save folder and fit a file name:
+// refused with a report, nothing saved, read or written.
+TEST_F(SaveCommandsTest, UnsafeSlotNamesAreRefused) {
+    const std::string names[] = {"../outside.sav", "/tmp/abs.sav", std::string(300, 'a')};
+    for (const std::string& name : names) {
+        g_System.errorText.clear();
+        g_Variables.strings[1] = name;
+        Run({Cmd(220, {0, kStr1}), Cmd(222, {5, kStr1, kVar2}), Cmd(221, {kVar3, kStr1, kVar2})});
+        EXPECT_FALSE(g_System.errorText.empty()) << name;
+        EXPECT_TRUE(g_SaveManager.snapshots.empty()) << name;
+        EXPECT_TRUE(g_SaveManager.pending.empty()) << name;
+    }
+    // A plain name is the whole file name (slot 0).
+    g_Variables.strings[1] = "Save/Camp.sav";
+    Run({Cmd(220, {0, kStr1})});
+    EXPECT_TRUE(Exists(dir.Path() + "/Save/Camp.sav")) << g_System.errorText;
+}
+
+// A flush whose write fails tells the player once, and the slot's change is
+// still in the cache.
+TEST_F(SaveCommandsTest, AFailedFlushIsReportedOnce) {
+    g_SaveManager.WriteSlotString(1, kStr1, "eleven", SAVE_DEFAULT_PREFIX);
+    g_SaveManager.WriteSlotString(2, kStr1, "twelve", SAVE_DEFAULT_PREFIX);
+    ASSERT_EQ(g_SaveManager.pending.size(), 2u);
+    reports.clear();
+    Plat_SetWriteFailureAfter(0);
+    Save_FlushPending();
+    Plat_SetWriteFailureAfter(-1);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(AnyReportContains(SlotPath(1) + " (+1)")) << (reports.empty() ? "" : reports[0]);
+    EXPECT_TRUE(g_SaveManager.pending.empty());
+    EXPECT_EQ(g_SaveManager.ReadSlotString(1, kStr1, SAVE_DEFAULT_PREFIX), "eleven");
+}
+
+}  // namespace
