@@ -50,9 +50,9 @@ bool TransferPlayer(Game_Interpreter& in) {
     const int32_t c = in.Arg(1);
     bool heroTransfer = c == CHARACTER_HERO_TRANSFER || c == CHARACTER_REGISTERED_PLACE;
     bool namedByVariable = false;
-    int32_t spec = -1;
+    int32_t named = -1;
     if (c == CHARACTER_THIS_EVENT) {
-        spec = -1;
+        named = -1;
     } else if (!heroTransfer) {
         const int32_t v = in.ReadIntArg(c);
         if (v < -999) return true;
@@ -60,12 +60,12 @@ bool TransferPlayer(Game_Interpreter& in) {
             heroTransfer = true;
             namedByVariable = true;
         } else {
-            spec = v;
+            named = v;
         }
     }
 
     if (!heroTransfer) {
-        const int who = in.FindCharacter(spec);
+        const int who = in.FindCharacter(named);
         if (who == INTERP_NO_CHARACTER) return true;
         if (g_CmdServices.moveCharacter) g_CmdServices.moveCharacter(who, R(2), R(3), halfTiles);
         TransferTransition(in, hasFlags);
