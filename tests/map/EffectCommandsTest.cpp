@@ -5,40 +5,17 @@
 
 namespace {
 
-EventCommand Command(std::vector<int32_t> ints, std::vector<std::string> strings = {}) {
-    EventCommand c;
-    c.intArgs = std::move(ints);
-    c.stringArgs = std::move(strings);
-    return c;
-}
-
-class EffectCommandsTest : public MapTest {
-protected:
-    void SetUp() override {
-        MapTest::SetUp();
-        Map_LinkServices();
-    }
-    void TearDown() override {
-        Map_UnlinkServices();
-        MapTest::TearDown();
-    }
-    void Run(std::vector<EventCommand> cmds) {
-        cmds.push_back(Command({EventCommand::CODE_END}));
-        Game_Interpreter in;
-        in.StartOwnRun(std::move(cmds), -1, -1);
-        in.RunFrame();
-    }
-};
+class EffectCommandsTest : public LinkedMapTest {};
 
 }  // namespace
 
 TEST_F(EffectCommandsTest, CharacterEffectsReachTheHero) {
-    Run({Command({290, 1 | (0 << 4), 12, -2, 0, 100, -100, 0}),   // flash
-         Command({290, 1 | (1 << 4), 0, -2, 0, 3, 4, 5}),          // shake, period 0 -> 1
-         Command({290, 1 | (3 << 4), 9, -2, 0, 0, 0, 0}),          // blink, restarting
-         Command({290, 1 | (5 << 4), 0, -2, 0, 2}),                // fixed cell
-         Command({290, 1 | (6 << 4), 0, -2, 0, 7}),                // height
-         Command({290, 1 | (8 << 4), 0, -2, 0, 5})});              // walk in place, clamped
+    Run({MapCommand({290, 1 | (0 << 4), 12, -2, 0, 100, -100, 0}),   // flash
+         MapCommand({290, 1 | (1 << 4), 0, -2, 0, 3, 4, 5}),          // shake, period 0 -> 1
+         MapCommand({290, 1 | (3 << 4), 9, -2, 0, 0, 0, 0}),          // blink, restarting
+         MapCommand({290, 1 | (5 << 4), 0, -2, 0, 2}),                // fixed cell
+         MapCommand({290, 1 | (6 << 4), 0, -2, 0, 7}),                // height
+         MapCommand({290, 1 | (8 << 4), 0, -2, 0, 5})});              // walk in place, clamped
     EXPECT_EQ(g_Player.flashColour, 200 * 65536 + 0 * 256 + 100);
     EXPECT_EQ(g_Player.flashTotal, 12);
     EXPECT_EQ(g_Player.flashFrames, 12);
@@ -58,7 +35,7 @@ TEST_F(EffectCommandsTest, OpacityOffsetStartsFromTheOffsetReachedNow) {
     g_Player.fadeTarget = -100;
     g_Player.fadeTotal = 10;
     g_Player.fadeFrames = 4;  // 6 of 10 frames done: -100 + 100 * 4 / 10 = -60
-    Run({Command({290, 1 | (4 << 4), 20, -2, 0, 50})});
+    Run({MapCommand({290, 1 | (4 << 4), 20, -2, 0, 50})});
     EXPECT_EQ(g_Player.fadeStart, -60);
     EXPECT_EQ(g_Player.fadeTarget, 50);
     EXPECT_EQ(g_Player.fadeFrames, 20);
@@ -66,7 +43,7 @@ TEST_F(EffectCommandsTest, OpacityOffsetStartsFromTheOffsetReachedNow) {
 }
 
 TEST_F(EffectCommandsTest, MapZoomFromTheNormalZoomJumpsToTheNewPoint) {
-    Run({Command({290, 2, 30, 0, 0, 160, 120, 200})});
+    Run({MapCommand({290, 2, 30, 0, 0, 160, 120, 200})});
     EXPECT_EQ(g_Map.zoomStartPercent, 100);
     EXPECT_EQ(std::make_pair(g_Map.zoomStartCenterX, g_Map.zoomStartCenterY), std::make_pair(160, 120));
     EXPECT_EQ(g_Map.zoomPercent, 200);
@@ -74,7 +51,7 @@ TEST_F(EffectCommandsTest, MapZoomFromTheNormalZoomJumpsToTheNewPoint) {
     // Half way (15 of 30 left), a new zoom starts from 150 % and the point reached.
     g_Map.zoomFramesLeft = 15;
     g_Map.zoomStartCenterX = 0;
-    Run({Command({290, 2, 10, 0, 0, 100, 100, 100})});
+    Run({MapCommand({290, 2, 10, 0, 0, 100, 100, 100})});
     EXPECT_EQ(g_Map.zoomStartPercent, 150);
     EXPECT_EQ(g_Map.zoomStartCenterX, 80);
     EXPECT_EQ(g_Map.zoomStartCenterY, 120);
@@ -90,7 +67,7 @@ TEST_F(EffectCommandsTest, TransferRequestAndScrollBackToTheHeroOnARealMap) {
     // Mode 1 on a map of exactly 20 x 15 tiles: the view goes back to (0, 0).
     g_Map.displayX = 64;
     g_Map.displayY = 32;
-    Run({Command({281, 1 | (4 << 4)}), Command({130, -1, 2, 3, 4})});
+    Run({MapCommand({281, 1 | (4 << 4)}), MapCommand({130, -1, 2, 3, 4})});
     EXPECT_EQ(g_Map.scrollRestX, 64);
     EXPECT_EQ(g_Map.scrollRestY, 32);
     EXPECT_EQ(g_Map.scrollDirX, 4);

@@ -15,6 +15,7 @@
 #include "map/GameCharacter.h"
 #include "map/GameMap.h"
 #include "map/GamePlayer.h"
+#include "map/MapServices.h"
 #include "picture/GameScreen.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
@@ -95,4 +96,32 @@ protected:
     static int32_t AutoTile(int n) { return (n + 1) * 100000; }
 
     std::unique_ptr<InFolder> inFolder_;
+};
+
+// An event command with these arguments, for scripts run in a test.
+inline EventCommand MapCommand(std::vector<int32_t> ints, std::vector<std::string> strings = {}) {
+    EventCommand c;
+    c.intArgs = std::move(ints);
+    c.stringArgs = std::move(strings);
+    return c;
+}
+
+// A map test whose commands reach the map through its own service links.
+class LinkedMapTest : public MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        Map_LinkServices();
+    }
+    void TearDown() override {
+        Map_UnlinkServices();
+        MapTest::TearDown();
+    }
+    // Runs the commands on a fresh interpreter for one frame.
+    void Run(std::vector<EventCommand> cmds) {
+        cmds.push_back(MapCommand({EventCommand::CODE_END}));
+        Game_Interpreter in;
+        in.StartOwnRun(std::move(cmds), -1, -1);
+        in.RunFrame();
+    }
 };

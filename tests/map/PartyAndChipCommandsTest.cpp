@@ -7,30 +7,7 @@
 
 namespace {
 
-EventCommand Command(std::vector<int32_t> ints, std::vector<std::string> strings = {}) {
-    EventCommand c;
-    c.intArgs = std::move(ints);
-    c.stringArgs = std::move(strings);
-    return c;
-}
-
-class PartyAndChipCommandsTest : public MapTest {
-protected:
-    void SetUp() override {
-        MapTest::SetUp();
-        Map_LinkServices();
-    }
-    void TearDown() override {
-        Map_UnlinkServices();
-        MapTest::TearDown();
-    }
-    void Run(std::vector<EventCommand> cmds) {
-        cmds.push_back(Command({EventCommand::CODE_END}));
-        Game_Interpreter in;
-        in.StartOwnRun(std::move(cmds), -1, -1);
-        in.RunFrame();
-    }
-};
+class PartyAndChipCommandsTest : public LinkedMapTest {};
 
 }  // namespace
 
@@ -38,7 +15,7 @@ TEST_F(PartyAndChipCommandsTest, PartyChangesReachTheHeroAndFollowers) {
     g_Player.x = 8;
     g_Player.y = 6;
     g_Player.SetGraphic("Hero.png");
-    Run({Command({270, 1, 2}, {"Ally.png"}), Command({270, 1, 2}, {"Friend.png"})});
+    Run({MapCommand({270, 1, 2}, {"Ally.png"}), MapCommand({270, 1, 2}, {"Friend.png"})});
     EXPECT_EQ(g_Player.graphicName, "Hero.png");
     EXPECT_EQ(g_Player.followers[0].graphicName, "Friend.png");
     EXPECT_EQ(g_Player.followers[1].graphicName, "Ally.png");
@@ -46,7 +23,7 @@ TEST_F(PartyAndChipCommandsTest, PartyChangesReachTheHeroAndFollowers) {
 
     // Gather, stop following, hide; then the followers take their own speed.
     g_Player.followers[1].x = 0;
-    Run({Command({270, 4 | 0x20}), Command({270, 4 | 0x30}), Command({270, 4 | 0x50}), Command({270, 4 | 0xA0})});
+    Run({MapCommand({270, 4 | 0x20}), MapCommand({270, 4 | 0x30}), MapCommand({270, 4 | 0x50}), MapCommand({270, 4 | 0xA0})});
     EXPECT_EQ(g_Player.followers[1].x, 8);
     EXPECT_EQ(g_Player.followers[1].y, 6);
     EXPECT_EQ(g_Player.stepTrail.size(), 100u);
@@ -54,7 +31,7 @@ TEST_F(PartyAndChipCommandsTest, PartyChangesReachTheHeroAndFollowers) {
     EXPECT_EQ(g_Player.opacity, 0);
     EXPECT_EQ(g_Player.followers[4].opacity, 0);
     EXPECT_EQ(g_Screen.followersFollow, 0);
-    Run({Command({270, 4 | 0x40}), Command({270, 4 | 0x60}), Command({270, 4 | 0x90})});
+    Run({MapCommand({270, 4 | 0x40}), MapCommand({270, 4 | 0x60}), MapCommand({270, 4 | 0x90})});
     EXPECT_EQ(g_Player.formationMode, 0);
     EXPECT_EQ(g_Player.followers[2].opacity, 255);
     EXPECT_EQ(g_Screen.followersFollow, 1);
@@ -64,13 +41,13 @@ TEST_F(PartyAndChipCommandsTest, ChipsArePaintedOnTheMapInPlay) {
     ASSERT_TRUE(Install(EmptyMap(6, 5), {TileSet({})}));
     g_TileCacheReset = 0;
     // Auto tile 2 (chip number 2) over the whole second row of layer 1.
-    Run({Command({242, 1, 0, 1, 100, 1, 2})});
+    Run({MapCommand({242, 1, 0, 1, 100, 1, 2})});
     const auto& ground = g_Map.mapData.layers[0];
     EXPECT_EQ(ground[0][1], 300000 + 2222);  // the map's left edge joins
     EXPECT_EQ(ground[3][1], 300000 + 2222);
     EXPECT_EQ(ground[3][0], 100000);
     EXPECT_EQ(g_TileCacheReset, 1);
     // A chip past the tile set's entries changes nothing.
-    Run({Command({242, 1, 0, 0, 1, 1, 64 - 24})});
+    Run({MapCommand({242, 1, 0, 0, 1, 1, 64 - 24})});
     EXPECT_EQ(ground[0][0], 100000);
 }

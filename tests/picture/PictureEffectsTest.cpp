@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PictureDrawWorld.h"
 #include "catalog/MessageCatalog.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/GameData.h"
@@ -40,58 +41,10 @@ namespace {
 
 constexpr int32_t kNeutral = 0x646464;
 
-class PictureEffectsTest : public ::testing::Test {
+class PictureEffectsTest : public PictureDrawWorld {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("vorn_picture_fx_" + std::to_string(::getpid()));
-        fs::create_directories(root_);
-        savedRoot_ = g_DataRoot;
-        g_DataRoot = root_.string() + "/";
-        g_System = Game_System();
-        g_System.sceneState = SCENE_RUNNING;
-        savedEnglish_ = g_EnglishUi;
-        g_EnglishUi = 1;
-        g_FramesPerUpdate = 1;
-        g_ScreenScale = 1;
-        savedW_ = g_ScreenWidth;
-        savedH_ = g_ScreenHeight;
-        g_ScreenWidth = 640;
-        g_ScreenHeight = 480;
-        g_TestPlay = 0;
-        g_Map.displayX = g_Map.displayY = 0;
-        g_Screen = Game_Screen();
-        g_GameData.SetDefaults();
-        g_GameData.Value(VAL_DATA_VERSION) = 314;
-        g_Pictures.Clear(true);
-        g_ReleasedImages.clear();
-        g_ReleasedImageOwners.clear();
-        screen_ = KitGraph_CreateScreen(64, 64, 0);
-        KitScreen_SetDrawTarget(screen_);
-    }
-    void TearDown() override {
-        KitScreen_SetDrawTarget(-2);
-        KitHandle_Delete(screen_);
-        g_Pictures.Clear(true);
-        g_DataRoot = savedRoot_;
-        g_EnglishUi = savedEnglish_;
-        g_ScreenWidth = savedW_;
-        g_ScreenHeight = savedH_;
-        g_FramesPerUpdate = 1;
-        fs::remove_all(root_);
-    }
-    void WriteImage(const std::string& name, int w, int h, const std::function<uint32_t(int, int)>& colour) {
-        Surface s(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) s.Set(x, y, 0xFF000000u | colour(x, y));
-        ASSERT_TRUE(Plat_WritePng(s, (root_ / name).string()));
-    }
     void WriteFlat(const std::string& name, uint32_t rgb, int w = 4, int h = 4) {
         WriteImage(name, w, h, [rgb](int, int) { return rgb; });
-    }
-    static std::string TakeReport() {
-        std::string text = g_System.errorText;
-        g_System.errorText.clear();
-        return text;
     }
     static Game_Picture* Show(int32_t number, const std::string& name, int32_t x = 0, int32_t y = 0,
                               int32_t anchor = 0) {
@@ -113,17 +66,6 @@ protected:
         EXPECT_TRUE(Gfx_CopyGraphPixels(screen_, px));
         return px.At(x, y) & 0xFFFFFFu;
     }
-    static void ExpectNear(uint32_t got, uint32_t want, int tolerance, const std::string& where) {
-        for (int shift : {16, 8, 0}) {
-            const int g = static_cast<int>((got >> shift) & 0xFF), w = static_cast<int>((want >> shift) & 0xFF);
-            EXPECT_LE(std::abs(g - w), tolerance) << where << std::hex << " got " << got << " want " << want;
-        }
-    }
-    fs::path root_;
-    std::string savedRoot_;
-    int32_t savedEnglish_ = 0;
-    int savedW_ = 0, savedH_ = 0;
-    int screen_ = -1;
 };
 
 int32_t Pack(int r, int g, int b) { return r * 65536 + g * 256 + b; }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "PictureDrawWorld.h"
 #include "catalog/MessageCatalog.h"
 #include "gamedata/EventCommand.h"
 #include "gamedata/GameData.h"
@@ -37,58 +38,11 @@ constexpr int32_t K = PICTURE_KEEP;
 constexpr int32_t kNeutral = 0x646464;
 constexpr int32_t kKeepTone = PICTURE_KEEP_TONE_BIT;
 
-class PictureMoveDrawTest : public ::testing::Test {
+class PictureMoveDrawTest : public PictureDrawWorld {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("vorn_picture_move_" + std::to_string(::getpid()));
-        fs::create_directories(root_);
-        savedRoot_ = g_DataRoot;
-        g_DataRoot = root_.string() + "/";
-        g_System = Game_System();
-        g_System.sceneState = SCENE_RUNNING;
-        savedEnglish_ = g_EnglishUi;
-        g_EnglishUi = 1;
-        g_FramesPerUpdate = 1;
-        g_ScreenScale = 1;
-        savedW_ = g_ScreenWidth;
-        savedH_ = g_ScreenHeight;
-        g_ScreenWidth = 640;
-        g_ScreenHeight = 480;
-        g_TestPlay = 0;
-        g_Map.displayX = g_Map.displayY = 0;
-        g_Screen = Game_Screen();
-        g_GameData.SetDefaults();
-        g_GameData.Value(VAL_DATA_VERSION) = 314;
-        g_Pictures.Clear(true);
-        g_ReleasedImages.clear();
-        g_ReleasedImageOwners.clear();
-        screen_ = KitGraph_CreateScreen(64, 64, 0);
-        KitScreen_SetDrawTarget(screen_);
-    }
-    void TearDown() override {
-        KitScreen_SetDrawTarget(-2);
-        KitHandle_Delete(screen_);
-        g_Pictures.Clear(true);
-        g_DataRoot = savedRoot_;
-        g_EnglishUi = savedEnglish_;
-        g_ScreenWidth = savedW_;
-        g_ScreenHeight = savedH_;
-        fs::remove_all(root_);
-    }
-    void WriteImage(const std::string& name, int w, int h, const std::function<uint32_t(int, int)>& colour) {
-        Surface s(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) s.Set(x, y, 0xFF000000u | colour(x, y));
-        ASSERT_TRUE(Plat_WritePng(s, (root_ / name).string()));
-    }
     // Each pixel tells where it is: red x * 8, green y * 8.
     void WriteCoordImage(const std::string& name, int w, int h) {
         WriteImage(name, w, h, [](int x, int y) { return static_cast<uint32_t>((x * 8) << 16 | (y * 8) << 8); });
-    }
-    static std::string TakeReport() {
-        std::string text = g_System.errorText;
-        g_System.errorText.clear();
-        return text;
     }
     static Game_Picture* Show(int32_t number, const std::string& name, int32_t x, int32_t y, int32_t anchor = 0,
                               int32_t columns = 1, int32_t rows = 1, int32_t pattern = 1) {
@@ -104,17 +58,6 @@ protected:
         return px;
     }
     static uint32_t Rgb(const Surface& s, int x, int y) { return s.At(x, y) & 0xFFFFFFu; }
-    static void ExpectNear(uint32_t got, uint32_t want, int tolerance, const std::string& where) {
-        for (int shift : {16, 8, 0}) {
-            const int g = static_cast<int>((got >> shift) & 0xFF), w = static_cast<int>((want >> shift) & 0xFF);
-            EXPECT_LE(std::abs(g - w), tolerance) << where << std::hex << " got " << got << " want " << want;
-        }
-    }
-    fs::path root_;
-    std::string savedRoot_;
-    int32_t savedEnglish_ = 0;
-    int savedW_ = 0, savedH_ = 0;
-    int screen_ = -1;
 };
 
 TEST_F(PictureMoveDrawTest, MovesInterpolateAndRestartFromWhatShows) {
