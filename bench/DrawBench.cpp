@@ -105,7 +105,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
         b->Args({1280, 720, kind, -1});
     }
     for (int set = GFX_SIMD_SSE2; set <= GFX_SIMD_AVX512; ++set)
-        for (int kind : {ALPHA, ALPHA_BRIGHT, ADDITIVE, SUBTRACT}) b->Args({640, 480, kind, set});
+        for (int kind : {ALPHA, ALPHA_BRIGHT, ADDITIVE, SUBTRACT}) {
+            b->Args({640, 480, kind, set});
+            b->Args({1280, 720, kind, set});
+        }
     b->ArgNames({"w", "h", "kind", "set"});
 }
 BENCHMARK(BM_DrawLayer)->Apply(Sizes)->Unit(benchmark::kMicrosecond);

@@ -142,10 +142,12 @@ void FastSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, u
 }
 
 // The vector kernels work in 16-bit lanes (every intermediate of a blend fits in
-// 16 bits), B and R of each pixel in one register and G and A in another, as
-// many pixels at a time as the registers hold. Each instruction set gets its own copy of one kernel body (BlendKernel.inc)
-// compiled for it by function attributes, so the build keeps the baseline target
-// and the processor check at run time picks the widest.
+// 16 bits), as many pixels at a time as the registers hold. Each instruction set
+// gets its own copy of the kernel body (BlendKernel.inc) compiled for it by
+// function attributes, so the build keeps the baseline target and the processor
+// check at run time picks the widest. SSE2 has no byte shuffle and gets the body
+// that splits channels by masks and shifts; the wider sets get the one built on
+// byte shuffles and byte multiply-adds.
 #if defined(__SSE2__)
 namespace sse2 {
 #define KERNEL_ATTR __attribute__((always_inline)) inline
@@ -203,7 +205,22 @@ KERNEL_ATTR V Shl32(V a, int n) { return _mm256_slli_epi32(a, n); }
 KERNEL_ATTR V Positive16(V a) { return _mm256_cmpgt_epi16(a, _mm256_setzero_si256()); }
 KERNEL_ATTR bool NoAlpha(V s) { return _mm256_testz_si256(s, Set32(0xFF000000u)) != 0; }
 KERNEL_ATTR bool FullAlpha(V s) { return _mm256_testc_si256(s, Set32(0xFF000000u)) != 0; }
+KERNEL_ATTR V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+KERNEL_ATTR V WhereNonZero32(V x, V bits) {
+    return _mm256_andnot_si256(_mm256_cmpeq_epi32(x, _mm256_setzero_si256()), bits);
+}
+KERNEL_ATTR V Set64(uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
+KERNEL_ATTR V Pattern(const uint8_t* b) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(b)));
+}
+KERNEL_ATTR V Shuffle8(V a, V c) { return _mm256_shuffle_epi8(a, c); }
+KERNEL_ATTR V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+KERNEL_ATTR V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+KERNEL_ATTR V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
+KERNEL_ATTR V MaddUbs(V a, V b) { return _mm256_maddubs_epi16(a, b); }
+#define KERNEL_BYTE_SHUFFLES
 #include "platform/graphics/BlendKernel.inc"
+#undef KERNEL_BYTE_SHUFFLES
 #undef KERNEL_ATTR
 #undef SPAN_ATTR
 }  // namespace avx2
@@ -234,7 +251,20 @@ KERNEL_ATTR bool FullAlpha(V s) {
     const V a = Set32(0xFF000000u);
     return _mm512_cmpeq_epi32_mask(_mm512_and_si512(s, a), a) == 0xFFFF;
 }
+KERNEL_ATTR V Xor(V a, V b) { return _mm512_xor_si512(a, b); }
+KERNEL_ATTR V WhereNonZero32(V x, V bits) { return _mm512_maskz_mov_epi32(_mm512_test_epi32_mask(x, x), bits); }
+KERNEL_ATTR V Set64(uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
+KERNEL_ATTR V Pattern(const uint8_t* b) {
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(b)));
+}
+KERNEL_ATTR V Shuffle8(V a, V c) { return _mm512_shuffle_epi8(a, c); }
+KERNEL_ATTR V UnpackLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+KERNEL_ATTR V UnpackHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+KERNEL_ATTR V PackUs16(V a, V b) { return _mm512_packus_epi16(a, b); }
+KERNEL_ATTR V MaddUbs(V a, V b) { return _mm512_maddubs_epi16(a, b); }
+#define KERNEL_BYTE_SHUFFLES
 #include "platform/graphics/BlendKernel.inc"
+#undef KERNEL_BYTE_SHUFFLES
 #undef KERNEL_ATTR
 #undef SPAN_ATTR
 }  // namespace avx512
