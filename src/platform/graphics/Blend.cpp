@@ -177,6 +177,11 @@ KERNEL_ATTR bool FullAlpha(V s) {
     const V a = Set32(0xFF000000u);
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, a), a)) == 0xFFFF;
 }
+KERNEL_ATTR V Pack32To16(V a, V b) { return _mm_packs_epi32(a, b); }
+KERNEL_ATTR V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+KERNEL_ATTR V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+KERNEL_ATTR V CmpEq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+KERNEL_ATTR int MoveMask8(V a) { return _mm_movemask_epi8(a); }
 #include "platform/graphics/BlendKernel.inc"
 #undef KERNEL_ATTR
 #undef SPAN_ATTR
