@@ -219,6 +219,7 @@ KERNEL_ATTR V Pattern(const uint8_t* b) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(b)));
 }
 KERNEL_ATTR V Shuffle8(V a, V c) { return _mm256_shuffle_epi8(a, c); }
+KERNEL_ATTR void Pin(V& v) { asm("" : "+x"(v)); }
 KERNEL_ATTR V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
 KERNEL_ATTR V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
 KERNEL_ATTR V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
@@ -263,6 +264,7 @@ KERNEL_ATTR V Pattern(const uint8_t* b) {
     return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(b)));
 }
 KERNEL_ATTR V Shuffle8(V a, V c) { return _mm512_shuffle_epi8(a, c); }
+KERNEL_ATTR void Pin(V& v) { asm("" : "+v"(v)); }
 KERNEL_ATTR V UnpackLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
 KERNEL_ATTR V UnpackHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
 KERNEL_ATTR V PackUs16(V a, V b) { return _mm512_packus_epi16(a, b); }
