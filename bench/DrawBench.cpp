@@ -98,7 +98,7 @@ void BM_DrawLayer(benchmark::State& state) {
 }
 
 // Kinds 0..6 with the widest instruction set (set -1), then the blends with
-// each set by name: 1 SSE2, 2 AVX2, 3 AVX-512BW.
+// each set by name (1 SSE2, 2 AVX2, 3 AVX-512BW), at both sizes.
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int kind = OPAQUE_COPY; kind <= SUBTRACT; ++kind) {
         b->Args({640, 480, kind, -1});

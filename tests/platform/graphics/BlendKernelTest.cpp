@@ -62,7 +62,7 @@ TEST_F(BlendKernelTest, EveryInstructionSetMatchesThePlainLoop) {
                         op.bg = look.bg;
                         op.bb = look.bb;
                         op.useSrcAlpha = srcAlpha;
-                        for (int n : {1, 3, 4, 7, 8, 15, 16, 17, 31, 33, 64, 200}) {
+                        for (int n : {1, 3, 4, 7, 8, 12, 15, 16, 17, 24, 31, 33, 40, 48, 64, 200}) {
                             const int offset = static_cast<int>(rng() % 3);
                             std::vector<uint32_t> src = RandomSource(rng, n + offset);
                             std::vector<uint32_t> dst = RandomDest(rng, n + offset);
@@ -107,6 +107,39 @@ TEST_F(BlendKernelTest, SubtractFastRoadMatchesTheMaskedRoad) {
                 Gfx_BlendSpan(general.data(), src.data(), n, op, noMask.data());
                 ASSERT_EQ(fast, general) << "set " << simd << " param " << param << " bright " << br;
             }
+    }
+}
+
+// Hand-computed blends through each set, over a destination with a stray alpha
+// byte, which turns opaque:
+// alpha 200 of a half-covered red: weight 128 x 200 / 255 = 100, so
+// red (200 x 100 + 0x34 x 155) / 255 = 0x6E, green 0x56 x 155 / 255 = 0x34,
+// blue 0x78 x 155 / 255 = 0x49;
+// add at brightness (200, 180, 255) with weight 128: the source becomes
+// (157, 180, 16), adds (79, 90, 8) onto (0x34, 0x56, 0x78).
+TEST_F(BlendKernelTest, BlendsByHand) {
+    struct Case {
+        int mode, param, br, bg, bb;
+        uint32_t src, expected;
+    } cases[] = {
+        {1, 200, 255, 255, 255, 0x80C80000u, 0xFF6E3449u},
+        {2, 255, 200, 180, 255, 0x80C8FF10u, 0xFF83B080u},
+    };
+    for (int simd = GFX_SIMD_PLAIN; simd <= Gfx_BestSimd(); ++simd) {
+        ASSERT_TRUE(Gfx_UseSimd(static_cast<Gfx_Simd>(simd)));
+        for (const Case& c : cases) {
+            Gfx_BlendOp op;
+            op.mode = c.mode;
+            op.param = c.param;
+            op.br = c.br;
+            op.bg = c.bg;
+            op.bb = c.bb;
+            std::vector<uint32_t> src(37, c.src), dst(37, 0x12345678u);
+            Gfx_BlendSpan(dst.data(), src.data(), 37, op, nullptr);
+            for (int i = 0; i < 37; ++i)
+                ASSERT_EQ(dst[static_cast<size_t>(i)], c.expected)
+                    << std::hex << dst[static_cast<size_t>(i)] << " set " << simd << " mode " << c.mode << " at " << i;
+        }
     }
 }
 
