@@ -173,9 +173,13 @@ MapEventData PartyEvent() {
     EventPageData join;
     join.startKind = 1;
     join.commands = Script()
+                        // In test play the debug window traces the name's
+                        // picture, its delayed glide included.
+                        .DebugText("PictureWatch:ON=101")
                         .ShowImage(TITLE_BACKDROP, DEMO_TITLE_IMAGE, 0, 0, 0)
                         .ShowText(TITLE_NAME, "\\f[40]\\c[2]Vorn Village", 320, 110, 1)
-                        .MovePicture(TITLE_NAME, 320, 150, 45)
+                        // The name rests a moment, then glides down.
+                        .MovePicture(TITLE_NAME, 320, 150, 45, 20)
                         .ShowWindow(TITLE_WINDOW, DEMO_WINDOW_SKIN_IMAGE, 320, 446, 340, 40, 1)
                         .ShowText(TITLE_START, "Z: Start    X: Continue", 320, 446, 1)
                         // The start line turns gold and back to white, over and over.
