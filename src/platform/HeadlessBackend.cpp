@@ -186,6 +186,11 @@ private:
                 in.mouseButtons = e.b ? (in.mouseButtons | e.a) : (in.mouseButtons & ~e.a);
                 break;
             case ScriptOp::Wheel: in.wheel += e.a; break;
+            case ScriptOp::Touch:
+                if (e.b == 1) Plat_TouchDown(e.a, e.x, e.y);
+                else if (e.b == 2) Plat_TouchMove(e.a, e.x, e.y);
+                else Plat_TouchUp(e.a);
+                break;
             case ScriptOp::Text: Plat_KeyInputText(e.text); break;
             case ScriptOp::PadButton:
                 in.pad.buttons = e.b ? (in.pad.buttons | (1u << e.a)) : (in.pad.buttons & ~(1u << e.a));
