@@ -259,6 +259,13 @@ void Headless_SetMouse(int x, int y, int buttons) {
 }
 
 void Headless_PushWheel(int notches) { Plat_State().input.wheel += notches; }
+
+void Headless_Touch(int finger, bool down, int x, int y) {
+    if (down) Plat_TouchDown(finger, x, y);
+    else Plat_TouchUp(finger);
+}
+
+void Headless_LiftAllFingers() { Plat_State().input.touches.clear(); }
 void Headless_SetActive(bool active) { Plat_State().input.active = active; }
 void Headless_RequestQuit() { Plat_State().quitting = true; }
 

@@ -3,8 +3,7 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
 #include "picture/GameScreen.h"
-#include "platform/KitInput.h"
-#include "platform/PlatBackend.h"
+#include "platform/Headless.h"
 #include "shell/Input.h"
 #include "shell/ShellGlobals.h"
 
@@ -20,7 +19,7 @@ protected:
     }
     void TearDown() override {
         g_Input = Game_Input();
-        Plat_State().input.touches.clear();
+        Headless_LiftAllFingers();
         CmdWorld::TearDown();
     }
 };
@@ -116,8 +115,8 @@ TEST_F(CmdKeyInputTest, TouchReadsThePointOfTheIndexInGamePixels) {
     g_ScreenScale = 2;
     g_ScreenWidth = 640;
     g_ScreenHeight = 480;
-    Plat_TouchDown(11, 101, 61);
-    Plat_TouchDown(-9, 700, -30);  // beyond the surface: held to its edges
+    Headless_Touch(11, true, 101, 61);
+    Headless_Touch(-9, true, 700, -30);  // beyond the surface: held to its edges
     SetVar(2, 1);                  // the index, from a variable
     struct Case {
         int32_t sub;
@@ -138,21 +137,21 @@ TEST_F(CmdKeyInputTest, TouchReadsThePointOfTheIndexInGamePixels) {
         EXPECT_EQ(Var(3), c.expected);
     }
     // The most negative id still reads as a positive number.
-    Plat_TouchDown(INT32_MIN, 0, 0);
+    Headless_Touch(INT32_MIN, true, 0, 0);
     RunScript({C(123, {V(3), 0x600 | 3, 2})});
     EXPECT_EQ(Var(3), INT32_MAX);
 
     // Waiting: a touch at x = 0 is no answer yet; the finger moving on is.
-    Plat_State().input.touches.clear();
-    Plat_TouchDown(1, 1, 100);
+    Headless_LiftAllFingers();
+    Headless_Touch(1, true, 1, 100);
     RunScript({C(123, {V(3), 0x600 | kWait | 1, 0})}, 1);
     EXPECT_EQ(main.waitKeyInput, 1);
-    Plat_TouchMove(1, 90, 100);
+    Headless_Touch(1, true, 90, 100);
     RunFrames(1);
     EXPECT_EQ(main.waitKeyInput, 0);
     EXPECT_EQ(Var(3), 45);
     // No finger at all (a mouse press is none): -1 at once, also when waiting.
-    Plat_State().input.touches.clear();
+    Headless_LiftAllFingers();
     g_Input.mouseDown[MOUSE_LEFT] = g_Input.mousePressed[MOUSE_LEFT] = 1;
     RunScript({C(123, {V(3), 0x600 | kWait | 1, 0})}, 1);
     EXPECT_EQ(main.waitKeyInput, 0);
