@@ -295,16 +295,22 @@ template <int MODE, bool SRC_ALPHA, bool BRIGHT>
 void VectorSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t param, uint32_t br, uint32_t bg, uint32_t bb) {
     int i = 0;
 #if defined(__SSE2__)
+    // Each kernel is called only when a register's worth is left: the spans of
+    // tiles and sprites are short, and a call that does nothing still costs.
     switch (Chosen()) {
-    case GFX_SIMD_AVX512: i = avx512::Span<MODE, SRC_ALPHA, BRIGHT>(dst, src, n, param, br, bg, bb); break;
-    case GFX_SIMD_AVX2: i = avx2::Span<MODE, SRC_ALPHA, BRIGHT>(dst, src, n, param, br, bg, bb); break;
+    case GFX_SIMD_AVX512:
+        if (n >= avx512::LANES) i = avx512::Span<MODE, SRC_ALPHA, BRIGHT>(dst, src, n, param, br, bg, bb);
+        break;
+    case GFX_SIMD_AVX2:
+        if (n >= avx2::LANES) i = avx2::Span<MODE, SRC_ALPHA, BRIGHT>(dst, src, n, param, br, bg, bb);
+        break;
     default: break;
     }
     // What the wide kernels leave, four at a time.
-    if (Chosen() != GFX_SIMD_PLAIN)
+    if (Chosen() != GFX_SIMD_PLAIN && n - i >= sse2::LANES)
         i += sse2::Span<MODE, SRC_ALPHA, BRIGHT>(dst + i, src + i, n - i, param, br, bg, bb);
 #endif
-    FastSpan<MODE, SRC_ALPHA>(dst + i, src + i, n - i, param, br, bg, bb);
+    if (i < n) FastSpan<MODE, SRC_ALPHA>(dst + i, src + i, n - i, param, br, bg, bb);
 }
 
 template <int MODE>
