@@ -69,12 +69,6 @@ inline void Calc(int32_t* t, int32_t a, int32_t b) {
     }
 }
 
-using CalcFn = void (*)(int32_t*, int32_t, int32_t);
-constexpr CalcFn kCalc[5][3] = {
-    {Calc<0, 0>, Calc<0, 1>, Calc<0, 2>}, {Calc<1, 0>, Calc<1, 1>, Calc<1, 2>}, {Calc<2, 0>, Calc<2, 1>, Calc<2, 2>},
-    {Calc<3, 0>, Calc<3, 1>, Calc<3, 2>}, {Calc<4, 0>, Calc<4, 1>, Calc<4, 1>},
-};
-
 void PopLoop(Game_Interpreter& in) {
     if (!in.loopIndents.empty()) in.loopIndents.pop_back();
     if (!in.loopCounts.empty()) in.loopCounts.pop_back();
@@ -106,7 +100,14 @@ PackedStop RunPacked(Game_Interpreter& in, const LinkedCode& code, const EventCo
         const LinkedStep s = steps[at];
         int next = at;
         switch (s.kind) {
-        case LINKED_CALC: kCalc[s.x][s.y](cells[s.t], *cells[s.a], *cells[s.b]); break;
+#define VORN_CALC_STEP(X, Y) \
+    case LINKED_CALC + 3 * X + Y: Calc<X, Y>(cells[s.t], *cells[s.a], *cells[s.b]); break;
+        VORN_CALC_STEP(0, 0) VORN_CALC_STEP(0, 1) VORN_CALC_STEP(0, 2)
+        VORN_CALC_STEP(1, 0) VORN_CALC_STEP(1, 1) VORN_CALC_STEP(1, 2)
+        VORN_CALC_STEP(2, 0) VORN_CALC_STEP(2, 1) VORN_CALC_STEP(2, 2)
+        VORN_CALC_STEP(3, 0) VORN_CALC_STEP(3, 1) VORN_CALC_STEP(3, 2)
+        VORN_CALC_STEP(4, 0) VORN_CALC_STEP(4, 1)
+#undef VORN_CALC_STEP
         case LINKED_SKIP: break;
         case LINKED_VARIABLE:
             if (!stockVariable) goto general;

@@ -105,9 +105,7 @@ LinkedStep Step(const EventCommand& c, Packer& pack, std::vector<int32_t>& extra
             const int x = (code - FAST_CALC) / 10, y = (code - FAST_CALC) % 10;
             s.kind = LINKED_SKIP;
             if (!((x < 4 && y < 3) || (x == 4 && y < 2)) || !Pointer(c, 0)) return s;
-            s.kind = LINKED_CALC;
-            s.x = static_cast<uint8_t>(x);
-            s.y = static_cast<uint8_t>(y);
+            s.kind = static_cast<uint8_t>(LINKED_CALC + 3 * x + y);
             s.t = pack.Cell(Pointer(c, 0));
             s.a = pack.Operand(c, 1, 2);
             s.b = pack.Operand(c, 2, 3);
@@ -179,9 +177,10 @@ std::shared_ptr<const LinkedCode> Interp_PackLinkedCode(const std::vector<EventC
 }
 
 const LinkedCode* Interp_LinkedCodeOf(const Game_Interpreter& in, const std::vector<EventCommand>& list) {
-    if (in.listSource != INTERP_LIST_COMMON || in.listIndex < 0 ||
-        static_cast<size_t>(in.listIndex) >= g_CommonEvents.size())
-        return nullptr;
-    const LinkedCode* code = g_CommonEvents[static_cast<size_t>(in.listIndex)].linkedCode.get();
+    const std::vector<CommonEventData>* events = nullptr;
+    if (in.listSource == INTERP_LIST_COMMON) events = &g_CommonEvents;
+    else if (in.listSource == INTERP_LIST_AUTORUN) events = &in.autorunEvents;
+    if (!events || in.listIndex < 0 || static_cast<size_t>(in.listIndex) >= events->size()) return nullptr;
+    const LinkedCode* code = (*events)[static_cast<size_t>(in.listIndex)].linkedCode.get();
     return code && code->Fits(list) ? code : nullptr;
 }

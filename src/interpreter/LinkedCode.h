@@ -21,7 +21,6 @@ class Game_Interpreter;
 enum LinkedKind : uint8_t {
     LINKED_GENERAL,      // the command's own road (handler, or a fast code of FastPaths)
     LINKED_SKIP,         // a fast code that does nothing
-    LINKED_CALC,         // fast calculation: x assignment 0..4, y operator (t, a, b cells)
     LINKED_VARIABLE,     // command 121 in its linked form: x, y, form (t, a, b cells)
     LINKED_COMPARE,      // one-condition branch: x operator, t true line, a false line, b extra (left, right)
     LINKED_BRANCH,       // command 111 in its linked form: t extra (count, conditions, else line)
@@ -33,6 +32,10 @@ enum LinkedKind : uint8_t {
     LINKED_CONTINUE,     // t head line, a end line
     LINKED_LOOP_END,     // counted loop end: t head line
     LINKED_UNHANDLED,    // t a code that had no handler when packed: skipped while it still has none
+    // Fast calculations, one kind for each assignment x (0..4) and operator y
+    // (0..2; 0..1 for the division x = 4) at LINKED_CALC + 3 x + y: t, a, b cells.
+    LINKED_CALC,
+    LINKED_CALC_LAST = LINKED_CALC + 13,
 };
 
 struct LinkedStep {
@@ -64,6 +67,7 @@ struct LinkedCode {
 // Packs a list the pre-link pass has just linked.
 std::shared_ptr<const LinkedCode> Interp_PackLinkedCode(const std::vector<EventCommand>& commands);
 
-// The packed code of the list an interpreter runs, or null (a map page, a copy,
+// The packed code of the list an interpreter runs (a common event, or the main
+// interpreter's copy of an autorun one), or null (a map page, any other copy,
 // a list replaced since its pass).
 const LinkedCode* Interp_LinkedCodeOf(const Game_Interpreter& interp, const std::vector<EventCommand>& list);

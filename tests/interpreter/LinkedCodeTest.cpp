@@ -125,7 +125,7 @@ TEST_F(LinkedCodeTest, PackedRunAgreesWithTheCommandsFrameByFrameAtEveryBudget) 
                 // Every kind of step is in the script.
                 std::set<int> kinds;
                 for (const auto& s : code->steps) kinds.insert(s.kind);
-                for (int k = LINKED_GENERAL; k <= LINKED_UNHANDLED; ++k)
+                for (int k = LINKED_GENERAL; k <= LINKED_CALC; ++k)
                     if (k != LINKED_SKIP) EXPECT_TRUE(kinds.count(k)) << "kind " << k;
                 if (road == COMMANDS) g_CommonEvents[kEvent].linkedCode.reset();
                 in.StartCommonEventRun(kEvent, -1);
@@ -193,4 +193,20 @@ TEST_F(LinkedCodeTest, AListReplacedAfterItsPassRunsAsItNowStands) {
     in.StartCommonEventRun(kEvent, -1);
     in.RunFrame();
     EXPECT_EQ(Var(1), 10);
+}
+
+TEST_F(LinkedCodeTest, TheMainInterpretersAutorunCopyRunsItsOwnPackedCode) {
+    AddCommonEvent(0x21, V(0), 0, {C(121, {V(1), 1, 0, OPT(1, 0)}), C(180, {5}), C(121, {V(0), 1, 0, OPT(0, 0)}), C(-1)});
+    Interp_PrelinkCommonEvents();
+    main.Reset(true);
+    RunFrames(1);
+    ASSERT_EQ(main.listSource, INTERP_LIST_AUTORUN);
+    const auto* list = main.CommandList();
+    ASSERT_NE(list, nullptr);
+    const LinkedCode* code = Interp_LinkedCodeOf(main, *list);
+    ASSERT_NE(code, nullptr);
+    EXPECT_NE(code, g_CommonEvents[0].linkedCode.get());  // the copy's, built for its own list
+    RunFrames(6);
+    EXPECT_EQ(Var(0), 1);
+    EXPECT_EQ(Var(1), 1);
 }
