@@ -49,7 +49,9 @@ struct CommonEventData {
     int32_t returnSlot = -1;
     std::string block5Text;
     // The packed code the pre-link pass built from `commands`; null when the
-    // list is not linked. A read drops it.
+    // list is not linked. A read drops it; code that replaces or edits
+    // `commands` in place runs the pass again (a list of another size or in
+    // another buffer is never run from stale code).
     std::shared_ptr<const LinkedCode> linkedCode;
 
     uint8_t StartKind() const { return trigger & 0x0F; }
