@@ -1,14 +1,18 @@
 #include "interpreter/CmdKeyInput.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
 #include "picture/GameScreen.h"
+#include "platform/KitInput.h"
 #include "shell/Input.h"
 #include "shell/InputKeys.h"
+#include "shell/ShellGlobals.h"
 
 namespace {
 
@@ -104,6 +108,22 @@ int ReadMouse(int32_t settings, bool waiting) {
     case 2: return in.mouseY;
     case 3: return in.wheel;
     default: return 0;
+    }
+}
+
+// Touch point n (argument [3]) in game pixels, or its id; -1 when there is no
+// such point (also while nothing touches the screen: a mouse is no touch).
+int ReadTouch(Game_Interpreter& in, int32_t settings, int32_t indexCode) {
+    const int32_t n = in.ReadIntArg(indexCode);
+    if (n >= KitInput_GetTouchCount()) return -1;
+    int x = 0, y = 0, id = 0;
+    if (KitInput_GetTouchPoint(n, &x, &y, &id) != 0) return -1;
+    const int scale = std::max(1, g_ScreenScale);
+    switch (settings & KEY_SUBKIND) {
+    case 1: return std::clamp(x / scale, 0, g_ScreenWidth / scale);
+    case 2: return std::clamp(y / scale, 0, g_ScreenHeight / scale);
+    case 3: return id == INT_MIN ? INT_MAX : std::abs(id);
+    default: return -1;
     }
 }
 
@@ -280,7 +300,7 @@ void Interp_PollKeyInput(Game_Interpreter& in) {
     case DEVICE_MOUSE: r = ReadMouse(settings, waiting); break;
     case DEVICE_STICK: r = ReadStick(settings & KEY_SUBKIND); break;
     case DEVICE_HAT: r = ReadHat(settings & KEY_SUBKIND); break;
-    case DEVICE_TOUCH: r = -1; break;  // no touch points on this system
+    case DEVICE_TOUCH: r = ReadTouch(in, settings, arg(3)); break;
     case DEVICE_BASIC: r = ReadBasicKeys(settings, waiting); break;
     default: r = 0; break;
     }

@@ -14,6 +14,7 @@
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/audio/KitMovie.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/ErrorReporter.h"
 #include "shell/ShellGlobals.h"
@@ -327,7 +328,13 @@ void Game_Picture::Show(int32_t columnsArg, int32_t rowsArg, int32_t x, int32_t 
     // 6.
     columns = columnsArg;
     rows = rowsArg;
-    // 7. A shown movie would restart here; movies are not played yet.
+    // 7. A movie shown again starts from its first frame, also when it comes
+    // from the cache, where the load leaves it as it was (play fails on
+    // anything that is no movie).
+    if (KitMovie_Play(graphic, 1, 0) == 0) {
+        KitMovie_Seek(graphic, 0);
+        KitMovie_Play(graphic, 1, 0);
+    }
 
     // 8-9. The name the picture lets go, and the one it takes.
     if (name != source) {

@@ -7,7 +7,9 @@
 
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "interpreter/GameInterpreter.h"
 #include "platform/audio/KitMovie.h"
+#include "shell/DebugText.h"
 #include "shell/Input.h"
 #include "shell/ShellGlobals.h"
 
@@ -103,6 +105,12 @@ void Game_Picture::Update() {
             break;
         default:
             break;  // unknown kinds run nothing
+        }
+        // The watch line noted when the command was queued tells, now that it
+        // has run, where it came from.
+        if (g_TestPlay && g_DebugWindowOpen >= 1 && t.size() >= 2 && !t[1].empty()) {
+            g_DebugText += DebugText_FromUtf8(t[1]) + "\r\n";
+            g_DebugTextChanged = 1;
         }
     }
     // 2. Text reveal.

@@ -18,6 +18,10 @@ void Headless_PushKey(int dik, bool down);
 void Headless_PushText(const std::string& utf8);
 void Headless_SetMouse(int x, int y, int buttons);
 void Headless_PushWheel(int notches);
+// A finger put down (or moved) at (x, y) in drawing-surface pixels, or lifted;
+// every finger lifted at once with Headless_LiftAllFingers.
+void Headless_Touch(int finger, bool down, int x = 0, int y = 0);
+void Headless_LiftAllFingers();
 void Headless_SetActive(bool active);
 void Headless_RequestQuit();
 

@@ -186,6 +186,11 @@ private:
                 in.mouseButtons = e.b ? (in.mouseButtons | e.a) : (in.mouseButtons & ~e.a);
                 break;
             case ScriptOp::Wheel: in.wheel += e.a; break;
+            case ScriptOp::Touch:
+                if (e.b == 1) Plat_TouchDown(e.a, e.x, e.y);
+                else if (e.b == 2) Plat_TouchMove(e.a, e.x, e.y);
+                else Plat_TouchUp(e.a);
+                break;
             case ScriptOp::Text: Plat_KeyInputText(e.text); break;
             case ScriptOp::PadButton:
                 in.pad.buttons = e.b ? (in.pad.buttons | (1u << e.a)) : (in.pad.buttons & ~(1u << e.a));
@@ -254,6 +259,13 @@ void Headless_SetMouse(int x, int y, int buttons) {
 }
 
 void Headless_PushWheel(int notches) { Plat_State().input.wheel += notches; }
+
+void Headless_Touch(int finger, bool down, int x, int y) {
+    if (down) Plat_TouchDown(finger, x, y);
+    else Plat_TouchUp(finger);
+}
+
+void Headless_LiftAllFingers() { Plat_State().input.touches.clear(); }
 void Headless_SetActive(bool active) { Plat_State().input.active = active; }
 void Headless_RequestQuit() { Plat_State().quitting = true; }
 

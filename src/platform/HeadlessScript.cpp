@@ -113,6 +113,24 @@ bool Scr_Line(const std::vector<std::string>& w, ScriptEvent& e, std::string& er
         e.op = ScriptOp::Wheel;
         if (!Scr_Int(w[2], -1000, 1000, v)) return error = "wheel needs a notch count", false;
         e.a = static_cast<int>(v);
+    } else if (op == "touch") {
+        if (w.size() < 4) return error = "touch needs a finger id and down, move or up", false;
+        e.op = ScriptOp::Touch;
+        if (!Scr_Int(w[2], INT32_MIN, INT32_MAX, v)) return error = "touch needs a finger id", false;
+        e.a = static_cast<int>(v);
+        if (w[3] == "up") {
+            if (!need(4)) return false;
+            e.b = 0;
+        } else if (w[3] == "down" || w[3] == "move") {
+            if (!need(6)) return false;
+            e.b = w[3] == "down" ? 1 : 2;
+            if (!Scr_Int(w[4], -100000, 100000, v) || !Scr_Int(w[5], -100000, 100000, v2))
+                return error = "touch needs two coordinates", false;
+            e.x = static_cast<int>(v);
+            e.y = static_cast<int>(v2);
+        } else {
+            return error = "touch state must be down, move or up", false;
+        }
     } else if (op == "text") {
         if (!need(3)) return false;
         e.op = ScriptOp::Text;

@@ -9,6 +9,9 @@
 //   @30  mouse 320 240         position in drawing-surface pixels
 //   @31  button left down      left|right|middle, down|up
 //   @32  wheel -1              notches, up positive
+//   @33  touch 1 down 320 240  finger id (any int), down|move|up, drawing-surface
+//   @34  touch 1 move 330 240  pixels; up takes no position
+//   @35  touch 1 up
 //   @40  text "あいう"          typed text (\" and \\ escapes)
 //   @41  pad a down            a b x y lb rb back start ls rs guide, or 0..31
 //   @42  pad axis lx -32768    lx ly rx ry (-32768..32767), lt rt (0..255)
@@ -20,12 +23,13 @@
 //   @80  debugwin save         the debug window's save button (close: its close box)
 //   @81  debugwin dump dw.png  the debug window's picture, as dump does
 //   @900 quit                  the application is asked to end
-enum class ScriptOp { Key, Mouse, Button, Wheel, Text, PadButton, PadAxis, PadHat, PadConnect, Active, Dump, LoseDevice, DebugWin, Quit };
+enum class ScriptOp { Key, Mouse, Button, Wheel, Touch, Text, PadButton, PadAxis, PadHat, PadConnect, Active, Dump, LoseDevice, DebugWin, Quit };
 
 struct ScriptEvent {
     int64_t frame = 0;
     ScriptOp op = ScriptOp::Quit;
-    int a = 0, b = 0;  // key/button/axis index and state or value; mouse x, y
+    int a = 0, b = 0;  // key/button/axis index and state or value; mouse x, y; finger and 1 down, 2 move, 0 up
+    int x = 0, y = 0;  // touch position
     std::string text;  // typed text, dump name, axis name
     int line = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/KitInput.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/PlatBackend.h"
@@ -129,11 +130,50 @@ int KitInput_GetMouseWheel() {
     return w;
 }
 
-int KitInput_GetTouchCount() { return 0; }
+namespace {
+
+PlatTouchPoint* In_Touch(int64_t finger) {
+    for (PlatTouchPoint& t : Plat_State().input.touches)
+        if (t.finger == finger) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+void Plat_TouchDown(int64_t finger, int x, int y) {
+    if (PlatTouchPoint* t = In_Touch(finger)) {
+        t->x = x;
+        t->y = y;
+        return;
+    }
+    Plat_State().input.touches.push_back({finger, x, y});
+}
+
+void Plat_TouchMove(int64_t finger, int x, int y) {
+    if (PlatTouchPoint* t = In_Touch(finger)) {
+        t->x = x;
+        t->y = y;
+    }
+}
+
+void Plat_TouchUp(int64_t finger) {
+    std::vector<PlatTouchPoint>& all = Plat_State().input.touches;
+    all.erase(std::remove_if(all.begin(), all.end(), [finger](const PlatTouchPoint& t) { return t.finger == finger; }),
+              all.end());
+}
+
+int KitInput_GetTouchCount() { return static_cast<int>(Plat_State().input.touches.size()); }
 
 int KitInput_GetTouchPoint(int index, int* x, int* y, int* id) {
     if (x) *x = 0;
     if (y) *y = 0;
     if (id) *id = 0;
-    return -1;
+    const std::vector<PlatTouchPoint>& all = Plat_State().input.touches;
+    if (index < 0 || static_cast<size_t>(index) >= all.size()) return -1;
+    const PlatTouchPoint& t = all[static_cast<size_t>(index)];
+    if (x) *x = t.x;
+    if (y) *y = t.y;
+    // The kit's ids are ints; a wider finger id keeps its low 32 bits.
+    if (id) *id = static_cast<int>(static_cast<uint32_t>(t.finger));
+    return 0;
 }

@@ -53,6 +53,9 @@ int KitInput_GetMouseButtons();
 // Wheel rotation (notches, up positive) since the last read.
 int KitInput_GetMouseWheel();
 
-// Touch points: none on this platform.
+// Touch points: the fingers on a touch screen, oldest first (a mouse is no
+// touch point). Positions in drawing-surface pixels, as the mouse's; the id
+// stays with its finger while it is down. GetTouchPoint returns 0, or -1 with
+// zeros for an index outside 0..count - 1.
 int KitInput_GetTouchCount();
 int KitInput_GetTouchPoint(int index, int* x, int* y, int* id);

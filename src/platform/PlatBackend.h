@@ -47,11 +47,24 @@ struct PlatWindowState {
     int iconResource = 0;
 };
 
+// One finger on the touch screen, in drawing-surface pixels like the mouse.
+struct PlatTouchPoint {
+    int64_t finger = 0;  // the backend's id of the finger
+    int x = 0, y = 0;
+};
+
+// Puts a finger down (or moves it when it is down already), moves it, or lifts
+// it; the points keep the order in which their fingers went down.
+void Plat_TouchDown(int64_t finger, int x, int y);
+void Plat_TouchMove(int64_t finger, int x, int y);
+void Plat_TouchUp(int64_t finger);
+
 struct PlatInputState {
     uint8_t keys[256] = {};
     int mouseX = 0, mouseY = 0;
     int mouseButtons = 0;
     int wheel = 0;  // accumulated since the last read
+    std::vector<PlatTouchPoint> touches;  // fingers down, oldest first
     PlatPadRaw pad;
     double deadZone = 0.35;
     bool active = true;

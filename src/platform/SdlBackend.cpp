@@ -44,6 +44,10 @@ public:
     bool Init(std::string& error) override {
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // A finger on a touch screen also moves and presses the mouse, as the
+        // system does for every program; a mouse never makes a touch point.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         // A driver the user chose is taken as asked; otherwise a window needs a desktop.
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
@@ -374,6 +378,17 @@ private:
         return 0;
     }
 
+    // A finger's place: SDL gives it as a share of the window (0..1).
+    void TouchAt(const SDL_TouchFingerEvent& f, int* x, int* y) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        float lx = 0, ly = 0;
+        SDL_RenderWindowToLogical(renderer_, static_cast<int>(std::floor(f.x * ww)),
+                                  static_cast<int>(std::floor(f.y * wh)), &lx, &ly);
+        *x = static_cast<int>(std::floor(lx));
+        *y = static_cast<int>(std::floor(ly));
+    }
+
     void MouseTo(int wx, int wy) {
         float lx = 0, ly = 0;
         SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
@@ -396,6 +411,11 @@ private:
                 case SDL_TEXTINPUT: id = ev.text.windowID; break;
                 case SDL_TEXTEDITING: id = ev.edit.windowID; break;
                 case SDL_WINDOWEVENT: id = ev.window.windowID; break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP:
+                    if (IsDebugWindow(ev.tfinger.windowID)) return;  // the debug window takes no touches
+                    break;
                 default: break;
             }
             if (id != 0 && IsDebugWindow(id)) {
@@ -442,6 +462,15 @@ private:
             case SDL_MOUSEWHEEL:
                 in.wheel += ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
                 break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION: {
+                int x = 0, y = 0;
+                TouchAt(ev.tfinger, &x, &y);
+                if (ev.type == SDL_FINGERDOWN) Plat_TouchDown(ev.tfinger.fingerId, x, y);
+                else Plat_TouchMove(ev.tfinger.fingerId, x, y);
+                break;
+            }
+            case SDL_FINGERUP: Plat_TouchUp(ev.tfinger.fingerId); break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (!pad_) pad_ = SDL_GameControllerOpen(ev.cdevice.which);
                 break;
@@ -472,6 +501,7 @@ private:
                 st.input.active = false;
                 std::fill(std::begin(st.input.keys), std::end(st.input.keys), 0);
                 st.input.mouseButtons = 0;
+                st.input.touches.clear();  // their lifts may go to another window
                 break;
             case SDL_WINDOWEVENT_MAXIMIZED:
                 st.window.maximized = true;

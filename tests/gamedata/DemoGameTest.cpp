@@ -172,12 +172,13 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
     const int party = map.FindEventIndex(DEMO_EVENT_PARTY);
     ASSERT_GE(party, 0);
     EXPECT_EQ(map.events[party].pages[0].startKind, 1);
-    // The title screen's four pictures (the name gliding in, the start line
-    // pulsing), the wait for confirm and their erase, each followed by a line
-    // for the debug window, come before the companions join and the choice
-    // sounds are chosen; the cancel key then loads the saved journey.
+    // The watch of the name's picture for the debug window, the title
+    // screen's four pictures (the name gliding in after a delay, the start
+    // line pulsing), the wait for confirm and their erase, each followed by a
+    // line for the debug window, come before the companions join and the
+    // choice sounds are chosen; the cancel key then loads the saved journey.
     EXPECT_EQ(Codes(map.events[party].pages[0].commands),
-              (std::vector<int32_t>{150, 150, 150, 150, 150, 290, 106, 123, 150, 106, 121, 121, 121, 121, 121, 121,
+              (std::vector<int32_t>{106, 150, 150, 150, 150, 150, 290, 106, 123, 150, 106, 121, 121, 121, 121, 121, 121,
                                     111, 401, 220, 499, -1}));
     // The sign is the save point: its text, then the choice to save.
     const int sign = map.FindEventIndex(DEMO_EVENT_SIGN);

@@ -3,7 +3,9 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
 #include "picture/GameScreen.h"
+#include "platform/Headless.h"
 #include "shell/Input.h"
+#include "shell/ShellGlobals.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ protected:
     }
     void TearDown() override {
         g_Input = Game_Input();
+        Headless_LiftAllFingers();
         CmdWorld::TearDown();
     }
 };
@@ -104,6 +107,58 @@ TEST_F(CmdKeyInputTest, KeyboardWantedCodeAndMouseAndStick) {
     RunScript({C(123, {V(3), 0x400 | 9}), C(123, {V(4), 0x600 | 1, 0})});
     EXPECT_EQ(Var(3), -3) << "a missing trigger (-1) reads -3";
     EXPECT_EQ(Var(4), -1) << "no touch point";
+}
+
+TEST_F(CmdKeyInputTest, TouchReadsThePointOfTheIndexInGamePixels) {
+    // A 320 x 240 game drawn at twice its size: the surface is 640 x 480.
+    const int savedScale = g_ScreenScale, savedW = g_ScreenWidth, savedH = g_ScreenHeight;
+    g_ScreenScale = 2;
+    g_ScreenWidth = 640;
+    g_ScreenHeight = 480;
+    Headless_Touch(11, true, 101, 61);
+    Headless_Touch(-9, true, 700, -30);  // beyond the surface: held to its edges
+    SetVar(2, 1);                  // the index, from a variable
+    struct Case {
+        int32_t sub;
+        int32_t index;
+        int32_t expected;
+    } cases[] = {
+        {1, 0, 50},  {2, 0, 30},        // 101 / 2 and 61 / 2, truncated
+        {3, 0, 11},                     // the id
+        {1, V(2), 320}, {2, V(2), 0},   // clamped to 0..640 / 2 and 0..480 / 2
+        {3, V(2), 9},                   // the id's absolute value
+        {4, 0, -1}, {0, 0, -1},         // other sub-kinds
+        {1, 2, -1}, {1, -1, -1},        // no such point
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sub << " " << c.index);
+        SetVar(3, 77);
+        RunScript({C(123, {V(3), 0x600 | c.sub, c.index})});
+        EXPECT_EQ(Var(3), c.expected);
+    }
+    // The most negative id still reads as a positive number.
+    Headless_Touch(INT32_MIN, true, 0, 0);
+    RunScript({C(123, {V(3), 0x600 | 3, 2})});
+    EXPECT_EQ(Var(3), INT32_MAX);
+
+    // Waiting: a touch at x = 0 is no answer yet; the finger moving on is.
+    Headless_LiftAllFingers();
+    Headless_Touch(1, true, 1, 100);
+    RunScript({C(123, {V(3), 0x600 | kWait | 1, 0})}, 1);
+    EXPECT_EQ(main.waitKeyInput, 1);
+    Headless_Touch(1, true, 90, 100);
+    RunFrames(1);
+    EXPECT_EQ(main.waitKeyInput, 0);
+    EXPECT_EQ(Var(3), 45);
+    // No finger at all (a mouse press is none): -1 at once, also when waiting.
+    Headless_LiftAllFingers();
+    g_Input.mouseDown[MOUSE_LEFT] = g_Input.mousePressed[MOUSE_LEFT] = 1;
+    RunScript({C(123, {V(3), 0x600 | kWait | 1, 0})}, 1);
+    EXPECT_EQ(main.waitKeyInput, 0);
+    EXPECT_EQ(Var(3), -1);
+    g_ScreenScale = savedScale;
+    g_ScreenWidth = savedW;
+    g_ScreenHeight = savedH;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "writer/EventWriter.h"
 #include "writer/GameFolderWriter.h"
 #include "writer/MapWriter.h"
+#include "writer/SoundWriter.h"
 #include "writer/TileSetWriter.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +114,85 @@ TEST(PictureGameRun, DumpedFrameShowsThePictures) {
     EXPECT_EQ(s.At(300, 100), kBlue);
     EXPECT_EQ(s.At(309, 109), kBlue);
     EXPECT_EQ(s.At(310, 100), kGrass);
+}
+
+// Colour of a dumped frame's pixel, read back through the kit.
+uint32_t FramePixel(const std::string& frame, int x, int y) {
+    const int image = KitGraph_LoadFile(frame);
+    if (image < 0) return 0;
+    Surface s;
+    const bool ok = Gfx_CopyGraphPixels(image, s);
+    KitHandle_Delete(image);
+    return ok ? s.At(x, y) & 0xFFFFFFu : 0;
+}
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40) return false;
+    return true;
+}
+
+// A movie picture that has played to its end starts again from its first
+// frame when the script shows it again.
+TEST(PictureGameRun, MovieShownAgainStartsFromItsFirstFrame) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    WriteImage(game + "MapChip/tiles.png", 8 * kTile, 2 * kTile, [](int, int) { return kGrass; });
+    std::vector<TileSetData> tileSets(1);
+    tileSets[0].imageFiles[0] = "MapChip/tiles.png";
+    ASSERT_TRUE(Writer_WriteFile(game + "BasicData/TileSetData.dat", Writer_TileSetFile(tileSets)));
+    // Two seconds: the first frame blue, the three after it red.
+    const std::vector<uint8_t> clip = MovieWriter_Theora(
+        64, 64, 4, 2, 1, [](int f) { return (f == 0 ? kBlue : kRed) & 0xFFFFFFu; });
+    ASSERT_FALSE(clip.empty());
+    fs::create_directories(game + "Movie");
+    {
+        std::ofstream out(game + "Movie/clip.ogv", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+    }
+
+    MapData map;
+    map.header.width = plan.mapWidth;
+    map.header.height = plan.mapHeight;
+    map.InitLayers();
+    for (auto& column : map.layers[0]) std::fill(column.begin(), column.end(), 0);
+    MapEventData ev;
+    ev.id = 0;
+    ev.name = "movie";
+    ev.x = 19;
+    ev.y = 14;
+    ev.pages[0].startKind = 1;
+    ev.pages[0].commands = {
+        ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
+        Writer_MakeCommand({180, 150}),  // two and a half seconds: the clip has ended on red
+        ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
+        Writer_MakeCommand({180, 1000}),
+        Writer_MakeCommand({0}),
+    };
+    map.events = {ev};
+    map.header.eventCount = 1;
+    ASSERT_TRUE(Writer_WriteFile(game + "MapData/Map000.mps", Writer_MapFile(map)));
+
+    const std::string dump = dir.Path() + "/dump";
+    fs::create_directories(dump);
+    const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=170 VORN_DUMP='" + dump +
+                                "' VORN_DUMP_FRAMES=20,140,165 VORN_WRITE_DIR='" + dir.Path() +
+                                "' SDL_AUDIODRIVER=dummy timeout 120 '" + std::string(VORN_PLAYER_PATH) + "' -f '" +
+                                game + "' > '" + dir.Path() + "/out.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    if (const char* keep = std::getenv("VORN_KEEP_FRAME"))
+        fs::copy_file(dump + "/frame-000165.png", keep, fs::copy_options::overwrite_existing);
+    const uint32_t blue = kBlue & 0xFFFFFFu, red = kRed & 0xFFFFFFu;
+    const uint32_t first = FramePixel(dump + "/frame-000020.png", 132, 132);
+    const uint32_t ended = FramePixel(dump + "/frame-000140.png", 132, 132);
+    const uint32_t again = FramePixel(dump + "/frame-000165.png", 132, 132);
+    EXPECT_TRUE(Near(first, blue)) << std::hex << first;
+    EXPECT_TRUE(Near(ended, red)) << std::hex << ended;
+    EXPECT_TRUE(Near(again, blue)) << std::hex << again;
+    EXPECT_EQ(FramePixel(dump + "/frame-000165.png", 50, 50), kGrass & 0xFFFFFFu);
 }
 
 }  // namespace

@@ -521,4 +521,60 @@ TEST_F(PictureMoveDrawTest, LoopingMoviePicturesStartOver) {
     Plat_UseVirtualClock(false);
 }
 
+TEST_F(PictureMoveDrawTest, MoviesShownAgainStartFromTheirFirstFrame) {
+    Plat_UseVirtualClock(true);
+    // Four frames at 10 a second (400 ms): dark, then brighter red.
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(32, 32, 4, 10, 1, [](int f) { return static_cast<uint32_t>(0x102030 + f * 0x200000); });
+    ASSERT_FALSE(clip.empty());
+    {
+        std::ofstream out(root_ / "m.ogv", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+    }
+    Game_Picture* p = Show(1, "m.ogv", 0, 0);
+    const int graph = p->graphic;
+    ASSERT_EQ(p->isMovie, 1);
+    Plat_AdvanceVirtualClockUs(600 * 1000);  // past the end
+    Picture_UpdateAll();
+    p = Picture_Find(1);
+    ASSERT_EQ(p->moviePlaying, 0);
+    EXPECT_GE(p->moviePosition, 300);
+
+    // Shown again (the image comes from the cache): from the start, playing.
+    p = Show(1, "m.ogv", 0, 0);
+    EXPECT_EQ(p->graphic, graph);
+    EXPECT_EQ(KitMovie_Tell(graph), 0);
+    EXPECT_EQ(KitMovie_GetState(graph), 1);
+    Picture_UpdateAll();
+    p = Picture_Find(1);
+    EXPECT_EQ(p->moviePlaying, 1);
+    EXPECT_EQ(p->moviePosition, 0);
+
+    // Halfway through, a show on another number that shares the image
+    // starts the shared playback over as well.
+    Plat_AdvanceVirtualClockUs(250 * 1000);
+    Picture_UpdateAll();
+    EXPECT_GE(Picture_Find(1)->moviePosition, 200);
+    Show(2, "m.ogv", 0, 0);
+    EXPECT_EQ(KitMovie_Tell(graph), 0);
+
+    // A show with four corners leaves the movie where it is.
+    Plat_AdvanceVirtualClockUs(600 * 1000);
+    Picture_UpdateAll();
+    ASSERT_EQ(KitMovie_GetState(graph), 0);
+    const int32_t at = KitMovie_Tell(graph);
+    Picture_Find(2)->ShowEx(1, 1, 0, 0, 32, 0, 0, 32, 32, 32, 1, 255, 0, 0, K, K, K, 0, kNeutral, 0, false,
+                            PICTURE_KIND_CORNERS, "m.ogv");
+    EXPECT_EQ(KitMovie_Tell(graph), at);
+    EXPECT_EQ(KitMovie_GetState(graph), 0);
+
+    // A still image shown again is no movie and nothing happens to it.
+    WriteImage("still.png", 4, 4, [](int, int) { return 0x808080u; });
+    Show(3, "still.png", 0, 0);
+    Show(3, "still.png", 0, 0);
+    EXPECT_EQ(Picture_Find(3)->isMovie, 0);
+    EXPECT_EQ(TakeReport(), "");
+    Plat_UseVirtualClock(false);
+}
+
 }  // namespace

@@ -535,4 +535,64 @@ TEST_F(PictureTest, EventCommandErasesWithDelayCancelsByRangeAndTracesWatches) {
     g_DebugText.clear();
 }
 
+TEST_F(PictureTest, DelayedCommandsWriteTheirWatchLinesWhenTheyRun) {
+    WriteImage("g.png", 20, 10);
+    g_TestPlay = 1;
+    g_DebugWindowOpen = 1;
+    g_PictureWatchList = {{3, 1}};
+    g_DebugText.clear();
+    ShowFile(3, "g.png");
+    ShowFile(4, "g.png");
+    // Queued from map event 7, line 12: a move of 3 after 2 updates, an
+    // erase of 4 (not watched) after 1.
+    g_RunningEventId = 7;
+    g_RunningCommonEventId = -1;
+    g_RunningLine = 12;
+    Picture_Find(3)->Move(5, 5, K, K, 15, 0, K, K, K, 0x1000000, 2, false);
+    Picture_Find(4)->Erase(0, 1, kNeutralTone);
+    g_RunningEventId = -1;
+    g_RunningCommonEventId = 30;
+    g_RunningLine = 99;
+    Picture_UpdateAll();
+    EXPECT_EQ(g_DebugText, "");  // nothing is written while the commands wait
+    Picture_UpdateAll();
+    EXPECT_EQ(g_DebugText, "");
+    g_DebugTextChanged = 0;
+    Picture_UpdateAll();  // the move runs; the place is where it was queued
+    EXPECT_EQ(g_DebugText, "# PictureWatch=> 3 <Move/D>\r\n     -->[MapEv7/12line]\r\n");
+    EXPECT_EQ(g_DebugTextChanged, 1);
+    EXPECT_EQ(Picture_Find(3)->targetX, 5.0);
+
+    // A show queued by a common event, run after the debug window closed:
+    // no line. Queued while the window was closed: no line either.
+    g_DebugText.clear();
+    g_RunningEventId = -1;
+    g_RunningCommonEventId = 4;
+    g_RunningLine = 0;
+    Picture_Find(3)->Show(1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 1, false, PICTURE_KIND_FILE,
+                          "g.png");
+    ASSERT_EQ(Picture_Find(3)->queuedTexts.back().size(), 2u);
+    EXPECT_EQ(Picture_Find(3)->queuedTexts.back()[1], "# PictureWatch=> 3 <New/D>\r\n     -->[Common4/0line]");
+    g_DebugWindowOpen = 0;
+    Picture_UpdateAll();
+    Picture_UpdateAll();
+    EXPECT_TRUE(Picture_Find(3)->queuedArgs.empty());
+    Picture_Find(3)->Erase(0, 1, kNeutralTone);
+    g_DebugWindowOpen = 1;
+    Picture_UpdateAll();
+    Picture_UpdateAll();
+    EXPECT_EQ(g_DebugText, "");
+
+    // Outside test play the window's lines stay out as well.
+    g_TestPlay = 0;
+    ShowFile(3, "g.png");
+    Picture_Find(3)->Erase(0, 1, kNeutralTone);
+    Picture_UpdateAll();
+    Picture_UpdateAll();
+    EXPECT_EQ(g_DebugText, "");
+    g_RunningCommonEventId = -1;
+    g_PictureWatchList.clear();
+    g_DebugWindowOpen = 0;
+}
+
 }  // namespace

@@ -44,7 +44,8 @@ TEST(HeadlessScript, BadLinesNameTheirLine) {
     const char* bad[] = {
         "@x key Z down", "@1 key Nope down", "@1 key Z sideways", "@1 mouse 3", "@1 button back down",
         "@1 text \"open", "@1 pad axis lx 40000", "@1 pad hat 36000", "@1 dump ../escape.png", "@1 fly",
-        "@1", "@-1 quit", "@1 quit now",
+        "@1", "@-1 quit", "@1 quit now", "@1 touch 1 down 5", "@1 touch 1 up 5 5", "@1 touch x down 1 1",
+        "@1 touch 1 press 1 1", "@1 touch 3000000000 down 1 1", "@1 touch 1",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
@@ -54,6 +55,22 @@ TEST(HeadlessScript, BadLinesNameTheirLine) {
         EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
         EXPECT_TRUE(ev.empty());
     }
+}
+
+TEST(HeadlessScript, TouchEvents) {
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(Script_Parse("@5 touch -2 down 320 240\n@6 touch -2 move 330 -4\n@7 touch -2 up\n", ev, error))
+        << error;
+    ASSERT_EQ(ev.size(), 3u);
+    EXPECT_EQ(ev[0].op, ScriptOp::Touch);
+    EXPECT_EQ(ev[0].a, -2);
+    EXPECT_EQ(ev[0].b, 1);
+    EXPECT_EQ(ev[0].x, 320);
+    EXPECT_EQ(ev[0].y, 240);
+    EXPECT_EQ(ev[1].b, 2);
+    EXPECT_EQ(ev[1].y, -4);
+    EXPECT_EQ(ev[2].b, 0);
 }
 
 TEST(HeadlessScript, MissingFileIsAnError) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatTestSupport.h"
+#include "platform/PlatBackend.h"
 #include "platform/KeyMap.h"
 
 TEST(KitInput, HatAnglesFromDirectionButtons) {
@@ -75,6 +76,40 @@ TEST(KitInput, WheelIsReadOnceAndTouchIsAbsent) {
     EXPECT_EQ(KitInput_GetTouchCount(), 0);
     int x = 5, y = 5, id = 5;
     EXPECT_EQ(KitInput_GetTouchPoint(0, &x, &y, &id), -1);
+}
+
+TEST(KitInput, TouchPointsKeepTheOrderTheirFingersWentDown) {
+    PlatEnv env;
+    Plat_TouchDown(7, 10, 20);
+    Plat_TouchDown(-3, 30, 40);
+    Plat_TouchDown(0x100000005LL, 50, 60);  // a wide id keeps its low 32 bits
+    Plat_TouchMove(7, 11, 21);
+    Plat_TouchDown(-3, 31, 41);  // down again: moved, not added
+    Plat_TouchMove(99, 1, 1);    // a finger that is not down: nothing
+    ASSERT_EQ(KitInput_GetTouchCount(), 3);
+    struct Want {
+        int x, y, id;
+    } want[] = {{11, 21, 7}, {31, 41, -3}, {50, 60, 5}};
+    for (int i = 0; i < 3; ++i) {
+        int x = 0, y = 0, id = 0;
+        ASSERT_EQ(KitInput_GetTouchPoint(i, &x, &y, &id), 0) << i;
+        EXPECT_EQ(x, want[i].x) << i;
+        EXPECT_EQ(y, want[i].y) << i;
+        EXPECT_EQ(id, want[i].id) << i;
+    }
+    // The first finger lifts: the others move up one place.
+    Plat_TouchUp(7);
+    Plat_TouchUp(42);  // never down: nothing
+    ASSERT_EQ(KitInput_GetTouchCount(), 2);
+    int x = 9, y = 9, id = 9;
+    ASSERT_EQ(KitInput_GetTouchPoint(0, &x, &y, &id), 0);
+    EXPECT_EQ(id, -3);
+    for (int bad : {2, -1}) {
+        x = y = id = 9;
+        EXPECT_EQ(KitInput_GetTouchPoint(bad, &x, &y, &id), -1) << bad;
+        EXPECT_EQ(x + y + id, 0) << bad;
+    }
+    EXPECT_EQ(KitInput_GetTouchPoint(0, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(KeyMap, NamesAndJapaneseKeys) {

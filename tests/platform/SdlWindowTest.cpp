@@ -78,6 +78,26 @@ TEST(SdlWindow, OpensShowsAFrameTakesKeysAndCloses) {
     EXPECT_EQ(mx, 20);
     EXPECT_EQ(my, 15);
 
+    // A finger is a touch point at its share of the window, in surface
+    // pixels; lifting it takes the point away.
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 4;
+    f.tfinger.x = 0.25f;
+    f.tfinger.y = 0.5f;
+    SDL_PushEvent(&f);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    ASSERT_EQ(KitInput_GetTouchCount(), 1);
+    int tx = -1, ty = -1, tid = -1;
+    ASSERT_EQ(KitInput_GetTouchPoint(0, &tx, &ty, &tid), 0);
+    EXPECT_EQ(tx, 16);
+    EXPECT_EQ(ty, 24);
+    EXPECT_EQ(tid, 4);
+    f.type = SDL_FINGERUP;
+    SDL_PushEvent(&f);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    EXPECT_EQ(KitInput_GetTouchCount(), 0);
+
     // A new scale resizes the client area and is reported back as given.
     ASSERT_EQ(KitWindow_SetScale(3.0, -1.0), 0);
     for (int i = 0; i < 5; ++i) ASSERT_EQ(KitSys_ProcessMessage(), 0);

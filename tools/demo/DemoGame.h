@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ inline constexpr const char* DEMO_SE_CONFIRM_FILE = "SE/Confirm.wav";
 inline constexpr const char* DEMO_SE_CURSOR_FILE = "SE/Cursor.wav";
 inline constexpr const char* DEMO_SE_CANCEL_FILE = "SE/Cancel.wav";
 inline constexpr double DEMO_SE_CONFIRM_HZ = 3200.0;
+// A movie made in code: Flora's flower colours (red, yellow, blue), a second
+// each, 64 x 48 pixels.
+inline constexpr const char* DEMO_GARDEN_MOVIE_FILE = "Movie/GardenColours.ogv";
+inline constexpr uint32_t DEMO_GARDEN_COLOURS[3] = {0xE03030, 0xF0D040, 0x4060E0};
 
 inline constexpr int DEMO_TILE_SIZE = 32;
 inline constexpr int DEMO_MAP_WIDTH = 25;

@@ -157,6 +157,8 @@ constexpr int32_t CharacterFileCell(int n) { return 1300000000 + 8 * 1000000 + n
 
 // The title screen's pictures, back to front.
 constexpr int32_t TITLE_BACKDROP = 100, TITLE_NAME = 101, TITLE_WINDOW = 102, TITLE_START = 103;
+// Flora's movie of her flowers.
+constexpr int32_t FLORA_CLIP = 10;
 // Key input: the confirm and cancel keys, read as 10 and 11.
 constexpr int32_t CONFIRM_KEY = 0x10;
 constexpr int32_t CANCEL_KEY = 0x20;
@@ -173,9 +175,13 @@ MapEventData PartyEvent() {
     EventPageData join;
     join.startKind = 1;
     join.commands = Script()
+                        // In test play the debug window traces the name's
+                        // picture, its delayed glide included.
+                        .DebugText("PictureWatch:ON=101")
                         .ShowImage(TITLE_BACKDROP, DEMO_TITLE_IMAGE, 0, 0, 0)
                         .ShowText(TITLE_NAME, "\\f[40]\\c[2]Vorn Village", 320, 110, 1)
-                        .MovePicture(TITLE_NAME, 320, 150, 45)
+                        // The name rests a moment, then glides down.
+                        .MovePicture(TITLE_NAME, 320, 150, 45, 20)
                         .ShowWindow(TITLE_WINDOW, DEMO_WINDOW_SKIN_IMAGE, 320, 446, 340, 40, 1)
                         .ShowText(TITLE_START, "Z: Start    X: Continue", 320, 446, 1)
                         // The start line turns gold and back to white, over and over.
@@ -249,6 +255,8 @@ MapEventData FloraEvent() {
     return Event(DEMO_EVENT_FLORA, "Flora", 9, 13,
                  {Villager("CharaChip/Flora.png",
                            Script()
+                               // Her flowers' colours in turn, a little movie at the top right.
+                               .ShowImage(FLORA_CLIP, DEMO_GARDEN_MOVIE_FILE, 560, 16, 0)
                                .Message(who + "I grow \\c[2]red\\c[0], \\c[5]yellow\\c[0] and \\c[6]blue\\c[0] "
                                               "flowers! \\i[1]\\i[2]\nThe garden to the east is mine.")
                                .Message(who + "Press the \\c[5]sub key\\c[0] (Shift or C) anywhere for a tip. "
@@ -256,7 +264,10 @@ MapEventData FloraEvent() {
                                // A path from the main road to the gap in the garden fence.
                                .PaintChips(0, 13, 14, 6, 1, AUTO_PATH)
                                .PaintChips(0, 18, 13, 1, 1, AUTO_PATH)
+                               // Shown again, the movie starts over from red.
+                               .ShowImage(FLORA_CLIP, DEMO_GARDEN_MOVIE_FILE, 560, 16, 0)
                                .Message(who + "There: a little \\c[3]path\\c[0] to my garden, just for you!")
+                               .ErasePictures(FLORA_CLIP, FLORA_CLIP, 0)
                                .Close())});
 }
 

@@ -39,12 +39,12 @@ Script& Script::ShowWindow(int32_t number, const std::string& skin, int32_t x, i
                {skin});
 }
 
-Script& Script::MovePicture(int32_t number, int32_t x, int32_t y, int32_t frames) {
+Script& Script::MovePicture(int32_t number, int32_t x, int32_t y, int32_t frames, int32_t delay) {
     // Operation 1; blend 15, zoom mode 4 and the tone's bit 24 keep those, as
     // -1,000,000 keeps pattern, opacity and angle.
     const int32_t keep = -1000000;
     return Add({CMD_PICTURE, 1 | (15 << 8) | (4 << 20), number, frames, 0, 0, keep, keep, x, y, keep, keep, 0,
-                0x1000000, 0});
+                0x1000000, delay});
 }
 
 Script& Script::ErasePictures(int32_t first, int32_t last, int32_t frames) {

@@ -42,8 +42,9 @@ public:
     Script& ShowText(int32_t number, const std::string& text, int32_t x, int32_t y, int32_t anchor);
     Script& ShowWindow(int32_t number, const std::string& skin, int32_t x, int32_t y, int32_t w, int32_t h,
                        int32_t anchor);
-    // Glides a picture to (x, y) over frames, keeping its other settings.
-    Script& MovePicture(int32_t number, int32_t x, int32_t y, int32_t frames);
+    // Glides a picture to (x, y) over frames, keeping its other settings;
+    // with a delay the glide waits that many frames first.
+    Script& MovePicture(int32_t number, int32_t x, int32_t y, int32_t frames, int32_t delay = 0);
     Script& ErasePictures(int32_t first, int32_t last, int32_t frames);
     // One picture effect (kind 0..27) on the pictures first..last.
     Script& PictureEffect(int32_t first, int32_t last, int32_t kind, int32_t v1, int32_t v2, int32_t v3,

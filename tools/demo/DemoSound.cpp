@@ -63,6 +63,8 @@ bool Demo_WriteSounds(const std::string& folder, std::string* error) {
         {DEMO_SE_CONFIRM_FILE, SoundWriter_Wave(Blip(DEMO_SE_CONFIRM_HZ, 120, 0.6), 1, kRate)},
         {DEMO_SE_CURSOR_FILE, SoundWriter_Wave(Blip(1500, 35, 0.4), 1, kRate)},
         {DEMO_SE_CANCEL_FILE, SoundWriter_Wave(Blip(700, 90, 0.5, -300), 1, kRate)},
+        {DEMO_GARDEN_MOVIE_FILE,
+         MovieWriter_Theora(64, 48, 3, 1, 1, [](int frame) { return DEMO_GARDEN_COLOURS[frame % 3]; })},
     };
     for (const auto& [relative, bytes] : files) {
         const std::string path = (root / relative).string();

@@ -1,7 +1,8 @@
 # The demo in test play with Use_Debug_Window: the window opens beside the
-# game, the title's script writes its debug text into it, its save button
-# writes DebugLog.txt, F7 lists the title's pictures, F8 shows the overlay,
-# and F3 closes the window.
+# game, the title's script writes its debug text into it (with the watch of
+# the name's picture: its show, its delayed move when queued and when it
+# runs), its save button writes DebugLog.txt, F7 lists the title's pictures,
+# F8 shows the overlay, and F3 closes the window.
 #   -DPLAYER=path -DMAKER=path-of-vorn-make-demo -DWORK=dir
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/write ${WORK}/frames)
@@ -51,16 +52,24 @@ function(expect pattern what)
   endif()
 endfunction()
 expect("\ndebugwin open [-0-9]+ [-0-9]+ 200x480 Debug window\n" "the window did not open")
-expect("\ndebugwin text Title screen: pictures 100 to 103 shown -->\\[MapEv[0-9]+/[0-9]+line\\]"
+expect("\ndebugwin text [^\n]*\\\\nTitle screen: pictures 100 to 103 shown -->\\[MapEv[0-9]+/[0-9]+line\\]"
        "the title's debug text did not reach the window")
+expect("\ndebugwin text [^\n]*# PictureWatch=> 101 <Move\\(D20\\)>\\\\n     -->\\[MapEv0/3line\\]\\\\n"
+       "the queued move was not traced")
+# The delayed move's own line, when it has run, names where it was queued.
+expect("\ndebugwin text [^\n]*# PictureWatch=> 101 <Move/D>\\\\n     -->\\[MapEv0/3line\\]\\\\n"
+       "the delayed move's watch line did not reach the window")
 expect("\nshell-open [^\n]*/write/DebugLog.txt\n" "the saved log was not opened")
 expect("\ndebugwin text [^\n]*Title closed: the party sets out" "the second debug text did not reach the window")
 expect("\ndebugwin close\n" "F3 did not close the window")
 file(READ ${WORK}/write/DebugLog.txt log)
-# One line, written before the report of the save was added.
+# Eight lines, written before the report of the save was added: the watch's
+# start, the show and the queued move (two lines each), the title's line,
+# and the delayed move that ran (two lines).
 string(REGEX MATCHALL "\n" breaks "${log}")
 list(LENGTH breaks lines)
-if(NOT log MATCHES "^Title screen: pictures 100 to 103 shown -->\\[MapEv[0-9]+/[0-9]+line\\]" OR NOT lines EQUAL 1)
+if(NOT log MATCHES "\nTitle screen: pictures 100 to 103 shown -->\\[MapEv[0-9]+/[0-9]+line\\][^\n]*\n# PictureWatch=> 101 <Move/D>"
+   OR NOT lines EQUAL 8)
   message(FATAL_ERROR "DebugLog.txt holds:\n${log}")
 endif()
 foreach(png window-title inspector overlay window-map)

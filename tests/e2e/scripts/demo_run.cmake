@@ -49,9 +49,11 @@ elseif(CASE STREQUAL "talk-yes" OR CASE STREQUAL "talk-no")
     "@800 key Z down\n@802 key Z up\n")
 elseif(CASE STREQUAL "flora-path")
   # One step down and two left to face Flora; talk, and close her three
-  # messages: after the second she paints a path to her garden.
+  # messages: after the second she paints a path to her garden. Her movie of
+  # flower colours shows yellow in her first message (frame 290), has ended
+  # on blue in her second (410) and starts over from red in her third (430).
   set(frames 620)
-  set(dump "170,600")
+  set(dump "170,290,410,430,600")
   file(WRITE ${WORK}/input.txt "${start}"
     "@40 key Down down\n@44 key Down up\n@80 key Left down\n@125 key Left up\n"
     "@180 key Z down\n@182 key Z up\n@300 key Z down\n@302 key Z up\n"
