@@ -25,7 +25,9 @@
 void Interp_PrelinkCommonEvents();
 
 // The pass over one list (phases A to D); false when it met "ValWatch:" in test
-// play. commonEventIndex owns the list's "this common event" codes.
+// play. commonEventIndex owns the list's "this common event" codes. It builds
+// no packed code: a common event's list relinked here alone must have its
+// linkedCode dropped or packed again.
 bool Interp_PrelinkList(std::vector<EventCommand>& commands, int commonEventIndex);
 
 // Turns every fast code of a list back into its general command and drops the
