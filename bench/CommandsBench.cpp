@@ -1,10 +1,14 @@
 // Commands per second of the variable operation and the variable branch in the
 // forms that stay with their handlers after the pre-link pass: the general
 // road decodes every coded number, the linked road reads the cells the pass
-// gave it. The ratio shows what the links gain for these commands.
+// gave it. The linked road reports linked_vs_general: how many times faster it
+// runs the script than the general road timed in the same run (the goal: never
+// below 1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "gamedata/CommonEventData.h"
 #include "interpreter/CmdBranch.h"
@@ -56,16 +60,40 @@ void Setup(bool linked) {
     if (linked) Interp_PrelinkCommonEvents();
 }
 
+void RunScript(Game_Interpreter& in) {
+    in.StartCommonEventRun(0, -1);
+    g_CommandsThisFrame = 0;
+    in.RunFrame();
+}
+
+// Seconds of one run of the script on the general road, the best of a few,
+// measured once in this run so the ratio compares like with like.
+double GeneralRoadSeconds() {
+    static const double seconds = [] {
+        Setup(false);
+        Game_Interpreter in;
+        RunScript(in);
+        double best = 1e9;
+        for (int i = 0; i < 15; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            RunScript(in);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }();
+    return seconds;
+}
+
 void Run(benchmark::State& state, bool linked) {
+    const double general = linked ? GeneralRoadSeconds() : 0;
     Setup(linked);
     Game_Interpreter in;
-    for (auto _ : state) {
-        in.StartCommonEventRun(0, -1);
-        g_CommandsThisFrame = 0;
-        in.RunFrame();
-    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) RunScript(in);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(g_Variables.intSets[0][1]);
     state.SetItemsProcessed(state.iterations() * kRepeats * 4);
+    if (linked && seconds > 0) state.counters["linked_vs_general"] = general * static_cast<double>(state.iterations()) / seconds;
 }
 
 void BM_CommandsGeneralRoad(benchmark::State& state) { Run(state, false); }

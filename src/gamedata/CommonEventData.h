@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ enum CommonEventStart : uint8_t {
     CE_START_PARALLEL = 2,
     CE_START_PARALLEL_ALWAYS = 3,
 };
+
+// The packed form of a pre-linked command list; the interpreter builds it.
+struct LinkedCode;
 
 // One common event: a named script with its start condition and the blocks of
 // extra data that newer editors store (kept as read).
@@ -44,6 +48,11 @@ struct CommonEventData {
     std::string block4Text;
     int32_t returnSlot = -1;
     std::string block5Text;
+    // The packed code the pre-link pass built from `commands`; null when the
+    // list is not linked. A read drops it; code that replaces or edits
+    // `commands` in place runs the pass again (a list of another size or in
+    // another buffer is never run from stale code).
+    std::shared_ptr<const LinkedCode> linkedCode;
 
     uint8_t StartKind() const { return trigger & 0x0F; }
     uint8_t CompareOp() const { return trigger >> 4; }

@@ -165,42 +165,8 @@ void GeneralRoad(Game_Interpreter& in) {
 // The linked road: the pre-link pass gave the cells of the target and of the
 // operands (a literal operand has none and is read from the command).
 void LinkedRoad(const EventCommand& cmd) {
-    int32_t* target = cmd.varPointers[0];
-    const int32_t r1 = Fast_Operand(cmd, 1, 2);
-    const int32_t r2 = Fast_Operand(cmd, 2, 3);
-    const int x = cmd.jumpTargets[1];
-    const int y = cmd.jumpTargets[2];
-    int32_t v = r1;
-    int32_t angleY = 0;
-    if (cmd.jumpTargets[0] == 1) {
-        angleY = r2;
-        switch (y) {
-            case 0: v = Fast_Add(r1, r2); break;
-            case 1: v = Fast_Sub(r1, r2); break;
-            case 2: v = Fast_Mul(r1, r2); break;
-            case 3: v = r2 == 0 ? r1 : Fast_Div(r1, r2); break;
-            case 4: v = r2 == 0 ? 0 : Fast_Mod(r1, r2); break;
-            case 5: v = r1 & r2; break;
-            case 6: v = Random(r1, r2); break;
-            default: v = 0; break;
-        }
-    }
-    int32_t& t = *target;
-    switch (x) {
-        case 0: t = v; break;
-        case 1: t = Fast_Add(t, v); break;
-        case 2: t = Fast_Sub(t, v); break;
-        case 3: t = Fast_Mul(t, v); break;
-        case 4: if (v != 0) t = Fast_Div(t, v); break;
-        case 5: t = v == 0 ? 0 : Fast_Mod(t, v); break;
-        case 6: t = std::max(t, v); break;
-        case 7: t = std::min(t, v); break;
-        case 8: t = WrapAbs(v); break;
-        case 9: t = Cmd_Angle(cmd.jumpTargets[0] == 1 ? r1 : v, angleY, true); break;
-        case 10: t = Sine(v); break;
-        case 11: t = Cosine(v); break;
-        default: break;
-    }
+    Cmd_LinkedOperation(cmd.varPointers[0], Fast_Operand(cmd, 1, 2), Fast_Operand(cmd, 2, 3), cmd.jumpTargets[0],
+                        cmd.jumpTargets[1], cmd.jumpTargets[2]);
 }
 
 bool HasLinks(const EventCommand& cmd) {
@@ -239,6 +205,40 @@ int32_t Cmd_Angle(int32_t x, int32_t y, bool linked) {
     const double a = std::atan2(static_cast<double>(y), static_cast<double>(x));
     if (linked) return static_cast<int32_t>(static_cast<int64_t>(std::trunc(a / kPi * 1800 + 3600)) % 3600);
     return static_cast<int32_t>((3600 - static_cast<int64_t>(std::trunc(a / -kPi * 1800))) % 3600);
+}
+
+void Cmd_LinkedOperation(int32_t* target, int32_t r1, int32_t r2, int32_t form, int32_t x, int32_t y) {
+    int32_t v = r1;
+    int32_t angleY = 0;
+    if (form == 1) {
+        angleY = r2;
+        switch (y) {
+            case 0: v = Fast_Add(r1, r2); break;
+            case 1: v = Fast_Sub(r1, r2); break;
+            case 2: v = Fast_Mul(r1, r2); break;
+            case 3: v = r2 == 0 ? r1 : Fast_Div(r1, r2); break;
+            case 4: v = r2 == 0 ? 0 : Fast_Mod(r1, r2); break;
+            case 5: v = r1 & r2; break;
+            case 6: v = Random(r1, r2); break;
+            default: v = 0; break;
+        }
+    }
+    int32_t& t = *target;
+    switch (x) {
+        case 0: t = v; break;
+        case 1: t = Fast_Add(t, v); break;
+        case 2: t = Fast_Sub(t, v); break;
+        case 3: t = Fast_Mul(t, v); break;
+        case 4: if (v != 0) t = Fast_Div(t, v); break;
+        case 5: t = v == 0 ? 0 : Fast_Mod(t, v); break;
+        case 6: t = std::max(t, v); break;
+        case 7: t = std::min(t, v); break;
+        case 8: t = WrapAbs(v); break;
+        case 9: t = Cmd_Angle(form == 1 ? r1 : v, angleY, true); break;
+        case 10: t = Sine(v); break;
+        case 11: t = Cosine(v); break;
+        default: break;
+    }
 }
 
 // The angle's operands: with division or remainder an R2 of 0 counts as 1.

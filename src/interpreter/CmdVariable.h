@@ -10,6 +10,11 @@ class Game_Interpreter;
 // the linked road through their cell links. Always true.
 bool Cmd_OperateVariable(Game_Interpreter& interp);
 
+// The linked road's arithmetic on a target cell: form 1 combines r1 and r2 by
+// operator y, any other form takes r1 alone; assignment x then writes the
+// target. Wraps like 32-bit hardware.
+void Cmd_LinkedOperation(int32_t* target, int32_t r1, int32_t r2, int32_t form, int32_t x, int32_t y);
+
 // Registers command 121 with the dispatcher.
 void Interp_RegisterVariableCommands();
 

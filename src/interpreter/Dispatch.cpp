@@ -11,6 +11,7 @@
 #include "interpreter/CmdHttp.h"
 #include "interpreter/CmdVariable.h"
 #include "interpreter/CmdVariablePlus.h"
+#include "gamedata/EventCommand.h"
 
 #include <algorithm>
 #include <array>
@@ -18,12 +19,17 @@
 
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/LinkedCode.h"
 #include "interpreter/ScriptPosition.h"
 #include "shell/GameSystem.h"
 
 namespace {
 std::array<InterpCommandEntry, INTERP_MAX_HANDLED_CODE + 1> g_Commands;
 bool g_Registered = false;
+// The handlers registered by the families themselves, for the codes whose
+// linked forms the packed run carries out in their place.
+std::array<InterpCommandFn, 5> g_StockHandlers{};
+constexpr std::array<int, 5> kPackedHandlerCodes{111, 121, 401, 420, 499};
 
 // The linked calculation with one of the four assignments and add, subtract or
 // multiply (the commonest fast code), run here without the trip through every
@@ -47,6 +53,140 @@ inline bool RunLinkedCalc(const EventCommand& cmd, int32_t code) {
     default: *t = Fast_Mul(r, *t); break;
     }
     return true;
+}
+
+template <int X, int Y>
+inline void Calc(int32_t* t, int32_t a, int32_t b) {
+    if constexpr (X == 4) {
+        const int32_t divisor = Y == 0 ? Fast_Add(a, b) : Fast_Sub(a, b);
+        if (divisor != 0) *t = Fast_Div(*t, divisor);
+    } else {
+        const int32_t r = Y == 0 ? Fast_Add(a, b) : Y == 1 ? Fast_Sub(a, b) : Fast_Mul(a, b);
+        if constexpr (X == 0) *t = r;
+        else if constexpr (X == 1) *t = Fast_Add(*t, r);
+        else if constexpr (X == 2) *t = Fast_Sub(*t, r);
+        else *t = Fast_Mul(r, *t);
+    }
+}
+
+void PopLoop(Game_Interpreter& in) {
+    if (!in.loopIndents.empty()) in.loopIndents.pop_back();
+    if (!in.loopCounts.empty()) in.loopCounts.pop_back();
+}
+
+bool Stock(int code, size_t slot) {
+    return g_Commands[code].fn == g_StockHandlers[slot] && g_Commands[code].end == CMD_NEXT;
+}
+
+enum class PackedStop { Budget, General, Continue };
+
+// Runs the packed steps from in.line while they need no handler. Nothing a
+// step does starts, ends or replaces a run, so the list stays where it is and
+// the line, the count and the published position live in registers until the
+// run of steps ends:
+//   Budget   the frame budget is used up (line and position as after the command);
+//   General  the step at in.line takes its command's own road;
+//   Continue the next line is outside the list (in.line is the one before it).
+PackedStop RunPacked(Game_Interpreter& in, const LinkedCode& code, const EventCommand* list, int size) {
+    const LinkedStep* const steps = code.steps.data();
+    int32_t* const* const cells = code.cells.data();
+    const int32_t* const extra = code.extra.data();
+    const bool stockBranch = Stock(111, 0), stockVariable = Stock(121, 1);
+    const bool stockFlow = Stock(401, 2) && Stock(420, 3) && Stock(499, 4);
+    const int budget = g_InterpCommandBudget;
+    int count = g_CommandsThisFrame;
+    int at = in.line;
+    for (;;) {
+        const LinkedStep s = steps[at];
+        int next = at;
+        switch (s.kind) {
+#define VORN_CALC_STEP(X, Y) \
+    case LINKED_CALC + 3 * X + Y: Calc<X, Y>(cells[s.t], *cells[s.a], *cells[s.b]); break;
+        VORN_CALC_STEP(0, 0) VORN_CALC_STEP(0, 1) VORN_CALC_STEP(0, 2)
+        VORN_CALC_STEP(1, 0) VORN_CALC_STEP(1, 1) VORN_CALC_STEP(1, 2)
+        VORN_CALC_STEP(2, 0) VORN_CALC_STEP(2, 1) VORN_CALC_STEP(2, 2)
+        VORN_CALC_STEP(3, 0) VORN_CALC_STEP(3, 1) VORN_CALC_STEP(3, 2)
+        VORN_CALC_STEP(4, 0) VORN_CALC_STEP(4, 1)
+#undef VORN_CALC_STEP
+        case LINKED_SKIP: break;
+        case LINKED_VARIABLE:
+            if (!stockVariable) goto general;
+            Cmd_LinkedOperation(cells[s.t], *cells[s.a], *cells[s.b], s.z, s.x, s.y);
+            break;
+        case LINKED_COMPARE:
+            in.branchResults[s.z] = -100;
+            next = Event_CompareHolds(s.x, *cells[extra[s.b]], *cells[extra[s.b + 1]]) ? s.t : s.a;
+            break;
+        case LINKED_BRANCH: {
+            if (!stockBranch) goto general;
+            in.branchResults[s.z] = -100;
+            const int32_t* e = extra + s.t;
+            const int n = e[0];
+            next = e[1 + 4 * n];
+            for (int k = 0; k < n; ++k, e += 4) {
+                if (Event_CompareHolds(static_cast<uint8_t>(e[1]), *cells[e[2]], *cells[e[3]])) {
+                    next = e[4];
+                    break;
+                }
+            }
+            break;
+        }
+        case LINKED_CASE:
+            if (!stockFlow) goto general;
+            if (in.branchResults[s.z] == s.t) in.branchResults[s.z] = -100;
+            else next = s.a;
+            break;
+        case LINKED_CASE_JUMP:
+            if (!stockFlow) goto general;
+            next = s.a;
+            break;
+        case LINKED_BRANCH_END:
+            if (!stockFlow) goto general;
+            in.branchResults[s.z] = -100;
+            break;
+        case LINKED_UNHANDLED:
+            // Codes past the table are skipped like codes without a handler.
+            if (static_cast<uint32_t>(s.t) <= static_cast<uint32_t>(INTERP_MAX_HANDLED_CODE) && g_Commands[s.t].fn)
+                goto general;
+            break;
+        case LINKED_JUMP: next = s.t; break;
+        case LINKED_BREAK:
+            next = s.t;
+            PopLoop(in);
+            break;
+        case LINKED_CONTINUE:
+            if (!in.loopCounts.empty() && in.loopCounts.back() > 0) {
+                --in.loopCounts.back();
+                next = s.t;
+            } else {
+                next = s.a;
+                PopLoop(in);
+            }
+            break;
+        case LINKED_LOOP_END:
+            if (!in.loopCounts.empty() && in.loopCounts.back() > 0) {
+                --in.loopCounts.back();
+                next = s.t;
+            } else {
+                PopLoop(in);
+            }
+            break;
+        default:
+        general:
+            in.line = at;
+            g_RunningLine = at;
+            g_CommandsThisFrame = count;
+            return PackedStop::General;
+        }
+        if (++count >= budget || next < -1 || next >= size - 1) {
+            in.line = next;
+            g_RunningLine = at;
+            in.currentCommand = &list[at];
+            g_CommandsThisFrame = count;
+            return count >= budget ? PackedStop::Budget : PackedStop::Continue;
+        }
+        at = next + 1;
+    }
 }
 }  // namespace
 
@@ -79,6 +219,7 @@ void Interp_RegisterAllCommands() {
     Interp_RegisterScreenCommands();
     Interp_RegisterTransferSoundCommands();
     Interp_RegisterSaveLoadCommands();
+    for (size_t i = 0; i < kPackedHandlerCodes.size(); ++i) g_StockHandlers[i] = g_Commands[kPackedHandlerCodes[i]].fn;
 }
 
 bool Game_Interpreter::ExecuteCommands() {
@@ -89,6 +230,7 @@ bool Game_Interpreter::ExecuteCommands() {
     // line and write variable cells but never start, end or replace a run. Any
     // handler may, so the list is found again after one.
     const EventCommand* list = nullptr;
+    const LinkedCode* packed = nullptr;
     int size = 0;
     for (;;) {
         if (g_System.titleReentry) return true;
@@ -97,6 +239,7 @@ bool Game_Interpreter::ExecuteCommands() {
             if (found) {
                 list = found->data();
                 size = static_cast<int>(std::min<size_t>(found->size(), INT32_MAX));
+                packed = Interp_LinkedCodeOf(*this, *found);
             }
         }
         ++line;
@@ -106,6 +249,11 @@ bool Game_Interpreter::ExecuteCommands() {
         if (!list || line < 0 || line >= size) {
             EndRun();
             return true;
+        }
+        if (packed && packed->steps[line].kind != LINKED_GENERAL) {
+            const PackedStop stop = RunPacked(*this, *packed, list, size);
+            if (stop == PackedStop::Budget) return true;
+            if (stop == PackedStop::Continue) continue;
         }
         const EventCommand& cmd = list[line];
         currentCommand = &cmd;

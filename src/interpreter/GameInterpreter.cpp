@@ -8,6 +8,7 @@
 #include "gamedata/GameData.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
+#include "interpreter/LinkedCode.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/ScriptPosition.h"
 #include "picture/GameScreen.h"
@@ -174,8 +175,14 @@ void Game_Interpreter::Reset(bool main) {
     isMain = main ? 1 : 0;
     if (isMain) {
         autorunEvents.clear();
-        for (const auto& ce : g_CommonEvents)
-            if (ce.StartKind() == CE_START_AUTO) autorunEvents.push_back(ce);
+        for (const auto& ce : g_CommonEvents) {
+            if (ce.StartKind() != CE_START_AUTO) continue;
+            autorunEvents.push_back(ce);
+            // The copy's links are the original's; its packed code must name
+            // the copy's own list.
+            CommonEventData& copy = autorunEvents.back();
+            if (copy.linkedCode) copy.linkedCode = Interp_PackLinkedCode(copy.commands);
+        }
     }
     if (listSource == INTERP_LIST_AUTORUN) listSource = INTERP_LIST_NONE;
     SyncCommands();

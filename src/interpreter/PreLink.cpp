@@ -8,6 +8,7 @@
 #include "gamedata/DatabaseNameIndex.h"
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/LinkedCode.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
 #include "shell/ShellGlobals.h"
@@ -405,8 +406,14 @@ void Interp_PrelinkCommonEvents() {
     }
     for (size_t i = 0; i < g_CommonEvents.size(); ++i) {
         if (i % 40 == 0) KitSys_ProcessMessage();
-        if (Interp_PrelinkList(g_CommonEvents[i].commands, static_cast<int>(i))) continue;
-        for (size_t k = 0; k < g_CommonEvents.size() && k < before.size(); ++k) {
+        CommonEventData& ce = g_CommonEvents[i];
+        if (Interp_PrelinkList(ce.commands, static_cast<int>(i))) {
+            ce.linkedCode = Interp_PackLinkedCode(ce.commands);
+            continue;
+        }
+        for (size_t k = 0; k < g_CommonEvents.size(); ++k) {
+            g_CommonEvents[k].linkedCode.reset();
+            if (k >= before.size()) continue;
             g_CommonEvents[k].commands = before[k];
             Interp_UnlinkList(g_CommonEvents[k].commands);
         }

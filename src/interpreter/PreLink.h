@@ -9,7 +9,8 @@
 // before the main interpreter is reset. It records block ends, loop heads,
 // labels and variable cells in each command's jumpTargets and varPointers, and
 // rewrites suitable commands into the fast codes (FastPaths.h). Lines never
-// move.
+// move. Each linked list is then packed into the common event's linkedCode
+// (LinkedCode.h), which the dispatcher runs in its place.
 //
 // Links: varPointers hold cells of the variable store (variable sets and
 // common-event self variables) only. A null entry stands for a literal operand:
@@ -19,11 +20,14 @@
 // on every use.
 //
 // In test play a debug text starting "ValWatch:" turns the whole pass off: every
-// list goes back to its state before the pass, without any fast code.
+// list goes back to its state before the pass, without any fast code or packed
+// code.
 void Interp_PrelinkCommonEvents();
 
 // The pass over one list (phases A to D); false when it met "ValWatch:" in test
-// play. commonEventIndex owns the list's "this common event" codes.
+// play. commonEventIndex owns the list's "this common event" codes. It builds
+// no packed code: a common event's list relinked here alone must have its
+// linkedCode dropped or packed again.
 bool Interp_PrelinkList(std::vector<EventCommand>& commands, int commonEventIndex);
 
 // Turns every fast code of a list back into its general command and drops the
