@@ -113,6 +113,41 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_DrawLayer)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
+// One span of 640 pixels blended over and over while it stays in the first-level
+// cache: the kernels' own cost, apart from memory and the drawing around them.
+// Seconds per pixel; arguments are the kind as above and the instruction set.
+void BM_BlendSpanHot(benchmark::State& state) {
+    const Kind kind = static_cast<Kind>(state.range(0));
+    if (!Gfx_UseSimd(static_cast<Gfx_Simd>(state.range(1)))) {
+        state.SkipWithError("this processor lacks the instruction set");
+        return;
+    }
+    const int n = 640;
+    Surface layer = Layer(n, 1, true);
+    std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
+    for (int x = 0; x < n; ++x) {
+        src[static_cast<size_t>(x)] = layer.At(x, 0);
+        dst[static_cast<size_t>(x)] = 0xFF000000u | static_cast<uint32_t>(x * 2654435761u >> 8);
+    }
+    Gfx_BlendOp op;
+    op.mode = kind == ADDITIVE ? 2 : kind == SUBTRACT ? 3 : 1;
+    op.param = kind == ALPHA || kind == ALPHA_BRIGHT ? 200 : 255;
+    if (kind == ALPHA_BRIGHT) {
+        op.br = 200;
+        op.bg = 180;
+    }
+    for (auto _ : state) {
+        Gfx_BlendSpan(dst.data(), src.data(), n, op, nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.counters["s/px"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Gfx_UseSimd(Gfx_BestSimd());
+}
+BENCHMARK(BM_BlendSpanHot)
+    ->ArgsProduct({{ALPHA, ALPHA_BRIGHT, ADDITIVE, SUBTRACT}, {GFX_SIMD_SSE2, GFX_SIMD_AVX2}})
+    ->ArgNames({"kind", "set"});
+
 // A busy map frame at 640 x 480: three layers of 16 x 16 tiles cut from a tile
 // set, 100 character sprites cut from a sheet, and 50 pictures with alpha and tone.
 void BM_DrawBusyFrame(benchmark::State& state) {
