@@ -1,42 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
-#include <algorithm>
-#include <functional>
+#include <fstream>
 #include <string>
 
-#include "data/TempDir.h"
-#include "gamedata/MapData.h"
-#include "gamedata/TileSetData.h"
-#include "platform/PngWrite.h"
-#include "platform/graphics/KitGraph.h"
-#include "writer/DataFileSeal.h"
+#include "support/GameRun.h"
 #include "writer/EventWriter.h"
-#include "writer/GameFolderWriter.h"
-#include "writer/MapWriter.h"
 #include "writer/SoundWriter.h"
-#include "writer/TileSetWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTile = 32;
 constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kRed = 0xFFE02020u;
 constexpr uint32_t kYellow = 0xFFF0E020u;
 constexpr uint32_t kGreen = 0xFF20C040u;
 constexpr uint32_t kBlue = 0xFF2040E0u;
-
-void WriteImage(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-    Surface s(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) s.Set(x, y, pixel(x, y));
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(Plat_WritePng(s, path));
-}
 
 // The show operation of the picture command: flags, number, frames, columns,
 // rows, pattern, opacity, x, y, zoom, angle, string variable, tone, delay.
@@ -53,19 +34,12 @@ TEST(PictureGameRun, DumpedFrameShowsThePictures) {
     const std::string game = dir.Path() + "/game/";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-    WriteImage(game + "MapChip/tiles.png", 8 * kTile, 2 * kTile, [](int, int) { return kGrass; });
-    WriteImage(game + "Picture/red.png", 40, 30, [](int, int) { return kRed; });
-    WriteImage(game + "Picture/yellow.png", 64, 64, [](int, int) { return kYellow; });
-    WriteImage(game + "Picture/pair.png", 20, 10, [](int x, int) { return x < 10 ? kGreen : kBlue; });
-    std::vector<TileSetData> tileSets(1);
-    tileSets[0].imageFiles[0] = "MapChip/tiles.png";
-    ASSERT_TRUE(Writer_WriteFile(game + "BasicData/TileSetData.dat", Writer_TileSetFile(tileSets)));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/red.png", 40, 30, [](int, int) { return kRed; }));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/yellow.png", 64, 64, [](int, int) { return kYellow; }));
+    ASSERT_TRUE(
+        GameRun_WriteImage(game + "Picture/pair.png", 20, 10, [](int x, int) { return x < 10 ? kGreen : kBlue; }));
 
-    MapData map;
-    map.header.width = plan.mapWidth;
-    map.header.height = plan.mapHeight;
-    map.InitLayers();
-    for (auto& column : map.layers[0]) std::fill(column.begin(), column.end(), 0);  // grass everywhere
     MapEventData ev;
     ev.id = 0;
     ev.name = "title";
@@ -74,32 +48,19 @@ TEST(PictureGameRun, DumpedFrameShowsThePictures) {
     ev.pages[0].startKind = 1;  // starts by itself
     const int32_t centre = 1 << 12;
     ev.pages[0].commands = {
-        ShowPicture(0, -5, 1, 1, 1, 0, 0, 100, "Picture/yellow.png"),           // under the characters
-        ShowPicture(centre, 1, 1, 1, 1, 200, 200, 200, "Picture/red.png"),      // centred, doubled
-        ShowPicture(0, 2, 2, 1, 2, 300, 100, 100, "Picture/pair.png"),          // the second cell
-        Writer_MakeCommand({180, 1000}),                                         // then rests
+        ShowPicture(0, -5, 1, 1, 1, 0, 0, 100, "Picture/yellow.png"),       // under the characters
+        ShowPicture(centre, 1, 1, 1, 1, 200, 200, 200, "Picture/red.png"),  // centred, doubled
+        ShowPicture(0, 2, 2, 1, 2, 300, 100, 100, "Picture/pair.png"),      // the second cell
+        Writer_MakeCommand({180, 1000}),                                     // then rests
         Writer_MakeCommand({0}),
     };
-    map.events = {ev};
-    map.header.eventCount = 1;
-    ASSERT_TRUE(Writer_WriteFile(game + "MapData/Map000.mps", Writer_MapFile(map)));
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
 
-    const std::string dump = dir.Path() + "/dump";
-    fs::create_directories(dump);
-    const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=5 VORN_DUMP='" + dump +
-                                "' VORN_DUMP_FRAMES=5 VORN_WRITE_DIR='" + dir.Path() + "' timeout 120 '" +
-                                std::string(VORN_PLAYER_PATH) + "' -f '" + game + "' > '" + dir.Path() +
-                                "/out.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    const std::string frame = dump + "/frame-000005.png";
-    ASSERT_TRUE(fs::exists(frame)) << TempDir::Read(dir.Path() + "/out.txt");
+    ASSERT_EQ(GameRun_Play(dir, game, 5, "5"), 0) << TempDir::Read(dir.Path() + "/out.txt");
     EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    const int image = KitGraph_LoadFile(frame);
-    ASSERT_GE(image, 0);
-    Surface s;
-    ASSERT_TRUE(Gfx_CopyGraphPixels(image, s));
-    KitHandle_Delete(image);
-    if (const char* keep = std::getenv("VORN_KEEP_FRAME")) fs::copy_file(frame, keep, fs::copy_options::overwrite_existing);
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 5));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    GameRun_KeepFrame(GameRun_FramePath(dir, 5));
 
     // Picture -5 at the top left, over the ground.
     EXPECT_EQ(s.At(1, 1), kYellow);
@@ -116,14 +77,10 @@ TEST(PictureGameRun, DumpedFrameShowsThePictures) {
     EXPECT_EQ(s.At(310, 100), kGrass);
 }
 
-// Colour of a dumped frame's pixel, read back through the kit.
+// Colour of a dumped frame's pixel, without its alpha.
 uint32_t FramePixel(const std::string& frame, int x, int y) {
-    const int image = KitGraph_LoadFile(frame);
-    if (image < 0) return 0;
-    Surface s;
-    const bool ok = Gfx_CopyGraphPixels(image, s);
-    KitHandle_Delete(image);
-    return ok ? s.At(x, y) & 0xFFFFFFu : 0;
+    const Surface s = GameRun_ReadFrame(frame);
+    return s.width > x && s.height > y ? s.At(x, y) & 0xFFFFFFu : 0;
 }
 
 bool Near(uint32_t a, uint32_t b) {
@@ -139,13 +96,10 @@ TEST(PictureGameRun, MovieShownAgainStartsFromItsFirstFrame) {
     const std::string game = dir.Path() + "/game/";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-    WriteImage(game + "MapChip/tiles.png", 8 * kTile, 2 * kTile, [](int, int) { return kGrass; });
-    std::vector<TileSetData> tileSets(1);
-    tileSets[0].imageFiles[0] = "MapChip/tiles.png";
-    ASSERT_TRUE(Writer_WriteFile(game + "BasicData/TileSetData.dat", Writer_TileSetFile(tileSets)));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
     // Two seconds: the first frame blue, the three after it red.
-    const std::vector<uint8_t> clip = MovieWriter_Theora(
-        64, 64, 4, 2, 1, [](int f) { return (f == 0 ? kBlue : kRed) & 0xFFFFFFu; });
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(64, 64, 4, 2, 1, [](int f) { return (f == 0 ? kBlue : kRed) & 0xFFFFFFu; });
     ASSERT_FALSE(clip.empty());
     fs::create_directories(game + "Movie");
     {
@@ -153,11 +107,6 @@ TEST(PictureGameRun, MovieShownAgainStartsFromItsFirstFrame) {
         out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
     }
 
-    MapData map;
-    map.header.width = plan.mapWidth;
-    map.header.height = plan.mapHeight;
-    map.InitLayers();
-    for (auto& column : map.layers[0]) std::fill(column.begin(), column.end(), 0);
     MapEventData ev;
     ev.id = 0;
     ev.name = "movie";
@@ -171,28 +120,19 @@ TEST(PictureGameRun, MovieShownAgainStartsFromItsFirstFrame) {
         Writer_MakeCommand({180, 1000}),
         Writer_MakeCommand({0}),
     };
-    map.events = {ev};
-    map.header.eventCount = 1;
-    ASSERT_TRUE(Writer_WriteFile(game + "MapData/Map000.mps", Writer_MapFile(map)));
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
 
-    const std::string dump = dir.Path() + "/dump";
-    fs::create_directories(dump);
-    const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=170 VORN_DUMP='" + dump +
-                                "' VORN_DUMP_FRAMES=20,140,165 VORN_WRITE_DIR='" + dir.Path() +
-                                "' SDL_AUDIODRIVER=dummy timeout 120 '" + std::string(VORN_PLAYER_PATH) + "' -f '" +
-                                game + "' > '" + dir.Path() + "/out.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    ASSERT_EQ(GameRun_Play(dir, game, 170, "20,140,165"), 0) << TempDir::Read(dir.Path() + "/out.txt");
     EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    if (const char* keep = std::getenv("VORN_KEEP_FRAME"))
-        fs::copy_file(dump + "/frame-000165.png", keep, fs::copy_options::overwrite_existing);
+    GameRun_KeepFrame(GameRun_FramePath(dir, 165));
     const uint32_t blue = kBlue & 0xFFFFFFu, red = kRed & 0xFFFFFFu;
-    const uint32_t first = FramePixel(dump + "/frame-000020.png", 132, 132);
-    const uint32_t ended = FramePixel(dump + "/frame-000140.png", 132, 132);
-    const uint32_t again = FramePixel(dump + "/frame-000165.png", 132, 132);
+    const uint32_t first = FramePixel(GameRun_FramePath(dir, 20), 132, 132);
+    const uint32_t ended = FramePixel(GameRun_FramePath(dir, 140), 132, 132);
+    const uint32_t again = FramePixel(GameRun_FramePath(dir, 165), 132, 132);
     EXPECT_TRUE(Near(first, blue)) << std::hex << first;
     EXPECT_TRUE(Near(ended, red)) << std::hex << ended;
     EXPECT_TRUE(Near(again, blue)) << std::hex << again;
-    EXPECT_EQ(FramePixel(dump + "/frame-000165.png", 50, 50), kGrass & 0xFFFFFFu);
+    EXPECT_EQ(FramePixel(GameRun_FramePath(dir, 165), 50, 50), kGrass & 0xFFFFFFu);
 }
 
 }  // namespace

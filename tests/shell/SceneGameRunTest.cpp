@@ -1,22 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 
-#include "data/TempDir.h"
 #include "gamedata/GameData.h"
-#include "gamedata/MapData.h"
-#include "gamedata/TileSetData.h"
-#include "platform/PngWrite.h"
-#include "platform/graphics/KitGraph.h"
-#include "writer/DataFileSeal.h"
-#include "writer/GameFolderWriter.h"
-#include "writer/MapWriter.h"
-#include "writer/TileSetWriter.h"
-
-namespace fs = std::filesystem;
+#include "support/GameRun.h"
 
 namespace {
 
@@ -27,24 +14,17 @@ constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kPath = 0xFFC8B070u;
 constexpr uint32_t kWater = 0xFF3060C0u;
 
-void WriteImage(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-    Surface s(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) s.Set(x, y, pixel(x, y));
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(Plat_WritePng(s, path));
-}
-
 // A figure sheet of 6 x 4 cells of 32 x 32 (eight directions, three patterns):
-// a round head over a coat, the legs apart in the walking patterns, the rest clear.
+// a round head over a coat, the legs apart in the walking patterns, the rest
+// clear.
 uint32_t Figure(int x, int y, uint32_t coat) {
     const int lx = x % kTile, ly = y % kTile, pattern = (x / kTile) % 3;
     const int hx = lx - 16, hy = ly - 9;
-    if (hx * hx + hy * hy <= 36) return 0xFFF0C8A0u;                 // head
-    if (ly >= 15 && ly < 26 && lx >= 9 && lx < 23) return coat;        // coat
+    if (hx * hx + hy * hy <= 36) return 0xFFF0C8A0u;             // head
+    if (ly >= 15 && ly < 26 && lx >= 9 && lx < 23) return coat;  // coat
     const int spread = pattern == 1 ? 0 : (pattern == 0 ? -2 : 2);
     if (ly >= 26 && ly < 31 && (lx == 12 + spread || lx == 13 + spread || lx == 19 - spread || lx == 20 - spread))
-        return 0xFF302010u;                                            // legs
+        return 0xFF302010u;  // legs
     return 0u;
 }
 
@@ -65,14 +45,16 @@ TEST(SceneGameRun, DumpedFrameShowsMapHeroAndEvents) {
     ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
 
     // Tile 0 grass, 1 path, 2 water, each with a darker edge line.
-    WriteImage(game + "MapChip/tiles.png", 8 * kTile, 2 * kTile, [](int x, int y) {
+    ASSERT_TRUE(GameRun_WriteImage(game + "MapChip/tiles.png", 8 * kTile, 2 * kTile, [](int x, int y) {
         const int n = (y / kTile) * 8 + x / kTile;
         const uint32_t base = n == 1 ? kPath : n == 2 ? kWater : kGrass;
         const bool edge = x % kTile == 0 || y % kTile == 0;
         return edge ? ((base & 0x00FEFEFEu) >> 1) | 0xFF000000u : base;
-    });
-    WriteImage(game + "CharaChip/hero.png", 6 * kTile, 4 * kTile, [](int x, int y) { return Figure(x, y, kHeroBody); });
-    WriteImage(game + "CharaChip/ev.png", 6 * kTile, 4 * kTile, [](int x, int y) { return Figure(x, y, kEventBody); });
+    }));
+    ASSERT_TRUE(GameRun_WriteImage(game + "CharaChip/hero.png", 6 * kTile, 4 * kTile,
+                                   [](int x, int y) { return Figure(x, y, kHeroBody); }));
+    ASSERT_TRUE(GameRun_WriteImage(game + "CharaChip/ev.png", 6 * kTile, 4 * kTile,
+                                   [](int x, int y) { return Figure(x, y, kEventBody); }));
 
     std::vector<TileSetData> tileSets(1);
     tileSets[0].imageFiles[0] = "MapChip/tiles.png";
@@ -98,25 +80,15 @@ TEST(SceneGameRun, DumpedFrameShowsMapHeroAndEvents) {
     map.header.eventCount = static_cast<int32_t>(map.events.size());
     ASSERT_TRUE(Writer_WriteFile(game + "MapData/Map000.mps", Writer_MapFile(map)));
 
-    const std::string dump = dir.Path() + "/dump";
-    fs::create_directories(dump);
-    const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=5 VORN_DUMP='" + dump +
-                                "' VORN_DUMP_FRAMES=5 timeout 120 '" + std::string(VORN_PLAYER_PATH) + "' -f '" + game +
-                                "' > '" + dir.Path() + "/out.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    const std::string frame = dump + "/frame-000005.png";
-    ASSERT_TRUE(fs::exists(frame)) << TempDir::Read(dir.Path() + "/out.txt");
-    const int image = KitGraph_LoadFile(frame);
-    ASSERT_GE(image, 0);
-    Surface s;
-    ASSERT_TRUE(Gfx_CopyGraphPixels(image, s));
-    KitHandle_Delete(image);
-    // Keep the frame for a person to look at.
-    if (const char* keep = std::getenv("VORN_KEEP_FRAME")) fs::copy_file(frame, keep, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(GameRun_Play(dir, game, 5, "5"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 5));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    GameRun_KeepFrame(GameRun_FramePath(dir, 5));
 
     EXPECT_GT(Count(s, kHeroBody), 100);   // the hero's coat
     EXPECT_GT(Count(s, kEventBody), 200);  // both events' coats
-    // The ground: grass all round, the path across row 6, the pond at the bottom right.
+    // The ground: grass all round, the path across row 6, the pond at the bottom
+    // right.
     EXPECT_GT(Count(s, kGrass), 150000);
     EXPECT_GT(Count(s, kPath), 15000);
     EXPECT_GT(Count(s, kWater), 40000);

@@ -1,0 +1,86 @@
+#pragma once
+// For tests that write a small game with the writer, run the built player on it
+// headless and read back the frames it dumps.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/TempDir.h"
+#include "gamedata/MapData.h"
+#include "gamedata/TileSetData.h"
+#include "platform/PngWrite.h"
+#include "platform/graphics/KitGraph.h"
+#include "writer/DataFileSeal.h"
+#include "writer/GameFolderWriter.h"
+#include "writer/MapWriter.h"
+#include "writer/TileSetWriter.h"
+
+// A w x h PNG of the pixels `pixel` gives, its folders made.
+inline bool GameRun_WriteImage(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+    Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s.Set(x, y, pixel(x, y));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return Plat_WritePng(s, path);
+}
+
+// Tile set 0 with one image of 8 x 2 tiles of 32 pixels, all one colour.
+inline bool GameRun_WriteOneColourTiles(const std::string& game, uint32_t colour) {
+    if (!GameRun_WriteImage(game + "MapChip/tiles.png", 8 * 32, 2 * 32, [colour](int, int) { return colour; }))
+        return false;
+    std::vector<TileSetData> tileSets(1);
+    tileSets[0].imageFiles[0] = "MapChip/tiles.png";
+    return Writer_WriteFile(game + "BasicData/TileSetData.dat", Writer_TileSetFile(tileSets));
+}
+
+// Map 0 at the plan's size, tile 0 everywhere, holding these events.
+inline bool GameRun_WriteMap(const std::string& game, const GameFolderPlan& plan, std::vector<MapEventData> events) {
+    MapData map;
+    map.header.width = plan.mapWidth;
+    map.header.height = plan.mapHeight;
+    map.InitLayers();
+    for (auto& column : map.layers[0]) std::fill(column.begin(), column.end(), 0);
+    map.events = std::move(events);
+    map.header.eventCount = static_cast<int32_t>(map.events.size());
+    return Writer_WriteFile(game + "MapData/Map000.mps", Writer_MapFile(map));
+}
+
+// Runs the player headless on `game` from the test's folder for `frames`
+// frames, dumping the listed frames into dir/dump; `env` adds settings such as
+// "VORN_INPUT=input.txt". What the player printed is in dir/out.txt; the answer
+// is the shell's exit status.
+inline int GameRun_Play(const TempDir& dir, const std::string& game, int frames, const std::string& dumpFrames,
+                        const std::string& env = {}) {
+    const std::string dump = dir.Path() + "/dump";
+    std::filesystem::create_directories(dump);
+    const std::string command =
+        "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=" + std::to_string(frames) + " VORN_DUMP='" + dump +
+        "' VORN_DUMP_FRAMES=" + dumpFrames + " VORN_WRITE_DIR='" + dir.Path() + "' SDL_AUDIODRIVER=dummy " + env +
+        " timeout 120 '" + std::string(VORN_PLAYER_PATH) + "' -f '" + game + "' > '" + dir.Path() + "/out.txt' 2>&1";
+    return std::system(command.c_str());
+}
+
+// Dumped frame number n of a GameRun_Play run (empty when it cannot be read).
+inline std::string GameRun_FramePath(const TempDir& dir, int n) {
+    std::string digits = std::to_string(n);
+    return dir.Path() + "/dump/frame-" + std::string(6 - std::min<size_t>(6, digits.size()), '0') + digits + ".png";
+}
+
+inline Surface GameRun_ReadFrame(const std::string& path) {
+    Surface s;
+    const int image = KitGraph_LoadFile(path);
+    if (image < 0) return s;
+    if (!Gfx_CopyGraphPixels(image, s)) s = Surface();
+    KitHandle_Delete(image);
+    return s;
+}
+
+// Keeps a frame for a person to look at when VORN_KEEP_FRAME names a file.
+inline void GameRun_KeepFrame(const std::string& path) {
+    if (const char* keep = std::getenv("VORN_KEEP_FRAME"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+}
