@@ -169,6 +169,7 @@ KERNEL_ATTR V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
 KERNEL_ATTR V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
 KERNEL_ATTR V Shr32(V a, int n) { return _mm_srli_epi32(a, n); }
 KERNEL_ATTR V Shl32(V a, int n) { return _mm_slli_epi32(a, n); }
+KERNEL_ATTR V Shr16(V a, int n) { return _mm_srli_epi16(a, n); }
 KERNEL_ATTR V Positive16(V a) { return _mm_cmpgt_epi16(a, _mm_setzero_si128()); }
 KERNEL_ATTR bool NoAlpha(V s) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, Set32(0xFF000000u)), _mm_setzero_si128())) == 0xFFFF;
