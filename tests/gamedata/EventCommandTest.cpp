@@ -3,6 +3,7 @@
 #include "gamedata/DataReader.h"
 #include "gamedata/EventCommand.h"
 #include "save/SaveStream.h"
+#include "support/SaveImage.h"
 #include "writer/ByteWriter.h"
 #include "writer/EventWriter.h"
 
@@ -160,16 +161,8 @@ class MoveRouteSave : public ::testing::Test {
 protected:
     void TearDown() override { Save_BeginWrite(false); }
 
-    // The route written through both passes of the save stream; both end at
-    // the same position.
     static std::vector<uint8_t> Save(const MoveRoute& r) {
-        Save_BeginWrite(true);
-        EXPECT_TRUE(r.WriteSave());
-        const int64_t measured = g_SavePos;
-        Save_BeginWrite(false);
-        EXPECT_TRUE(r.WriteSave());
-        EXPECT_EQ(g_SavePos, measured);
-        return g_SaveBuffer;
+        return SaveSection([&] { EXPECT_TRUE(r.WriteSave()); });
     }
 };
 

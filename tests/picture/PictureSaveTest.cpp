@@ -16,6 +16,7 @@
 #include "save/SaveStream.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "support/SaveImage.h"
 
 namespace fs = std::filesystem;
 
@@ -74,35 +75,10 @@ Game_Picture Filled(int32_t number, int seed) {
 }
 
 std::vector<uint8_t> WrittenList(Game_PictureList& list) {
-    Save_BeginWrite(true);
-    list.WriteSave();
-    const int64_t measured = g_SavePos;
-    Save_BeginWrite(false);
-    list.WriteSave();
-    EXPECT_EQ(g_SavePos, measured);
-    return g_SaveBuffer;
+    return SaveSection([&] { list.WriteSave(); });
 }
 
-// Little-endian helpers for images built by hand.
-struct Image {
-    std::vector<uint8_t> bytes;
-    void U8(int v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void I16(int v) {
-        U8(v & 0xFF);
-        U8((v >> 8) & 0xFF);
-    }
-    void I32(int64_t v) {
-        for (int i = 0; i < 4; ++i) U8(static_cast<int>((v >> (8 * i)) & 0xFF));
-    }
-    void Ints(int n, int64_t first) {
-        for (int i = 0; i < n; ++i) I32(first + i);
-    }
-    void Text(const std::string& s) {
-        I16(static_cast<int>(s.size() + 1));
-        for (char c : s) U8(static_cast<uint8_t>(c));
-        U8(0);
-    }
-};
+using Image = SaveBytes;
 
 class PictureSaveTest : public ::testing::Test {
 protected:

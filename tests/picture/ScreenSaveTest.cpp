@@ -11,6 +11,7 @@
 #include "save/SaveStream.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "support/SaveImage.h"
 
 namespace {
 
@@ -60,26 +61,10 @@ std::vector<std::string*> KeptTexts(Game_Screen& s) {
 }
 
 std::vector<uint8_t> Written(Game_Screen& s) {
-    Save_BeginWrite(true);
-    s.WriteSave();
-    const int64_t measured = g_SavePos;
-    Save_BeginWrite(false);
-    s.WriteSave();
-    EXPECT_EQ(g_SavePos, measured);
-    return g_SaveBuffer;
+    return SaveSection([&] { s.WriteSave(); });
 }
 
-struct Image {
-    std::vector<uint8_t> bytes;
-    void U8(int v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void I16(int v) {
-        U8(v & 0xFF);
-        U8((v >> 8) & 0xFF);
-    }
-    void I32(int64_t v) {
-        for (int i = 0; i < 4; ++i) U8(static_cast<int>((v >> (8 * i)) & 0xFF));
-    }
-};
+using Image = SaveBytes;
 
 // Fields 1 to 21 of the section, each a distinct value; then cameraHold.
 Image OldSectionStart(int version) {
