@@ -1,10 +1,7 @@
 #include "data/FileHelpers.h"
 
-#include <fcntl.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "data/PathResolve.h"
 #include "platform/Format.h"
 #include "platform/PlatOs.h"
+#include "platform/SafeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +27,13 @@ std::string WithCrLf(std::string_view text) {
 }
 
 bool AppendBytes(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return SafeFile_AppendPath(path, bytes.data(), bytes.size()) == SAFE_OK;
+}
+
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+    const size_t slash = path.find_last_of('/');
+    *folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -68,19 +69,9 @@ std::string Path_CreateParentDirs(std::string_view relative, const std::string& 
     folder = WithSlash(folder);
 
     const size_t lastSlash = rel.rfind('/');
-    if (rel.size() > 1 && lastSlash != std::string::npos) {
-        size_t pos = 0;
-        while (pos < lastSlash) {
-            const size_t next = rel.find('/', pos);
-            const std::string comp = rel.substr(pos, next - pos);
-            if (!comp.empty()) {
-                // Reuse a folder that exists in another case.
-                folder = WithSlash(Path_ResolveCase(folder + comp));
-                fs::create_directory(folder, ec);
-            }
-            pos = next + 1;
-        }
-    }
+    // Folders that exist in another case are reused, and none is made through a link.
+    if (rel.size() > 1 && lastSlash != std::string::npos && lastSlash > 0)
+        SafeFile_MakeFolders(folder, rel.substr(0, lastSlash));
     fs::current_path(Path_ResolveCase(base), ec);
     return lastSlash == std::string::npos ? rel : rel.substr(lastSlash + 1);
 }
@@ -101,7 +92,9 @@ int File_AppendErrorLog(std::string_view line) {
     const std::string bytes = WithCrLf(line) + "\r\n";
     if (AppendBytes(path, bytes)) return 1;
     std::error_code ec;
-    fs::remove(path, ec);
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    SafeFile_Remove(folder, name);
     AppendBytes(path, bytes);
     return 0;
 }
@@ -109,25 +102,8 @@ int File_AppendErrorLog(std::string_view line) {
 int File_WriteText(std::string_view text, const std::string& path) {
     // Written beside the target and renamed over it, so a failed write never
     // leaves half a file where the old one was.
-    const std::string target = Path_ResolveCase(path);
-    const std::string temp = target + ".tmp~";
-    bool ok = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            const std::string bytes = WithCrLf(text);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            ok = !out.fail();
-        }
-    }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(temp, ec);
+    const std::string bytes = WithCrLf(text);
+    if (SafeFile_WritePath(path, bytes.data(), bytes.size()) != SAFE_OK) {
         Data_MessageBox(
             Fmt_Format(Msg_Translate("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), path.c_str()),
             Msg_Translate("書き込みエラー"));
@@ -209,8 +185,10 @@ void File_MergeStagedDownloads(const std::string& gameFolder) {
 }
 
 bool File_RenameNoReplace(const std::string& from, const std::string& to) {
-    // renameat2 refuses atomically when the target exists; a check followed by
-    // rename() could still overwrite a file made in between.
-    return ::renameat2(AT_FDCWD, Path_ResolveCase(from).c_str(), AT_FDCWD, Path_ResolveCase(to).c_str(),
-                       RENAME_NOREPLACE) == 0;
+    std::string fromFolder, fromName, toFolder, toName;
+    SplitPath(from, &fromFolder, &fromName);
+    SplitPath(to, &toFolder, &toName);
+    // Files are only ever moved aside within their folder.
+    if (fromFolder != toFolder) return false;
+    return SafeFile_RenameNoReplace(fromFolder, fromName, toName) == SAFE_OK;
 }

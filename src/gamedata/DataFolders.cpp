@@ -1,5 +1,4 @@
 #include "gamedata/DataFolders.h"
 
-// Set by start-up; the loaders put them in front of the file names they read.
-std::string g_DataRoot;
-std::string g_DataDirName;
+// g_DataRoot and g_DataDirName are defined with the game's other folders in
+// data/GameFiles.cpp; start-up sets them.

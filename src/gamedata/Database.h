@@ -94,9 +94,17 @@ public:
     // file beside it). False when the file cannot be written or the type's
     // item names do not cover its items; nothing is written then.
     bool DB_ExportCsv(const std::string& path, int type, int first, int count);
-    // Reads path through the file layer and parses it with DB_ReadCsvText. 0,
-    // reported, when the file is missing or larger than DB_CSV_MAX_BYTES.
+    // The same for a name a game gave below a folder the player chose (the
+    // write folder): its folders are made, and nothing goes through a link.
+    bool DB_ExportCsvBelow(const std::string& base, const std::string& name, int type, int first, int count);
+    // Reads path (a plain file, never through a link, or a file in an archive)
+    // and parses it with DB_ReadCsvText. 0, reported, when the file is missing
+    // or larger than DB_CSV_MAX_BYTES.
     int DB_ImportCsv(const std::string& path, int type, int first, int limit, bool write);
+    // The same for a name a game gave, looked up where a game's reads look
+    // (data/GameFiles.h); `shown` names it in reports.
+    int DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
+                          bool write);
     // Counts (write false) or stores (write true) the rows of a CSV text into
     // rows first, first + 1, ...; at most limit rows. The rows written must exist.
     int DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write);

@@ -6,23 +6,22 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/TextEncoding.h"
 #include "data/TextUtil.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseReport.h"
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 const char kSignature[] = "\xEF\xBB\xBF";
 
@@ -103,53 +102,61 @@ std::string DataBase::DB_FormatCsv(int type, int first, int count) {
 }
 
 bool DataBase::DB_ExportCsv(const std::string& path, int type, int first, int count) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return DB_ExportCsvBelow(".", path, type, first, count);
+    return DB_ExportCsvBelow(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), type, first, count);
+}
+
+bool DataBase::DB_ExportCsvBelow(const std::string& base, const std::string& name, int type, int first, int count) {
     if (type < 0 || type >= static_cast<int>(tables.size()) || type >= static_cast<int>(types.size()))
         return false;
     if (types[type].itemNames.size() < tables[type].itemCodes.size())
         return false;  // a header that would not name every item
     const std::string text = DB_FormatCsv(type, first, count);
-
-    // Written beside the target and renamed over it: a failed write leaves
-    // any old file as it was, and a link in the target's place is replaced,
-    // never followed.
-    const std::string target = Path_ResolveCase(path);
-    const std::string temp = target + ".vorn-tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    // A failed write leaves any old file as it was (platform/SafeFile.h).
+    return SafeFile_Write(base, name, text.data(), text.size(), SAFE_MAKE_FOLDERS) == SAFE_OK;
 }
+
+namespace {
+
+// The reports of a CSV read that failed; 0 for the caller to return.
+int ReportCsvRead(SafeFileError e, const std::string& shown) {
+    if (e == SAFE_TOO_LARGE)
+        DB_Report(Msg_Translate("読み込みエラー"),
+                  Fmt_Format(Msg_Translate("CSVファイル %s が大きすぎます（上限 %d バイト）"), shown.c_str(),
+                             static_cast<int>(DB_CSV_MAX_BYTES)),
+                  DB_ScriptPosition());
+    else
+        DB_Report(Msg_Translate("読み込みエラー"), Fmt_Format(Msg_Translate("データファイル %s がありません"), shown.c_str()),
+                  DB_ScriptPosition());
+    return 0;
+}
+
+}  // namespace
 
 int DataBase::DB_ImportCsv(const std::string& path, int type, int first, int limit, bool write) {
     std::vector<uint8_t> bytes;
-    const int64_t size = File_GetSize(path);
-    if (size > static_cast<int64_t>(DB_CSV_MAX_BYTES)) {
-        DB_Report(Msg_Translate("読み込みエラー"),
-                  Fmt_Format(Msg_Translate("CSVファイル %s が大きすぎます（上限 %d バイト）"), path.c_str(),
-                             static_cast<int>(DB_CSV_MAX_BYTES)),
-                  DB_ScriptPosition());
-        return 0;
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    SafeFileError e = SafeFile_Read(base, slash == std::string::npos ? path : path.substr(slash + 1), bytes,
+                                    DB_CSV_MAX_BYTES);
+    // No loose file: the file layer finds it only in an archive.
+    if (e == SAFE_NOT_FOUND && File_Exists(path)) {
+        const int64_t size = File_GetSize(path);
+        e = size > static_cast<int64_t>(DB_CSV_MAX_BYTES) ? SAFE_TOO_LARGE
+            : File_ReadWhole(path, bytes, DB_CSV_MAX_BYTES) ? SAFE_OK
+                                                            : SAFE_IO;
     }
-    if (size < 0 || !File_ReadWhole(path, bytes, DB_CSV_MAX_BYTES)) {
-        DB_Report(Msg_Translate("読み込みエラー"), Fmt_Format(Msg_Translate("データファイル %s がありません"), path.c_str()),
-                  DB_ScriptPosition());
-        return 0;
-    }
+    if (e != SAFE_OK) return ReportCsvRead(e, path);
+    const std::string text(bytes.begin(), bytes.end());
+    return DB_ReadCsvText(text, type, first, limit, write);
+}
+
+int DataBase::DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
+                                bool write) {
+    std::vector<uint8_t> bytes;
+    const SafeFileError e = GameFiles_Read(name, bytes, DB_CSV_MAX_BYTES);
+    if (e != SAFE_OK) return ReportCsvRead(e, shown);
     const std::string text(bytes.begin(), bytes.end());
     return DB_ReadCsvText(text, type, first, limit, write);
 }

@@ -12,6 +12,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHelpers.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "data/TextUtil.h"
@@ -355,14 +356,6 @@ bool InBasicData(const std::string& path) {
     return first == "basicdata";
 }
 
-// Creates the folders of path below the game folder; the current folder the
-// rest of the player relies on stays where it was.
-void CreateFolders(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path here = std::filesystem::current_path(ec);
-    Path_CreateParentDirs(path, g_DataRoot.empty() ? std::string("./") : g_DataRoot);
-    if (!ec) std::filesystem::current_path(here, ec);
-}
 
 }  // namespace
 
@@ -459,8 +452,8 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
             return true;
         }
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(h.count, int64_t{rows} - h.data));
-        CreateFolders(path);
-        h.db->DB_ExportCsv(full, h.type, h.data, count);
+        // Into the game's write folder, with the folders of the name.
+        h.db->DB_ExportCsvBelow(GameFiles_WriteFolder(), path, h.type, h.data, count);
         return true;
     }
 
@@ -471,12 +464,12 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
         return true;
     }
     if (int64_t{h.data} + h.count >= rows) {
-        const int n = h.db->DB_ImportCsv(full, h.type, h.data, h.count, false);
+        const int n = h.db->DB_ImportCsvNamed(path, full, h.type, h.data, h.count, false);
         if (n <= 0) return true;  // missing: reported by the reader
         const int64_t want = std::min<int64_t>(int64_t{h.data} + n, kMaxData + 1);
         if (want > rows) h.db->DB_EnsureDataCount(h.type, static_cast<int>(want));
     }
-    h.db->DB_ImportCsv(full, h.type, h.data, h.count, true);
+    h.db->DB_ImportCsvNamed(path, full, h.type, h.data, h.count, true);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/MessageCatalog.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "interpreter/CmdServices.h"
@@ -18,7 +19,7 @@
 #include "interpreter/ScriptPosition.h"
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
-#include "platform/PlatFiles.h"
+#include "platform/SafeFile.h"
 #include "platform/PlatProcess.h"
 #include "platform/audio/KitSound.h"
 #include "platform/font/KitFont.h"
@@ -44,20 +45,40 @@ enum ExtendedOp {
 };
 
 constexpr int kJpegQuality = 95;
+// A file inside an archive is copied through memory; larger ones are refused.
+constexpr uint64_t kMaxArchivedCopyBytes = uint64_t{256} << 20;
 
 std::string Expanded(Game_Interpreter& in) {
     return Text_RestoreCodes(Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId, 1));
 }
 
-// The disk path of a script path below the game folder; empty (with the
-// refusal reported) when the path could leave it.
-std::string GamePath(const std::string& relative) {
+// A script path as a name below the game's folders; empty (with the refusal
+// reported) when the path could leave them.
+std::string GameName(const std::string& relative) {
     if (!Path_IsSafeRelative(relative, 1)) {
         Err_Report(true, Msg_Translate("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                    relative, Interp_DescribeLocation());
         return std::string();
     }
-    return Path_ResolveCase(g_BaseDir + Path_Normalize(relative));
+    return Path_Normalize(relative);
+}
+
+// The folder part of a name ("" for a bare name).
+std::string ParentOf(const std::string& name) {
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+// True when the folder a new entry goes into exists for the game: in the
+// write folder, or in the root (whose folders the write folder mirrors).
+bool ParentExists(const std::string& name) {
+    const std::string parent = ParentOf(name);
+    if (parent.empty()) return true;
+    for (const std::string& base : {GameFiles_WriteFolder(), g_BaseDir}) {
+        SafeFileInfo info;
+        if (SafeFile_Stat(base, parent, &info) == SAFE_OK && info.isFolder) return true;
+    }
+    return false;
 }
 
 [[noreturn]] void Restart() {
@@ -67,13 +88,28 @@ std::string GamePath(const std::string& relative) {
 
 void CreateFolder(Game_Interpreter& in) {
     // Used as stored: folder names are not expanded.
-    const std::string path = GamePath(in.StringArg(0));
-    if (!path.empty()) Plat_CreateFolder(path);
+    const std::string name = GameName(in.StringArg(0));
+    if (!name.empty() && ParentExists(name)) SafeFile_MakeFolders(GameFiles_WriteFolder(), name);
 }
 
 void Screenshot(Game_Interpreter& in) {
-    const std::string path = GamePath(Expanded(in));
-    if (!path.empty()) KitScreen_SaveJpeg(0, 0, g_ScreenWidth, g_ScreenHeight, path, kJpegQuality, 1);
+    const std::string name = GameName(Expanded(in));
+    if (!name.empty() && ParentExists(name))
+        KitScreen_SaveJpegBelow(0, 0, g_ScreenWidth, g_ScreenHeight, GameFiles_WriteFolder(), name, kJpegQuality, 1);
+}
+
+// Copies a file the game can read (what it wrote, or shipped, archives
+// included) into the write folder.
+bool CopyGameFile(const std::string& from, const std::string& to) {
+    if (!ParentExists(to)) return false;
+    const std::string folder = GameFiles_Locate(from);
+    if (folder.empty()) return false;
+    SafeFileInfo info;
+    if (SafeFile_Stat(folder, from, &info) != SAFE_NOT_FOUND)  // a loose file, streamed
+        return SafeFile_Copy(folder, from, GameFiles_WriteFolder(), to, SAFE_MAKE_FOLDERS) == SAFE_OK;
+    std::vector<uint8_t> bytes;
+    return GameFiles_Read(from, bytes, kMaxArchivedCopyBytes) == SAFE_OK &&
+           GameFiles_Write(to, bytes.data(), bytes.size()) == SAFE_OK;
 }
 
 void CopyFile(Game_Interpreter& in) {
@@ -83,11 +119,11 @@ void CopyFile(Game_Interpreter& in) {
         Err_Report(true, Msg_Translate("[Copy Error] Not found \">>\""), Interp_DescribeLocation(), "");
         return;
     }
-    const std::string from = GamePath(s.substr(0, p));
+    const std::string from = GameName(s.substr(0, p));
     if (from.empty()) return;
-    const std::string to = GamePath(s.substr(p + 2));
+    const std::string to = GameName(s.substr(p + 2));
     if (to.empty()) return;
-    if (!Plat_CopyFileReplacing(from, to))
+    if (!CopyGameFile(from, to))
         Err_Report(true, Msg_Translate("[Copy Error] ファイルをコピーできませんでした。"), s, Interp_DescribeLocation());
 }
 

@@ -4,12 +4,12 @@
 // disk: every path they take is a script's, so it must stay below the game
 // folder, and is joined to that folder rather than to the current one.
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
 #include "data/FileHelpers.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "data/TextEncoding.h"
@@ -25,13 +25,13 @@
 #include "interpreter/ScriptPosition.h"
 #include "picture/GameScreen.h"
 #include "platform/KitKeyInput.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 #include "text/EncodedText.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -81,11 +81,30 @@ bool RefusePath(const std::string& path) {
     return true;
 }
 
-// A checked relative path as the disk spells it below the game folder.
-std::string InGameFolder(const std::string& relative) { return Path_ResolveCase(g_BaseDir + Path_Normalize(relative)); }
-
+// A checked relative name, looked up in the write folder, then the game's
+// root and data folder (data/GameFiles.h).
 bool ReadGameFile(const std::string& relative, std::vector<uint8_t>& bytes) {
-    return File_ReadWhole(g_BaseDir + Path_Normalize(relative), bytes, kMaxFileBytes);
+    return GameFiles_Read(Path_Normalize(relative), bytes, kMaxFileBytes) == SAFE_OK;
+}
+
+// The name with each part's trailing blanks and dots dropped, as the system
+// games are made on reads it ("BasicData /" is "BasicData/"), in capitals.
+std::string CanonicalUpper(const std::string& path) {
+    std::string out, part;
+    const std::string normal = Path_Normalize(path) + "/";
+    for (char ch : normal) {
+        if (ch != '/') {
+            part += ch;
+            continue;
+        }
+        while (!part.empty() && (part.back() == ' ' || part.back() == '.')) part.pop_back();
+        if (!out.empty()) out += '/';
+        out += part;
+        part.clear();
+    }
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    return out;
 }
 
 std::string Query(Game_Interpreter& in, const std::string& s, bool* handled) {
@@ -100,7 +119,7 @@ std::string Query(Game_Interpreter& in, const std::string& s, bool* handled) {
     if (starts("<<GET_FILE_EXIST>>")) {
         const std::string path = arg("<<GET_FILE_EXIST>>");
         if (HasOutsideMarks(path) || !Path_IsSafeRelative(path, 1)) return "0";
-        return File_Exists(g_BaseDir + Path_Normalize(path)) ? "1" : "0";
+        return GameFiles_Locate(Path_Normalize(path)).empty() ? "0" : "1";
     }
     if (starts("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
         const std::string name = arg("<<GET_MAPEVENT_ID_FROM_NAME>>");
@@ -196,20 +215,18 @@ void WriteFile(Game_Interpreter& in, const std::string& s, const std::string& c)
         return;
     }
     // Refused before any folder is made, so a refused write leaves no trace.
-    std::string upper = p;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-    if ((UpperContains(upper, "BASICDATA\\") || UpperContains(upper, "BASICDATA/")) &&
-        (UpperContains(upper, ".DAT") || UpperContains(upper, ".PROJECT"))) {
+    const std::string upper = CanonicalUpper(p);
+    if (UpperContains(upper, "BASICDATA/") && (UpperContains(upper, ".DAT") || UpperContains(upper, ".PROJECT"))) {
         Err_Report(true, Msg_Translate("【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
                    p, Interp_DescribeLocation());
         return;
     }
-    Path_CreateParentDirs(Path_Normalize(p), g_BaseDir);
     std::string text = Text_RestoreCodes(c);
     if (!Utf8Game()) text = Text_Utf8ToCodePage(text, Text_DataLocale());
     if (in.currentCommand->intArgs.size() >= 5 && in.Arg(4) == 1 && text.rfind(kBom, 0) != 0) text = kBom + text;
-    if (!Txt_WriteCrLf(InGameFolder(p), text))
+    // Into the game's write folder, with the folders of the name.
+    const std::string bytes = Txt_ToCrLf(text);
+    if (GameFiles_Write(Path_Normalize(p), bytes.data(), bytes.size()) != SAFE_OK)
         Err_Report(true, Msg_Translate("【テキスト出力】 ファイルを出力できませんでした。"),
                    Msg_Translate("フォルダが存在しないか、アクセス制限されている可能性があります"), p);
 }
@@ -221,20 +238,35 @@ bool ListFolder(std::string& s) {
         if (g_TestPlay) Err_Report(true, OutsideTestOnly(), s, Interp_DescribeLocation());
         return false;
     }
-    const std::string folder = s.empty() ? g_BaseDir : InGameFolder(s);
-    std::error_code ec;
-    if (!s.empty() && !fs::exists(folder, ec)) {
+    // What the game wrote and what it shipped: the folder in the write folder
+    // and in the root, each name once.
+    const std::string name = Path_Normalize(s);
+    bool exists = s.empty(), folder = false;
+    std::vector<std::string> names;
+    for (const std::string& base : {GameFiles_WriteFolder(), g_BaseDir}) {
+        SafeFileInfo info;
+        const SafeFileError e = s.empty() ? SAFE_OK : SafeFile_Stat(base, name, &info);
+        if (e == SAFE_NOT_FOUND) continue;
+        exists = true;
+        std::vector<std::string> here;
+        if (e != SAFE_OK || SafeFile_List(base, name, here) != SAFE_OK) continue;
+        folder = true;
+        names.insert(names.end(), here.begin(), here.end());
+    }
+    if (!exists) {
         Err_Report(true, Msg_Translate("【文字列操作】指定されたフォルダが存在しません。"), s, Interp_DescribeLocation());
         return false;
     }
-    if (!fs::is_directory(folder, ec)) {
+    if (!folder) {
         s = "<<ERROR>>";
         return true;
     }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     std::string list;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (const std::string& n : names) {
         if (!list.empty()) list += '\n';
-        list += it->path().filename().string();
+        list += n;
     }
     s = std::move(list);
     return true;

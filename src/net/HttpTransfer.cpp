@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "catalog/MessageCatalog.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/TextEncoding.h"
 #include "interpreter/GameInterpreter.h"
@@ -15,6 +16,7 @@
 #include "platform/Format.h"
 #include "platform/KitTime.h"
 #include "platform/PlatHttp.h"
+#include "platform/SafeFile.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
@@ -55,23 +57,18 @@ bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
-// Creates each folder of the local path below the program folder (a part
+// Creates each folder of the local path below the write folder (a part
 // ended by '/' or '\'; the last part names the file). Folders that exist in
-// another case are reused.
+// another case are reused, and none is made through a link.
 void CreateFolders(const std::string& localPath, const std::string& base) {
     std::string work = localPath;
     for (char& c : work)
         if (c == '\\') c = '/';
-    std::string folder = base;
-    size_t pos = 0;
-    for (size_t slash = work.find('/'); slash != std::string::npos; slash = work.find('/', pos)) {
-        const std::string part = work.substr(pos, slash - pos);
-        pos = slash + 1;
-        if (part.empty()) continue;
-        folder = Path_ResolveCase(CollapseSlashes(folder + "/" + part));
-        std::error_code ec;
-        fs::create_directory(folder, ec);
-    }
+    const size_t last = work.find_last_of('/');
+    if (last == std::string::npos) return;
+    work.resize(last);
+    const size_t first = work.find_first_not_of('/');
+    if (first != std::string::npos) SafeFile_MakeFolders(base, work.substr(first));
 }
 
 void ReleaseWaiter(Game_HttpTransfer& t) {
@@ -217,7 +214,7 @@ bool Game_HttpTransfer::Net_StartRequest(const std::string& address, const std::
         return true;
     }
 
-    baseFolder = g_BaseDir;
+    baseFolder = GameFiles_WriteFolder();
     CreateFolders(localPath, baseFolder);
     targetPath = CollapseSlashes(baseFolder + localPath);
     targetFile = Path_ResolveCase(EndsWithSeparator(targetPath) ? targetPath + "/" + fileName : targetPath);

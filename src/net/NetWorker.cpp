@@ -11,6 +11,7 @@
 #include "net/HttpTransfer.h"
 #include "net/NetInternal.h"
 #include "platform/PlatHttp.h"
+#include "platform/SafeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -132,32 +133,24 @@ bool WriteTempFile(Game_HttpTransfer& t) {
     return !out.fail();
 }
 
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-// Puts the temporary file at the target: only inside the program folder (its
-// folders' links resolved), never over a link, a folder or a read-only file.
+// Puts the temporary file at the target: only inside the write folder and
+// never through a link on the way (platform/SafeFile.h), never over a folder
+// or a read-only file.
 bool PlaceFile(const std::string& temp, const std::string& target, const std::string& base) {
-    std::error_code ec;
-    const fs::path canonBase = fs::weakly_canonical(WithoutTrailingSlashes(base), ec);
-    if (ec) return false;
-    const fs::path targetPath(target);
-    const fs::path canonFolder = fs::weakly_canonical(targetPath.parent_path(), ec);
-    if (ec) return false;
-    const fs::path rel = canonFolder.lexically_relative(canonBase);
-    if (rel.empty() || *rel.begin() == "..") return false;
-    const fs::file_status st = fs::symlink_status(targetPath, ec);
-    if (fs::exists(st)) {
-        if (!fs::is_regular_file(st)) return false;
-        if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
+    if (temp.size() <= base.size() || temp.compare(0, base.size(), base) != 0 || target.size() <= base.size() ||
+        target.compare(0, base.size(), base) != 0)
+        return false;
+    const std::string targetName = target.substr(base.size());
+    SafeFileInfo info;
+    const SafeFileError at = SafeFile_Stat(base, targetName, &info);
+    if (at != SAFE_OK && at != SAFE_NOT_FOUND) return false;
+    if (at == SAFE_OK) {
+        if (!info.isFile) return false;
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(target, ec);
+        if (!ec && (st.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
     }
-    fs::rename(temp, targetPath, ec);
-    if (!ec) return true;
-    ec.clear();
-    fs::copy_file(temp, targetPath, fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    return SafeFile_Rename(base, temp.substr(base.size()), targetName) == SAFE_OK;
 }
 
 PlatHttpRequest BuildRequest(const Game_HttpTransfer& t, bool* proxyOk) {

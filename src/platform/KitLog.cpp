@@ -41,7 +41,8 @@ void KitLog_SetPath(const std::string& path) {
 
 std::string KitLog_GetPath() {
     std::lock_guard<std::mutex> lock(KL().mutex);
-    if (KL().path.empty()) KL().path = Plat_WritePath(Plat_ExecutableDir(), "Log.txt");
+    // The game's write folder; never beside the program.
+    if (KL().path.empty()) KL().path = Plat_WritePath("", "Log.txt");
     return KL().path;
 }
 

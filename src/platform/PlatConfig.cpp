@@ -1,4 +1,5 @@
 #include "platform/PlatConfig.h"
+#include "platform/PlatOs.h"
 
 #include <unistd.h>
 
@@ -87,7 +88,13 @@ std::string Cfg_FromLaunchDir(const std::string& path) {
 bool Cfg_PrepareWriteDir(const std::string& dir, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_directory(dir, ec)) return true;
+    if (fs::is_directory(dir, ec)) {
+        // Checked now: a folder that cannot take the saves would fail every
+        // write later, one box at a time.
+        if (::access(dir.c_str(), W_OK) == 0) return true;
+        error = "VORN_WRITE_DIR names '" + dir + "', which cannot be written";
+        return false;
+    }
     if (fs::exists(dir, ec)) {
         error = "VORN_WRITE_DIR names '" + dir + "', which is not a folder";
         return false;
@@ -184,6 +191,7 @@ const std::string& Plat_LaunchDir() {
 }
 
 void Plat_ReloadConfig() {
+    Plat_SetWriteDir("");
     if (!Plat_ParseConfig(Cfg_GetEnv, g_Config, g_ConfigError) ||
         (!g_Config.writeDir.empty() && !Cfg_PrepareWriteDir(g_Config.writeDir, g_ConfigError))) {
         // Keep what the headless switch asked for, so a bad knob never opens a window in CI.

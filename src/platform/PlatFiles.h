@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-// Folder creation and file copies that event scripts ask for. The caller has
-// checked the paths and placed them below the game folder; these only make the
-// operations safe on the disk.
+// Folder creation and file copies on paths whose folders the caller chose;
+// both go through platform/SafeFile.h. A name a game gave with folders in it
+// goes to SafeFile_MakeFolders / SafeFile_Copy with its base instead.
 
 // Creates one folder (its parent must exist), mode 0755. True when it was made
 // or a folder of that name is already there.

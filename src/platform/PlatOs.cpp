@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
 #include "platform/PlatProcess.h"
+#include "platform/SafeFile.h"
 
 int Plat_MessageBox(const std::string& caption, const std::string& text, int buttons) {
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
@@ -162,49 +164,47 @@ int64_t Plat_FreeDiskBytes(const std::string& path) {
     return bytes > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(bytes);
 }
 
-std::string Plat_WriteDir() { return Plat_Config().writeDir; }
+namespace {
+std::string& ChosenWriteDir() {
+    static std::string dir;
+    return dir;
+}
+}  // namespace
+
+std::string Plat_WriteDir() {
+    return ChosenWriteDir().empty() ? Plat_Config().writeDir : ChosenWriteDir();
+}
+
+void Plat_SetWriteDir(const std::string& dir) { ChosenWriteDir() = dir; }
+
+bool Plat_IsWritableFolder(const std::string& dir) {
+    struct stat st {};
+    return !dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK) == 0;
+}
+
+std::string Plat_UserDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // The XDG rules ignore a relative value.
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share";
+    return {};
+}
 
 std::string Plat_WritePath(const std::string& defaultDir, const std::string& name) {
-    const std::string& dir = Plat_Config().writeDir.empty() ? defaultDir : Plat_Config().writeDir;
+    const std::string chosen = Plat_WriteDir();
+    const std::string& dir = chosen.empty() ? defaultDir : chosen;
     if (dir.empty()) return name;
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 bool Plat_CopyFileNoFollow(const std::string& from, const std::string& to) {
-    // Non-blocking opens: a FIFO at either end must not hang the start-up.
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return false;
-    struct stat st{};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    struct stat outSt{};
-    if (out < 0 || ::fstat(out, &outSt) != 0 || !S_ISREG(outSt.st_mode) || ::ftruncate(out, 0) != 0) {
-        if (out >= 0) ::close(out);
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = ::read(in, buf, sizeof buf);
-        if (got == 0) break;
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buf + done, static_cast<size_t>(got - done));
-            if (put <= 0) {
-                ok = false;
-                break;
-            }
-            done += put;
-        }
-        if (!ok) break;
-    }
-    ::close(in);
-    return ::close(out) == 0 && ok;
+    const size_t a = from.find_last_of('/'), b = to.find_last_of('/');
+    if (a == std::string::npos || b == std::string::npos) return false;
+    SafeFileInfo info;
+    // A link at the target is refused (not replaced), as callers expect.
+    const SafeFileError at = SafeFile_Stat(to.substr(0, b), to.substr(b + 1), &info);
+    if (at != SAFE_OK && at != SAFE_NOT_FOUND) return false;
+    return SafeFile_Copy(a == 0 ? "/" : from.substr(0, a), from.substr(a + 1), b == 0 ? "/" : to.substr(0, b),
+                         to.substr(b + 1)) == SAFE_OK;
 }

@@ -69,8 +69,15 @@ int64_t Plat_FreeDiskBytes(const std::string& path);
 // The target is created with mode 0644 when missing. False on any failure.
 bool Plat_CopyFileNoFollow(const std::string& from, const std::string& to);
 
-// The folder for everything the player writes when VORN_WRITE_DIR is set
-// (empty otherwise: the program writes where the game expects).
+// The folder for everything the player writes: the one start-up chose for the
+// game (Plat_SetWriteDir), else VORN_WRITE_DIR, else empty.
 std::string Plat_WriteDir();
+// Start-up's choice; empty forgets it (a reload of the configuration does too).
+void Plat_SetWriteDir(const std::string& dir);
+// True when the process may create files in the folder.
+bool Plat_IsWritableFolder(const std::string& dir);
+// The user's data folder: $XDG_DATA_HOME, else ~/.local/share (empty when
+// neither is known).
+std::string Plat_UserDataDir();
 // `name` placed in the write folder when one is set, else in `defaultDir`.
 std::string Plat_WritePath(const std::string& defaultDir, const std::string& name);

@@ -1,5 +1,7 @@
 #include "platform/PngWrite.h"
 
+#include "platform/SafeFile.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -96,22 +98,20 @@ bool Plat_EncodePng(const Surface& s, std::string& out, std::string* error) {
 bool Plat_WritePng(const Surface& s, const std::string& path, std::string* error) {
     std::string data;
     if (!Plat_EncodePng(s, data, error)) return false;
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        if (error) *error = "cannot create " + tmp + ": " + std::strerror(errno);
+    const SafeFileError e = SafeFile_WritePath(path, data.data(), data.size());
+    if (e != SAFE_OK) {
+        if (error) *error = "cannot write " + path + ": " + SafeFile_ErrorText(e);
         return false;
     }
-    const bool wrote = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!wrote || !closed) {
-        if (error) *error = "cannot write " + tmp;
-        std::remove(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        if (error) *error = "cannot rename " + tmp + " to " + path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    return true;
+}
+
+bool Plat_WritePngBelow(const Surface& s, const std::string& base, const std::string& name, std::string* error) {
+    std::string data;
+    if (!Plat_EncodePng(s, data, error)) return false;
+    const SafeFileError e = SafeFile_Write(base, name, data.data(), data.size(), SAFE_MAKE_FOLDERS);
+    if (e != SAFE_OK) {
+        if (error) *error = "cannot write " + name + ": " + SafeFile_ErrorText(e);
         return false;
     }
     return true;

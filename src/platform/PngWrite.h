@@ -9,5 +9,11 @@
 // Returns true on success; on failure `error` (when given) says why.
 bool Plat_WritePng(const Surface& surface, const std::string& path, std::string* error = nullptr);
 
+// The same below a folder the player chose (base), for a name a game gave
+// ("Shots/a.png"): its folders are made, and nothing goes through a link
+// (platform/SafeFile.h).
+bool Plat_WritePngBelow(const Surface& surface, const std::string& base, const std::string& name,
+                        std::string* error = nullptr);
+
 // The same encoding into memory (for hashing, tests and captures).
 bool Plat_EncodePng(const Surface& surface, std::string& out, std::string* error = nullptr);

@@ -482,6 +482,23 @@ SafeFileError SafeFile_RenameNoReplace(const std::string& base, const std::strin
     return SAFE_OK;
 }
 
+SafeFileError SafeFile_Rename(const std::string& base, const std::string& from, const std::string& to, int flags) {
+    Fd fromDir, toDir;
+    std::string fromLast, toLast;
+    SafeFileError e = OpenParent(base, from, false, fromDir, &fromLast);
+    if (e != SAFE_OK) return e;
+    struct stat st {};
+    e = Kind(fromDir.Get(), fromLast, &st);
+    if (e != SAFE_OK) return e;
+    if (!S_ISREG(st.st_mode)) return SAFE_NOT_FILE;
+    e = OpenParent(base, to, (flags & SAFE_MAKE_FOLDERS) != 0, toDir, &toLast);
+    if (e != SAFE_OK) return e;
+    if (Kind(toDir.Get(), toLast, &st) == SAFE_OK && S_ISDIR(st.st_mode)) return SAFE_NOT_FILE;
+    if (::renameat(fromDir.Get(), fromLast.c_str(), toDir.Get(), toLast.c_str()) != 0) return FromErrno(errno);
+    ::fsync(toDir.Get());
+    return SAFE_OK;
+}
+
 SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& fromName, const std::string& toBase,
                             const std::string& toName, int flags) {
     Fd dir;
@@ -505,6 +522,31 @@ SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& from
         if (e != SAFE_OK) return e;
     }
     return w.Commit();
+}
+
+namespace {
+void SplitPath(const std::string& path, std::string* base, std::string* name) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        *base = ".";
+        *name = path;
+    } else {
+        *base = slash == 0 ? "/" : path.substr(0, slash);
+        *name = path.substr(slash + 1);
+    }
+}
+}  // namespace
+
+SafeFileError SafeFile_WritePath(const std::string& path, const void* data, size_t size) {
+    std::string base, name;
+    SplitPath(path, &base, &name);
+    return SafeFile_Write(base, name, data, size);
+}
+
+SafeFileError SafeFile_AppendPath(const std::string& path, const void* data, size_t size) {
+    std::string base, name;
+    SplitPath(path, &base, &name);
+    return SafeFile_Append(base, name, data, size);
 }
 
 std::string SafeFile_Resolve(const std::string& base, const std::string& name) {

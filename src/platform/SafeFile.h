@@ -88,6 +88,10 @@ SafeFileError SafeFile_Remove(const std::string& base, const std::string& name);
 // replacing a file: SAFE_EXISTS when `to` is taken.
 SafeFileError SafeFile_RenameNoReplace(const std::string& base, const std::string& from, const std::string& to);
 
+// Moves the regular file base/from over base/to (a file or link there is
+// replaced; a folder there refuses), making to's folders with SAFE_MAKE_FOLDERS.
+SafeFileError SafeFile_Rename(const std::string& base, const std::string& from, const std::string& to, int flags = 0);
+
 // Copies the regular file fromBase/fromName over toBase/toName as
 // SafeFile_Write does (streamed, never whole in memory).
 SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& fromName, const std::string& toBase,
@@ -98,6 +102,13 @@ SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& from
 // less their trailing blanks and dots.
 // For messages and for handing a found file to a reader that takes a path.
 std::string SafeFile_Resolve(const std::string& base, const std::string& name);
+
+// The same for a full path whose folder the player chose itself (the write
+// folder, a folder named in a VORN_* setting) and whose file name it made:
+// the folder is the base, the last part the name. Never for a name a game
+// gave with folders in it: those go through the (base, name) calls above.
+SafeFileError SafeFile_WritePath(const std::string& path, const void* data, size_t size);
+SafeFileError SafeFile_AppendPath(const std::string& path, const void* data, size_t size);
 
 // A file written in pieces, for data that should not be held whole in memory
 // (downloads):

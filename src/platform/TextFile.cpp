@@ -1,6 +1,6 @@
 #include "platform/TextFile.h"
 
-#include <cstdio>
+#include "platform/SafeFile.h"
 
 std::string Txt_ToCrLf(const std::string& text) {
     std::string out;
@@ -15,15 +15,6 @@ std::string Txt_ToCrLf(const std::string& text) {
 
 bool Txt_WriteCrLf(const std::string& path, const std::string& text, bool append) {
     const std::string data = Txt_ToCrLf(text);
-    const std::string target = append ? path : path + ".tmp";
-    std::FILE* f = std::fopen(target.c_str(), append ? "ab" : "wb");
-    if (!f) return false;
-    const bool wrote = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    const bool closed = std::fclose(f) == 0;
-    if (append) return wrote && closed;
-    if (!wrote || !closed || std::rename(target.c_str(), path.c_str()) != 0) {
-        std::remove(target.c_str());
-        return false;
-    }
-    return true;
+    return (append ? SafeFile_AppendPath(path, data.data(), data.size())
+                   : SafeFile_WritePath(path, data.data(), data.size())) == SAFE_OK;
 }

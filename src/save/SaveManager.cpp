@@ -18,6 +18,7 @@
 #include "platform/Format.h"
 #include "platform/PlatFileWrite.h"
 #include "platform/PlatOs.h"
+#include "platform/SafeFile.h"
 #include "save/SaveFile.h"
 #include "save/SaveSections.h"
 #include "save/SaveStream.h"
@@ -64,20 +65,23 @@ std::string CutUtf8(const std::string& text, size_t max) {
     return text.substr(0, n);
 }
 
-// Creates the folders of name (a path below base) that are missing, reusing
-// folders that exist in another letter case. Returns the path to write.
-std::string MakeParentFolders(const std::string& base, const std::string& name) {
-    std::string folder = WithSlash(Path_ResolveCase(base));
-    size_t pos = 0;
-    for (size_t slash = name.find('/', pos); slash != std::string::npos; slash = name.find('/', pos)) {
-        const std::string part = name.substr(pos, slash - pos);
-        pos = slash + 1;
-        if (part.empty()) continue;
-        folder = WithSlash(Path_ResolveCase(folder + part));
-        std::error_code ec;
-        fs::create_directory(folder, ec);
-    }
-    return Path_ResolveCase(folder + name.substr(pos));
+// A save's path split into the save folder and the name below it, when it
+// lies below the save folder (only the folder at the front of the path counts;
+// the same text further in is part of the name).
+bool BelowSaveFolder(const std::string& path, std::string* name) {
+    const std::string base = Save_BaseFolder();
+    if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
+    *name = path.substr(base.size());
+    return true;
+}
+
+// Writes a save's bytes: below the save folder with its folders made and never
+// through a link (platform/SafeFile.h); any other path as the caller gave it.
+bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
+    std::string name;
+    if (BelowSaveFolder(path, &name))
+        return SafeFile_Write(Save_BaseFolder(), name, data, size, SAFE_MAKE_FOLDERS) == SAFE_OK;
+    return Plat_WriteFileReplacing(path, data, size) == PLAT_WRITE_OK;
 }
 
 void ReleaseImage() {
@@ -123,8 +127,13 @@ std::string Save_BaseFolder() {
 
 std::string Save_RenameAside(const std::string& path, const std::string& ending) {
     std::string target = path + ending;
+    std::string name;
+    const bool below = BelowSaveFolder(path, &name);
     for (int attempt = 0; attempt < kRenameTries; ++attempt) {
-        if (File_RenameNoReplace(path, target)) return target;
+        // Below the save folder no link on the way is followed.
+        if (below ? SafeFile_RenameNoReplace(Save_BaseFolder(), name, target.substr(Save_BaseFolder().size())) == SAFE_OK
+                  : File_RenameNoReplace(path, target))
+            return target;
         // Only a name clash is worth another name; anything else fails alike.
         std::error_code ec;
         if (!fs::exists(Path_ResolveCase(target), ec)) return {};
@@ -173,14 +182,7 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
     std::vector<uint8_t> image;
     if (Save_BuildImage(snapshot, Now(), image) != SAVE_BUILD_OK) return cannotSave();
 
-    // Only the save folder at the front of the name is its folder: the same
-    // text further in is part of the name.
-    const std::string base = Save_BaseFolder();
-    const bool below = fileName.compare(0, base.size(), base) == 0;
-    const std::string target = below ? MakeParentFolders(base, fileName.substr(base.size())) : Path_ResolveCase(fileName);
-
-    const size_t slash = target.find_last_of('/');
-    const int64_t free = Plat_FreeDiskBytes(slash == std::string::npos ? "." : target.substr(0, slash + 1));
+    const int64_t free = Plat_FreeDiskBytes(Save_BaseFolder());
     if (free >= 0 && free < static_cast<int64_t>(image.size()) - kMaxSlackBytes) {
         image = {};
         if (showMessages)
@@ -189,10 +191,10 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
         return false;
     }
 
-    const PlatWriteResult written = Plat_WriteFileReplacing(target, image.data(), image.size());
+    const bool written = WriteSaveBytes(fileName, image.data(), image.size());
     image = {};
     g_SavePos = 0;
-    if (written != PLAT_WRITE_OK) return cannotSave();
+    if (!written) return cannotSave();
     cached[fileName] = true;
     missing[fileName] = false;
     pending[fileName] = 0;
@@ -268,7 +270,12 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     deferred_ = DeferredReport();
 
     std::vector<uint8_t> image;
-    if (!File_ReadWhole(path, image, kMaxSaveFileBytes)) {
+    // The write folder's save, else one the game shipped in its root; never
+    // through a link, never a FIFO.
+    SafeFileError read = SafeFile_Read(Save_BaseFolder(), name, image, kMaxSaveFileBytes);
+    if (read == SAFE_NOT_FOUND && WithSlash(g_BaseDir) != Save_BaseFolder())
+        read = SafeFile_Read(g_BaseDir, name, image, kMaxSaveFileBytes);
+    if (read != SAFE_OK) {
         missing[path] = true;
         return false;
     }
@@ -403,9 +410,8 @@ Game_SaveSnapshot* Game_SaveManager::SnapshotForWrite(int slot, const std::strin
         snapshot = Game_SaveSnapshot();
         snapshot.replay = std::move(replay);
         snapshot.Relink();
-        const std::string target = MakeParentFolders(Save_BaseFolder(), name);
         static const uint8_t kNothing = 0;
-        if (Plat_WriteFileReplacing(target, &kNothing, 0) != PLAT_WRITE_OK)
+        if (!WriteSaveBytes(*path, &kNothing, 0))
             Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
                    *path, Interp_DescribeLocation());
     }

@@ -8,6 +8,7 @@
 #include "catalog/MessageCatalog.h"
 #include "platform/Format.h"
 #include "platform/PlatOs.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "shell/ShellGlobals.h"
 
@@ -28,6 +29,7 @@ int g_SelectedTextToClipBoardF2 = 0;
 namespace {
 bool g_IniRead = false;
 constexpr size_t kReadLimit = 4999;  // the reading buffer holds 5000 bytes with its terminator
+constexpr uint64_t kMaxIniBytes = uint64_t{1} << 20;
 
 // The value after the first "key=", or npos when the key is missing.
 size_t FindValue(const std::string& text, const char* key) {
@@ -67,12 +69,14 @@ int ReadNumberKey(const std::string& text, const char* key, int fallback) {
 }
 
 std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text;
-    text.resize(kReadLimit);
-    in.read(text.data(), static_cast<std::streamsize>(kReadLimit));
-    text.resize(static_cast<size_t>(in.gcount()));
+    // A plain file only, never through a link or from a FIFO; the first
+    // kReadLimit bytes count, and a file of no sensible size is not read.
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<uint8_t> bytes;
+    if (SafeFile_Read(base, name, bytes, kMaxIniBytes) != SAFE_OK) return {};
+    std::string text(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kReadLimit)));
     size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     return text;

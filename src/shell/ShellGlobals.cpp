@@ -2,7 +2,6 @@
 
 std::vector<std::string> g_CommandLine;
 int g_TestPlay = 0;
-std::string g_BaseDir;
 int g_PosErrorStop = 0;
 int g_TileSize = 32;
 int g_ScreenScale = 1;

@@ -7,7 +7,7 @@
 
 extern std::vector<std::string> g_CommandLine;  // the arguments after the program name
 extern int g_TestPlay;          // 1 when Test_Of_Main was given
-extern std::string g_BaseDir;   // the program's folder, "/"-separated, ending in "/"
+extern std::string g_BaseDir;   // the game's root, "/"-separated, ending in "/" (data/GameFiles.h)
 extern int g_PosErrorStop;      // bit 0: test play with Game_PosErrorStop.txt beside the program
 extern int g_TileSize;          // 16, 32, 40 or 48
 extern int g_ScreenScale;       // 2 for a 320 x 240 game screen, else 1

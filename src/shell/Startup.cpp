@@ -28,10 +28,12 @@
 #include "platform/PlatConfig.h"
 #include "platform/MsRand.h"
 #include "platform/PlatOs.h"
+#include "platform/SafeFile.h"
 #include "save/SaveManager.h"
 #include "interpreter/GameInterpreter.h"
 #include "shell/DebugWindow.h"
 #include "shell/ErrorReporter.h"
+#include "shell/GameFolders.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
 #include "shell/PrivateFonts.h"
@@ -63,6 +65,27 @@ std::string FolderStem(const std::string& dirName) {
     std::string s = dirName;
     while (!s.empty() && s.back() == '/') s.pop_back();
     return s;
+}
+
+// The write folder: VORN_WRITE_DIR, the root, or a folder of the game's own
+// under the user's data folder when the root cannot be written (an installed
+// game). Every writer asks Plat_WriteDir from here on.
+void PrepareWriteFolder() {
+    const std::string configured = Plat_Config().writeDir;
+    const std::string userData = Plat_UserDataDir();
+    const std::string write =
+        Shell_ChooseWriteFolder(g_BaseDir, configured, Plat_IsWritableFolder(g_BaseDir), userData);
+    if (configured.empty() && !write.empty() && write != g_BaseDir) {
+        const SafeFileError made = SafeFile_MakeFolders(userData, Shell_OwnWriteFolderName(g_BaseDir));
+        if (made == SAFE_OK)
+            std::fprintf(stderr, "vorn-player: the game folder cannot be written; saves and settings go to %s\n",
+                         write.c_str());
+        else
+            std::fprintf(stderr, "vorn-player: the write folder %s cannot be made (%s); nothing can be saved\n",
+                         write.c_str(), SafeFile_ErrorText(made));
+    }
+    Plat_SetWriteDir(write);
+    File_SetErrorLogFolder(write);
 }
 
 void TestPlayLog(const char* text) {
@@ -157,6 +180,20 @@ int Shell_Main(const std::vector<std::string>& args) {
     const CommandLineOptions opt = Shell_ParseCommandLine(args);
     g_TestPlay = opt.testPlay;
     g_EnglishUi = Msg_ProvisionalEnglishUi();
+    // The player's own switches answer and end before anything is read or written.
+    if (opt.help) {
+        std::fputs(Shell_UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::fputs(Shell_VersionText().c_str(), stdout);
+        return 0;
+    }
+    if (!opt.unknownSwitch.empty()) {
+        std::fprintf(stderr, "vorn-player: unknown switch '%s'; 'vorn-player --help' lists the switches\n",
+                     opt.unknownSwitch.c_str());
+        return 2;
+    }
     if (!opt.error.empty()) {
         // "-f" with no folder after it names no game folder at all.
         ShowBox(kStartupCaption,
@@ -170,7 +207,13 @@ int Shell_Main(const std::vector<std::string>& args) {
         ShowBox(kStartupCaption, Plat_ConfigError());
         return 2;
     }
-    g_DataDirName = opt.dataDirName;
+    // 7: the game's root and data folder, from the folder named on the command
+    // line (the current folder without one), and the folder it writes to.
+    const GameLayout layout = Shell_FindGameLayout(opt.gameFolder, Plat_LaunchDir(), g_ArchiveExt);
+    g_BaseDir = layout.root;
+    g_DataDirName = layout.dataDirName;
+    g_DataRoot = g_BaseDir + g_DataDirName;
+    PrepareWriteFolder();
     KitLog_SetEnabled(g_TestPlay);
     KitChar_SetCharCodeFormat(65001);
     const int desktopDepth = Plat_DesktopDepth();
@@ -188,10 +231,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     DataFile_SetExitHook([](int code) { Shell_Shutdown(code); });
     Shell_InstallErrorEnv();
 
-    // 7-11: folders, staged downloads, the data archive.
-    g_BaseDir = Path_GetExeDir();
-    File_SetErrorLogFolder(g_BaseDir);
-    g_DataRoot = GameFolderBase() + g_DataDirName;
+    // 8-11: staged downloads, the data archive.
     Archive_SetLookupRoot(Shell_ArchiveLookupRoot());
     std::error_code ec;
     std::filesystem::current_path(g_BaseDir, ec);

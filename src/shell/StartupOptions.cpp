@@ -7,6 +7,7 @@ namespace {
 constexpr size_t kMaxTokens = 50;
 constexpr size_t kExaminedTokens = 40;
 constexpr size_t kMaxTokenBytes = 255;
+constexpr const char* kVersion = "0.1.0";
 
 std::string CutToken(const std::string& token) {
     if (token.size() <= kMaxTokenBytes) return token;
@@ -21,6 +22,7 @@ CommandLineOptions Shell_ParseCommandLine(const std::vector<std::string>& args) 
     std::vector<std::string> tokens;
     for (size_t i = 0; i < args.size() && i < kMaxTokens; ++i) tokens.push_back(CutToken(args[i]));
     const size_t examined = std::min(tokens.size(), kExaminedTokens);
+    bool sawF = false, sawFolder = false;
     for (size_t i = 0; i < examined; ++i) {
         const std::string& t = tokens[i];
         if (t.empty()) break;
@@ -34,10 +36,55 @@ CommandLineOptions Shell_ParseCommandLine(const std::vector<std::string>& args) 
                 break;
             }
             opt.dataDirName = tokens[i + 1] + "/";
+            opt.gameFolder = tokens[i + 1];
+            sawF = true;
             ++i;
+        } else if (t == "-h" || t == "--help") {
+            opt.help = true;
+        } else if (t == "--version") {
+            opt.version = true;
+        } else if (t.size() > 1 && t[0] == '-') {
+            if (opt.unknownSwitch.empty()) opt.unknownSwitch = t;
+        } else if (!sawF && !sawFolder) {
+            opt.gameFolder = t;
+            sawFolder = true;
         }
     }
     return opt;
+}
+
+std::string Shell_VersionText() { return std::string("vorn-player ") + kVersion + "\n"; }
+
+std::string Shell_UsageText() {
+    return "Usage: vorn-player [GAME_FOLDER] [-f GAME_FOLDER] [Test_Of_Main] [Use_Debug_Window]\n"
+           "       vorn-player --help | --version\n"
+           "\n"
+           "GAME_FOLDER is the game's root (holding Data/ or the data archives) or its data\n"
+           "folder (holding BasicData); relative to the current folder. Without one, the\n"
+           "current folder is the root and Data/ the data folder.\n"
+           "\n"
+           "  -f GAME_FOLDER     the game folder (the same as naming it alone)\n"
+           "  Test_Of_Main       test play: debug pages, checks and the kit log\n"
+           "  Use_Debug_Window   open the debug window beside the game window\n"
+           "  -h, --help         print this text\n"
+           "  --version          print the player's version\n"
+           "\n"
+           "Environment:\n"
+           "  VORN_WRITE_DIR=DIR       folder for everything the game writes (default: the game's\n"
+           "                           root, or ~/.local/share/vorn-player/<game>-<hash>/ when\n"
+           "                           the root cannot be written)\n"
+           "  VORN_HEADLESS=1          run without a window, on a virtual clock\n"
+           "  VORN_FRAMES=N            stop after N frames\n"
+           "  VORN_INPUT=FILE          scripted input by frame number (headless)\n"
+           "  VORN_DUMP=DIR            folder for PNG frame dumps (headless)\n"
+           "  VORN_DUMP_FRAMES=LIST    frames to dump: \"1,5,10-20\" or \"all\"\n"
+           "  VORN_TRANSCRIPT=FILE     record message boxes, clipboard and frame hashes (headless)\n"
+           "  VORN_SEED=N              a fixed random seed\n"
+           "  VORN_FIXED_TIME=Y-M-D H:M:S  the local time pinned to this moment\n"
+           "  VORN_AUDIO_OUT=FILE.wav  write the mixed sound to a WAVE file when no device plays it\n"
+           "  VORN_IMAGE_MEMORY_MB=N   budget for decoded images in MiB (default 1024)\n"
+           "  VORN_CA_FILE=FILE        extra trusted certificates (PEM) for HTTPS transfers\n"
+           "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with\n";
 }
 
 ScreenSetup Shell_ComputeScreen(int tileOption, int width, int height, int snapOption) {

@@ -5,13 +5,26 @@
 // What the command line asks for. The program's arguments are the tokens: at
 // most 50 are kept, each cut to 255 bytes (at a character boundary); the first
 // 40 are examined, up to the first empty one.
+// Besides the game's own tokens, the player takes a game folder as a plain
+// argument (the first token that is no keyword), and "-h"/"--help" and
+// "--version"; any other token starting with "-" is a switch it does not know.
 struct CommandLineOptions {
     int testPlay = 0;                  // Test_Of_Main
     std::string dataDirName = "Data/"; // "-f" FOLDER gives FOLDER + "/"
     int debugWindow = 0;               // Use_Debug_Window
+    std::string gameFolder;            // the folder after "-f", else the first plain argument
+    bool help = false;                 // -h, --help
+    bool version = false;              // --version
+    std::string unknownSwitch;         // the first switch not understood
     std::string error;                 // not empty: start-up must stop ("-f" without a folder)
 };
 CommandLineOptions Shell_ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text of "--help": the switches, the game folder argument and the
+// VORN_* variables, one line each.
+std::string Shell_UsageText();
+// The text of "--version".
+std::string Shell_VersionText();
 
 // The screen the game asks for.
 struct ScreenSetup {

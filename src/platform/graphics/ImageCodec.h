@@ -39,5 +39,8 @@ bool Gfx_DecodeBmp(const uint8_t* data, size_t size, Gfx_DecodedImage& out);
 // PNG files are written by the platform's Plat_WritePng (platform/PngWrite.h).
 bool Gfx_EncodeJpeg(const Surface& image, int quality, bool fullChroma, std::vector<uint8_t>& out);
 
-// Writes bytes to a temporary file beside `path` and renames it into place.
+// Writes bytes to a fresh temporary file beside `path` and renames it into
+// place (platform/SafeFile.h). The Below form takes a name a game gave,
+// below a folder the player chose, and makes its folders.
 bool Gfx_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+bool Gfx_WriteFileBelow(const std::string& base, const std::string& name, const std::vector<uint8_t>& bytes);

@@ -21,6 +21,10 @@ int KitScreen_ClearDrawTarget();
 // Saves the rectangle of the current draw target as a JPEG (quality 0..100;
 // sampling 1 = 4:4:4, otherwise 4:2:0).
 int KitScreen_SaveJpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality = 95, int sampling = 1);
+// The same for a name a game gave below a folder the player chose: its folders
+// are made, and nothing goes through a link (platform/SafeFile.h).
+int KitScreen_SaveJpegBelow(int x1, int y1, int x2, int y2, const std::string& base, const std::string& name,
+                            int quality = 95, int sampling = 1);
 
 // `trans` nonzero lets an image's alpha channel count.
 int KitDraw_Graph(int x, int y, int graph, int trans);

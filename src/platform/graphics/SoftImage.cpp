@@ -54,6 +54,24 @@ int KitGraph_CreateFromSoftImage(int soft) {
     return KitGraph_CreateFromPixels(*image, false);
 }
 
+namespace {
+bool ShootJpeg(int x1, int y1, int x2, int y2, int quality, int sampling, std::vector<uint8_t>& bytes) {
+    Gfx_View target = Gfx_TargetView();
+    int w = std::clamp(std::max(x1, x2), 0, target.w) - std::clamp(std::min(x1, x2), 0, target.w);
+    int h = std::clamp(std::max(y1, y2), 0, target.h) - std::clamp(std::min(y1, y2), 0, target.h);
+    if (w <= 0 || h <= 0) return false;
+    Surface shot(w, h);
+    return Gfx_CopyFromTarget(x1, y1, x2, y2, Gfx_ViewOfSurface(shot, false)) &&
+           Gfx_EncodeJpeg(shot, quality, sampling == 1, bytes);
+}
+}  // namespace
+
+int KitScreen_SaveJpegBelow(int x1, int y1, int x2, int y2, const std::string& base, const std::string& name,
+                            int quality, int sampling) {
+    std::vector<uint8_t> bytes;
+    return ShootJpeg(x1, y1, x2, y2, quality, sampling, bytes) && Gfx_WriteFileBelow(base, name, bytes) ? 0 : -1;
+}
+
 int KitScreen_SaveJpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality, int sampling) {
     Gfx_View target = Gfx_TargetView();
     int w = std::clamp(std::max(x1, x2), 0, target.w) - std::clamp(std::min(x1, x2), 0, target.w);

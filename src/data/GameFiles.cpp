@@ -1,0 +1,69 @@
+#include "data/GameFiles.h"
+
+#include "data/FileHandle.h"
+#include "platform/PlatOs.h"
+
+std::string g_BaseDir;
+std::string g_DataRoot;
+std::string g_DataDirName;
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The loose folders a read looks in, in order, each once.
+std::vector<std::string> ReadFolders() {
+    std::vector<std::string> folders;
+    for (const std::string& f : {GameFiles_WriteFolder(), WithSlash(g_BaseDir), WithSlash(g_DataRoot)}) {
+        if (f.empty()) continue;
+        bool seen = false;
+        for (const std::string& s : folders) seen = seen || s == f;
+        if (!seen) folders.push_back(f);
+    }
+    return folders;
+}
+
+// Called once no loose file of the name exists: the file layer then finds
+// it only in an archive that stands for a folder of the path.
+bool InArchive(const std::string& path) { return File_Exists(path); }
+
+}  // namespace
+
+std::string GameFiles_WriteFolder() {
+    const std::string dir = Plat_WriteDir();
+    return WithSlash(dir.empty() ? g_BaseDir : dir);
+}
+
+SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t size) {
+    return SafeFile_Write(GameFiles_WriteFolder(), name, data, size, SAFE_MAKE_FOLDERS);
+}
+
+std::string GameFiles_Locate(const std::string& name) {
+    const std::vector<std::string> folders = ReadFolders();
+    for (const std::string& f : folders) {
+        SafeFileInfo info;
+        const SafeFileError e = SafeFile_Stat(f, name, &info);
+        if (e == SAFE_BAD_NAME) return {};
+        if (e != SAFE_NOT_FOUND) return f;  // found, or refused there: never looked past
+    }
+    for (const std::string& f : folders)
+        if (InArchive(f + name)) return f;
+    return {};
+}
+
+SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
+    out.clear();
+    const std::vector<std::string> folders = ReadFolders();
+    for (const std::string& f : folders) {
+        const SafeFileError e = SafeFile_Read(f, name, out, maxBytes);
+        if (e != SAFE_NOT_FOUND) return e;
+    }
+    for (const std::string& f : folders) {
+        if (!InArchive(f + name)) continue;
+        return File_ReadWhole(f + name, out, maxBytes) ? SAFE_OK : SAFE_IO;
+    }
+    return SAFE_NOT_FOUND;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/SafeFile.h"
+
+// Where a game lives, and the one road for the files a game or the player
+// names by a relative name.
+//
+// - The root (g_BaseDir): the game's own folder, holding its data folder (or
+//   the data archives) and the files the game ships beside them.
+// - The data folder (g_DataRoot = g_BaseDir + g_DataDirName): the folder that
+//   holds BasicData, or the archives that stand for it.
+// - The write folder (GameFiles_WriteFolder): where everything the player and
+//   the game write goes, one per game. VORN_WRITE_DIR when set, else the root;
+//   start-up picks a folder of its own when the root cannot be written.
+//
+// A relative name that a game reads is looked up in the write folder first,
+// then in the root, then in the data folder (archives included), so a game
+// finds what it wrote and what it shipped. Nothing goes through a link below
+// these folders (see platform/SafeFile.h), and every name has passed the
+// game's safe-path check before it comes here.
+
+extern std::string g_BaseDir;      // the game's root, "/"-separated, ending in "/"
+extern std::string g_DataRoot;     // g_BaseDir + g_DataDirName
+extern std::string g_DataDirName;  // the data folder's name below the root, ending in "/"
+
+// The write folder, ending in "/": the one start-up chose (Plat_WriteDir),
+// else the root.
+std::string GameFiles_WriteFolder();
+
+// Writes (replaces) name in the write folder, making its folders.
+SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t size);
+
+// The folder (ending in "/") where name is found as a read looks it up, or
+// empty when no folder holds it. A name found only in an archive gives the
+// folder the archive stands for.
+std::string GameFiles_Locate(const std::string& name);
+
+// Reads name as the lookup above finds it: loose files through the safe
+// reader, archived ones through the file layer. SAFE_NOT_FOUND when none
+// holds it.
+SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
