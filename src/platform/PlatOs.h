@@ -76,6 +76,9 @@ std::string Plat_WriteDir();
 void Plat_SetWriteDir(const std::string& dir);
 // True when the process may create files in the folder.
 bool Plat_IsWritableFolder(const std::string& dir);
+// True when both paths name the same existing folder (links and other
+// spellings resolved).
+bool Plat_SameFolder(const std::string& a, const std::string& b);
 // The user's data folder: $XDG_DATA_HOME, else ~/.local/share (empty when
 // neither is known).
 std::string Plat_UserDataDir();

@@ -137,7 +137,9 @@ std::string FindEntry(int dirFd, const std::string& part) {
 
 // Opens the folder base (as given; links followed there).
 SafeFileError OpenBase(const std::string& base, Fd& out) {
-    const int fd = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // No base is no folder: an unset folder never means the current one.
+    if (base.empty()) return SAFE_NOT_FOUND;
+    const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return FromErrno(errno);
     out = Fd(fd);
     return SAFE_OK;

@@ -8,8 +8,9 @@
 //
 // Every call takes a base folder and a name below it:
 // - base: a folder the player chose itself (the game's write folder, root or
-//   data folder), absolute or relative to the current folder. It is opened as
-//   it is; a link in the base is the user's own and is followed.
+//   data folder), absolute or relative to the current folder ("." for that
+//   one; an empty base is refused as SAFE_NOT_FOUND). It is opened as it is; a
+//   link in the base is the user's own and is followed.
 // - name: a relative path from a game or from the player ("Save/SaveData01.sav",
 //   "acc\\log.txt"); '/' and '\' both separate. An empty name, a leading
 //   separator, an empty, "." or ".." part, or a NUL byte is refused

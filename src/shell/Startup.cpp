@@ -28,6 +28,7 @@
 #include "platform/PlatConfig.h"
 #include "platform/MsRand.h"
 #include "platform/PlatOs.h"
+#include "platform/PlatProcess.h"
 #include "platform/SafeFile.h"
 #include "save/SaveManager.h"
 #include "interpreter/GameInterpreter.h"
@@ -69,12 +70,14 @@ std::string FolderStem(const std::string& dirName) {
 
 // The write folder: VORN_WRITE_DIR, the root, or a folder of the game's own
 // under the user's data folder when the root cannot be written (an installed
-// game). Every writer asks Plat_WriteDir from here on.
+// game). A game started in the program's own folder never writes there: no
+// game may replace the player or plant files the next game would read.
+// Every writer asks Plat_WriteDir from here on.
 void PrepareWriteFolder() {
     const std::string configured = Plat_Config().writeDir;
     const std::string userData = Plat_UserDataDir();
-    const std::string write =
-        Shell_ChooseWriteFolder(g_BaseDir, configured, Plat_IsWritableFolder(g_BaseDir), userData);
+    const bool rootWritable = Plat_IsWritableFolder(g_BaseDir) && !Plat_SameFolder(g_BaseDir, Plat_ExecutableDir());
+    const std::string write = Shell_ChooseWriteFolder(g_BaseDir, configured, rootWritable, userData);
     if (configured.empty() && !write.empty() && write != g_BaseDir) {
         const SafeFileError made = SafeFile_MakeFolders(userData, Shell_OwnWriteFolderName(g_BaseDir));
         if (made == SAFE_OK)

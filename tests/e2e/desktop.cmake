@@ -8,16 +8,16 @@ add_test(NAME Desktop.SdlWindowUnderXvfb
                  $<TARGET_FILE:test_platform>)
 set_tests_properties(Desktop.SdlWindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${VORN_XVFB_ENV}")
 
-# The player in a window for five frames on the default game beside the
-# program, writing its settings into its own write folder (never the one the
+# The player in a window for five frames on the default game, writing its settings into its own write folder (never the one the
 # headless runs use): a clean end leaves Game.ini there with the start guard
 # cleared.
 add_test(NAME Desktop.PlayerStartsAndEndsUnderXvfb
          COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || exit 77; exec xvfb-run -a \"$0\" \"$@\""
                  ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/desktop-run
                  -DEXPECT_CODE=0 "-DENV=VORN_FRAMES=5|VORN_WRITE_DIR=%WORK%" -DEXPECT_FILES=Game.ini
+                 -DARGS=${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
                  "-DEXPECT_INI=^Start=0" -P ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/RunPlayer.cmake)
 set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
                      ENVIRONMENT "${VORN_XVFB_ENV}")
-# It runs the default game beside the program, made by the shell's fixture.
+# It runs the default game, made by the shell's fixture.
 set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES FIXTURES_REQUIRED vorn-default-game TIMEOUT 120)

@@ -28,10 +28,11 @@ function(vorn_player_run name code)
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/RunPlayer.cmake)
 endfunction()
 
-# Three frames of the default game beside the program: frames 1 and 3 dumped at
-# the screen's size, every frame in the transcript, the settings in the run's
-# own write folder after a clean end.
+# Three frames of the default game (its root named alone): frames 1 and 3
+# dumped at the screen's size, every frame in the transcript, the settings in
+# the run's own write folder after a clean end.
 vorn_player_run(HeadlessRunDumpsChosenFrames 0
+  ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV VORN_HEADLESS=1 VORN_FRAMES=3 VORN_DUMP=%WORK% VORN_DUMP_FRAMES=1,3 VORN_TRANSCRIPT=%WORK%/transcript.txt
       VORN_WRITE_DIR=%WORK%
   FILES frame-000001.png frame-000003.png transcript.txt Game.ini
@@ -52,11 +53,13 @@ vorn_player_run(UnwritableDumpFolderRefusesToStart 2
 # Relative paths in the switches are the user's, from the folder the player was
 # started in; a write folder that does not exist yet is made.
 vorn_player_run(RelativeSwitchPathsFollowTheCurrentFolder 0 IN_WORK
+  ARGS -f ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game/Data
   ENV VORN_HEADLESS=1 VORN_FRAMES=3 VORN_DUMP=. VORN_DUMP_FRAMES=2 VORN_TRANSCRIPT=transcript.txt
       VORN_WRITE_DIR=new/write
   FILES transcript.txt frame-000002.png new/write/Game.ini)
 # Without a display the player stops at once and says how to run without one.
 vorn_player_run(NoDisplayStopsWithTheHeadlessHint 2
+  ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER VORN_HEADLESS=0 VORN_FRAMES=5
       VORN_WRITE_DIR=%WORK%
   STDERR "VORN_HEADLESS=1")

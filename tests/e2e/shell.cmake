@@ -42,10 +42,10 @@ set_tests_properties(ShellE2E.RunsThreeHundredFramesAt20 ShellE2E.RunsThreeHundr
                      ShellE2E.MissingCommonEventsStops ShellE2E.DamagedCommonEventsStopCleanly
                      PROPERTIES TIMEOUT 120)
 
-# The player's default game folder, Data/ beside the program, made once for the
-# runs that give no -f.
+# The default game of the whole-program runs, a root holding Data/, made once.
+# (Nothing is ever put beside the program: it is no game's folder.)
 add_test(NAME ShellE2E.MakeDefaultGameFolder
-         COMMAND vorn-make-game $<TARGET_FILE_DIR:vorn-player>/Data 60)
+         COMMAND vorn-make-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game/Data 60)
 set_tests_properties(ShellE2E.MakeDefaultGameFolder PROPERTIES FIXTURES_SETUP vorn-default-game)
 if(TEST Player.HeadlessRunDumpsChosenFrames)
   set_tests_properties(Player.HeadlessRunDumpsChosenFrames PROPERTIES FIXTURES_REQUIRED vorn-default-game)

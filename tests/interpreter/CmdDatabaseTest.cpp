@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "CmdTestWorld.h"
+#include "data/GameFiles.h"
 #include "data/TempDir.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
@@ -297,7 +298,11 @@ TEST_F(CmdDatabaseTest, ResetsGoToTheVariableDatabaseWhateverTheSelector) {
 
 TEST_F(CmdDatabaseTest, CsvExportAndImportInTheGameFolder) {
     TempDir dir;
+    // The data folder given as the game folder: the export goes to the write
+    // folder, which is the root without VORN_WRITE_DIR.
     g_DataRoot = dir.Path() + "/";
+    const std::string savedRoot = g_BaseDir;
+    g_BaseDir = dir.Path() + "/";
     TextCell(g_VariableDB, 0, 2) = "say \"x\"";
     // 100 rows from data 1 of a 3-row type: rows 1 and 2.
     Run(C(251, {0, 1, 0, R(VAR, 1), 100}, 0, {"csv/party.csv"}));
@@ -322,6 +327,7 @@ TEST_F(CmdDatabaseTest, CsvExportAndImportInTheGameFolder) {
     EXPECT_EQ(g_VariableDB.DB_GetDataCount(2), 110);
     EXPECT_EQ(Cell(g_VariableDB, 2, 109, 0), 20);
     EXPECT_TRUE(reports.empty());
+    g_BaseDir = savedRoot;
 }
 
 TEST_F(CmdDatabaseTest, CsvPathsOutsideTheGameFolderOrIntoBasicDataAreRefused) {

@@ -10,6 +10,7 @@
 #include "interpreter/GameVariables.h"
 #include "picture/GameScreen.h"
 #include "platform/KitKeyInput.h"
+#include "platform/PlatOs.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 
@@ -311,3 +312,52 @@ TEST_F(CmdStringTest, KeyboardEntryStartsWithTheTargetText) {
 }
 
 }  // namespace
+
+// A game's writes go to its write folder; its reads look there first, then in
+// its root, so it finds what it wrote and what it shipped.
+TEST_F(CmdStringTest, WritesGoToTheWriteFolderAndReadsLookThereFirst) {
+    TempDir write;
+    Plat_SetWriteDir(write.Path());
+    WriteBytes("shipped.txt", "from the game");
+    WriteBytes("Notes/old.txt", "x");
+    SetStrVar(1, "mine");
+    Run(S(1), Opt(0, 6), 0, {"Notes/new.txt"});
+    EXPECT_EQ(TempDir::Read(write / "Notes/new.txt"), "mine");
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Notes/new.txt"));
+    Run(S(2), Opt(0, 5), 0, {"notes/NEW.txt"});
+    EXPECT_EQ(StrVar(2), "mine");
+    Run(S(2), Opt(0, 5), 0, {"shipped.txt"});
+    EXPECT_EQ(StrVar(2), "from the game");
+    SetStrVar(1, "changed");
+    Run(S(1), Opt(0, 6), 0, {"shipped.txt"});
+    Run(S(2), Opt(0, 5), 0, {"shipped.txt"});
+    EXPECT_EQ(StrVar(2), "changed");
+    EXPECT_EQ(ReadBytes("shipped.txt"), "from the game");
+    Run(S(2), Opt(0, 7), 0, {"Notes"});
+    EXPECT_EQ(StrVar(2), "new.txt\nold.txt");
+    Run(S(2), Opt(0, 5), 0, {"<<GET_FILE_EXIST>>Notes/new.txt"});
+    EXPECT_EQ(StrVar(2), "1");
+    Plat_SetWriteDir("");
+}
+
+// A name that differs from BasicData only by trailing blanks or dots opens
+// BasicData on the system games are made on: the guard sees through it. A
+// link in the game folder is never read through.
+TEST_F(CmdStringTest, BasicDataGuardAndLinksOutOfTheFolder) {
+    WriteBytes("BasicData/Game.dat", "DATA");
+    const std::string secret = (fs::path(dir.Path()).parent_path() / "vorn-secret-probe.txt").string();
+    std::ofstream(secret) << "secret";
+    fs::create_symlink(secret, dir.Path() + "/leak.txt");
+    const auto before = Listing();
+    SetStrVar(1, "payload");
+    for (const char* p : {"BasicData /Game.dat", "BasicData./x.dat", "basicdata . /y.project", "BasicData/Game.dat ",
+                          "Sub/BasicData  /z.DAT"}) {
+        SCOPED_TRACE(p);
+        Run(S(1), Opt(0, 6), 0, {p});
+    }
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(ReadBytes("BasicData/Game.dat"), "DATA");
+    Run(S(2), Opt(0, 5), 0, {"leak.txt"});
+    EXPECT_EQ(StrVar(2), "<NoFile>");
+    fs::remove(secret);
+}

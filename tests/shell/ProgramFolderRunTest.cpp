@@ -59,8 +59,8 @@ TEST_F(ProgramFolderRun, ReportsGoToTheWriteFolderAndLeaveTheProgramFolderAlone)
     EXPECT_FALSE(fs::exists(dir / "game/Game_ErrorLog.txt"));
 }
 
-// A damaged Game.dat is reported; the Game.dat beside the program stands in
-// only for a game that has none.
+// A damaged Game.dat is reported; the Game.dat in the game's root stands in
+// only for a game that has none, and the one beside the program never does.
 TEST_F(ProgramFolderRun, ADamagedGameDatIsNotReplacedByTheOneBesideTheProgram) {
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     ASSERT_TRUE(Writer_WriteGameFolder(dir / "game/", plan));
@@ -73,7 +73,10 @@ TEST_F(ProgramFolderRun, ADamagedGameDatIsNotReplacedByTheOneBesideTheProgram) {
     const std::string transcript = Run(10);
     EXPECT_EQ(transcript.find("Stranger"), std::string::npos) << transcript;
 
-    // Without a Game.dat of its own the game runs on the one beside the program.
+    // Without a Game.dat of its own the game runs on the one in its root (the
+    // folder holding its data folder), never on the one beside the program.
     fs::remove(dir / "game/BasicData/Game.dat");
+    EXPECT_EQ(Run(10).find("Stranger"), std::string::npos);
+    ASSERT_TRUE(Writer_WriteFile(dir / "Game.dat", Writer_BuildGameDat(stranger)));
     EXPECT_NE(Run(10).find("Stranger"), std::string::npos);
 }

@@ -84,3 +84,46 @@ TEST(ScreenSetup, FramesPerUpdateClampsTheRate) {
         EXPECT_EQ(Shell_FramesPerUpdate(c.rate), c.frames);
     }
 }
+
+TEST(CommandLine, GameFolderHelpVersionAndUnknownSwitches) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string folder;
+        bool help, version;
+        std::string unknown;
+    };
+    const Case cases[] = {
+        {"plain folder", {"My Game"}, "My Game", false, false, ""},
+        {"folder and keywords", {"Test_Of_Main", "G", "Use_Debug_Window"}, "G", false, false, ""},
+        {"-f wins over a plain folder", {"A", "-f", "B"}, "B", false, false, ""},
+        {"the first plain folder counts", {"A", "B"}, "A", false, false, ""},
+        {"--help", {"--help"}, "", true, false, ""},
+        {"-h", {"-h", "G"}, "G", true, false, ""},
+        {"--version", {"--version"}, "", false, true, ""},
+        {"unknown switch", {"--frobnicate", "G"}, "G", false, false, "--frobnicate"},
+        {"a lone dash is a folder name", {"-"}, "-", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLineOptions o = Shell_ParseCommandLine(c.args);
+        EXPECT_EQ(o.gameFolder, c.folder);
+        EXPECT_EQ(o.help, c.help);
+        EXPECT_EQ(o.version, c.version);
+        EXPECT_EQ(o.unknownSwitch, c.unknown);
+        EXPECT_TRUE(o.error.empty());
+    }
+}
+
+// The usage names every switch, the game folder and each VORN_* variable on
+// a line of its own.
+TEST(CommandLine, UsageNamesSwitchesFolderAndVariables) {
+    const std::string usage = Shell_UsageText();
+    for (const char* word : {"GAME_FOLDER", "-f GAME_FOLDER", "Test_Of_Main", "Use_Debug_Window", "--help",
+                             "--version", "\n  VORN_WRITE_DIR=", "\n  VORN_HEADLESS=", "\n  VORN_FRAMES=",
+                             "\n  VORN_INPUT=", "\n  VORN_DUMP=", "\n  VORN_DUMP_FRAMES=", "\n  VORN_TRANSCRIPT=",
+                             "\n  VORN_SEED=", "\n  VORN_FIXED_TIME=", "\n  VORN_AUDIO_OUT=",
+                             "\n  VORN_IMAGE_MEMORY_MB=", "\n  VORN_CA_FILE=", "\n  VORN_SOUNDFONT="})
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    EXPECT_EQ(Shell_VersionText().rfind("vorn-player ", 0), 0u);
+}

@@ -1,0 +1,394 @@
+// Where a game lives, through the real player: the layouts a game is shipped
+// in, the write folder of a game whose root cannot be written, and the
+// player's own command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/TempDir.h"
+#include "gamedata/Database.h"
+#include "gamedata/DatabaseNameIndex.h"
+#include "writer/DataFileSeal.h"
+#include "writer/DatabaseWriter.h"
+#include "writer/EventWriter.h"
+#include "writer/GameFolderWriter.h"
+#include "writer/archive/ArchivePacker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct RunResult {
+    int code = -1;
+    std::string out;  // stdout and stderr
+};
+
+// Runs the player from `cwd` with the arguments (already quoted) and extra
+// environment settings; `prefix` goes before the program (a user switch).
+RunResult RunPlayer(const std::string& player, const std::string& cwd, const std::string& args, const std::string& env,
+              const std::string& outFile, const std::string& prefix = "") {
+    const std::string command = "cd " + Quote(cwd) + " && env -u VORN_WRITE_DIR VORN_HEADLESS=1 LANG=C " +
+                                "SDL_AUDIODRIVER=dummy " + env + " timeout 120 " + prefix + " " + Quote(player) + " " +
+                                args + " > " + Quote(outFile) + " 2>&1";
+    const int status = std::system(command.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = TempDir::Read(outFile);
+    return r;
+}
+
+// Every path below root, sorted, for "nothing changed here".
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(fs::relative(it->path(), root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int32_t S(int n) { return 3000000 + n; }
+// String command options: source kind and operation.
+int32_t Opt(int source, int op) { return source | (op << 8); }
+
+EventCommand SetText(int n, const std::string& text) { return Writer_MakeCommand({122, S(n), Opt(0, 0), 0}, {text}); }
+EventCommand WriteText(int n, const std::string& file) { return Writer_MakeCommand({122, S(n), Opt(0, 6), 0}, {file}); }
+EventCommand ReadText(int n, const std::string& file) { return Writer_MakeCommand({122, S(n), Opt(0, 5), 0}, {file}); }
+EventCommand ListFolder(int n, const std::string& folder) {
+    return Writer_MakeCommand({122, S(n), Opt(0, 7), 0}, {folder});
+}
+EventCommand Extended(int sub, const std::string& text) { return Writer_MakeCommand({10001, sub}, {text}); }
+
+// A game whose parallel script writes every kind of file a game can write,
+// reads each back and writes what it read under back/, then waits.
+GameFolderPlan WritingGame() {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {
+        SetText(1, "hello"),
+        WriteText(1, "Notes/a.txt"),                                      // 122 operation 6
+        Writer_MakeCommand({251, 0, 0, 0, DB_SELECT_VARIABLE << 8 | 1 << 12, 100}, {"csv/vars.csv"}),  // CSV export
+        Extended(16, "Made"),                                             // 10001: folder,
+        Extended(17, "Made/shot.jpg"),                                    // capture,
+        Extended(18, "Notes/a.txt>>Made/copy.txt"),                       // copy
+        Writer_MakeCommand({220, 0, 1}),                                  // save slot 1
+        ReadText(2, "Notes/a.txt"),
+        WriteText(2, "back/a.txt"),
+        ReadText(3, "Made/copy.txt"),
+        WriteText(3, "back/copy.txt"),
+        ListFolder(4, "Made"),
+        WriteText(4, "back/list.txt"),
+        ReadText(5, "<<GET_FILE_EXIST>>Made/shot.jpg"),
+        WriteText(5, "back/exists.txt"),
+        ReadText(6, "csv/vars.csv"),
+        WriteText(6, "back/csv.txt"),
+        ReadText(7, "<<GET_FILE_EXIST>>Save/SaveData01.sav"),
+        WriteText(7, "back/save.txt"),
+        Extended(18, "Nothing/here.txt>>Made/x.txt"),  // a failed copy: a line in the error log
+        Writer_MakeCommand({180, 100000}),
+    };
+    return plan;
+}
+
+// The variable database with item names, so its type exports as CSV.
+bool WriteVariableDatabase(const std::string& basic) {
+    DataBase variable = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+    Writer_AddType(variable, "Vars", "N", 2);
+    variable.types[0].itemNames = {"num"};
+    return Writer_WriteDatabase(basic, "CDataBase", variable);
+}
+
+class GameFolderRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A program folder of its own, so a run shows what lands beside it.
+        fs::create_directories(prog);
+        std::error_code ec;
+        fs::create_hard_link(VORN_PLAYER_PATH, player, ec);
+        if (ec) fs::copy_file(VORN_PLAYER_PATH, player, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        progBefore = Tree(prog);
+    }
+    void TearDown() override {
+        // Nothing is ever written beside the program.
+        EXPECT_EQ(Tree(prog), progBefore);
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir.Path(), ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+
+    TempDir dir;
+    const std::string prog = dir / "prog";
+    const std::string player = dir / "prog/vorn-player";
+    std::vector<std::string> progBefore;
+};
+
+}  // namespace
+
+// The switches of the player itself answer without touching a game.
+TEST_F(GameFolderRun, CommandLineUsageVersionAndRefusals) {
+    struct Case {
+        const char* args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: vorn-player"},
+        {"-h", 0, "VORN_WRITE_DIR="},
+        {"--version", 0, "vorn-player "},
+        {"--frobnicate", 2, "unknown switch '--frobnicate'"},
+        {"Test_Of_Main --frobnicate", 2, "--help"},
+        {"-f", 2, "-f"},
+    };
+    fs::create_directories(dir / "cwd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = RunPlayer(player, dir / "cwd", c.args, "VORN_FRAMES=1", dir / "out.txt");
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_TRUE(Tree(dir / "cwd").empty());
+    }
+}
+
+// Each layout a game is shipped in starts, named relative or absolute; the
+// settings land in the game's root (its write folder), never in the data
+// folder or beside the program.
+TEST_F(GameFolderRun, EveryLayoutStarts) {
+    struct Case {
+        const char* name;
+        std::string root;  // below dir
+        bool packed;       // Data.vorn instead of Data/
+        std::string cwd;   // below dir
+        std::string args;
+    };
+    const std::string odd = "My Games/Vörn Dörf ゲーム";
+    const Case cases[] = {
+        {"root with Data/, absolute", "A", false, "cwd", Quote(dir / "A")},
+        {"root with Data/, relative", "B", false, "", "B"},
+        {"root with archives", "C", true, "", "-f C"},
+        {"the data folder itself", "D", false, "cwd", "-f " + Quote(dir / "D/Data")},
+        {"the data folder, relative", "E", false, "E", "Data"},
+        {"no folder named: the current one", "F", false, "F", ""},
+        {"blanks and other letters", odd, false, "", Quote(odd)},
+    };
+    fs::create_directories(dir / "cwd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = dir / c.root;
+        if (c.packed) {
+            ASSERT_TRUE(Writer_WriteGameFolder(dir / "loose/", Writer_DefaultGameFolder(60)));
+            std::string error;
+            fs::create_directories(root);
+            ASSERT_TRUE(Pack_ArchiveFolder(dir / "loose", root + "/Data.vorn", PackOptions{}, &error)) << error;
+            fs::remove_all(dir / "loose");
+        } else {
+            ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", Writer_DefaultGameFolder(60)));
+        }
+        const RunResult r = RunPlayer(player, dir / c.cwd, c.args, "VORN_FRAMES=3", dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+        EXPECT_TRUE(fs::exists(root + "/Game.ini")) << r.out;
+        EXPECT_FALSE(fs::exists(root + "/Data/Game.ini"));
+    }
+    EXPECT_TRUE(Tree(dir / "cwd").empty());
+}
+
+// A game installed where it cannot write: everything it writes goes to a
+// folder of its own under the user's data folder, it reads each file back
+// from there, and its root stays as it was.
+TEST_F(GameFolderRun, AReadOnlyGameWritesAndReadsBackInItsOwnFolder) {
+    const std::string root = dir / "Installed Game";
+    GameFolderPlan plan = WritingGame();
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    ASSERT_TRUE(WriteVariableDatabase(root + "/Data/BasicData/"));
+    const std::string xdg = dir / "xdg";
+    fs::create_directories(xdg);
+    // Read-only for the player: as root the run drops to an unprivileged user,
+    // for whom every folder here is readable and only xdg writable.
+    std::string prefix;
+    if (::geteuid() == 0) {
+        if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0)
+            GTEST_SKIP() << "cannot run as an unprivileged user here";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms(0555) : fs::perms(0444));
+    fs::permissions(root, fs::perms(0555));
+    fs::permissions(dir.Path(), fs::perms(0755));
+    fs::permissions(xdg, fs::perms(0777));
+    fs::create_directories(dir / "out");
+    fs::permissions(dir / "out", fs::perms(0777));
+    const std::vector<std::string> rootBefore = Tree(root);
+
+    const RunResult r = RunPlayer(player, dir / "out", Quote(root) + " Test_Of_Main",
+                            "VORN_FRAMES=40 HOME=/nonexistent XDG_DATA_HOME=" + Quote(xdg), dir / "out/out.txt",
+                            prefix);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(Tree(root), rootBefore);
+    std::vector<std::string> own;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(xdg + "/vorn-player", ec)) own.push_back(e.path().filename());
+    ASSERT_EQ(own.size(), 1u) << r.out;
+    const std::string write = xdg + "/vorn-player/" + own[0] + "/";
+    EXPECT_EQ(own[0].rfind("Installed Game-", 0), 0u) << own[0];
+    EXPECT_NE(r.out.find(write), std::string::npos) << r.out;  // the user is told where
+
+    for (const char* file : {"Game.ini", "Log.txt", "Game_ErrorLog.txt", "Notes/a.txt", "csv/vars.csv",
+                             "Made/shot.jpg", "Made/copy.txt", "Save/SaveData01.sav"})
+        EXPECT_TRUE(fs::is_regular_file(write + file)) << file << "\n" << r.out;
+    EXPECT_EQ(TempDir::Read(write + "back/a.txt"), "hello");
+    EXPECT_EQ(TempDir::Read(write + "back/copy.txt"), "hello");
+    EXPECT_EQ(TempDir::Read(write + "back/list.txt"), "copy.txt\r\nshot.jpg");
+    EXPECT_EQ(TempDir::Read(write + "back/exists.txt"), "1");
+    EXPECT_EQ(TempDir::Read(write + "back/csv.txt"), "\"num\",\r\n0,\r\n100,\r\n");
+    EXPECT_EQ(TempDir::Read(write + "back/save.txt"), "1");
+    EXPECT_NE(TempDir::Read(write + "Game_ErrorLog.txt").find("Nothing/here.txt"), std::string::npos);
+}
+
+// Two games of the same name and title, each saving slot 1: neither file is
+// the other's, whether the roots can be written or not.
+TEST_F(GameFolderRun, TwoGamesNeverShareASaveFolder) {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {Writer_MakeCommand({220, 0, 1}), Writer_MakeCommand({180, 100000})};
+    for (const char* root : {"one/Game", "two/Game"}) ASSERT_TRUE(Writer_WriteGameFolder(dir / root + "/Data/", plan));
+    fs::create_directories(dir / "cwd");
+    for (const char* root : {"one/Game", "two/Game"}) {
+        const RunResult r = RunPlayer(player, dir / "cwd", Quote(dir / root), "VORN_FRAMES=10", dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / "one/Game/Save/SaveData01.sav"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "two/Game/Save/SaveData01.sav"));
+    EXPECT_TRUE(Tree(dir / "cwd").empty());
+}
+
+namespace {
+
+// Every file below a folder with its bytes, for "nothing here changed".
+std::vector<std::string> Contents(const std::string& root) {
+    std::vector<std::string> out;
+    for (const std::string& name : Tree(root)) {
+        const fs::path p = fs::path(root) / name;
+        out.push_back(name + (fs::is_symlink(p) ? " link" : fs::is_regular_file(p) ? "=" + TempDir::Read(p) : ""));
+    }
+    return out;
+}
+
+void Link(const std::string& target, const std::string& at) {
+    fs::create_directories(fs::path(at).parent_path());
+    fs::create_symlink(target, at);
+}
+
+void Fifo(const std::string& at) {
+    fs::create_directories(fs::path(at).parent_path());
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << at;
+}
+
+}  // namespace
+
+// What a game folder can plant against the writers a script reaches (122
+// operation 6, CSV export, 10001 sub-codes 16, 17 and 18, saves): a link at
+// the temporary names writers used, a link at a folder on the way, a FIFO at
+// those temporary names. Nothing outside changes, and the run never blocks.
+TEST_F(GameFolderRun, PlantedLinksAndFifosNeitherLeadOutNorBlock) {
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& root, const std::string& outside);
+    };
+    const Case cases[] = {
+        {"links at temporary names",
+         [](const std::string& root, const std::string& outside) {
+             for (const char* at : {"Notes/a.txt.tmp", "csv/vars.csv.vorn-tmp", "Made/shot.jpg.tmp",
+                                    "back/a.txt.tmp", "Made/copy.txt.tmp", "Save/SaveData01.sav.tmp"})
+                 Link(outside + "/victim.txt", root + "/" + at);
+         }},
+        {"links at folders on the way",
+         [](const std::string& root, const std::string& outside) {
+             for (const char* at : {"Notes", "csv", "Made", "Save", "back"}) {
+                 fs::create_directories(outside + "/" + at);
+                 Link(outside + "/" + at, root + "/" + at);
+             }
+         }},
+        {"FIFOs at temporary names",
+         [](const std::string& root, const std::string&) {
+             for (const char* at : {"Notes/a.txt.tmp", "csv/vars.csv.vorn-tmp", "Made/shot.jpg.tmp",
+                                    "back/a.txt.tmp", "Made/copy.txt.tmp", "Game_ErrorLog.txt"})
+                 Fifo(root + "/" + at);
+         }},
+    };
+    fs::create_directories(dir / "cwd");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir / ("case" + std::to_string(n++));
+        const std::string root = base + "/Game", outside = base + "/outside";
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", WritingGame()));
+        ASSERT_TRUE(WriteVariableDatabase(root + "/Data/BasicData/"));
+        fs::create_directories(outside);
+        std::ofstream(outside + "/victim.txt") << "keep";
+        c.plant(root, outside);
+        const std::vector<std::string> before = Contents(outside);
+        const RunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=30", base + "/out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;  // timeout would give 124
+        EXPECT_EQ(Contents(outside), before);
+    }
+}
+
+// A game started in the player's own folder (no folder named, the player
+// beside Data/) writes into a folder of its own: no writer can replace the
+// player. One run per writer, each aiming at the player's file name.
+TEST_F(GameFolderRun, AGameCannotReplaceThePlayer) {
+    struct Case {
+        const char* writer;
+        std::vector<EventCommand> script;
+    };
+    const Case cases[] = {
+        {"122 operation 6", {SetText(1, "x"), WriteText(1, "vorn-player")}},
+        {"CSV export", {Writer_MakeCommand({251, 0, 0, 0, DB_SELECT_VARIABLE << 8 | 1 << 12, 100}, {"vorn-player"})}},
+        {"10001 folder", {Extended(16, "vorn-player")}},
+        {"10001 capture", {Extended(17, "vorn-player")}},
+        {"10001 copy", {SetText(1, "x"), WriteText(1, "a.txt"), Extended(18, "a.txt>>vorn-player")}},
+        {"save", {SetText(8, "vorn-player"), Writer_MakeCommand({220, 0, S(8)})}},
+    };
+    struct stat before {};
+    ASSERT_EQ(::stat(player.c_str(), &before), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = c.script;
+        plan.parallelScript.push_back(Writer_MakeCommand({180, 100000}));
+        fs::remove_all(prog + "/Data");
+        ASSERT_TRUE(Writer_WriteGameFolder(prog + "/Data/", plan));
+        ASSERT_TRUE(WriteVariableDatabase(prog + "/Data/BasicData/"));
+        progBefore = Tree(prog);
+        fs::remove_all(dir / "xdg");
+        fs::create_directories(dir / "xdg");
+        const RunResult r = RunPlayer(player, prog, "", "VORN_FRAMES=10 XDG_DATA_HOME=" + Quote(dir / "xdg"), dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+        struct stat after {};
+        ASSERT_EQ(::stat(player.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(Tree(prog), progBefore);
+        // The write landed in the game's own folder instead.
+        std::vector<std::string> own;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir / "xdg/vorn-player", ec)) own.push_back(e.path().string());
+        ASSERT_EQ(own.size(), 1u) << r.out;
+        EXPECT_TRUE(fs::exists(own[0] + "/vorn-player")) << r.out;
+    }
+    fs::remove_all(prog + "/Data");
+    progBefore = Tree(prog);
+}
