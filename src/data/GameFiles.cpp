@@ -41,6 +41,16 @@ SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t 
     return SafeFile_Write(GameFiles_WriteFolder(), name, data, size, SAFE_MAKE_FOLDERS);
 }
 
+std::string GameFiles_DataPath(const std::string& name) {
+    const std::string write = GameFiles_WriteFolder();
+    if (!write.empty() && write != WithSlash(g_BaseDir)) {
+        SafeFileInfo info;
+        if (SafeFile_Stat(write, g_DataDirName + name, &info) == SAFE_OK && info.isFile)
+            return SafeFile_Resolve(write, g_DataDirName + name);
+    }
+    return g_DataRoot + name;
+}
+
 std::string GameFiles_Locate(const std::string& name) {
     const std::vector<std::string> folders = ReadFolders();
     for (const std::string& f : folders) {

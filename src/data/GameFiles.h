@@ -39,6 +39,13 @@ SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t 
 // folder the archive stands for.
 std::string GameFiles_Locate(const std::string& name);
 
+// The path to open for a name below the data folder (an image, a movie): the
+// game's own copy in the write folder (write folder + g_DataDirName + name, a
+// plain file reached without links) when the write folder is not the root,
+// else g_DataRoot + name. So a picture a game captured or downloaded into its
+// data folder's place is found even when it writes elsewhere.
+std::string GameFiles_DataPath(const std::string& name);
+
 // Reads name as the lookup above finds it: loose files through the safe
 // reader, archived ones through the file layer. SAFE_NOT_FOUND when none
 // holds it.

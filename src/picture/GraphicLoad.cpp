@@ -7,6 +7,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
+#include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
 #include "interpreter/ScriptPosition.h"
@@ -26,7 +27,7 @@ namespace {
 // The whole file behind a name, or false when it cannot be opened or read.
 // Names that would leave the game folder are treated as missing.
 bool ReadWhole(const std::string& name, std::vector<uint8_t>& buffer) {
-    const std::string path = Path_JoinGameName(g_DataRoot, name);
+    const std::string path = Path_IsSafeRelative(name, 1) ? GameFiles_DataPath(name) : std::string();
     // Sizes that cannot be an image we could hold are refused, not allocated.
     return !path.empty() && File_ReadWhole(path, buffer, uint64_t{1} << 31);
 }

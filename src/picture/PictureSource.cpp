@@ -8,6 +8,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
+#include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
 #include "interpreter/ScriptPosition.h"
@@ -59,7 +60,7 @@ void ReportImageFailure(const std::string& path) {
 // names failed string reads give). Names that would leave the game folder are
 // treated as missing.
 int LoadFileImage(const std::string& name) {
-    const std::string path = g_DataRoot + name;
+    const std::string path = GameFiles_DataPath(name);
     const bool quiet = name.empty() || name == "<<ERROR>>";
     if (!Path_IsSafeRelative(name, 1)) {
         if (!quiet) ReportOpenFailure(path);
