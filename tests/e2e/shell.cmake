@@ -50,3 +50,8 @@ set_tests_properties(ShellE2E.MakeDefaultGameFolder PROPERTIES FIXTURES_SETUP vo
 if(TEST Player.HeadlessRunDumpsChosenFrames)
   set_tests_properties(Player.HeadlessRunDumpsChosenFrames PROPERTIES FIXTURES_REQUIRED vorn-default-game)
 endif()
+
+# ./play answers --help with its usage before it installs or builds anything.
+add_test(NAME Play.HelpPrintsUsage COMMAND ${CMAKE_SOURCE_DIR}/play --help)
+set_tests_properties(Play.HelpPrintsUsage PROPERTIES PASS_REGULAR_EXPRESSION "Usage: ./play \\[GAME_FOLDER\\].*VORN_JOBS"
+                     TIMEOUT 30)
