@@ -1,5 +1,4 @@
 #include "platform/PlatConfig.h"
-#include "platform/PlatOs.h"
 
 #include <unistd.h>
 
@@ -191,7 +190,6 @@ const std::string& Plat_LaunchDir() {
 }
 
 void Plat_ReloadConfig() {
-    Plat_SetWriteDir("");
     if (!Plat_ParseConfig(Cfg_GetEnv, g_Config, g_ConfigError) ||
         (!g_Config.writeDir.empty() && !Cfg_PrepareWriteDir(g_Config.writeDir, g_ConfigError))) {
         // Keep what the headless switch asked for, so a bad knob never opens a window in CI.

@@ -72,7 +72,8 @@ bool Plat_CopyFileNoFollow(const std::string& from, const std::string& to);
 // The folder for everything the player writes: the one start-up chose for the
 // game (Plat_SetWriteDir), else VORN_WRITE_DIR, else empty.
 std::string Plat_WriteDir();
-// Start-up's choice; empty forgets it (a reload of the configuration does too).
+// Start-up's choice (the kit's start reloads the configuration and keeps it);
+// empty forgets it.
 void Plat_SetWriteDir(const std::string& dir);
 // True when the process may create files in the folder.
 bool Plat_IsWritableFolder(const std::string& dir);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/TempDir.h"
+#include "data/archive/ArchiveSettings.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseNameIndex.h"
 #include "writer/DataFileSeal.h"
@@ -190,9 +191,13 @@ TEST_F(GameFolderRun, EveryLayoutStarts) {
         const std::string root = dir / c.root;
         if (c.packed) {
             ASSERT_TRUE(Writer_WriteGameFolder(dir / "loose/", Writer_DefaultGameFolder(60)));
+            // Packed as vorn-pack does: the player reads an archive with the key of its type.
+            PackOptions options;
+            options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
+            options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
             std::string error;
             fs::create_directories(root);
-            ASSERT_TRUE(Pack_ArchiveFolder(dir / "loose", root + "/Data.vorn", PackOptions{}, &error)) << error;
+            ASSERT_TRUE(Pack_ArchiveFolder(dir / "loose", root + "/Data.vorn", options, &error)) << error;
             fs::remove_all(dir / "loose");
         } else {
             ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", Writer_DefaultGameFolder(60)));
