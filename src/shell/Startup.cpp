@@ -76,7 +76,10 @@ std::string FolderStem(const std::string& dirName) {
 void PrepareWriteFolder() {
     const std::string configured = Plat_Config().writeDir;
     const std::string userData = Plat_UserDataDir();
-    const bool rootWritable = Plat_IsWritableFolder(g_BaseDir) && !Plat_SameFolder(g_BaseDir, Plat_ExecutableDir());
+    // A root that does not exist stops the start-up later: no folder is made for it.
+    const bool rootExists = Plat_SameFolder(g_BaseDir, g_BaseDir);
+    const bool rootWritable =
+        !rootExists || (Plat_IsWritableFolder(g_BaseDir) && !Plat_SameFolder(g_BaseDir, Plat_ExecutableDir()));
     const std::string write = Shell_ChooseWriteFolder(g_BaseDir, configured, rootWritable, userData);
     if (configured.empty() && !write.empty() && write != g_BaseDir) {
         const SafeFileError made = SafeFile_MakeFolders(userData, Shell_OwnWriteFolderName(g_BaseDir));
