@@ -170,6 +170,17 @@ TEST(SafeFile, ListsRenamesRemovesAndCopies) {
     EXPECT_EQ(info.size, 1u);
     ASSERT_EQ(SafeFile_Remove(dir.Path(), "copy/b2.txt"), SAFE_OK);
     EXPECT_EQ(SafeFile_Stat(dir.Path(), "copy/b2.txt", &info), SAFE_NOT_FOUND);
+    // A move replaces a file (not a folder), and never moves a link.
+    dir.Write("dl/file_tmp", "new");
+    dir.Write("dl/file", "old");
+    fs::create_directory(dir / "dl/folder");
+    fs::create_symlink(dir / "Save/b.txt", dir / "dl/link");
+    EXPECT_EQ(SafeFile_Rename(dir.Path(), "dl/file_tmp", "dl/folder"), SAFE_NOT_FILE);
+    EXPECT_EQ(SafeFile_Rename(dir.Path(), "dl/link", "dl/moved"), SAFE_LINK);
+    ASSERT_EQ(SafeFile_Rename(dir.Path(), "dl/file_tmp", "dl/sub/file", SAFE_MAKE_FOLDERS), SAFE_OK);
+    EXPECT_EQ(TempDir::Read(dir / "dl/sub/file"), "new");
+    ASSERT_EQ(SafeFile_Rename(dir.Path(), "dl/sub/file", "dl/file"), SAFE_OK);
+    EXPECT_EQ(TempDir::Read(dir / "dl/file"), "new");
     ASSERT_EQ(SafeFile_Append(dir.Path(), "log.txt", "a", 1), SAFE_OK);
     ASSERT_EQ(SafeFile_Append(dir.Path(), "log.txt", "b", 1), SAFE_OK);
     EXPECT_EQ(TempDir::Read(dir / "log.txt"), "ab");
