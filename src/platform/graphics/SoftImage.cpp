@@ -73,14 +73,6 @@ int KitScreen_SaveJpegBelow(int x1, int y1, int x2, int y2, const std::string& b
 }
 
 int KitScreen_SaveJpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality, int sampling) {
-    Gfx_View target = Gfx_TargetView();
-    int w = std::clamp(std::max(x1, x2), 0, target.w) - std::clamp(std::min(x1, x2), 0, target.w);
-    int h = std::clamp(std::max(y1, y2), 0, target.h) - std::clamp(std::min(y1, y2), 0, target.h);
-    if (w <= 0 || h <= 0) return -1;
-    Surface shot(w, h);
     std::vector<uint8_t> bytes;
-    if (!Gfx_CopyFromTarget(x1, y1, x2, y2, Gfx_ViewOfSurface(shot, false)) ||
-        !Gfx_EncodeJpeg(shot, quality, sampling == 1, bytes) || !Gfx_WriteFile(path, bytes))
-        return -1;
-    return 0;
+    return ShootJpeg(x1, y1, x2, y2, quality, sampling, bytes) && Gfx_WriteFile(path, bytes) ? 0 : -1;
 }
