@@ -44,10 +44,12 @@ vorn_player_run(HeadlessRunDumpsChosenFrames 0
 vorn_player_run(MalformedSwitchRefusesToStart 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=many STDERR "VORN_FRAMES")
 vorn_player_run(MissingInputScriptRefusesToStart 2
+  ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_INPUT=%WORK%/absent.txt STDERR "absent.txt")
 vorn_player_run(MissingGameFolderIsAnError 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 ARGS -f %WORK%/NoSuchGame STDERR "NoSuchGame")
 vorn_player_run(UnwritableDumpFolderRefusesToStart 2
+  ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_DUMP=/proc/vorn-no-such-place VORN_DUMP_FRAMES=1 STDERR "VORN_DUMP")
 
 # Relative paths in the switches are the user's, from the folder the player was
@@ -64,4 +66,5 @@ vorn_player_run(NoDisplayStopsWithTheHeadlessHint 2
       VORN_WRITE_DIR=%WORK%
   STDERR "VORN_HEADLESS=1")
 set_tests_properties(Player.RelativeSwitchPathsFollowTheCurrentFolder Player.NoDisplayStopsWithTheHeadlessHint
+                     Player.MissingInputScriptRefusesToStart Player.UnwritableDumpFolderRefusesToStart
                      PROPERTIES FIXTURES_REQUIRED vorn-default-game)
