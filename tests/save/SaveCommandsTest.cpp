@@ -22,8 +22,8 @@ EventCommand Cmd(int32_t code, std::vector<int32_t> args) {
 }
 
 // The save commands run on the main interpreter of the running screen state,
-// as in the game; the frame's end (the flush, a requested load) is made by
-// EndFrame as the scene makes it.
+// as in the game; the frame's end (the flush) is made by EndFrame as the scene
+// makes it.
 class SaveCommandsTest : public SaveTest {
 protected:
     void SetUp() override {
@@ -36,6 +36,7 @@ protected:
     void TearDown() override {
         g_AbortEvents = 0;
         g_System.errorText.clear();
+        Save_ReleaseRetiredInterpreter();
         SaveTest::TearDown();
     }
     void Run(std::vector<EventCommand> cmds, Game_Interpreter& in = g_Screen.interpreter) {
@@ -43,41 +44,52 @@ protected:
         in.StartOwnRun(std::move(cmds), -1, -1);
         in.RunFrame();
     }
-    void EndFrame() {
-        Save_ApplyRequestedLoad();
-        Save_FlushPending();
-    }
+    void EndFrame() { Save_FlushPending(); }
 };
 
 // A save then a load by command: the running game is replaced by what was
-// saved, every interpreter stops for the frame and the main one is idle.
+// saved when the command runs, every interpreter stops for the frame and the
+// main one is idle; nothing after the load runs in the game that was left.
 TEST_F(SaveCommandsTest, SaveThenLoadRestoresTheVariablesAndIdlesTheInterpreters) {
     g_Variables.intSets[0][2] = 42;
     Run({Cmd(220, {0, 3})});
     ASSERT_TRUE(Exists(SlotPath(3))) << g_System.errorText;
 
     g_Variables.intSets[0][2] = -5;
-    // The load stops its run where it stands; the command after it is not
-    // reached in this frame.
     Run({Cmd(220, {1, 3}), Cmd(220, {0, 4})});
-    EXPECT_FALSE(Exists(SlotPath(4)));
-    EXPECT_EQ(g_Variables.intSets[0][2], -5) << "applied before the interpreters returned";
-    EndFrame();
     EXPECT_EQ(g_Variables.intSets[0][2], 42);
     EXPECT_EQ(g_AbortEvents, 1);
     EXPECT_TRUE(g_Screen.interpreter.IsIdle());
     EXPECT_EQ(g_Screen.lastSaveSlot, 3);
+    EndFrame();
     EXPECT_FALSE(Exists(SlotPath(4)));
 }
 
-// A failed load leaves the game as it is, and its run goes on after the load.
+// A load made by a common event that the main run called: the called run and
+// its caller outlive the load until they have returned.
+TEST_F(SaveCommandsTest, ALoadFromACalledRunKeepsTheCallerAlive) {
+    g_Variables.intSets[0][2] = 42;
+    Run({Cmd(220, {0, 3})});
+    g_Variables.intSets[0][2] = -5;
+    Game_Interpreter& main = g_Screen.interpreter;
+    main.StartOwnRun({Cmd(220, {0, 4}), Cmd(-1, {})}, -1, -1);
+    main.children.emplace_back();
+    main.children.back().StartOwnRun({Cmd(220, {1, 3}), Cmd(220, {0, 5}), Cmd(-1, {})}, -1, -1);
+    main.RunFrame();
+    EXPECT_EQ(g_Variables.intSets[0][2], 42);
+    EXPECT_EQ(g_AbortEvents, 1);
+    EXPECT_TRUE(g_Screen.interpreter.IsIdle());
+    EXPECT_TRUE(g_Screen.interpreter.children.empty());
+    EXPECT_FALSE(Exists(SlotPath(4)));
+    EXPECT_FALSE(Exists(SlotPath(5)));
+}
+
+// A failed load leaves the game as it is, and its run goes on at once, in the
+// same frame.
 TEST_F(SaveCommandsTest, AFailedLoadLetsTheRunGoOn) {
     Run({Cmd(220, {1, 9}), Cmd(220, {0, 4})});
-    EndFrame();
     EXPECT_EQ(g_AbortEvents, 0);
     EXPECT_TRUE(RunningGameUntouched());
-    g_Screen.interpreter.RunFrame();  // the frame that passes the load
-    g_Screen.interpreter.RunFrame();
     EXPECT_TRUE(Exists(SlotPath(4)));
 }
 
