@@ -1,6 +1,5 @@
 #include "save/SaveSnapshot.h"
 
-#include <memory>
 #include <utility>
 
 #include "save/SaveDatabase.h"
@@ -35,9 +34,14 @@ void KeepMusicForResume(Game_Screen& screen) {
 
 }  // namespace
 
-std::unique_ptr<Game_Interpreter> g_RetiredInterpreter;
+// Not destroyed at exit: it may name windows and transfers of the shell,
+// whose globals may be gone by then.
+Game_Interpreter* g_RetiredInterpreter = nullptr;
 
-void Save_ReleaseRetiredInterpreter() { g_RetiredInterpreter.reset(); }
+void Save_ReleaseRetiredInterpreter() {
+    delete g_RetiredInterpreter;
+    g_RetiredInterpreter = nullptr;
+}
 
 Game_SaveSnapshot::Game_SaveSnapshot() {
     pictures.Clear(false);
@@ -69,7 +73,8 @@ void Game_SaveSnapshot::ReadBody(bool apply) {
     // be the one running this load: it is set aside whole (its children and
     // lists stay where they are) until the frame's run has returned, and the
     // loaded game starts with an idle one.
-    g_RetiredInterpreter = std::make_unique<Game_Interpreter>(std::move(g_Screen.interpreter));
+    Save_ReleaseRetiredInterpreter();
+    g_RetiredInterpreter = new Game_Interpreter(std::move(g_Screen.interpreter));
     g_Screen = Game_Screen();
     g_Variables = Game_Variables();
     g_Variables.screen = &g_Screen;

@@ -1,6 +1,4 @@
 #pragma once
-#include <memory>
-
 #include "gamedata/Database.h"
 #include "interpreter/GameVariables.h"
 #include "map/GameMap.h"
@@ -41,5 +39,5 @@ public:
 
 // The main interpreter of the game a load replaced, kept until the run that
 // made the load has returned; the scene lets it go in the first frame after.
-extern std::unique_ptr<Game_Interpreter> g_RetiredInterpreter;
+extern Game_Interpreter* g_RetiredInterpreter;
 void Save_ReleaseRetiredInterpreter();
