@@ -5,125 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "catalog/MessageCatalog.h"
 #include "gamedata/Database.h"
 #include "picture/GameScreen.h"
 #include "platform/graphics/KitGraph.h"
 #include "save/SaveStream.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
-#include "support/SaveImage.h"
+#include "support/HandSection.h"
 
 namespace {
 
-#define FIELD(member) [](Game_Screen& x) -> auto& { return x.member; }
-
-// Builds the section of one version by hand, in the layout table's order,
-// giving every field a value of its own; the same values go into `want`, and
-// each field leaves a check of what a reader must make of it.
-class HandScreen {
-public:
-    HandScreen(int version, Game_Screen& want) : version_(version), want_(want) {}
-
-    SaveBytes image;
-    // Checks of a screen state read from the image against a fresh one.
-    std::vector<std::function<void(Game_Screen& read, Game_Screen& fresh)>> checks;
-
-    template <class F>
-    void I32(int from, F field) {
-        const int32_t v = 1000 + ++n_;
-        field(want_) = v;
-        if (version_ >= from) image.I32(v);
-        Check(from, field);
-    }
-    template <class F>
-    void I16(int from, F field) {
-        const int16_t v = static_cast<int16_t>(300 + ++n_);
-        field(want_) = v;
-        if (version_ >= from) image.I16(v);
-        Check(from, field);
-    }
-    template <class F>
-    void U8(int from, F field) {
-        const uint8_t v = static_cast<uint8_t>(++n_ % 100 + 1);
-        field(want_) = v;
-        if (version_ >= from) image.U8(v);
-        Check(from, field);
-    }
-    // A text with an int16 (short) or int32 (long) length counting its zero.
-    template <class F>
-    void Text(int from, F field, bool longLength) {
-        const std::string v = "text" + std::to_string(++n_);
-        field(want_) = v;
-        if (version_ >= from) PutText(v, longLength);
-        Check(from, field);
-    }
-    // A list of two long texts read over a list of `size` entries.
-    template <class F>
-    void TextList(int from, F field) {
-        const std::string a = "list" + std::to_string(++n_), b = "list" + std::to_string(++n_);
-        field(want_) = {a, b};
-        if (version_ >= from) {
-            image.I32(2);
-            PutText(a, true);
-            PutText(b, true);
-        }
-        checks.push_back([this, from, field, a, b](Game_Screen& read, Game_Screen& fresh) {
-            auto want = field(fresh);
-            if (version_ >= from) {
-                if (want.size() < 2) want.resize(2);
-                want[0] = a;
-                want[1] = b;
-            }
-            EXPECT_EQ(field(read), want) << "text list from " << from;
-        });
-    }
-    // A list of three ints.
-    template <class F>
-    void IntList(int from, F field) {
-        const int32_t a = 1000 + ++n_, b = 1000 + ++n_, c = 1000 + ++n_;
-        field(want_) = {a, b, c};
-        if (version_ >= from) {
-            image.I32(3);
-            image.I32(a);
-            image.I32(b);
-            image.I32(c);
-        }
-        checks.push_back([this, from, field, a, b, c](Game_Screen& read, Game_Screen& fresh) {
-            auto want = field(fresh);
-            if (version_ >= from) {
-                if (want.size() < 3) want.resize(3);
-                want[0] = a;
-                want[1] = b;
-                want[2] = c;
-            }
-            EXPECT_EQ(field(read), want) << "int list from " << from;
-        });
-    }
-
-private:
-    void PutText(const std::string& v, bool longLength) {
-        if (longLength) image.I32(static_cast<int64_t>(v.size() + 1));
-        else image.I16(static_cast<int>(v.size() + 1));
-        for (char c : v) image.U8(static_cast<uint8_t>(c));
-        image.U8(0);
-    }
-    template <class F>
-    void Check(int from, F field) {
-        const int n = n_;
-        checks.push_back([this, from, field, n](Game_Screen& read, Game_Screen& fresh) {
-            EXPECT_EQ(field(read), version_ >= from ? field(want_) : field(fresh)) << "field " << n << " from " << from;
-        });
-    }
-
-    int version_;
-    Game_Screen& want_;
-    int n_ = 0;
-};
+#define FIELD(member) HAND_FIELD(member)
+using HandScreen = HandSection<Game_Screen>;
 
 // The layout table of the screen section, field by field.
 void Layout(HandScreen& h, int version) {

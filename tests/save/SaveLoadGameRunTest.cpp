@@ -12,6 +12,7 @@
 
 #include "data/Descramble.h"
 #include "gamedata/CommonEventData.h"
+#include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
 #include "gamedata/GameData.h"
 #include "save/SaveManager.h"
@@ -102,11 +103,18 @@ bool WriteSystemDatabase(const std::string& game) {
             db.DB_WriteInt(list + 1, row, 3, 0);
         }
     db.DB_WriteString(3, 0, 0, "");
-    for (int t = 4; t < 7; ++t) Writer_AddType(db, "Type" + std::to_string(t), "N", 1);
+    Writer_AddType(db, "String Variables", "N", 4);
+    for (int t = 5; t < 7; ++t) Writer_AddType(db, "Type" + std::to_string(t), "N", 1);
     Writer_AddType(db, "Start", "NNN", 1);
     db.DB_WriteInt(7, 0, 0, 0);
     db.DB_WriteInt(7, 0, 1, 3);
     db.DB_WriteInt(7, 0, 2, 4);
+    for (int t = 8; t < 14; ++t) {
+        Writer_AddType(db, "Type" + std::to_string(t), "S", 1);
+        db.DB_WriteString(t, 0, 0, "");  // no images
+    }
+    Writer_AddType(db, "Variables", "N", 10);
+    for (int t = 15; t < 24; ++t) Writer_AddType(db, "Spare" + std::to_string(t), "N", 1);
     return Writer_WriteDatabase(game + "BasicData/", "SysDataBase", db);
 }
 
@@ -275,6 +283,7 @@ protected:
                                "VORN_SEED=3 VORN_AUDIO_OUT='" + wav + "'");
     }
     static void TearDownTestSuite() {
+        if (getenv("I46_KEEP")) std::system(("cp -r " + dir_->Path() + " /tmp/i46-keep").c_str());
         delete dir_;
         dir_ = nullptr;
     }
@@ -296,6 +305,8 @@ TEST_F(SaveLoadGameRun, TheLoadedGameSavesWhatWasSaved) {
     // Read both with the player's own section readers into the slot cache.
     Shell_LinkServices();
     g_BaseDir = dir_->Path() + "/";
+    g_DataRoot = dir_->Path() + "/game/";
+    g_DataDirName = g_DataRoot;
     g_GameData.SetDefaults();
     g_GameData.Text(TXT_TITLE) = "Fixture Game";
     g_SaveManager = Game_SaveManager();
