@@ -283,7 +283,6 @@ protected:
                                "VORN_SEED=3 VORN_AUDIO_OUT='" + wav + "'");
     }
     static void TearDownTestSuite() {
-        if (getenv("I46_KEEP")) std::system(("cp -r " + dir_->Path() + " /tmp/i46-keep").c_str());
         delete dir_;
         dir_ = nullptr;
     }
