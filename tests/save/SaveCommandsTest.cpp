@@ -189,9 +189,10 @@ TEST_F(SaveCommandsTest, TheFlushWritesOnlyThePendingSlots) {
     ASSERT_TRUE(g_SaveManager.SaveSlot(2, SAVE_DEFAULT_PREFIX));
     g_SaveManager.Clear();
     EXPECT_EQ(g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX), 42);  // read only
-    g_SaveManager.WriteSlotInt(2, kVar3, 9, SAVE_DEFAULT_PREFIX);               // then saved whole
+    g_SaveManager.WriteSlotInt(2, kVar2, 9, SAVE_DEFAULT_PREFIX);               // then saved whole
     ASSERT_TRUE(g_SaveManager.SaveSlot(2, SAVE_DEFAULT_PREFIX));
-    g_SaveManager.WriteSlotInt(3, kVar3, 8, SAVE_DEFAULT_PREFIX);               // pending
+    g_SaveManager.WriteSlotString(3, kStr1, "eight", SAVE_DEFAULT_PREFIX);       // pending
+    ASSERT_TRUE(g_System.errorText.empty()) << g_System.errorText;
     std::filesystem::remove(SlotPath(1));
     std::filesystem::remove(SlotPath(2));
     Save_FlushPending();
