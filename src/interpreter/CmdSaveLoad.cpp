@@ -82,7 +82,12 @@ bool SaveOrLoad(Game_Interpreter& in) {
         // nothing else runs in the game that is left. This interpreter lives
         // on until its run returns (the load sets it aside); a failed load
         // leaves the game as it was and the run goes on at once.
-        if (!g_SaveManager.LoadSlot(slot.number, true, false, slot.prefix)) return true;
+        if (!g_SaveManager.LoadSlot(slot.number, true, false, slot.prefix)) {
+            // A load that failed after the game was already made fresh leaves
+            // nothing to go on with: every run stops as after a load.
+            if (g_System.titleReentry) g_AbortEvents = 1;
+            return true;
+        }
         if (g_CmdServices.transitionsDrawn && g_CmdServices.transitionExecute) g_CmdServices.transitionExecute(false);
         g_AbortEvents = 1;
         g_Screen.interpreter.EndRun();
