@@ -9,12 +9,14 @@
 #include "catalog/MessageCatalog.h"
 #include "data/PathSafety.h"
 #include "data/TextUtil.h"
+#include "interpreter/CmdServices.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
 #include "save/SaveManager.h"
 #include "shell/ErrorReporter.h"
+#include "shell/GameSystem.h"
 
 namespace {
 
@@ -76,13 +78,22 @@ bool SaveOrLoad(Game_Interpreter& in) {
                        Interp_DescribeLocation(), "");
             return true;
         }
-        // The load replaces the screen state, this interpreter's home: it is
-        // made once the frame's interpreters have returned. This run stops
-        // here for the frame; should the load fail, it goes on from the next
-        // command.
-        Save_RequestLoad(slot.number, slot.prefix);
-        in.advanceLine = 0;
-        return false;
+        // The load, the transition and the stop of every run happen now, so
+        // nothing else runs in the game that is left. This interpreter lives
+        // on until its run returns (the load sets it aside); a failed load
+        // leaves the game as it was and the run goes on at once.
+        if (!g_SaveManager.LoadSlot(slot.number, true, false, slot.prefix)) {
+            // A load that failed after the game was already made fresh leaves
+            // nothing to go on with: every run stops as after a load.
+            if (g_System.titleReentry) g_AbortEvents = 1;
+            return true;
+        }
+        if (g_CmdServices.transitionsDrawn && g_CmdServices.transitionExecute) g_CmdServices.transitionExecute(false);
+        g_AbortEvents = 1;
+        g_Screen.interpreter.EndRun();
+        g_System.messageWaiter = nullptr;
+        g_System.choiceWaiter = nullptr;
+        return true;
     case kLoadRecording:
         if (g_SaveManager.LoadSlot(slot.number, false, true, slot.prefix)) g_AbortEvents = 1;
         return true;

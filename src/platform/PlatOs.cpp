@@ -157,7 +157,14 @@ uint64_t Plat_ProcessMemoryBytes() {
     return resident * static_cast<uint64_t>(page > 0 ? page : 4096);
 }
 
+namespace {
+int64_t g_FreeDiskStandIn = -1;
+}
+
+void Plat_SetFreeDiskBytes(int64_t bytes) { g_FreeDiskStandIn = bytes; }
+
 int64_t Plat_FreeDiskBytes(const std::string& path) {
+    if (g_FreeDiskStandIn >= 0) return g_FreeDiskStandIn;
     struct statvfs s {};
     if (statvfs(path.empty() ? "." : path.c_str(), &s) != 0) return -1;
     const unsigned __int128 bytes = static_cast<unsigned __int128>(s.f_bavail) * s.f_frsize;

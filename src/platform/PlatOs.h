@@ -63,6 +63,8 @@ uint64_t Plat_AvailableMemoryBytes();
 uint64_t Plat_ProcessMemoryBytes();
 // Bytes the caller may still write on the file system holding `path` (-1 when unknown).
 int64_t Plat_FreeDiskBytes(const std::string& path);
+// A test stand-in: every disk reports that many free bytes; -1 turns it off.
+void Plat_SetFreeDiskBytes(int64_t bytes);
 
 // Copies a plain file over `to` without following a symbolic link at either
 // end: a link there makes the copy fail instead of writing where it points.

@@ -12,7 +12,6 @@
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "gamedata/GameData.h"
-#include "interpreter/CmdServices.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
 #include "platform/Format.h"
@@ -242,6 +241,8 @@ LoadVerdict JudgeImage(Game_SaveManager& manager, std::vector<uint8_t> image, Ga
     if (Save_ReadByte() != SAVE_BODY_MARKER) return LOAD_BAD_MARKER;
     if (!manager.CheckTitle()) return g_SaveOverrun ? LOAD_SHORT : LOAD_REFUSED;
     *bodyStart = g_SavePos;
+    // Reports made from here on (in any mode) name no script position.
+    g_CurrentInterpreter = nullptr;
     snapshot.ReadBody(false);
     if (g_SaveOverrun || Save_BytesLeft() > kMaxSlackBytes) return LOAD_BAD_SECTIONS;
     const uint8_t endMarker = Save_ReadByte();
@@ -440,27 +441,6 @@ void Game_SaveManager::WriteSlotString(int slot, int32_t code, const std::string
     pending[path] = 1;
     missing[path] = false;
     cached[path] = true;
-}
-
-void Save_RequestLoad(int slot, const std::string& prefix) {
-    g_SaveManager.loadRequest = {true, slot, prefix};
-}
-
-bool Save_ApplyRequestedLoad() {
-    if (!g_SaveManager.loadRequest.due) return false;
-    const Game_SaveManager::LoadRequest request = std::move(g_SaveManager.loadRequest);
-    g_SaveManager.loadRequest = {};
-    if (!g_SaveManager.LoadSlot(request.slot, true, false, request.prefix)) return false;
-    if (g_CmdServices.transitionsDrawn && g_CmdServices.transitionExecute) g_CmdServices.transitionExecute(false);
-    g_AbortEvents = 1;
-    // The loaded screen state brought a main interpreter of its own; nothing
-    // of the run that asked for the load goes on, and the windows wait for no
-    // interpreter of the game that was left.
-    g_Screen.interpreter.EndRun();
-    g_Screen.interpreter.Clear();
-    g_System.messageWaiter = nullptr;
-    g_System.choiceWaiter = nullptr;
-    return true;
 }
 
 void Save_FlushPending() {

@@ -16,16 +16,6 @@ public:
     std::map<std::string, int> pending;
     std::string currentFile;
 
-    // A load into the running game asked for by a script. It waits until the
-    // frame's interpreters have returned, since it replaces the screen state
-    // and with it the main interpreter that may be running the command.
-    struct LoadRequest {
-        bool due = false;
-        int slot = 0;
-        std::string prefix;
-    };
-    LoadRequest loadRequest;
-
     // Saves the running game into the slot (prefix: "Save/SaveData" unless a
     // script names another). True when the file was written, or while a
     // recording plays back (nothing is done then).
@@ -89,14 +79,6 @@ std::string Save_BaseFolder();
 // Moves path aside to path + ending ("x" appended while that name exists).
 // Returns the new name, or an empty text when the file could not be moved.
 std::string Save_RenameAside(const std::string& path, const std::string& ending);
-
-// Asks for a load of the slot into the running game, made by
-// Save_ApplyRequestedLoad once the frame's interpreters have returned.
-void Save_RequestLoad(int slot, const std::string& prefix);
-// Makes a requested load: on success the prepared transition starts, every
-// interpreter stops for this frame and the main one is left idle. True when a
-// game was loaded.
-bool Save_ApplyRequestedLoad();
 
 // Writes every slot marked for writing and clears the marks, whatever the
 // writes return; a write that fails is reported (once per flush, without

@@ -40,12 +40,14 @@ extern SaveSections g_SaveSections;
 // operations need of the rest of the program. Empty entries do nothing (and
 // the report goes to Err_Report).
 struct SaveGameHooks {
-    // Before the sections are read into the running game: sound stopped,
-    // images and fonts rebuilt, the databases (and in test play the common
-    // events) read again, title re-entry set.
+    // Before the running game is made fresh: sound stopped, images and fonts
+    // rebuilt, title re-entry set.
+    void (*stopRunningGame)() = nullptr;
+    // Once it is fresh, before the sections are read into it: the databases
+    // (and in test play the common events) read again, the frame skip taken.
     void (*resetRunningGame)() = nullptr;
-    // After them: the hero's graphic, the event refresh, the transition image,
-    // the font slots and the information display taken from the screen state.
+    // After them: the event refresh, the transition image, the font slots,
+    // the information display and the reload of layers the save left out.
     void (*afterApply)() = nullptr;
     // The orderly end after a save without a variable database was loaded.
     void (*shutdown)() = nullptr;

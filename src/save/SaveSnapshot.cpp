@@ -1,5 +1,7 @@
 #include "save/SaveSnapshot.h"
 
+#include <utility>
+
 #include "save/SaveDatabase.h"
 #include "save/SaveSections.h"
 #include "save/SaveStream.h"
@@ -12,7 +14,34 @@ void Section(bool ok) {
     if (!ok) g_SaveOverrun = 1;
 }
 
+// The music a save names starts again in the first frame after the load, with
+// its fade; until then nothing plays, so that frame's start is not taken for
+// music already playing.
+void KeepMusicForResume(Game_Screen& screen) {
+    screen.savedBgmEntry = screen.bgmNumber;
+    screen.savedBgmFile = screen.bgmFile;
+    screen.savedBgmSettings[0] = screen.bgmVolume;
+    screen.savedBgmSettings[1] = screen.bgmPitch;
+    screen.savedBgmSettings[2] = screen.bgmLoop;
+    screen.savedBgsEntry = screen.bgsNumber;
+    screen.savedBgsFile = screen.bgsFile;
+    screen.savedBgsSettings[0] = screen.bgsVolume;
+    screen.savedBgsSettings[1] = screen.bgsPitch;
+    screen.savedBgsSettings[2] = screen.bgsLoop;
+    screen.bgmNumber = -1;
+    screen.bgsNumber = -1;
+}
+
 }  // namespace
+
+// Not destroyed at exit: it may name windows and transfers of the shell,
+// whose globals may be gone by then.
+Game_Interpreter* g_RetiredInterpreter = nullptr;
+
+void Save_ReleaseRetiredInterpreter() {
+    delete g_RetiredInterpreter;
+    g_RetiredInterpreter = nullptr;
+}
 
 Game_SaveSnapshot::Game_SaveSnapshot() {
     pictures.Clear(false);
@@ -36,8 +65,16 @@ void Game_SaveSnapshot::ReadBody(bool apply) {
         return;
     }
 
-    // The running game, made fresh first.
+    // The running game, made fresh first. The music stops while the screen
+    // state still names what plays.
+    if (g_SaveGameHooks.stopRunningGame) g_SaveGameHooks.stopRunningGame();
     g_Map.Reset();
+    // The main interpreter is no part of a save, and the one running now may
+    // be the one running this load: it is set aside whole (its children and
+    // lists stay where they are) until the frame's run has returned, and the
+    // loaded game starts with an idle one.
+    Save_ReleaseRetiredInterpreter();
+    g_RetiredInterpreter = new Game_Interpreter(std::move(g_Screen.interpreter));
     g_Screen = Game_Screen();
     g_Variables = Game_Variables();
     g_Variables.screen = &g_Screen;
@@ -53,7 +90,10 @@ void Game_SaveSnapshot::ReadBody(bool apply) {
     if (g_SaveGameHooks.resetRunningGame) g_SaveGameHooks.resetRunningGame();
 
     if (s.readMap) Section(s.readMap(g_Map, true));
-    if (!g_SaveOverrun && s.readScreen) Section(s.readScreen(g_Screen));
+    if (!g_SaveOverrun && s.readScreen) {
+        Section(s.readScreen(g_Screen));
+        KeepMusicForResume(g_Screen);
+    }
     if (!g_SaveOverrun) Section(g_Variables.ReadSave(true, g_SaveVersion, utf8));
     g_Variables.screen = &g_Screen;
     if (!g_SaveOverrun && s.readPlayer) Section(s.readPlayer(g_Player));

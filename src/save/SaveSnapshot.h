@@ -36,3 +36,8 @@ public:
     // False when the pictures do not fit the int16 count.
     bool WriteBody() const;
 };
+
+// The main interpreter of the game a load replaced, kept until the run that
+// made the load has returned; the scene lets it go in the first frame after.
+extern Game_Interpreter* g_RetiredInterpreter;
+void Save_ReleaseRetiredInterpreter();

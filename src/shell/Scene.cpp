@@ -8,6 +8,7 @@
 #include "gamedata/GameData.h"
 #include "interpreter/GameInterpreter.h"
 #include "shell/DebugWindow.h"
+#include "map/GameEvent.h"
 #include "map/GameMap.h"
 #include "map/MapParallel.h"
 #include "net/HttpTransfer.h"
@@ -258,12 +259,22 @@ void Game_Scene::UpdateFrame() {
         messageWindow.LoadCursorImage();
         g_System.titleReentry = 0;
         g_AbortEvents = 0;
+        // The run that loaded a game has returned by now.
+        Save_ReleaseRetiredInterpreter();
         Scene_ResumeSavedMusic();
         if (g_CommonEvents.empty()) CommonEvent_ResizeList(1);
         CommonEvent_LoadFile("BasicData/CommonEvent.dat");
         Interp_PrelinkCommonEvents();
+        if (g_System.reloadLayers) {
+            g_System.reloadLayers = 0;
+            g_Map.ReloadLayers(g_Map.mapId);
+        }
         g_Screen.interpreter.Reset();
+        // The events choose their pages under the loaded variables but keep
+        // the graphics and movement settings the save restored.
+        g_AfterLoadUpdate = 1;
         g_Map.Update();
+        g_AfterLoadUpdate = 0;
     }
     g_Screen.frameCount = (g_Screen.frameCount + 1) % 10000000;
     if (g_System.tilesChanged) {
@@ -284,7 +295,6 @@ void Game_Scene::UpdateFrame() {
         Trace("main interpreter");
         g_Screen.interpreter.RunFrame();
         RunParallelCommonEvents();
-        Save_ApplyRequestedLoad();
         if (StopAfterInterpreters()) return;
         Trace("hero input");
         g_Player.Update(1, 0);
@@ -295,7 +305,6 @@ void Game_Scene::UpdateFrame() {
         Trace("main interpreter");
         g_Screen.interpreter.RunFrame();
         RunParallelCommonEvents();
-        Save_ApplyRequestedLoad();
         if (StopAfterInterpreters()) return;
         Trace("hero");
         g_Player.Update(1, 1);

@@ -127,11 +127,10 @@ void LinkSoundCommands() {
     c.soundReleaseUnused = [](bool all) { g_SoundManager.ReleaseUnused(all); };
 }
 
-// Before a save replaces the running game (the save layer has already made
-// the map, screen, variables, hero, pictures and variable database fresh):
-// the music stops, every image and font is let go and rebuilt, the next frame
-// does the work of a first frame, and the databases are read again.
-void ResetRunningGameForLoad() {
+// Before a save replaces the running game: the music stops while the screen
+// state still names it, every image and font is let go and rebuilt, and the
+// next frame does the work of a first frame.
+void StopRunningGameForLoad() {
     g_SoundManager.Play(0, -1, 0, 0, -1);
     g_SoundManager.Play(1, -1, 0, 0, -1);
     Graphic_ClearCache();
@@ -141,6 +140,11 @@ void ResetRunningGameForLoad() {
     Game_FontCache::Setup();
     Game_FontCache::Flush();
     Text_LoadIcons();
+}
+
+// Once the save layer has made the map, screen, variables, hero, pictures and
+// variable database fresh: the databases are read again before the sections.
+void ResetRunningGameForLoad() {
     if (g_TestPlay) {
         // The common events may have been edited since the game started.
         if (g_CommonEvents.empty()) CommonEvent_ResizeList(1);
@@ -166,6 +170,9 @@ void AfterLoadApplied() {
     for (size_t i = 0; i < g_Screen.fontSlotNames.size(); ++i)
         Font_SetSlotName(static_cast<int>(i), g_Screen.fontSlotNames[i]);
     if (!g_TestPlay) g_System.statusMode = -10;
+    // A save made without the map's layers: the first frame after the load
+    // reads them from the map file.
+    g_System.reloadLayers = g_SaveHadNoLayers;
 }
 
 // The save body's sections, each moved by the record that owns it. The
@@ -185,6 +192,7 @@ void LinkSaveSections() {
     };
     s.readPictures = [](Game_PictureList& list, bool apply) { return list.ReadSave(apply); };
     g_SaveGameHooks.shutdown = [] { Shell_Shutdown(0); };
+    g_SaveGameHooks.stopRunningGame = StopRunningGameForLoad;
     g_SaveGameHooks.resetRunningGame = ResetRunningGameForLoad;
     g_SaveGameHooks.afterApply = AfterLoadApplied;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "gamedata/EventCommand.h"
 #include "interpreter/GameInterpreter.h"
 #include "platform/PlatFileWrite.h"
+#include "platform/PlatOs.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ EventCommand Cmd(int32_t code, std::vector<int32_t> args) {
 }
 
 // The save commands run on the main interpreter of the running screen state,
-// as in the game; the frame's end (the flush, a requested load) is made by
-// EndFrame as the scene makes it.
+// as in the game; the frame's end (the flush) is made by EndFrame as the scene
+// makes it.
 class SaveCommandsTest : public SaveTest {
 protected:
     void SetUp() override {
@@ -36,6 +38,7 @@ protected:
     void TearDown() override {
         g_AbortEvents = 0;
         g_System.errorText.clear();
+        Save_ReleaseRetiredInterpreter();
         SaveTest::TearDown();
     }
     void Run(std::vector<EventCommand> cmds, Game_Interpreter& in = g_Screen.interpreter) {
@@ -43,41 +46,52 @@ protected:
         in.StartOwnRun(std::move(cmds), -1, -1);
         in.RunFrame();
     }
-    void EndFrame() {
-        Save_ApplyRequestedLoad();
-        Save_FlushPending();
-    }
+    void EndFrame() { Save_FlushPending(); }
 };
 
 // A save then a load by command: the running game is replaced by what was
-// saved, every interpreter stops for the frame and the main one is idle.
+// saved when the command runs, every interpreter stops for the frame and the
+// main one is idle; nothing after the load runs in the game that was left.
 TEST_F(SaveCommandsTest, SaveThenLoadRestoresTheVariablesAndIdlesTheInterpreters) {
     g_Variables.intSets[0][2] = 42;
     Run({Cmd(220, {0, 3})});
     ASSERT_TRUE(Exists(SlotPath(3))) << g_System.errorText;
 
     g_Variables.intSets[0][2] = -5;
-    // The load stops its run where it stands; the command after it is not
-    // reached in this frame.
     Run({Cmd(220, {1, 3}), Cmd(220, {0, 4})});
-    EXPECT_FALSE(Exists(SlotPath(4)));
-    EXPECT_EQ(g_Variables.intSets[0][2], -5) << "applied before the interpreters returned";
-    EndFrame();
     EXPECT_EQ(g_Variables.intSets[0][2], 42);
     EXPECT_EQ(g_AbortEvents, 1);
     EXPECT_TRUE(g_Screen.interpreter.IsIdle());
     EXPECT_EQ(g_Screen.lastSaveSlot, 3);
+    EndFrame();
     EXPECT_FALSE(Exists(SlotPath(4)));
 }
 
-// A failed load leaves the game as it is, and its run goes on after the load.
+// A load made by a common event that the main run called: the called run and
+// its caller outlive the load until they have returned.
+TEST_F(SaveCommandsTest, ALoadFromACalledRunKeepsTheCallerAlive) {
+    g_Variables.intSets[0][2] = 42;
+    Run({Cmd(220, {0, 3})});
+    g_Variables.intSets[0][2] = -5;
+    Game_Interpreter& main = g_Screen.interpreter;
+    main.StartOwnRun({Cmd(220, {0, 4}), Cmd(-1, {})}, -1, -1);
+    main.children.emplace_back();
+    main.children.back().StartOwnRun({Cmd(220, {1, 3}), Cmd(220, {0, 5}), Cmd(-1, {})}, -1, -1);
+    main.RunFrame();
+    EXPECT_EQ(g_Variables.intSets[0][2], 42);
+    EXPECT_EQ(g_AbortEvents, 1);
+    EXPECT_TRUE(g_Screen.interpreter.IsIdle());
+    EXPECT_TRUE(g_Screen.interpreter.children.empty());
+    EXPECT_FALSE(Exists(SlotPath(4)));
+    EXPECT_FALSE(Exists(SlotPath(5)));
+}
+
+// A failed load leaves the game as it is, and its run goes on at once, in the
+// same frame.
 TEST_F(SaveCommandsTest, AFailedLoadLetsTheRunGoOn) {
     Run({Cmd(220, {1, 9}), Cmd(220, {0, 4})});
-    EndFrame();
     EXPECT_EQ(g_AbortEvents, 0);
     EXPECT_TRUE(RunningGameUntouched());
-    g_Screen.interpreter.RunFrame();  // the frame that passes the load
-    g_Screen.interpreter.RunFrame();
     EXPECT_TRUE(Exists(SlotPath(4)));
 }
 
@@ -132,28 +146,97 @@ TEST_F(SaveCommandsTest, WritingASlotWithoutAFileMakesIt) {
 }
 
 // The codes relative to the running script are refused, each reader and
-// writer by its own table; nothing touches a file.
+// writer by its own table, up to the edges of both ranges; a refused code
+// touches no file (a read of a slot without a file marks it missing).
 TEST_F(SaveCommandsTest, ScriptRelativeCodesAreRefused) {
     struct Case {
         int32_t code;
         bool intRefused, stringRefused;
-    } cases[] = {{1100003, true, false}, {1600005, true, true}, {1099999, false, false}, {1700000, false, false}};
+    } cases[] = {{1100000, true, false}, {1100003, true, false}, {1199999, true, false},
+                 {1600000, true, true},  {1600005, true, true},  {1699999, true, true},
+                 {1099999, false, false}, {1200000, false, false}, {1599999, false, false},
+                 {1700000, false, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
         g_SaveManager = Game_SaveManager();
         g_SaveManager.WriteSlotInt(7, c.code, 5, SAVE_DEFAULT_PREFIX);
-        EXPECT_EQ(g_SaveManager.pending.empty(), c.intRefused) << c.code;
+        EXPECT_EQ(g_SaveManager.pending.empty(), c.intRefused);
         g_SaveManager = Game_SaveManager();
         g_SaveManager.WriteSlotString(7, c.code, "x", SAVE_DEFAULT_PREFIX);
-        EXPECT_EQ(g_SaveManager.pending.empty(), c.stringRefused) << c.code;
+        EXPECT_EQ(g_SaveManager.pending.empty(), c.stringRefused);
+        g_SaveManager = Game_SaveManager();
+        EXPECT_EQ(g_SaveManager.ReadSlotInt(8, c.code, SAVE_DEFAULT_PREFIX), 0);
+        EXPECT_EQ(g_SaveManager.missing.empty(), c.intRefused);
+        g_SaveManager = Game_SaveManager();
+        EXPECT_EQ(g_SaveManager.ReadSlotString(8, c.code, SAVE_DEFAULT_PREFIX), "");
+        EXPECT_EQ(g_SaveManager.missing.empty(), c.stringRefused);
     }
     g_SaveManager = Game_SaveManager();
-    EXPECT_EQ(g_SaveManager.ReadSlotInt(7, 1100003, SAVE_DEFAULT_PREFIX), 0);
-    EXPECT_EQ(g_SaveManager.ReadSlotString(7, 1600005, SAVE_DEFAULT_PREFIX), "");
-    EXPECT_TRUE(g_SaveManager.missing.empty()) << "a refused code opened the file";
     EXPECT_EQ(g_SaveManager.ReadSlotInt(-1, kVar2, SAVE_DEFAULT_PREFIX), 0);
     EXPECT_NE(g_SaveManager.ReadSlotString(-1, kStr1, SAVE_DEFAULT_PREFIX), "");
     g_SaveManager.WriteSlotInt(-1, kVar2, 5, SAVE_DEFAULT_PREFIX);
+    g_SaveManager.WriteSlotString(-1, kStr1, "x", SAVE_DEFAULT_PREFIX);
     EXPECT_TRUE(g_SaveManager.pending.empty());
+    EXPECT_TRUE(g_SaveManager.missing.empty());
+}
+
+// Only slots marked pending reach their files at the flush: a slot that was
+// only read, or that was saved whole since its variable was written, is not
+// written again; the marks are gone afterwards.
+TEST_F(SaveCommandsTest, TheFlushWritesOnlyThePendingSlots) {
+    g_Variables.intSets[0][2] = 42;
+    ASSERT_TRUE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    ASSERT_TRUE(g_SaveManager.SaveSlot(2, SAVE_DEFAULT_PREFIX));
+    g_SaveManager.Clear();
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX), 42);  // read only
+    g_SaveManager.WriteSlotInt(2, kVar2, 9, SAVE_DEFAULT_PREFIX);               // then saved whole
+    ASSERT_TRUE(g_SaveManager.SaveSlot(2, SAVE_DEFAULT_PREFIX));
+    g_SaveManager.WriteSlotString(3, kStr1, "eight", SAVE_DEFAULT_PREFIX);       // pending
+    ASSERT_TRUE(g_System.errorText.empty()) << g_System.errorText;
+    std::filesystem::remove(SlotPath(1));
+    std::filesystem::remove(SlotPath(2));
+    Save_FlushPending();
+    EXPECT_FALSE(Exists(SlotPath(1)));
+    EXPECT_FALSE(Exists(SlotPath(2)));
+    EXPECT_FALSE(ReadFile(SlotPath(3)).empty());
+    EXPECT_TRUE(g_SaveManager.pending.empty());
+    // A second flush has nothing to write.
+    std::filesystem::remove(SlotPath(3));
+    Save_FlushPending();
+    EXPECT_FALSE(Exists(SlotPath(3)));
+}
+
+// A save needs the room of its image but for 200 bytes: with one byte less
+// free it is refused with the report and nothing is written.
+TEST_F(SaveCommandsTest, TheFreeSpaceMarginIs200Bytes) {
+    ASSERT_TRUE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    const int64_t length = static_cast<int64_t>(ReadFile(SlotPath(1)).size());
+    ASSERT_GT(length, 200);
+    std::filesystem::remove(SlotPath(1));
+    reports.clear();
+    Plat_SetFreeDiskBytes(length - 201);
+    EXPECT_FALSE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    EXPECT_FALSE(Exists(SlotPath(1)));
+    EXPECT_EQ(reports.size(), 1u);
+    Plat_SetFreeDiskBytes(length - 200);
+    EXPECT_TRUE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    Plat_SetFreeDiskBytes(-1);
+    EXPECT_EQ(static_cast<int64_t>(ReadFile(SlotPath(1)).size()), length);
+}
+
+// Reading a slot's file clears the published script position in every mode,
+// so later reports of the same command name no script; a slot already cached
+// is answered without reading and leaves it alone.
+TEST_F(SaveCommandsTest, ReadingASlotFileClearsTheScriptPosition) {
+    ASSERT_TRUE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    g_SaveManager.Clear();
+    g_CurrentInterpreter = &g_Screen.interpreter;
+    g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX);
+    EXPECT_EQ(g_CurrentInterpreter, nullptr);
+    g_CurrentInterpreter = &g_Screen.interpreter;
+    g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX);
+    EXPECT_EQ(g_CurrentInterpreter, &g_Screen.interpreter);
+    g_CurrentInterpreter = nullptr;
 }
 
 // Slot names from scripts never leave the save folder and fit a file name:

@@ -119,6 +119,11 @@ TEST_F(SaveTest, AStateRoundTripsThroughTheCacheAndTheRunningGame) {
     g_VariableDB.tables[0].rows[1].ints[0] = 0;
     g_Pictures.count = 0;
     ASSERT_TRUE(g_SaveManager.LoadSlot(4, true, false, SAVE_DEFAULT_PREFIX));
+    // The saved music waits for the first frame after the load, which starts
+    // it again; nothing plays meanwhile.
+    EXPECT_EQ(g_Screen.savedBgmEntry, 3);
+    EXPECT_EQ(g_Screen.bgmNumber, -1);
+    g_Screen.bgmNumber = g_Screen.savedBgmEntry;
     EXPECT_TRUE(RunningGameUntouched());
     EXPECT_EQ(g_Variables.screen, &g_Screen);
     EXPECT_EQ(g_Screen.lastSaveSlot, 4);

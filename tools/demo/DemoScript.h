@@ -58,7 +58,7 @@ public:
     // screen as it was into the new one.
     Script& Transfer(int32_t map, int32_t x, int32_t y, int transition = 0);
     // Save (220) the running game into slot n of "Save/SaveData", or load it
-    // (the loaded game takes over at the end of the frame; without a save the
+    // (the loaded game takes over at once; without a save the
     // script goes on).
     Script& SaveGame(int32_t slot);
     Script& LoadGame(int32_t slot);

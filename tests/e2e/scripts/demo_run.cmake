@@ -244,12 +244,31 @@ elseif(CASE STREQUAL "save-continue")
   if(NOT said_again MATCHES "^clipboard ~ Vorn Village ~")
     message(FATAL_ERROR "the continued hero does not stand at the sign:\n${said_again}\n\n${again}")
   endif()
-  # The village before the save (frame 130, at the sign) and once continued
-  # (frame 90) are dumped to be looked at side by side; their hashes are only
-  # logged, since the map's animation counters run on in between.
-  string(REGEX MATCH "\nframe 130 [0-9a-f]+" saved_frame "${transcript}")
-  string(REGEX MATCH "\nframe 90 [0-9a-f]+" continued_frame "${again}")
-  string(REGEX REPLACE "\nframe [0-9]+ " "" saved_frame "${saved_frame}")
-  string(REGEX REPLACE "\nframe [0-9]+ " "" continued_frame "${continued_frame}")
-  message(STATUS "saved ${saved_frame} continued ${continued_frame}")
+  # The village before the save (the hero at the sign, frames 110 to 139) and
+  # once continued (frames 30 to 99, before the sign is read again) must show
+  # the same picture. The map's tile animation is not saved and starts afresh
+  # with the load, so the same picture comes at another frame: within one
+  # turn of the animation some frame of each run must hash the same.
+  set(saved_hashes "")
+  foreach(f RANGE 110 139)
+    string(REGEX MATCH "\nframe ${f} [0-9a-f]+" line "${transcript}")
+    string(REGEX REPLACE "\nframe [0-9]+ " "" hash "${line}")
+    list(APPEND saved_hashes "${hash}")
+  endforeach()
+  set(matched "")
+  foreach(f RANGE 30 99)
+    string(REGEX MATCH "\nframe ${f} [0-9a-f]+" line "${again}")
+    string(REGEX REPLACE "\nframe [0-9]+ " "" hash "${line}")
+    if(hash)
+      list(FIND saved_hashes "${hash}" at)
+      if(NOT at EQUAL -1)
+        set(matched ${f})
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(NOT matched)
+    message(FATAL_ERROR "no continued frame (30 to 99) shows the village as saved (frames 110 to 139)")
+  endif()
+  message(STATUS "continued frame ${matched} shows the village as saved")
 endif()
