@@ -234,7 +234,7 @@ bool Game_PictureList::ReadSave(bool rebuild) {
     g_SaveOverrun = previous;
     // No writer stores a negative count, nor more records than the bytes
     // left can hold: refused before the list is sized by it.
-    if (n < 0 || int64_t{n} * kMinRecordBytes > Save_BytesLeft()) {
+    if (!Save_CountFits(n, kMinRecordBytes, static_cast<int64_t>(sizeof(Game_Picture)))) {
         g_SaveOverrun = 1;
         return false;
     }
