@@ -1,0 +1,532 @@
+#include "platform/SafeFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+std::atomic<int64_t> g_failAfter{-1};
+
+constexpr int kTempTries = 16;
+constexpr size_t kCopyChunk = 65536;
+
+// A folder descriptor that closes itself.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            fd_ = o.fd_;
+            o.fd_ = -1;
+        }
+        return *this;
+    }
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Trailing blanks and dots do not change which file a name means on the
+// system games are made on.
+std::string Stripped(const std::string& part) {
+    size_t n = part.size();
+    while (n > 0 && (part[n - 1] == ' ' || part[n - 1] == '.')) --n;
+    return part.substr(0, n);
+}
+
+char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+    const std::string x = Stripped(a), y = Stripped(b);
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (Fold(x[i]) != Fold(y[i])) return false;
+    return true;
+}
+
+// The parts of a name; false when the name could leave its base. A trailing
+// separator is allowed only where the name is a folder.
+bool SplitName(const std::string& name, bool folder, std::vector<std::string>& parts) {
+    parts.clear();
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find('\0') != std::string::npos) return false;
+    std::string part;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        const bool end = i == name.size();
+        if (end || name[i] == '/' || name[i] == '\\') {
+            if (part.empty()) {
+                if (end && !folder) return false;
+                continue;  // "a//b" is "a/b"
+            }
+            if (part == "." || part == ".." || Stripped(part).empty()) return false;
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += name[i];
+        }
+    }
+    return !parts.empty();
+}
+
+SafeFileError FromErrno(int err) {
+    switch (err) {
+    case ENOENT: return SAFE_NOT_FOUND;
+    case ELOOP: return SAFE_LINK;
+    case ENOTDIR:
+    case EISDIR:
+    case ENXIO: return SAFE_NOT_FILE;
+    case EEXIST: return SAFE_EXISTS;
+    default: return SAFE_IO;
+    }
+}
+
+// What an entry of the folder is, links not followed.
+SafeFileError Kind(int dirFd, const std::string& part, struct stat* st) {
+    if (::fstatat(dirFd, part.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return FromErrno(errno);
+    return S_ISLNK(st->st_mode) ? SAFE_LINK : SAFE_OK;
+}
+
+// The entry of the folder that the part means: the exact spelling when it
+// exists, else the first (sorted) entry equal to it ignoring ASCII case and
+// trailing blanks and dots, else the part without its trailing blanks and
+// dots (the name a new entry gets).
+std::string FindEntry(int dirFd, const std::string& part) {
+    struct stat st {};
+    if (::fstatat(dirFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return part;
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd >= 0) {
+        if (DIR* dir = ::fdopendir(listFd)) {
+            std::string best;
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string n = e->d_name;
+                if (n == "." || n == "..") continue;
+                if (SameName(n, part) && (best.empty() || n < best)) best = n;
+            }
+            ::closedir(dir);
+            if (!best.empty()) return best;
+        } else {
+            ::close(listFd);
+        }
+    }
+    return Stripped(part);
+}
+
+// Opens the folder base (as given; links followed there).
+SafeFileError OpenBase(const std::string& base, Fd& out) {
+    const int fd = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    out = Fd(fd);
+    return SAFE_OK;
+}
+
+// Opens one folder below dirFd without following a link; makes it first when
+// asked and missing.
+SafeFileError OpenFolder(int dirFd, const std::string& part, bool make, Fd& out) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string real = FindEntry(dirFd, part);
+        const int fd = ::openat(dirFd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            out = Fd(fd);
+            return SAFE_OK;
+        }
+        const int err = errno;
+        struct stat st {};
+        const SafeFileError kind = Kind(dirFd, real, &st);
+        if (kind == SAFE_LINK) return SAFE_LINK;
+        if (kind == SAFE_OK) return S_ISDIR(st.st_mode) ? FromErrno(err) : SAFE_NOT_FILE;
+        if (kind != SAFE_NOT_FOUND || !make) return kind;
+        // Another process may make it in between: the open is then tried again.
+        if (::mkdirat(dirFd, real.c_str(), 0755) != 0 && errno != EEXIST) return FromErrno(errno);
+    }
+    return SAFE_IO;
+}
+
+// Opens the folder that holds the last part of the name; `last` receives that
+// part as the folder spells it.
+SafeFileError OpenParent(const std::string& base, const std::string& name, bool make, Fd& dir, std::string* last) {
+    std::vector<std::string> parts;
+    if (!SplitName(name, false, parts)) return SAFE_BAD_NAME;
+    Fd cur;
+    SafeFileError e = OpenBase(base, cur);
+    if (e != SAFE_OK) return e;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        Fd next;
+        e = OpenFolder(cur.Get(), parts[i], make, next);
+        if (e != SAFE_OK) return e;
+        cur = std::move(next);
+    }
+    *last = FindEntry(cur.Get(), parts.back());
+    dir = std::move(cur);
+    return SAFE_OK;
+}
+
+SafeFileError OpenFolderPath(const std::string& base, const std::string& name, bool make, Fd& dir) {
+    Fd cur;
+    SafeFileError e = OpenBase(base, cur);
+    if (e != SAFE_OK || name.empty()) {
+        dir = std::move(cur);
+        return e;
+    }
+    std::vector<std::string> parts;
+    if (!SplitName(name, true, parts)) return SAFE_BAD_NAME;
+    for (const std::string& part : parts) {
+        Fd next;
+        e = OpenFolder(cur.Get(), part, make, next);
+        if (e != SAFE_OK) return e;
+        cur = std::move(next);
+    }
+    dir = std::move(cur);
+    return SAFE_OK;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t already) {
+    size_t done = 0;
+    while (done < size) {
+        size_t chunk = size - done;
+        const int64_t failAfter = g_failAfter.load();
+        if (failAfter >= 0) {
+            const uint64_t at = already + done;
+            if (at >= static_cast<uint64_t>(failAfter)) {
+                errno = ENOSPC;
+                return false;
+            }
+            chunk = std::min<uint64_t>(chunk, static_cast<uint64_t>(failAfter) - at);
+        }
+        const ssize_t n = ::write(fd, data + done, chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string RandomTempName() {
+    uint8_t bytes[8] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // Without the kernel's generator the O_EXCL create still guards the
+        // name; the name only has to differ from try to try.
+        static std::atomic<uint64_t> counter{0};
+        uint64_t v = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                     (static_cast<uint64_t>(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(v);
+            v >>= 8;
+        }
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string name = ".vorn-";
+    for (uint8_t b : bytes) {
+        name += kHex[b >> 4];
+        name += kHex[b & 15];
+    }
+    return name + ".tmp";
+}
+
+// Opens the regular file dirFd/real for reading without blocking or following a link.
+SafeFileError OpenRegular(int dirFd, const std::string& real, Fd& out, struct stat* st) {
+    const int fd = ::openat(dirFd, real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat lst {};
+        if (Kind(dirFd, real, &lst) == SAFE_LINK) return SAFE_LINK;
+        return FromErrno(err);
+    }
+    out = Fd(fd);
+    if (::fstat(fd, st) != 0) return SAFE_IO;
+    if (!S_ISREG(st->st_mode)) return SAFE_NOT_FILE;
+    return SAFE_OK;
+}
+
+}  // namespace
+
+const char* SafeFile_ErrorText(SafeFileError error) {
+    switch (error) {
+    case SAFE_OK: return "done";
+    case SAFE_BAD_NAME: return "the name could leave its folder";
+    case SAFE_NOT_FOUND: return "not found";
+    case SAFE_LINK: return "a symbolic link is on the way";
+    case SAFE_NOT_FILE: return "not a regular file or folder where one is needed";
+    case SAFE_TOO_LARGE: return "the file is too large";
+    case SAFE_EXISTS: return "the target exists";
+    case SAFE_IO: return "the file system refused it";
+    }
+    return "unknown";
+}
+
+void SafeFile_SetWriteFailureAfter(int64_t bytes) { g_failAfter.store(bytes); }
+
+SafeFileWriter::~SafeFileWriter() { Abort(); }
+
+SafeFileError SafeFileWriter::Open(const std::string& base, const std::string& name, int flags) {
+    Abort();
+    failure_ = SAFE_OK;
+    written_ = 0;
+    Fd dir;
+    std::string last;
+    SafeFileError e = OpenParent(base, name, (flags & SAFE_MAKE_FOLDERS) != 0, dir, &last);
+    if (e != SAFE_OK) return failure_ = e;
+    struct stat st {};
+    // A folder of that name could never be replaced: refused before any byte.
+    if (Kind(dir.Get(), last, &st) == SAFE_OK && S_ISDIR(st.st_mode)) return failure_ = SAFE_NOT_FILE;
+    for (int attempt = 0; attempt < kTempTries; ++attempt) {
+        const std::string temp = RandomTempName();
+        const int fd = ::openat(dir.Get(), temp.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            fd_ = fd;
+            dirFd_ = dir.Release();
+            tempName_ = temp;
+            targetName_ = last;
+            return SAFE_OK;
+        }
+        if (errno != EEXIST) return failure_ = FromErrno(errno);
+    }
+    return failure_ = SAFE_IO;
+}
+
+SafeFileError SafeFileWriter::Write(const void* data, size_t size) {
+    if (failure_ != SAFE_OK) return failure_;
+    if (fd_ < 0) return SAFE_IO;
+    if (!WriteAll(fd_, static_cast<const uint8_t*>(data), size, written_)) {
+        Abort();
+        return failure_ = SAFE_IO;
+    }
+    written_ += size;
+    return SAFE_OK;
+}
+
+SafeFileError SafeFileWriter::Commit() {
+    if (failure_ != SAFE_OK) return failure_;
+    if (fd_ < 0) return SAFE_IO;
+    bool ok = ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (ok) ok = ::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) == 0;
+    if (!ok) {
+        const int err = errno;
+        Abort();
+        return failure_ = err == EISDIR ? SAFE_NOT_FILE : SAFE_IO;
+    }
+    // The rename reaches the disk with the folder's entry.
+    ::fsync(dirFd_);
+    ::close(dirFd_);
+    dirFd_ = -1;
+    tempName_.clear();
+    return SAFE_OK;
+}
+
+void SafeFileWriter::Abort() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (dirFd_ >= 0) {
+        if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        ::close(dirFd_);
+    }
+    dirFd_ = -1;
+    tempName_.clear();
+}
+
+SafeFileError SafeFile_Write(const std::string& base, const std::string& name, const void* data, size_t size,
+                             int flags) {
+    SafeFileWriter w;
+    SafeFileError e = w.Open(base, name, flags);
+    if (e == SAFE_OK) e = w.Write(data, size);
+    if (e == SAFE_OK) e = w.Commit();
+    return e;
+}
+
+SafeFileError SafeFile_Append(const std::string& base, const std::string& name, const void* data, size_t size,
+                              int flags) {
+    Fd dir;
+    std::string last;
+    SafeFileError e = OpenParent(base, name, (flags & SAFE_MAKE_FOLDERS) != 0, dir, &last);
+    if (e != SAFE_OK) return e;
+    // Non-blocking: a FIFO without a reader fails at once instead of waiting.
+    const int raw = ::openat(dir.Get(), last.c_str(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (raw < 0) {
+        const int err = errno;
+        struct stat lst {};
+        if (Kind(dir.Get(), last, &lst) == SAFE_LINK) return SAFE_LINK;
+        return FromErrno(err);
+    }
+    Fd fd(raw);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) return SAFE_IO;
+    if (!S_ISREG(st.st_mode)) return SAFE_NOT_FILE;
+    if (!WriteAll(fd.Get(), static_cast<const uint8_t*>(data), size, 0)) return SAFE_IO;
+    return ::close(fd.Release()) == 0 ? SAFE_OK : SAFE_IO;
+}
+
+SafeFileError SafeFile_MakeFolders(const std::string& base, const std::string& name) {
+    Fd dir;
+    return OpenFolderPath(base, name, true, dir);
+}
+
+SafeFileError SafeFile_Read(const std::string& base, const std::string& name, std::vector<uint8_t>& out,
+                            uint64_t maxBytes) {
+    out.clear();
+    Fd dir;
+    std::string last;
+    SafeFileError e = OpenParent(base, name, false, dir, &last);
+    if (e != SAFE_OK) return e;
+    Fd fd;
+    struct stat st {};
+    e = OpenRegular(dir.Get(), last, fd, &st);
+    if (e != SAFE_OK) return e;
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return SAFE_TOO_LARGE;
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        // The file may change size while it is read; it is never read past the limit.
+        if (got == out.size()) {
+            if (out.size() >= maxBytes) {
+                uint8_t probe = 0;
+                const ssize_t more = ::read(fd.Get(), &probe, 1);
+                if (more > 0) {
+                    out.clear();
+                    return SAFE_TOO_LARGE;
+                }
+                break;
+            }
+            out.resize(static_cast<size_t>(std::min<uint64_t>(maxBytes, out.size() + kCopyChunk)));
+        }
+        const ssize_t n = ::read(fd.Get(), out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.clear();
+            return SAFE_IO;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return SAFE_OK;
+}
+
+SafeFileError SafeFile_Stat(const std::string& base, const std::string& name, SafeFileInfo* info) {
+    *info = SafeFileInfo();
+    Fd dir;
+    std::string last;
+    SafeFileError e = OpenParent(base, name, false, dir, &last);
+    if (e != SAFE_OK) return e;
+    struct stat st {};
+    e = Kind(dir.Get(), last, &st);
+    if (e != SAFE_OK) return e;
+    info->isFile = S_ISREG(st.st_mode);
+    info->isFolder = S_ISDIR(st.st_mode);
+    info->size = info->isFile ? static_cast<uint64_t>(st.st_size) : 0;
+    return SAFE_OK;
+}
+
+SafeFileError SafeFile_List(const std::string& base, const std::string& name, std::vector<std::string>& out) {
+    out.clear();
+    Fd dir;
+    SafeFileError e = OpenFolderPath(base, name, false, dir);
+    if (e != SAFE_OK) return e;
+    DIR* d = ::fdopendir(dir.Get());
+    if (d == nullptr) return SAFE_IO;
+    dir.Release();
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string n = entry->d_name;
+        if (n != "." && n != "..") out.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return SAFE_OK;
+}
+
+SafeFileError SafeFile_Remove(const std::string& base, const std::string& name) {
+    Fd dir;
+    std::string last;
+    SafeFileError e = OpenParent(base, name, false, dir, &last);
+    if (e != SAFE_OK) return e;
+    return ::unlinkat(dir.Get(), last.c_str(), 0) == 0 ? SAFE_OK : FromErrno(errno);
+}
+
+SafeFileError SafeFile_RenameNoReplace(const std::string& base, const std::string& from, const std::string& to) {
+    Fd fromDir, toDir;
+    std::string fromLast, toLast;
+    SafeFileError e = OpenParent(base, from, false, fromDir, &fromLast);
+    if (e != SAFE_OK) return e;
+    e = OpenParent(base, to, false, toDir, &toLast);
+    if (e != SAFE_OK) return e;
+    // Refused at once when the target exists: a check followed by rename()
+    // could still overwrite a file made in between.
+    if (::renameat2(fromDir.Get(), fromLast.c_str(), toDir.Get(), toLast.c_str(), RENAME_NOREPLACE) != 0)
+        return FromErrno(errno);
+    return SAFE_OK;
+}
+
+SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& fromName, const std::string& toBase,
+                            const std::string& toName, int flags) {
+    Fd dir;
+    std::string last;
+    SafeFileError e = OpenParent(fromBase, fromName, false, dir, &last);
+    if (e != SAFE_OK) return e;
+    Fd in;
+    struct stat st {};
+    e = OpenRegular(dir.Get(), last, in, &st);
+    if (e != SAFE_OK) return e;
+    SafeFileWriter w;
+    e = w.Open(toBase, toName, flags);
+    if (e != SAFE_OK) return e;
+    std::vector<uint8_t> buf(kCopyChunk);
+    for (;;) {
+        const ssize_t n = ::read(in.Get(), buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return SAFE_IO;  // the writer removes its temporary file
+        if (n == 0) break;
+        e = w.Write(buf.data(), static_cast<size_t>(n));
+        if (e != SAFE_OK) return e;
+    }
+    return w.Commit();
+}
+
+std::string SafeFile_Resolve(const std::string& base, const std::string& name) {
+    std::vector<std::string> parts;
+    if (!SplitName(name, true, parts)) return base + name;
+    std::string path = base;
+    if (!path.empty() && path.back() != '/') path += '/';
+    Fd cur;
+    if (OpenBase(base, cur) != SAFE_OK) {
+        for (size_t i = 0; i < parts.size(); ++i) path += (i ? "/" : "") + parts[i];
+        return path;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) path += '/';
+        if (cur.Get() < 0) {
+            path += parts[i];
+            continue;
+        }
+        const std::string real = FindEntry(cur.Get(), parts[i]);
+        path += real;
+        const int fd = ::openat(cur.Get(), real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        cur = Fd(fd);
+    }
+    return path;
+}
