@@ -85,9 +85,10 @@ bool DBTable::Read() {
     const int32_t rowCount = Save_ReadInt();
     if (g_SaveOverrun) return false;
     const int64_t minRowBytes = std::max<int64_t>(1, 4 * int64_t{ni + ns});
-    // A row takes its items in memory, each a number or a text.
+    // A row takes its items in memory, each a number or a text (a fresh row
+    // holds one text even when the table has none).
     const int64_t rowMemBytes = static_cast<int64_t>(sizeof(DBRecord)) + 4 * int64_t{ni} +
-                                static_cast<int64_t>(sizeof(std::string)) * ns;
+                                static_cast<int64_t>(sizeof(std::string)) * std::max(ns, 1);
     if (!Save_CountFits(rowCount, minRowBytes, rowMemBytes)) return Damaged();
     rows.assign(static_cast<size_t>(rowCount), DBRecord());
     for (DBRecord& row : rows) {

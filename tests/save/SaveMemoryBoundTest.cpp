@@ -4,6 +4,7 @@
 #include "data/ReadBudget.h"
 #include "interpreter/VarSaveImage.h"
 #include "support/PeakMemory.h"
+#include "support/SaveImage.h"
 
 namespace {
 

@@ -8,7 +8,12 @@
 #include <cstdint>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own entry points (gcc ships no header for them).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                              void (*freeHook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 #endif
 
 namespace peak_memory_detail {
@@ -26,7 +31,7 @@ inline void OnMalloc(const volatile void*, size_t size) {
 }
 inline void OnFree(const volatile void* p) {
     if (!p || !g_Counting.load(std::memory_order_relaxed)) return;
-    g_Live.fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(p))));
+    g_Live.fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(p)));
 }
 inline bool Install() {
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
