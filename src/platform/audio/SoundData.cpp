@@ -244,6 +244,8 @@ private:
     int outChannels_ = 2;
 };
 
+}  // namespace
+
 // ---- Memory budget ---------------------------------------------------------
 
 namespace {
@@ -271,6 +273,8 @@ std::shared_ptr<Snd_MemoryTicket> Snd_TakeMemory(int64_t bytes) {
     } while (!g_SndLiveBytes.compare_exchange_weak(live, live + bytes));
     return std::make_shared<Snd_MemoryTicket>(bytes);
 }
+
+namespace {
 
 // ---- Ogg Opus --------------------------------------------------------------
 
