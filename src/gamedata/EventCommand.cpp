@@ -80,7 +80,8 @@ bool MoveRoute::ReadFromSave() {
     const int32_t k = Save_ReadInt();
     if (g_SaveOverrun) return false;
     // A count no route can have leaves the rest of the save out of step: damage.
-    if (k < 0 || k > MAX_COMMANDS || int64_t{k} * static_cast<int64_t>(MOVE_COMMAND_MIN_BYTES) > Save_BytesLeft()) {
+    if (k < 0 || k > MAX_COMMANDS ||
+        !Save_CountFits(k, static_cast<int64_t>(MOVE_COMMAND_MIN_BYTES), static_cast<int64_t>(sizeof(MoveCommand)))) {
         g_SaveOverrun = 1;
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/ReadBudget.h"
 #include "data/TextEncoding.h"
 #include "interpreter/VarServices.h"
 
@@ -38,6 +39,9 @@ struct ImageCursor {
     size_t size;
     size_t pos;
     bool overrun = false;
+    // What the records read may take in memory (a slot list costs far more
+    // than its count byte in the image).
+    int64_t memLeft = Read_MemoryBudget(static_cast<int64_t>(size));
 
     size_t Left() const { return size - pos; }
     bool Need(size_t n) {
@@ -64,6 +68,14 @@ struct ImageCursor {
                            (static_cast<uint32_t>(data[pos + 2]) << 16) | (static_cast<uint32_t>(data[pos + 3]) << 24);
         v = static_cast<int32_t>(u);
         pos += 4;
+        return true;
+    }
+    // count records of memBytes each must fit in the memory budget.
+    bool Mem(int64_t count, size_t memBytes) {
+        if (!Read_TakeMemory(memLeft, count, static_cast<int64_t>(memBytes))) {
+            overrun = true;
+            return false;
+        }
         return true;
     }
     // count items of at least itemBytes each must fit in what is left.
@@ -111,11 +123,11 @@ bool ReadBody(Game_Variables& v, ImageCursor& c, const VarImageReadOptions& opt,
     if (!c.I32(randomState)) return false;
 
     int32_t mapCount = 0;
-    if (!c.I32(mapCount) || !c.Fits(mapCount, 4)) return false;
+    if (!c.I32(mapCount) || !c.Fits(mapCount, 4) || !c.Mem(mapCount, sizeof(v.mapSelf[0]))) return false;
     v.mapSelf.assign(static_cast<size_t>(mapCount), {});
     for (auto& events : v.mapSelf) {
         int32_t eventCount = 0;
-        if (!c.I32(eventCount) || !c.Fits(eventCount, 1)) return false;
+        if (!c.I32(eventCount) || !c.Fits(eventCount, 1) || !c.Mem(eventCount, sizeof(events[0]))) return false;
         events.assign(static_cast<size_t>(eventCount), {});
         for (auto& slots : events) {
             uint8_t n = 0;
@@ -144,7 +156,8 @@ bool ReadBody(Game_Variables& v, ImageCursor& c, const VarImageReadOptions& opt,
 
     int32_t stringCount = 0;
     const size_t minTextBytes = opt.saveVersion >= VAR_SAVE_LONG_TEXT_VERSION ? 4 : 2;
-    if (!c.I32(stringCount) || !c.Fits(stringCount, minTextBytes)) return false;
+    if (!c.I32(stringCount) || !c.Fits(stringCount, minTextBytes) || !c.Mem(stringCount, sizeof(std::string)))
+        return false;
     if (v.strings.size() < static_cast<size_t>(stringCount)) v.strings.resize(static_cast<size_t>(stringCount));
     for (size_t i = 0; i < v.strings.size(); ++i) {
         if (i < static_cast<size_t>(stringCount)) {
@@ -175,7 +188,7 @@ bool ReadBody(Game_Variables& v, ImageCursor& c, const VarImageReadOptions& opt,
         v.commonSelfStrings[i].resize(VAR_COMMON_SELF_STRINGS);
     for (int32_t i = 0; i < textListCount; ++i) {
         uint8_t n = 0;
-        if (!c.U8(n) || !c.Fits(n, minTextBytes)) return false;
+        if (!c.U8(n) || !c.Fits(n, minTextBytes) || !c.Mem(n, sizeof(std::string))) return false;
         std::vector<std::string>& list = v.commonSelfStrings[i];
         list.assign(n, std::string());
         for (std::string& text : list)

@@ -16,14 +16,7 @@ namespace {
 // A count from the file that announces items of at least minBytes each: a
 // negative count, or one the bytes left cannot hold, is damage. Checked before
 // anything is sized by it.
-bool CountFits(int64_t count, int64_t minBytes) {
-    if (g_SaveOverrun) return false;
-    if (count < 0 || count * minBytes > Save_BytesLeft()) {
-        g_SaveOverrun = 1;
-        return false;
-    }
-    return true;
-}
+bool CountFits(int64_t count, int64_t minBytes, int64_t memBytes) { return Save_CountFits(count, minBytes, memBytes); }
 
 // Reads n int32 values into list (n already checked).
 void ReadInts(std::vector<int32_t>& list, int32_t n) {
@@ -129,7 +122,7 @@ bool Game_Character::ReadSave() {
     alwaysOnTop = Save_ReadByte();
     turnedForRun = Save_ReadByte();
     const int32_t n = Save_ReadInt();
-    if (!CountFits(n, 4)) return false;
+    if (!CountFits(n, 4, 4)) return false;
     ReadInts(reservedInts, n);
     if (g_SaveOverrun) return false;
 
@@ -153,7 +146,7 @@ bool Game_Character::ReadSave() {
     if (v >= 138) {
         const int16_t m = Save_ReadShort();
         // Each name takes at least its int16 length.
-        if (!CountFits(m, 2)) return false;
+        if (!CountFits(m, 2, static_cast<int64_t>(sizeof(std::string)))) return false;
         overlayNames.resize(static_cast<size_t>(m));
         // Overlay names are taken as stored, whatever the file's text encoding.
         const int utf8 = g_SaveStringsUtf8;
@@ -202,7 +195,7 @@ bool Game_Player::WriteSave() const {
 bool Game_Player::ReadSave() {
     if (!Game_Character::ReadSave()) return false;
     const int32_t f = Save_ReadInt();
-    if (!CountFits(f, CHARACTER_SAVE_MIN_BYTES)) return false;
+    if (!CountFits(f, CHARACTER_SAVE_MIN_BYTES, static_cast<int64_t>(sizeof(Game_Character)))) return false;
     // The party always has its five followers: sections beyond them are read
     // to stay in step and then dropped; missing ones leave followers as they are.
     for (int32_t i = 0; i < f; ++i) {
@@ -216,12 +209,12 @@ bool Game_Player::ReadSave() {
     formationMode = Save_ReadByte();
     stepped = Save_ReadByte();
     const int32_t t = Save_ReadInt();
-    if (!CountFits(t, 4)) return false;
+    if (!CountFits(t, 4, 4)) return false;
     ReadInts(stepTrail, t);
     if (g_SaveOverrun) return false;
     if (g_SaveVersion >= 138) {
         const int32_t k = Save_ReadInt();
-        if (!CountFits(k, 8)) return false;
+        if (!CountFits(k, 8, 8)) return false;
         slideTrailX.assign(static_cast<size_t>(k), 0);
         slideTrailY.assign(static_cast<size_t>(k), 0);
         for (size_t i = 0; i < static_cast<size_t>(k); ++i) {

@@ -24,16 +24,10 @@ constexpr int AUTO_TILE_NAMES = 31;
 // Formats before 138 held the flags of 16 auto tiles; the list now holds 32.
 constexpr size_t OLD_AUTO_TILE_FLAGS = 16;
 
-// A count from the file announcing items of at least minBytes each: negative,
-// or more than the bytes left can hold, is damage. Checked before allocating.
-bool CountFits(int64_t count, int64_t minBytes) {
-    if (g_SaveOverrun) return false;
-    if (count < 0 || count * minBytes > Save_BytesLeft()) {
-        g_SaveOverrun = 1;
-        return false;
-    }
-    return true;
-}
+// A count from the file announcing items of at least minBytes each (memBytes
+// each once read): negative, more than the bytes left can hold, or past what
+// the save may build in memory, is damage. Checked before allocating.
+bool CountFits(int64_t count, int64_t minBytes, int64_t memBytes) { return Save_CountFits(count, minBytes, memBytes); }
 
 // The zoom fields in their saved order.
 constexpr std::array<int32_t Game_MapState::*, ZOOM_FIELDS> ZOOM_MEMBERS = {
@@ -66,7 +60,7 @@ bool ReadLayers(MapData& map) {
     const bool noLayers = first == NO_LAYERS;
     if (!noLayers) {
         g_SavePos = mark;
-        if (!CountFits(int64_t{MAP_LAYERS} * w * h, 4)) return false;
+        if (!CountFits(int64_t{MAP_LAYERS} * w * h, 4, 4)) return false;
     }
     map.header.width = w;
     map.header.height = h;
@@ -139,7 +133,7 @@ bool Game_Map::ReadSave(bool apply) {
 
     const int32_t n = Save_ReadInt();
     const bool byteFlags = v <= 99;
-    if (!CountFits(n, byteFlags ? 1 : 4)) return false;
+    if (!CountFits(n, byteFlags ? 1 : 4, 4)) return false;
     tileFlags.assign(static_cast<size_t>(n), 0);
     for (auto& f : tileFlags) f = byteFlags ? Save_ReadByte() : Save_ReadInt();
     if (g_SaveOverrun) return false;
@@ -148,7 +142,7 @@ bool Game_Map::ReadSave(bool apply) {
     }
 
     const int32_t e = Save_ReadInt();
-    if (!CountFits(e, CHARACTER_SAVE_MIN_BYTES)) return false;
+    if (!CountFits(e, CHARACTER_SAVE_MIN_BYTES, static_cast<int64_t>(sizeof(Game_Event)))) return false;
     if (events.size() < static_cast<size_t>(e)) {
         events.resize(static_cast<size_t>(e));
         if (apply) WarnFewerEvents();
@@ -161,7 +155,7 @@ bool Game_Map::ReadSave(bool apply) {
         for (auto field : ZOOM_MEMBERS) this->*field = Save_ReadInt();
     }
     const int32_t r = Save_ReadInt();
-    if (!CountFits(r, 4)) return false;
+    if (!CountFits(r, 4, 4)) return false;
     reservedInts.assign(static_cast<size_t>(r), 0);
     for (auto& value : reservedInts) value = Save_ReadInt();
     if (g_SaveOverrun) return false;

@@ -3,8 +3,8 @@
 // the record (status, failure, texts) and in g_HttpStatusCode, and the main
 // thread acts on them after join().
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "data/TextEncoding.h"
@@ -53,10 +53,15 @@ void Fail(Game_HttpTransfer& t, NetFailureText failure = NET_FAILURE_SILENT) {
     t.status.store(NET_STATUS_FAILED);
 }
 
+// Takes the body as it comes: into the temporary file of a download (never
+// whole in memory), and into the receive buffer when the text is wanted.
+// Both stop at the body cap, on disk as in memory.
 class Receiver : public PlatHttpSink {
 public:
-    explicit Receiver(Game_HttpTransfer& t) : t_(t) {}
+    Receiver(Game_HttpTransfer& t, SafeFileWriter* file)
+        : t_(t), file_(file), keep_(t.memoryOnly || t.resultVariable > 0) {}
     bool overflow = false;
+    bool writeFailed = false;
 
     bool OnResponse(int status, int64_t contentLength, bool lengthKnown) override {
         g_HttpStatusCode.store(status);
@@ -64,20 +69,26 @@ public:
         t_.bytesReceived.store(0);
         t_.totalBytes.store(lengthKnown ? ClampToInt32(contentLength) : NET_LENGTH_UNKNOWN);
         t_.receiveBuffer.clear();
+        stored_ = 0;
         // The announced length is only a hint: the buffer grows as the body
         // comes, up to the cap, whatever the server said.
-        if (lengthKnown && contentLength > 0)
+        if (keep_ && lengthKnown && contentLength > 0)
             t_.receiveBuffer.reserve(static_cast<size_t>(std::min<int64_t>(contentLength, int64_t{1} << 24)));
         t_.status.store(NET_STATUS_RUNNING);
         return Pause(t_, 500);
     }
 
     bool OnData(const char* bytes, size_t count) override {
-        if (t_.receiveBuffer.size() + count > Net_BodyCap()) {
+        if (count > Net_BodyCap() - stored_) {
             overflow = true;
             return false;
         }
-        t_.receiveBuffer.insert(t_.receiveBuffer.end(), bytes, bytes + count);
+        if (keep_) t_.receiveBuffer.insert(t_.receiveBuffer.end(), bytes, bytes + count);
+        if (file_ && file_->Write(bytes, count) != SAFE_OK) {
+            writeFailed = true;
+            return false;
+        }
+        stored_ += count;
         Progress();
         return !Stopped(t_);
     }
@@ -87,7 +98,7 @@ public:
     // The figures after a read: received, elapsed, speed and, with a known
     // length, the time left.
     void Progress() {
-        const int32_t received = static_cast<int32_t>(t_.receiveBuffer.size());
+        const int32_t received = static_cast<int32_t>(std::min<size_t>(stored_, INT32_MAX));
         t_.bytesReceived.store(received, std::memory_order_relaxed);
         const uint32_t ms = static_cast<uint32_t>(Net_CurrentClock().now()) - static_cast<uint32_t>(t_.startTime);
         const int32_t elapsed = static_cast<int32_t>(ms / 1000);
@@ -102,6 +113,9 @@ public:
 
 private:
     Game_HttpTransfer& t_;
+    SafeFileWriter* file_;  // null for a request kept in memory only
+    bool keep_;            // the body is wanted as text (or is all there is)
+    size_t stored_ = 0;    // body bytes taken
 };
 
 // Creates the temporary file, trying numbered names when the plain one cannot
@@ -115,8 +129,9 @@ bool CreateTempFile(Game_HttpTransfer& t) {
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(name, ec);
         if (fs::exists(st) && !fs::is_regular_file(st)) continue;
-        std::ofstream out(name, std::ios::binary | std::ios::trunc);
-        if (!out) continue;
+        if (name.compare(0, t.baseFolder.size(), t.baseFolder) != 0) break;
+        const std::string base = t.baseFolder.empty() ? std::string(".") : t.baseFolder;
+        if (SafeFile_Write(base, name.substr(t.baseFolder.size()), "", 0) != SAFE_OK) continue;
         if (attempt > 0) t.tempPath = name;
         t.tempCreated = true;
         return true;
@@ -124,13 +139,6 @@ bool CreateTempFile(Game_HttpTransfer& t) {
     t.errorText2 = name;
     Fail(t, NET_FAILURE_TEMP_FILE);
     return false;
-}
-
-bool WriteTempFile(Game_HttpTransfer& t) {
-    std::ofstream out(t.tempPath, std::ios::binary | std::ios::trunc);
-    out.write(t.receiveBuffer.data(), static_cast<std::streamsize>(t.receiveBuffer.size()));
-    out.close();
-    return !out.fail();
 }
 
 // Puts the temporary file at the target: only inside the write folder and
@@ -192,12 +200,30 @@ void Net_Worker(Game_HttpTransfer& t) {
         Fail(t);
         return;
     }
+    // A download's body goes to the temporary file as it comes, through the
+    // safe writer: a fresh name beside it while the body arrives, renamed
+    // over it once the body is whole (never through a link, never blocking).
+    SafeFileWriter file;
+    if (!t.memoryOnly) {
+        const std::string name = t.tempPath.substr(std::min(t.baseFolder.size(), t.tempPath.size()));
+        if (t.tempPath.compare(0, t.baseFolder.size(), t.baseFolder) != 0 ||
+            file.Open(t.baseFolder.empty() ? std::string(".") : t.baseFolder, name) != SAFE_OK) {
+            t.errorText2 = t.tempPath;
+            Fail(t, NET_FAILURE_TEMP_FILE);
+            return;
+        }
+    }
 
     g_HttpStatusCode.store(-1);
-    Receiver receiver(t);
+    Receiver receiver(t, t.memoryOnly ? nullptr : &file);
     const PlatHttpResult result = Plat_HttpPerform(request, receiver);
     if (Stopped(t)) return;
     if (result.status > 0) g_HttpStatusCode.store(result.status);
+    if (receiver.writeFailed) {
+        t.errorText2 = t.tempPath;
+        Fail(t, NET_FAILURE_TEMP_FILE);
+        return;
+    }
     if (result.outcome != PLAT_HTTP_DONE || result.status != 200) {
         Fail(t, receiver.overflow ? NET_FAILURE_INTERRUPTED : NET_FAILURE_SILENT);
         return;
@@ -223,7 +249,7 @@ void Net_Worker(Game_HttpTransfer& t) {
         return;
     }
     if (Stopped(t)) return;
-    if (!WriteTempFile(t)) {
+    if (file.Commit() != SAFE_OK) {
         t.errorText2 = t.tempPath;
         Fail(t, NET_FAILURE_TEMP_FILE);
         return;

@@ -232,9 +232,11 @@ bool Game_PictureList::ReadSave(bool rebuild) {
         return false;
     }
     g_SaveOverrun = previous;
-    // No writer stores a negative count, nor more records than the bytes
-    // left can hold: refused before the list is sized by it.
-    if (n < 0 || int64_t{n} * kMinRecordBytes > Save_BytesLeft()) {
+    // No writer stores a negative count, more records than the bytes left
+    // can hold, or more than the save may build in memory: refused before
+    // the list is sized by it.
+    if (n < 0 || int64_t{n} * kMinRecordBytes > Save_BytesLeft() ||
+        !Save_TakeMemory(n, static_cast<int64_t>(sizeof(Game_Picture)))) {
         g_SaveOverrun = 1;
         return false;
     }

@@ -3,6 +3,7 @@
 // work screen that filters draw into.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,15 @@ constexpr uint64_t kMaxImageBytes = uint64_t{1} << 31;
 // A movie opens as an image of its frame size that the kit plays into; a
 // file the kit cannot play is refused like one it cannot make an image of.
 // Read through the file layer, so movies inside the data archives play too.
+// An Ogg file goes to the movie player without a copy; a larger file than
+// kMaxMovieBytes is refused as a missing one (with the sound track the movie
+// could take more than half a gigabyte).
+constexpr uint64_t kMaxMovieBytes = uint64_t{192} << 20;
+
 int OpenMovie(const std::string& path) {
     std::vector<uint8_t> buffer;
-    if (!File_ReadWhole(path, buffer, uint64_t{1} << 31) || buffer.empty()) return -1;
+    if (!File_ReadWhole(path, buffer, kMaxMovieBytes) || buffer.empty()) return -1;
+    if (buffer.size() >= 4 && std::memcmp(buffer.data(), "OggS", 4) == 0) return KitMovie_OpenFromImage(std::move(buffer));
     return KitGraph_CreateFromMemory(buffer.data(), buffer.size(), nullptr, 0, 1, 0);
 }
 

@@ -91,19 +91,21 @@ public:
     // count keep their values.
     void TextList(std::vector<std::string>& v, int since = 0) {
         int32_t n = 0;
-        if (!ListCount(n, 4, since)) return;
+        if (!ListCount(n, 4, since, static_cast<int64_t>(sizeof(std::string)))) return;
         if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n));
         for (int32_t i = 0; i < n && ok; ++i) Text(v[static_cast<size_t>(i)], 4, since);
     }
     void IntList(std::vector<int32_t>& v, int since = 0) {
         int32_t n = 0;
-        if (!ListCount(n, 4, since)) return;
+        if (!ListCount(n, 4, since, 4)) return;
         if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n), 0);
         for (int32_t i = 0; i < n && ok; ++i) Int(v[static_cast<size_t>(i)], since);
     }
-    void Count(int32_t& n, int minEntryBytes, int since = 0) {
+    // memEntryBytes: what one entry takes in memory once read (a list by default).
+    void Count(int32_t& n, int minEntryBytes, int since = 0,
+               int64_t memEntryBytes = static_cast<int64_t>(sizeof(std::vector<int32_t>))) {
         int32_t got = 0;
-        if (ListCount(got, minEntryBytes, since)) n = got;
+        if (ListCount(got, minEntryBytes, since, memEntryBytes)) n = got;
     }
     // Marks the section damaged (a value no writer produces).
     void Fail() {
@@ -134,14 +136,19 @@ private:
         const T x = static_cast<T>(read());
         if (End(before)) v = x;
     }
-    // A count that is negative, or larger than the bytes left could hold,
-    // is damage: refused before anything is sized by it.
-    bool ListCount(int32_t& n, int minEntryBytes, int since) {
+    // A count that is negative, larger than the bytes left could hold, or
+    // past what the save may build in memory, is damage: refused before
+    // anything is sized by it.
+    bool ListCount(int32_t& n, int minEntryBytes, int since, int64_t memEntryBytes) {
         if (!Has(since)) return false;
         int32_t got = 0;
         Take(got, since, Save_ReadInt);
         if (!ok) return false;
         if (got < 0 || int64_t{got} * minEntryBytes > Save_BytesLeft()) {
+            Fail();
+            return false;
+        }
+        if (!Save_TakeMemory(got, memEntryBytes)) {
             Fail();
             return false;
         }

@@ -178,6 +178,15 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         }
         cfg.imageBudgetBytes = mb << 20;
     }
+    const std::string soundMemory = get("VORN_SOUND_MEMORY_MB");
+    if (!soundMemory.empty()) {
+        int64_t mb = 0;
+        if (!Cfg_ParseInt(soundMemory, 1, int64_t{1} << 30, mb)) {
+            error = "VORN_SOUND_MEMORY_MB must be a size in MiB from 1, not '" + soundMemory + "'";
+            return false;
+        }
+        cfg.soundBudgetBytes = mb << 20;
+    }
     return true;
 }
 

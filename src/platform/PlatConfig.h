@@ -17,6 +17,7 @@
 //   VORN_WRITE_DIR=DIR       folder for everything the player writes (made when missing)
 //   VORN_AUDIO_OUT=FILE.wav  the mixed sound, written as WAVE when no device plays it
 //   VORN_IMAGE_MEMORY_MB=N   budget for decoded images in MiB (default 1024)
+//   VORN_SOUND_MEMORY_MB=N   budget for sound and movie files held in memory, in MiB (default 1024)
 // Relative paths are taken from the folder the player was started from.
 struct PlatFrameRange {
     int64_t first = 0;
@@ -38,6 +39,7 @@ struct PlatConfig {
     std::string writeDir;
     std::string audioOutPath;
     int64_t imageBudgetBytes = int64_t{1024} << 20;
+    int64_t soundBudgetBytes = int64_t{1024} << 20;
 
     bool WantsDump(int64_t frame) const;
 };

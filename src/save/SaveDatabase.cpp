@@ -85,7 +85,11 @@ bool DBTable::Read() {
     const int32_t rowCount = Save_ReadInt();
     if (g_SaveOverrun) return false;
     const int64_t minRowBytes = std::max<int64_t>(1, 4 * int64_t{ni + ns});
-    if (rowCount < 0 || rowCount > Save_BytesLeft() / minRowBytes) return Damaged();
+    // A row takes its items in memory, each a number or a text (a fresh row
+    // holds one text even when the table has none).
+    const int64_t rowMemBytes = static_cast<int64_t>(sizeof(DBRecord)) + 4 * int64_t{ni} +
+                                static_cast<int64_t>(sizeof(std::string)) * std::max(ns, 1);
+    if (!Save_CountFits(rowCount, minRowBytes, rowMemBytes)) return Damaged();
     rows.assign(static_cast<size_t>(rowCount), DBRecord());
     for (DBRecord& row : rows) {
         row.ints.assign(static_cast<size_t>(ni), 0);
@@ -116,7 +120,7 @@ bool DB_LoadVariableDBFromSave(DataBase& db) {
         g_DBUseSaveBuffer = 0;
         return false;
     }
-    if (tableCount < 0 || tableCount > Save_BytesLeft() / kMinTableBytes) {
+    if (!Save_CountFits(tableCount, kMinTableBytes, static_cast<int64_t>(sizeof(DBTable)))) {
         g_DBUseSaveBuffer = 0;
         return Damaged();
     }
@@ -145,6 +149,12 @@ bool DB_LoadVariableDBFromSave(DataBase& db) {
         const std::vector<int>& kinds = g_VariableDbItemKinds[e];
         const int count = static_cast<int>(std::min<size_t>(kinds.size(), DB_MAX_ITEMS));
         if (count > static_cast<int>(db.tables[e].itemCodes.size())) {
+            // The game's present items are added to every saved row: charged
+            // to the save's memory like the rows' own.
+            const int64_t added = count - static_cast<int64_t>(db.tables[e].itemCodes.size());
+            if (!Save_TakeMemory(static_cast<int64_t>(db.tables[e].rows.size()),
+                                 added * static_cast<int64_t>(sizeof(std::string))))
+                return Damaged();
             const std::vector<int> none;
             DB_ExtendItems(db, static_cast<int>(e), kinds, count,
                            e < g_VariableDbInitialValues.size() ? g_VariableDbInitialValues[e] : none);

@@ -34,7 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Larger files are no saves of ours; they are not read into memory.
-constexpr uint64_t kMaxSaveFileBytes = uint64_t{1} << 30;
+// Far above any real save; with the readers' memory budget it keeps a single
+// save's load under half a gigabyte.
+constexpr uint64_t kMaxSaveFileBytes = uint64_t{128} << 20;
 // Bytes after the last section (end marker included) that a save may carry.
 constexpr int64_t kMaxSlackBytes = 200;
 // A refused file is moved aside at most this many times ("x" per try).
@@ -243,7 +245,13 @@ LoadVerdict JudgeImage(Game_SaveManager& manager, std::vector<uint8_t> image, Ga
     *bodyStart = g_SavePos;
     // Reports made from here on (in any mode) name no script position.
     g_CurrentInterpreter = nullptr;
-    snapshot.ReadBody(false);
+    try {
+        snapshot.ReadBody(false);
+    } catch (const std::bad_alloc&) {
+        // The readers charge what they build to the stream's memory budget;
+        // should the system still run short, the file is judged damaged.
+        g_SaveOverrun = 1;
+    }
     if (g_SaveOverrun || Save_BytesLeft() > kMaxSlackBytes) return LOAD_BAD_SECTIONS;
     const uint8_t endMarker = Save_ReadByte();
     if (g_SaveOverrun) return LOAD_SHORT;
@@ -297,6 +305,7 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     if (verdict == LOAD_OK && apply) {
         g_SavePos = bodyStart;
         g_SaveOverrun = 0;
+        Save_ResetMemoryBudget();  // the second pass builds the same again
         g_CurrentInterpreter = nullptr;
         snapshot.ReadBody(true);
         const bool read = !g_SaveOverrun;

@@ -1,5 +1,6 @@
 #include "save/SaveStream.h"
 
+#include "data/ReadBudget.h"
 #include "data/TextEncoding.h"
 
 std::vector<uint8_t> g_SaveBuffer;
@@ -10,6 +11,10 @@ int g_SaveOverrun = 0;
 int g_SaveLastFieldWidth = 0;
 int16_t g_SaveVersion = SAVE_FORMAT_VERSION;
 int g_SaveStringsUtf8 = 1;
+
+namespace {
+int64_t g_SaveMemoryLeft = 0;
+}
 
 void Save_BeginWrite(bool measureOnly) {
     g_SaveBuffer.clear();
@@ -25,6 +30,7 @@ void Save_BeginRead(std::vector<uint8_t> image) {
     g_SaveSize = static_cast<int64_t>(g_SaveBuffer.size());
     g_SaveMeasureOnly = false;
     g_SaveOverrun = 0;
+    g_SaveMemoryLeft = Read_MemoryBudget(g_SaveSize);
 }
 
 static void Put(uint32_t value, int width) {
@@ -56,6 +62,25 @@ uint8_t Save_ReadByte() { return static_cast<uint8_t>(Take(1)); }
 int16_t Save_ReadShort() { return static_cast<int16_t>(Take(2)); }
 int32_t Save_ReadInt() { return static_cast<int32_t>(Take(4)); }
 int64_t Save_BytesLeft() { return g_SaveSize > g_SavePos ? g_SaveSize - g_SavePos : 0; }
+
+bool Save_TakeMemory(int64_t count, int64_t bytesEach) {
+    if (!Read_TakeMemory(g_SaveMemoryLeft, count, bytesEach)) {
+        g_SaveOverrun = 1;
+        return false;
+    }
+    return true;
+}
+
+void Save_ResetMemoryBudget() { g_SaveMemoryLeft = Read_MemoryBudget(g_SaveSize); }
+
+bool Save_CountFits(int64_t count, int64_t minBytes, int64_t memBytes) {
+    if (g_SaveOverrun) return false;
+    if (count < 0 || (minBytes > 0 && count > Save_BytesLeft() / minBytes)) {
+        g_SaveOverrun = 1;
+        return false;
+    }
+    return Save_TakeMemory(count, memBytes);
+}
 
 static size_t MaxTextBytes(int lengthWidth) {
     if (lengthWidth == 1) return 254;

@@ -56,3 +56,14 @@ void Save_WriteText(std::string_view text, int lengthWidth);
 std::string Save_ReadText(int lengthWidth);
 // Bytes still readable.
 int64_t Save_BytesLeft();
+// Charges count records of bytesEach bytes of memory to what the image being
+// read may build (Read_MemoryBudget of its size, set by Save_BeginRead). Past
+// it, or for a negative count, the overrun flag is set and the result is
+// false: the caller treats the save as damaged and allocates nothing.
+bool Save_TakeMemory(int64_t count, int64_t bytesEach);
+// Gives the image being read its whole budget again (a second pass over it).
+void Save_ResetMemoryBudget();
+// A count of records of at least minBytes each in the file and memBytes each
+// in memory: it must fit the bytes left and the memory budget. Sets the
+// overrun flag and returns false otherwise (also when it is already set).
+bool Save_CountFits(int64_t count, int64_t minBytes, int64_t memBytes);

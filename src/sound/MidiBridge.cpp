@@ -6,6 +6,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
+#include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
 #include "platform/Format.h"
 #include "platform/midi/KitMidi.h"
@@ -140,7 +141,9 @@ void Midi_PreloadBgmList(int fixedCount, const std::function<std::string(int)>& 
         const std::string name = fileNameOf(n);
         const std::string path = g_DataDirName + name;
         if (!Midi_IsMidiPath(path)) continue;
-        int handle = File_Open(path);
+        // A name that would leave the game folder is a missing file.
+        const std::string checked = Path_JoinGameName(g_DataDirName, name);
+        int handle = checked.empty() ? 0 : File_Open(checked);
         if (handle == 0) {
             std::string bare = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
             Err_Report(true, Msg_Translate("MIDI読み込みエラー"),
@@ -150,7 +153,7 @@ void Midi_PreloadBgmList(int fixedCount, const std::function<std::string(int)>& 
             continue;
         }
         if (g_MidiAvailable != 0) {
-            int64_t size = File_GetSize(path);
+            int64_t size = File_GetSize(checked);
             // A MIDI file is small; anything past this is not worth holding.
             if (size > 0 && size <= 64 * 1024 * 1024) {
                 std::vector<uint8_t> image(static_cast<size_t>(size));

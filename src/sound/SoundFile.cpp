@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
 #include "picture/GameScreen.h"
@@ -60,8 +61,9 @@ int Game_SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, i
         }
     }
 
-    const std::string path = g_DataDirName + file;
-    if (start != 0) {
+    // The cache holds only names that passed the checked road (LoadFromFile).
+    const std::string path = Path_JoinGameName(g_DataDirName, file);
+    if (start != 0 && !path.empty()) {
         for (auto& cache : g_SoundNameCache) {
             const auto it = cache.find(path);
             if (it == cache.end()) continue;

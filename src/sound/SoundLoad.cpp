@@ -7,6 +7,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
+#include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
 #include "interpreter/ScriptPosition.h"
@@ -21,8 +22,13 @@
 
 namespace {
 
-// Sound files are read whole; anything near this size is not a sound a game ships.
-constexpr uint64_t kMaxSoundBytes = uint64_t{1} << 31;
+// Sound files are read whole and handed to the kit without a copy. A larger
+// file is reported as missing: it is no sound a game ships, and with what the
+// kit may decode from it a single file stays under half a gigabyte.
+constexpr uint64_t kMaxSoundBytes = uint64_t{192} << 20;
+// The loop-tag scan looks at tags that begin in the first 1000 bytes: their
+// names end by this byte, their digits may run on past it.
+constexpr size_t kTagScanBytes = 1000 + 11;
 
 // Creation settings: music and ambience keep the file image and honour the
 // loop area written in the file; effects are decoded at once and ignore it.
@@ -70,6 +76,14 @@ bool TagAt(const std::vector<uint8_t>& image, size_t at, const char* tag) {
     return at + n <= image.size() && std::memcmp(image.data() + at, tag, n) == 0;
 }
 
+// The front of a file image that the loop-tag scan reads, kept when the image
+// itself goes to the kit.
+std::vector<uint8_t> TagScanPart(const std::vector<uint8_t>& image) {
+    size_t end = std::min(image.size(), kTagScanBytes);
+    while (end < image.size() && image[end] >= '0' && image[end] <= '9') ++end;
+    return std::vector<uint8_t>(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 }  // namespace
 
 void Game_SoundManager::Sound_ReadOggLoopTags(int handle, const std::vector<uint8_t>& image) {
@@ -101,9 +115,11 @@ bool Game_SoundManager::LoadFromDB(int kind, int entry) {
     if (EntryHandle(kind, entry) != 0) return true;
 
     const std::string name = g_SystemDB.DB_ReadString(kind + 1, entry, 0);
+    // A name that would leave the game folder is a missing file.
     const std::string path = g_DataRoot + name;
+    const std::string checked = Path_JoinGameName(g_DataRoot, name);
     std::vector<uint8_t> image;
-    if (name.empty() || !File_ReadWhole(path, image, kMaxSoundBytes)) {
+    if (name.empty() || checked.empty() || !File_ReadWhole(checked, image, kMaxSoundBytes)) {
         if (name.empty())
             ReportLoad(Fmt_Format(Msg_Translate("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
                                                 "ファイル名を設定してください。"),
@@ -119,11 +135,12 @@ bool Game_SoundManager::LoadFromDB(int kind, int entry) {
         Err_Report(true, title, name, Interp_DescribeLocation());
         return false;
     }
-    const int h = KitSound_LoadFromMemory(image.data(), image.size(), 3, -1);
+    const std::vector<uint8_t> tags = kind != SOUND_KIND_SE ? TagScanPart(image) : std::vector<uint8_t>();
+    const int h = KitSound_LoadFromImage(std::move(image), 3, -1);
     if (h == -1) return false;
     entryHandles[static_cast<size_t>(kind)][entry] = h;
     baseFrequency[h] = KitSound_GetFrequency(h);
-    if (kind != SOUND_KIND_SE) Sound_ReadOggLoopTags(h, image);
+    if (kind != SOUND_KIND_SE) Sound_ReadOggLoopTags(h, tags);
     return true;
 }
 
@@ -143,7 +160,8 @@ void Game_SoundManager::LoadFromFile(int kind, int entry, const std::string& nam
                    Fmt_Format(Msg_Translate("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), path.c_str()),
                    Interp_DescribeLocation());
     std::vector<uint8_t> image;
-    if (!File_ReadWhole(path, image, kMaxSoundBytes)) {
+    const std::string checked = Path_JoinGameName(g_DataDirName, name);
+    if (checked.empty() || !File_ReadWhole(checked, image, kMaxSoundBytes)) {
         Err_Report(true, Msg_Translate("音声ファイル読み込みエラー"),
                    Fmt_Format(Msg_Translate("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
         return;
@@ -156,11 +174,12 @@ void Game_SoundManager::LoadFromFile(int kind, int entry, const std::string& nam
         }
         Midi_DeleteListItem(entry + 1);
     }
-    const int h = KitSound_LoadFromMemory(image.data(), image.size(), 3, -1);
+    const std::vector<uint8_t> tags = kind == SOUND_KIND_BGM ? TagScanPart(image) : std::vector<uint8_t>();
+    const int h = KitSound_LoadFromImage(std::move(image), 3, -1);
     if (h == -1) return;
     g_SoundNameCache[static_cast<size_t>(kind / 2)][path] = h;
     baseFrequency[h] = KitSound_GetFrequency(h);
-    if (kind == SOUND_KIND_BGM) Sound_ReadOggLoopTags(h, image);
+    if (kind == SOUND_KIND_BGM) Sound_ReadOggLoopTags(h, tags);
 }
 
 void Game_SoundManager::PreloadLists() {

@@ -5,6 +5,9 @@
 #include "MapTestSupport.h"
 #include "SaveSectionSupport.h"
 #include "catalog/MessageCatalog.h"
+#include "data/ReadBudget.h"
+#include "map/CharacterSave.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
@@ -303,6 +306,28 @@ TEST_F(MapSaveTest, HostileSizesAndCountsAreDamageBeforeAnythingIsSized) {
     Game_Map snapshot;
     EXPECT_FALSE(snapshot.ReadSave(false));
     EXPECT_EQ(g_SaveOverrun, 1);
+}
+
+// An event count that the bytes left can hold at an event's smallest size,
+// but whose events would take more memory than a save of this size may build:
+// refused before the list is sized.
+TEST_F(MapSaveTest, EventCountsPastTheMemoryBudgetAreDamage) {
+    std::vector<uint8_t> image = OldSection(140, {});
+    const size_t eventCountAt = 54 + 10 * 7 + 21 * 8 + 4;
+    const int64_t events = READ_BUDGET_MAX_BYTES / static_cast<int64_t>(sizeof(Game_Event)) + 1;
+    PutInt(image, eventCountAt, static_cast<int32_t>(events));
+    image.resize(image.size() + static_cast<size_t>(events * CHARACTER_SAVE_MIN_BYTES), 0);
+    const int64_t size = static_cast<int64_t>(image.size());
+    ReadAs(std::move(image), 140);
+    Game_Map snapshot;
+    PeakMemory_Start();
+    EXPECT_FALSE(snapshot.ReadSave(false));
+    const int64_t peak = PeakMemory_Stop();
+    EXPECT_EQ(g_SaveOverrun, 1);
+    EXPECT_TRUE(snapshot.events.empty());
+    if (PeakMemory_Counted()) {
+        EXPECT_LT(peak, Read_MemoryBudget(size) / 4) << "peak " << (peak >> 20) << " MiB";
+    }
 }
 
 }  // namespace

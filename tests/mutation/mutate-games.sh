@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A short mutation run: damages every file kind of a game made by our own
 # writers (the demo game, and the same game with its BasicData folder packed
-# into a data archive), plays each damaged game headless with the sanitizer
-# build under a time limit, and counts what went wrong:
+# into a data archive), a save the demo game writes itself (loaded from the
+# title in the damaged run), and a CSV file that a small game imports every
+# frame; plays each damaged game headless with the sanitizer build under a
+# time limit, and counts what went wrong:
 #   - a sanitizer report (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
 #   - a run over its time limit,
 #   - a file written outside the game folder and the write folder.
@@ -22,9 +24,10 @@ SEED=${3:-$(date +%s)}
 BUILD=${VORN_BUILD_DIR:-build/test}
 PLAYER=$BUILD/src/app/vorn-player
 MAKE_DEMO=$BUILD/tools/vorn-make-demo
+MAKE_GAME=$BUILD/tools/vorn-make-game
 PACK=$BUILD/tools/vorn-pack
 FRAMES=${VORN_MUTATION_FRAMES:-180}
-for tool in "$PLAYER" "$MAKE_DEMO" "$PACK"; do
+for tool in "$PLAYER" "$MAKE_DEMO" "$MAKE_GAME" "$PACK"; do
   if [[ ! -x $tool ]]; then
     echo "missing $tool: run ./test first (or set VORN_BUILD_DIR)" >&2
     exit 2
@@ -44,6 +47,37 @@ cp -r "$WORK/base/loose" "$WORK/base/packed"
 "$PACK" "$WORK/base/packed/BasicData" "$WORK/base/packed/BasicData.vorn" >/dev/null ||
   { echo "vorn-pack failed" >&2; exit 2; }
 rm -r "$WORK/base/packed/BasicData"
+
+# A save of the demo game, written by the game itself: two steps down the road,
+# read the sign, choose "Save the journey". Damaged copies are put in the write
+# folder and loaded from the title (X continues).
+SAVE_INPUT="@5 key Z down\n@7 key Z up\n@40 key Down down\n@70 key Down up\n@100 key Left down\n@102 key Left up\n"
+SAVE_INPUT+="@140 key Z down\n@142 key Z up\n@260 key Z down\n@262 key Z up\n"
+SAVE_INPUT+="@380 key Z down\n@382 key Z up\n@500 key Z down\n@502 key Z up\n"
+printf "$SAVE_INPUT" >"$WORK/save-input.txt"
+printf "# no input\n" >"$WORK/no-input.txt"
+printf "@5 key X down\n@7 key X up\n@100 key Z down\n@102 key Z up\n" >"$WORK/continue-input.txt"
+mkdir -p "$WORK/base/save" "$WORK/savecwd"
+(cd "$WORK/savecwd" && VORN_HEADLESS=1 VORN_FRAMES=640 VORN_INPUT="$WORK/save-input.txt" \
+  VORN_WRITE_DIR="$WORK/base/save" SDL_AUDIODRIVER=dummy LANG=C ASAN_OPTIONS=detect_leaks=0 \
+  timeout -k 5 600 "$WORK/prog/vorn-player" -f "$WORK/base/loose/" >"$WORK/save-run.txt" 2>&1)
+rm -rf "$WORK/savecwd"
+if [[ ! -f $WORK/base/save/Save/SaveData01.sav ]]; then
+  echo "the demo game wrote no save; save mutations are left out (see $WORK/save-run.txt)" >&2
+  rm -rf "$WORK/base/save"
+fi
+
+# A small game that imports mut.csv into the BGM list every frame, and the
+# file: a header line, then rows of numbers, quoted texts with doubled quotes,
+# names of sound files, and an empty field.
+"$MAKE_GAME" "$WORK/base/csv" --csv-import mut.csv >/dev/null || { echo "vorn-make-game failed" >&2; exit 2; }
+{
+  printf '\xEF\xBB\xBF"name","volume","pitch","loop",\r\n'
+  for ((row = 0; row < 20; row++)); do
+    printf '"BGM/tune%d.ogg",%d,%d,"say ""%d""",\r\n' "$row" $((row * 5)) $((100 + row)) "$row"
+  done
+  printf ',,,,\r\n'
+} >"$WORK/base/csv/mut.csv"
 
 # Every file of both games is a target. The runs go round the file kinds
 # (extensions) in turn and take a file of that kind at random, so the many
@@ -111,13 +145,22 @@ for ((run = 0; run < RUNS; run++)); do
   dir="$WORK/run"
   rm -rf "$dir"
   mkdir -p "$dir/write" "$dir/cwd"
-  cp -r "$WORK/base/$game_kind" "$dir/game"
-  what=$(mutate "$dir/game/$rel")
+  input=$WORK/no-input.txt
+  if [[ $game_kind == save ]]; then
+    # The save goes into the write folder of the demo game; the run continues it.
+    cp -r "$WORK/base/loose" "$dir/game"
+    cp -r "$WORK/base/save/." "$dir/write/"
+    what=$(mutate "$dir/write/$rel")
+    input=$WORK/continue-input.txt
+  else
+    cp -r "$WORK/base/$game_kind" "$dir/game"
+    what=$(mutate "$dir/game/$rel")
+  fi
   before=$(cd "$WORK" && find . -path ./run -prune -o -print | sort)
 
   rc=0
   (cd "$dir/cwd" &&
-    VORN_HEADLESS=1 VORN_FRAMES=$FRAMES VORN_WRITE_DIR="$dir/write" SDL_AUDIODRIVER=dummy LANG=C \
+    VORN_HEADLESS=1 VORN_FRAMES=$FRAMES VORN_WRITE_DIR="$dir/write" VORN_INPUT="$input" SDL_AUDIODRIVER=dummy LANG=C \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     timeout -k 5 "$LIMIT" "$WORK/prog/vorn-player" -f "$dir/game/" >"$dir/out.txt" 2>&1) || rc=$?
   total=$((total + 1))
@@ -143,7 +186,7 @@ for ((run = 0; run < RUNS; run++)); do
     FAIL_BY_EXT[$ext]=$((${FAIL_BY_EXT[$ext]:-0} + 1))
     keep="$WORK/failures/$run"
     mkdir -p "$keep"
-    cp -r "$dir/game" "$dir/out.txt" "$keep/"
+    cp -r "$dir/game" "$dir/write" "$dir/out.txt" "$keep/"
     echo "run $run: $game_kind/$rel ($what): $problem (exit $rc)"
   fi
 done

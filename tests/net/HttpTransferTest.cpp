@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "NetTestWorld.h"
 #include "TestHttpServer.h"
@@ -11,6 +12,7 @@
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "support/PeakMemory.h"
 
 namespace fs = std::filesystem;
 
@@ -198,6 +200,69 @@ TEST_F(NetWorld, BodyPastTheCapFailsWithAReportWhateverTheServerAnnounces) {
         EXPECT_FALSE(fs::exists(Base() + "big.bin_tmp"));
         EXPECT_EQ(StrVar(1), "");
     }
+}
+
+// Chunked bodies and downloads without a text stop at the cap too: on disk as
+// in memory, and nothing is left of the file.
+TEST_F(NetWorld, ChunkedBodiesAndDownloadsStopAtTheCap) {
+    Net_SetBodyCap(1000);
+    std::string chunked = "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 10; ++i) chunked += "1f4\r\n" + std::string(500, 'c') + "\r\n";
+    chunked += "0\r\n\r\n";
+    const std::string plain = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(5000, 'p');
+    struct Case {
+        const char* name;
+        std::string raw;
+        bool memoryOnly;
+        int32_t result;
+    } cases[] = {
+        {"chunked, in memory", chunked, true, StrCode(1)},
+        {"chunked, download", chunked, false, 0},
+        {"plain, download without a text", plain, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const std::string raw = c.raw;
+        TestHttpServer server([raw](const TestHttpRequest&) {
+            TestHttpReply r;
+            r.raw = raw;
+            return r;
+        });
+        ASSERT_TRUE(Start(server.Url("/big.bin"), "", c.memoryOnly, c.result));
+        ASSERT_TRUE(PollUntilIdle());
+        EXPECT_EQ(g_HttpStatusCells[5], NET_STATUS_FAILED);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0][0], "ファイル big.bin のダウンロードが途中中断されてしまいました");
+        EXPECT_FALSE(fs::exists(Base() + "big.bin"));
+        EXPECT_FALSE(fs::exists(Base() + "big.bin_tmp"));
+    }
+}
+
+// A download goes to its temporary file as it comes: the player never holds
+// the whole body. A compressed body is kept as sent (nothing asks the server
+// for one, and nothing inflates it).
+TEST_F(NetWorld, DownloadsStreamToTheFileAndAreNeverHeldWhole) {
+    const std::string body(4 << 20, 'd');
+    const auto reply = std::make_shared<const TestHttpReply>(Test_Reply(200, body));
+    TestHttpServer server([reply](const TestHttpRequest&) { return *reply; });
+    PeakMemory_Start();
+    ASSERT_TRUE(Start(server.Url("/d.bin"), "", false, 0));
+    ASSERT_TRUE(PollUntilIdle());
+    const int64_t peak = PeakMemory_Stop();
+    EXPECT_EQ(g_HttpStatusCells[5], NET_STATUS_DONE);
+    EXPECT_EQ(fs::file_size(Base() + "d.bin"), body.size());
+    // The server's own copy of its reply is counted; a second copy is not there.
+    if (PeakMemory_Counted()) {
+        EXPECT_LT(peak, static_cast<int64_t>(body.size()) + (int64_t{2} << 20)) << "peak " << (peak >> 20) << " MiB";
+    }
+
+    const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00", 20);
+    TestHttpServer zipped([gzip](const TestHttpRequest&) { return Test_Reply(200, gzip, true, "Content-Encoding: gzip\r\n"); });
+    ASSERT_TRUE(Start(zipped.Url("/z.gz"), "", false, 0));
+    ASSERT_TRUE(PollUntilIdle());
+    EXPECT_EQ(TempDir::Read(Base() + "z.gz"), gzip);
+    EXPECT_EQ(zipped.Requests().at(0).Header("Accept-Encoding"), "");
 }
 
 TEST_F(NetWorld, ZeroByteEndsTheTextButNotTheFile) {

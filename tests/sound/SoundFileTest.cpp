@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SoundTestFixture.h"
+#include "sound/MidiBridge.h"
 
 // Eleven calls of one kind use the ten scratch rows after the fixed ones in
 // turn and then the first again; only the row written last keeps its name.
@@ -178,4 +179,64 @@ TEST_F(SoundTest, LoopTagScan) {
         EXPECT_EQ(m.loopStartSample.count(7) ? m.loopStartSample[7] : 0, c.start);
         EXPECT_EQ(m.loopEndSample.count(7) ? m.loopEndSample[7] : 0, c.end);
     }
+}
+
+// Names that would leave the game folder are missing files on every road that
+// names a sound: a list row, a file name (BGM and SE), a MIDI file of the BGM
+// list. The files are there outside, so a road that let the name through
+// would load them.
+TEST_F(SoundTest, NamesLeavingTheGameFolderAreMissingFiles) {
+    std::vector<int16_t> tone(4800, 2000);
+    const std::vector<uint8_t> wave = SoundWriter_Wave(tone, 1, 48000);
+    std::filesystem::create_directories(root_ + "/outside");
+    for (const char* name : {"/outside/x.wav", "/outside/y.wav", "/abs.wav", "/outside/m.mid"}) {
+        FILE* f = fopen((root_ + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(wave.data(), 1, wave.size(), f);
+        fclose(f);
+    }
+    const std::string names[] = {"../outside/x.wav", "..\\outside\\y.wav", root_ + "/abs.wav", "./../outside/x.wav"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        SetRow(2, 0, name);
+        g_System.errorText.clear();
+        EXPECT_FALSE(g_SoundManager.LoadFromDB(2, 0));
+        EXPECT_EQ(g_SoundManager.entryHandles[2][0], 0);
+        EXPECT_EQ(g_System.errorText.rfind("Sound File Rear Error\nCannot find System DB Type 3-0:", 0), 0u)
+            << g_System.errorText;
+        for (int kind : {0, 2}) {
+            g_System.errorText.clear();
+            const int row = g_SoundManager.PlayFile(kind, 0, 0, 100, 100, 0, name);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(g_SoundManager.entryHandles[static_cast<size_t>(kind)][row], 0);
+            EXPECT_EQ(g_System.errorText.rfind("Sound File Rear Error\nCannot locate sound file [Data/" + name + "]", 0),
+                      0u)
+                << g_System.errorText;
+        }
+    }
+    EXPECT_EQ(KitSound_GetHandleCount(), 0);
+    std::vector<int> flags(3, 0);
+    const std::string midi[] = {"../outside/m.mid", "..\\outside\\m.mid", root_ + "/outside/m.mid"};
+    Midi_PreloadBgmList(3, [&](int n) { return midi[size_t(n)]; }, flags);
+    EXPECT_EQ(flags, (std::vector<int>{-1, -1, -1}));
+}
+
+// A sound file past 192 MiB is no sound a game ships: it is reported as a
+// missing file, without being read (a sparse file of that size takes no disk).
+TEST_F(SoundTest, OversizedSoundFilesAreReportedMissing) {
+    WriteTone("big.wav", 480);
+    std::filesystem::resize_file(root_ + "/Data/big.wav", (uint64_t{192} << 20) + 1);
+    WriteTone("fits.wav", 480);
+    g_System.errorText.clear();
+    g_SoundManager.LoadFromFile(2, 2, "big.wav");
+    EXPECT_EQ(g_System.errorText.rfind("Sound File Rear Error\nCannot locate sound file [Data/big.wav]", 0), 0u)
+        << g_System.errorText;
+    EXPECT_EQ(KitSound_GetHandleCount(), 0);
+    SetRow(2, 0, "big.wav");
+    g_System.errorText.clear();
+    EXPECT_FALSE(g_SoundManager.LoadFromDB(2, 0));
+    EXPECT_EQ(g_System.errorText.rfind("Sound File Rear Error\nCannot find System DB Type 3-0:", 0), 0u)
+        << g_System.errorText;
+    g_SoundManager.LoadFromFile(2, 2, "fits.wav");
+    EXPECT_EQ(KitSound_GetHandleCount(), 1);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <vector>
 
 // Movies are images: KitGraph_LoadFile and KitGraph_CreateFromMemory open an Ogg
 // Theora file (told by content) as a graph of the movie's frame size, and the
@@ -11,6 +13,12 @@
 // Other containers (MP4, MPEG, AVI, WMV) are not served: loading them fails as
 // for any file that is not an image. Every call on a graph that is not a movie
 // (or no graph at all) returns -1 and changes nothing.
+
+// Opens a movie file image as a graph, taking the image over instead of
+// copying it (a graph as KitGraph_CreateFromMemory makes for a movie). The
+// image counts in the memory budget of sounds and movies
+// (VORN_SOUND_MEMORY_MB); past it, or for anything but Ogg Theora, -1.
+int KitMovie_OpenFromImage(std::vector<uint8_t>&& image);
 
 // Starts or resumes playing (play type and flag are accepted; a movie plays once
 // and stops at its end). 0, or -1 for a graph that is not a movie.

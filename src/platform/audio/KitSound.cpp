@@ -88,13 +88,20 @@ int KitSound_SetCreateDataType(int type) {
 
 namespace {
 
-int Snd_Load(const void* image, size_t size, bool decode, bool wantLoopArea) {
-    if (!image || size == 0) return -1;
-    auto copy = std::make_shared<const std::vector<uint8_t>>(static_cast<const uint8_t*>(image),
-                                                             static_cast<const uint8_t*>(image) + size);
+int Snd_Load(std::vector<uint8_t>&& bytes, bool decode, bool wantLoopArea) {
+    if (bytes.empty()) return -1;
+    // The image counts while the sound is built; then what it keeps does.
+    auto building = Snd_TakeMemory(static_cast<int64_t>(bytes.size()));
+    if (!building) return -1;
+    auto image = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     auto data = std::make_shared<Snd_Data>();
     std::string why;
-    if (!Snd_Build(copy, decode, wantLoopArea, *data, why)) return -1;
+    if (!Snd_Build(std::move(image), decode, wantLoopArea, *data, why)) return -1;
+    const int64_t kept = static_cast<int64_t>(data->pcm.size() * sizeof(int16_t)) +
+                         (data->image ? static_cast<int64_t>(data->image->size()) : 0);
+    building.reset();
+    data->ticket = Snd_TakeMemory(kept);
+    if (!data->ticket) return -1;
     auto v = std::make_unique<Snd_Voice>();
     v->data = data;
     v->frequency = data->rate;
@@ -112,11 +119,27 @@ int Snd_Load(const void* image, size_t size, bool decode, bool wantLoopArea) {
 
 }  // namespace
 
-int KitSound_LoadFromMemory(const void* image, size_t size, int, int) {
-    return Snd_Load(image, size, g_CreateDataType == 0, g_CreateOption == 0);
+namespace {
+
+std::vector<uint8_t> CopyOf(const void* image, size_t size) {
+    if (!image) return {};
+    const uint8_t* p = static_cast<const uint8_t*>(image);
+    return std::vector<uint8_t>(p, p + size);
 }
 
-int Plat_SoundLoadStream(const uint8_t* image, size_t size) { return Snd_Load(image, size, false, false); }
+}  // namespace
+
+int KitSound_LoadFromMemory(const void* image, size_t size, int, int) {
+    return Snd_Load(CopyOf(image, size), g_CreateDataType == 0, g_CreateOption == 0);
+}
+
+int KitSound_LoadFromImage(std::vector<uint8_t>&& image, int, int) {
+    return Snd_Load(std::move(image), g_CreateDataType == 0, g_CreateOption == 0);
+}
+
+int Plat_SoundLoadStream(const uint8_t* image, size_t size) { return Snd_Load(CopyOf(image, size), false, false); }
+
+int Plat_SoundLoadStream(std::vector<uint8_t>&& image) { return Snd_Load(std::move(image), false, false); }
 
 int Plat_SoundSetLinearGain(int handle, float gain) {
     return WithVoice(handle, [&](Snd_Voice& v) {
@@ -129,7 +152,7 @@ int Plat_SoundSetLinearGain(int handle, float gain) {
 int KitSound_LoadFile(const std::string& path, int bufferCount) {
     std::vector<uint8_t> bytes;
     if (!Gfx_ReadFile(path, bytes) || bytes.empty()) return -1;
-    return KitSound_LoadFromMemory(bytes.data(), bytes.size(), bufferCount, -1);
+    return KitSound_LoadFromImage(std::move(bytes), bufferCount, -1);
 }
 
 int KitSound_Duplicate(int handle, int) {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The kit's sounds: our own mixer (48 kHz stereo float) over the SDL2 audio
 // device, with decoders for WAVE (PCM 8/16/24/32-bit and float, the first
@@ -42,6 +43,10 @@ int KitSound_SetCreateDataType(int type);
 // `bufferCount` and `joinHandle` are accepted and unused. New handle or -1
 // (unknown format, damaged file, absurd rate or channel count).
 int KitSound_LoadFromMemory(const void* image, size_t size, int bufferCount = 3, int joinHandle = -1);
+// The same, taking the image over instead of copying it. Sounds and movies
+// share one memory budget (VORN_SOUND_MEMORY_MB, 1 GiB unless set): a sound
+// whose image or samples would take the total past it is -1 as well.
+int KitSound_LoadFromImage(std::vector<uint8_t>&& image, int bufferCount = 3, int joinHandle = -1);
 // The same from a file read through the installed file reader (archives too).
 int KitSound_LoadFile(const std::string& path, int bufferCount = 3);
 

@@ -2,6 +2,7 @@
 #include <theora/theoradec.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/audio/MovieInternal.h"
+#include "platform/audio/SoundData.h"
 #include "platform/audio/SoundMixer.h"
 #include "platform/graphics/GraphStore.h"
 
@@ -19,6 +21,27 @@ namespace {
 // Pictures above these sizes are refused before anything is allocated for them.
 constexpr uint32_t MOVIE_MAX_SIDE = 4096;
 constexpr uint64_t MOVIE_MAX_PIXELS = 4096ull * 2304ull;
+// The most frames a movie may count; far beyond any real file.
+constexpr int64_t MOVIE_MAX_FRAMES = int64_t{1} << 40;
+
+// Bytes handed to an Ogg sync state at a time.
+constexpr size_t MOVIE_FEED_BYTES = 64 * 1024;
+
+// The next page of `image` through `sync` (0 at the end, -1 for bytes skipped
+// to find a page), feeding it a slice at a time from `fed` on: the sync state
+// never holds a copy of more than a slice and the page being read.
+int Movie_PageOut(const std::vector<uint8_t>& image, ogg_sync_state& sync, size_t& fed, ogg_page& page) {
+    for (;;) {
+        const int r = ogg_sync_pageout(&sync, &page);
+        if (r != 0 || fed >= image.size()) return r;
+        const size_t n = std::min(MOVIE_FEED_BYTES, image.size() - fed);
+        char* buf = ogg_sync_buffer(&sync, static_cast<long>(n));
+        if (!buf) return 0;
+        std::memcpy(buf, image.data() + fed, n);
+        ogg_sync_wrote(&sync, static_cast<long>(n));
+        fed += n;
+    }
+}
 
 // One Theora stream read from a kept file image, decoded frame by frame. Seeking
 // back starts again from the first frame.
@@ -74,12 +97,9 @@ private:
         th_info_clear(&info_);
     }
 
-    void Feed(ogg_sync_state& sync) {
-        char* buf = ogg_sync_buffer(&sync, static_cast<long>(image_->size()));
-        if (!buf) return;
-        std::memcpy(buf, image_->data(), image_->size());
-        ogg_sync_wrote(&sync, static_cast<long>(image_->size()));
-    }
+    // The next page of the image through `sync`, fed a slice at a time from
+    // `fed` on, so that no second copy of a large file is ever made.
+    int PageOut(ogg_sync_state& sync, size_t& fed, ogg_page& page) { return Movie_PageOut(*image_, sync, fed, page); }
 
     // Reads the headers again and stands before the first picture.
     bool Restart() {
@@ -88,12 +108,12 @@ private:
         th_comment_init(&comment_);
         ogg_sync_init(&sync_);
         syncOpen_ = true;
-        Feed(sync_);
+        fed_ = 0;
         current_ = -1;
         havePending_ = false;
         ogg_page page;
         // Find the Theora stream among the first pages' streams.
-        while (!streamOpen_ && ogg_sync_pageout(&sync_, &page) == 1) {
+        while (!streamOpen_ && PageOut(sync_, fed_, page) == 1) {
             if (!ogg_page_bos(&page)) return false;  // no Theora stream began
             ogg_stream_state probe;
             ogg_stream_init(&probe, ogg_page_serialno(&page));
@@ -114,7 +134,7 @@ private:
             const int got = ogg_stream_packetout(&stream_, &op);
             if (got < 0) continue;
             if (got == 0) {
-                if (ogg_sync_pageout(&sync_, &page) != 1) return false;
+                if (PageOut(sync_, fed_, page) != 1) return false;
                 ogg_stream_pagein(&stream_, &page);  // pages of other streams are refused by serial
                 continue;
             }
@@ -151,7 +171,7 @@ private:
             if (got == 1) return true;
             if (got < 0) continue;  // a gap in the stream
             ogg_page page;
-            if (ogg_sync_pageout(&sync_, &page) != 1) return false;
+            if (PageOut(sync_, fed_, page) != 1) return false;
             ogg_stream_pagein(&stream_, &page);
         }
     }
@@ -159,12 +179,12 @@ private:
     int64_t CountFrames() {
         ogg_sync_state sync;
         ogg_sync_init(&sync);
-        Feed(sync);
+        size_t fed = 0;
         ogg_page page;
         int64_t last = -1;
         const int serial = stream_.serialno;
         for (;;) {
-            const int r = ogg_sync_pageout(&sync, &page);
+            const int r = PageOut(sync, fed, page);
             if (r == 0) break;
             if (r < 0) continue;
             if (ogg_page_serialno(&page) != serial) continue;
@@ -172,7 +192,9 @@ private:
             if (gp >= 0) last = std::max<int64_t>(last, th_granule_frame(dec_, gp));
         }
         ogg_sync_clear(&sync);
-        return last + 1;
+        // A damaged granule position may claim any frame; the count must still
+        // leave room for the length in microseconds.
+        return std::min<int64_t>(last, MOVIE_MAX_FRAMES - 1) + 1;
     }
 
     void Convert(Surface& surface) {
@@ -204,6 +226,7 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> image_;
     ogg_sync_state sync_{};
     bool syncOpen_ = false;
+    size_t fed_ = 0;  // bytes of the image handed to sync_
     ogg_stream_state stream_{};
     bool streamOpen_ = false;
     th_info info_{};
@@ -224,16 +247,12 @@ std::vector<uint8_t> Movie_VorbisTrack(const std::vector<uint8_t>& image) {
     std::vector<uint8_t> track;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    char* buf = ogg_sync_buffer(&sync, static_cast<long>(image.size()));
-    if (buf) {
-        std::memcpy(buf, image.data(), image.size());
-        ogg_sync_wrote(&sync, static_cast<long>(image.size()));
-    }
+    size_t fed = 0;
     ogg_page page;
     bool found = false;
     int serial = 0;
     for (;;) {
-        const int r = ogg_sync_pageout(&sync, &page);
+        const int r = Movie_PageOut(image, sync, fed, page);
         if (r == 0) break;
         if (r < 0) continue;
         if (!found && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
@@ -253,6 +272,7 @@ struct Movie {
     ~Movie() {
         if (sound != -1) KitSound_Delete(sound);
     }
+    std::shared_ptr<Snd_MemoryTicket> ticket;  // the file image in the memory budget
     TheoraStream stream;
     int sound = -1;  // the sound track's voice, -1 without one
     std::weak_ptr<Gfx_Pixels> store;
@@ -262,7 +282,12 @@ struct Movie {
     int64_t lastUs = 0;   // the kit's clock at the last update
     int volume = 10000;
 
-    int64_t LengthUs() const { return stream.TotalFrames() * stream.FrameUs(); }
+    // Held at the largest time rather than wrapped for a count of frames that
+    // no file holds.
+    int64_t LengthUs() const {
+        const int64_t frames = stream.TotalFrames(), us = stream.FrameUs();
+        return frames > INT64_MAX / us ? INT64_MAX : frames * us;
+    }
 };
 
 std::map<int, std::unique_ptr<Movie>>& Movies() {
@@ -324,8 +349,18 @@ Movie* Movie_Find(int graph) {
 
 int Plat_MovieOpen(const uint8_t* data, size_t size) {
     if (!data || size < 4 || std::memcmp(data, "OggS", 4) != 0) return -1;
-    auto image = std::make_shared<const std::vector<uint8_t>>(data, data + size);
+    return Plat_MovieOpen(std::vector<uint8_t>(data, data + size));
+}
+
+int KitMovie_OpenFromImage(std::vector<uint8_t>&& image) { return Plat_MovieOpen(std::move(image)); }
+
+int Plat_MovieOpen(std::vector<uint8_t>&& bytes) {
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) return -1;
+    auto ticket = Snd_TakeMemory(static_cast<int64_t>(bytes.size()));
+    if (!ticket) return -1;
+    auto image = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     auto m = std::make_unique<Movie>();
+    m->ticket = std::move(ticket);
     if (!m->stream.Open(image)) return -1;
     Gfx_Graph g;
     g.store = std::make_shared<Gfx_Pixels>();
@@ -336,8 +371,8 @@ int Plat_MovieOpen(const uint8_t* data, size_t size) {
     m->stream.ShowFrame(0, g.store->surface);  // the first picture shows before playing
     m->store = g.store;
     m->lastUs = KitTime_GetMicroseconds();
-    const std::vector<uint8_t> track = Movie_VorbisTrack(*image);
-    if (!track.empty()) m->sound = Plat_SoundLoadStream(track.data(), track.size());
+    std::vector<uint8_t> track = Movie_VorbisTrack(*image);
+    if (!track.empty()) m->sound = Plat_SoundLoadStream(std::move(track));
     const int handle = Gfx_AddGraph(std::move(g));
     if (handle == -1) return -1;
     Movies()[handle] = std::move(m);

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Internal to the platform: the image loaders hand content they cannot decode
 // as a picture to the movie player, which opens Ogg Theora as a movie graph
 // (-1 for anything else); the message pump moves every movie on.
 int Plat_MovieOpen(const uint8_t* data, size_t size);
+int Plat_MovieOpen(std::vector<uint8_t>&& image);
 void Plat_MovieAdvanceAll();

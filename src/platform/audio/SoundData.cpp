@@ -4,9 +4,12 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/PlatConfig.h"
 
 namespace {
 
@@ -180,7 +183,7 @@ public:
         src_.size = image.size();
         ov_callbacks cb{Mem_Read, Mem_Seek, nullptr, Mem_Tell};
         open_ = ov_open_callbacks(&src_, &vf_, nullptr, 0, cb) == 0;
-        return open_;
+        return open_ && DecoderBuilds();
     }
     OggVorbis_File& File() { return vf_; }
     void SetOutChannels(int c) { outChannels_ = c; }
@@ -218,11 +221,60 @@ public:
     bool Seek(int64_t frame) override { return ov_pcm_seek(&vf_, frame) == 0; }
 
 private:
+    // The setup header is taken apart when the file opens, but its codebooks
+    // and mappings are only turned into decoding tables when the first packet
+    // is decoded. A damaged header that passes the first step fails the
+    // second, and the library's seek goes on decoding with the half-made
+    // tables (a division by zero). Every link's tables are built once here,
+    // so such a file is refused before anything plays or seeks.
+    bool DecoderBuilds() {
+        for (long i = 0; i < ov_streams(&vf_); ++i) {
+            vorbis_info* vi = ov_info(&vf_, static_cast<int>(i));
+            if (!vi) return false;
+            vorbis_dsp_state vd;
+            if (vorbis_synthesis_init(&vd, vi) != 0) return false;  // the library clears what it made
+            vorbis_dsp_clear(&vd);
+        }
+        return true;
+    }
+
     MemSource src_;
     OggVorbis_File vf_{};
     bool open_ = false;
     int outChannels_ = 2;
 };
+
+}  // namespace
+
+// ---- Memory budget ---------------------------------------------------------
+
+namespace {
+std::atomic<int64_t> g_SndLiveBytes{0};
+std::atomic<int64_t> g_SndBudgetOverride{0};
+}  // namespace
+
+Snd_MemoryTicket::~Snd_MemoryTicket() { g_SndLiveBytes.fetch_sub(bytes_); }
+
+int64_t Snd_LiveMemory() { return g_SndLiveBytes.load(); }
+
+int64_t Snd_MemoryBudget() {
+    const int64_t o = g_SndBudgetOverride.load();
+    return o > 0 ? o : Plat_Config().soundBudgetBytes;
+}
+
+void Snd_SetMemoryBudget(int64_t bytes) { g_SndBudgetOverride.store(bytes > 0 ? bytes : 0); }
+
+std::shared_ptr<Snd_MemoryTicket> Snd_TakeMemory(int64_t bytes) {
+    if (bytes < 0) return nullptr;
+    const int64_t budget = Snd_MemoryBudget();
+    int64_t live = g_SndLiveBytes.load();
+    do {
+        if (bytes > budget - live) return nullptr;
+    } while (!g_SndLiveBytes.compare_exchange_weak(live, live + bytes));
+    return std::make_shared<Snd_MemoryTicket>(bytes);
+}
+
+namespace {
 
 // ---- Ogg Opus --------------------------------------------------------------
 

@@ -22,6 +22,28 @@ public:
     virtual bool Seek(int64_t frame) = 0;
 };
 
+// Sound and movie files held in memory (kept file images and decoded samples)
+// share one budget: VORN_SOUND_MEMORY_MB, 1 GiB unless set. A ticket holds its
+// bytes in the total until it goes.
+class Snd_MemoryTicket {
+public:
+    explicit Snd_MemoryTicket(int64_t bytes) : bytes_(bytes) {}
+    ~Snd_MemoryTicket();
+    Snd_MemoryTicket(const Snd_MemoryTicket&) = delete;
+    Snd_MemoryTicket& operator=(const Snd_MemoryTicket&) = delete;
+    int64_t Bytes() const { return bytes_; }
+
+private:
+    int64_t bytes_;
+};
+// A ticket for `bytes` more, or null when they would take the total past the
+// budget.
+std::shared_ptr<Snd_MemoryTicket> Snd_TakeMemory(int64_t bytes);
+int64_t Snd_LiveMemory();
+int64_t Snd_MemoryBudget();
+// Replaces the budget from the settings (tests); 0 goes back to the setting.
+void Snd_SetMemoryBudget(int64_t bytes);
+
 struct Snd_Data {
     Snd_Format format = Snd_Format::Wave;
     int rate = 0;      // the file's frames per second
@@ -38,6 +60,9 @@ struct Snd_Data {
     int waveFileChannels = 0;
     int waveBits = 0;
     bool waveFloat = false;
+
+    // What the samples and the kept image hold in the memory budget.
+    std::shared_ptr<Snd_MemoryTicket> ticket;
 
     bool Streamed() const { return pcm.empty() && image != nullptr; }
     // A decoder over the kept image (streamed sounds); null on failure.

@@ -33,6 +33,7 @@ Snd_Mixer& Snd_TheMixer();
 // settings (a movie's sound track), and a gain given directly (0..1) in place of
 // the volume curve. Both answer -1 as the public calls do.
 int Plat_SoundLoadStream(const uint8_t* image, size_t size);
+int Plat_SoundLoadStream(std::vector<uint8_t>&& image);
 int Plat_SoundSetLinearGain(int handle, float gain);
 
 // Device and clock (SoundDevice.cpp). Start and end go with the kit; the

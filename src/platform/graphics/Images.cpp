@@ -61,7 +61,7 @@ int KitGraph_LoadFile(const std::string& path, int) {
     Gfx_DecodedImage img;
     if (!Gfx_ReadFile(path, bytes)) return -1;
     // A movie opens as a graph whose pixels the movie player writes.
-    if (!Decode(bytes.data(), bytes.size(), img)) return Plat_MovieOpen(bytes.data(), bytes.size());
+    if (!Decode(bytes.data(), bytes.size(), img)) return Plat_MovieOpen(std::move(bytes));
     return AddWhole(std::move(img.pixels), img.hasAlpha, false, true);
 }
 

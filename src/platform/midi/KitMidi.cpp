@@ -24,6 +24,21 @@ constexpr int MIDI_DRUM_CHANNEL = 9;
 constexpr int MIDI_SCRATCH_FRAMES = 1024;
 // The synthesiser's own gain: General MIDI SoundFonts are quiet at its default.
 constexpr double MIDI_SYNTH_GAIN = 0.5;
+// Events the synthesiser takes per mixed block of at most MIDI_SCRATCH_FRAMES:
+// far above any real song, it keeps a flood of notes at one tick from stalling
+// the mixer. Past it only note releases still pass, so nothing hangs on.
+constexpr int MIDI_EVENTS_PER_BLOCK = 2048;
+// The synthesiser's player takes at most this many tracks; a file of more it
+// cannot load, and it would try again at every loop.
+constexpr int MIDI_MAX_TRACKS = 127;
+// Work per file: a file with more events than this, or with more than this
+// many events per millisecond of its length, is registered but plays silence
+// (the looped player walks every event once a pass).
+constexpr int64_t MIDI_MAX_EVENTS = 1 << 20;
+constexpr int64_t MIDI_MAX_EVENTS_PER_MS = 100;
+// A registered file is copied and parsed again by the synthesiser's player;
+// real songs are a few hundred kilobytes.
+constexpr size_t MIDI_MAX_FILE_BYTES = size_t{16} << 20;
 
 struct MidiFile {
     std::vector<uint8_t> bytes;
@@ -40,6 +55,8 @@ struct MidiPlayer {
     std::atomic<int> keyShift{0};
     bool paused = false;
     int playingId = 0;
+    bool silent = false;  // playing a file the synthesiser is not given: nothing sounds
+    int blockEvents = 0;  // events handed on within the block being mixed
     double tempo = 1.0;
     const SmfInfo* playingInfo = nullptr;
     float left[MIDI_SCRATCH_FRAMES];
@@ -64,6 +81,12 @@ void SilenceAll(fluid_synth_t* synth) {
 int PlaybackEvent(void* data, fluid_midi_event_t* event) {
     MidiPlayer* m = static_cast<MidiPlayer*>(data);
     int type = fluid_midi_event_get_type(event);
+    if (++m->blockEvents > MIDI_EVENTS_PER_BLOCK) {
+        // Releases cost at most one pass over the voices each and keep every
+        // note that did start from hanging on.
+        const bool release = type == 0x80 || (type == 0x90 && fluid_midi_event_get_velocity(event) == 0);
+        if (!release) return FLUID_OK;
+    }
     int channel = fluid_midi_event_get_channel(event);
     int shift = m->keyShift.load(std::memory_order_relaxed);
     if ((type == 0x90 || type == 0x80) && shift != 0 && channel != MIDI_DRUM_CHANNEL) {
@@ -85,6 +108,7 @@ void MixMidi(float* out, int frames, int /*rate*/, void* user) {
     float gain = m->gain.load(std::memory_order_relaxed);
     while (frames > 0) {
         int n = std::min(frames, MIDI_SCRATCH_FRAMES);
+        m->blockEvents = 0;
         fluid_synth_write_float(m->synth, n, m->left, 0, 1, m->right, 0, 1);
         for (int i = 0; i < n; ++i) {
             out[2 * i] += m->left[i] * gain;
@@ -103,11 +127,21 @@ void DropPlayer(MidiPlayer* m) {
     }
     SilenceAll(m->synth);
     m->paused = false;
+    m->silent = false;
     m->playingId = 0;
     m->playingInfo = nullptr;
 }
 
 void QuietLog(int, const char*, void*) {}
+
+// Whether the synthesiser's player may be given the file. An empty song (no
+// tick, or no millisecond at its tempo) would be restarted without end inside
+// one mixed block, and so would a file of more tracks than the player takes.
+bool Playable(const SmfInfo& info) {
+    if (info.totalTicks <= 0 || info.trackCount > MIDI_MAX_TRACKS || info.eventCount > MIDI_MAX_EVENTS) return false;
+    const int64_t ms = info.LengthMs();
+    return ms > 0 && info.eventCount / ms <= MIDI_MAX_EVENTS_PER_MS;
+}
 
 }  // namespace
 
@@ -180,6 +214,10 @@ int KitMidi_AddListFromMemory(const void* image, size_t size, int id, std::strin
     if (!g_Midi) return -1;
     MidiFile file;
     std::string why;
+    if (size > MIDI_MAX_FILE_BYTES) {
+        if (error) *error = "file larger than 16 MiB";
+        return -1;
+    }
     if (!image || !Smf_Parse(static_cast<const uint8_t*>(image), size, file.info, why)) {
         if (error) *error = why.empty() ? "no data" : why;
         return -1;
@@ -215,6 +253,12 @@ int KitMidi_Play(int id, int64_t startMs, int keyShift) {
     auto it = m->list.find(id);
     if (it == m->list.end()) return -1;
     const MidiFile& file = it->second;
+    if (!Playable(file.info)) {
+        m->silent = true;
+        m->playingId = id;
+        m->playingInfo = &file.info;
+        return 0;
+    }
     m->player = new_fluid_player(m->synth);
     if (!m->player) return -1;
     if (fluid_player_add_mem(m->player, file.bytes.data(), file.bytes.size()) != FLUID_OK) {
@@ -234,8 +278,9 @@ int KitMidi_Play(int id, int64_t startMs, int keyShift) {
         // The player reads the file at its first step and refuses a seek before
         // that: one short step (its sound dropped), then the seek, whose notes
         // are silenced.
+        m->blockEvents = 0;
         fluid_synth_write_float(m->synth, 64, m->left, 0, 1, m->right, 0, 1);
-        fluid_player_seek(m->player, int(tick));
+        fluid_player_seek(m->player, int(std::min<int64_t>(tick, INT_MAX)));
         SilenceAll(m->synth);
     }
     m->playingId = id;
@@ -253,7 +298,7 @@ int KitMidi_Stop() {
 int KitMidi_Pause() {
     if (!g_Midi) return -1;
     std::lock_guard<std::mutex> g(g_Midi->lock);
-    if (!g_Midi->player) return -1;
+    if (!g_Midi->player && !g_Midi->silent) return -1;
     g_Midi->paused = true;
     SilenceAll(g_Midi->synth);
     return 0;
@@ -262,7 +307,7 @@ int KitMidi_Pause() {
 int KitMidi_Restart() {
     if (!g_Midi) return -1;
     std::lock_guard<std::mutex> g(g_Midi->lock);
-    if (!g_Midi->player) return -1;
+    if (!g_Midi->player && !g_Midi->silent) return -1;
     g_Midi->paused = false;
     return 0;
 }
@@ -288,9 +333,9 @@ int KitMidi_GetPlayerStatus(void* record, int size) {
     KitMidiPlayerStatus s;
     if (g_Midi) {
         std::lock_guard<std::mutex> g(g_Midi->lock);
-        if (g_Midi->player && g_Midi->playingInfo) {
+        if ((g_Midi->player || g_Midi->silent) && g_Midi->playingInfo) {
             s.state = g_Midi->paused ? KITMIDI_PAUSED : KITMIDI_PLAYING;
-            int64_t tick = std::max(0, fluid_player_get_current_tick(g_Midi->player));
+            int64_t tick = g_Midi->player ? std::max(0, fluid_player_get_current_tick(g_Midi->player)) : 0;
             // Looped: the tick counts on from the top of the file at each pass.
             if (g_Midi->playingInfo->totalTicks > 0) tick %= g_Midi->playingInfo->totalTicks + 1;
             s.tick = int32_t(tick);

@@ -26,7 +26,8 @@ bool KitMidi_IsOpen();
 void KitMidi_Close();
 
 // Registers a copy of a MIDI file under `id`, replacing what was there. -1 for
-// a damaged file (the reason in `error`), which leaves the id as it was.
+// a damaged file or one over 16 MiB (the reason in `error`), which leaves the
+// id as it was.
 int KitMidi_AddListFromMemory(const void* image, size_t size, int id, std::string* error = nullptr);
 int KitMidi_DeleteListItem(int id);
 int KitMidi_ClearList();
@@ -34,6 +35,10 @@ int KitMidi_ClearList();
 // Plays the file registered under `id` from `startMs` (file time, by the tempo
 // map), every note but the drums (channel 10) moved by `keyShift` semitones
 // (-24..24), looped; replaces any playback. -1 for an id without a file.
+// A file that would cost the synthesiser unbounded work (no length, more than
+// 127 tracks, over a million events or over 100 events a millisecond) plays as
+// silence: its status reads playing at tick 0. At most 2048 events reach the
+// synthesiser per mixed block; past that only note releases do.
 int KitMidi_Play(int id, int64_t startMs, int keyShift);
 int KitMidi_Stop();
 // Halts with the position kept; KitMidi_Restart goes on from there.

@@ -1,6 +1,7 @@
 #include "platform/midi/SmfFile.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -26,13 +27,26 @@ int ChannelDataBytes(uint8_t status) {
     return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
 }
 
+// a * b / d for a >= 0, 0 < b, 0 < d, held at INT64_MAX instead of wrapping:
+// a file of huge delta times at the slowest tempo passes 64 bits in microseconds.
+int64_t MulDivSat(int64_t a, int64_t b, int64_t d) {
+    if (a <= 0) return 0;
+    const int64_t q = a / d, r = a % d;
+    if (q > INT64_MAX / b) return INT64_MAX;
+    const int64_t whole = q * b;
+    const int64_t part = r > INT64_MAX / b ? INT64_MAX : r * b / d;  // r < d, so small for any sane d
+    return whole > INT64_MAX - part ? INT64_MAX : whole + part;
+}
+
+int64_t AddSat(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
+
 struct RawTempo {
     int64_t tick;
     uint32_t usPerQuarter;
 };
 
 bool WalkTrack(const uint8_t* p, const uint8_t* end, int trackNo, int64_t& trackTicks, std::vector<RawTempo>& tempos,
-               std::string& error) {
+               int64_t& events, std::string& error) {
     const std::string where = "track " + std::to_string(trackNo) + ": ";
     int64_t tick = 0;
     uint8_t running = 0;
@@ -42,8 +56,9 @@ bool WalkTrack(const uint8_t* p, const uint8_t* end, int trackNo, int64_t& track
             error = where + "bad delta time";
             return false;
         }
-        tick += delta;
+        tick += delta;  // at most 2^28 a byte of the file: 64 bits hold any file
         if (p >= end) break;
+        ++events;
         uint8_t status = *p;
         if (status == 0xFF) {
             if (end - p < 2) break;
@@ -128,6 +143,7 @@ bool Smf_Parse(const uint8_t* data, size_t size, SmfInfo& info, std::string& err
     size_t pos = 8 + size_t(headerLen);
     int found = 0;
     int64_t total = 0;
+    int64_t events = 0;
     while (found < tracks) {
         if (size - pos < 8) {
             error = "file ends before track " + std::to_string(found);
@@ -142,7 +158,7 @@ bool Smf_Parse(const uint8_t* data, size_t size, SmfInfo& info, std::string& err
         }
         if (id == 0x4D54726B /* MTrk */) {
             int64_t ticks = 0;
-            if (!WalkTrack(data + pos, data + pos + len, found, ticks, tempos, error)) return false;
+            if (!WalkTrack(data + pos, data + pos + len, found, ticks, tempos, events, error)) return false;
             total = std::max(total, ticks);
             ++found;
         }
@@ -152,6 +168,7 @@ bool Smf_Parse(const uint8_t* data, size_t size, SmfInfo& info, std::string& err
     info.trackCount = tracks;
     info.division = division;
     info.totalTicks = total;
+    info.eventCount = events;
 
     // The tempo map: a stable sort keeps the later of two changes at one tick.
     std::stable_sort(tempos.begin(), tempos.end(), [](const RawTempo& a, const RawTempo& b) { return a.tick < b.tick; });
@@ -163,7 +180,7 @@ bool Smf_Parse(const uint8_t* data, size_t size, SmfInfo& info, std::string& err
             last.usPerQuarter = t.usPerQuarter;
             continue;
         }
-        int64_t us = last.usBefore + (t.tick - last.tick) * int64_t(last.usPerQuarter) / division;
+        int64_t us = AddSat(last.usBefore, MulDivSat(t.tick - last.tick, last.usPerQuarter, division));
         info.tempo.push_back({t.tick, us, t.usPerQuarter});
     }
     return true;
@@ -174,15 +191,14 @@ int64_t SmfInfo::TicksToMs(int64_t tick) const {
     auto it = std::upper_bound(tempo.begin(), tempo.end(), tick,
                                [](int64_t t, const SmfTempoPoint& p) { return t < p.tick; });
     const SmfTempoPoint& p = *(it - 1);
-    int64_t us = p.usBefore + (tick - p.tick) * int64_t(p.usPerQuarter) / division;
-    return us / 1000;
+    return AddSat(p.usBefore, MulDivSat(tick - p.tick, p.usPerQuarter, division)) / 1000;
 }
 
 int64_t SmfInfo::MsToTicks(int64_t ms) const {
     if (ms <= 0 || division <= 0 || tempo.empty()) return 0;
-    int64_t us = ms * 1000;
+    const int64_t us = ms > INT64_MAX / 1000 ? INT64_MAX : ms * 1000;
     auto it = std::upper_bound(tempo.begin(), tempo.end(), us,
                                [](int64_t u, const SmfTempoPoint& p) { return u < p.usBefore; });
     const SmfTempoPoint& p = *(it - 1);
-    return p.tick + (us - p.usBefore) * division / int64_t(p.usPerQuarter);
+    return AddSat(p.tick, MulDivSat(us - p.usBefore, division, p.usPerQuarter));
 }

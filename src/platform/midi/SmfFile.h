@@ -19,11 +19,13 @@ struct SmfInfo {
     int trackCount = 0;
     int division = 0;            // ticks per quarter note
     int64_t totalTicks = 0;      // the last end-of-track over every track
+    int64_t eventCount = 0;      // every event of every track, end-of-track included
     std::vector<SmfTempoPoint> tempo;  // sorted by tick; the first is at tick 0
 
     int64_t TicksToMs(int64_t tick) const;
     int64_t MsToTicks(int64_t ms) const;
     int64_t LengthMs() const { return TicksToMs(totalTicks); }
+    // Both directions hold at INT64_MAX rather than wrap.
 };
 
 // Reads the header and walks every track. False with a reason in `error` for a

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "SoundTestSupport.h"
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/audio/KitSound.h"
@@ -161,6 +162,63 @@ TEST(KitMovie, TheSoundTrackPlaysWithThePictureThroughTheMixer) {
     KitHandle_Delete(g);
     Plat_MovieAdvanceAll();
     EXPECT_EQ(KitSound_GetHandleCount(), 0);
+}
+
+// Granule positions at the far end of 64 bits: the movie's length holds at
+// its limit instead of wrapping, and the movie plays, seeks and ends.
+TEST(KitMovie, ExtremeGranulePositionsDoNotWrapTheLength) {
+    VirtualClock clock;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 4, 25, 1, FrameColour);
+    for (int64_t granule : {int64_t{1} << 62, INT64_MAX}) {
+        SCOPED_TRACE(granule);
+        std::vector<uint8_t> bad = clip;
+        // The last page of the clip claims the granule.
+        size_t last = 0;
+        for (size_t at = 0; at + 4 <= bad.size(); ++at)
+            if (std::memcmp(bad.data() + at, "OggS", 4) == 0) last = at;
+        for (int i = 0; i < 8; ++i) bad[last + 6 + static_cast<size_t>(i)] = static_cast<uint8_t>(granule >> (8 * i));
+        FixOggCrcs(bad);
+        const int g = KitGraph_CreateFromMemory(bad.data(), bad.size());
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), INT32_MAX);
+        EXPECT_EQ(KitMovie_Play(g, 1, 0), 0);
+        clock.Advance(200);
+        EXPECT_EQ(KitMovie_GetState(g), 1);
+        EXPECT_EQ(KitMovie_Seek(g, INT32_MAX), 0);
+        EXPECT_EQ(KitMovie_Tell(g), INT32_MAX);
+        KitHandle_Delete(g);
+    }
+}
+
+// A movie whose sound track has a damaged codebook: the picture plays, the
+// track is refused or plays, nothing crashes.
+TEST(KitMovie, DamagedSoundTrackSetupIsRefusedNotCrashed) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour, tone);
+    const auto find = [&](const char* what, size_t n, size_t from) {
+        const auto it = std::search(clip.begin() + static_cast<long>(from), clip.end(), what, what + n);
+        return static_cast<size_t>(it - clip.begin());
+    };
+    const size_t book1 = find("BCV", 3, find("\x05vorbis", 7, 0));
+    const size_t book2 = find("BCV", 3, book1 + 1);
+    ASSERT_LT(book2, clip.size());
+    int tracksRefused = 0;
+    for (size_t at = book2 - 24; at < book2 + 24; ++at) {
+        std::vector<uint8_t> bad = clip;
+        bad[at] ^= 0x80;
+        FixOggCrcs(bad);
+        const int g = KitGraph_CreateFromMemory(bad.data(), bad.size());
+        ASSERT_NE(g, -1);
+        if (KitSound_GetHandleCount() == 0) ++tracksRefused;
+        KitMovie_Play(g, 1, 0);
+        KitMovie_Seek(g, 500);
+        PeakOf(4800);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+    EXPECT_GT(tracksRefused, 0);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "SoundTestSupport.h"
 #include "platform/audio/SoundData.h"
+#include "platform/audio/SoundMixer.h"
 
 namespace {
 
@@ -141,6 +145,56 @@ TEST(KitSoundOgg, DamagedOggFilesAreRefusedOrPlayWhatTheyHold) {
             }
         }
     }
+}
+
+// One changed byte in the codebooks of the setup header: the file is a load
+// failure or a sound that plays, never a crash, whether it is decoded at once
+// (SE), streamed and sought (BGM, BGS) or a movie's sound track.
+TEST(KitSoundOgg, DamagedSetupHeaderCodebooksAreRefusedNotCrashed) {
+    SoundReset reset;
+    const std::vector<uint8_t> good = SoundWriter_Vorbis(SoundWriter_Sine(96000, 1, 48000, 440.0), 1, 48000);
+    const auto find = [&](const char* what, size_t n, size_t from) {
+        const auto it = std::search(good.begin() + static_cast<long>(from), good.end(), what, what + n);
+        return static_cast<size_t>(it - good.begin());
+    };
+    const size_t setup = find("\x05vorbis", 7, 0);
+    const size_t book1 = find("BCV", 3, setup);
+    const size_t book2 = find("BCV", 3, book1 + 1);
+    ASSERT_LT(book2, good.size());
+    int refused = 0;
+    for (size_t at = book2 - 48; at < book2 + 48; ++at) {
+        std::vector<uint8_t> bad = good;
+        bad[at] ^= 0x80;
+        FixOggCrcs(bad);
+        for (int option : {0, 1}) {
+            const int h = LoadSound(bad, option, option == 0 ? 2 : 0);
+            if (h == -1) {
+                ++refused;
+                continue;
+            }
+            KitSound_SetPositionTime(1000, h);
+            KitSound_Play(h, KITSOUND_PLAY_ONCE);
+            PullLeft(4800);
+            KitSound_Delete(h);
+        }
+        const int track = Plat_SoundLoadStream(bad.data(), bad.size());
+        if (track == -1) {
+            ++refused;
+            continue;
+        }
+        KitSound_SetPositionTime(500, track);
+        KitSound_Play(track, KITSOUND_PLAY_ONCE);
+        PullLeft(4800);
+        KitSound_Delete(track);
+    }
+    EXPECT_GT(refused, 0);
+    const int h = LoadSound(good, 0, 2);  // the undamaged file still plays
+    ASSERT_NE(h, -1);
+    KitSound_SetPositionTime(1000, h);
+    KitSound_Play(h, KITSOUND_PLAY_ONCE);
+    float peak = 0;
+    for (float v : PullLeft(4800)) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.1f);
 }
 
 }  // namespace

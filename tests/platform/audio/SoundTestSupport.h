@@ -1,4 +1,5 @@
 #pragma once
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,33 @@ inline std::vector<float> PullLeft(int frames) {
     std::vector<float> left(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) left[static_cast<size_t>(i)] = mix[static_cast<size_t>(i) * 2];
     return left;
+}
+
+// The page CRC of an Ogg file: polynomial 0x04C11DB7, not reflected, over the
+// page with its CRC field zero.
+inline uint32_t OggCrc(const uint8_t* p, size_t n) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= static_cast<uint32_t>(p[i]) << 24;
+        for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// Sets the CRC of every page again, so that a changed byte reaches the decoder.
+inline void FixOggCrcs(std::vector<uint8_t>& f) {
+    size_t at = 0;
+    while (at + 27 <= f.size() && std::memcmp(f.data() + at, "OggS", 4) == 0) {
+        const size_t segments = f[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += f[at + 27 + i];
+        const size_t len = 27 + segments + body;
+        if (at + len > f.size()) return;
+        std::memset(f.data() + at + 22, 0, 4);
+        const uint32_t crc = OggCrc(f.data() + at, len);
+        for (int i = 0; i < 4; ++i) f[at + 22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+        at += len;
+    }
 }
 
 // Every test starts and ends without sounds.

@@ -5,6 +5,8 @@
 
 #include "../PlatTestSupport.h"
 #include "SoundTestSupport.h"
+#include "platform/audio/MovieInternal.h"
+#include "platform/audio/SoundData.h"
 #include "platform/graphics/KitGraph.h"
 
 namespace {
@@ -370,6 +372,41 @@ TEST(KitSoundWave, LoadFileReadsThroughTheFileReaderAndRefusesMissingFiles) {
     EXPECT_EQ(KitSound_LoadFile((dir / "none.wav").string()), -1);
     EXPECT_EQ(KitSound_LoadFile(dir.string()), -1);  // a folder is no sound
     std::filesystem::remove_all(dir);
+}
+
+// Sounds and movies share one memory budget: a sound that would take the
+// total past it is refused, and room comes back when a sound goes.
+TEST(KitSoundWave, SoundsAndMoviesShareAMemoryBudget) {
+    SoundReset reset;
+    // 300,000 frames of 16-bit mono: 600,000 bytes of samples, decoded or kept.
+    const std::vector<uint8_t> wave = SoundWriter_Wave(Ramp(300000), 1, RATE);
+    Snd_SetMemoryBudget(1500000);
+    EXPECT_EQ(Snd_LiveMemory(), 0);
+    const int a = LoadSound(wave, 1, 0);  // decoded at once
+    ASSERT_NE(a, -1);
+    EXPECT_EQ(Snd_LiveMemory(), 600000);  // the samples; the file image is gone
+    const int b = LoadSound(wave, 0, 2);  // kept as its file image
+    ASSERT_NE(b, -1);
+    EXPECT_EQ(Snd_LiveMemory(), 600000 + static_cast<int64_t>(wave.size()));
+    EXPECT_EQ(LoadSound(wave, 0, 2), -1);  // a third passes the budget
+    const int dup = KitSound_Duplicate(b);  // a duplicate shares the image
+    EXPECT_NE(dup, -1);
+    EXPECT_EQ(Snd_LiveMemory(), 600000 + static_cast<int64_t>(wave.size()));
+    // A movie counts in the same budget.
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 2, 25, 1, [](int) { return 0x336699u; });
+    Snd_SetMemoryBudget(Snd_LiveMemory() + static_cast<int64_t>(clip.size()) - 1);
+    EXPECT_EQ(KitGraph_CreateFromMemory(clip.data(), clip.size()), -1);
+    KitSound_Delete(a);
+    EXPECT_EQ(Snd_LiveMemory(), static_cast<int64_t>(wave.size()));
+    const int movie = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    EXPECT_NE(movie, -1);
+    EXPECT_EQ(Snd_LiveMemory(), static_cast<int64_t>(wave.size() + clip.size()));
+    KitHandle_Delete(movie);
+    Plat_MovieAdvanceAll();
+    KitSound_Delete(b);
+    KitSound_Delete(dup);
+    EXPECT_EQ(Snd_LiveMemory(), 0);
+    Snd_SetMemoryBudget(0);
 }
 
 }  // namespace

@@ -194,6 +194,77 @@ TEST_F(KitMidiTest, PlaybackLoopsToTheTop) {
     EXPECT_LT(PositionMs(), 500);
 }
 
+// Files that cost the synthesiser unbounded work play as silence and never
+// stall the mixer; each case mixes a bounded stretch of sound and must return.
+TEST_F(KitMidiTest, EmptyCrowdedAndFloodedFilesPlayAsSilenceWithoutStallingTheMixer) {
+    Track empty;
+    empty.End(0);
+    std::vector<uint8_t> endOnly = File({empty}, 480, 0);
+    ASSERT_EQ(endOnly.size(), 26u);  // header chunk and one track of just its end (4 bytes)
+    Track zeroLength;  // a note at tick 0 and the end at tick 0
+    zeroLength.Ev(0, {0x90, 60, 100}).Ev(0, {0x80, 60, 0}).End(0);
+    Track instant;  // one tick at one microsecond a quarter and 30000 ticks a quarter: no millisecond
+    instant.Tempo(0, 1).Ev(0, {0x90, 60, 100}).End(1);
+    std::vector<uint8_t> crowded = OneNote(60, 960, 0);  // 128 tracks, each a held note
+    {
+        Track note;
+        note.Ev(0, {0x90, 60, 100}).Ev(960, {0x80, 60, 0}).End(0);
+        std::vector<uint8_t> t = File({note}, 480, 1);
+        std::vector<uint8_t> chunk(t.begin() + 14, t.end());
+        crowded.assign(t.begin(), t.begin() + 14);
+        crowded[10] = 0;
+        crowded[11] = 128;
+        for (int i = 0; i < 128; ++i) crowded.insert(crowded.end(), chunk.begin(), chunk.end());
+    }
+    Track dense;  // 200,000 notes at tick 0 of a 1 s song: 200 events a millisecond
+    for (int i = 0; i < 100000; ++i) dense.Ev(0, {0x90, uint8_t(i % 128), 100}).Ev(0, {0x80, uint8_t(i % 128), 0});
+    dense.End(960);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"end of track only", endOnly},
+        {"no length", File({zeroLength}, 480, 0)},
+        {"no millisecond", File({instant}, 30000, 0)},
+        {"128 tracks", crowded},
+        {"notes flooding one tick", File({dense}, 480, 0)},
+    };
+    KitMidi_SetMasterVolume(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Add(5, c.bytes);
+        ASSERT_EQ(KitMidi_Play(5, 0, 0), 0);
+        EXPECT_LT(Rms(Pull(300)), kSilent);
+        uint8_t rec[20];
+        ASSERT_EQ(KitMidi_GetPlayerStatus(rec, 20), 0);
+        EXPECT_EQ(Field(rec, 0), KITMIDI_PLAYING);
+        EXPECT_EQ(Field(rec, 4), 0);
+        EXPECT_EQ(KitMidi_Pause(), 0);
+        EXPECT_EQ(KitMidi_Restart(), 0);
+        KitMidi_Stop();
+    }
+}
+
+TEST_F(KitMidiTest, AFloodOfNotesAtOneTickIsTakenAndStillSounds) {
+    // 50,000 notes struck at tick 0 and released half a second later, in a
+    // 1 s song (100 events a millisecond, the most a file may have): the
+    // first notes sound, the mixer goes on past the loop, and a stop silences
+    // every note that did start.
+    Track flood;
+    flood.Ev(0, {0xC0, 0});
+    for (int i = 0; i < 49999; ++i) flood.Ev(0, {0x90, uint8_t(40 + i % 40), 100});
+    flood.Ev(480, {0x80, 40, 0});
+    for (int i = 0; i < 49999; ++i) flood.Ev(0, {0x80, uint8_t(40 + i % 40), 0});
+    flood.End(480);
+    Add(6, File({flood}, 480, 0));
+    KitMidi_SetMasterVolume(0);
+    ASSERT_EQ(KitMidi_Play(6, 0, 0), 0);
+    EXPECT_GT(Rms(Pull(300)), kAudible);
+    Pull(1200);  // past the end: the second pass floods again
+    KitMidi_Stop();
+    EXPECT_LT(Rms(Pull(100)), kSilent);
+}
+
 TEST_F(KitMidiTest, DamagedFileIsRefusedAndTheListKeepsItsEntry) {
     Add(3, OneNote(60, 960, 0));
     std::vector<uint8_t> bad = OneNote(60, 960, 0);

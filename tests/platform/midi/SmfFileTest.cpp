@@ -67,3 +67,32 @@ TEST(SmfFile, DamagedFilesAreRefusedWithAReason) {
         EXPECT_FALSE(error.empty());
     }
 }
+
+TEST(SmfFile, HugeDeltasAndSlowTemposHoldAtTheLimitInsteadOfWrapping) {
+    // Maximal deltas at the slowest tempo: microseconds pass 64 bits.
+    Track slow;
+    slow.Tempo(0, 0xFFFFFF);
+    for (int i = 0; i < 2100; ++i) slow.Ev(0x0FFFFFFF, {0x90, 60, 0});
+    Track withSecondTempo = slow;
+    withSecondTempo.Tempo(0x0FFFFFFF, 500000).End(0);
+    slow.End(0);
+    for (const auto& f : {File({slow}, 1), File({withSecondTempo}, 1)}) {
+        SmfInfo info;
+        std::string error;
+        ASSERT_TRUE(Smf_Parse(f.data(), f.size(), info, error)) << error;
+        EXPECT_GE(info.totalTicks, int64_t{2100} * 0x0FFFFFFF);
+        EXPECT_EQ(info.LengthMs(), INT64_MAX / 1000);
+        EXPECT_GT(info.MsToTicks(INT64_MAX), 0);
+        EXPECT_EQ(info.TicksToMs(1), 0xFFFFFF / 1000);  // 16.7 s a quarter, a quarter a tick
+    }
+}
+
+TEST(SmfFile, CountsEveryEvent) {
+    Track t;
+    t.Ev(0, {0x90, 60, 100}).Ev(0, {62, 100}).Ev(10, {0x80, 60, 0}).End(0);
+    std::vector<uint8_t> f = File({t, t});
+    SmfInfo info;
+    std::string error;
+    ASSERT_TRUE(Smf_Parse(f.data(), f.size(), info, error)) << error;
+    EXPECT_EQ(info.eventCount, 8);
+}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../platform/midi/MidiTestFiles.h"
+#include "platform/midi/KitMidi.h"
+#include "support/GameRun.h"
+#include "writer/DatabaseWriter.h"
+
+using namespace midi_test;
+
+namespace {
+
+// A game whose map plays BGM list entry 0, the MIDI file `bytes`, with MIDI
+// on: the MIDI preload registers it and the map's audio start plays it.
+void WriteMidiGame(const std::string& game, const std::vector<uint8_t>& bytes) {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.gameDat.options[3] = 1;  // use MIDI
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, 0xFF336633u));
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    // The system database again, with a BGM list of three rows and its ten
+    // scratch rows; the map's music is entry 0.
+    DataBase system = Writer_EmptyDatabase(DB_KIND_SYSTEM);
+    Writer_AddType(system, "Maps", "SN", 1);
+    Writer_AddType(system, "BGM", "SNNN", 13);
+    Writer_AddType(system, "BGS", "SNNN", 12);
+    Writer_AddType(system, "SE", "SNNN", 14);
+    for (int t = 4; t < 7; ++t) Writer_AddType(system, "Type" + std::to_string(t), "N", 1);
+    Writer_AddType(system, "Start", "NNN", 1);
+    system.DB_WriteString(0, 0, 0, plan.mapName);
+    system.DB_WriteInt(0, 0, 1, 0);
+    system.DB_WriteString(1, 0, 0, "BGM/song.mid");
+    system.DB_WriteInt(1, 0, 1, 100);
+    system.DB_WriteInt(1, 0, 2, 100);
+    system.DB_WriteInt(7, 0, 0, 0);
+    system.DB_WriteInt(7, 0, 1, plan.startX);
+    system.DB_WriteInt(7, 0, 2, plan.startY);
+    ASSERT_TRUE(Writer_WriteDatabase(game + "BasicData/", "SysDataBase", system));
+    std::filesystem::create_directories(game + "BGM");
+    std::ofstream(game + "BGM/song.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// MIDI files that once stopped the player at its first frame: the game runs
+// its frames to the end.
+TEST(MidiGameRun, EmptyCrowdedAndFloodedSongsLetTheGameRun) {
+    if (KitMidi_FindSoundFont("").empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    std::vector<uint8_t> emptyChunk = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 0};  // 22 bytes: a track of nothing
+    Track end;
+    end.End(0);
+    Track note;
+    note.Ev(0, {0x90, 60, 100}).Ev(960, {0x80, 60, 0}).End(0);
+    std::vector<uint8_t> crowded = File({note}, 480, 1);
+    const std::vector<uint8_t> chunk(crowded.begin() + 14, crowded.end());
+    crowded.resize(14);
+    crowded[11] = 128;
+    for (int i = 0; i < 128; ++i) crowded.insert(crowded.end(), chunk.begin(), chunk.end());
+    Track flood;
+    for (int i = 0; i < 100000; ++i) flood.Ev(0, {0x90, uint8_t(i % 128), 100});
+    flood.End(0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"22 bytes", emptyChunk},
+        {"end of track only", File({end}, 480, 0)},
+        {"128 tracks", crowded},
+        {"100,000 notes at tick 0", File({flood}, 480, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        WriteMidiGame(game, c.bytes);
+        ASSERT_EQ(GameRun_Play(dir, game, 30, "30"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_TRUE(std::filesystem::exists(GameRun_FramePath(dir, 30))) << TempDir::Read(dir.Path() + "/out.txt");
+    }
+}
+
+}  // namespace
