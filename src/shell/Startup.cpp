@@ -20,6 +20,7 @@
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/Headless.h"
 #include "platform/KitLog.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
@@ -191,6 +192,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     // 7-11: folders, staged downloads, the data archive.
     g_BaseDir = Path_GetExeDir();
     File_SetErrorLogFolder(g_BaseDir);
+    Archive_SetUnreadableLog([](const std::string& line) { File_AppendErrorLog(line); });
     g_DataRoot = GameFolderBase() + g_DataDirName;
     Archive_SetLookupRoot(Shell_ArchiveLookupRoot());
     std::error_code ec;
@@ -226,6 +228,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     KitWindow_SetResizable(1, 1);
     KitScreen_SetFullScreenScaling(g_GameData.Option(18) == 1 ? 0 : 1, 0);
     g_FramesPerUpdate = Shell_FramesPerUpdate(g_GameData.Option(OPT_FRAME_RATE));
+    Headless_SetFrameRate(60 / g_FramesPerUpdate);
     g_Screen.SetDefaults();
 
     // 19-24: Game.ini, display and the Start guard.
@@ -259,8 +262,13 @@ int Shell_Main(const std::vector<std::string>& args) {
     Shell_ShowStartupProgress(-1);
     KitWindow_SetScale(1.0, -1.0);
     if (KitSys_Init() == -1) {
-        ShowBox(Msg_Translate("エラー"),
-                Msg_Translate("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
+        std::string text = Msg_Translate("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。");
+        // The advice after the first line is about another copy of the game
+        // holding the screen on Windows; when the platform said why it could
+        // not start, that reason takes its place.
+        if (const std::string reason = Plat_InitError(); !reason.empty())
+            text = text.substr(0, text.find("\r\n")) + "\r\n\r\n" + reason;
+        ShowBox(Msg_Translate("エラー"), text);
         Ini_WriteSettings(0, 0);
         return 2;
     }
@@ -287,6 +295,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     KitWindow_SetHookProc(Shell_WindowHook);
     KitGraph_SetLoadOption(0);
     std::filesystem::remove(File_ErrorLogPath(), ec);
+    Archive_ForgetReportedFailures();  // a damaged archive is named in the new log too
     KitWindow_SetHookResultUsed(0);
     Shell_ShowStartupProgress(1);
     if (g_GameData.Option(3) == 1) {
@@ -331,7 +340,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     Shell_SetReloadScene(nullptr);
     g_Scene.reset();
     Save_FlushPending();
-    return 0;
+    return g_ExitCode;
 }
 
 void Shell_Shutdown(int exitCode) {
