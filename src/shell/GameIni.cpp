@@ -66,12 +66,15 @@ int ReadNumberKey(const std::string& text, const char* key, int fallback) {
     return at == std::string::npos ? fallback : ParseNumber(LineValue(text, at));
 }
 
-std::string ReadFileText(const std::string& path) {
+// Lines the player does not own are carried over from a file up to this size.
+constexpr size_t kKeepLimit = 65536;
+
+std::string ReadFileText(const std::string& path, size_t limit = kReadLimit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     std::string text;
-    text.resize(kReadLimit);
-    in.read(text.data(), static_cast<std::streamsize>(kReadLimit));
+    text.resize(limit);
+    in.read(text.data(), static_cast<std::streamsize>(limit));
     text.resize(static_cast<size_t>(in.gcount()));
     size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
@@ -118,6 +121,31 @@ std::string Ini_FormatSettings(int start, int frameSkip) {
         g_SelectedTextToClipBoardF2);
 }
 
+std::string Ini_ForeignLines(const std::string& fileText) {
+    static const char* const kOwned[] = {"Start",          "SoftModeFlag",  "WindowModeFlag",       "SEandBGM",
+                                         "FrameSkip",      "Proxy",         "ProxyPort",            "ScreenShotFlag",
+                                         "F12_Reset",      "Display_Number", "Old_DirectX_Use",     "ClipBoard_Use",
+                                         "MainText_to_ClipBoard", "SelectedText_to_ClipBoard_F2"};
+    std::string out;
+    size_t at = 0;
+    while (at < fileText.size()) {
+        size_t end = fileText.find('\n', at);
+        if (end == std::string::npos) end = fileText.size();
+        std::string line = fileText.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string bare = line;
+        bare.erase(std::remove_if(bare.begin(), bare.end(), [](char c) { return c == ' ' || c == '\t'; }), bare.end());
+        if (bare.empty()) continue;
+        const size_t eq = bare.find('=');
+        const std::string key = eq == std::string::npos ? std::string() : bare.substr(0, eq);
+        if (std::any_of(std::begin(kOwned), std::end(kOwned), [&](const char* k) { return key == k; })) continue;
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
 std::string Ini_Path() { return Plat_WritePath(g_BaseDir, "Game.ini"); }
 
 void Ini_ReadSettings(int* start, int* softModeFlag, int* windowModeFlag, int* seAndBgm, int* frameSkip) {
@@ -143,7 +171,9 @@ bool Ini_WasRead() { return g_IniRead; }
 
 int Ini_WriteSettings(int start, int frameSkip) {
     if (g_SoftModeFlag == -1) g_SoftModeFlag = Ini_ParseSettings(ReadFileText(Ini_Path())).softModeFlag;
-    if (!Txt_WriteCrLf(Ini_Path(), Ini_FormatSettings(start, frameSkip))) {
+    // Lines of the player's own (comments, keys of other tools) stay, after ours.
+    const std::string kept = Ini_ForeignLines(ReadFileText(Ini_Path(), kKeepLimit));
+    if (!Txt_WriteCrLf(Ini_Path(), Ini_FormatSettings(start, frameSkip) + kept)) {
         Plat_MessageBox(Msg_Translate("書き込みエラー"),
                         Msg_Translate("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
         return 0;
