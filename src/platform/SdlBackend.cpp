@@ -1,4 +1,6 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,39 @@ uint8_t Sdl_Trigger(SDL_GameController* c, SDL_GameControllerAxis a) {
     return static_cast<uint8_t>(std::clamp(v * 255 / 32767, 0, 255));
 }
 
+// Whether the window's X server runs no window manager that could make a
+// window full screen (none has set _NET_SUPPORTING_WM_CHECK on the root
+// window). libX11 is looked up at run time, as SDL loads it; on other video
+// drivers, or when it cannot be asked, a window manager is assumed.
+bool NoWindowManager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (!x11) return false;
+    using InternAtomFn = Atom (*)(Display*, const char*, Bool);
+    using RootFn = Window (*)(Display*);
+    using GetPropertyFn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                  unsigned long*, unsigned char**);
+    using FreeFn = int (*)(void*);
+    auto internAtom = reinterpret_cast<InternAtomFn>(dlsym(x11, "XInternAtom"));
+    auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
+    auto getProperty = reinterpret_cast<GetPropertyFn>(dlsym(x11, "XGetWindowProperty"));
+    auto xfree = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+    if (!internAtom || !root || !getProperty || !xfree) return false;
+    Display* display = info.info.x11.display;
+    const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return true;  // never named on this server: no EWMH window manager
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = getProperty(display, root(display), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                   &items, &after, &data);
+    if (data) xfree(data);
+    return status == Success && items == 0;
+}
+
 // The box the player draws when the system's cannot be shown: it stands over
 // the game's picture until a confirm key or a click answers it (Escape, X or a
 // right click cancel an OK/Cancel box). Events that answer nothing go on to
@@ -54,6 +89,10 @@ int RunDrawnBox(SDL_Window* window, const std::string& caption, const std::strin
     present(picture);
     SDL_RaiseWindow(window);
     const int cancel = buttons == PLAT_MB_OKCANCEL ? 2 : 1;
+    // Events for another window (the debug window) answer nothing; events
+    // that name no window (pushed ones) count as the box's.
+    const Uint32 id = SDL_GetWindowID(window);
+    auto ours = [id](Uint32 windowId) { return windowId == 0 || windowId == id; };
     for (;;) {
         SDL_Event ev;
         if (!SDL_WaitEventTimeout(&ev, 100)) continue;
@@ -62,12 +101,12 @@ int RunDrawnBox(SDL_Window* window, const std::string& caption, const std::strin
                 Plat_State().quitting = true;
                 return cancel;
             case SDL_KEYDOWN:
-                if (ev.key.repeat == 0 && ev.key.windowID == SDL_GetWindowID(window)) {
+                if (ev.key.repeat == 0 && ours(ev.key.windowID)) {
                     if (const int a = DrawnBox_AnswerForKey(ev.key.keysym.sym, buttons)) return a;
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.windowID != SDL_GetWindowID(window)) break;
+                if (!ours(ev.button.windowID)) break;
                 if (ev.button.button == SDL_BUTTON_LEFT) return 1;
                 if (ev.button.button == SDL_BUTTON_RIGHT && buttons == PLAT_MB_OKCANCEL) return 2;
                 break;
@@ -402,17 +441,36 @@ private:
         return !w.windowed || (w.maximized && w.styleMode == 2);
     }
 
+    // SDL asks the window manager for full screen; with none there to ask,
+    // the window itself covers its monitor, without borders.
     void EnterDesktopFullScreen() {
-        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
+        if (coversMonitor_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
         SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
         windowedKnown_ = true;
+        if (NoWindowManager(window_)) {
+            int display = SDL_GetWindowDisplayIndex(window_);
+            SDL_Rect b{};
+            if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
+            coversMonitor_ = true;
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, b.x, b.y);
+            SDL_SetWindowSize(window_, b.w, b.h);
+            SDL_RaiseWindow(window_);
+            return;
+        }
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
-    // Back in a window, it stands where it stood before.
+    // Back in a window, it stands where it stood before (the caller sets its size).
     void LeaveDesktopFullScreen() {
-        if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
-        SDL_SetWindowFullscreen(window_, 0);
+        if (coversMonitor_) {
+            coversMonitor_ = false;
+            SDL_SetWindowSize(window_, ClientW(), ClientH());
+        } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
+            SDL_SetWindowFullscreen(window_, 0);
+        } else {
+            return;
+        }
         if (windowedKnown_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
     }
 
@@ -646,6 +704,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     bool windowedKnown_ = false;
+    bool coversMonitor_ = false;  // full screen without a window manager
     int windowedX_ = 0, windowedY_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
