@@ -44,7 +44,7 @@ TEST(DrawnBox, PanelOverTheDarkenedPictureWithTheText) {
 // A line wider than the panel is wrapped, not cut off at the panel's edge.
 TEST(DrawnBox, LongLinesWrapInsideThePanel) {
     Surface game(320, 240, 0xFF000000u);
-    const std::string longLine(30, 'W');
+    const std::string longLine(60, 'W');
     const Surface box = DrawnBox_Render(game, "", longLine + " " + longLine, PLAT_MB_OK);
     const DrawnBoxRect p = DrawnBox_Panel(320, 240);
     int rowsWithText = 0;
