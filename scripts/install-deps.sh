@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the player and its tests need. Idempotent: apt-get
-# runs only when something is missing.
+# Installs the Debian packages the player and its tests need. Idempotent: one
+# dpkg query for every package, and apt-get runs only when something is missing.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,15 +11,23 @@ PACKAGES=(
   libogg-dev libvorbis-dev libopusfile-dev libopus-dev libtheora-dev
   libcurl4-openssl-dev libssl-dev
   libfluidsynth-dev timgm6mb-soundfont fluid-soundfont-gm
-  xvfb xauth fonts-dejavu-core
-  fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
+  # The window under a virtual X server (tests, and playing without a desktop).
+  xvfb xauth
+  # The player's own fonts: it draws its text, and a message box the system
+  # cannot show, with these.
+  fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
 )
+
+# Installed packages, as dpkg knows them: one call for all of them (packages
+# dpkg has never heard of are simply not listed, and count as missing).
+declare -A installed=()
+while read -r name want ok state; do
+  if [ "$ok" = ok ] && [ "$state" = installed ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

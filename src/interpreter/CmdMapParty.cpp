@@ -163,7 +163,7 @@ void Interp_PaintMapChips(MapData& map, int layer, int32_t x, int32_t y, int32_t
 
 std::string Interp_CleanPartyGraphic(std::string text) {
     for (size_t at = text.find("\x01\x02\x01"); at != std::string::npos; at = text.find("\x01\x02\x01"))
-        text.replace(at, 3, "\\");
+        text.replace(at, 3, 1, '\\');
     for (size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\")) text.erase(at, 1);
     return text;
 }

@@ -283,7 +283,7 @@ void Game_CharacterSprite::Draw() {
     const int64_t X = zoomX(screenX);
     int64_t Y = zoomY(screenY);
     int64_t B = zoomY(baseY);
-    const int64_t cw = size(cellWidth), ch = size(cellHeight), half = size(halfWidth);
+    const int64_t cw = size(cellWidth), ch = size(cellHeight);
     if (X + cw < -tile || X - cw > Map_GameScreenWidth() + tile || B < -4LL * tile ||
         Y - ch > Map_GameScreenHeight() + tile)
         return;

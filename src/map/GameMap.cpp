@@ -159,6 +159,7 @@ bool Game_Map::Setup(int32_t n) {
     MapData loaded;
     if (!loaded.Load(fileName)) {
         g_System.sceneState = SCENE_EXIT;
+        g_ExitCode = EXIT_DATA_FAULT;
         return false;
     }
     // A tile-set number that names no tile set is a damaged map: refused the
@@ -167,6 +168,7 @@ bool Game_Map::Setup(int32_t n) {
     if (ts < 0 || static_cast<size_t>(ts) >= tileSets.size()) {
         ShowBadTileSet(fileName);
         g_System.sceneState = SCENE_EXIT;
+        g_ExitCode = EXIT_DATA_FAULT;
         return false;
     }
     mapData = std::move(loaded);
@@ -215,6 +217,7 @@ bool Game_Map::ReloadLayers(int32_t n) {
     MapData loaded;
     if (!loaded.Load(g_SystemDB.DB_ReadString(0, n, 0))) {
         g_System.sceneState = SCENE_EXIT;
+        g_ExitCode = EXIT_DATA_FAULT;
         return false;
     }
     mapData.layers = std::move(loaded.layers);

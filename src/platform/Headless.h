@@ -39,5 +39,12 @@ uint64_t Headless_HashSurface(const Surface& s);
 // "frame N" lines without the hash.
 void Headless_SetFrameHashing(bool inMemory);
 
+// The game's frame rate (60 unless the game asks for fewer). Headless frames
+// fall on a grid of this rate on the virtual clock, counted from the start of
+// the kit (where the sound written to VORN_AUDIO_OUT starts too): each shown
+// frame moves the clock on to the next grid point, so 60 frames at 60 fps are
+// exactly one second of sound, however the frame loop spent the time between.
+void Headless_SetFrameRate(int framesPerSecond);
+
 // Pretends the graphics device was lost and came back: the restore callback runs.
 void Headless_SimulateDeviceLoss();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 namespace {
 
 struct HeadlessData {
+    int framesPerSecond = 60;
     std::vector<std::string> transcript;
     Surface lastFrame;
     std::vector<uint64_t> hashes;
@@ -62,6 +64,8 @@ public:
         }
         Plat_State().input.active = true;
         HD().hashes.clear();
+        gridStartUs_ = KitTime_GetMicroseconds();
+        lastGridStep_ = 0;
         Headless_Record("start " + std::to_string(Plat_State().window.modeWidth) + "x" +
                         std::to_string(Plat_State().window.modeHeight));
         return true;
@@ -78,6 +82,7 @@ public:
     }
 
     void Present(const Surface& frame) override {
+        ToNextGridPoint();
         HeadlessData& d = HD();
         const int64_t n = Plat_State().frameCount;
         const PlatConfig& cfg = Plat_Config();
@@ -161,6 +166,23 @@ public:
     }
 
 private:
+    // The clock moves on to the first grid point at or after now that no
+    // earlier frame took, so every shown frame has a grid step of its own. The
+    // grid is reckoned in whole microseconds from its start (k * 1e6 / fps,
+    // rounded down), so its steps never drift from the rate.
+    void ToNextGridPoint() {
+        const int64_t fps = std::max(1, HD().framesPerSecond);
+        const int64_t now = KitTime_GetMicroseconds();
+        auto point = [&](int64_t k) { return gridStartUs_ + k * 1'000'000 / fps; };
+        int64_t k = std::max<int64_t>(lastGridStep_ + 1, (now - gridStartUs_) * fps / 1'000'000);
+        while (point(k) < now) ++k;
+        lastGridStep_ = k;
+        Plat_AdvanceVirtualClockUs(point(k) - now);
+    }
+
+    int64_t gridStartUs_ = 0;
+    int64_t lastGridStep_ = 0;
+
     void Dump(const std::string& name, const Surface* picture = nullptr) {
         const PlatConfig& cfg = Plat_Config();
         std::string dir = cfg.dumpDir;
@@ -325,6 +347,8 @@ uint64_t Headless_HashSurface(const Surface& s) {
     h = HashFinish(h ^ lane[2]);
     return HashFinish(h ^ lane[3]);
 }
+
+void Headless_SetFrameRate(int framesPerSecond) { HD().framesPerSecond = std::max(1, framesPerSecond); }
 
 void Headless_SimulateDeviceLoss() {
     Headless_Record("device-lost");

@@ -125,11 +125,16 @@ public:
     virtual bool OpenDebugWindow(int x, int y, int w, int h, const std::string& caption) { return false; }
     virtual void CloseDebugWindow() {}
     virtual void DebugWindowChanged() {}
+    // The keyboard focus back on the game window.
+    virtual void FocusGameWindow() {}
 };
 
 // The backend in use (created by KitSys_Init; null before and after).
 PlatBackend* Plat_Backend();
 std::unique_ptr<PlatBackend> Plat_MakeSdlBackend();
+// A drawn message box (DrawnBox.h) in a window of its own, for a start-up
+// failure before the game window exists. -1 when no window can be opened.
+int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, int buttons);
 std::unique_ptr<PlatBackend> Plat_MakeHeadlessBackend();
 
 // Sends a window message to the hook (when one is set).

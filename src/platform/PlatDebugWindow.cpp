@@ -205,6 +205,10 @@ void PlatDebug_DispatchActions() {
     s.dispatching = false;
 }
 
+void PlatDebug_FocusGameWindow() {
+    if (PlatBackend* b = Plat_Backend()) b->FocusGameWindow();
+}
+
 Surface PlatDebug_Render() {
     DebugWindowState& s = DW();
     Surface out(PLATDEBUG_WIDTH, PLATDEBUG_HEIGHT, kFace);

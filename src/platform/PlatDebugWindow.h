@@ -48,6 +48,9 @@ void PlatDebug_SetActionHandler(PlatDebugActionHandler handler);
 // queued ones to the handler (the pump).
 void PlatDebug_PushAction(int action);
 void PlatDebug_DispatchActions();
+// Gives the keyboard back to the game window (after an action on the debug
+// window took it).
+void PlatDebug_FocusGameWindow();
 
 // The window's picture as it would show now: the text box with its last
 // lines, the label and the button.

@@ -1,10 +1,15 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/BackBuffer.h"
+#include "platform/DrawnBox.h"
 #include "platform/KeyMap.h"
 #include "platform/KitKeyInput.h"
 #include "platform/PlatBackend.h"
@@ -15,6 +20,7 @@
 namespace {
 
 bool g_CaptureNext = false;
+bool g_ForceDrawnBoxes = false;
 
 constexpr const char* kNoDisplay =
     "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
@@ -39,6 +45,83 @@ uint8_t Sdl_Trigger(SDL_GameController* c, SDL_GameControllerAxis a) {
     return static_cast<uint8_t>(std::clamp(v * 255 / 32767, 0, 255));
 }
 
+// Whether the window's X server runs no window manager that could make a
+// window full screen (none has set _NET_SUPPORTING_WM_CHECK on the root
+// window). libX11 is looked up at run time, as SDL loads it; on other video
+// drivers, or when it cannot be asked, a window manager is assumed.
+bool NoWindowManager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (!x11) return false;
+    using InternAtomFn = Atom (*)(Display*, const char*, Bool);
+    using RootFn = Window (*)(Display*);
+    using GetPropertyFn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                  unsigned long*, unsigned char**);
+    using FreeFn = int (*)(void*);
+    auto internAtom = reinterpret_cast<InternAtomFn>(dlsym(x11, "XInternAtom"));
+    auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
+    auto getProperty = reinterpret_cast<GetPropertyFn>(dlsym(x11, "XGetWindowProperty"));
+    auto xfree = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+    if (!internAtom || !root || !getProperty || !xfree) return false;
+    Display* display = info.info.x11.display;
+    const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return true;  // never named on this server: no EWMH window manager
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = getProperty(display, root(display), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                   &items, &after, &data);
+    if (data) xfree(data);
+    return status == Success && items == 0;
+}
+
+// The box the player draws when the system's cannot be shown: it stands over
+// the game's picture until a confirm key or a click answers it (Escape, X or a
+// right click cancel an OK/Cancel box). Events that answer nothing go on to
+// `pass`, so keys let go meanwhile are not left held.
+template <class PresentFn, class PassFn>
+int RunDrawnBox(SDL_Window* window, const std::string& caption, const std::string& text, int buttons,
+                PresentFn present, PassFn pass) {
+    const Surface picture = DrawnBox_Render(Plat_BackBuffer(), caption, text, buttons);
+    present(picture);
+    SDL_RaiseWindow(window);
+    const int cancel = buttons == PLAT_MB_OKCANCEL ? 2 : 1;
+    // Events for another window (the debug window) answer nothing; events
+    // that name no window (pushed ones) count as the box's.
+    const Uint32 id = SDL_GetWindowID(window);
+    auto ours = [id](Uint32 windowId) { return windowId == 0 || windowId == id; };
+    for (;;) {
+        SDL_Event ev;
+        if (!SDL_WaitEventTimeout(&ev, 100)) continue;
+        switch (ev.type) {
+            case SDL_QUIT:
+                Plat_State().quitting = true;
+                return cancel;
+            case SDL_KEYDOWN:
+                if (ev.key.repeat == 0 && ours(ev.key.windowID)) {
+                    if (const int a = DrawnBox_AnswerForKey(ev.key.keysym.sym, buttons)) return a;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (!ours(ev.button.windowID)) break;
+                if (ev.button.button == SDL_BUTTON_LEFT) return 1;
+                if (ev.button.button == SDL_BUTTON_RIGHT && buttons == PLAT_MB_OKCANCEL) return 2;
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) present(picture);
+                else pass(ev);
+                break;
+            case SDL_KEYUP:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION: pass(ev); break;
+            default: break;
+        }
+    }
+}
+
 class SdlBackend final : public PlatBackend {
 public:
     bool Init(std::string& error) override {
@@ -48,6 +131,9 @@ public:
         // system does for every program; a mouse never makes a touch point.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        // A click on the debug window's button acts even when that window did
+        // not have the focus yet (the first click would otherwise only focus it).
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         // A driver the user chose is taken as asked; otherwise a window needs a desktop.
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
@@ -160,10 +246,10 @@ public:
     void ApplyMode() override {
         if (!window_) return;
         const PlatWindowState& w = Plat_State().window;
-        if (!w.windowed) {
-            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (DesktopFullScreen()) {
+            EnterDesktopFullScreen();
         } else {
-            SDL_SetWindowFullscreen(window_, 0);
+            LeaveDesktopFullScreen();
             SDL_SetWindowBordered(window_, w.styleMode == 2 ? SDL_FALSE : SDL_TRUE);
             SDL_SetWindowResizable(window_, w.resizable ? SDL_TRUE : SDL_FALSE);
             if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) SDL_SetWindowSize(window_, ClientW(), ClientH());
@@ -198,6 +284,11 @@ public:
 
     void ApplyMaximized() override {
         if (!window_) return;
+        if (DesktopFullScreen()) {
+            EnterDesktopFullScreen();
+            return;
+        }
+        LeaveDesktopFullScreen();
         if (Plat_State().window.maximized) SDL_MaximizeWindow(window_);
         else SDL_RestoreWindow(window_);
     }
@@ -224,18 +315,28 @@ public:
     }
 
     int MessageBox(const std::string& caption, const std::string& text, int buttons) override {
-        if (buttons == PLAT_MB_OK) {
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr);
-            return 1;
+        if (!g_ForceDrawnBoxes) {
+            if (buttons == PLAT_MB_OK) {
+                if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) == 0)
+                    return 1;
+            } else {
+                const SDL_MessageBoxButtonData b[2] = {
+                    {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
+                    {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "Cancel"},
+                };
+                SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), text.c_str(), 2, b, nullptr};
+                int hit = 1;
+                if (SDL_ShowMessageBox(&data, &hit) == 0) return hit < 0 ? 2 : hit;
+            }
+            std::fprintf(stderr, "vorn-player: the system message box failed (%s); it is shown in the game window\n",
+                         SDL_GetError());
         }
-        const SDL_MessageBoxButtonData b[2] = {
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
-            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "Cancel"},
-        };
-        SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), text.c_str(), 2, b, nullptr};
-        int hit = 1;
-        if (SDL_ShowMessageBox(&data, &hit) != 0 || hit < 0) hit = 2;
-        return hit;
+        if (!window_ || !renderer_) return buttons == PLAT_MB_OKCANCEL ? 2 : 1;
+        const int answer = RunDrawnBox(window_, caption, text, buttons,
+                                       [this](const Surface& s) { Present(s); },
+                                       [this](const SDL_Event& ev) { Handle(ev); });
+        Present(Plat_BackBuffer());
+        return answer;
     }
 
     bool SetClipboard(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
@@ -314,6 +415,10 @@ public:
         dbgWindow_ = nullptr;
     }
 
+    void FocusGameWindow() override {
+        if (window_) SDL_RaiseWindow(window_);
+    }
+
     void DebugWindowChanged() override {
         if (!dbgRenderer_) return;
         const Surface picture = PlatDebug_Render();
@@ -328,6 +433,47 @@ public:
     }
 
 private:
+    // Full screen, and the borderless maximised window that serves as full
+    // screen, are the desktop's full-screen mode: it covers the monitor with
+    // or without a window manager (a maximise request needs one to act).
+    static bool DesktopFullScreen() {
+        const PlatWindowState& w = Plat_State().window;
+        return !w.windowed || (w.maximized && w.styleMode == 2);
+    }
+
+    // SDL asks the window manager for full screen; with none there to ask,
+    // the window itself covers its monitor, without borders.
+    void EnterDesktopFullScreen() {
+        if (coversMonitor_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        windowedKnown_ = true;
+        if (NoWindowManager(window_)) {
+            int display = SDL_GetWindowDisplayIndex(window_);
+            SDL_Rect b{};
+            if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
+            coversMonitor_ = true;
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, b.x, b.y);
+            SDL_SetWindowSize(window_, b.w, b.h);
+            SDL_RaiseWindow(window_);
+            return;
+        }
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    // Back in a window, it stands where it stood before (the caller sets its size).
+    void LeaveDesktopFullScreen() {
+        if (coversMonitor_) {
+            coversMonitor_ = false;
+            SDL_SetWindowSize(window_, ClientW(), ClientH());
+        } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
+            SDL_SetWindowFullscreen(window_, 0);
+        } else {
+            return;
+        }
+        if (windowedKnown_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    }
+
     bool IsDebugWindow(Uint32 windowId) const { return dbgWindow_ && SDL_GetWindowID(dbgWindow_) == windowId; }
 
     // Clicks, the wheel and the scroll keys on the debug window.
@@ -557,6 +703,9 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    bool windowedKnown_ = false;
+    bool coversMonitor_ = false;  // full screen without a window manager
+    int windowedX_ = 0, windowedY_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
@@ -572,4 +721,30 @@ private:
 std::unique_ptr<PlatBackend> Plat_MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
 
 void Plat_SdlCaptureNextPresent() { g_CaptureNext = true; }
+void Plat_SdlForceDrawnBoxes(bool on) { g_ForceDrawnBoxes = on; }
+
+int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, int buttons) {
+    const bool hadVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!hadVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    int answer = -1;
+    const Surface& back = Plat_BackBuffer();
+    const int w = back.Empty() ? 640 : back.width, h = back.Empty() ? 480 : back.height;
+    if (SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0)) {
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
+            SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            auto present = [&](const Surface& s) {
+                if (!t || s.width != w || s.height != h) return;
+                SDL_UpdateTexture(t, nullptr, s.pixels.data(), s.stride * 4);
+                SDL_RenderCopy(r, t, nullptr, nullptr);
+                SDL_RenderPresent(r);
+            };
+            answer = RunDrawnBox(window, caption, text, buttons, present, [](const SDL_Event&) {});
+            if (t) SDL_DestroyTexture(t);
+            SDL_DestroyRenderer(r);
+        }
+        SDL_DestroyWindow(window);
+    }
+    if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return answer;
+}
 const Surface& Plat_SdlCaptured() { return g_Captured; }

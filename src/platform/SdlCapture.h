@@ -5,3 +5,7 @@
 // (at the window's pixel size, letterbox included).
 void Plat_SdlCaptureNextPresent();
 const Surface& Plat_SdlCaptured();
+
+// For the desktop test: message boxes skip the system's and are drawn in the
+// game window, as on a desktop that cannot show them.
+void Plat_SdlForceDrawnBoxes(bool on);

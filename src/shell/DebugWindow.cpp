@@ -120,5 +120,6 @@ void DebugWin_OnAction(int action) {
         KitWindow_SetRunWhenInactive(1);
         DebugWin_SaveLog();
         KitWindow_SetRunWhenInactive(g_RunWhenInactive);
+        PlatDebug_FocusGameWindow();
     }
 }

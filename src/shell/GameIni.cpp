@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 #include "catalog/MessageCatalog.h"
@@ -68,15 +67,18 @@ int ReadNumberKey(const std::string& text, const char* key, int fallback) {
     return at == std::string::npos ? fallback : ParseNumber(LineValue(text, at));
 }
 
-std::string ReadFileText(const std::string& path) {
+// Lines the player does not own are carried over from a file up to this size.
+constexpr size_t kKeepLimit = 65536;
+
+std::string ReadFileText(const std::string& path, size_t limit = kReadLimit) {
     // A plain file only, never through a link or from a FIFO; the first
-    // kReadLimit bytes count, and a file of no sensible size is not read.
+    // `limit` bytes count, and a file of no sensible size is not read.
     const size_t slash = path.find_last_of('/');
     const std::string base = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::vector<uint8_t> bytes;
     if (SafeFile_Read(base, name, bytes, kMaxIniBytes) != SAFE_OK) return {};
-    std::string text(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kReadLimit)));
+    std::string text(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), limit)));
     size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     return text;
@@ -122,6 +124,31 @@ std::string Ini_FormatSettings(int start, int frameSkip) {
         g_SelectedTextToClipBoardF2);
 }
 
+std::string Ini_ForeignLines(const std::string& fileText) {
+    static const char* const kOwned[] = {"Start",          "SoftModeFlag",  "WindowModeFlag",       "SEandBGM",
+                                         "FrameSkip",      "Proxy",         "ProxyPort",            "ScreenShotFlag",
+                                         "F12_Reset",      "Display_Number", "Old_DirectX_Use",     "ClipBoard_Use",
+                                         "MainText_to_ClipBoard", "SelectedText_to_ClipBoard_F2"};
+    std::string out;
+    size_t at = 0;
+    while (at < fileText.size()) {
+        size_t end = fileText.find('\n', at);
+        if (end == std::string::npos) end = fileText.size();
+        std::string line = fileText.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string bare = line;
+        bare.erase(std::remove_if(bare.begin(), bare.end(), [](char c) { return c == ' ' || c == '\t'; }), bare.end());
+        if (bare.empty()) continue;
+        const size_t eq = bare.find('=');
+        const std::string key = eq == std::string::npos ? std::string() : bare.substr(0, eq);
+        if (std::any_of(std::begin(kOwned), std::end(kOwned), [&](const char* k) { return key == k; })) continue;
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
 std::string Ini_Path() { return Plat_WritePath(g_BaseDir, "Game.ini"); }
 
 void Ini_ReadSettings(int* start, int* softModeFlag, int* windowModeFlag, int* seAndBgm, int* frameSkip) {
@@ -147,7 +174,9 @@ bool Ini_WasRead() { return g_IniRead; }
 
 int Ini_WriteSettings(int start, int frameSkip) {
     if (g_SoftModeFlag == -1) g_SoftModeFlag = Ini_ParseSettings(ReadFileText(Ini_Path())).softModeFlag;
-    if (!Txt_WriteCrLf(Ini_Path(), Ini_FormatSettings(start, frameSkip))) {
+    // Lines of the player's own (comments, keys of other tools) stay, after ours.
+    const std::string kept = Ini_ForeignLines(ReadFileText(Ini_Path(), kKeepLimit));
+    if (!Txt_WriteCrLf(Ini_Path(), Ini_FormatSettings(start, frameSkip) + kept)) {
         Plat_MessageBox(Msg_Translate("書き込みエラー"),
                         Msg_Translate("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
         return 0;

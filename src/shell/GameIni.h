@@ -44,12 +44,18 @@ IniValues Ini_ParseSettings(const std::string& fileText);
 // The file text for the current globals with the given Start and FrameSkip.
 std::string Ini_FormatSettings(int start, int frameSkip);
 
+// The lines of a file's text that are none of the keys above (comments, keys
+// of other tools), in their order, each ending in "\n" (CR dropped); blank
+// lines are left out. A rewrite keeps them after the player's own keys.
+std::string Ini_ForeignLines(const std::string& fileText);
+
 // Where the file lies.
 std::string Ini_Path();
 
 // Reads the file and sets the globals; a missing file gives the defaults.
 void Ini_ReadSettings(int* start, int* softModeFlag, int* windowModeFlag, int* seAndBgm, int* frameSkip);
-// Writes the file (through a temporary file renamed into place). When the
+// Writes the file (through a temporary file renamed into place), keeping the
+// lines it does not own from the file it replaces. When the
 // file has not been read yet, SoftModeFlag is taken from the existing file
 // first. 1 written; 0 failed, after a message box.
 int Ini_WriteSettings(int start, int frameSkip);

@@ -1,6 +1,7 @@
 #include "shell/GameSystem.h"
 
 Game_System g_System;
+int g_ExitCode = 0;
 int g_CommandsThisFrame = 0;
 Game_Interpreter* g_CurrentInterpreter = nullptr;
 

@@ -144,6 +144,13 @@ public:
 
 extern Game_System g_System;
 
+// The process's exit code once the scene loop ends: 0 for a quit the player
+// asked for, nonzero after a data fault ended the game (a map that cannot be
+// loaded), so that scripts and launchers can tell the two apart. Lives beside
+// g_System but is not reset with it: a fault stays recorded to the end.
+constexpr int EXIT_DATA_FAULT = 1;
+extern int g_ExitCode;
+
 // Commands run by all interpreters in this frame; the map update zeroes it.
 extern int g_CommandsThisFrame;
 constexpr int COMMANDS_PER_FRAME_LIMIT = 5000000;

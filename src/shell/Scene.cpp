@@ -59,9 +59,14 @@ DrawRowChar DrawRowOf(const Game_Character& c) {
 }
 
 bool SpinPumping(int64_t us) {
+    // On the virtual clock the spin takes no time and no message can arrive
+    // during it: a pump here would only add its own millisecond to the turn.
+    if (Plat_IsVirtualClock()) {
+        KitTime_SpinUntilUs(us);
+        return true;
+    }
     while (KitTime_GetMicroseconds() <= us) {
         if (KitSys_ProcessMessage() == -1) return false;
-        if (Plat_IsVirtualClock()) KitTime_SpinUntilUs(us);
     }
     return true;
 }

@@ -191,7 +191,7 @@ void LinkSaveSections() {
         return const_cast<Game_Picture&>(list.pictures[static_cast<size_t>(index)]).WriteSave();
     };
     s.readPictures = [](Game_PictureList& list, bool apply) { return list.ReadSave(apply); };
-    g_SaveGameHooks.shutdown = [] { Shell_Shutdown(0); };
+    g_SaveGameHooks.shutdown = [] { Shell_Shutdown(EXIT_DATA_FAULT); };  // a save that cannot be played
     g_SaveGameHooks.stopRunningGame = StopRunningGameForLoad;
     g_SaveGameHooks.resetRunningGame = ResetRunningGameForLoad;
     g_SaveGameHooks.afterApply = AfterLoadApplied;

@@ -20,6 +20,7 @@
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/Headless.h"
 #include "platform/KitLog.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
@@ -238,6 +239,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     Shell_InstallErrorEnv();
 
     // 8-11: staged downloads, the data archive.
+    Archive_SetUnreadableLog([](const std::string& line) { File_AppendErrorLog(line); });
     Archive_SetLookupRoot(Shell_ArchiveLookupRoot());
     std::error_code ec;
     std::filesystem::current_path(g_BaseDir, ec);
@@ -272,6 +274,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     KitWindow_SetResizable(1, 1);
     KitScreen_SetFullScreenScaling(g_GameData.Option(18) == 1 ? 0 : 1, 0);
     g_FramesPerUpdate = Shell_FramesPerUpdate(g_GameData.Option(OPT_FRAME_RATE));
+    Headless_SetFrameRate(60 / g_FramesPerUpdate);
     g_Screen.SetDefaults();
 
     // 19-24: Game.ini, display and the Start guard.
@@ -305,8 +308,13 @@ int Shell_Main(const std::vector<std::string>& args) {
     Shell_ShowStartupProgress(-1);
     KitWindow_SetScale(1.0, -1.0);
     if (KitSys_Init() == -1) {
-        ShowBox(Msg_Translate("エラー"),
-                Msg_Translate("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
+        std::string text = Msg_Translate("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。");
+        // The advice after the first line is about another copy of the game
+        // holding the screen on Windows; when the platform said why it could
+        // not start, that reason takes its place.
+        if (const std::string reason = Plat_InitError(); !reason.empty())
+            text = text.substr(0, text.find("\r\n")) + "\r\n\r\n" + reason;
+        ShowBox(Msg_Translate("エラー"), text);
         Ini_WriteSettings(0, 0);
         return 2;
     }
@@ -333,6 +341,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     KitWindow_SetHookProc(Shell_WindowHook);
     KitGraph_SetLoadOption(0);
     std::filesystem::remove(File_ErrorLogPath(), ec);
+    Archive_ForgetReportedFailures();  // a damaged archive is named in the new log too
     KitWindow_SetHookResultUsed(0);
     Shell_ShowStartupProgress(1);
     if (g_GameData.Option(3) == 1) {
@@ -377,7 +386,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     Shell_SetReloadScene(nullptr);
     g_Scene.reset();
     Save_FlushPending();
-    return 0;
+    return g_ExitCode;
 }
 
 void Shell_Shutdown(int exitCode) {

@@ -16,8 +16,6 @@ Game_SoundManager g_SoundManager;
 namespace {
 bool ValidKind(int kind) { return kind >= 0 && kind <= 2; }
 
-int ListCount(int kind) { return std::max(0, g_SystemDB.DB_GetDataCount(kind + 1)); }
-
 void EraseByValue(std::map<std::string, int>& cache, int handle) {
     for (auto it = cache.begin(); it != cache.end();) {
         if (it->second == handle)

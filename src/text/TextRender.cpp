@@ -365,7 +365,7 @@ bool Walker::Ruby() {
             break;
         }
         std::string s = e_.text.substr(e_.position, n);
-        if (s[0] == '\0') s = "\\";
+        if (s[0] == '\0') s.assign(1, '\\');
         e_.position += n;
         baseBytes += n;
         DrawCharacter(s, n);

@@ -32,6 +32,17 @@ foreach(case start-flag init-fails)
                    -P ${VORN_SHELL_E2E_SCRIPT})
   set_tests_properties(ShellE2E.StartGuard-${case} PROPERTIES TIMEOUT 120)
 endforeach()
+# A fatal data fault ends with a nonzero exit code and says what went wrong.
+add_test(NAME ShellE2E.MissingStartMapEndsWithExitCode1
+         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-missingmap -DRATE=60 -DCASE=missing-map
+                 -P ${VORN_SHELL_E2E_SCRIPT})
+add_test(NAME ShellE2E.WronglyKeyedArchiveSaysWhy
+         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
+                 -DPACKER=$<TARGET_FILE:vorn-pack> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-wrongkey -DRATE=60
+                 -DCASE=wrong-key -P ${VORN_SHELL_E2E_SCRIPT})
+set_tests_properties(ShellE2E.MissingStartMapEndsWithExitCode1 ShellE2E.WronglyKeyedArchiveSaysWhy
+                     PROPERTIES TIMEOUT 120)
 add_test(NAME ShellE2E.RestartCommandRelaunches
          COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-game>
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/shell-restart -DRATE=60 -DCASE=restart

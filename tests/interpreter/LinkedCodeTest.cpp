@@ -125,8 +125,11 @@ TEST_F(LinkedCodeTest, PackedRunAgreesWithTheCommandsFrameByFrameAtEveryBudget) 
                 // Every kind of step is in the script.
                 std::set<int> kinds;
                 for (const auto& s : code->steps) kinds.insert(s.kind);
-                for (int k = LINKED_GENERAL; k <= LINKED_CALC; ++k)
-                    if (k != LINKED_SKIP) EXPECT_TRUE(kinds.count(k)) << "kind " << k;
+                for (int k = LINKED_GENERAL; k <= LINKED_CALC; ++k) {
+                    if (k != LINKED_SKIP) {
+                        EXPECT_TRUE(kinds.count(k)) << "kind " << k;
+                    }
+                }
                 if (road == COMMANDS) g_CommonEvents[kEvent].linkedCode.reset();
                 in.StartCommonEventRun(kEvent, -1);
             }
@@ -146,7 +149,9 @@ TEST_F(LinkedCodeTest, PackedRunAgreesWithTheCommandsFrameByFrameAtEveryBudget) 
             EXPECT_EQ(g_Variables.commonSelfInts[kEvent][10], 9);
         }
         EXPECT_EQ(seen[PACKED], seen[COMMANDS]);
-        if (budget == 100) EXPECT_EQ(seen[PACKED], seen[PAGE]);  // one frame, no overrun
+        if (budget == 100) {
+            EXPECT_EQ(seen[PACKED], seen[PAGE]);  // one frame, no overrun
+        }
     }
 }
 

@@ -27,6 +27,20 @@ void PushKey(SDL_Scancode sc, bool down) {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
+// Pumps until the window has the client size asked for. The X server answers
+// a resize in its own time (later under load): what comes after needs the
+// size, so the test waits for it, not for a number of pumps. The bound only
+// keeps a broken resize from hanging the run.
+bool WaitForWindowSize(int w, int h) {
+    for (int i = 0; i < 4000; ++i) {
+        if (KitSys_ProcessMessage() != 0) return false;
+        PlatRect r;
+        if (Plat_GetWindowRect(r) && r.w == w && r.h == h) return true;
+        SDL_Delay(5);
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(SdlWindow, OpensShowsAFrameTakesKeysAndCloses) {
@@ -40,6 +54,9 @@ TEST(SdlWindow, OpensShowsAFrameTakesKeysAndCloses) {
     ASSERT_EQ(KitSys_Init(), 0);
     EXPECT_EQ(KitWindow_GetHandle(), 1);
     EXPECT_GE(KitScreen_GetDisplayCount(), 1);
+    // Mouse positions below are turned from window pixels into surface pixels
+    // by the window's size: it must have settled first.
+    ASSERT_TRUE(WaitForWindowSize(128, 96));
 
     Surface& back = Plat_BackBuffer();
     ASSERT_EQ(back.width, 64);
@@ -100,11 +117,7 @@ TEST(SdlWindow, OpensShowsAFrameTakesKeysAndCloses) {
 
     // A new scale resizes the client area and is reported back as given.
     ASSERT_EQ(KitWindow_SetScale(3.0, -1.0), 0);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(KitSys_ProcessMessage(), 0);
-    PlatRect r;
-    ASSERT_TRUE(Plat_GetWindowRect(r));
-    EXPECT_EQ(r.w, 192);
-    EXPECT_EQ(r.h, 144);
+    EXPECT_TRUE(WaitForWindowSize(192, 144));
     EXPECT_DOUBLE_EQ(KitWindow_GetScale(), 3.0);
 
     // Typed text goes to the active entry.
@@ -131,4 +144,42 @@ TEST(SdlWindow, OpensShowsAFrameTakesKeysAndCloses) {
     EXPECT_EQ(KitWindow_IsQuitting(), 1);
     EXPECT_EQ(KitSys_End(), 0);
     EXPECT_EQ(KitWindow_GetHandle(), 0);
+}
+
+// A message box the system cannot show (forced here, as on an X server without
+// core fonts and without zenity) is drawn in the game window over its picture
+// and waits there for an answer: a confirm key answers OK, Escape cancels an
+// OK/Cancel box. Afterwards the window shows the game again.
+TEST(SdlWindow, MessageBoxDrawnInTheWindowWhenTheSystemCannotShowOne) {
+    if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "0");
+    KitScreen_SetMode(320, 240, 32, 60);
+    KitWindow_SetScale(1.0, -1.0);
+    ASSERT_EQ(KitSys_Init(), 0);
+    ASSERT_TRUE(WaitForWindowSize(320, 240));
+    Surface& back = Plat_BackBuffer();
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) back.Set(x, y, 0xFF00C800u);
+    Plat_SdlForceDrawnBoxes(true);
+
+    PushKey(SDL_SCANCODE_RETURN, true);
+    Plat_SdlCaptureNextPresent();
+    EXPECT_EQ(Plat_MessageBox("Read Error", "Map file Village.mps does not exist", PLAT_MB_OK), 1);
+    const Surface shown = Plat_SdlCaptured();
+    ASSERT_EQ(shown.width, 320);
+    EXPECT_EQ(shown.At(1, 1) & 0xFFFFFFu, 0x005000u) << "the game's picture, darkened, around the box";
+    EXPECT_EQ(shown.At(160, 120 + 90) & 0xFFFFFFu, 0x1E2A3Cu) << "the box's panel in the middle";
+
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    EXPECT_EQ(Plat_MessageBox("Read Error", "Go on?", PLAT_MB_OKCANCEL), 2);
+    PushKey(SDL_SCANCODE_Z, true);
+    EXPECT_EQ(Plat_MessageBox("Read Error", "Go on?", PLAT_MB_OKCANCEL), 1);
+
+    // The game's own picture is back once the box is answered.
+    Plat_SdlCaptureNextPresent();
+    ASSERT_EQ(KitScreen_Flip(), 0);
+    EXPECT_EQ(Plat_SdlCaptured().At(160, 210) & 0xFFFFFFu, 0x00C800u);
+    Plat_SdlForceDrawnBoxes(false);
+    EXPECT_EQ(KitSys_End(), 0);
 }

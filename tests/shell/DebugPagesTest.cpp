@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "ShellTestSupport.h"
@@ -8,7 +9,9 @@
 #include "gamedata/Database.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
+#include "map/GameMap.h"
 #include "picture/GameScreen.h"
+#include "platform/BackBuffer.h"
 #include "platform/Headless.h"
 #include "platform/KitSys.h"
 #include "platform/PlatOs.h"
@@ -135,4 +138,38 @@ TEST_F(DebugPages, SaveLogWritesOpensAndReportsEachTime) {
         EXPECT_NE(g_System.errorText.find("DebugLog.txt"), std::string::npos) << g_System.errorText;
     }
     g_DebugText.clear();
+}
+
+// The overlay's row of running parallel common events: the heading at x 0 and
+// the entries from x 120 on the same row. In either language the heading ends
+// before the first entry begins, so the two are never drawn over each other.
+TEST_F(DebugPages, OverlayHeadingEndsBeforeTheParallelEntries) {
+    for (int english : {0, 1}) {
+        SCOPED_TRACE(english);
+        g_EnglishUi = english;
+        g_Map.parallelEvents.clear();
+        ParallelCommonEvent entry;
+        entry.commonEventIndex = 0;
+        entry.interpreters.emplace_back();
+        entry.interpreters.back().line = 1;
+        g_Map.parallelEvents.push_back(std::move(entry));
+        KitScreen_SetDrawTarget(-2);
+        KitScreen_ClearDrawTarget();
+        Debug_DrawOverlay();
+        const Surface& frame = Plat_BackBuffer();
+        int headingRight = -1, entryLeft = 640;
+        for (int y = 22; y < 34; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t c = frame.At(x, y);
+                const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+                if (r > 90 && r > g + 40 && r > b + 40) headingRight = std::max(headingRight, x);  // (255, 120, 120)
+                if (r > 90 && std::abs(r - g) < 20 && std::abs(r - b) < 20) entryLeft = std::min(entryLeft, x);  // white
+            }
+        }
+        EXPECT_GE(headingRight, 40) << "the heading is drawn";
+        EXPECT_LT(headingRight, 118) << "the heading reaches into the entries' column";
+        EXPECT_GE(entryLeft, 118) << "an entry starts left of its column";
+        EXPECT_LT(entryLeft, 140) << "the entry \"0(1),\" is drawn at x 120";
+    }
+    g_Map.parallelEvents.clear();
 }

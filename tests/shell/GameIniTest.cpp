@@ -137,3 +137,35 @@ TEST(GameIni, UnwritableFileGivesTheBoxAndZero) {
     EXPECT_TRUE(boxed);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Dir() + "Game.ini"));
 }
+
+// The player owns its fourteen keys; every other line of the file is the
+// player's own (a comment, a key another tool keeps there) and survives each
+// rewrite, after the player's keys, in its order and only once.
+TEST(GameIni, RewriteKeepsTheLinesItDoesNotOwn) {
+    TempFolder dir;
+    g_BaseDir = dir.Dir();
+    WriteWholeFile(dir.Dir() + "Game.ini",
+                   "; my notes\r\nStart = 1\r\nLauncherTheme=dark\r\n\r\nWindowModeFlag=0\r\n"
+                   "XStart=7\r\nProxy=old.example\r\nno equals sign here\r\n");
+    int start = 0, soft = 0, window = 0, seBgm = 0, skip = 0;
+    Ini_ReadSettings(&start, &soft, &window, &seBgm, &skip);
+    g_Proxy = "new.example";
+    ASSERT_EQ(Ini_WriteSettings(0, 0), 1);
+    ASSERT_EQ(Ini_WriteSettings(0, 1), 1);  // a second rewrite adds nothing
+
+    const std::string bytes = ReadWholeFile(dir.Dir() + "Game.ini");
+    const std::string ours = "SelectedText_to_ClipBoard_F2=0\r\n";
+    const size_t end = bytes.find(ours);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(bytes.substr(end + ours.size()),
+              "; my notes\r\nLauncherTheme=dark\r\nXStart=7\r\nno equals sign here\r\n");
+    EXPECT_EQ(bytes.find("old.example"), std::string::npos) << "an owned key is written once, with its new value";
+    EXPECT_EQ(bytes.substr(0, 9), "Start=0\r\n");
+
+    // What the player reads back is its own keys, not the kept lines.
+    Ini_ReadSettings(&start, &soft, &window, &seBgm, &skip);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(window, 0);
+    EXPECT_EQ(skip, 1);
+    EXPECT_EQ(g_Proxy, "new.example");
+}

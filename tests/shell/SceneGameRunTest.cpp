@@ -97,3 +97,27 @@ TEST(SceneGameRun, DumpedFrameShowsMapHeroAndEvents) {
 }
 
 }  // namespace
+
+// Headless, every shown frame moves the virtual clock on by exactly the game's
+// frame time, so the sound written to VORN_AUDIO_OUT lines up with the frame
+// numbers: 120 more frames at 60 frames a second are 2 s more sound (96,000
+// stereo samples of 4 bytes at 48 kHz), and at 30 frames a second 4 s.
+TEST(SceneGameRun, HeadlessFramesAreExactlyOneFrameTimeOfSoundApart) {
+    for (int rate : {60, 30}) {
+        SCOPED_TRACE(rate);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        ASSERT_TRUE(Writer_WriteGameFolder(game, Writer_DefaultGameFolder(rate)));
+        auto soundBytes = [&](int frames) -> long long {
+            const std::string wav = dir.Path() + "/sound" + std::to_string(frames) + ".wav";
+            EXPECT_EQ(GameRun_Play(dir, game, frames, "1", "VORN_AUDIO_OUT='" + wav + "'"), 0);
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(wav, ec);
+            return ec ? -1 : static_cast<long long>(size);
+        };
+        const long long shorter = soundBytes(120), longer = soundBytes(240);
+        ASSERT_GT(shorter, 44);
+        const long long expected = 120LL * (48000 / rate) * 4;
+        EXPECT_NEAR(static_cast<double>(longer - shorter), static_cast<double>(expected), 4.0);
+    }
+}

@@ -1,20 +1,29 @@
 // vorn-inspect: prints what a game folder holds, so a person can check that a
-// game folder (or its data archive) reads as the player will read it.
+// game folder (or its data archive) reads as the player will read it: the
+// folder may be packed whole (GAME_FOLDER.vorn beside where the folder would
+// be) or hold its sub-folders as archives, as the player accepts them.
 //
 //   vorn-inspect GAME_FOLDER
 //
-// Exit code 0 when everything read, 1 when a file was missing or damaged, 2 on
-// a usage error.
+// Exit code 0 when everything read, 1 when a file was missing or damaged or
+// the game cannot be found at all, 2 on a usage error.
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "data/Descramble.h"
+#include "data/FileStreamOps.h"
+#include "data/archive/ArchiveDiscovery.h"
+#include "data/archive/ArchiveMount.h"
 #include "data/TextEncoding.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
 #include "catalog/MessageCatalog.h"
 #include "gamedata/GameData.h"
+#include "shell/Shell.h"
+#include "shell/ShellGlobals.h"
 #include "writer/InspectEvents.h"
 
 namespace {
@@ -57,20 +66,51 @@ void PrintDatabase(const char* label, const DataBase& db, const char* baseName) 
                     db.DB_GetDataCount(static_cast<int>(t)), db.DB_GetItemCount(static_cast<int>(t)));
 }
 
+// Opens the game as start-up does: the folder or its archive, probed, with the
+// key of the archive's type. Empty on success, else why the game cannot be read.
+std::string OpenGame(const std::string& folder) {
+    std::error_code ec;
+    std::string full = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    if (full.empty()) full = folder;
+    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    g_DataDirName = full + "/";
+    g_DataRoot = g_DataDirName;
+    // The folder that holds the game stands where the player's program folder
+    // would: a key descriptor beside the game is found there.
+    g_BaseDir = std::filesystem::path(full).parent_path().string() + "/";
+    Archive_SetLookupRoot(Shell_ArchiveLookupRoot());
+    Archive_SetEnabled(1);
+    std::string key;
+    const std::string stop = Shell_FindDataArchive(&key);
+    if (!stop.empty()) return stop;
+    Archive_SetExtension(g_ArchiveExt.substr(1));
+    Archive_SetKeyString(key.c_str());
+    Archive_SetPriority(0);
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s GAME_FOLDER\n", argv[0]);
+    constexpr const char* kUsage =
+        "usage: vorn-inspect GAME_FOLDER\n"
+        "Prints what a game holds (Game.dat, the databases, common events, tile sets and maps),\n"
+        "read as the player reads it: a loose folder, GAME_FOLDER.vorn, or archives inside it.\n"
+        "Exit code 0 when everything read, 1 when something could not be read.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    std::string folder = argv[1];
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    g_DataRoot = folder;
-    g_DataDirName = folder;
     DataFile_SetExitHook(NoteFailure);
-
+    if (const std::string stop = OpenGame(argv[1]); !stop.empty()) {
+        std::fprintf(stderr, "vorn-inspect: %s\n", stop.c_str());
+        return 1;
+    }
+    const std::string folder = g_DataDirName;
     PrintGameDat(folder);
     DB_LoadAll(false);
     PrintDatabase("System database", g_SystemDB, DB_BASE_SYSTEM);

@@ -12,29 +12,61 @@
 // --csv-import NAME: a parallel common event reads the CSV file NAME (in the
 // game folder) into the first 20 rows of the system database's BGM list,
 // every frame (command 251).
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME]\n"
+    "Writes a minimal game folder (a blank map) into FOLDER.\n"
+    "  FRAME_RATE          1..60 (default 60)\n"
+    "  --no-common-events  leave out BasicData/CommonEvent.dat\n"
+    "  --restart-script    a parallel common event restarts the program at once\n"
+    "  --csv-import NAME   a parallel common event imports the CSV file NAME every frame\n";
+
+int Usage(bool asked) {
+    std::fputs(kUsage, asked ? stdout : stderr);
+    return asked ? 0 : 2;
+}
+
+bool ParseRate(const char* text, int* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 1 || v > 60) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] "
-                     "[--csv-import NAME]\n");
-        return 2;
-    }
-    std::string folder = argv[1];
-    if (folder.back() != '/') folder += '/';
+    std::string folder;
     int rate = 60;
+    bool rateGiven = false;
     bool commonEvents = true;
     bool restart = false;
     std::string csv;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-common-events") == 0)
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) return Usage(true);
+        if (std::strcmp(a, "--no-common-events") == 0) {
             commonEvents = false;
-        else if (std::strcmp(argv[i], "--restart-script") == 0)
+        } else if (std::strcmp(a, "--restart-script") == 0) {
             restart = true;
-        else if (std::strcmp(argv[i], "--csv-import") == 0 && i + 1 < argc)
+        } else if (std::strcmp(a, "--csv-import") == 0 && i + 1 < argc) {
             csv = argv[++i];
-        else
-            rate = std::atoi(argv[i]);
+        } else if (a[0] == '-' || a[0] == '\0') {
+            std::fprintf(stderr, "vorn-make-game: unknown option '%s'\n", a);
+            return Usage(false);
+        } else if (folder.empty()) {
+            folder = a;
+        } else if (!rateGiven && ParseRate(a, &rate)) {
+            rateGiven = true;
+        } else {
+            std::fprintf(stderr, "vorn-make-game: unexpected argument '%s'\n", a);
+            return Usage(false);
+        }
     }
+    if (folder.empty()) return Usage(false);
+    if (folder.back() != '/') folder += '/';
     GameFolderPlan plan = Writer_DefaultGameFolder(rate);
     plan.commonEvents = commonEvents;
     if (restart) {

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "writer/EventWriter.h"
@@ -28,13 +29,28 @@ EventPageData Page(int trigger, std::vector<EventCommand> script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vorn-make-walk FOLDER [FRAME_RATE]\n");
+    constexpr const char* kUsage =
+        "usage: vorn-make-walk FOLDER [FRAME_RATE]\n"
+        "Writes the game of the scripted walk: a 5 x 3 map where stepping on the plate\n"
+        "and then reading the sign at the east end ends the game. FRAME_RATE 1..60 (default 60).\n";
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    int rate = 60;
+    if (argc >= 3) {
+        char* end = nullptr;
+        const long v = std::strtol(argv[2], &end, 10);
+        if (end == argv[2] || *end != '\0' || v < 1 || v > 60) argc = 0;  // refused below
+        else rate = static_cast<int>(v);
+    }
+    if (argc < 2 || argc > 3 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string folder = argv[1];
     if (folder.back() != '/') folder += '/';
-    GameFolderPlan plan = Writer_DefaultGameFolder(argc > 2 ? std::atoi(argv[2]) : 60);
+    GameFolderPlan plan = Writer_DefaultGameFolder(rate);
     plan.mapWidth = 5;
     plan.mapHeight = 3;
     plan.startX = 0;

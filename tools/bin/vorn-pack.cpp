@@ -22,12 +22,14 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
+int Usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: vorn-pack [--key S] [--type 10|11|12] [--no-key] [--raw-block]\n"
                  "                 [--store|--lz|--huffman|--lz-huffman] [--span K] FOLDER ARCHIVE\n"
-                 "       vorn-pack --descriptor FILE --ext-index N --key S [--seed N]\n");
-    return 2;
+                 "       vorn-pack --descriptor FILE --ext-index N --key S [--seed N]\n"
+                 "Packs FOLDER (a game folder or a folder inside it) into the data archive ARCHIVE,\n"
+                 "or writes a descriptor file that names the archive extension and key.\n");
+    return asked ? 0 : 2;
 }
 
 bool ParseInt(const char* text, long lo, long hi, long* out) {
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
+        if (a == "--help" || a == "-h") return Usage(true);
         if (a == "--key" && (v = next())) {
             o.keyString = v;
             keyGiven = true;

@@ -1,5 +1,7 @@
 #include "demo/DemoScript.h"
 
+#include "demo/DemoGame.h"
+
 #include "writer/EventWriter.h"
 
 namespace demo {
@@ -83,18 +85,40 @@ Script& Script::Add(std::vector<int32_t> ints, std::vector<std::string> strings)
     return *this;
 }
 
-Script& Script::Message(const std::string& text) { return Add({CMD_SHOW_MESSAGE}, {text}); }
+// Messages and choices stand on a window picture (the choice window's skin),
+// so that their text reads over any map: the picture spans the message area
+// (the text starts 9.5/15 down the screen, the key-wait cursor sits at 14.2/15)
+// and sits below the message window, which the scene draws over the pictures
+// numbered below 100,000. A message takes it away once it is read; a choice
+// keeps it until its branch ends (its case lines must follow it directly).
+namespace {
+constexpr int32_t MESSAGE_BACKDROP = 90;
+}  // namespace
+
+Script& Script::MessageBackdrop() {
+    return ShowWindow(MESSAGE_BACKDROP, DEMO_WINDOW_SKIN_IMAGE, 8, 292, 624, 182, 0);
+}
+
+Script& Script::Message(const std::string& text) {
+    MessageBackdrop();
+    Add({CMD_SHOW_MESSAGE}, {text});
+    return ErasePictures(MESSAGE_BACKDROP, MESSAGE_BACKDROP, 0);
+}
 
 Script& Script::DebugText(const std::string& text) { return Add({CMD_DEBUG_TEXT}, {text}); }
 
 Script& Script::Choices(const std::vector<std::string>& texts, int cancelCase) {
     const int32_t setting = static_cast<int32_t>(texts.size() & 0xF) | ((cancelCase & 0xF) << 4);
+    MessageBackdrop();
     return Add({CMD_SHOW_CHOICES, setting}, texts);
 }
 
 Script& Script::Case(int number) { return Add({CMD_CASE, number}); }
 
-Script& Script::BranchEnd() { return Add({CMD_BRANCH_END}); }
+Script& Script::BranchEnd() {
+    Add({CMD_BRANCH_END});
+    return ErasePictures(MESSAGE_BACKDROP, MESSAGE_BACKDROP, 0);
+}
 
 Script& Script::SetInt(int32_t target, int32_t value) {
     return Add({CMD_OPERATE_VARIABLE, target, value, 0, VAROP_R1_PLAIN});

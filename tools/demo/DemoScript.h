@@ -71,6 +71,8 @@ public:
     std::vector<EventCommand> Close();
 
 private:
+    // The window picture under a message or a choice.
+    Script& MessageBackdrop();
     Script& Add(std::vector<int32_t> ints, std::vector<std::string> strings = {});
 
     std::vector<EventCommand> list_;

@@ -110,7 +110,7 @@ void Writer_AddType(DataBase& db, const std::string& name, const std::string& ki
             if (kinds[j] == 'N')
                 row.ints.push_back(static_cast<int32_t>(100 * r + j));
             else
-                row.strings.push_back("r" + std::to_string(r) + "i" + std::to_string(j));
+                row.strings.push_back(std::string("r").append(std::to_string(r)).append("i").append(std::to_string(j)));
         }
         type.dataNames.push_back("data" + std::to_string(r));
     }

@@ -55,6 +55,11 @@ int Archive_TableCount();
 
 // The reason the last archive failed to open (for logs and tests).
 const std::string& Archive_LastError();
+// An archive that cannot be opened is reported once, on stderr and to the
+// log set here (the player's error log; none by default); after the log was
+// started afresh, the next failure is reported again.
+void Archive_ForgetReportedFailures();
+void Archive_SetUnreadableLog(void (*log)(const std::string& line));
 
 // Preloading.
 int Archive_Preload(const std::string& path, int async = 0);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -23,6 +24,9 @@ std::string s_Extension;                // without the dot; empty: "DXA"
 std::optional<std::string> s_KeyString;
 std::optional<std::string> s_LookupRoot;
 std::string s_LastError;
+// Archives whose failure to open was already reported (see ReportUnreadable).
+std::set<std::string> s_Reported;
+void (*s_UnreadableLog)(const std::string& line) = nullptr;
 
 std::vector<ArchiveTableEntry> s_Table;  // index stable; a closed entry has no archive
 int s_TableCount = 0;
@@ -41,6 +45,18 @@ std::string AsciiUpper(std::string s) {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
+}
+
+// An archive that exists but cannot be opened (cut short, damaged, or packed
+// with a key other than the game's) makes every file in it look missing, and
+// the messages the player then sees say "not found". The true reason goes to
+// stderr (and the player's error log) once per archive, beside those messages.
+void ReportUnreadable(const std::string& diskPath, const std::string& error) {
+    if (!s_Reported.insert(diskPath).second) return;
+    const std::string line = "The data archive " + diskPath + " cannot be read (" + error +
+                             "): it is damaged, or it was packed with a key that does not match this game's.";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (s_UnreadableLog) s_UnreadableLog(line);
 }
 
 std::string LookupRoot() {
@@ -90,6 +106,7 @@ int OpenCachedAs(const std::string& storedPath, const std::string& diskPath, int
     }
     if (!archive) {
         s_LastError = diskPath + ": " + error;
+        ReportUnreadable(diskPath, error);
         return -1;
     }
     size_t index = 0;
@@ -197,6 +214,10 @@ void Archive_SetLookupRoot(const std::string& folder) {
 }
 
 const std::string& Archive_LastError() { return s_LastError; }
+
+void Archive_ForgetReportedFailures() { s_Reported.clear(); }
+
+void Archive_SetUnreadableLog(void (*log)(const std::string& line)) { s_UnreadableLog = log; }
 
 int Archive_OpenCached(const std::string& path, int indexHint, bool wholeFile) {
     return OpenCachedAs(path, Path_ResolveCase(path), indexHint, wholeFile);

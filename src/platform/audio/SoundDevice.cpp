@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,28 @@ void SDLCALL Snd_Callback(void*, Uint8* stream, int len) {
     m.Render(reinterpret_cast<float*>(stream), frames);
 }
 
+// ALSA prints its own errors to stderr ("ALSA lib ... cannot find card"), many
+// lines for one missing sound card, before the player can say what that means.
+// Its printing is turned off for the whole process; the player's one notice
+// below says it instead. ALSA is looked up at run time (SDL loads it the same
+// way), so a system without it needs nothing here.
+void Snd_AlsaSaysNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void Snd_QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(Snd_AlsaSaysNothing);
+    // The library stays loaded: the handler must outlive every ALSA call.
+}
+
 bool Snd_OpenDevice(Snd_Device& d, std::string& why) {
+    Snd_QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return false;

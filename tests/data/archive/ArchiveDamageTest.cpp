@@ -68,7 +68,7 @@ TEST(ArchiveDamage, DamagedTablesDoNotOpen) {
         {"subdirectory link past the table", [](PlainArchive& a) { PlainArchive::Put64(a.FileEntry(a.IndexOf("Dir")) + 40, 1u << 20); }},
         {"subdirectory links back to the root", [](PlainArchive& a) { PlainArchive::Put64(a.FileEntry(a.IndexOf("Dir")) + 40, 0); }},
         {"root has a parent", [](PlainArchive& a) { PlainArchive::Put64(a.DirEntry(0) + 8, 32); }},
-        {"cut short", [](PlainArchive& a) { a.image.resize(a.image.size() - 1); }},
+        {"cut short", [](PlainArchive& a) { a.image.pop_back(); }},
         {"header only", [](PlainArchive& a) { a.image.resize(40); }},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,75 @@
+// The message box the player draws when the system cannot show one.
+#include <SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include "platform/DrawnBox.h"
+#include "platform/PlatOs.h"
+
+namespace {
+
+bool Bright(uint32_t argb) { return (argb >> 16 & 0xFF) > 200 && (argb >> 8 & 0xFF) > 200 && (argb & 0xFF) > 200; }
+
+}  // namespace
+
+// Over a game picture the box darkens what it covers, frames a panel in the
+// middle and writes the caption and every line of the text into it.
+TEST(DrawnBox, PanelOverTheDarkenedPictureWithTheText) {
+    Surface game(640, 480, 0xFFC86432u);  // (200, 100, 50)
+    const Surface box = DrawnBox_Render(game, "Read Error", "Map file Village.mps does not exist\r\nline two", PLAT_MB_OK);
+    ASSERT_EQ(box.width, 640);
+    ASSERT_EQ(box.height, 480);
+    // Outside the panel: the picture at two fifths of its brightness.
+    EXPECT_EQ(box.At(2, 2), 0xFF502814u);
+    const DrawnBoxRect p = DrawnBox_Panel(640, 480);
+    EXPECT_GT(p.x, 0);
+    EXPECT_GT(p.y, 0);
+    EXPECT_LE(p.x + p.w, 640);
+    EXPECT_LE(p.y + p.h, 480);
+    // The frame, then the panel's own colour just inside it.
+    EXPECT_EQ(box.At(p.x, p.y + p.h / 2), 0xFFC8D2E6u);
+    EXPECT_EQ(box.At(p.x + 4, p.y + p.h - 4), 0xFF1E2A3Cu);
+    // Text: bright pixels on the rows of the first and the second text line.
+    auto brightOnRows = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = p.x; x < p.x + p.w; ++x) n += Bright(box.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    const int firstLine = p.y + 12 + 24;  // below the caption's line
+    EXPECT_GT(brightOnRows(firstLine, firstLine + 20), 50);
+    EXPECT_GT(brightOnRows(firstLine + 20, firstLine + 40), 20);
+    EXPECT_EQ(brightOnRows(firstLine + 40, firstLine + 80), 0) << "two lines of text, no more";
+}
+
+// A line wider than the panel is wrapped, not cut off at the panel's edge.
+TEST(DrawnBox, LongLinesWrapInsideThePanel) {
+    Surface game(320, 240, 0xFF000000u);
+    const std::string longLine(60, 'W');
+    const Surface box = DrawnBox_Render(game, "", longLine + " " + longLine, PLAT_MB_OK);
+    const DrawnBoxRect p = DrawnBox_Panel(320, 240);
+    int rowsWithText = 0;
+    for (int y = p.y; y < p.y + p.h; ++y) {
+        bool any = false;
+        for (int x = p.x + 2; x < p.x + p.w - 2; ++x) any = any || Bright(box.At(x, y));
+        rowsWithText += any ? 1 : 0;
+    }
+    EXPECT_GT(rowsWithText, 3 * 10) << "the text runs over at least three lines";
+    int outside = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = p.x + p.w; x < 320; ++x) outside += Bright(box.At(x, y)) ? 1 : 0;
+    EXPECT_EQ(outside, 0) << "no text right of the panel";
+}
+
+TEST(DrawnBox, KeysThatAnswer) {
+    const struct {
+        int key, buttons, answer;
+    } cases[] = {
+        {SDLK_RETURN, PLAT_MB_OK, 1},       {SDLK_z, PLAT_MB_OK, 1},          {SDLK_SPACE, PLAT_MB_OKCANCEL, 1},
+        {SDLK_KP_ENTER, PLAT_MB_OKCANCEL, 1}, {SDLK_ESCAPE, PLAT_MB_OKCANCEL, 2}, {SDLK_x, PLAT_MB_OKCANCEL, 2},
+        {SDLK_ESCAPE, PLAT_MB_OK, 1},       {SDLK_a, PLAT_MB_OK, 0},          {SDLK_F12, PLAT_MB_OKCANCEL, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(DrawnBox_AnswerForKey(c.key, c.buttons), c.answer);
+    }
+}
