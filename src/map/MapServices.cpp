@@ -301,6 +301,13 @@ void SetEntries(bool on) {
         return &g_Map.mapData;
     }, on);
     Put(cmd.mapCellsChanged, [] { g_TileCacheReset = 1; }, on);
+    Put(cmd.setChipAttribute, [](int32_t chip, int32_t value) { g_Map.SetChipAttribute(chip, value); }, on);
+    Put(cmd.restoreChipAttributes, [] { g_Map.RestoreChipAttributes(); }, on);
+    Put(cmd.changeTileSet, [](int32_t n) { return g_Map.ChangeTileSet(n); }, on);
+    Put(cmd.startShake, [](int axis, int32_t power, int32_t speed, int32_t frames) {
+        g_Map.StartShake(axis, power, speed, frames);
+    }, on);
+    Put(cmd.stopShake, [] { g_Map.StopShake(); }, on);
     Put(cmd.partyGraphic, [](int member) {
         const Game_Character* c = PartyMember(member);
         return c ? c->graphicName : std::string();
