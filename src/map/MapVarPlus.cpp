@@ -168,7 +168,7 @@ int32_t Map_PositionInfo(int32_t x, int32_t y, bool half, int item) {
             return ChipTag(chip(x, y, 0));
         case 1:
             for (const auto& e : g_Map.events) {
-                if (e.erased) continue;
+                if (e.erased || e.eraseFrames != -1) continue;
                 const bool here = half ? (e.x == x && e.y == y) : (e.x / 2 == x && e.y / 2 == y);
                 if (here) return e.id;
             }
