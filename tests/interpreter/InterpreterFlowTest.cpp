@@ -480,7 +480,8 @@ TEST_F(FlowTest, SimulatedEnterConfirmsAndEscapeIsReadFromTheInputState) {
         {"the key alone, which the input turned off, does nothing", 0, 0, 1, 0, true, ""},
     };
     // Data of 2.02 and older let Escape cancel any entry.
-    const int16_t savedVersion = g_GameData.Value(VAL_DATA_VERSION);
+    const GameData savedData = g_GameData;
+    g_GameData.SetDefaults();
     g_GameData.Value(VAL_DATA_VERSION) = 300;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -509,7 +510,7 @@ TEST_F(FlowTest, SimulatedEnterConfirmsAndEscapeIsReadFromTheInputState) {
         EXPECT_EQ(in.textEntry, 0);
         EXPECT_EQ(g_Variables.ReadString(3000001), r.expected);
     }
-    g_GameData.Value(VAL_DATA_VERSION) = savedVersion;
+    g_GameData = savedData;
 }
 
 namespace {

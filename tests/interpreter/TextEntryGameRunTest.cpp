@@ -31,6 +31,7 @@ TEST(TextEntryGameRun, DrawnInTheTextSizeAndConfirmedBySimulatedEnter) {
     TempDir dir;
     const std::string game = dir.Path() + "/game/";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.textPalette = true;
     // The entry at (100, 100) in a 24-pixel text; after it closes, a picture.
     plan.parallelScript = {
         Writer_MakeCommand({121, 9000040, 100, 0, 0x4}),

@@ -14,6 +14,7 @@ constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kRed = 0xFFE02020u;
 constexpr uint32_t kBlue = 0xFF2040E0u;
 constexpr int32_t kSelf = 1100000;  // the running map event's self variables
+constexpr int32_t kCommonSelf = 1600000;  // the running common event's self variables
 
 enum class Road { MapPage, CommonEvent };
 
@@ -121,7 +122,7 @@ TEST(MapCommandsGameRun, ChipAttributeBlocksTheTile) {
         // Chip 8 (the first tile of the tile set, everywhere on the map)
         // becomes blocked on all four sides; the position query then answers 1
         // and the picture is shown 100 pixels to the right.
-        const int32_t v = r.road == Road::MapPage ? kSelf : 2000000;
+        const int32_t v = r.road == Road::MapPage ? kSelf : kCommonSelf;
         ASSERT_TRUE(g.Write(r.road, {
             Writer_MakeCommand({240, 8, 0x0F}),
             Writer_MakeCommand({124, v, 0x2000 | (2 << 16), 5, 5}),
