@@ -205,9 +205,8 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
         const char b = text[pos];
         if (b == '\x01') {
             const size_t run = std::min(RunLength(text, pos), end - pos);
-            if (state <= 2) {
-                if (write)
-                    field.append(text, pos, run);
+            if (write && state <= 2) {
+                field.append(text, pos, run);
                 if (state == 0)
                     state = 2;
             }
@@ -258,12 +257,15 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
             state = 0;
             break;
         default:
-            // The counting pass follows the states too, so that it counts
-            // exactly the rows the writing pass then writes.
-            if (state == 0)
-                state = 2;
-            if (write && state <= 2)
-                field += b;
+            // The counting pass leaves the state alone: a last line without
+            // an end that holds one bare field is not counted, as the writing
+            // pass does not store it either.
+            if (write) {
+                if (state == 0)
+                    state = 2;
+                if (state <= 2)
+                    field += b;
+            }
             break;
         }
     }

@@ -7,6 +7,7 @@
 #include "interpreter/CmdDatabase.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -342,18 +343,15 @@ bool TypeExists(const RowsHead& h) {
     return false;
 }
 
-// The first folder of a relative script path is BasicData (any case, either
-// separator): the game's own data files live there.
-bool InBasicData(const std::string& path) {
-    const std::string normal = Path_Normalize(path);
-    const size_t slash = normal.find('/');
-    if (slash == std::string::npos) return false;
-    std::string first = normal.substr(0, slash);
-    // Trailing blanks and dots do not change which folder a name opens.
-    while (!first.empty() && (first.back() == ' ' || first.back() == '.')) first.pop_back();
-    std::transform(first.begin(), first.end(), first.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return first == "basicdata";
+// A path into a folder named with BasicData that names a .dat or .project
+// file (the test of the string command's file output, upper-cased substrings):
+// writing there would overwrite the game's own data files.
+bool NamesGameDataFile(const std::string& path) {
+    std::string upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    const bool inData = upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos;
+    return inData && (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos);
 }
 
 
@@ -447,8 +445,9 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
     const std::string full = g_DataRoot + path;
 
     if (h.op == 1) {
-        if (InBasicData(path)) {
-            Report(Msg_Translate("エラー：BasicDataフォルダにはCSVファイルを出力できません"), path, Where());
+        if (NamesGameDataFile(path)) {
+            Report(Msg_Translate("DB操作：Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
+                   path, Where());
             return true;
         }
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(h.count, int64_t{rows} - h.data));

@@ -26,6 +26,7 @@
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
 #include "save/SaveManager.h"
+#include "shell/DebugText.h"
 #include "shell/DebugWindow.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
@@ -123,8 +124,13 @@ void CopyFile(Game_Interpreter& in) {
     if (from.empty()) return;
     const std::string to = GameName(s.substr(p + 2));
     if (to.empty()) return;
-    if (!CopyGameFile(from, to))
-        Err_Report(true, Msg_Translate("[Copy Error] ファイルをコピーできませんでした。"), s, Interp_DescribeLocation());
+    // A copy that fails stops nothing: games copy files that may not exist.
+    // Test play notes it in the debug text.
+    if (!CopyGameFile(from, to) && g_TestPlay && g_DebugWindowOpen) {
+        g_DebugText += DebugText_FromUtf8(std::string(Msg_Translate("[Copy Error] ファイルをコピーできませんでした。")) +
+                                          " " + s) + "\r\n";
+        g_DebugTextChanged = 1;
+    }
 }
 
 // Takes the text before the first sep off r; r keeps what follows the

@@ -88,4 +88,4 @@ bool StartTransfer(Game_Interpreter& in) {
 
 }  // namespace
 
-void Interp_RegisterHttpCommands() { Interp_RegisterCommand(260, StartTransfer, CMD_TRUE); }
+void Interp_RegisterHttpCommands() { Interp_RegisterCommand(260, StartTransfer, CMD_RESULT); }

@@ -1,6 +1,7 @@
-// Commands 242 (map chips) and 270 (party). Both change what the map
-// subsystem owns, so they reach it through the command services; the cell
-// arithmetic of the chip command works on the map's MapData directly.
+// Commands 240 (chip attribute), 241 (tile set), 242 (map chips) and 270
+// (party). All change what the map subsystem owns, so they reach it through
+// the command services; the cell arithmetic of the chip command works on the
+// map's MapData directly.
 
 #include "interpreter/CmdMapParty.h"
 
@@ -15,6 +16,7 @@
 #include "interpreter/ScriptPosition.h"
 #include "picture/GameScreen.h"
 #include "shell/ErrorReporter.h"
+#include "shell/GameSystem.h"
 
 namespace {
 
@@ -190,6 +192,35 @@ bool Cmd_SetMapChips(Game_Interpreter& in) {
     return true;
 }
 
+bool Cmd_ChipAttribute(Game_Interpreter& in) {
+    const int32_t stored = in.Arg(1);
+    if (stored == -1000000) {
+        if (g_CmdServices.restoreChipAttributes) g_CmdServices.restoreChipAttributes();
+    } else {
+        int64_t chip = in.ReadIntArg(stored);
+        if (stored < 1000000) {
+            chip = Map_ConvertChipNumber(static_cast<int32_t>(chip));
+        } else if (chip >= 16 && g_GameData.Value(VAL_DATA_VERSION) < 230) {
+            chip += 16;
+        }
+        if (g_Screen.mapExpansionOnZoomOut == 1) chip += 1;
+        if (chip >= 0 && chip <= INT32_MAX && g_CmdServices.setChipAttribute)
+            g_CmdServices.setChipAttribute(static_cast<int32_t>(chip), in.Arg(2));
+    }
+    g_System.tilesChanged = 1;
+    return true;
+}
+
+bool Cmd_ChangeTileSet(Game_Interpreter& in) {
+    const int32_t n = in.ReadIntArg(in.Arg(1));
+    if (!g_CmdServices.changeTileSet || !g_CmdServices.changeTileSet(n)) return true;
+    // Characters drawn from tile chips take them from the new images.
+    g_System.spritesChanged = 1;
+    g_System.tilesChanged = 1;
+    if (g_Screen.mapExpansionOnZoomOut == 1) g_System.tileImagesChanged = 1;
+    return true;
+}
+
 bool Cmd_OperateParty(Game_Interpreter& in) {
     PartyAction(PARTY_MARK_FOLLOWERS);
     const int32_t options = in.Arg(1);
@@ -221,6 +252,8 @@ bool Cmd_OperateParty(Game_Interpreter& in) {
 }
 
 void Interp_RegisterMapPartyCommands() {
-    Interp_RegisterCommand(242, Cmd_SetMapChips, CMD_NEXT);
-    Interp_RegisterCommand(270, Cmd_OperateParty, CMD_NEXT);
+    Interp_RegisterCommand(240, Cmd_ChipAttribute, CMD_TRUE);
+    Interp_RegisterCommand(241, Cmd_ChangeTileSet, CMD_TRUE);
+    Interp_RegisterCommand(242, Cmd_SetMapChips, CMD_RESULT);
+    Interp_RegisterCommand(270, Cmd_OperateParty, CMD_RESULT);
 }

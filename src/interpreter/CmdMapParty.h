@@ -5,6 +5,11 @@
 class Game_Interpreter;
 struct MapData;
 
+// Command 240: sets one chip attribute of the map in play (or restores them
+// all from the tile set) and has the tile map rebuild its draw classes.
+bool Cmd_ChipAttribute(Game_Interpreter& interp);
+// Command 241: the map in play takes another tile set of the list.
+bool Cmd_ChangeTileSet(Game_Interpreter& interp);
 // Command 242: paints a rectangle of one layer of the map in play with a chip
 // and joins the auto tiles around it again. Always true.
 bool Cmd_SetMapChips(Game_Interpreter& interp);
@@ -13,7 +18,7 @@ bool Cmd_SetMapChips(Game_Interpreter& interp);
 // party-wide changes. Always true.
 bool Cmd_OperateParty(Game_Interpreter& interp);
 
-// Registers commands 242 and 270 with the dispatcher.
+// Registers commands 240, 241, 242 and 270 with the dispatcher.
 void Interp_RegisterMapPartyCommands();
 
 // The new piece code of an auto-tile cell every quarter of which joins.

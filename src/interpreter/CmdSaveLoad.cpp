@@ -130,6 +130,6 @@ bool WriteSaveData(Game_Interpreter& in) {
 
 void Interp_RegisterSaveLoadCommands() {
     Interp_RegisterCommand(220, SaveOrLoad, CMD_RESULT);
-    Interp_RegisterCommand(221, ReadSaveData, CMD_TRUE);
-    Interp_RegisterCommand(222, WriteSaveData, CMD_TRUE);
+    Interp_RegisterCommand(221, ReadSaveData, CMD_RESULT);
+    Interp_RegisterCommand(222, WriteSaveData, CMD_RESULT);
 }

@@ -1,5 +1,5 @@
 // The screen commands: tone and flash (151), running the prepared transition
-// (162), scrolling and locking the view (281), and the effects on pictures, a
+// (162), shaking the map (280), scrolling and locking the view (281), and the effects on pictures, a
 // character, the map zoom and the screen mask (290). Each one writes the state
 // that the frame update and the drawing carry out over the following frames.
 #include "interpreter/CmdScreen.h"
@@ -283,7 +283,29 @@ void Cmd_StartTransition() {
     sys.transitionTimerNext = sys.transitionTime;
 }
 
+namespace {
+
+// Command 280: the map shakes on one axis with power and speed powers of two,
+// or both axes stop at their next zero crossing.
+bool ShakeScreen(Game_Interpreter& in) {
+    const int32_t options = in.Arg(1);
+    const int a = options & 15, b = (options >> 4) & 15, kind = (options >> 8) & 15;
+    if (kind == 2) {
+        if (g_CmdServices.stopShake) g_CmdServices.stopShake();
+        return true;
+    }
+    if (kind > 1) return true;
+    const int64_t frames = int64_t{in.ReadIntArg(in.Arg(2))} + 1;
+    if (g_CmdServices.startShake)
+        g_CmdServices.startShake(kind == 0 ? 0 : 1, int32_t{1} << a, int32_t{1} << b,
+                                 static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX)));
+    return true;
+}
+
+}  // namespace
+
 void Interp_RegisterScreenCommands() {
+    Interp_RegisterCommand(280, ShakeScreen, CMD_TRUE);
     Interp_RegisterCommand(151, TintScreen, CMD_RESULT);
     Interp_RegisterCommand(162, ExecuteTransition, CMD_RESULT);
     Interp_RegisterCommand(281, ControlScroll, CMD_RESULT);

@@ -3,7 +3,7 @@
 class Game_Interpreter;
 
 // Commands 151 (screen tone and flash), 162 (run the prepared transition),
-// 281 (scroll and view lock) and 290 (effects on pictures, a character, the
+// 280 (screen shake), 281 (scroll and view lock) and 290 (effects on pictures, a character, the
 // map zoom and the screen mask).
 void Interp_RegisterScreenCommands();
 

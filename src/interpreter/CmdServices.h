@@ -85,6 +85,18 @@ struct Cmd_Services {
     // Cells of the map in play were rewritten: the tile map drops what it
     // derived from them before it draws next. Empty: nothing.
     void (*mapCellsChanged)() = nullptr;
+    // Chip attributes of the map in play (command 240): entry `chip` set to
+    // `value` (an index outside the list changes nothing), or all of them
+    // back to those of the tile set. Empty: nothing.
+    void (*setChipAttribute)(int32_t chip, int32_t value) = nullptr;
+    void (*restoreChipAttributes)() = nullptr;
+    // Tile set n in place of the map's own (command 241); false when there is
+    // no tile set n. Empty: false.
+    bool (*changeTileSet)(int32_t n) = nullptr;
+    // A screen shake (command 280): axis 0 vertical, 1 horizontal, with its
+    // power, speed and frames; stopShake ends both. Empty: nothing.
+    void (*startShake)(int axis, int32_t power, int32_t speed, int32_t frames) = nullptr;
+    void (*stopShake)() = nullptr;
     // The graphic file of party member 1..6 (1 the hero, 2..6 the followers),
     // and setting it (an empty name takes the member off the map). Empty: ""
     // and nothing.

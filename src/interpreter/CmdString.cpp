@@ -26,11 +26,14 @@
 #include "picture/GameScreen.h"
 #include "platform/KitKeyInput.h"
 #include "platform/SafeFile.h"
+#include "platform/font/KitFont.h"
 #include "platform/TextFile.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 #include "text/EncodedText.h"
+#include "text/FontCache.h"
+#include "text/TextServices.h"
 
 
 namespace {
@@ -288,6 +291,14 @@ bool OpenTextEntry(Game_Interpreter& in, int32_t options, int32_t target, const 
     if (g_System.textEntryActive) return false;
     g_System.textEntryActive = 1;
     g_Screen.textEntryState = 1;
+    // The entry is drawn with the kit's default font: the game's text size,
+    // thickness and smoothing, in the entry face, not what text set-up left.
+    const int64_t size = int64_t{in.ReadIntArg(9000008)} * g_ScreenScale;
+    KitFont_SetDefaultSize(static_cast<int>(std::clamp<int64_t>(size, 0, INT32_MAX)));
+    const std::string& face = g_Screen.textEntryFace.empty() ? g_FontCache.defaultFace : g_Screen.textEntryFace;
+    KitFont_SetDefaultFace(face.c_str(), KITCHARSET_UTF8);
+    KitFont_SetDefaultThickness(in.ReadIntArg(9000125));
+    KitFont_SetDefaultType(Text_SmoothingSetting() == 0 ? KITFONT_ANTIALIAS : KITFONT_NORMAL);
     KitKeyInput_SetUseIme(1);
     int64_t length = in.ReadIntArg(in.Arg(3));
     if (g_GameData.Value(VAL_DATA_VERSION) < 230 || !Utf8Game()) length = length * 3 / 2;

@@ -40,7 +40,9 @@ int32_t SoundInfo(int item) {
 }
 
 int32_t CharacterData(Game_Interpreter& in) {
-    const int who = in.FindCharacter(in.Arg(3));
+    // The argument is read here and once more by FindCharacter: a variable
+    // may hold the coded number of the variable that names the character.
+    const int who = in.FindCharacter(in.ReadIntArg(in.Arg(3)));
     int32_t v = -1;
     if (who == INTERP_NO_CHARACTER || !g_CmdServices.characterInfo ||
         !g_CmdServices.characterInfo(who, in.Arg(4), &v))

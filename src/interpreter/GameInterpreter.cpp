@@ -31,8 +31,6 @@ namespace {
 Game_Interpreter* g_TransferWaiter = nullptr;
 int g_Nesting = 0;  // child runs on the stack now
 
-constexpr int kDikEscape = 1;
-
 struct NestingGuard {
     NestingGuard() { ++g_Nesting; }
     ~NestingGuard() { --g_Nesting; }
@@ -331,15 +329,18 @@ void Game_Interpreter::ReturnFromChild() {
 
 // Step 3 of the frame run: true while the entry is still open.
 bool Game_Interpreter::PollTextEntry() {
-    const bool esc = g_Input.keys[kDikEscape] && !g_Input.prevKeys[kDikEscape];
+    const bool esc = g_Input.escPressed != 0;
+    // A simulated Enter confirms the entry without asking the kit.
+    const bool force = g_Input.injectedEnter != 0;
     const bool oldData = g_GameData.Value(VAL_DATA_VERSION) <= 202;
-    int state = 0;
-    if (esc && (oldData || textEntryNoCancel == 0)) state = 2;
-    else state = KitKeyInput_Check(textEntry);
-    if (state == 0) return true;
+    int answer = 0;
+    if (!((esc && (oldData || textEntryNoCancel == 0)) || force)) {
+        answer = KitKeyInput_Check(textEntry);
+        if (answer == 0) return true;
+    }
     g_System.textEntryActive = 0;
     const int handle = std::exchange(textEntry, 0);
-    if (state != 1) {
+    if (esc || (!force && answer != 1)) {
         KitKeyInput_Delete(handle);
         g_Screen.textEntryState = -1;
         StoreString(textEntryTarget, textEntryText);

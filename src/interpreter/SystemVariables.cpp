@@ -210,17 +210,16 @@ void Game_Variables::SetSystemVar(int n, int32_t value) {
     case 28: s.frameCount = value; break;
     case 29: s.playSeconds = value; break;
     case 30: s.playMilliseconds = value; break;
-    case 33:
+    case 33: {
         s.frameSkip = value;
-        // The frame-skip level the engine runs at changes only through the
-        // live store; a save slot's store just records the value.
-        if (IsLive()) {
-            const int level = Clamp(value, 0, 2);
-            g_Screen.frameSkip = level;
-            g_Screen.frameSkipFactor = Screen_FrameSkipFactor(level);
-            WorldWrite(*this, n, level);
-        }
+        // The store keeps the value as written; the engine runs at the
+        // clamped level, whichever store (a save slot's too) was written.
+        const int level = Clamp(value, 0, 2);
+        g_Screen.frameSkip = level;
+        g_Screen.frameSkipFactor = Screen_FrameSkipFactor(level);
+        WorldWrite(*this, n, level);
         break;
+    }
     case 36: s.heroShadow = static_cast<int16_t>(value); break;
     case 37: s.followerSpacing = static_cast<int16_t>(value); break;
     case 40: s.textEntryX = static_cast<int16_t>(value); break;
@@ -253,12 +252,13 @@ void Game_Variables::SetSystemVar(int n, int32_t value) {
     }
     case 95:
         // The sound manager starts its volume change (and records the last
-        // percentage) before the screen state takes the value.
-        if (IsLive()) WorldWrite(*this, n, value);
+        // percentage) before the screen state takes the value; the music
+        // that plays changes even when a save slot's store was written.
+        WorldWrite(*this, n, value);
         s.bgmVolume = value;
         break;
     case 97:
-        if (IsLive()) WorldWrite(*this, n, value);
+        WorldWrite(*this, n, value);
         s.bgsVolume = value;
         break;
     case 100:
@@ -287,7 +287,8 @@ void Game_Variables::SetSystemVar(int n, int32_t value) {
     case 134: s.padHatDirections = static_cast<uint8_t>(Clamp(value, 0, 1)); break;
     case 135: s.padStickDirections = static_cast<uint8_t>(Clamp(value, 0, 1)); break;
     case 48: case 71: case 72: case 120: case 137: case 138: WorldWrite(*this, n, value); break;
-    case 96: case 98: case 104: case 105:
+    case 96: case 98: WorldWrite(*this, n, value); break;
+    case 104: case 105:
         if (IsLive()) WorldWrite(*this, n, value);
         break;
     default: break;  // read-only or unassigned

@@ -252,7 +252,8 @@ bool WriteWorld(Game_Variables& v, int n, int32_t value) {
         return true;
     case 71: case 72: MoveMouse(n == 72, value); return true;
     case 74:
-        if (v.IsLive() && v.screen) ApplyMouseVisible(*v.screen);
+        // Only while the pointer is at or below the window's top edge.
+        if (v.IsLive() && v.screen && g_Input.mouseRawY >= 0) ApplyMouseVisible(*v.screen);
         return true;
     case 95: case 97: case 100: case 101: SoundVolumeWrite(v, n, value); return true;
     case 96: case 98: SoundRateWrite(n == 96, value); return true;

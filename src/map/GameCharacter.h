@@ -97,6 +97,10 @@ public:
     std::vector<std::string> overlayNames;
     int32_t patternOverride = 0;
     int32_t animateWhenStill = 0;
+    // How the variable operation+ reports the animation pattern: -1 none,
+    // 0 the pattern, 1 the walking step while moving, 2 the pattern shifted
+    // by the standing offset while moving. Not the walk-in-place flag above.
+    int32_t animationMode = 0;
     int32_t overlayChanged = 0;
     uint8_t masked = 0;
     Game_CharacterSprite* sprite = nullptr;

@@ -172,13 +172,7 @@ bool Game_Map::Setup(int32_t n) {
         return false;
     }
     mapData = std::move(loaded);
-    tileSet = tileSets[static_cast<size_t>(ts)];
-    baseChipImage = tileSet.imageFiles[0];
-    for (size_t i = 0; i < 31; ++i) autoTileImages[i] = tileSet.imageFiles[i + 1];
-    autoTileImages[31].clear();
-    tileFlags = tileSet.chipFlags;
-    loadedTileFlags = tileFlags;
-    tileTags = tileSet.chipBytes;
+    ChangeTileSet(ts);
     displayX = displayY = 0;
     needRefresh = 0;
 
@@ -330,6 +324,40 @@ void Game_Map::StartScroll(int32_t dx, int32_t dy, int32_t s) {
     scrollSpeedX = speedFor(rx);
     scrollSpeedY = speedFor(ry);
 }
+
+void Game_Map::SetChipAttribute(int32_t chip, int32_t value) {
+    if (chip >= 0 && static_cast<size_t>(chip) < tileFlags.size()) tileFlags[static_cast<size_t>(chip)] = value;
+}
+
+void Game_Map::RestoreChipAttributes() { tileFlags = loadedTileFlags; }
+
+bool Game_Map::ChangeTileSet(int32_t n) {
+    if (n < 0 || static_cast<size_t>(n) >= tileSets.size()) return false;
+    tileSet = tileSets[static_cast<size_t>(n)];
+    baseChipImage = tileSet.imageFiles[0];
+    for (size_t i = 0; i < 31; ++i) autoTileImages[i] = tileSet.imageFiles[i + 1];
+    autoTileImages[31].clear();
+    tileFlags = tileSet.chipFlags;
+    loadedTileFlags = tileFlags;
+    tileTags = tileSet.chipBytes;
+    return true;
+}
+
+void Game_Map::StartShake(int axis, int32_t power, int32_t speed, int32_t frames) {
+    if (axis == 0) {
+        shakePowerY = power;
+        shakeSpeedY = speed;
+        shakeDirY = 1;
+        shakeFramesY = frames;
+    } else {
+        shakePowerX = power;
+        shakeSpeedX = speed;
+        shakeDirX = 1;
+        shakeFramesX = frames;
+    }
+}
+
+void Game_Map::StopShake() { shakeFramesX = shakeFramesY = 0; }
 
 void Game_Map::UpdateShake() {
     ShakeAxis(shakeValueX, shakeDirX, shakeFramesX, shakePowerX, shakeSpeedX);

@@ -91,6 +91,19 @@ public:
     void UpdateShake();
     void Update();
 
+    // Chip attributes changed by scripts: one entry (an index outside the
+    // list changes nothing), or every entry back to the tile set's own.
+    void SetChipAttribute(int32_t chip, int32_t value);
+    void RestoreChipAttributes();
+    // Tile set n in place of the map's own: its images, attributes and tags.
+    // False, with nothing changed, when there is no tile set n.
+    bool ChangeTileSet(int32_t n);
+    // Starts a shake: axis 0 vertical, 1 horizontal, with power and speed as
+    // the oscillator takes them and the frames it runs (100,000 and more:
+    // until stopped). StopShake lets both axes end at their next zero crossing.
+    void StartShake(int axis, int32_t power, int32_t speed, int32_t frames);
+    void StopShake();
+
     // The map's save section on the save stream (the measuring pass only
     // advances the position). Reading with apply set sets the map up from its
     // file first (the live game); without it the section fills a snapshot and

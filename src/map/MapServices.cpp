@@ -107,6 +107,8 @@ bool EraseEvent(int eventId, int fadeFrames) {
     if (!e) return false;
     e->eraseStartOpacity = e->opacity;
     e->eraseFramesLeft = e->eraseFrames = std::max(0, fadeFrames);
+    // Without a fade the event is gone from this frame's drawing on.
+    if (e->eraseFrames == 0) e->opacity = 0;
     return true;
 }
 
@@ -250,7 +252,12 @@ void SetEntries(bool on) {
     Put(in.setEventStartRequested, [](int i, bool requested) {
         if (Game_Event* e = EventAtIndex(i)) e->startRequested = requested ? 1 : 0;
     }, on);
-    Put(in.eventErased, [](int i) { return EventAtIndex(i) && EventAtIndex(i)->erased != 0; }, on);
+    // An event counts as erased from the moment its erase starts, not only
+    // once its fade has run out: an autorun page must not start again.
+    Put(in.eventErased, [](int i) {
+        const Game_Event* e = EventAtIndex(i);
+        return e && (e->erased != 0 || e->eraseFrames != -1);
+    }, on);
     Put(in.eventTrigger, [](int i) { return EventAtIndex(i) ? static_cast<int>(EventAtIndex(i)->trigger) : 0; }, on);
     Put(in.eventPageCount, [](int i) {
         return EventAtIndex(i) ? static_cast<int>(EventAtIndex(i)->data.pages.size()) : 0;
@@ -301,6 +308,13 @@ void SetEntries(bool on) {
         return &g_Map.mapData;
     }, on);
     Put(cmd.mapCellsChanged, [] { g_TileCacheReset = 1; }, on);
+    Put(cmd.setChipAttribute, [](int32_t chip, int32_t value) { g_Map.SetChipAttribute(chip, value); }, on);
+    Put(cmd.restoreChipAttributes, [] { g_Map.RestoreChipAttributes(); }, on);
+    Put(cmd.changeTileSet, [](int32_t n) { return g_Map.ChangeTileSet(n); }, on);
+    Put(cmd.startShake, [](int axis, int32_t power, int32_t speed, int32_t frames) {
+        g_Map.StartShake(axis, power, speed, frames);
+    }, on);
+    Put(cmd.stopShake, [] { g_Map.StopShake(); }, on);
     Put(cmd.partyGraphic, [](int member) {
         const Game_Character* c = PartyMember(member);
         return c ? c->graphicName : std::string();

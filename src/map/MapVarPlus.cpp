@@ -129,7 +129,8 @@ bool Map_CharacterInfo(int who, int item, int32_t* out) {
             break;
         case 16:
             if (event && !hasPage) break;
-            switch (c->animateWhenStill) {
+            switch (c->animationMode) {
+                case -1: v = 0; break;
                 case 0: v = c->pattern; break;
                 case 1: v = MovedLately(*c) ? c->pattern + 1 : 0; break;
                 case 2:
@@ -168,7 +169,7 @@ int32_t Map_PositionInfo(int32_t x, int32_t y, bool half, int item) {
             return ChipTag(chip(x, y, 0));
         case 1:
             for (const auto& e : g_Map.events) {
-                if (e.erased) continue;
+                if (e.erased || e.eraseFrames != -1) continue;
                 const bool here = half ? (e.x == x && e.y == y) : (e.x / 2 == x && e.y / 2 == y);
                 if (here) return e.id;
             }

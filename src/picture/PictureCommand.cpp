@@ -30,9 +30,10 @@ void ForExisting(int32_t first, int32_t last, Fn fn) {
 }
 
 // A name from a string variable: its encoded runs back as codes, and line
-// breaks as the two characters backslash and n.
-std::string NameFromVariable(Game_Interpreter& in, int32_t code) {
+// breaks as the two characters backslash and n unless they are kept.
+std::string NameFromVariable(Game_Interpreter& in, int32_t code, bool keepLineBreaks) {
     const std::string restored = Text_RestoreCodes(in.ReadStringArg(code));
+    if (keepLineBreaks) return restored;
     std::string out;
     for (char c : restored) {
         if (c == '\n') out += "\\n";
@@ -129,7 +130,9 @@ bool OperatePicture(Game_Interpreter& in) {
                               anchor, tone, delay, relative);
         return true;
     }
-    const std::string name = sourceKind == 1 || sourceKind == 4 ? NameFromVariable(in, in.Arg(12)) : in.StringArg(0);
+    // A window picture named by a variable (source 4) keeps its line breaks.
+    const std::string name = sourceKind == 1 || sourceKind == 4 ? NameFromVariable(in, in.Arg(12), sourceKind == 4)
+                                                                : in.StringArg(0);
     if (corners && sourceKind <= 1) {
         const int32_t c[8] = {x, y, R(20), R(21), R(22), R(23), R(24), R(25)};
         Picture_ShowExRange(first, last, name, columns, rows, c, pattern, opacity, blendWord, frames, PICTURE_KEEP,

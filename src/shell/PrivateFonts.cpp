@@ -48,6 +48,8 @@ void Shell_RegisterPrivateFonts() {
     }
 }
 
+int Shell_CountPrivateFonts() { return static_cast<int>(g_PrivateFonts.size()); }
+
 void Shell_ClearPrivateFonts() {
     PlatFont_ClearPrivateFiles();
     g_PrivateFonts.clear();

@@ -8,6 +8,8 @@
 // relative to the program's folder.
 void Shell_RegisterPrivateFonts();
 void Shell_ClearPrivateFonts();
+// How many private fonts are registered.
+int Shell_CountPrivateFonts();
 
 // The font files of one folder in registration order: "*.ttf" then "*.ttc",
 // each group sorted, extensions matched without regard to case.

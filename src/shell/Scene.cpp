@@ -31,6 +31,7 @@
 #include "shell/StatusLine.h"
 #include "shell/ShellGlobals.h"
 #include "shell/SystemKeys.h"
+#include "sound/MidiBridge.h"
 #include "sound/SoundManager.h"
 
 std::vector<std::string>* g_SceneTrace = nullptr;
@@ -209,6 +210,7 @@ void Game_Scene::RunFrameLoop() {
         if (g_System.sceneState != SCENE_RUNNING) {
             messageWindow.Close();
             choiceWindow.Close();
+            Midi_Stop();
             g_SoundManager.StopSE(0);
             g_SoundManager.ReleaseUnused(true);
             return;
@@ -280,6 +282,13 @@ void Game_Scene::UpdateFrame() {
         g_AfterLoadUpdate = 1;
         g_Map.Update();
         g_AfterLoadUpdate = 0;
+    }
+    // The test-play reload drew its notice straight to the screen; once the
+    // game is rebuilt the screen is cleared and shown empty.
+    if (g_System.clearAfterReload) {
+        KitScreen_ClearDrawTarget();
+        KitScreen_Flip();
+        g_System.clearAfterReload = 0;
     }
     g_Screen.frameCount = (g_Screen.frameCount + 1) % 10000000;
     if (g_System.tilesChanged) {

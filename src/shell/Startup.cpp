@@ -24,6 +24,8 @@
 #include "platform/KitLog.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "platform/audio/KitSound.h"
+#include "platform/font/KitFont.h"
 #include "platform/graphics/KitGraph.h"
 #include "platform/graphics/KitMask.h"
 #include "platform/PlatConfig.h"
@@ -33,6 +35,7 @@
 #include "platform/SafeFile.h"
 #include "save/SaveManager.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/ScriptPosition.h"
 #include "shell/DebugWindow.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameFolders.h"
@@ -56,7 +59,11 @@ constexpr const char* kStartupCaption = "Error!";
 void ShowBox(const std::string& caption, const std::string& text) { Plat_MessageBox(caption, text); }
 void DataBox(const std::string& text, const std::string& caption) { Plat_MessageBox(caption, text); }
 void DataReport(const std::string& l1, const std::string& l2, const std::string& l3) { Err_Report(true, l1, l2, l3); }
-void GamedataReport(const std::string& l1, const std::string& l2) { Err_Report(true, l1, l2, ""); }
+// Game-data reports come from a running script (a chip number it gave): the
+// third line is that script's position.
+void GamedataReport(const std::string& l1, const std::string& l2) {
+    Err_Report(true, l1, l2, Interp_DescribeLocation());
+}
 
 // The folder that the game folder's name is relative to: the program's, unless
 // the name is an absolute path.
@@ -260,8 +267,11 @@ int Shell_Main(const std::vector<std::string>& args) {
     // 12-18: Game.dat and the screen it asks for.
     g_GameData.Load(g_DataRoot + "BasicData/Game.dat", true);
     KitGraph_SetCreateOptionA(0);
+    // Games made with editor 2.10 or older were balanced on the old volume law.
+    KitSound_SetVolumeCurve(g_GameData.Value(VAL_DATA_VERSION) <= 210 ? 1 : 0);
     KitWindow_SetRunWhenInactive(1);
     g_MidiAvailable = 1;
+    TestPlayLog(Msg_Translate("ゲーム基本情報ファイル読み込み完了\n"));
     const ScreenSetup screen =
         Shell_ComputeScreen(g_GameData.Option(OPT_TILE_SIZE), g_GameData.Value(VAL_SCREEN_WIDTH),
                             g_GameData.Value(VAL_SCREEN_HEIGHT), g_GameData.Option(OPT_CUSTOM_SCREEN));
@@ -404,6 +414,7 @@ void Shell_Shutdown(int exitCode) {
     KitMask_DeleteScreen();
     KitGraph_DeleteAll();
     KitSoftImage_DeleteAll();
+    KitFont_DeleteAll();
     if (g_MidiAvailable == 1) {
         Midi_EnsureInstance();
         Midi_ClearList();

@@ -154,7 +154,11 @@ bool Game_SoundManager::ReleaseUnused(bool all) {
 }
 
 int Game_SoundManager::Reset() {
+    // The scale of the game's volume law stays: an effect played in the same
+    // frame, before the next fade update, must not come out 2.5 times louder.
+    const double scale = volumeScale;
     ResizeTables();
+    volumeScale = scale;
     ReleaseUnused(true);
     fadingBgmHandle = bgmHandle = fadingBgsHandle = bgsHandle = 0;
     bgmFadeCounter = bgsFadeCounter = bgmFadeLength = bgsFadeLength = -1;

@@ -113,6 +113,29 @@ TEST_F(DatabaseCsvTest, ImportFieldRules) {
     }
 }
 
+// The counting pass keeps its state on plain bytes: a last line without an
+// end whose only field is bare is not counted (the writing pass, which counts
+// it, does not store it).
+TEST_F(DatabaseCsvTest, CountingPassLeavesTheStateOnPlainBytes) {
+    struct Case {
+        const char* name;
+        std::string body;
+        int counted, written;
+    } cases[] = {
+        {"a lone bare field", "5", 0, 1},
+        {"a row, then a lone bare field", "1,\"a\",\r\n2", 1, 2},
+        {"a bare field after a comma", "7,x", 1, 1},
+        {"a lone quoted field", "\"q\"", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string text = kHeader + c.body;
+        EXPECT_EQ(db.DB_ReadCsvText(text, 0, 0, 100, false), c.counted);
+        EXPECT_EQ(db.DB_ReadCsvText(text, 0, 0, 100, true), c.written);
+    }
+}
+
 TEST_F(DatabaseCsvTest, ImportWithoutLineBreakRowLimitAndStartRow) {
     EXPECT_EQ(db.DB_ReadCsvText("", 0, 0, 10, true), 1);
     EXPECT_EQ(db.DB_ReadCsvText("\"num\",\"text\",", 0, 0, 10, true), 1);

@@ -219,9 +219,11 @@ TEST_F(DemoGameTest, TheWestHouseDoorLeadsIntoTheHouseMapAndBackOut) {
     EXPECT_EQ(std::make_pair(in.x, in.y), std::make_pair(DEMO_DOOR_X, DEMO_DOOR_Y));
     ASSERT_EQ(in.pages.size(), 1u);
     EXPECT_EQ(in.pages[0].startKind, 3);  // walking against it
-    // A sound, the screen darkens, the transfer, the light comes back.
-    EXPECT_EQ(Codes(in.pages[0].commands), (std::vector<int32_t>{140, 151, 180, 130, 151, -1}));
-    const EventCommand& transfer = in.pages[0].commands[3];
+    // A sound, the door rattles (a short sideways shake), the screen darkens,
+    // the transfer, the light comes back.
+    EXPECT_EQ(Codes(in.pages[0].commands), (std::vector<int32_t>{140, 280, 151, 180, 130, 151, -1}));
+    EXPECT_EQ(in.pages[0].commands[1].intArgs, (std::vector<int32_t>{280, 0x132, 12}));
+    const EventCommand& transfer = in.pages[0].commands[4];
     EXPECT_EQ(transfer.intArgs, (std::vector<int32_t>{130, -1, DEMO_HOUSE_DOOR_X, DEMO_HOUSE_HEIGHT - 2,
                                                       DEMO_HOUSE_MAP, 0}));
 

@@ -330,13 +330,15 @@ TEST_F(CmdDatabaseTest, CsvExportAndImportInTheGameFolder) {
     g_BaseDir = savedRoot;
 }
 
-TEST_F(CmdDatabaseTest, CsvPathsOutsideTheGameFolderOrIntoBasicDataAreRefused) {
+TEST_F(CmdDatabaseTest, CsvPathsOutsideTheGameFolderOrOntoGameDataFilesAreRefused) {
     TempDir dir;
     g_DataRoot = dir.Path() + "/game/";
     std::filesystem::create_directories(dir / "game/BasicData");
     const std::string data = dir.Write("game/BasicData/DataBase.dat", "DATA");
+    const std::string project = dir.Write("game/BasicData/DataBase.project", "PROJECT");
     const char* refused[] = {"../out.csv", "/tmp/out.csv", "a/../../out.csv", "BasicData/DataBase.dat",
-                             "basicdata/new.csv", "BasicData\\x.csv", "C:out.csv"};
+                             "basicdata/DataBase.project", "BasicData\\DataBase.DAT", "MyBasicData/x.dat",
+                             "C:out.csv"};
     for (const char* path : refused) {
         SCOPED_TRACE(path);
         reports.clear();
@@ -344,8 +346,14 @@ TEST_F(CmdDatabaseTest, CsvPathsOutsideTheGameFolderOrIntoBasicDataAreRefused) {
         EXPECT_EQ(reports.size(), 1u);
     }
     EXPECT_EQ(TempDir::Read(data), "DATA");
+    EXPECT_EQ(TempDir::Read(project), "PROJECT");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "game/BasicData/new.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "game/MyBasicData"));
+    // Any other file in BasicData is written like one anywhere else.
+    reports.clear();
+    Run(C(251, {0, 0, 0, R(VAR, 1), 3}, 0, {"BasicData/new.csv"}));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir / "game/BasicData/new.csv"));
 
     // A type the database does not have, and a selector beyond the three.
     reports.clear();

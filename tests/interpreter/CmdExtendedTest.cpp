@@ -16,6 +16,7 @@
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
 #include "save/SaveManager.h"
+#include "shell/DebugText.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
@@ -182,8 +183,8 @@ TEST_F(CmdExtendedTest, CopyWithoutSourceKeepsTheDestination) {
         const char* text;
         const char* line1;
     } cases[] = {
-        {"missing.txt>>keep.txt", "[Copy Error] ファイルをコピーできませんでした。"},
-        {"Data>>keep.txt", "[Copy Error] ファイルをコピーできませんでした。"},  // a folder is no file
+        {"missing.txt>>keep.txt", nullptr},  // a failed copy stops nothing
+        {"Data>>keep.txt", nullptr},         // a folder is no file
         {"keep.txt>>keep.txt", nullptr},                                        // onto itself
         {"keep.txt keep2.txt", "[Copy Error] Not found \">>\""},
         {">>keep.txt", kOutside},
@@ -205,11 +206,23 @@ TEST_F(CmdExtendedTest, CopyWithoutSourceKeepsTheDestination) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"game", "game/Data", "game/keep.txt"}));
 }
 
+TEST_F(CmdExtendedTest, FailedCopyIsNotedInTheTestPlayDebugText) {
+    g_TestPlay = 1;
+    g_DebugWindowOpen = 1;
+    g_DebugText.clear();
+    Run(18, "missing.txt>>keep.txt");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_NE(g_DebugText.find("[Copy Error]"), std::string::npos) << g_DebugText;
+    g_DebugText.clear();
+    g_DebugWindowOpen = 0;
+    g_TestPlay = 0;
+}
+
 TEST_F(CmdExtendedTest, CopyOntoAFolderFailsAndLeavesIt) {
     dir.Write("game/a.txt", "x");
     dir.Write("game/Saves/s.dat", "slot");
     Run(18, "a.txt>>Saves");
-    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(fs::is_directory(Game("Saves")));
     EXPECT_EQ(TempDir::Read(Game("Saves/s.dat")), "slot");
 }

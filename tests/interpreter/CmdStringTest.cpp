@@ -95,6 +95,12 @@ TEST_F(CmdStringTest, OperationsOnTargetAndSource) {
         {"before", 10, 0, "key=value", "=", "", "key", "="},
         {"after", 11, 0, "key=value", "=", "", "value", "="},
         {"absent search", 10, 0, "key=value", "#", "", "<<NotFound>>", "#"},
+        {"before a search of several characters", 10, 0, "key::=value::=x", "::=", "", "key", "::="},
+        {"after a search of several characters", 11, 0, "key::=value::=x", "::=", "", "value::=x", "::="},
+        {"after a search that ends the text", 11, 0, "key::=", "::=", "", "", "::="},
+        {"before a search of several characters at the start", 10, 0, "::=x", "::=", "", "", "::="},
+        {"after: the search loses its CR", 11, 0, "ab\ncd", "b\r\n", "", "cd", "b\r\n"},
+        {"after: a partial match is no match", 11, 0, "key::value", "::=", "", "<<NotFound>>", "::="},
         {"last character, source keeps the rest", 1, kVariant, "old", "abc", "", "c", "ab"},
         {"other modified operation copies", 5, kVariant, "old", "zz", "", "zz", "zz"},
     };

@@ -129,6 +129,14 @@ TEST_F(CmdVariablePlusTest, CharacterDataFollowsTheSpecAndMissesGiveMinusOne) {
     EXPECT_EQ(g_Seen.item, 12);
     Run(V(1), Opt(1), -1000, 3);  // nobody
     EXPECT_EQ(Var(1), -1);
+    // The argument is followed twice: variable 10 holds the code of variable
+    // 11, which names the hero.
+    SetVar(10, V(11));
+    SetVar(11, -2);
+    g_Seen.who = 99;
+    Run(V(1), Opt(1), V(10), 12);
+    EXPECT_EQ(Var(1), 112);
+    EXPECT_EQ(g_Seen.who, -2);
 }
 
 TEST_F(CmdVariablePlusTest, PositionDataAndTheOnceOnlyTestPlayReport) {

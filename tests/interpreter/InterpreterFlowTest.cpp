@@ -2,10 +2,12 @@
 #include <map>
 
 #include "InterpTestWorld.h"
+#include "gamedata/GameData.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/ScriptPosition.h"
 #include "shell/GameSystem.h"
+#include "shell/Input.h"
 #include "shell/ShellGlobals.h"
 #include "platform/KitKeyInput.h"
 
@@ -462,6 +464,53 @@ TEST_F(FlowTest, TextEntryCancelKeepsTextAndConfirmEncodesBackslash) {
     open.textEntry = KitKeyInput_Create(100, 1, 0, 0, 0, 0);
     Game_Interpreter copy = open;
     EXPECT_EQ(copy.textEntry, 0);
+}
+
+TEST_F(FlowTest, SimulatedEnterConfirmsAndEscapeIsReadFromTheInputState) {
+    struct Row {
+        const char* name;
+        uint8_t injectedEnter, escPressed, escapeKey;
+        int noCancel;
+        bool stillOpen;
+        std::string expected;
+    } rows[] = {
+        {"a simulated Enter confirms", 1, 0, 0, 0, false, "helda"},
+        {"Escape pressed cancels", 0, 1, 0, 0, false, "held"},
+        {"Escape does not cancel an entry that refuses it", 0, 1, 0, 1, true, ""},
+        {"the key alone, which the input turned off, does nothing", 0, 0, 1, 0, true, ""},
+    };
+    // Data of 2.02 and older let Escape cancel any entry.
+    const GameData savedData = g_GameData;
+    g_GameData.SetDefaults();
+    g_GameData.Value(VAL_DATA_VERSION) = 300;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Game_Interpreter in;
+        in.StartOwnRun({C(-1)}, -1, -1);
+        in.textEntry = KitKeyInput_Create(100, 1, 0, 0, 0, 0);
+        ASSERT_GT(in.textEntry, 0);
+        KitKeyInput_Activate(in.textEntry);
+        in.textEntryTarget = 3000001;
+        in.textEntryText = "held";
+        in.textEntryNoCancel = r.noCancel;
+        g_Variables.WriteString(3000001, nullptr, "");
+        Plat_KeyInputText("a");
+        g_Input.injectedEnter = r.injectedEnter;
+        g_Input.escPressed = r.escPressed;
+        g_Input.keys[1] = r.escapeKey;
+        g_Input.prevKeys[1] = 0;
+        in.RunFrame();
+        g_Input.injectedEnter = g_Input.escPressed = g_Input.keys[1] = 0;
+        if (r.stillOpen) {
+            EXPECT_NE(in.textEntry, 0);
+            in.textEntry = (KitKeyInput_Delete(in.textEntry), 0);
+            g_System.textEntryActive = 0;
+            continue;
+        }
+        EXPECT_EQ(in.textEntry, 0);
+        EXPECT_EQ(g_Variables.ReadString(3000001), r.expected);
+    }
+    g_GameData = savedData;
 }
 
 namespace {

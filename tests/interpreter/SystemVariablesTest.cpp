@@ -109,16 +109,28 @@ TEST_F(SystemVariablesTest, EngineValuesGoThroughTheServices) {
     EXPECT_EQ(w.systemWrites[0], (std::pair<int, int32_t>{61, 4}));
 }
 
-TEST_F(SystemVariablesTest, LiveOnlyEffectsStayOffSaveSlotStores) {
-    // v is not the live store: frame skip and the BGM volume change only it.
-    const int liveLevel = g_Screen.frameSkip;
+TEST_F(SystemVariablesTest, SaveSlotStoresStillDriveFrameSkipAndSound) {
+    // v is not the live store: it keeps 3, while the engine runs at level 2.
+    const Game_Screen liveScreen = g_Screen;
     SetSv(33, 3);
     EXPECT_EQ(Sv(33), 3);
-    EXPECT_EQ(g_Screen.frameSkip, liveLevel);
+    EXPECT_EQ(g_Screen.frameSkip, 2);
+    EXPECT_EQ(g_Screen.frameSkipFactor, 0.25f);
+    // The music volumes and rates reach the sound manager from it too; the
+    // volume corrections and the scroll stay with the live store.
     SetSv(95, 40);
+    SetSv(96, 150);
+    SetSv(97, 60);
+    SetSv(98, 80);
+    SetSv(100, 50);
+    SetSv(104, 8);
     EXPECT_EQ(Sv(95), 40);
-    EXPECT_TRUE(w.systemWrites.empty());
+    const std::vector<std::pair<int, int32_t>> expected{{33, 2}, {95, 40}, {96, 150}, {97, 60}, {98, 80}};
+    EXPECT_EQ(w.systemWrites, expected);
+    g_Screen = liveScreen;
 
+    // Through the live store the same level is taken.
+    w.systemWrites.clear();
     Game_Variables savedLive = g_Variables;
     g_Variables.WriteInt(9000033, 3);
     EXPECT_EQ(g_Screen.frameSkip, 2);
@@ -127,6 +139,7 @@ TEST_F(SystemVariablesTest, LiveOnlyEffectsStayOffSaveSlotStores) {
     g_Variables = savedLive;
     ASSERT_EQ(w.systemWrites.size(), 2u);
     EXPECT_EQ(w.systemWrites[0], (std::pair<int, int32_t>{33, 2}));
+    g_Screen = liveScreen;
 }
 
 TEST_F(SystemVariablesTest, RandomStateReadsAndSets) {

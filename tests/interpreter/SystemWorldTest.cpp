@@ -5,6 +5,7 @@
 #include "map/GameMap.h"
 #include "map/GamePlayer.h"
 #include "platform/KitInput.h"
+#include "platform/PlatBackend.h"
 #include "shell/Input.h"
 #include "shell/SystemKeys.h"
 #include "picture/GameScreen.h"
@@ -159,4 +160,24 @@ TEST_F(SystemWorldTest, HeroMouseAndTitleReturnThroughTheRealLinks) {
     g_ScreenScale = savedScale;
     g_TitleReturnKind = 0;
     KitInput_SetMousePosition(0, 0);
+}
+
+// System variable 74 shows or hides the cursor only while the pointer is not
+// above the window; the flag is stored either way.
+TEST_F(SystemWorldTest, MouseCursorFlagAppliesOnlyWhileThePointerIsNotAbove) {
+    const bool wasActive = Plat_State().input.active;
+    const int wasY = g_Input.mouseRawY;
+    Plat_State().input.active = true;
+    Plat_State().window.mouseVisible = true;
+    g_Input.mouseRawY = -5;
+    g_Variables.WriteInt(9000074, 0);
+    EXPECT_EQ(g_Variables.ReadInt(9000074), 0);
+    EXPECT_TRUE(Plat_State().window.mouseVisible);
+    g_Input.mouseRawY = 0;
+    g_Variables.WriteInt(9000074, 0);
+    EXPECT_FALSE(Plat_State().window.mouseVisible);
+    g_Variables.WriteInt(9000074, 1);
+    EXPECT_TRUE(Plat_State().window.mouseVisible);
+    g_Input.mouseRawY = wasY;
+    Plat_State().input.active = wasActive;
 }

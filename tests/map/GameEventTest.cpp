@@ -118,8 +118,12 @@ TEST_F(EventTest, EventTouchRangesAroundTheHero) {
 
 TEST_F(EventTest, EraseFadesThenErases) {
     ASSERT_TRUE(Build(6, 6, {Event(0, 1, 1, {Page(0, "a.png", AddToVar(1, 1))}), Event(1, 3, 3, {Page(0, "b.png")})}));
-    // A fade of 0 frames erases at the next update.
+    // A fade of 0 frames hides the event at once and erases it at the next
+    // update; the interpreter sees it as erased from the start.
+    EXPECT_FALSE(g_InterpServices.eventErased(0));
     ASSERT_TRUE(g_CmdServices.eraseEvent(0, 0));
+    EXPECT_EQ(Ev(0).opacity, 0);
+    EXPECT_TRUE(g_InterpServices.eventErased(0));
     Ev(0).Update();
     EXPECT_TRUE(Ev(0).erased);
     EXPECT_EQ(Ev(0).activePage, -1);
@@ -129,6 +133,8 @@ TEST_F(EventTest, EraseFadesThenErases) {
     // A fade of 4 frames at two frames per update: opacity halves, then gone.
     SetFrameRate(2);
     ASSERT_TRUE(g_CmdServices.eraseEvent(1, 4));
+    EXPECT_EQ(Ev(1).opacity, 255);
+    EXPECT_TRUE(g_InterpServices.eventErased(1));
     Ev(1).Update();
     EXPECT_EQ(Ev(1).opacity, 127);
     EXPECT_FALSE(Ev(1).erased);

@@ -131,6 +131,28 @@ TEST_F(MapSaveTest, TheMapRoundTripsIntoTheLiveGameAndIntoASnapshot) {
     EXPECT_EQ(ReportsHolding(FewerEventsWarning()), 0);
 }
 
+// A tile set changed in play (command 241) and a chip attribute changed after
+// it (240) come back with the save, over the map's own tile set.
+TEST_F(MapSaveTest, AChangedTileSetAndAttributeComeBackWithTheSave) {
+    ASSERT_TRUE(Install(MapWithEvents(1), TileSets()));
+    ASSERT_TRUE(g_Map.ChangeTileSet(0));
+    g_Map.autoTileImages[4] = "water.png";
+    g_Map.SetChipAttribute(34, 0x0F);
+    const Game_Map before = g_Map;
+    const std::vector<uint8_t> image = Image(g_Map);
+
+    g_Map = Game_Map();
+    g_Map.tileSets = TileSets();
+    ReadAs(image, 140);
+    ASSERT_TRUE(g_Map.ReadSave(true));
+    EXPECT_EQ(g_Map.baseChipImage, TileSets()[0].imageFiles[0]);
+    EXPECT_NE(g_Map.baseChipImage, "base.png");
+    EXPECT_EQ(g_Map.autoTileImages[4], "water.png");
+    EXPECT_EQ(g_Map.tileFlags[34], 0x0F);
+    EXPECT_EQ(g_Map.tileFlags[33], 0);  // tile set 1 would block it
+    ExpectSameMapSection(g_Map, before);
+}
+
 TEST_F(MapSaveTest, LayersLeftOutAreOneMinusOne) {
     ASSERT_TRUE(Install(MapWithEvents(1), TileSets()));
     Play();

@@ -102,3 +102,25 @@ TEST_F(MapTest, MapFiguresAndEventNames) {
     EXPECT_EQ(text, "tree.png");
     EXPECT_FALSE(Map_TileFileName(32, &text));
 }
+
+// Item 16 follows the character's animation mode; the walk-in-place flag has
+// no say in it.
+TEST_F(MapTest, AnimationPatternFollowsTheAnimationMode) {
+    ASSERT_TRUE(Install(EmptyMap(20, 15), {TileSet({})}));
+    g_GameData.Option(7) = 3;
+    g_Player.pattern = 2;
+    g_Player.animateWhenStill = 1;
+    struct Row {
+        int mode;
+        bool moved;
+        int32_t expected;
+    } rows[] = {{-1, true, 0}, {0, true, 2}, {0, false, 2}, {1, true, 3}, {1, false, 0},
+                {2, true, 5},  {2, false, 2}, {3, true, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode * 10 + r.moved);
+        g_Player.animationMode = r.mode;
+        g_Player.moving = g_Player.movingBefore = g_Player.movingBefore2 = 0;
+        g_Player.movingBefore = r.moved ? 1 : 0;
+        EXPECT_EQ(CharacterItem(CHARACTER_HERO_ID, 16), r.expected);
+    }
+}

@@ -4,6 +4,7 @@
 #include "interpreter/CmdMapParty.h"
 #include "map/MapServices.h"
 #include "map/TileMap.h"
+#include "interpreter/GameVariables.h"
 
 namespace {
 
@@ -50,4 +51,95 @@ TEST_F(PartyAndChipCommandsTest, ChipsArePaintedOnTheMapInPlay) {
     // A chip past the tile set's entries changes nothing.
     Run({MapCommand({242, 1, 0, 0, 1, 1, 64 - 24})});
     EXPECT_EQ(ground[0][0], 100000);
+}
+
+TEST_F(PartyAndChipCommandsTest, ChipAttributeChangesOneEntryAndRestoresThemAll) {
+    ASSERT_TRUE(Install(EmptyMap(6, 5), {TileSet({{33, 0x0F}, {40, 0x10}})}));
+    const Game_Variables savedVariables = g_Variables;
+    g_Variables = Game_Variables(1, {10});
+    g_Variables.WriteInt(2000005, 20);
+    ASSERT_EQ(g_Variables.ReadInt(2000005), 20);  // a chip index held in a variable
+    struct Case {
+        const char* what;
+        int32_t dataVersion, chipArg, chipExpansion;
+        size_t index;
+    } cases[] = {
+        {"literal tile chip 8 is index 32", 300, 8, 0, 32},
+        {"literal auto tile 5 is index 5", 300, 5, 0, 5},
+        {"a variable names the index itself", 300, 2000005, 0, 20},
+        {"older data count 16 lower from 16 on", 220, 2000005, 0, 36},
+        {"the chip-image mode shifts by one", 300, 8, 1, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Map.RestoreChipAttributes();
+        g_GameData.values[VAL_DATA_VERSION] = c.dataVersion;
+        g_Screen.mapExpansionOnZoomOut = c.chipExpansion;
+        g_System.tilesChanged = 0;
+        Run({MapCommand({240, c.chipArg, 0x80})});
+        EXPECT_EQ(g_Map.tileFlags[c.index], 0x80);
+        EXPECT_EQ(g_System.tilesChanged, 1);
+    }
+    g_Screen.mapExpansionOnZoomOut = 0;
+    // An index past the list changes nothing but still asks for the rebuild.
+    const std::vector<int32_t> before = g_Map.tileFlags;
+    g_System.tilesChanged = 0;
+    Run({MapCommand({240, 500, 0x80})});
+    EXPECT_EQ(g_Map.tileFlags, before);
+    EXPECT_EQ(g_System.tilesChanged, 1);
+    // -1,000,000 puts back what the tile set says.
+    Run({MapCommand({240, -1000000, 0})});
+    EXPECT_EQ(g_Map.tileFlags, TileSet({{33, 0x0F}, {40, 0x10}}).chipFlags);
+    g_Variables = savedVariables;
+}
+
+TEST_F(PartyAndChipCommandsTest, ChangeTileSetTakesImagesAttributesAndTags) {
+    TileSetData other = TileSet({{34, 0x0F}}, {{34, 7}});
+    other.imageFiles[0] = "MapChip/Other.png";
+    other.imageFiles[3] = "MapChip/Water.png";
+    ASSERT_TRUE(Install(EmptyMap(6, 5), {TileSet({{33, 0x0F}}), other}));
+    Run({MapCommand({240, 9, 0x80})});
+    Run({MapCommand({241, 1})});
+    EXPECT_EQ(g_Map.baseChipImage, "MapChip/Other.png");
+    EXPECT_EQ(g_Map.autoTileImages[2], "MapChip/Water.png");
+    EXPECT_EQ(g_Map.tileFlags, other.chipFlags);
+    EXPECT_EQ(g_Map.tileTags, other.chipBytes);
+    EXPECT_EQ(g_System.spritesChanged, 1);
+    EXPECT_EQ(g_System.tilesChanged, 1);
+    // The restore of command 240 now goes back to the new tile set.
+    Run({MapCommand({240, 8, 0x80}), MapCommand({240, -1000000, 0})});
+    EXPECT_EQ(g_Map.tileFlags, other.chipFlags);
+    // A number past the list changes nothing.
+    g_System.spritesChanged = g_System.tilesChanged = 0;
+    Run({MapCommand({241, 2}), MapCommand({241, -1})});
+    EXPECT_EQ(g_Map.baseChipImage, "MapChip/Other.png");
+    EXPECT_EQ(g_System.spritesChanged, 0);
+    EXPECT_EQ(g_System.tilesChanged, 0);
+}
+
+TEST_F(PartyAndChipCommandsTest, ShakeSetsOneAxisOrStopsBoth) {
+    const Game_Variables savedVariables = g_Variables;
+    g_Variables = Game_Variables(1, {10});
+    g_Variables.WriteInt(2000001, 29);
+    ASSERT_EQ(g_Variables.ReadInt(2000001), 29);
+    // Kind 0 vertical: power 2^3, speed 2^2, frames 29 + 1.
+    Run({MapCommand({280, 0x023, 2000001})});
+    EXPECT_EQ(g_Map.shakePowerY, 8);
+    EXPECT_EQ(g_Map.shakeSpeedY, 4);
+    EXPECT_EQ(g_Map.shakeDirY, 1);
+    EXPECT_EQ(g_Map.shakeFramesY, 30);
+    EXPECT_EQ(g_Map.shakeFramesX, 0);
+    // Kind 1 horizontal, endless.
+    Run({MapCommand({280, 0x1F0, 99999})});
+    EXPECT_EQ(g_Map.shakePowerX, 1);
+    EXPECT_EQ(g_Map.shakeSpeedX, 32768);
+    EXPECT_EQ(g_Map.shakeFramesX, 100000);
+    // Kind 3 does nothing; kind 2 stops both.
+    Run({MapCommand({280, 0x311, 5})});
+    EXPECT_EQ(g_Map.shakePowerX, 1);
+    Run({MapCommand({280, 0x200, 0})});
+    EXPECT_EQ(g_Map.shakeFramesX, 0);
+    EXPECT_EQ(g_Map.shakeFramesY, 0);
+    EXPECT_EQ(g_Map.shakePowerY, 8);
+    g_Variables = savedVariables;
 }

@@ -10,6 +10,7 @@
 #include "shell/FrameCounter.h"
 #include "shell/GameSystem.h"
 #include "shell/Scene.h"
+#include "sound/MidiBridge.h"
 #include "shell/ShellGlobals.h"
 
 // The frame loop on the headless kit and its virtual clock: 300 presented
@@ -47,4 +48,35 @@ TEST(FrameLoop, ThreeHundredFramesAtTheGamesRate) {
         EXPECT_EQ(g_System.sceneState, SCENE_RUNNING);
         g_System = Game_System();
     }
+}
+
+namespace {
+int g_MidiStops = 0;
+}  // namespace
+
+// A scene that leaves the running state stops the MIDI music before the title
+// or the exit takes over.
+TEST(FrameLoop, LeavingTheRunningStateStopsMidi) {
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "1");
+    env.Set("VORN_FRAMES", "10");
+    Plat_ReloadConfig();
+    ASSERT_EQ(KitSys_Init(), 0);
+    g_GameData.SetDefaults();
+    g_FramesPerUpdate = 1;
+    g_System = Game_System();
+    g_System.sceneState = SCENE_RESTART;
+    g_Screen = Game_Screen();
+    g_Map = Game_Map();
+    g_Map.mapId = 0;
+    g_MidiStops = 0;
+    const Midi_Player saved = g_MidiPlayer;
+    g_MidiPlayer.stop = [](int) { ++g_MidiStops; };
+    {
+        Game_Scene scene;
+        scene.RunFrameLoop();
+    }
+    g_MidiPlayer = saved;
+    EXPECT_EQ(g_MidiStops, 1);
+    g_System = Game_System();
 }

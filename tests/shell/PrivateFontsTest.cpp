@@ -39,8 +39,10 @@ TEST(PrivateFonts, RegistersGoodFilesFromBothFoldersAndSkipsDamagedOnes) {
     Shell_RegisterPrivateFonts();
     const std::vector<std::string> expected{"Program.ttf", "Data/Game.TTF"};
     EXPECT_EQ(g_PrivateFonts, expected);
+    EXPECT_EQ(Shell_CountPrivateFonts(), static_cast<int>(expected.size()));
     Shell_ClearPrivateFonts();
     EXPECT_TRUE(g_PrivateFonts.empty());
+    EXPECT_EQ(Shell_CountPrivateFonts(), 0);
     g_BaseDir = savedBase;
     g_DataRoot = savedRoot;
     g_DataDirName = savedDir;

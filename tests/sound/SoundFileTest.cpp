@@ -105,6 +105,23 @@ TEST_F(SoundTest, InitializeStopsAndResets) {
     EXPECT_NE(g_System.errorText.find("Data/INITIALIZE"), std::string::npos) << g_System.errorText;
 }
 
+// Games of version 2.10 and older play 100 % as kit volume 100; a reset in the
+// middle of a frame keeps that until the next fade update.
+TEST_F(SoundTest, InitializeKeepsTheVolumeScaleOfOldGames) {
+    g_GameData.Value(VAL_DATA_VERSION) = 210;
+    WriteTone("se.wav", 480);
+    g_SoundManager.UpdateFade();
+    ASSERT_EQ(g_SoundManager.volumeScale, 1.0);
+    EXPECT_EQ(g_SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "INITIALIZE"), SOUND_FILE_HANDLED);
+    EXPECT_EQ(g_SoundManager.volumeScale, 1.0);
+    const int row = g_SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "se.wav");
+    ASSERT_GE(row, 0);
+    g_SoundManager.Play(2, row, 0, 0, 0);
+    const int h = g_SoundManager.entryHandles[2][row];
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(KitSound_GetVolume(h), 100);
+}
+
 TEST_F(SoundTest, BadFilesAreReported) {
     WriteTone("ok.wav", 480);
     WriteBytes("junk.png", {0x89, 'P', 'N', 'G', 0, 1, 2, 3});

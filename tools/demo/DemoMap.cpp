@@ -312,10 +312,12 @@ EventPageData DoorPage(std::vector<EventCommand> commands) {
 }
 
 MapEventData VillageDoorEvent() {
-    // Into the house: the screen darkens, the party moves, the light comes back.
+    // Into the house: the stiff door rattles as it gives, the screen darkens,
+    // the party moves, the light comes back.
     return Event(DEMO_EVENT_DOOR, "House door", DEMO_DOOR_X, DEMO_DOOR_Y,
                  {DoorPage(Script()
                                .PlaySE(1)
+                               .Shake(true, 2, 3, 12)
                                .Tint(0, 0, 0, 15)
                                .Wait(15)
                                .Transfer(DEMO_HOUSE_MAP, DEMO_HOUSE_DOOR_X, DEMO_HOUSE_HEIGHT - 2)

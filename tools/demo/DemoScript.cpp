@@ -58,6 +58,10 @@ Script& Script::Tint(int red, int green, int blue, int32_t frames) {
     return Add({CMD_SCREEN_TONE, (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16), frames});
 }
 
+Script& Script::Shake(bool sideways, int powerExponent, int speedExponent, int32_t frames) {
+    return Add({CMD_SHAKE, ((sideways ? 1 : 0) << 8) | ((speedExponent & 15) << 4) | (powerExponent & 15), frames});
+}
+
 Script& Script::Wait(int32_t frames) { return Add({CMD_WAIT, frames}); }
 
 Script& Script::Transfer(int32_t map, int32_t x, int32_t y, int transition) {

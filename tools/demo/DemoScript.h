@@ -52,6 +52,9 @@ public:
     // Screen tone (151): red, green and blue in percent (100 normal, 0 black),
     // reached over frames.
     Script& Tint(int red, int green, int blue, int32_t frames);
+    // Screen shake (280), sideways or up and down, with power and speed as
+    // powers of two (0..15), for frames.
+    Script& Shake(bool sideways, int powerExponent, int speedExponent, int32_t frames);
     // Wait (180) for frames.
     Script& Wait(int32_t frames);
     // Hero transfer (130) to map at (x, y) in tiles; transition 1 fades the
@@ -95,6 +98,7 @@ inline constexpr int32_t CMD_SOUND = 140;
 inline constexpr int32_t CMD_SCREEN_TONE = 151;
 inline constexpr int32_t CMD_SAVE_LOAD = 220;
 inline constexpr int32_t CMD_WAIT = 180;
+inline constexpr int32_t CMD_SHAKE = 280;
 inline constexpr int32_t CMD_CASE = 401;
 inline constexpr int32_t CMD_BRANCH_END = 499;
 

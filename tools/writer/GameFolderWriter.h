@@ -23,6 +23,10 @@ struct GameFolderPlan {
     // The map's name in the system database; the map itself is always
     // written to MapData/Map000.mps.
     std::string mapName = "MapData/Map000.mps";
+    // When set, system database types 8..12 are written too, type 12 being
+    // the text colour palette (rows 0..12, all white): what the text-entry
+    // box reads.
+    bool textPalette = false;
 };
 
 // A plan with the given frame rate and game-data version (times 100).
