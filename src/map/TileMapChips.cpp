@@ -73,8 +73,8 @@ void Game_TileMap::LoadChipImages() {
 }
 
 bool Game_TileMap::ChipCellHasContent(int64_t mapX, int64_t mapY) const {
+    // Columns know no map edge: outside the map they wrap, looping or not.
     const int64_t mapW = g_Map.GetWidth(), mapH = g_Map.GetHeight();
-    if (!g_Map.loopX && (mapX < 0 || mapX >= mapW)) return false;
     const int64_t x = Map_Wrap(mapX, mapW), y = Map_Wrap(mapY, mapH);
     for (int layer = 0; layer < MAP_LAYERS; ++layer) {
         const int32_t v = CellValue(layer, x, y);

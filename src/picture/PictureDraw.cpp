@@ -299,7 +299,9 @@ void Game_Picture::Draw(int render) {
         if (g_Map.loopY) wrap(false);
     }
 
-    // The effect shift and the zoom about a screen point.
+    // The effect shift and the zoom about a screen point move the rectangle,
+    // the free corners and the text origin; a turned image keeps its drawing
+    // point (the point zoom only scales it).
     if (fx.shiftX != 0 || fx.shiftY != 0 || fx.pointPercent != 100) {
         const int64_t pct = fx.pointPercent;
         auto place = [pct](int64_t v, int64_t offset, int64_t p) {
@@ -313,8 +315,6 @@ void Game_Picture::Draw(int render) {
             cx[i] = place(cx[i], fx.shiftX, fx.pointX);
             cy[i] = place(cy[i], fx.shiftY, fx.pointY);
         }
-        pointX = fx.shiftX + pointX + (pct - 100) * (pointX - fx.pointX) / 100.0;
-        pointY = fx.shiftY + pointY + (pct - 100) * (pointY - fx.pointY) / 100.0;
         originX = std::trunc(fx.shiftX * s + originX + (pct - 100) * (originX - fx.pointX * s) / 100.0);
         originY = std::trunc(fx.shiftY * s + originY + (pct - 100) * (originY - fx.pointY * s) / 100.0);
     }

@@ -40,10 +40,6 @@ void Retarget(int32_t& targetA, int32_t& startA, int32_t& targetB, int32_t& star
     total = left = frames;
 }
 
-// Kinds whose frame count is a duration; the others use the place for a value
-// (levels: the output high), which must not change with the frame rate.
-bool HasDuration(int32_t kind) { return (kind >= 0 && kind <= 14) || kind == PICTURE_FX_FLASH_RISE; }
-
 int32_t At(const std::vector<int32_t>& v, size_t i) { return i < v.size() ? v[i] : 0; }
 
 // Ends a picture at once, even one in the middle of a timed erase, so that a
@@ -68,7 +64,9 @@ int Picture_MovieKitVolume(int32_t percent) {
 }
 
 void Game_Picture::ApplyEffect(int32_t kind, int32_t value1, int32_t value2, int32_t value3, int32_t frames) {
-    if (frames >= 2 && HasDuration(kind)) frames /= std::max(1, g_FramesPerUpdate);
+    // Every kind takes the frame factor, the levels filter too: its output
+    // high sits in this place.
+    if (frames >= 2) frames /= std::max(1, g_FramesPerUpdate);
     switch (kind) {
     case PICTURE_FX_FLASH:
         fx0Colour = PackColour(value1, value2, value3);
@@ -274,7 +272,6 @@ void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move) {
     auto& list = g_Pictures.pictures;
     const Game_Picture* from = Picture_Find(source);
     if (list.empty() || from == nullptr) return;
-    if (!Picture_RangeAllowed(first, last)) return;
     Game_Picture copy = *from;
     if (move) EraseAtOnce(*Picture_Find(source));
     // The copy shows the shared image; its filters are drawn again into a

@@ -49,8 +49,8 @@ void Picture_EffectRange(int32_t first, int32_t last, int32_t kind, int32_t valu
 
 // Copies picture `source` into every number first..last, replacing pictures
 // already there; move erases the source first. A copy of a filtered picture
-// draws from the shared image and gets its own filters again. Ranges beyond
-// PICTURE_RANGE_CAP numbers are refused with the range warning.
+// draws from the shared image and gets its own filters again. A copy from a
+// number with no picture does nothing; copies give no range warning.
 void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move);
 
 // The file name or text of picture n, or "<<NotFound>>".

@@ -10,6 +10,8 @@
 #include "map/GameMap.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "picture/ScreenMask.h"
+#include "platform/graphics/KitMask.h"
 #include "shell/ErrorReporter.h"
 
 // Ranges of 10,000 numbers or more are warned about and shown; beyond the cap
@@ -95,5 +97,7 @@ void Picture_UpdateAll() {
 void Picture_DrawClass(int cls) {
     for (Game_Picture& p : g_Pictures.pictures)
         if (Picture_NumberClass(p.number) == cls) p.Draw(1);
-    // The mask screen, once masks exist, is switched off for what follows.
+    // A masked picture drawn last must not mask the windows and pictures
+    // drawn after this class.
+    if (Mask_IsOn() == 1) KitMask_SetEnabled(0);
 }

@@ -144,15 +144,16 @@ void EraseEntry(size_t k, bool cellsFirst) {
 }
 
 // Loads a picture's source again after its cached image went: windows keep
-// their size in pixels in columns and rows.
+// their size in pixels in columns and rows, cut pictures the cut's size.
 void ReloadPictureSource(Game_Picture& p) {
     const int32_t keepColumns = p.columns, keepRows = p.rows;
     if (p.isWindow) {
         p.LoadSource(3, 3, p.source);
         p.columns = keepColumns;
         p.rows = keepRows;
-    } else {
-        p.LoadSource(p.columns, p.rows, p.source);
+    } else if (p.LoadSource(p.columns, p.rows, p.source) && p.cutOn) {
+        p.cellWidth = std::min(p.cutWidth, p.cellWidth);
+        p.cellHeight = std::min(p.cutHeight, p.cellHeight);
     }
 }
 
@@ -263,27 +264,14 @@ void Game_Picture::SplitCells() {
     const int32_t across = isWindow ? 3 : columns;
     const int32_t down = isWindow ? 3 : rows;
     if (workScreen != -1) return;
-    // Our drawing is in software: a file gets a private copy of its image; a
-    // capture or a shape is drawn into a new screen. The cached cells are set
-    // aside in baseCells, never deleted here.
+    // The image is copied into a screen of the picture's own, whatever its
+    // source: filters never touch the shared cached image, and the picture
+    // keeps its geometry (a window's size, a cut's rectangle, its cells). The
+    // cached cells are set aside in baseCells, never deleted here.
+    workScreen = KitGraph_CreateScreen(std::max(1, imageWidth), std::max(1, imageHeight), 1);
+    if (workScreen == -1) return;
     baseGraphic = graphic;
     baseCells = cells;
-    if (captureKind < 1 && shape < 0) {
-        if (!LoadSourceCells(across, down, source)) {
-            // Still the cached image: no work screen may name it.
-            baseGraphic = -1;
-            baseCells.clear();
-            return;
-        }
-        workScreen = graphic;
-        return;
-    }
-    workScreen = KitGraph_CreateScreen(std::max(1, imageWidth), std::max(1, imageHeight), 0);
-    if (workScreen == -1) {
-        baseGraphic = -1;
-        baseCells.clear();
-        return;
-    }
     const int previousTarget = KitScreen_GetDrawTarget();
     KitScreen_SetDrawTarget(workScreen);
     KitDraw_SetBlendMode(0, 255);

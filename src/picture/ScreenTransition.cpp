@@ -120,7 +120,6 @@ void Transition_Setup(int image, int frames, bool hold) {
 bool Transition_Prepare() {
     if (g_System.messageWindowShown || g_System.transitionRunning) return false;
     g_System.transitionPrepared = 1;
-    g_System.transitionPreparedFrames = 0;
     CaptureTransitionScreen();
     return true;
 }
@@ -129,7 +128,6 @@ bool Transition_Execute(bool twoPhase) {
     if (g_System.transitionRunning) return false;
     if (!g_System.transitionPrepared && !g_System.messageWindowShown) CaptureTransitionScreen();
     g_System.transitionPrepared = 0;
-    g_System.transitionPreparedFrames = 0;
     g_System.transitionRunning = 1;
     g_System.transitionTimer = g_System.transitionTime;
     DropRunningImage();
@@ -157,12 +155,4 @@ void Transition_EndNow() {
 void Transition_UpdateTimers(int framesPerUpdate) {
     g_System.transitionTimer = std::max(-10, g_System.transitionTimer - framesPerUpdate);
     g_System.transitionTimerNext = std::max(-10, g_System.transitionTimer - framesPerUpdate);
-    if (!g_System.transitionPrepared || g_System.transitionRunning) return;
-    g_System.transitionPreparedFrames += std::max(1, framesPerUpdate);
-    if (g_System.transitionPreparedFrames >= TRANSITION_PREPARE_LIMIT) {
-        // The script moved on without running it: drawing resumes, and a later
-        // run captures the screen afresh.
-        g_System.transitionPrepared = 0;
-        g_System.transitionPreparedFrames = 0;
-    }
 }

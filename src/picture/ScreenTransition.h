@@ -4,11 +4,6 @@
 // end them. The drawing and the image live on Game_System (shell/GameSystem.h):
 // CreateTransitionScreens, LoadTransitionImage, DrawTransition and ClipMouse.
 
-// Updates a prepared transition may hold the drawing before it lapses (in
-// sixtieths of a second): a script that prepares and never runs its transition
-// would otherwise leave the screen frozen for good.
-constexpr int TRANSITION_PREPARE_LIMIT = 600;
-
 // The transition setting: stored in the screen state (it is saved) and loaded
 // as the next transition (image -1 or below: a plain fade).
 void Transition_Setup(int image, int frames, bool hold);
@@ -27,6 +22,6 @@ bool Transition_IsRunning();
 bool Transition_HoldsEvents();
 // An interpreter's reset request: a running transition ends at once.
 void Transition_EndNow();
-// Once per update: the counter and the frames left step by F; a preparation
-// that no script ran within TRANSITION_PREPARE_LIMIT lapses.
+// Once per update: the counter and the frames left step by F. A prepared
+// transition keeps the screen frozen until a script runs it.
 void Transition_UpdateTimers(int framesPerUpdate);

@@ -125,9 +125,6 @@ public:
     // Data root + database entry of the transition image last loaded; empty
     // for a plain fade. A graphics loss loads it again.
     std::string transitionImagePath;
-    // Updates spent prepared without the transition being run (see
-    // Transition_UpdateTimers).
-    int transitionPreparedFrames = 0;
 
     // Transitions and mouse confinement (picture/ScreenTransition.cpp).
     // (Re)makes transitionScreen and stillScreen at the drawing size.

@@ -40,6 +40,7 @@
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseNameIndex.h"
 #include "interpreter/PreLink.h"
+#include "interpreter/ScriptPosition.h"
 #include "text/TextServices.h"
 
 namespace {
@@ -225,6 +226,7 @@ void Shell_LinkServices() {
     g_TileMapMaskOn = Mask_IsOn;
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
+    g_TextServices.describeLocation = Interp_DescribeLocation;
     g_CmdServices.pictureProperty = Picture_Property;
     g_CmdServices.pictureText = ScriptPictureText;
     g_TextServices.pictureText = TextPictureText;

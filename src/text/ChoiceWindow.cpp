@@ -248,8 +248,6 @@ void Game_ChoiceWindow::Update() {
         const int mx = g_Input.mouseX, my = g_Input.mouseY;
         const int lines = static_cast<int>(std::min(text.lineTops.size(), text.lineHeights.size()));
         for (int c = 0; c < lines; ++c) {
-            // A choice without a line cannot be chosen by the mouse either.
-            if (!Selectable(c)) continue;
             const ChoiceRect r = CursorRect(c);
             if (mx > r.left && mx < r.right && my > r.top && my < r.bottom) {
                 cursor = c;

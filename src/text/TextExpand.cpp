@@ -243,11 +243,12 @@ std::string FormatRun(int32_t kind, int32_t n) {
             return withClose(run);
         }
         case CODE_FONT: {
-            // The digit is kept to 0..3 when written: an unclamped digit could
-            // put a NUL or a line break inside the run.
+            // The digit is written as given (the reader keeps the slot to
+            // 0..3); only values that would put a NUL, a line break or a
+            // wrapped byte inside the run are held to 0..241.
             if (n < 0 || n > 3) Text_Report(Msg_Translate("エラー：\\fontの[ ]内の値が0～3の範囲を超えています"), "", "");
             run = head(4, RUN_FONT_SLOT);
-            run += static_cast<char>(std::clamp(n, 0, 3) + TEXT_DIGIT_BIAS);
+            run += static_cast<char>(std::clamp(n, 0, 255 - TEXT_DIGIT_BIAS) + TEXT_DIGIT_BIAS);
             return withClose(run);
         }
         case CODE_FONT_SIZE:

@@ -372,7 +372,10 @@ bool Walker::Ruby() {
     }
     const int baseEnd = e_.penX;
     if (!stopped && reachedComma) {
-        e_.fontSize = Game_TextEngine::AdjustFontSize(g_Screen.rubySize);
+        // The ruby size is taken as set, without the size mapping of the
+        // base text. Larger sizes would draw the same capped font; the bound
+        // keeps the pixel arithmetic inside int.
+        e_.fontSize = std::clamp(g_Screen.rubySize, 0, FONT_MAX_PIXEL_SIZE);
         const int rubyHandle = FontHandle(e_.fontSize);
         const size_t close = e_.text.find(']', static_cast<size_t>(e_.position));
         const size_t end = close == std::string::npos ? e_.text.size() : close;
@@ -382,7 +385,7 @@ bool Walker::Ruby() {
         e_.position = static_cast<int>(close == std::string::npos ? end : end + 1);
         if (w_.draw) {
             const int width = std::max(0, KitString_GetWidth(ruby.c_str(), -1, rubyHandle));
-            const int dy = e_.penY + ((w_.lineMax - keptSize) * w_.baseline) / 2 - (e_.fontSize * w_.scale2) / 2;
+            const int dy = e_.penY + w_.lineMax - keptSize - (e_.fontSize * w_.scale2) / 2;
             const int a = AlignOffset();
             if (width > baseEnd - baseStart) {
                 DrawStyled(a, (baseStart + baseEnd) / 2 - width / 2, dy, ruby, 13, rubyHandle);

@@ -181,3 +181,19 @@ TEST(VarImagePath, NormalisesEscapedBackslashesAndDoubleSlashes) {
     EXPECT_EQ(Var_NormalizeImagePath("a////b"), "a/b");
     EXPECT_EQ(Var_NormalizeImagePath("plain.png"), "plain.png");
 }
+
+// A fresh screen state holds -1 (the default place) for the message and choice
+// places; a script's (or title processing's) write of -1 stores the place the
+// tile size gives, any other value as written.
+TEST_F(SystemVariablesTest, MessageAndChoicePlacesStartAtMinusOne) {
+    const Game_Screen fresh;
+    EXPECT_EQ(fresh.messageX, -1);
+    EXPECT_EQ(fresh.messageY, -1);
+    EXPECT_EQ(fresh.choiceX, -1);
+    EXPECT_EQ(fresh.choiceY, -1);
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(Sv(n), -1) << n;
+    SetSv(1, 40);
+    SetSv(3, -2);
+    EXPECT_EQ(Sv(1), 40);
+    EXPECT_EQ(Sv(3), -2);
+}

@@ -233,6 +233,31 @@ TEST_F(TileMapTest, ChipImageModeDrawsEachChipFromItsOwnImage) {
     EXPECT_EQ(Plat_BackBuffer().At(34, 3), 0xFFFF0000u);
 }
 
+// In chip-image mode the columns are drawn with no map-edge test: where the
+// view passes the side of a map that does not loop, the column there shows
+// the map's column on the other side.
+TEST_F(TileMapTest, ChipImageColumnsOutsideAMapThatDoesNotLoopShowTheOtherSide) {
+    PutImage("chip1.png", Surface(16, 16, 0xFFFF0000u));
+    MapData m = AutoTileMap(100000);
+    for (auto& column : m.layers[0]) std::fill(column.begin(), column.end(), 100000);
+    m.layers[0][4][1] = 1;  // the last column of the 5 x 4 map, row 1
+    Install(m);
+    g_Screen.mapExpansionOnZoomOut = 1;  // chip-image mode
+    g_Screen.chipImageNames.assign(40, "");
+    g_Screen.chipImageNames[34] = "chip1.png";
+    g_Screen.chipImageOffsetX.assign(40, 0);
+    g_Screen.chipImageOffsetY.assign(40, 0);
+    g_Screen.chipImageFrameCounts.assign(40, 1);
+    g_Screen.chipImageFrameTimes.assign(40, 1);
+    Game_TileMap tm;
+    g_Map.displayX = -kTile * 4;  // one tile left of the map's edge
+    Draw(tm);
+    Surface expected(64, 48);
+    for (int y = 16; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) expected.Set(x, y, 0xFFFF0000u);
+    EXPECT_TRUE(SameFrame(Plat_BackBuffer(), expected, "chips_past_the_edge"));
+}
+
 TEST_F(TileMapTest, MapMaskSettingSwitchesTheMaskForTheLayers) {
     Install(SmallMap());
     Game_TileMap tm;

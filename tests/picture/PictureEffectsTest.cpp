@@ -242,18 +242,18 @@ TEST_F(PictureEffectsTest, FiltersDrawIntoAWorkScreenAndLeaveTheSharedImage) {
         ExpectNear(DrawnAt(1, 3, 0), c.right, 1, where);
         ExpectNear(DrawnAt(2, 0, 0), 0xFF0000, 0, where + " shared image");
     }
-    // The levels' output high is a value, not a duration: the frame factor
-    // leaves it alone.
+    // The levels' output high sits where the frames go, and the frame factor
+    // divides it like every kind's: 128 becomes 64 at 30 frames a second.
     g_FramesPerUpdate = 2;
     Picture_EffectRange(1, 1, 27, 0, 0, 0, 0);
     Picture_EffectRange(1, 1, 26, 0, 255, 0, 128);
-    EXPECT_EQ(Picture_Find(1)->filters[0][4], 128);
-    ExpectNear(DrawnAt(1, 0, 0), 0x800000, 1, "levels at 30 frames a second");
+    EXPECT_EQ(Picture_Find(1)->filters[0][4], 64);
+    ExpectNear(DrawnAt(1, 0, 0), 0x400000, 1, "levels at 30 frames a second");
     g_FramesPerUpdate = 1;
 
     // Filters build on each other; removing them shows the image again.
     Picture_EffectRange(1, 1, 24, 0, 0, 0, 0);  // levels then invert
-    ExpectNear(DrawnAt(1, 0, 0), 0x7FFFFF, 1, "accumulated");
+    ExpectNear(DrawnAt(1, 0, 0), 0xBFFFFF, 1, "accumulated");
     Picture_EffectRange(1, 1, 25, 0, 0, 0, 0);  // ending effects keeps filters
     EXPECT_EQ(Picture_Find(1)->filters.size(), 2u);
     Picture_EffectRange(1, 1, 27, 0, 0, 0, 0);
@@ -354,14 +354,18 @@ TEST_F(PictureEffectsTest, CopyRangeReplacesAndMoves) {
     EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12, 20, 30, 31}));
     EXPECT_EQ(Picture_Find(11)->source, "b.png");
 
-    // A copy from a missing number does nothing; a huge range is refused.
+    // A copy from a missing number does nothing, over any range.
     const size_t before = g_Pictures.pictures.size();
     Picture_EffectRange(40, 50, 15, 99, 0, 0, 0);
+    Picture_EffectRange(0, 2000000000, 15, 99, 0, 0, 0);
     EXPECT_EQ(g_Pictures.pictures.size(), before);
     EXPECT_EQ(TakeReport(), "");
-    Picture_EffectRange(0, 2000000000, 15, 20, 0, 0, 0);
-    EXPECT_EQ(g_Pictures.pictures.size(), before);
-    EXPECT_NE(TakeReport().find("10,000"), std::string::npos);
+    // Copies know no range warning: 10,001 numbers are filled without one.
+    Picture_EffectRange(100000, 110000, 15, 20, 0, 0, 0);
+    EXPECT_EQ(TakeReport(), "");
+    EXPECT_EQ(g_Pictures.pictures.size(), before + 10001);
+    ASSERT_NE(Picture_Find(110000), nullptr);
+    EXPECT_EQ(Picture_Find(110000)->source, "c.png");
 }
 
 TEST_F(PictureEffectsTest, CopiesOfAFilteredPictureFilterTheSharedImageOnce) {
@@ -631,6 +635,197 @@ TEST_F(PictureEffectsTest, ReloadingAFileReachesEveryPictureWithItsFilters) {
     Picture_ReloadImageFile("a.png");
     TakeReport();
     EXPECT_EQ(DrawnAt(1, 1, 1), 0x000000u);
+}
+
+
+// The whole 64 x 64 screen after one picture is drawn on black.
+Surface DrawnScreen(int screen, int32_t number) {
+    KitScreen_SetDrawTarget(screen);
+    KitDraw_SetBlendMode(0, 255);
+    KitDraw_Box(0, 0, 64, 64, KitDraw_MakeColor(0, 0, 0), 1);
+    if (Game_Picture* p = Picture_Find(number)) p->Draw(1);
+    Surface px;
+    Gfx_CopyGraphPixels(screen, px);
+    return px;
+}
+
+// Piece k (0..8, row by row) of a 12 x 12 window skin: red 28 k, blue 0x40.
+uint32_t SkinPiece(int k) { return static_cast<uint32_t>(k * 28) << 16 | 0x40u; }
+uint32_t Inverted(uint32_t rgb) { return ~rgb & 0xFFFFFFu; }
+
+// A filter on a window picture and on a cut picture keeps the picture's size
+// and its part of the image; kind 27 shows the image again in the same place.
+TEST_F(PictureEffectsTest, WindowAndCutPicturesKeepTheirShapeThroughFiltersAndTheirRemoval) {
+    WriteImage("skin.png", 12, 12, [](int x, int y) { return SkinPiece(x / 4 + 3 * (y / 4)); });
+    // A 40 x 30 window at (10, 10): 4 x 4 corners, the centre stretched.
+    Picture_ShowRange(1, 1, "skin.png", 40, 30, 10, 10, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, true);
+    Picture_Find(1)->nearestSampling = 1;
+    // Pixel (x, y) of a 30 x 20 image: red 8 x, green 12 y, blue 0x80; the cut
+    // takes columns 10..29 and is drawn 20 x 20 at (20, 20).
+    WriteImage("cut.png", 30, 20, [](int x, int y) { return static_cast<uint32_t>(x * 8 << 16 | y * 12 << 8 | 0x80); });
+    Show(2, "<CUT/X10-30/Y0-20>cut.png", 20, 20);
+    auto cutPixel = [](int x, int y) { return static_cast<uint32_t>(x * 8 << 16 | y * 12 << 8 | 0x80); };
+
+    struct Probe {
+        int x, y;
+        uint32_t colour;  // 0: black (outside the picture)
+    };
+    const Probe window[] = {
+        {10, 10, SkinPiece(0)}, {49, 10, SkinPiece(2)}, {10, 39, SkinPiece(6)}, {49, 39, SkinPiece(8)},
+        {30, 11, SkinPiece(1)}, {11, 25, SkinPiece(3)}, {30, 25, SkinPiece(4)}, {48, 25, SkinPiece(5)},
+        {30, 38, SkinPiece(7)}, {9, 25, 0},             {50, 25, 0},             {30, 40, 0},
+    };
+    const Probe cut[] = {
+        {20, 20, cutPixel(10, 0)}, {39, 39, cutPixel(29, 19)}, {30, 25, cutPixel(20, 5)},
+        {40, 30, 0},               {30, 40, 0},                {19, 30, 0},
+    };
+    auto check = [this](int32_t number, const Probe* probes, size_t n, bool inverted, const std::string& when) {
+        const Surface s = DrawnScreen(screen_, number);
+        for (size_t i = 0; i < n; ++i) {
+            const Probe& p = probes[i];
+            const uint32_t want = p.colour == 0 ? 0u : inverted ? Inverted(p.colour) : p.colour;
+            ExpectNear(s.At(p.x, p.y) & 0xFFFFFFu, want, 0,
+                       when + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+        }
+    };
+    check(1, window, std::size(window), false, "window");
+    check(2, cut, std::size(cut), false, "cut");
+
+    Picture_EffectRange(1, 2, 24, 0, 0, 0, 0);
+    EXPECT_EQ(Picture_Find(1)->columns, 40);
+    EXPECT_EQ(Picture_Find(1)->rows, 30);
+    check(1, window, std::size(window), true, "inverted window");
+    check(2, cut, std::size(cut), true, "inverted cut");
+
+    Picture_EffectRange(1, 2, 27, 0, 0, 0, 0);
+    check(1, window, std::size(window), false, "window after kind 27");
+    check(2, cut, std::size(cut), false, "cut after kind 27");
+
+    // An image reload draws the filters again into the same shapes.
+    Picture_EffectRange(1, 2, 24, 0, 0, 0, 0);
+    Picture_ReloadImageFile("skin.png");
+    Picture_ReloadImageFile("cut.png");
+    check(1, window, std::size(window), true, "inverted window reloaded");
+    check(2, cut, std::size(cut), true, "inverted cut reloaded");
+    Picture_ReloadAll(1);
+    check(1, window, std::size(window), true, "inverted window after a mode change");
+    check(2, cut, std::size(cut), true, "inverted cut after a mode change");
+    EXPECT_EQ(TakeReport(), "");
+}
+
+// After the graphics device was lost (mode 0) the images are read again into
+// their handles; after a display-mode change (mode 1) every picture gets new
+// handles and keeps its cell, its window size and its filters.
+TEST_F(PictureEffectsTest, ReloadAllKeepsCellsWindowsAndFilters) {
+    WriteImage("pair.png", 8, 4, [](int x, int) { return x < 4 ? 0x00FF00u : 0x0000FFu; });
+    WriteImage("skin.png", 12, 12, [](int x, int y) { return SkinPiece(x / 4 + 3 * (y / 4)); });
+    Picture_ShowRange(1, 1, "pair.png", 2, 1, 0, 0, 2, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    Picture_ShowRange(2, 2, "skin.png", 40, 30, 10, 10, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, true);
+    Show(3, "pair.png", 0, 20);
+    for (int n : {1, 2, 3}) Picture_Find(n)->nearestSampling = 1;
+    Picture_EffectRange(3, 3, 24, 0, 0, 0, 0);
+    const int before = Picture_Find(1)->graphic;
+
+    // The files change on disk; a lost device reads them into the old handles.
+    WriteImage("pair.png", 8, 4, [](int x, int) { return x < 4 ? 0xFF0000u : 0xFFFF00u; });
+    Picture_ReloadAll(0);
+    EXPECT_EQ(Picture_Find(1)->graphic, before);
+    ExpectNear(DrawnAt(1, 1, 1), 0xFFFF00, 0, "second cell read again");
+
+    WriteImage("pair.png", 8, 4, [](int x, int) { return x < 4 ? 0x808080u : 0x00FFFFu; });
+    Picture_ReloadAll(1);
+    ExpectNear(DrawnAt(1, 1, 1), 0x00FFFF, 0, "second cell of the new image");
+    const Game_Picture* window = Picture_Find(2);
+    EXPECT_EQ(window->columns, 40);
+    EXPECT_EQ(window->rows, 30);
+    ExpectNear(DrawnAt(2, 49, 39), SkinPiece(8), 0, "window corner");
+    const Game_Picture* filtered = Picture_Find(3);
+    EXPECT_EQ(filtered->filters.size(), 1u);
+    EXPECT_NE(filtered->workScreen, -1);
+    ExpectNear(DrawnAt(3, 1, 21), Inverted(0x808080), 0, "filter drawn again");
+    ExpectNear(DrawnAt(3, 6, 21), Inverted(0x00FFFF), 0, "filter drawn again, right half");
+    EXPECT_EQ(TakeReport(), "");
+}
+
+// How the running effects are drawn: an 8 x 8 picture at (10, 10) (a 16 x 4
+// bar for the angle offset) on black, after the effect and some updates.
+TEST_F(PictureEffectsTest, EffectKindsAsDrawn) {
+    WriteFlat("grey.png", 0x808080, 8, 8);
+    WriteFlat("bar.png", 0x4080C0, 16, 4);
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+    };
+    struct Case {
+        const char* what;
+        const char* image;
+        int32_t angle;
+        int kind, v1, v2, v3, frames;
+        int updates;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // Zoom 200 % about (0, 0): every corner twice as far from it.
+        {"point zoom", "grey.png", 0, 4, 0, 0, 200, 0, 0, {{20, 20, 0x808080}, {35, 35, 0x808080}, {19, 20, 0}, {36, 30, 0}}},
+        // Red pulse over 4 frames: +255 red at phase 0, half at 2, none at 4.
+        {"pulse phase 0", "grey.png", 0, 5, 100, 0, 0, 4, 0, {{12, 12, 0xFF8080}}},
+        {"pulse phase 2", "grey.png", 0, 5, 100, 0, 0, 4, 2, {{12, 12, 0xBF8080}}},
+        {"pulse phase 4", "grey.png", 0, 5, 100, 0, 0, 4, 4, {{12, 12, 0x808080}}},
+        // The sawtooth falls from full and starts over at full.
+        {"sawtooth phase 1", "grey.png", 0, 6, 100, 0, 0, 4, 1, {{12, 12, 0xDF8080}}},
+        {"sawtooth phase 4", "grey.png", 0, 6, 100, 0, 0, 4, 4, {{12, 12, 0xFF8080}}},
+        // Zoom pulse adding 100 % across at its peak, four updates in.
+        {"zoom pulse", "grey.png", 0, 7, 100, 0, 0, 4, 4, {{25, 10, 0x808080}, {26, 10, 0}, {12, 18, 0}}},
+        // An offset (10, 0) that turns with a picture turned by 90 degrees:
+        // it moves the picture down by 10.
+        {"turned offset", "grey.png", 900, 11, 10, 0, 0, 0, 1, {{14, 24, 0x808080}, {14, 12, 0}}},
+        // Zoom multiplier: twice as wide, half as high.
+        {"zoom multiplier", "grey.png", 0, 12, 200, 50, 0, 0, 1, {{25, 13, 0x808080}, {26, 10, 0}, {10, 14, 0}}},
+        // Angle offset of 90 degrees: the bar (10, 10)-(26, 14) stands upright
+        // about its centre (18, 12).
+        {"angle offset", "bar.png", 0, 13, 900, 0, 0, 0, 1, {{18, 5, 0x4080C0}, {18, 19, 0x4080C0}, {11, 12, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Pictures.Clear(false);
+        Game_Picture* p = Show(1, c.image, 10, 10);
+        p->targetAngle = p->startAngle = c.angle;
+        Picture_EffectRange(1, 1, c.kind, c.v1, c.v2, c.v3, c.frames);
+        for (int i = 0; i < c.updates; ++i) Picture_UpdateAll();
+        for (const Probe& probe : c.probes)
+            ExpectNear(DrawnAt(1, probe.x, probe.y), probe.colour, 2,
+                       std::to_string(probe.x) + "," + std::to_string(probe.y));
+    }
+}
+
+// The effect shift and the point zoom move the rectangle of a picture; a
+// turned picture is drawn about its unmoved centre, the point zoom only
+// scaling it, while its stored rectangle moves.
+TEST_F(PictureEffectsTest, ShiftAndPointZoomLeaveATurnedPictureInPlace) {
+    WriteFlat("grey.png", 0x808080, 8, 8);
+    struct Case {
+        const char* what;
+        int32_t angle;
+        int kind, v1, v2, v3;
+        int32_t left;  // the stored rectangle's left
+        std::vector<std::pair<int, int>> lit, dark;
+    };
+    const Case cases[] = {
+        {"shift, upright", 0, 2, 20, 0, 0, 30, {{30, 12}, {37, 12}}, {{14, 12}}},
+        {"shift, turned", 900, 2, 20, 0, 0, 30, {{11, 11}, {16, 16}}, {{34, 14}}},
+        // 200 % about (0, 0): the turned image is twice as large about (14, 14).
+        {"point zoom, turned", 900, 4, 0, 0, 200, 20, {{7, 7}, {20, 20}}, {{28, 28}, {5, 14}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Pictures.Clear(false);
+        Game_Picture* p = Show(1, "grey.png", 10, 10);
+        p->targetAngle = p->startAngle = c.angle;
+        Picture_EffectRange(1, 1, c.kind, c.v1, c.v2, c.v3, 0);
+        for (const auto& [x, y] : c.lit) ExpectNear(DrawnAt(1, x, y), 0x808080, 2, "lit");
+        for (const auto& [x, y] : c.dark) ExpectNear(DrawnAt(1, x, y), 0, 0, "dark");
+        EXPECT_EQ(Picture_Find(1)->drawnLeft, c.left);
+    }
 }
 
 }  // namespace

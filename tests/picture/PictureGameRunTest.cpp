@@ -135,4 +135,114 @@ TEST(PictureGameRun, MovieShownAgainStartsFromItsFirstFrame) {
     EXPECT_EQ(FramePixel(GameRun_FramePath(dir, 165), 50, 50), kGrass & 0xFFFFFFu);
 }
 
+// The picture effect command (290) on pictures first..last.
+EventCommand PictureEffect(int kind, int32_t first, int32_t last, int32_t v1 = 0, int32_t v2 = 0, int32_t v3 = 0) {
+    return Writer_MakeCommand({290, kind << 4, 0, first, last, v1, v2, v3});
+}
+
+// A game that inverts a window picture and a cut picture, then takes the
+// filter off again: both keep their size and their part of the image.
+TEST(PictureGameRun, FilteredWindowAndCutPicturesKeepTheirShape) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    // A 48 x 48 skin: the corner pieces red, the edges yellow, the centre blue.
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/skin.png", 48, 48, [](int x, int y) {
+        const bool edgeX = x < 16 || x >= 32, edgeY = y < 16 || y >= 32;
+        return edgeX && edgeY ? kRed : edgeX || edgeY ? kYellow : kBlue;
+    }));
+    // 60 x 40: columns 10..29 of rows 0..19 yellow, the rest green.
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/cut.png", 60, 40, [](int x, int y) {
+        return x >= 10 && x < 30 && y < 20 ? kYellow : kGreen;
+    }));
+
+    MapEventData ev;
+    ev.id = 0;
+    ev.name = "filters";
+    ev.x = 19;
+    ev.y = 14;
+    ev.pages[0].startKind = 1;
+    const int32_t window = 3 << 4;
+    ev.pages[0].commands = {
+        ShowPicture(window, 1, 200, 120, 1, 100, 100, 100, "Picture/skin.png"),  // 200 x 120 at (100, 100)
+        ShowPicture(0, 2, 1, 1, 1, 400, 100, 100, "<CUT/X10-30/Y0-20>Picture/cut.png"),
+        Writer_MakeCommand({180, 10}),
+        PictureEffect(24, 1, 2),  // invert
+        Writer_MakeCommand({180, 10}),
+        PictureEffect(27, 1, 2),  // filters off
+        Writer_MakeCommand({180, 1000}),
+        Writer_MakeCommand({0}),
+    };
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+
+    ASSERT_EQ(GameRun_Play(dir, game, 34, "5,17,32"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    const uint32_t grass = kGrass & 0xFFFFFFu;
+    auto inverse = [](uint32_t c) { return ~c & 0xFFFFFFu; };
+    const struct {
+        int frame;
+        bool inverted;
+    } frames[] = {{5, false}, {17, true}, {32, false}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.frame);
+        const std::string path = GameRun_FramePath(dir, f.frame);
+        if (f.inverted) GameRun_KeepFrame(path);
+        auto colour = [&](uint32_t c) { return f.inverted ? inverse(c & 0xFFFFFFu) : c & 0xFFFFFFu; };
+        // The window: corners 16 x 16, edges and centre stretched to 200 x 120.
+        EXPECT_EQ(FramePixel(path, 104, 104), colour(kRed));
+        EXPECT_EQ(FramePixel(path, 295, 215), colour(kRed));
+        EXPECT_EQ(FramePixel(path, 200, 106), colour(kYellow));
+        EXPECT_EQ(FramePixel(path, 106, 160), colour(kYellow));
+        EXPECT_EQ(FramePixel(path, 200, 160), colour(kBlue));
+        EXPECT_EQ(FramePixel(path, 95, 160), grass);
+        EXPECT_EQ(FramePixel(path, 305, 160), grass);
+        EXPECT_EQ(FramePixel(path, 200, 225), grass);
+        // The cut: its 20 x 20 yellow part at (400, 100), nothing beside it.
+        EXPECT_EQ(FramePixel(path, 402, 102), colour(kYellow));
+        EXPECT_EQ(FramePixel(path, 417, 117), colour(kYellow));
+        EXPECT_EQ(FramePixel(path, 425, 110), grass);
+        EXPECT_EQ(FramePixel(path, 410, 125), grass);
+    }
+}
+
+// A picture that the mask hides, drawn last, leaves the mask off for the
+// message window drawn after it: the message shows.
+TEST(PictureGameRun, MaskedPictureLeavesTheMessageVisible) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/red.png", 40, 30, [](int, int) { return kRed; }));
+
+    MapEventData ev;
+    ev.id = 0;
+    ev.name = "mask";
+    ev.x = 19;
+    ev.y = 14;
+    ev.pages[0].startKind = 1;
+    ev.pages[0].commands = {
+        Writer_MakeCommand({290, 3 | (4 << 4), 0, 0, 0}),        // mask: every pixel blocked
+        ShowPicture(0, 1, 1, 1, 1, 500, 50, 100, "Picture/red.png"),
+        Writer_MakeCommand({290, 3 | (1 << 4), 0, 1, 1}),        // picture 1 drawn through the mask
+        Writer_MakeCommand({101}, {"MMMMMMMMMM MMMMMMMMMM"}),
+        Writer_MakeCommand({0}),
+    };
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+
+    ASSERT_EQ(GameRun_Play(dir, game, 12, "10"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 10));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    GameRun_KeepFrame(GameRun_FramePath(dir, 10));
+    EXPECT_EQ(s.At(510, 60), kGrass) << "the masked picture is hidden";
+    // The message's text at its default place (16, 304): some pixels are not grass.
+    int drawn = 0;
+    for (int y = 300; y < 340; ++y)
+        for (int x = 16; x < 320; ++x) drawn += s.At(x, y) != kGrass ? 1 : 0;
+    EXPECT_GT(drawn, 100);
+}
+
 }  // namespace

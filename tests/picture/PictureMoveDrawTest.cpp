@@ -378,6 +378,8 @@ TEST_F(PictureMoveDrawTest, ToneBlendAndFade) {
         {1, kNeutral, 2, 0, 0x000000},
         // multiplicative: 40 * 100 / 255.
         {1, kNeutral, 3, 0, 0x0F0F0F},
+        // inverted source colours, alpha blended: 255 - 100.
+        {1, kNeutral, 4, 0, 0x9B9B9B},
         // Under the map with the screen tone's red at -128: 255 * 127 / 255.
         {-5, kNeutral, 0, -128, 0x316464},
         {5, kNeutral, 0, -128, 0x646464},
@@ -575,6 +577,106 @@ TEST_F(PictureMoveDrawTest, MoviesShownAgainStartFromTheirFirstFrame) {
     EXPECT_EQ(Picture_Find(3)->isMovie, 0);
     EXPECT_EQ(TakeReport(), "");
     Plat_UseVirtualClock(false);
+}
+
+// Every anchor places the picture by its own share of width and height: an
+// 8 x 6 image shown at (20, 20), its top-left pixel and its bottom-right one
+// found where the anchor puts them, and nothing just outside.
+TEST_F(PictureMoveDrawTest, EveryAnchorPlacesThePictureByPixels) {
+    WriteImage("m.png", 8, 6, [](int x, int y) { return static_cast<uint32_t>((0x80 + x * 8) << 16 | (0x80 + y * 8) << 8 | 0xFF); });
+    const struct {
+        int anchor;
+        int left, top;
+    } cases[] = {
+        {0, 20, 20},  // top left
+        {1, 16, 17},  // centre
+        {2, 20, 14},  // bottom left
+        {3, 12, 20},  // top right
+        {4, 12, 14},  // bottom right
+        {5, 16, 20},  // top centre
+        {6, 16, 14},  // bottom centre
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        g_Pictures.Clear(false);
+        Show(1, "m.png", 20, 20, c.anchor);
+        KitScreen_ClearDrawTarget();
+        Picture_Find(1)->Draw(1);
+        const Surface px = Pixels();
+        EXPECT_EQ(Rgb(px, c.left, c.top), 0x8080FFu);
+        EXPECT_EQ(Rgb(px, c.left + 7, c.top + 5), static_cast<uint32_t>((0x80 + 56) << 16 | (0x80 + 40) << 8 | 0xFF));
+        EXPECT_EQ(Rgb(px, c.left - 1, c.top), 0u);
+        EXPECT_EQ(Rgb(px, c.left, c.top - 1), 0u);
+        EXPECT_EQ(Rgb(px, c.left + 8, c.top + 5), 0u);
+        EXPECT_EQ(Rgb(px, c.left + 7, c.top + 6), 0u);
+    }
+}
+
+// A move of 60 sixtieths from x 0 to 60 is halfway after half a second, at
+// 60, 30 and 20 frames a second alike.
+TEST_F(PictureMoveDrawTest, MovesTakeTheSameTimeAtEveryFrameRate) {
+    WriteImage("w.png", 4, 4, [](int, int) { return 0xFFFFFFu; });
+    for (int factor : {1, 2, 3}) {
+        SCOPED_TRACE(factor);
+        g_FramesPerUpdate = factor;
+        g_Pictures.Clear(false);
+        Game_Picture* p = Show(1, "w.png", 0, 10);
+        p->Move(60, 10, K, K, 15, 60, K, K, K, kKeepTone, 0, false);
+        for (int i = 0; i < 30 / factor; ++i) Picture_UpdateAll();
+        KitScreen_ClearDrawTarget();
+        Picture_Find(1)->Draw(1);
+        const Surface px = Pixels();
+        EXPECT_EQ(Rgb(px, 30, 11), 0xFFFFFFu);
+        EXPECT_EQ(Rgb(px, 29, 11), 0u);
+        EXPECT_EQ(Rgb(px, 34, 11), 0u);
+    }
+    g_FramesPerUpdate = 1;
+}
+
+// A picture on the map keeps its map place as the map scrolls, and comes
+// round a looping map from its other side.
+TEST_F(PictureMoveDrawTest, MapPicturesFollowTheMapAndItsLoop) {
+    WriteImage("w.png", 8, 8, [](int, int) { return 0xFFFFFFu; });
+    const int savedTile = g_TileSize;
+    g_TileSize = 32;
+    g_Map.mapData.header.width = 10;  // 320 pixels across and down
+    g_Map.mapData.header.height = 10;
+    const int32_t onMap = 0x100;
+    Picture_ShowRange(1, 1, "w.png", 1, 1, 20, 20, 1, 255, onMap, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    Picture_Find(1)->nearestSampling = 1;
+    const struct {
+        const char* what;
+        uint8_t loop;
+        int32_t displayX, displayY;  // quarter pixels
+        int left, top;
+        int32_t loopOffsetX, loopOffsetY;
+    } cases[] = {
+        {"scrolled", 0, 4 * 8, 4 * 3, 12, 17, 0, 0},
+        // 20 - 330 = -310 lies left of -(640 - 320) / 2: one map width on.
+        // Down: 20 - 330 = -310 below -(480 - 320) / 2: one map height on.
+        {"looping", 1, 4 * 330, 4 * 330, 10, 10, 320, 320},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Map.loopX = g_Map.loopY = c.loop;
+        g_Map.displayX = c.displayX;
+        g_Map.displayY = c.displayY;
+        KitScreen_ClearDrawTarget();
+        Game_Picture* p = Picture_Find(1);
+        p->Draw(1);
+        const Surface px = Pixels();
+        EXPECT_EQ(Rgb(px, c.left, c.top), 0xFFFFFFu);
+        EXPECT_EQ(Rgb(px, c.left + 7, c.top + 7), 0xFFFFFFu);
+        EXPECT_EQ(Rgb(px, c.left - 1, c.top), 0u);
+        EXPECT_EQ(Rgb(px, c.left + 8, c.top + 7), 0u);
+        EXPECT_EQ(Rgb(px, c.left, c.top - 1), 0u);
+        EXPECT_EQ(p->loopOffsetX, c.loopOffsetX);
+        EXPECT_EQ(p->loopOffsetY, c.loopOffsetY);
+    }
+    g_Map.loopX = g_Map.loopY = 0;
+    g_Map.displayX = g_Map.displayY = 0;
+    g_Map.mapData.header.width = g_Map.mapData.header.height = 0;
+    g_TileSize = savedTile;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "data/TempDir.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
+#include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "picture/PictureEffects.h"
 #include "picture/ScreenMask.h"
 #include "picture/ScreenTransition.h"
 #include "platform/BackBuffer.h"
@@ -328,20 +330,20 @@ TEST_F(ScreenEffects, TwoPhaseTransitionFadesToTheClearedScreenThenFromIt) {
     EXPECT_NEAR(static_cast<int>(At(0, 0) & 0xFF), 255 - 127, 1);
 }
 
-TEST_F(ScreenEffects, PreparedTransitionThatNeverRunsLapses) {
+TEST_F(ScreenEffects, PreparedTransitionHoldsUntilItRuns) {
     g_System.CreateTransitionScreens();
     g_System.messageWindowShown = 1;
     EXPECT_FALSE(Transition_Prepare());
     g_System.messageWindowShown = 0;
-    ASSERT_TRUE(Transition_Prepare());
-    int updates = 0;
-    while (g_System.transitionPrepared && updates < 10000) {
-        Transition_UpdateTimers(2);
-        ++updates;
-    }
-    EXPECT_EQ(updates, TRANSITION_PREPARE_LIMIT / 2);
-    // A run after the lapse starts from a fresh capture all the same.
     Fill(kWhite);
+    ASSERT_TRUE(Transition_Prepare());
+    // A script that prepares and waits a long time (over a minute at 30
+    // frames a second) still finds the screen frozen.
+    for (int update = 0; update < 2000; ++update) Transition_UpdateTimers(2);
+    EXPECT_EQ(g_System.transitionPrepared, 1);
+    // The run fades out the screen captured when it was prepared, not the
+    // half-built scene drawn since.
+    Fill(kBlack);
     ASSERT_TRUE(Transition_Execute());
     Transition_UpdateTimers(1);
     Fill(kBlack);
@@ -393,6 +395,32 @@ TEST_F(ScreenEffects, MaskFillsAndStampsBlockDrawing) {
               "........\n");
     ASSERT_EQ(g_ScreenMask.commands.size(), 2u);
     EXPECT_EQ(g_ScreenMask.commands[1], (std::array<int32_t, 3>{2, 0, 1}));
+}
+
+// A masked picture drawn last in its class leaves no mask behind: what the
+// scene draws next (the message and choice windows, the next class) shows.
+TEST_F(ScreenEffects, MaskIsSwitchedOffAfterAClassOfPicturesIsDrawn) {
+    WriteImage("red.png", 2, 2, [](int, int) { return kRed; });
+    g_Pictures.Clear(true);
+    for (int32_t number : {1, 100001})
+        Picture_ShowRange(number, number, "red.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, 0x646464, 0, false,
+                          false);
+    Picture_EffectRange(1, 100001, 1001, 0, 0, 0, 0);  // both masked
+    g_ScreenMask.Fill(1);  // every pixel blocked
+    struct Case {
+        int cls;
+        int32_t number;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 100001}}) {
+        SCOPED_TRACE(c.cls);
+        Fill(kBlack);
+        Picture_DrawClass(c.cls);
+        EXPECT_EQ(At(0, 0), kBlack);  // the picture itself was masked
+        Box(0, 0, kW, kH, kWhite);
+        EXPECT_EQ(At(0, 0), kWhite);
+        EXPECT_EQ(At(kW - 1, kH - 1), kWhite);
+    }
+    g_Pictures.Clear(true);
 }
 
 TEST_F(ScreenEffects, MaskLogKeepsTheCommandsSinceTheLastFill) {

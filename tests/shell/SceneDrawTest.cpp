@@ -164,9 +164,9 @@ void RunCommand(int code) {
     Interp_GetCommand(code).fn(in);
 }
 
-// A prepared transition (161) holds the drawing until a script runs it; one
-// that no script runs lapses instead of freezing the screen for good.
-TEST_F(SceneDraw, PreparedTransitionThatNoScriptRunsLapses) {
+// A prepared transition (161) holds the drawing until a script runs it, however
+// long the script waits.
+TEST_F(SceneDraw, PreparedTransitionHoldsTheDrawingUntilItRuns) {
     Game_Scene scene;
     g_System.titleReentry = 0;
     g_System.CreateTransitionScreens();
@@ -175,14 +175,15 @@ TEST_F(SceneDraw, PreparedTransitionThatNoScriptRunsLapses) {
     g_CmdServices.transitionPrepare = nullptr;
     ASSERT_EQ(g_System.transitionPrepared, 1);
     int held = 0;
-    for (int turn = 0; turn < TRANSITION_PREPARE_LIMIT + 5; ++turn) {
+    for (int turn = 0; turn < 1500; ++turn) {
         scene.drawThisTurn = true;
         scene.UpdateFrame();
         if (scene.pacer.drewLastTurn) break;
         ++held;
     }
-    // The update that reaches the limit draws again.
-    EXPECT_EQ(held, TRANSITION_PREPARE_LIMIT - 1);
+    EXPECT_EQ(held, 1500);
+    EXPECT_EQ(g_System.transitionPrepared, 1);
+    ASSERT_TRUE(Transition_Execute());
     EXPECT_EQ(g_System.transitionPrepared, 0);
     scene.drawThisTurn = true;
     scene.UpdateFrame();

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "data/TempDir.h"
+#include "interpreter/ScriptPosition.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitGraph.h"
 #include "interpreter/Dispatch.h"
 #include "shell/ServiceLinks.h"
+#include "text/TextServices.h"
 
 // Game data was authored on a case-insensitive system: once linked, images are
 // read through the file layer, which finds "Pic.png" when a script says "pic.PNG".
@@ -44,4 +48,20 @@ TEST(ServiceLinks, EveryCommandOfTheTableHasAHandler) {
     }
     // The end-game command does not come back; it only needs its handler.
     EXPECT_NE(Interp_GetCommand(175).fn, nullptr);
+}
+
+// Once linked, text-code reports name the running script's position.
+TEST(ServiceLinks, TextReportsNameTheScriptPosition) {
+    Shell_LinkServices();
+    const int savedEvent = g_RunningEventId, savedCommon = g_RunningCommonEventId, savedLine = g_RunningLine;
+    g_RunningEventId = 3;
+    g_RunningCommonEventId = -1;
+    g_RunningLine = 12;
+    const std::string location = Text_Location();
+    g_RunningEventId = savedEvent;
+    g_RunningCommonEventId = savedCommon;
+    g_RunningLine = savedLine;
+    const bool japanese = location.find("マップEv 3 行 12 】") != std::string::npos;
+    const bool english = location.find("MapEv 3 Line 12 ]") != std::string::npos;
+    EXPECT_TRUE(japanese || english) << location;
 }

@@ -217,6 +217,23 @@ TEST_F(ChoiceWindowTest, TheMouseHighlightsAndChoosesWhenAllowed) {
     EXPECT_EQ(Result(), -1);
 }
 
+// The mouse takes the first choice whose cursor rectangle holds it, an empty
+// choice too: the keys step over such a choice, the mouse does not.
+TEST_F(ChoiceWindowTest, TheMouseOverAnEmptyChoiceMovesTheCursorThere) {
+    g_Screen.mouseConfirm = 1;
+    g_Screen.choiceInitialCursor = 1;
+    OpenChoices("\nSouth\n", 2);
+    ASSERT_EQ(choice_.cursor, 1);
+    const ChoiceRect r = choice_.CursorRect(0);
+    ClickMouse((r.left + r.right) / 2, (r.top + r.bottom) / 2, false);
+    choice_.Update();
+    EXPECT_EQ(choice_.cursor, 0);
+    EXPECT_EQ(g_System.lastChoiceIndex, 0);
+    ClickMouse((r.left + r.right) / 2, (r.top + r.bottom) / 2, true);
+    choice_.Update();
+    EXPECT_EQ(Result(), 2);
+}
+
 TEST_F(ChoiceWindowTest, AChoiceAfterAMessageWaitsForItAndClosesItToo) {
     g_Screen.messageSpeed = 30;
     PendMessage("Well?", waiter_);

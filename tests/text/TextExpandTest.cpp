@@ -107,7 +107,8 @@ TEST_F(TextExpand, ValueAndFormattingCodesBecomeTextAndRuns) {
         {"\\c[12000]", Bytes({1, 6, 2, 0x10, 0x2A, 0x1D, 1})},
         {"\\c[-4]", Bytes({1, 6, 2, 0x0E, 0x0E, 0x0E, 1})},
         {"\\font[2]", Bytes({1, 4, 0x11, 0x10, 1})},
-        {"\\font[7]", Bytes({1, 4, 0x11, 0x11, 1})},     // kept inside 0..3
+        {"\\font[7]", Bytes({1, 4, 0x11, 0x15, 1})},     // the digit as given: 7 + 14
+        {"\\font[241]", Bytes({1, 4, 0x11, 0xFF, 1})},   // the last value a byte holds
         {"\\font[-14]", Bytes({1, 4, 0x11, 0x0E, 1})},   // never a NUL byte
         {"\\f[1]", Bytes({1, 5, 3, 0x0E, 0x10, 1})},
         {"\\m[99999]", Bytes({1, 5, 4, 0x0E + 10, 0x0E, 1})},  // 640 = 10 x 64

@@ -7,6 +7,8 @@
 #include "picture/GameScreen.h"
 #include "platform/BackBuffer.h"
 #include "platform/PngWrite.h"
+#include "platform/font/KitFont.h"
+#include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
 #include "text/TextExpand.h"
 
@@ -69,6 +71,55 @@ TEST_F(TextRenderPng, ColoursIconAndJapaneseAreDrawn) {
     EXPECT_GT(w, 200);
     EXPECT_GT(h, 40);
     KitHandle_Delete(g_TextIcons.handles[1]);
+}
+
+// The rows that hold ruby-coloured (yellow) pixels, as first and last row.
+std::pair<int, int> YellowRows(const Surface& s) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const uint32_t p = s.At(x, y);
+            if (((p >> 16) & 0xFF) > 60 && (p & 0xFF) < 20) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        }
+    return {top, bottom};
+}
+
+// Ruby text is drawn in a font of the ruby size as set (10 stays 10; the base
+// text's size mapping would make it 9), its top (ruby size x scale2) / 2 above
+// the line's base text, at pixel scale 1 and 2. The reference is the same ruby
+// drawn by the kit at that size and place.
+TEST_F(TextRenderPng, RubyTakesItsSizeAsSetAndSitsAboveTheLine) {
+    SetPalette({0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF00});
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        scope_.world().geometry.scale = scale;
+        g_Screen.rubySize = 10;
+        Plat_ResizeBackBuffer(320, 120);
+        Surface& back = Plat_BackBuffer();
+        std::fill(back.pixels.begin(), back.pixels.end(), 0xFF000000u);
+        Game_TextEngine e;
+        e.instant = 1;
+        e.originX = 40;
+        e.originY = 60;
+        e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, "\\r[i,WWW]");
+        int w = 0, h = 0;
+        e.Measure(&w, &h);
+        e.Render(true, 0, 1, 1);
+        const std::pair<int, int> drawn = YellowRows(back);
+        ASSERT_GE(drawn.first, 0);
+
+        // Line maximum and base size are equal on a one-size line: the ruby's
+        // top is 60 - 10 x (2 x scale) / 2.
+        const int scale2 = 2 * scale;
+        std::fill(back.pixels.begin(), back.pixels.end(), 0xFF000000u);
+        const int handle = g_FontCache.GetHandle(0, 10 * scale2 / 2, Font_GetTextThickness(), 0,
+                                                 g_FontCache.antialiasIndex);
+        KitString_Draw(40, 60 - 10 * scale2 / 2, "WWW", e.GetPaletteColor(13), handle, e.GetPaletteColor(13));
+        EXPECT_EQ(drawn, YellowRows(back));
+    }
 }
 
 }  // namespace
