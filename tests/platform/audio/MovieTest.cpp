@@ -213,8 +213,12 @@ TEST(KitMovie, DamagedSoundTrackSetupIsRefusedNotCrashed) {
         ASSERT_NE(g, -1);
         if (KitSound_GetHandleCount() == 0) ++tracksRefused;
         KitMovie_Play(g, 1, 0);
-        KitMovie_Seek(g, 500);
         PeakOf(4800);
+        for (int ms : {500, 0, 250}) {
+            KitMovie_Seek(g, ms);
+            KitMovie_Play(g, 1, 0);
+            PeakOf(4800);
+        }
         KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
     }

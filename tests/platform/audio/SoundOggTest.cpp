@@ -172,8 +172,12 @@ TEST(KitSoundOgg, DamagedSetupHeaderCodebooksAreRefusedNotCrashed) {
                 ++refused;
                 continue;
             }
+            // Music loops back to its start at the end, as BGM and BGS do;
+            // an effect plays from where it was put.
+            KitSound_Play(h, option == 0 ? KITSOUND_PLAY_LOOP : KITSOUND_PLAY_ONCE);
+            PullLeft(4800);
             KitSound_SetPositionTime(1000, h);
-            KitSound_Play(h, KITSOUND_PLAY_ONCE);
+            KitSound_Play(h, KITSOUND_PLAY_LOOP, 0);
             PullLeft(4800);
             KitSound_Delete(h);
         }
@@ -182,8 +186,10 @@ TEST(KitSoundOgg, DamagedSetupHeaderCodebooksAreRefusedNotCrashed) {
             ++refused;
             continue;
         }
-        KitSound_SetPositionTime(500, track);
         KitSound_Play(track, KITSOUND_PLAY_ONCE);
+        PullLeft(4800);
+        KitSound_SetPositionTime(500, track);
+        KitSound_Play(track, KITSOUND_PLAY_ONCE, 0);
         PullLeft(4800);
         KitSound_Delete(track);
     }
