@@ -17,6 +17,7 @@
 #include "picture/ScreenMask.h"
 #include "picture/ScreenTransition.h"
 #include "platform/KitInput.h"
+#include "platform/Headless.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
 #include "platform/graphics/KitDraw.h"
@@ -72,7 +73,13 @@ bool SpinPumping(int64_t us) {
     return true;
 }
 
-const PacerClock kKitClock{KitTime_GetMilliseconds, KitTime_GetMicroseconds, [](int ms) { KitTime_Wait(ms); },
+// On the virtual clock the pacer's waits are left out as well: every shown
+// frame takes the clock on to the next step of the frame rate (the headless
+// kit's grid), so a wait could only push a frame past its step.
+const PacerClock kKitClock{KitTime_GetMilliseconds, KitTime_GetMicroseconds,
+                           [](int ms) {
+                               if (!Plat_IsVirtualClock()) KitTime_Wait(ms);
+                           },
                            SpinPumping};
 
 // The map's parallel common events: their interpreters run once a frame.
@@ -177,6 +184,7 @@ void Game_Scene::RunScene() { RunFrameLoop(); }
 
 void Game_Scene::RunFrameLoop() {
     pacer.Start(g_FramesPerUpdate, kKitClock);
+    Headless_SetFrameRate(60 / std::max(1, g_FramesPerUpdate));  // the headless frames' grid
     Reset();
     KitSys_ProcessMessage();
     g_Input.hatTrusted = 1;

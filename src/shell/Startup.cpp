@@ -20,7 +20,6 @@
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
-#include "platform/Headless.h"
 #include "platform/KitLog.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
@@ -284,7 +283,6 @@ int Shell_Main(const std::vector<std::string>& args) {
     KitWindow_SetResizable(1, 1);
     KitScreen_SetFullScreenScaling(g_GameData.Option(18) == 1 ? 0 : 1, 0);
     g_FramesPerUpdate = Shell_FramesPerUpdate(g_GameData.Option(OPT_FRAME_RATE));
-    Headless_SetFrameRate(60 / g_FramesPerUpdate);
     g_Screen.SetDefaults();
 
     // 19-24: Game.ini, display and the Start guard.

@@ -21,6 +21,28 @@ std::vector<int32_t> Codes(const std::vector<EventCommand>& list) {
     return codes;
 }
 
+bool IsBackdrop(const EventCommand& c) {
+    return c.Code() == 150 && c.intArgs.size() > 2 && c.intArgs[2] == DEMO_MESSAGE_BACKDROP;
+}
+
+// A script without the window picture under its messages and choices (every
+// message and choice stands on it: checked here, so the tests below can look
+// at what the script says and does).
+std::vector<EventCommand> Spoken(const std::vector<EventCommand>& list) {
+    std::vector<EventCommand> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int code = list[i].Code();
+        // A message or a choice follows the window's picture, or a message
+        // that stands on it.
+        if (code == 101 || code == 102) {
+            EXPECT_TRUE(i > 0 && (IsBackdrop(list[i - 1]) || list[i - 1].Code() == 101))
+                << "command " << i << " has no window under it";
+        }
+        if (!IsBackdrop(list[i])) out.push_back(list[i]);
+    }
+    return out;
+}
+
 // Width and height from a PNG's header; false when the file is not a PNG.
 bool PngSize(const std::string& path, int* w, int* h) {
     std::ifstream in(path, std::ios::binary);
@@ -112,13 +134,14 @@ TEST_F(DemoGameTest, TheTipCommonEventWaitsForTheSubKeyAllTheTime) {
     ASSERT_EQ(g_CommonEvents.size(), 1u);
     const CommonEventData& tip = g_CommonEvents[0];
     EXPECT_EQ(tip.StartKind(), CE_START_PARALLEL_ALWAYS);
-    EXPECT_EQ(Codes(tip.commands), (std::vector<int32_t>{123, 111, 401, 101, 121, 499, -1}));
-    const EventCommand& key = tip.commands[0];
+    const std::vector<EventCommand> commands = Spoken(tip.commands);
+    EXPECT_EQ(Codes(commands), (std::vector<int32_t>{123, 111, 401, 101, 121, 499, -1}));
+    const EventCommand& key = commands[0];
     EXPECT_EQ(key.intArgs[1], DEMO_KEY_VARIABLE);
     EXPECT_EQ(key.intArgs[2], 0x40 | 0x80);  // the sub key, waiting for a press
-    const EventCommand& branch = tip.commands[1];
+    const EventCommand& branch = commands[1];
     EXPECT_EQ(branch.intArgs, (std::vector<int32_t>{111, 1, DEMO_KEY_VARIABLE, 12, 0x12}));
-    EXPECT_EQ(tip.commands[3].indent, 1);
+    EXPECT_EQ(commands[3].indent, 1);
 }
 
 TEST_F(DemoGameTest, TileSetNamesItsImagesAndBlocksWallsButNotGround) {
@@ -156,15 +179,15 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
     ASSERT_EQ(e.pages.size(), 2u);
     EXPECT_EQ(e.pages[0].startKind, 0);  // talks on confirm
     EXPECT_EQ(e.pages[0].graphicFile, "CharaChip/Elder.png");
-    EXPECT_EQ(Codes(e.pages[0].commands),
-              (std::vector<int32_t>{101, 101, 102, 401, 121, 101, 401, 121, 101, 499, -1}));
-    const EventCommand& choices = e.pages[0].commands[2];
+    const std::vector<EventCommand> talk = Spoken(e.pages[0].commands);
+    EXPECT_EQ(Codes(talk), (std::vector<int32_t>{101, 101, 102, 401, 121, 101, 401, 121, 101, 499, -1}));
+    const EventCommand& choices = talk[2];
     EXPECT_EQ(choices.intArgs[1] & 0xF, 2);
     EXPECT_EQ((choices.intArgs[1] >> 4) & 0xF, 3);  // cancel answers "no"
     EXPECT_EQ(choices.stringArgs.size(), 2u);
-    EXPECT_EQ(e.pages[0].commands[4].intArgs[1], DEMO_ANSWER_VARIABLE);
-    EXPECT_NE(e.pages[0].commands[0].stringArgs[0].find("\\c["), std::string::npos);
-    EXPECT_NE(e.pages[0].commands[0].stringArgs[0].find("\\i["), std::string::npos);
+    EXPECT_EQ(talk[4].intArgs[1], DEMO_ANSWER_VARIABLE);
+    EXPECT_NE(talk[0].stringArgs[0].find("\\c["), std::string::npos);
+    EXPECT_NE(talk[0].stringArgs[0].find("\\i["), std::string::npos);
     // Once answered, the second page shows.
     EXPECT_EQ(e.pages[1].condOps[0], 0x11);
     EXPECT_EQ(e.pages[1].condVars[0], DEMO_ANSWER_VARIABLE);
@@ -177,13 +200,14 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
     // line pulsing), the wait for confirm and their erase, each followed by a
     // line for the debug window, come before the companions join and the
     // choice sounds are chosen; the cancel key then loads the saved journey.
-    EXPECT_EQ(Codes(map.events[party].pages[0].commands),
+    EXPECT_EQ(Codes(Spoken(map.events[party].pages[0].commands)),
               (std::vector<int32_t>{106, 150, 150, 150, 150, 150, 290, 106, 123, 150, 106, 121, 121, 121, 121, 121, 121,
                                     111, 401, 220, 499, -1}));
     // The sign is the save point: its text, then the choice to save.
     const int sign = map.FindEventIndex(DEMO_EVENT_SIGN);
     ASSERT_GE(sign, 0);
-    EXPECT_EQ(Codes(map.events[sign].pages[0].commands), (std::vector<int32_t>{101, 102, 401, 220, 101, 499, -1}));
+    EXPECT_EQ(Codes(Spoken(map.events[sign].pages[0].commands)),
+              (std::vector<int32_t>{101, 102, 401, 220, 101, 499, -1}));
 
     // Every figure's sheet is there, three patterns by four directions.
     for (const auto& ev : map.events) {
@@ -233,7 +257,7 @@ TEST_F(DemoGameTest, TheWestHouseDoorLeadsIntoTheHouseMapAndBackOut) {
     const MapEventData& out = house.events[0];
     EXPECT_EQ(std::make_pair(out.x, out.y), std::make_pair(DEMO_HOUSE_DOOR_X, DEMO_HOUSE_HEIGHT - 1));
     const std::vector<EventCommand>& back = out.pages.at(0).commands;
-    EXPECT_EQ(Codes(back), (std::vector<int32_t>{140, 130, 151, 180, 101, -1}));
+    EXPECT_EQ(Codes(Spoken(back)), (std::vector<int32_t>{140, 130, 151, 180, 101, -1}));
     EXPECT_EQ(back[1].intArgs, (std::vector<int32_t>{130, -1, DEMO_DOOR_X, DEMO_DOOR_Y + 1, 0, 1 << 4}));
 }
 

@@ -85,9 +85,9 @@ TEST(DemoSoundRun, MusicPlaysAndConfirmSoundsAtThePress) {
 
     // The WAVE starts with the mixer, a little before the first frame; the
     // music starts with the map in the first frame, so its onset marks frame 1.
-    // Headless, a frame lasts 17 ms of the virtual clock (the pacer's 16 ms
-    // wait and the millisecond of its message pump): 816 samples.
-    const size_t frame = kRate * 17 / 1000;
+    // Headless, each frame lasts exactly its frame time on the virtual clock:
+    // 1/60 s, 800 samples.
+    const size_t frame = kRate / 60;
     size_t onset = 0;
     while (onset + frame < left.size() && Rms(left, onset, frame / 8) < 0.002) onset += frame / 8;
     ASSERT_LT(onset, static_cast<size_t>(kRate)) << "no music in the first second";

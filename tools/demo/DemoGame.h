@@ -19,6 +19,8 @@ inline constexpr const char* DEMO_HERO_IMAGE = "CharaChip/Hero.png";
 inline constexpr const char* DEMO_KEY_CURSOR_IMAGE = "SystemFile/KeyWaitCursor.png";
 inline constexpr const char* DEMO_TITLE_IMAGE = "Picture/Title.png";
 inline constexpr const char* DEMO_WINDOW_SKIN_IMAGE = "SystemFile/WindowSkin.png";
+// The window picture that every message and choice stands on.
+inline constexpr int32_t DEMO_MESSAGE_BACKDROP = 90;
 inline constexpr const char* DEMO_CHOICE_CURSOR_IMAGE = "SystemFile/ChoiceCursor.png";
 inline constexpr const char* DEMO_MAP_FILE = "MapData/Village.mps";
 inline constexpr const char* DEMO_HOUSE_MAP_FILE = "MapData/House.mps";

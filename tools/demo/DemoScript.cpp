@@ -85,6 +85,7 @@ Script& Script::PictureEffect(int32_t first, int32_t last, int32_t kind, int32_t
 }
 
 Script& Script::Add(std::vector<int32_t> ints, std::vector<std::string> strings) {
+    EndMessageBackdrop();
     list_.push_back(Writer_MakeCommand(std::move(ints), std::move(strings), indent_));
     return *this;
 }
@@ -93,35 +94,51 @@ Script& Script::Add(std::vector<int32_t> ints, std::vector<std::string> strings)
 // so that their text reads over any map: the picture spans the message area
 // (the text starts 9.5/15 down the screen, the key-wait cursor sits at 14.2/15)
 // and sits below the message window, which the scene draws over the pictures
-// numbered below 100,000. A message takes it away once it is read; a choice
-// keeps it until its branch ends (its case lines must follow it directly).
-namespace {
-constexpr int32_t MESSAGE_BACKDROP = 90;
-}  // namespace
-
+// numbered below 100,000. A message's picture goes once the script moves on,
+// except into a choice, which shows with the message (so nothing may stand
+// between the two) and keeps it until its branch ends (its case lines must
+// follow it directly).
 Script& Script::MessageBackdrop() {
-    return ShowWindow(MESSAGE_BACKDROP, DEMO_WINDOW_SKIN_IMAGE, 8, 292, 624, 182, 0);
+    if (!backdropShown_) ShowWindow(DEMO_MESSAGE_BACKDROP, DEMO_WINDOW_SKIN_IMAGE, 8, 292, 624, 182, 0);
+    backdropShown_ = true;
+    return *this;
+}
+
+void Script::EndMessageBackdrop() {
+    if (!eraseAfterMessage_) return;
+    eraseAfterMessage_ = false;
+    backdropShown_ = false;
+    list_.push_back(Writer_MakeCommand({CMD_PICTURE, PICTURE_ERASE | PICTURE_RANGE, DEMO_MESSAGE_BACKDROP, 0, 0, 0,
+                                        DEMO_MESSAGE_BACKDROP},
+                                       {}, indent_));
 }
 
 Script& Script::Message(const std::string& text) {
+    eraseAfterMessage_ = false;  // messages in a row share the window
     MessageBackdrop();
     Add({CMD_SHOW_MESSAGE}, {text});
-    return ErasePictures(MESSAGE_BACKDROP, MESSAGE_BACKDROP, 0);
+    eraseAfterMessage_ = true;
+    return *this;
 }
 
 Script& Script::DebugText(const std::string& text) { return Add({CMD_DEBUG_TEXT}, {text}); }
 
 Script& Script::Choices(const std::vector<std::string>& texts, int cancelCase) {
     const int32_t setting = static_cast<int32_t>(texts.size() & 0xF) | ((cancelCase & 0xF) << 4);
+    eraseAfterMessage_ = false;  // the message stays with its choices
     MessageBackdrop();
-    return Add({CMD_SHOW_CHOICES, setting}, texts);
+    Add({CMD_SHOW_CHOICES, setting}, texts);
+    backdropShown_ = false;  // each case shows it again for its own messages
+    return *this;
 }
 
 Script& Script::Case(int number) { return Add({CMD_CASE, number}); }
 
 Script& Script::BranchEnd() {
     Add({CMD_BRANCH_END});
-    return ErasePictures(MESSAGE_BACKDROP, MESSAGE_BACKDROP, 0);
+    eraseAfterMessage_ = true;  // a choice's window, if the case said nothing
+    EndMessageBackdrop();
+    return *this;
 }
 
 Script& Script::SetInt(int32_t target, int32_t value) {
@@ -155,17 +172,20 @@ Script& Script::PaintChips(int layer, int x, int y, int w, int h, int32_t chip) 
 Script& Script::WaitForKey(int32_t target, int32_t keyBits) { return Add({CMD_KEY_INPUT, target, keyBits | KEY_WAIT}); }
 
 Script& Script::In() {
+    EndMessageBackdrop();
     ++indent_;
     return *this;
 }
 
 Script& Script::Out() {
+    EndMessageBackdrop();
     if (indent_ > 0) --indent_;
     return *this;
 }
 
 std::vector<EventCommand> Script::Close() {
     // Readers turn the last line of every list into the end of the script.
+    EndMessageBackdrop();
     indent_ = 0;
     Add({0});
     return std::move(list_);

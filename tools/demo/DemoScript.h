@@ -74,8 +74,12 @@ public:
     std::vector<EventCommand> Close();
 
 private:
-    // The window picture under a message or a choice.
+    // The window picture under a message or a choice, and its erase once a
+    // message has been read.
     Script& MessageBackdrop();
+    void EndMessageBackdrop();
+    bool backdropShown_ = false;
+    bool eraseAfterMessage_ = false;
     Script& Add(std::vector<int32_t> ints, std::vector<std::string> strings = {});
 
     std::vector<EventCommand> list_;

@@ -6,6 +6,7 @@
 #include "../PlatTestSupport.h"
 #include "SoundTestSupport.h"
 #include "platform/KitTime.h"
+#include "platform/audio/SoundMixer.h"
 
 namespace {
 
@@ -71,3 +72,19 @@ TEST(KitSoundHeadless, TheVirtualClockMixesALoopedMusicIntoTheAudioFile) {
 }
 
 }  // namespace
+
+// Opening the sound device through ALSA where there is no sound card (as on
+// this build machine) makes ALSA print its own errors, eight lines before the
+// player's one notice. They are silenced: stderr holds only that notice. On a
+// machine with a card the device opens and nothing is printed at all.
+TEST(KitSoundDevice, AlsaPrintsNothingOfItsOwn) {
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "0");
+    env.Set("SDL_AUDIODRIVER", "alsa");
+    Plat_ReloadConfig();
+    testing::internal::CaptureStderr();
+    Plat_SoundStart();
+    Plat_SoundEnd();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+}
