@@ -332,7 +332,11 @@ TEST_F(CmdDatabaseTest, CsvExportAndImportInTheGameFolder) {
 
 TEST_F(CmdDatabaseTest, CsvPathsOutsideTheGameFolderOrOntoGameDataFilesAreRefused) {
     TempDir dir;
+    // The data folder given as the game folder: it is the root and, without
+    // VORN_WRITE_DIR, the write folder too.
     g_DataRoot = dir.Path() + "/game/";
+    const std::string savedRoot = g_BaseDir;
+    g_BaseDir = g_DataRoot;
     std::filesystem::create_directories(dir / "game/BasicData");
     const std::string data = dir.Write("game/BasicData/DataBase.dat", "DATA");
     const std::string project = dir.Write("game/BasicData/DataBase.project", "PROJECT");
@@ -367,6 +371,7 @@ TEST_F(CmdDatabaseTest, CsvPathsOutsideTheGameFolderOrOntoGameDataFilesAreRefuse
     Run(C(251, {0, 0, 0, R(VAR, 0), 3}, 0, {"none.csv"}));
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_TRUE(SameRows(Snapshot(), before));
+    g_BaseDir = savedRoot;
 }
 
 TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {

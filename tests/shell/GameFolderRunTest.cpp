@@ -98,7 +98,8 @@ GameFolderPlan WritingGame() {
         WriteText(6, "back/csv.txt"),
         ReadText(7, "<<GET_FILE_EXIST>>Save/SaveData01.sav"),
         WriteText(7, "back/save.txt"),
-        Extended(18, "Nothing/here.txt>>Made/x.txt"),  // a failed copy: a line in the error log
+        // A CSV file that is not there to import: a report, so a line in the error log.
+        Writer_MakeCommand({251, 0, 0, 0, DB_SELECT_VARIABLE << 8, 100}, {"Nothing/here.txt"}),
         Writer_MakeCommand({180, 100000}),
     };
     return plan;

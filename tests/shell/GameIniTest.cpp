@@ -81,8 +81,11 @@ TEST(GameIni, WriteThenReadRoundTrip) {
     const std::string bytes = ReadWholeFile(dir.Dir() + "Game.ini");
     EXPECT_EQ(bytes.substr(0, 31), "Start=0\r\nSoftModeFlag=1\r\nWindow");
     EXPECT_EQ(bytes.find("\n\n"), std::string::npos);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n') EXPECT_EQ(bytes[i - 1], '\r') << i;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            EXPECT_EQ(bytes[i - 1], '\r') << i;
+        }
+    }
 
     int start, soft, window, se, skip;
     g_SoftModeFlag = -1;

@@ -121,9 +121,15 @@ TEST_F(ChoiceWindowTest, CancelExitsAndForcedCloseGiveTheirNumbers) {
         Press();
         EXPECT_EQ(choice_.open == 0, c.result != -1);
         EXPECT_EQ(Result(), c.result);
-        if (c.sound >= 0) EXPECT_TRUE(Played(c.sound));
-        if (c.confirm) EXPECT_TRUE(Played(0)) << "both sounds play";
-        if (c.sound < 0 && !c.confirm) EXPECT_TRUE(g_SoundManager.played.empty());
+        if (c.sound >= 0) {
+            EXPECT_TRUE(Played(c.sound));
+        }
+        if (c.confirm) {
+            EXPECT_TRUE(Played(0)) << "both sounds play";
+        }
+        if (c.sound < 0 && !c.confirm) {
+            EXPECT_TRUE(g_SoundManager.played.empty());
+        }
         EXPECT_EQ(g_System.lastChoiceIndex, c.published);
         choice_.Close();
         message_.Close();

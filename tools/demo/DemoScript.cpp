@@ -69,7 +69,12 @@ Script& Script::Transfer(int32_t map, int32_t x, int32_t y, int transition) {
     return Add({CMD_MOVE_LOCATION, HERO, x, y, map, (transition & 0xF) << 4});
 }
 
-Script& Script::SaveGame(int32_t slot) { return Add({CMD_SAVE_LOAD, 0, slot}); }
+// The message window's picture goes before a save: a continued game starts
+// on the map, with no message to stand on.
+Script& Script::SaveGame(int32_t slot) {
+    EraseMessageBackdrop();
+    return Add({CMD_SAVE_LOAD, 0, slot});
+}
 
 Script& Script::LoadGame(int32_t slot) { return Add({CMD_SAVE_LOAD, 1, slot}); }
 
@@ -106,6 +111,10 @@ Script& Script::MessageBackdrop() {
 
 void Script::EndMessageBackdrop() {
     if (!eraseAfterMessage_) return;
+    EraseMessageBackdrop();
+}
+
+void Script::EraseMessageBackdrop() {
     eraseAfterMessage_ = false;
     backdropShown_ = false;
     list_.push_back(Writer_MakeCommand({CMD_PICTURE, PICTURE_ERASE | PICTURE_RANGE, DEMO_MESSAGE_BACKDROP, 0, 0, 0,

@@ -78,6 +78,7 @@ private:
     // message has been read.
     Script& MessageBackdrop();
     void EndMessageBackdrop();
+    void EraseMessageBackdrop();  // the picture goes now, whatever the state
     bool backdropShown_ = false;
     bool eraseAfterMessage_ = false;
     Script& Add(std::vector<int32_t> ints, std::vector<std::string> strings = {});
