@@ -529,13 +529,15 @@ SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& from
 namespace {
 void SplitPath(const std::string& path, std::string* base, std::string* name) {
     const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        *base = ".";
-        *name = path;
-    } else {
-        *base = slash == 0 ? "/" : path.substr(0, slash);
-        *name = path.substr(slash + 1);
-    }
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // assign(1, c) rather than a literal: gcc 12 warns wrongly about overlap
+    // when a literal is assigned here.
+    if (slash == std::string::npos)
+        base->assign(1, '.');
+    else if (slash == 0)
+        base->assign(1, '/');
+    else
+        *base = path.substr(0, slash);
 }
 }  // namespace
 
