@@ -21,3 +21,9 @@ set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES SKIP_RETURN
                      ENVIRONMENT "${VORN_XVFB_ENV}")
 # It runs the default game, made by the shell's fixture.
 set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES FIXTURES_REQUIRED vorn-default-game TIMEOUT 120)
+
+# xvfb-run -a picks its display number by looking for a free one, and two runs
+# that start together can pick the same one: the later server fails and its
+# test talks to the other's display, which then goes away under it. One
+# virtual display at a time.
+set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES RESOURCE_LOCK xvfb)

@@ -13,3 +13,5 @@ add_test(NAME Desktop.InputUnderXvfb
                  $<TARGET_FILE:test_shell>)
 set_tests_properties(Desktop.InputUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
                      ENVIRONMENT "VORN_XVFB=1;VORN_HEADLESS=0;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+# One virtual display at a time (see desktop.cmake).
+set_tests_properties(Desktop.InputUnderXvfb PROPERTIES RESOURCE_LOCK xvfb)

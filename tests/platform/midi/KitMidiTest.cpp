@@ -268,7 +268,7 @@ TEST_F(KitMidiTest, AFloodOfNotesAtOneTickIsTakenAndStillSounds) {
 TEST_F(KitMidiTest, DamagedFileIsRefusedAndTheListKeepsItsEntry) {
     Add(3, OneNote(60, 960, 0));
     std::vector<uint8_t> bad = OneNote(60, 960, 0);
-    bad.resize(bad.size() - 3);  // cut off the end of track; the chunk length now runs past the file
+    bad.erase(bad.end() - 3, bad.end());  // cut off the end of track; the chunk length now runs past the file
     std::string error;
     EXPECT_EQ(KitMidi_AddListFromMemory(bad.data(), bad.size(), 3, &error), -1);
     EXPECT_FALSE(error.empty());
