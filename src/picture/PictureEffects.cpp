@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "catalog/MessageCatalog.h"
 #include "interpreter/ScriptPosition.h"
 #include "map/GameMap.h"
 #include "picture/EffectMath.h"
@@ -15,6 +17,7 @@
 #include "picture/GameScreen.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/graphics/KitGraph.h"
+#include "shell/ErrorReporter.h"
 #include "shell/ShellGlobals.h"
 
 namespace {
@@ -272,6 +275,15 @@ void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move) {
     auto& list = g_Pictures.pictures;
     const Game_Picture* from = Picture_Find(source);
     if (list.empty() || from == nullptr) return;
+    // Every number of the range becomes a record; past the cap of the show
+    // ranges that is more than memory holds, so such a copy is refused with
+    // the show ranges' report (below the cap copies warn about nothing).
+    if (std::llabs(int64_t{last} - first) >= PICTURE_RANGE_CAP) {
+        Err_Report(true,
+                   Msg_Translate("[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+                   std::to_string(first) + " - " + std::to_string(last), Interp_DescribeLocation());
+        return;
+    }
     Game_Picture copy = *from;
     if (move) EraseAtOnce(*Picture_Find(source));
     // The copy shows the shared image; its filters are drawn again into a

@@ -366,6 +366,12 @@ TEST_F(PictureEffectsTest, CopyRangeReplacesAndMoves) {
     EXPECT_EQ(g_Pictures.pictures.size(), before + 10001);
     ASSERT_NE(Picture_Find(110000), nullptr);
     EXPECT_EQ(Picture_Find(110000)->source, "c.png");
+    // One picture copied into two billion numbers would be two billion
+    // records: refused, with the show ranges' report, and nothing changes.
+    const size_t filled = g_Pictures.pictures.size();
+    Picture_EffectRange(0, 2000000000, 15, 20, 0, 0, 0);
+    EXPECT_NE(TakeReport(), "");
+    EXPECT_EQ(g_Pictures.pictures.size(), filled);
 }
 
 TEST_F(PictureEffectsTest, CopiesOfAFilteredPictureFilterTheSharedImageOnce) {
