@@ -20,6 +20,7 @@
 #include "shell/ServiceLinks.h"
 #include "shell/ShellGlobals.h"
 #include "support/GameRun.h"
+#include "support/WaveRead.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
@@ -240,25 +241,6 @@ std::vector<uint8_t> PlainBody(const std::string& path) {
     return image;
 }
 
-std::vector<float> ReadLeft(const std::string& path) {
-    const std::string bytes = TempDir::Read(path);
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return {};
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            std::vector<float> left;
-            for (size_t i = at + 8; i + 4 <= bytes.size() && i + 4 <= at + 8 + size; i += 4) {
-                int16_t v = 0;
-                std::memcpy(&v, bytes.data() + i, 2);
-                left.push_back(v / 32768.0f);
-            }
-            return left;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 // The strength of one frequency over a block (Goertzel), scaled like an amplitude.
 double ToneLevel(const std::vector<float>& s, size_t from, size_t count, double hz) {
@@ -400,7 +382,7 @@ TEST_F(SaveLoadGameRun, LayersLeftOutComeBackFromTheMapFile) {
 // changed game stops.
 TEST_F(SaveLoadGameRun, TheSavedMusicPlaysAgain) {
     ASSERT_EQ(status_, 0) << Log();
-    const std::vector<float> left = ReadLeft(*dir_ / "out.wav");
+    const std::vector<float> left = Wave_ReadLeft(*dir_ / "out.wav");
     const size_t frame = 48000 * 17 / 1000;
     ASSERT_GT(left.size(), frame * (kFrames - 10)) << Log();
     // The last quarter second: long after the load and its 20-frame fade.

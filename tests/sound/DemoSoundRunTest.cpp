@@ -9,32 +9,12 @@
 
 #include "data/TempDir.h"
 #include "demo/DemoGame.h"
+#include "support/WaveRead.h"
 
 namespace {
 
 constexpr int kRate = 48000;  // the mixer's output
 
-// The left channel of a 16-bit stereo WAVE as floats; empty when it is not one.
-std::vector<float> ReadLeft(const std::string& path) {
-    const std::string bytes = TempDir::Read(path);
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return {};
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            std::vector<float> left;
-            for (size_t i = at + 8; i + 4 <= bytes.size() && i + 4 <= at + 8 + size; i += 4) {
-                int16_t s = 0;
-                std::memcpy(&s, bytes.data() + i, 2);
-                left.push_back(s / 32768.0f);
-            }
-            return left;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 double Rms(const std::vector<float>& s, size_t from, size_t count) {
     double sum = 0;
@@ -80,7 +60,7 @@ TEST(DemoSoundRun, MusicPlaysAndConfirmSoundsAtThePress) {
     ASSERT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir / "out.txt");
     EXPECT_FALSE(std::filesystem::exists(dir / "write/Game_ErrorLog.txt"))
         << TempDir::Read(dir / "write/Game_ErrorLog.txt");
-    const std::vector<float> left = ReadLeft(wav);
+    const std::vector<float> left = Wave_ReadLeft(wav);
     ASSERT_GT(left.size(), static_cast<size_t>(kRate * 7)) << TempDir::Read(dir / "out.txt");
 
     // The WAVE starts with the mixer, a little before the first frame; the
