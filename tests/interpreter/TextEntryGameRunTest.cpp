@@ -45,12 +45,7 @@ TEST(TextEntryGameRun, DrawnInTheTextSizeAndConfirmedBySimulatedEnter) {
     ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kBlack));
     ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
     // Another event presses Enter by script after 40 frames.
-    MapEventData ev;
-    ev.id = 0;
-    ev.name = "presser";
-    ev.x = 19;
-    ev.y = 14;
-    ev.pages[0].startKind = 2;
+    MapEventData ev = GameRun_Event("presser", 2);
     ev.pages[0].commands = {Writer_MakeCommand({180, 40}), Writer_MakeCommand({125, 0x10000000, 128}),
                             Writer_MakeCommand({180, 100000}), Writer_MakeCommand({0})};
     ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));

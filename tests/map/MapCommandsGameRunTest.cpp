@@ -35,12 +35,7 @@ struct ScriptGame {
     bool Write(Road road, std::vector<EventCommand> script, const std::vector<TileSetData>* tileSets = nullptr) {
         script.push_back(Writer_MakeCommand({180, 100000}));
         script.push_back(Writer_MakeCommand({0}));
-        MapEventData ev;
-        ev.id = 0;
-        ev.name = "script";
-        ev.x = 19;
-        ev.y = 14;
-        ev.pages[0].startKind = 2;
+        MapEventData ev = GameRun_Event("script", 2);
         if (road == Road::CommonEvent) {
             plan.parallelScript = script;
             ev.pages[0].commands = {Writer_MakeCommand({0})};

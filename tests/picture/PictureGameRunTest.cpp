@@ -107,12 +107,7 @@ TEST(PictureGameRun, MovieShownAgainStartsFromItsFirstFrame) {
         out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
     }
 
-    MapEventData ev;
-    ev.id = 0;
-    ev.name = "movie";
-    ev.x = 19;
-    ev.y = 14;
-    ev.pages[0].startKind = 1;
+    MapEventData ev = GameRun_Event("movie", 1);
     ev.pages[0].commands = {
         ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
         Writer_MakeCommand({180, 150}),  // two and a half seconds: the clip has ended on red
@@ -158,12 +153,7 @@ TEST(PictureGameRun, FilteredWindowAndCutPicturesKeepTheirShape) {
         return x >= 10 && x < 30 && y < 20 ? kYellow : kGreen;
     }));
 
-    MapEventData ev;
-    ev.id = 0;
-    ev.name = "filters";
-    ev.x = 19;
-    ev.y = 14;
-    ev.pages[0].startKind = 1;
+    MapEventData ev = GameRun_Event("filters", 1);
     const int32_t window = 3 << 4;
     ev.pages[0].commands = {
         ShowPicture(window, 1, 200, 120, 1, 100, 100, 100, "Picture/skin.png"),  // 200 x 120 at (100, 100)
@@ -217,12 +207,7 @@ TEST(PictureGameRun, MaskedPictureLeavesTheMessageVisible) {
     ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
     ASSERT_TRUE(GameRun_WriteImage(game + "Picture/red.png", 40, 30, [](int, int) { return kRed; }));
 
-    MapEventData ev;
-    ev.id = 0;
-    ev.name = "mask";
-    ev.x = 19;
-    ev.y = 14;
-    ev.pages[0].startKind = 1;
+    MapEventData ev = GameRun_Event("mask", 1);
     ev.pages[0].commands = {
         Writer_MakeCommand({290, 3 | (4 << 4), 0, 0, 0}),        // mask: every pixel blocked
         ShowPicture(0, 1, 1, 1, 1, 500, 50, 100, "Picture/red.png"),

@@ -37,6 +37,18 @@ inline bool GameRun_WriteOneColourTiles(const std::string& game, uint32_t colour
     return Writer_WriteFile(game + "BasicData/TileSetData.dat", Writer_TileSetFile(tileSets));
 }
 
+// A map event at the middle of the default map (19, 14) with one page that
+// starts as startKind says; its commands are the caller's.
+inline MapEventData GameRun_Event(const std::string& name, int startKind) {
+    MapEventData ev;
+    ev.id = 0;
+    ev.name = name;
+    ev.x = 19;
+    ev.y = 14;
+    ev.pages[0].startKind = startKind;
+    return ev;
+}
+
 // Map 0 at the plan's size, tile 0 everywhere, holding these events.
 inline bool GameRun_WriteMap(const std::string& game, const GameFolderPlan& plan, std::vector<MapEventData> events) {
     MapData map;

@@ -19,12 +19,7 @@ TEST(TextGameRun, ACodeReportCarriesTheScriptPosition) {
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
     ASSERT_TRUE(GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu));
-    MapEventData ev;
-    ev.id = 0;
-    ev.name = "speaker";
-    ev.x = 19;
-    ev.y = 14;
-    ev.pages[0].startKind = 1;
+    MapEventData ev = GameRun_Event("speaker", 1);
     ev.pages[0].commands = {
         Writer_MakeCommand({180, 1}),
         Writer_MakeCommand({180, 1}),
