@@ -51,6 +51,21 @@ std::string GameFiles_DataPath(const std::string& name) {
     return g_DataRoot + name;
 }
 
+SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
+    out.clear();
+    const std::string write = GameFiles_WriteFolder();
+    if (!write.empty() && write != WithSlash(g_BaseDir)) {
+        // A data folder named by an absolute path has no copy in the write
+        // folder: the safe reader refuses that name, and the data folder answers.
+        const SafeFileError e = SafeFile_Read(write, g_DataDirName + name, out, maxBytes);
+        if (e != SAFE_NOT_FOUND && e != SAFE_BAD_NAME) return e;
+    }
+    const SafeFileError e = SafeFile_Read(g_DataRoot, name, out, maxBytes);
+    if (e != SAFE_NOT_FOUND) return e;
+    if (!InArchive(g_DataRoot + name)) return SAFE_NOT_FOUND;
+    return File_ReadWhole(g_DataRoot + name, out, maxBytes) ? SAFE_OK : SAFE_IO;
+}
+
 std::string GameFiles_Locate(const std::string& name) {
     const std::vector<std::string> folders = ReadFolders();
     for (const std::string& f : folders) {

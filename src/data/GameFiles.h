@@ -21,7 +21,8 @@
 // then in the root, then in the data folder (archives included), so a game
 // finds what it wrote and what it shipped. Nothing goes through a link below
 // these folders (see platform/SafeFile.h), and every name has passed the
-// game's safe-path check before it comes here.
+// game's safe-path check before it comes here (Path_IsSafeRelative, or for
+// sound and MIDI names Path_StaysInFolder).
 
 extern std::string g_BaseDir;      // the game's root, "/"-separated, ending in "/"
 extern std::string g_DataRoot;     // g_BaseDir + g_DataDirName
@@ -45,6 +46,14 @@ std::string GameFiles_Locate(const std::string& name);
 // else g_DataRoot + name. So a picture a game captured or downloaded into its
 // data folder's place is found even when it writes elsewhere.
 std::string GameFiles_DataPath(const std::string& name);
+
+// Reads a file named below the data folder (a sound, a MIDI file) as
+// GameFiles_DataPath finds it: the game's own copy in the write folder (when
+// that is not the root), then the data folder, archives included. Loose files
+// through the safe reader, so no link is followed; an error there other than
+// SAFE_NOT_FOUND is the answer (a refused file is never looked past).
+// SAFE_NOT_FOUND when none holds it.
+SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
 // Reads name as the lookup above finds it: loose files through the safe
 // reader, archived ones through the file layer. SAFE_NOT_FOUND when none

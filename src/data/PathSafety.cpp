@@ -6,17 +6,20 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-bool HasDotComponent(std::string_view path) {
+// True when a part of the path ("/" and "\" both separate) is one of the two.
+bool HasComponent(std::string_view path, std::string_view a, std::string_view b) {
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t next = path.find_first_of("/\\", pos);
         if (next == std::string_view::npos) next = path.size();
         const std::string_view comp = path.substr(pos, next - pos);
-        if (comp == "." || comp == "..") return true;
+        if (comp == a || comp == b) return true;
         pos = next + 1;
     }
     return false;
 }
+
+bool HasDotComponent(std::string_view path) { return HasComponent(path, ".", ".."); }
 
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -39,6 +42,19 @@ bool Path_IsSafeRelative(std::string_view path, int strict) {
 
 std::string Path_JoinGameName(std::string_view root, std::string_view name) {
     if (!Path_IsSafeRelative(name, 1)) return std::string();
+    std::string path(root);
+    path += name;
+    return path;
+}
+
+bool Path_StaysInFolder(std::string_view name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+    if (Contains(name, std::string_view("\0", 1))) return false;
+    return !HasComponent(name, "..", "..");
+}
+
+std::string Path_JoinFileName(std::string_view root, std::string_view name) {
+    if (!Path_StaysInFolder(name)) return std::string();
     std::string path(root);
     path += name;
     return path;

@@ -15,5 +15,17 @@ bool Path_IsSafeRelative(std::string_view path, int strict = 1);
 // empty, and the caller treats the file as missing.
 std::string Path_JoinGameName(std::string_view root, std::string_view name);
 
+// True when a file name that game data gives for a sound or a MIDI file stays
+// inside the folder it is joined to: not empty, not absolute (a leading "/" or
+// "\"), no ".." part ("/" and "\" both separate), no NUL byte. Every other
+// byte is part of the name ("50%.wav", "wind..loop.wav"); a link on the way is
+// the reader's to refuse (GameFiles_ReadData). Script paths keep the stricter
+// Path_IsSafeRelative.
+bool Path_StaysInFolder(std::string_view name);
+
+// root + name when Path_StaysInFolder(name), else empty: the sounds' key for
+// a file name, and the caller treats a refused one as missing.
+std::string Path_JoinFileName(std::string_view root, std::string_view name);
+
 // True for names ending in ".avi", ".mpg", ".mp4" or ".ogv", any case.
 bool Path_IsMovieFile(std::string_view name);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "catalog/MessageCatalog.h"
-#include "data/FileHandle.h"
+#include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
 #include "platform/Format.h"
@@ -17,6 +17,9 @@ Midi_Player g_MidiPlayer;
 int g_MidiLibrary = 0;
 
 namespace {
+
+// The largest MIDI file the BGM list registers.
+constexpr uint64_t kMaxMidiBytes = uint64_t{64} << 20;
 
 struct Midi_Instance {};
 std::unique_ptr<Midi_Instance> g_MidiInstance;
@@ -141,10 +144,12 @@ void Midi_PreloadBgmList(int fixedCount, const std::function<std::string(int)>& 
         const std::string name = fileNameOf(n);
         const std::string path = g_DataDirName + name;
         if (!Midi_IsMidiPath(path)) continue;
-        // A name that would leave the game folder is a missing file.
-        const std::string checked = Path_JoinGameName(g_DataDirName, name);
-        int handle = checked.empty() ? 0 : File_Open(checked);
-        if (handle == 0) {
+        // A name that would leave the game folder is a missing file. A MIDI
+        // file is small; one past this is found but not worth holding.
+        std::vector<uint8_t> image;
+        const SafeFileError read =
+            Path_StaysInFolder(name) ? GameFiles_ReadData(name, image, kMaxMidiBytes) : SAFE_BAD_NAME;
+        if (read != SAFE_OK && read != SAFE_TOO_LARGE) {
             std::string bare = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
             Err_Report(true, Msg_Translate("MIDI読み込みエラー"),
                        Fmt_Format(Msg_Translate("[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, n, bare.c_str()),
@@ -152,20 +157,8 @@ void Midi_PreloadBgmList(int fixedCount, const std::function<std::string(int)>& 
             bgmMidiFlags[size_t(n)] = -1;
             continue;
         }
-        if (g_MidiAvailable != 0) {
-            int64_t size = File_GetSize(checked);
-            // A MIDI file is small; anything past this is not worth holding.
-            if (size > 0 && size <= 64 * 1024 * 1024) {
-                std::vector<uint8_t> image(static_cast<size_t>(size));
-                int64_t got = File_Read(image.data(), image.size(), handle);
-                KitHandle_Close(handle);
-                if (got == size) Midi_AddListFromMemory(image.data(), image.size(), n + 1);
-            } else {
-                KitHandle_Close(handle);
-            }
-        } else {
-            KitHandle_Close(handle);
-        }
+        if (g_MidiAvailable != 0 && read == SAFE_OK && !image.empty())
+            Midi_AddListFromMemory(image.data(), image.size(), n + 1);
         bgmMidiFlags[size_t(n)] = 1;
     }
 }

@@ -62,7 +62,7 @@ int Game_SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, i
     }
 
     // The cache holds only names that passed the checked road (LoadFromFile).
-    const std::string path = Path_JoinGameName(g_DataDirName, file);
+    const std::string path = Path_JoinFileName(g_DataDirName, file);
     if (start != 0 && !path.empty()) {
         for (auto& cache : g_SoundNameCache) {
             const auto it = cache.find(path);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalog/MessageCatalog.h"
-#include "data/FileHandle.h"
+#include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
@@ -117,9 +117,8 @@ bool Game_SoundManager::LoadFromDB(int kind, int entry) {
     const std::string name = g_SystemDB.DB_ReadString(kind + 1, entry, 0);
     // A name that would leave the game folder is a missing file.
     const std::string path = g_DataRoot + name;
-    const std::string checked = Path_JoinGameName(g_DataRoot, name);
     std::vector<uint8_t> image;
-    if (name.empty() || checked.empty() || !File_ReadWhole(checked, image, kMaxSoundBytes)) {
+    if (name.empty() || !Path_StaysInFolder(name) || GameFiles_ReadData(name, image, kMaxSoundBytes) != SAFE_OK) {
         if (name.empty())
             ReportLoad(Fmt_Format(Msg_Translate("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
                                                 "ファイル名を設定してください。"),
@@ -160,8 +159,7 @@ void Game_SoundManager::LoadFromFile(int kind, int entry, const std::string& nam
                    Fmt_Format(Msg_Translate("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), path.c_str()),
                    Interp_DescribeLocation());
     std::vector<uint8_t> image;
-    const std::string checked = Path_JoinGameName(g_DataDirName, name);
-    if (checked.empty() || !File_ReadWhole(checked, image, kMaxSoundBytes)) {
+    if (!Path_StaysInFolder(name) || GameFiles_ReadData(name, image, kMaxSoundBytes) != SAFE_OK) {
         Err_Report(true, Msg_Translate("音声ファイル読み込みエラー"),
                    Fmt_Format(Msg_Translate("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
         return;

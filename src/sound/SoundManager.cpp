@@ -111,7 +111,7 @@ bool Game_SoundManager::ReleaseEntry(int kind, int entry) {
     baseFrequency[h] = 0;
     entryHandles[static_cast<size_t>(kind)][entry] = 0;
     if (entry >= g_System.fixedSoundCount[kind]) {
-        const std::string key = Path_JoinGameName(g_DataDirName, g_SystemDB.DB_ReadString(kind + 1, entry, 0));
+        const std::string key = Path_JoinFileName(g_DataDirName, g_SystemDB.DB_ReadString(kind + 1, entry, 0));
         auto& cache = g_SoundNameCache[static_cast<size_t>(kind / 2)];
         const auto it = cache.find(key);
         if (it != cache.end()) {

@@ -53,6 +53,7 @@ protected:
     std::filesystem::path dir;
     std::filesystem::path oldCwd;
     std::string oldDataDir;
+    std::string oldDataRoot;
 
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("vorn_midi_preload_" + std::to_string(getpid()));
@@ -61,7 +62,9 @@ protected:
         oldCwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         oldDataDir = g_DataDirName;
+        oldDataRoot = g_DataRoot;
         g_DataDirName = dir.string() + "/";
+        g_DataRoot = g_DataDirName;
         g_System.sceneState = SCENE_RUNNING;
         g_System.titleReentry = 0;
         g_System.errorText.clear();
@@ -70,6 +73,7 @@ protected:
         Midi_UnloadLibrary();
         g_MidiAvailable = 1;
         g_DataDirName = oldDataDir;
+        g_DataRoot = oldDataRoot;
         std::filesystem::current_path(oldCwd);
         std::filesystem::remove_all(dir);
     }

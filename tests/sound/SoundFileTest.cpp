@@ -238,6 +238,45 @@ TEST_F(SoundTest, NamesLeavingTheGameFolderAreMissingFiles) {
     EXPECT_EQ(flags, (std::vector<int>{-1, -1, -1}));
 }
 
+// "%" and ".." inside a part are plain characters of a sound's name: such
+// files play on every road (a list row, a file name, a MIDI file of the BGM
+// list). A link in the data folder, though, is never followed out of it.
+TEST_F(SoundTest, NamesWithPercentOrDotsInsideAPartPlayAndLinksAreMissing) {
+    WriteTone("BGM/50%.wav", 480);
+    WriteTone("BGS/wind..loop.wav", 480);
+    WriteTone("SE/..hit.wav", 480);
+    std::filesystem::create_directories(root_ + "/outside");
+    WriteTone("../outside/far.wav", 480);
+    std::filesystem::create_symlink(root_ + "/outside/far.wav", root_ + "/Data/link.wav");
+    const struct Case {
+        const char* name;
+        bool plays;
+    } cases[] = {{"BGM/50%.wav", true}, {"BGS/wind..loop.wav", true}, {"SE/..hit.wav", true}, {"link.wav", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetRow(2, 0, c.name);
+        g_SoundManager.ReleaseEntry(2, 0);
+        g_System.errorText.clear();
+        EXPECT_EQ(g_SoundManager.LoadFromDB(2, 0), c.plays);
+        EXPECT_EQ(g_SoundManager.entryHandles[2][0] != 0, c.plays);
+        EXPECT_EQ(g_System.errorText.empty(), c.plays) << g_System.errorText;
+        for (int kind : {0, 2}) {
+            g_System.errorText.clear();
+            const int row = g_SoundManager.PlayFile(kind, 0, 0, 100, 100, 0, c.name);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(g_SoundManager.entryHandles[static_cast<size_t>(kind)][row] != 0, c.plays);
+            EXPECT_EQ(g_System.errorText.empty(), c.plays) << g_System.errorText;
+        }
+    }
+    WriteBytes("BGM/50%.mid", {'M', 'T', 'h', 'd'});
+    WriteBytes("BGM/a..b.mid", {'M', 'T', 'h', 'd'});
+    std::filesystem::create_symlink(root_ + "/Data/BGM/50%.mid", root_ + "/Data/linked.mid");
+    std::vector<int> flags(3, 0);
+    const std::string midi[] = {"BGM/50%.mid", "BGM/a..b.mid", "linked.mid"};
+    Midi_PreloadBgmList(3, [&](int n) { return midi[size_t(n)]; }, flags);
+    EXPECT_EQ(flags, (std::vector<int>{1, 1, -1}));
+}
+
 // A sound file past 192 MiB is no sound a game ships: it is reported as a
 // missing file, without being read (a sparse file of that size takes no disk).
 TEST_F(SoundTest, OversizedSoundFilesAreReportedMissing) {
