@@ -280,13 +280,14 @@ void Game_Picture::SplitCells() {
     KitScreen_SetDrawTarget(previousTarget);
     graphic = workScreen;
     cells.clear();
-    if (cutOn) {
-        cells.push_back(KitGraph_Derive(0, 0, imageWidth, imageHeight, graphic));
-    } else {
-        for (int32_t r = 0; r < down; ++r)
-            for (int32_t c = 0; c < across; ++c)
-                cells.push_back(KitGraph_Derive(c * cellWidth, r * cellHeight, cellWidth, cellHeight, graphic));
-    }
+    // A cut picture keeps the cells of its divisions, derived from the image's
+    // size as its cached cells were: its cell size is the cut's, and the cut
+    // is taken from the cell shown, which must still be there (one cell of the
+    // whole image would leave a picture showing cell 2 or later with none).
+    const int32_t cw = cutOn ? imageWidth / std::max(1, across) : cellWidth;
+    const int32_t ch = cutOn ? imageHeight / std::max(1, down) : cellHeight;
+    for (int32_t r = 0; r < down; ++r)
+        for (int32_t c = 0; c < across; ++c) cells.push_back(KitGraph_Derive(c * cw, r * ch, cw, ch, graphic));
 }
 
 void Game_Picture::RemoveWorkScreen() {
@@ -371,11 +372,19 @@ void Picture_ReloadImageFile(const std::string& name) {
 void Picture_ReloadAll(int mode) {
     for (size_t k = 0; k < g_PictureImageNames.size(); ++k) {
         const std::string& name = g_PictureImageNames[k];
-        // Captures are not files: their graphs are made again below.
+        // Captures are not files. Their graphs are not made again from the
+        // screen state's memory images: this kit keeps every graph through a
+        // device loss and a display-mode change, and the cached capture
+        // entries, and pictures showing "<MAP_SCREENSHOT>" (no capture kind),
+        // hold the present graph and its cells; a new graph would leave them
+        // naming a deleted one. The capture pictures' cells are derived again
+        // below.
         if (!name.empty() && name[0] == '<') continue;
         if (!Path_IsSafeRelative(name, 1)) continue;
+        // Read through the lookup the load used: an image the game keeps in its
+        // write folder is found there again.
         std::vector<uint8_t> buffer;
-        const bool read = File_ReadWhole(g_DataRoot + name, buffer, kMaxImageBytes) && !buffer.empty();
+        const bool read = File_ReadWhole(GameFiles_DataPath(name), buffer, kMaxImageBytes) && !buffer.empty();
         if (mode == 0) {
             if (read) KitGraph_ReloadFromMemory(buffer.data(), buffer.size(), g_PictureImageHandles[k]);
             continue;
@@ -407,11 +416,15 @@ void Picture_ReloadAll(int mode) {
         if (p.captureKind == 1 || p.captureKind == 2) {
             p.graphic = p.captureKind == 1 ? g_Screen.mapCaptureGraph : g_Screen.screenCaptureGraph;
             p.cells.clear();
-            if (p.graphic != -1)
+            // The cells come from the capture's size and divisions, as for a
+            // file: a cut picture's cell size is only the cut's.
+            int w = 0, h = 0;
+            if (p.graphic != -1 && KitGraph_GetSize(p.graphic, &w, &h) == 0) {
+                const int cw = w / std::max(1, p.columns), ch = h / std::max(1, p.rows);
                 for (int32_t r = 0; r < p.rows; ++r)
                     for (int32_t c = 0; c < p.columns; ++c)
-                        p.cells.push_back(
-                            KitGraph_Derive(p.cellWidth * c, p.cellHeight * r, p.cellWidth, p.cellHeight, p.graphic));
+                        p.cells.push_back(KitGraph_Derive(cw * c, ch * r, cw, ch, p.graphic));
+            }
         }
         // The filters are drawn again from the new image.
         if (!p.filters.empty()) p.ReapplyFilters();

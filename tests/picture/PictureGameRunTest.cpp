@@ -5,7 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "gamedata/Database.h"
 #include "support/GameRun.h"
+#include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
 #include "writer/SoundWriter.h"
 
@@ -194,6 +196,94 @@ TEST(PictureGameRun, FilteredWindowAndCutPicturesKeepTheirShape) {
         EXPECT_EQ(FramePixel(path, 417, 117), colour(kYellow));
         EXPECT_EQ(FramePixel(path, 425, 110), grass);
         EXPECT_EQ(FramePixel(path, 410, 125), grass);
+    }
+}
+
+// The writer's system database with the window skins' type (10): three rows
+// without images, which a graphics reload reads again.
+bool WriteSystemDatabaseWithSkins(const std::string& game, const GameFolderPlan& plan) {
+    DataBase system = Writer_EmptyDatabase(DB_KIND_SYSTEM);
+    Writer_AddType(system, "Maps", "SN", 1);
+    Writer_AddType(system, "BGM", "SNNN", 3);
+    Writer_AddType(system, "BGS", "SNNN", 2);
+    Writer_AddType(system, "SE", "SNNN", 4);
+    for (int t = 4; t < 7; ++t) Writer_AddType(system, "Type" + std::to_string(t), "N", 1);
+    Writer_AddType(system, "Start", "NNN", 1);
+    for (int t = 8; t < 10; ++t) Writer_AddType(system, "Type" + std::to_string(t), "N", 1);
+    Writer_AddType(system, "Skins", "SN", 3);
+    for (int row = 0; row < 3; ++row) {
+        system.DB_WriteString(10, row, 0, "");
+        system.DB_WriteInt(10, row, 1, 1);
+    }
+    system.DB_WriteString(0, 0, 0, plan.mapName);
+    system.DB_WriteInt(0, 0, 1, -1);
+    system.DB_WriteInt(7, 0, 0, 0);
+    system.DB_WriteInt(7, 0, 1, plan.startX);
+    system.DB_WriteInt(7, 0, 2, plan.startY);
+    return Writer_WriteDatabase(game + "BasicData/", "SysDataBase", system);
+}
+
+// Pictures that must come through a filter and a display-mode reload
+// (system variable 138 = 2): a cut of the second cell of a divided image keeps
+// its cell when inverted; a cut screenshot keeps its part of the capture; an
+// image the game keeps in its write folder, apart from the game, is read
+// again from there.
+TEST(PictureGameRun, CutPicturesAndWriteFolderImagesSurviveFiltersAndAReload) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    const std::string write = dir.Path() + "/write/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(WriteSystemDatabaseWithSkins(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/marker.png", 100, 100, [](int, int) { return kRed; }));
+    // 60 x 20 in two cells of 30: the part x 5..14, y 0..9 of each cell is
+    // yellow in the first and blue in the second; the rest green and red.
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/pair.png", 60, 20, [](int x, int y) {
+        const bool part = x % 30 >= 5 && x % 30 < 15 && y < 10;
+        return x < 30 ? (part ? kYellow : kGreen) : (part ? kBlue : kRed);
+    }));
+    ASSERT_TRUE(GameRun_WriteImage(write + "game/Picture/w.png", 20, 20, [](int, int) { return kYellow; }));
+
+    MapEventData ev = GameRun_Event("reload", 1);
+    ev.pages[0].commands = {
+        ShowPicture(0, 1, 1, 1, 1, 0, 80, 100, "Picture/marker.png"),  // red at (0..99, 80..179)
+        Writer_MakeCommand({180, 3}),
+        ShowPicture(0, 2, 2, 1, 2, 100, 300, 100, "<CUT/X5-15/Y0-10>Picture/pair.png"),
+        ShowPicture(0, 3, 1, 1, 1, 450, 50, 100, "<CUT/X16-56/Y100-130><SCREENSHOT>"),
+        ShowPicture(0, 4, 1, 1, 1, 300, 300, 100, "Picture/w.png"),
+        Writer_MakeCommand({180, 3}),
+        PictureEffect(24, 2, 2),  // invert the cut of the second cell
+        Writer_MakeCommand({180, 10}),
+        Writer_MakeCommand({121, 9000000 + 138, 2, 0, 0x4}),  // a display-mode change
+        Writer_MakeCommand({180, 1000}),
+        Writer_MakeCommand({0}),
+    };
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+
+    const std::string transcript = dir.Path() + "/transcript.txt";
+    ASSERT_EQ(GameRun_Play(dir, game, 42, "14,40",
+                           "VORN_WRITE_DIR='" + write + "' VORN_TRANSCRIPT='" + transcript + "'"),
+              0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+    EXPECT_NE(TempDir::Read(transcript).find("mode 640x480 fullscreen"), std::string::npos) << TempDir::Read(transcript);
+    const uint32_t grass = kGrass & 0xFFFFFFu;
+    for (int frame : {14, 40}) {
+        SCOPED_TRACE(frame);
+        const std::string path = GameRun_FramePath(dir, frame);
+        GameRun_KeepFrame(path);
+        // The cut of the second cell, inverted: 10 x 10 at (100, 300).
+        EXPECT_EQ(FramePixel(path, 101, 301), ~kBlue & 0xFFFFFFu);
+        EXPECT_EQ(FramePixel(path, 108, 308), ~kBlue & 0xFFFFFFu);
+        EXPECT_EQ(FramePixel(path, 111, 305), grass);
+        // The cut of the capture: the marker's red, 40 x 30 at (450, 50).
+        EXPECT_EQ(FramePixel(path, 451, 51), kRed & 0xFFFFFFu);
+        EXPECT_EQ(FramePixel(path, 488, 78), kRed & 0xFFFFFFu);
+        EXPECT_EQ(FramePixel(path, 491, 60), grass);
+        // The write folder's image at (300, 300).
+        EXPECT_EQ(FramePixel(path, 301, 301), kYellow & 0xFFFFFFu);
+        EXPECT_EQ(FramePixel(path, 318, 318), kYellow & 0xFFFFFFu);
     }
 }
 
