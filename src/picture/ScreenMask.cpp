@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "catalog/MessageCatalog.h"
+#include "data/GameFiles.h"
 #include "data/PathSafety.h"
-#include "gamedata/DataFolders.h"
 #include "platform/graphics/KitGraph.h"
 #include "platform/graphics/KitMask.h"
 #include "shell/ErrorReporter.h"
@@ -43,8 +43,7 @@ int32_t Game_ScreenMask::LoadMask(const std::string& name) {
     if (found != loadedMasks.end()) return found->second;
     // Script text names the file: one that would leave the game folder is as
     // missing as one that is not there.
-    const std::string path = g_DataRoot + name;
-    const int32_t handle = Path_IsSafeRelative(name, 1) ? KitMask_LoadFile(path) : -1;
+    const int32_t handle = Path_IsSafeRelative(name, 1) ? KitMask_LoadFile(GameFiles_DataPath(name)) : -1;
     loadedMasks.emplace(name, handle);
     if (handle == -1)
         Err_Report(true, Msg_Translate("■LoadGraphic error:以下のファイルが見つかりません"), name,

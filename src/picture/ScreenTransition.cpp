@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "data/GameFiles.h"
 #include "data/PathSafety.h"
-#include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
 #include "picture/GameScreen.h"
 #include "platform/KitClip.h"
@@ -57,7 +57,7 @@ void Game_System::LoadTransitionImage(int image, int frames, bool hold) {
     }
     if (image >= 0) {
         const std::string name = g_SystemDB.DB_ReadString(11, image, 0);
-        transitionImagePath = g_DataRoot + name;
+        transitionImagePath = GameFiles_DataPath(name);
         // A name that leaves the game folder loads nothing, like a missing file.
         nextTransitionImage = Path_IsSafeRelative(name, 1) ? KitBlend_LoadTransition(transitionImagePath) : -1;
         nextTransitionKind = 0;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/DataServices.h"
 #include "data/FileHandle.h"
+#include "data/GameFiles.h"
 #include "gamedata/MapData.h"
 #include "interpreter/CmdKeyInput.h"
 #include "interpreter/CmdServices.h"
@@ -69,9 +71,13 @@ void ScriptClipboard(const std::string& utf8) { Plat_SetClipboardText(utf8); }
 bool MessagesToClipboard() { return g_MainTextToClipBoard >= 1 && g_ClipBoardUse >= 1; }
 
 // The length of a sound file a script names (already checked to stay inside
-// the game folder): decoded once and let go.
+// the game folder), read as every file a game names is (its write folder
+// first, no link followed): decoded once and let go. A file past the size of
+// any sound a game ships has no length.
 int32_t ScriptSoundLength(const std::string& path) {
-    const int handle = KitSound_LoadFile(g_BaseDir + path);
+    std::vector<uint8_t> image;
+    if (GameFiles_Read(path, image, uint64_t{192} << 20) != SAFE_OK) return -1;
+    const int handle = KitSound_LoadFromImage(std::move(image));
     if (handle < 0) return -1;
     const int64_t ms = KitSound_GetLengthTime(handle);
     KitSound_Delete(handle);
