@@ -9,6 +9,7 @@
 #include "data/Descramble.h"
 #include "data/FileHandle.h"
 #include "data/FileHelpers.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "gamedata/GameData.h"
@@ -279,11 +280,9 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     deferred_ = DeferredReport();
 
     std::vector<uint8_t> image;
-    // The write folder's save, else one the game shipped in its root; never
-    // through a link, never a FIFO.
-    SafeFileError read = SafeFile_Read(Save_BaseFolder(), name, image, kMaxSaveFileBytes);
-    if (read == SAFE_NOT_FOUND && WithSlash(g_BaseDir) != Save_BaseFolder())
-        read = SafeFile_Read(g_BaseDir, name, image, kMaxSaveFileBytes);
+    // The write folder's save, else one the game shipped, loose in its root
+    // or inside a data archive; loose files never through a link, never a FIFO.
+    const SafeFileError read = GameFiles_Read(name, image, kMaxSaveFileBytes);
     if (read != SAFE_OK) {
         missing[path] = true;
         return false;

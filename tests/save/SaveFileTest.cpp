@@ -4,8 +4,12 @@
 
 #include "SaveFixture.h"
 #include "catalog/MessageCatalog.h"
+#include "data/FileHandle.h"
+#include "data/FileStreamOps.h"
+#include "data/archive/ArchiveMount.h"
 #include "platform/MsRand.h"
 #include "platform/PlatFileWrite.h"
+#include "writer/archive/ArchivePacker.h"
 
 namespace {
 
@@ -129,6 +133,46 @@ TEST_F(SaveTest, AStateRoundTripsThroughTheCacheAndTheRunningGame) {
     EXPECT_EQ(g_Screen.lastSaveSlot, 4);
     EXPECT_TRUE(g_SaveManager.snapshots.empty());
     EXPECT_TRUE(g_SaveManager.cached.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+// A save the game ships inside a data archive ("Save.vorn" in the root stands
+// for the save folder) is read by the real loader like a loose one; a loose
+// file in the write folder still comes first.
+TEST_F(SaveTest, ASaveShippedInADataArchiveLoadsAndALooseOneComesFirst) {
+    ASSERT_TRUE(g_SaveManager.SaveSlot(4, SAVE_DEFAULT_PREFIX));
+    const std::vector<uint8_t> shipped = ReadFile(SlotPath(4));
+    std::filesystem::remove_all(dir.Path() + "/Save");
+    std::vector<uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(Pack_BuildArchive({{"SaveData04.sav", shipped}}, PackOptions(), archive, &error)) << error;
+    PutFile(dir.Path() + "/Save.vorn", archive);
+
+    Archive_InitLayer();
+    Archive_SetExtension("vorn");
+    Archive_SetKeyString(nullptr);
+    Archive_SetPriority(0);
+    Archive_SetLookupRoot(dir.Path());
+    Archive_SetEnabled(1);
+    File_InstallStreamOps(nullptr);
+    struct LayerOff {
+        ~LayerOff() {
+            File_EndLayer();
+            Archive_SetEnabled(0);
+            Archive_EndLayer();
+        }
+    } layerOff;
+
+    g_SaveManager.Clear();
+    ASSERT_TRUE(g_SaveManager.LoadSlot(4, false, false, SAVE_DEFAULT_PREFIX));
+    EXPECT_EQ(g_SaveManager.snapshots[SlotPath(4)].map.mapId, 5);
+    EXPECT_EQ(g_SaveManager.snapshots[SlotPath(4)].variables.intSets[0][2], 42);
+
+    g_Map.mapId = 9;
+    ASSERT_TRUE(g_SaveManager.SaveSlot(4, SAVE_DEFAULT_PREFIX));
+    g_SaveManager.Clear();
+    ASSERT_TRUE(g_SaveManager.LoadSlot(4, false, false, SAVE_DEFAULT_PREFIX));
+    EXPECT_EQ(g_SaveManager.snapshots[SlotPath(4)].map.mapId, 9);
     EXPECT_TRUE(reports.empty());
 }
 
