@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/ReadBudget.h"
 #include "gamedata/Database.h"
 #include "save/SaveStream.h"
 #include "text/EncodedText.h"
@@ -37,6 +38,23 @@ bool CodesFitRows(const std::vector<int32_t>& codes) {
 bool Damaged() {
     g_SaveOverrun = 1;
     return false;
+}
+
+// What the items the game's present definitions add to saved rows may take:
+// the game's own variable database extended alike (it holds that many rows
+// already), and room for as many bytes again as any file may build, for rows
+// the game's scripts added. The file's own budget never pays for them: they
+// are not the file's doing, and a save the player wrote must load back after
+// the game gained items.
+int64_t ExtensionBudget(size_t typeCount) {
+    int64_t budget = READ_BUDGET_MAX_BYTES;
+    for (size_t e = 0; e < typeCount && e < g_VariableDbFileDataCounts.size(); ++e) {
+        const int64_t rows = std::max(0, g_VariableDbFileDataCounts[e]);
+        const int64_t items = static_cast<int64_t>(std::min<size_t>(g_VariableDbItemKinds[e].size(), DB_MAX_ITEMS));
+        const int64_t bytes = rows * items * static_cast<int64_t>(sizeof(std::string));
+        budget = bytes > INT64_MAX - budget ? INT64_MAX : budget + bytes;
+    }
+    return budget;
 }
 
 }  // namespace
@@ -145,14 +163,15 @@ bool DB_LoadVariableDBFromSave(DataBase& db) {
         db.types[last].dataNames.resize(1);
     }
     const size_t known = std::min(typeCount, g_VariableDbItemKinds.size());
+    int64_t extensionLeft = ExtensionBudget(known);
     for (size_t e = 0; e < known; ++e) {
         const std::vector<int>& kinds = g_VariableDbItemKinds[e];
         const int count = static_cast<int>(std::min<size_t>(kinds.size(), DB_MAX_ITEMS));
         if (count > static_cast<int>(db.tables[e].itemCodes.size())) {
-            // The game's present items are added to every saved row: charged
-            // to the save's memory like the rows' own.
+            // The game's present items are added to every saved row, charged
+            // to their own budget.
             const int64_t added = count - static_cast<int64_t>(db.tables[e].itemCodes.size());
-            if (!Save_TakeMemory(static_cast<int64_t>(db.tables[e].rows.size()),
+            if (!Read_TakeMemory(extensionLeft, static_cast<int64_t>(db.tables[e].rows.size()),
                                  added * static_cast<int64_t>(sizeof(std::string))))
                 return Damaged();
             const std::vector<int> none;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "SaveFixture.h"
 #include "save/SaveDatabase.h"
 #include "text/EncodedText.h"
@@ -108,6 +110,46 @@ TEST_F(SaveDatabaseTest, TypesTheGameGainedGetFreshTables) {
     EXPECT_EQ(db.tables[1].rows.size(), 1u);
     EXPECT_EQ(db.types[1].dataNames.size(), 1u);
     EXPECT_EQ(db.tables[0].rows[1].ints[0], 100);
+}
+
+// A game update gave a large type 99 more texts: every saved row gains them.
+// That is the game's doing, not the file's, so the save the player wrote loads
+// back, also with rows its scripts added past the game's own; a file whose
+// rows would make the extension past any sane size is still refused.
+TEST_F(SaveDatabaseTest, AGameThatGainedItemsLoadsItsLargeSaves) {
+    const struct Case {
+        int savedRows;
+        int gameRows;  // the rows the game's own database holds
+        bool loads;
+    } cases[] = {{16000, 16000, true}, {24000, 1, true}, {400000, 1, false}};
+    std::vector<int> kinds(1, 1);
+    kinds.resize(100, 2);  // the saved number, then 99 texts
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.savedRows);
+        g_VariableDbItemKinds = {kinds, {1}};
+        g_VariableDbInitialValues = {std::vector<int>(100, 0), {0}};
+        g_VariableDbFileDataCounts = {c.gameRows, 1};
+        DataBase saved = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+        Writer_AddType(saved, "Party", "N", c.savedRows);
+        Writer_AddType(saved, "Flags", "N", 1);
+        saved.tables[0].rows[c.savedRows - 1].ints[0] = 11;
+        SaveFileOptions o;
+        o.sections = save_fakes::SectionBytes(1, g_Variables);
+        o.variableDB = &saved;
+        std::filesystem::remove(SlotPath(1) + ".broken");
+        PutFile(SlotPath(1), Writer_BuildSave(o));
+        g_SaveManager.Clear();
+        ASSERT_EQ(g_SaveManager.LoadSlot(1, false, false, SAVE_DEFAULT_PREFIX), c.loads);
+        EXPECT_EQ(Exists(SlotPath(1) + ".broken"), !c.loads);
+        if (!c.loads) continue;
+        const DataBase& db = g_SaveManager.snapshots[SlotPath(1)].variableDB;
+        ASSERT_EQ(db.tables[0].rows.size(), static_cast<size_t>(c.savedRows));
+        EXPECT_EQ(db.tables[0].rows.back().ints, std::vector<int32_t>{11});
+        EXPECT_EQ(db.tables[0].rows.back().strings.size(), 99u);
+        EXPECT_EQ(db.tables[0].itemCodes.size(), 100u);
+        g_SaveManager.Clear();
+    }
+    g_VariableDbFileDataCounts.clear();
 }
 
 TEST_F(SaveDatabaseTest, LegacyTextCodesAreUpgradedBelowVersion125) {
