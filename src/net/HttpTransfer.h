@@ -21,9 +21,12 @@ inline constexpr int32_t NET_STATUS_RUNNING = 0;
 inline constexpr int32_t NET_STATUS_DONE = 1;
 inline constexpr int32_t NET_STATUS_FAILED = -1;
 // The total shown while a response announces no length; also the most body
-// bytes a transfer keeps, whatever the server announces.
+// bytes a transfer keeps in memory, or takes without an announced length.
 inline constexpr int32_t NET_LENGTH_UNKNOWN = 100000000;
 inline constexpr size_t NET_BODY_CAP = 100000000;
+// A download that goes only to its file takes the length it announces, up to
+// what the 32-bit length field holds.
+inline constexpr int64_t NET_ANNOUNCED_MAX = INT32_MAX;
 inline constexpr int NET_REQUEST_HISTORY = 7;
 // Longest file name a URL may give.
 inline constexpr size_t NET_FILE_NAME_MAX = 255;

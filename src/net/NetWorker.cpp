@@ -55,7 +55,8 @@ void Fail(Game_HttpTransfer& t, NetFailureText failure = NET_FAILURE_SILENT) {
 
 // Takes the body as it comes: into the temporary file of a download (never
 // whole in memory), and into the receive buffer when the text is wanted.
-// Both stop at the body cap, on disk as in memory.
+// A body kept in memory, or one without an announced length, stops at the body
+// cap; a download that goes only to its file takes the length it announces.
 class Receiver : public PlatHttpSink {
 public:
     Receiver(Game_HttpTransfer& t, SafeFileWriter* file)
@@ -70,6 +71,16 @@ public:
         t_.totalBytes.store(lengthKnown ? ClampToInt32(contentLength) : NET_LENGTH_UNKNOWN);
         t_.receiveBuffer.clear();
         stored_ = 0;
+        limit_ = Net_BodyCap();
+        if (!keep_ && file_ != nullptr && lengthKnown) {
+            // Streamed to disk, an announced length costs no memory; one the
+            // length field cannot hold is refused before a byte is written.
+            if (contentLength < 0 || contentLength > NET_ANNOUNCED_MAX) {
+                overflow = true;
+                return false;
+            }
+            limit_ = std::max(limit_, static_cast<size_t>(contentLength));
+        }
         // The announced length is only a hint: the buffer grows as the body
         // comes, up to the cap, whatever the server said.
         if (keep_ && lengthKnown && contentLength > 0)
@@ -79,7 +90,7 @@ public:
     }
 
     bool OnData(const char* bytes, size_t count) override {
-        if (count > Net_BodyCap() - stored_) {
+        if (count > limit_ - stored_) {
             overflow = true;
             return false;
         }
@@ -116,6 +127,7 @@ private:
     SafeFileWriter* file_;  // null for a request kept in memory only
     bool keep_;            // the body is wanted as text (or is all there is)
     size_t stored_ = 0;    // body bytes taken
+    size_t limit_ = Net_BodyCap();  // the most body bytes this response may bring
 };
 
 // Creates the temporary file, trying numbered names when the plain one cannot

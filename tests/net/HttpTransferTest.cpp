@@ -178,32 +178,53 @@ TEST_F(NetWorld, BodyLongerThanAnnouncedIsCutAtTheAnnouncedLength) {
     EXPECT_EQ(g_HttpStatusCells[0], 3);
 }
 
-TEST_F(NetWorld, BodyPastTheCapFailsWithAReportWhateverTheServerAnnounces) {
+// A body held in memory (a text is wanted) never passes the cap, announced or
+// not; a download that goes only to its file takes the length it announces,
+// up to what the 32-bit length field holds.
+TEST_F(NetWorld, TheCapHoldsForBodiesInMemoryAndADownloadTakesItsAnnouncedLength) {
     Net_SetBodyCap(1000);
-    for (bool announced : {false, true}) {
-        SCOPED_TRACE(announced);
+    const struct Case {
+        const char* name;
+        const char* length;  // the Content-Length header's value, or null for none
+        int32_t result;      // the text's string variable, 0 for none
+        bool done;
+    } cases[] = {
+        {"no length, text wanted", nullptr, StrCode(1), false},
+        {"announced, text wanted", "5000", StrCode(1), false},
+        {"announced, download only", "5000", 0, true},
+        {"announced past the length field, download only", "2147483648", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         reports.clear();
-        // Announced or not, the length never lets the body past the cap.
-        TestHttpServer server([announced](const TestHttpRequest&) {
+        const std::string header = c.length ? std::string("Content-Length: ") + c.length + "\r\n" : std::string();
+        TestHttpServer server([header](const TestHttpRequest&) {
             TestHttpReply r;
-            r.raw = std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n") +
-                    (announced ? "Content-Length: 5000\r\n" : "") + "\r\n" + std::string(5000, 'x');
+            r.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n" + header + "\r\n" + std::string(5000, 'x');
             return r;
         });
-        ASSERT_TRUE(Start(server.Url("/big.bin"), "", false, StrCode(1), &waiter));
+        ASSERT_TRUE(Start(server.Url("/big.bin"), "", false, c.result, &waiter));
         ASSERT_TRUE(PollUntilIdle());
-        EXPECT_EQ(g_HttpStatusCells[5], NET_STATUS_FAILED);
         EXPECT_EQ(waiter.waitTransfer, 0);
+        EXPECT_FALSE(fs::exists(Base() + "big.bin_tmp"));
+        if (c.done) {
+            EXPECT_EQ(g_HttpStatusCells[5], NET_STATUS_DONE);
+            EXPECT_TRUE(reports.empty());
+            EXPECT_EQ(g_HttpStatusCells[1], 5000);
+            EXPECT_EQ(TempDir::Read(Base() + "big.bin"), std::string(5000, 'x'));
+            fs::remove(Base() + "big.bin");
+            continue;
+        }
+        EXPECT_EQ(g_HttpStatusCells[5], NET_STATUS_FAILED);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0][0], "ファイル big.bin のダウンロードが途中中断されてしまいました");
         EXPECT_FALSE(fs::exists(Base() + "big.bin"));
-        EXPECT_FALSE(fs::exists(Base() + "big.bin_tmp"));
         EXPECT_EQ(StrVar(1), "");
     }
 }
 
-// Chunked bodies and downloads without a text stop at the cap too: on disk as
-// in memory, and nothing is left of the file.
+// Bodies without an announced length stop at the cap too: chunked or plain,
+// on disk as in memory, and nothing is left of the file.
 TEST_F(NetWorld, ChunkedBodiesAndDownloadsStopAtTheCap) {
     Net_SetBodyCap(1000);
     std::string chunked = "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n";
