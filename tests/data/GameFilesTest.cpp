@@ -80,3 +80,40 @@ TEST_F(GameFilesTest, DataPathPrefersTheGamesOwnCopy) {
     Plat_SetWriteDir("");
     EXPECT_EQ(GameFiles_DataPath("picture/p.png"), g_DataRoot + "picture/p.png");
 }
+
+// Files named below the data folder (sounds, MIDI files): the game's own copy
+// in the write folder first, then the data folder; a link in either is
+// refused, never followed nor passed over.
+TEST_F(GameFilesTest, DataReadsPreferTheGamesOwnCopyAndRefuseLinks) {
+    auto ReadData = [](const std::string& name, SafeFileError* e) {
+        std::vector<uint8_t> bytes;
+        *e = GameFiles_ReadData(name, bytes, 1000);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    SafeFileError e = SAFE_OK;
+    dir.Write("root/Data/BGM/50%.wav", "shipped");
+    EXPECT_EQ(ReadData("BGM/50%.wav", &e), "shipped");
+    dir.Write("write/Data/BGM/50%.wav", "downloaded");
+    EXPECT_EQ(ReadData("bgm/50%.WAV", &e), "downloaded");
+    EXPECT_EQ(e, SAFE_OK);
+    EXPECT_EQ(ReadData("BGM/none.wav", &e), "");
+    EXPECT_EQ(e, SAFE_NOT_FOUND);
+
+    const std::string secret = dir.Write("secret.wav", "secret");
+    dir.Write("root/Data/l.wav", "shipped");
+    fs::create_symlink(secret, dir / "write/Data/l.wav");
+    EXPECT_EQ(ReadData("l.wav", &e), "");
+    EXPECT_EQ(e, SAFE_LINK);
+    fs::create_symlink(secret, dir / "root/Data/m.wav");
+    EXPECT_EQ(ReadData("m.wav", &e), "");
+    EXPECT_EQ(e, SAFE_LINK);
+
+    // Without a write folder of its own, or with a data folder named by an
+    // absolute path, the data folder alone answers.
+    Plat_SetWriteDir("");
+    EXPECT_EQ(ReadData("BGM/50%.wav", &e), "shipped");
+    Plat_SetWriteDir(dir / "write");
+    g_DataDirName = g_DataRoot;
+    EXPECT_EQ(ReadData("BGM/50%.wav", &e), "shipped");
+    EXPECT_EQ(e, SAFE_OK);
+}

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "data/GameFiles.h"
 #include "data/TempDir.h"
+#include "interpreter/CmdServices.h"
 #include "interpreter/ScriptPosition.h"
+#include "platform/PlatOs.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitGraph.h"
 #include "interpreter/Dispatch.h"
 #include "shell/ServiceLinks.h"
 #include "text/TextServices.h"
+#include "writer/DataFileSeal.h"
+#include "writer/SoundWriter.h"
 
 // Game data was authored on a case-insensitive system: once linked, images are
 // read through the file layer, which finds "Pic.png" when a script says "pic.PNG".
@@ -64,4 +71,25 @@ TEST(ServiceLinks, TextReportsNameTheScriptPosition) {
     const bool japanese = location.find("マップEv 3 行 12 】") != std::string::npos;
     const bool english = location.find("MapEv 3 Line 12 ]") != std::string::npos;
     EXPECT_TRUE(japanese || english) << location;
+}
+
+// A script asks for a sound file's length by a path below the root: the game's
+// own copy in its write folder is found first, as for every file it names.
+TEST(ServiceLinks, SoundLengthsAreReadWhereTheGameKeepsTheFile) {
+    TempDir dir;
+    const std::vector<std::string> saved = {g_BaseDir, g_DataRoot, g_DataDirName};
+    g_BaseDir = dir / "root/";
+    g_DataDirName = "Data/";
+    g_DataRoot = g_BaseDir + g_DataDirName;
+    std::filesystem::create_directories(g_DataRoot);
+    Plat_SetWriteDir(dir / "write");
+    Shell_LinkServices();
+    // Half a second of silence at 48 kHz, in the write folder only.
+    ASSERT_TRUE(Writer_WriteFile(dir / "write/Data/net/dl.wav", SoundWriter_Wave(std::vector<int16_t>(24000), 1, 48000)));
+    EXPECT_EQ(g_CmdServices.soundFileLength("Data/net/dl.wav"), 500);
+    EXPECT_EQ(g_CmdServices.soundFileLength("Data/net/none.wav"), -1);
+    Plat_SetWriteDir("");
+    g_BaseDir = saved[0];
+    g_DataRoot = saved[1];
+    g_DataDirName = saved[2];
 }
