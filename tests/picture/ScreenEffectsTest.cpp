@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "data/GameFiles.h"
 #include "data/TempDir.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
@@ -14,6 +16,7 @@
 #include "picture/ScreenMask.h"
 #include "picture/ScreenTransition.h"
 #include "platform/BackBuffer.h"
+#include "platform/PlatOs.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -287,6 +290,27 @@ TEST_F(ScreenEffects, RuleImageWipesByGreyLevel) {
     g_System.DrawTransition();
     EXPECT_FALSE(Transition_IsRunning());
     EXPECT_EQ(KitGraph_GetSize(running, &w, &h), -1);
+}
+
+// A rule image and a mask image the game keeps in its write folder, apart
+// from the game, are found there as its pictures are.
+TEST_F(ScreenEffects, RuleAndMaskImagesAreFoundInTheWriteFolder) {
+    const std::string savedBase = g_BaseDir, savedDirName = g_DataDirName;
+    g_BaseDir = dir_.Path() + "/root/";
+    g_DataDirName = "Data/";
+    g_DataRoot = g_BaseDir + g_DataDirName;
+    Plat_SetWriteDir(dir_.Path() + "/write");
+    std::filesystem::create_directories(dir_ / "write/Data");
+    WriteImage("write/Data/rule.png", kW, kH, [](int x, int) { return Grey(x / 2 * 85); });
+    WriteImage("write/Data/half.png", 4, 2, [](int, int) { return kWhite; });
+    SetTransitionImages({"rule.png"});
+    Transition_Setup(0, 4, false);
+    EXPECT_GT(g_System.nextTransitionImage, 0);
+    EXPECT_NE(g_ScreenMask.LoadMask("half.png"), -1);
+    EXPECT_TRUE(g_System.errorText.empty()) << g_System.errorText;
+    Plat_SetWriteDir("");
+    g_BaseDir = savedBase;
+    g_DataDirName = savedDirName;
 }
 
 TEST_F(ScreenEffects, TransitionImageReloadAndFailures) {
