@@ -395,6 +395,13 @@ TEST_F(GameFolderRun, AGameCannotReplaceThePlayer) {
         for (const auto& e : fs::directory_iterator(dir / "xdg/vorn-player", ec)) own.push_back(e.path().string());
         ASSERT_EQ(own.size(), 1u) << r.out;
         EXPECT_TRUE(fs::exists(own[0] + "/vorn-player")) << r.out;
+        // With no user data folder to go to, the writer is refused: the game
+        // plays on and nothing lands anywhere.
+        const std::vector<std::string> all = Tree(dir.Path());
+        const RunResult none = RunPlayer(player, prog, "", "VORN_FRAMES=10", dir / "out.txt",
+                                         "env -u HOME -u XDG_DATA_HOME");
+        EXPECT_EQ(none.code, 0) << none.out;
+        EXPECT_EQ(Tree(dir.Path()), all) << none.out;
     }
     fs::remove_all(prog + "/Data");
     progBefore = Tree(prog);
