@@ -33,6 +33,8 @@ bool InArchive(const std::string& path) { return File_Exists(path); }
 }  // namespace
 
 std::string GameFiles_WriteFolder() {
+    // No write folder: empty, which every safe call refuses as a base.
+    if (Plat_HasNoWriteFolder()) return {};
     const std::string dir = Plat_WriteDir();
     return WithSlash(dir.empty() ? g_BaseDir : dir);
 }

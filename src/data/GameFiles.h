@@ -29,7 +29,7 @@ extern std::string g_DataRoot;     // g_BaseDir + g_DataDirName
 extern std::string g_DataDirName;  // the data folder's name below the root, ending in "/"
 
 // The write folder, ending in "/": the one start-up chose (Plat_WriteDir),
-// else the root.
+// else the root; empty when start-up found none (nothing is written then).
 std::string GameFiles_WriteFolder();
 
 // Writes (replaces) name in the write folder, making its folders.

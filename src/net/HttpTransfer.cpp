@@ -215,6 +215,12 @@ bool Game_HttpTransfer::Net_StartRequest(const std::string& address, const std::
     }
 
     baseFolder = GameFiles_WriteFolder();
+    // Without a write folder a download has nowhere to go; a path built on
+    // the empty folder would land in the current one.
+    if (baseFolder.empty() && !memoryOnly) {
+        Net_ReportError(Fmt_Format(Msg_Translate("ファイル %s のダウンロードに失敗しました"), fileName.c_str()), url, "");
+        return true;
+    }
     CreateFolders(localPath, baseFolder);
     targetPath = CollapseSlashes(baseFolder + localPath);
     targetFile = Path_ResolveCase(EndsWithSeparator(targetPath) ? targetPath + "/" + fileName : targetPath);

@@ -179,23 +179,57 @@ std::string& ChosenWriteDir() {
     static std::string dir;
     return dir;
 }
+bool g_NoWriteFolder = false;
 }  // namespace
 
 std::string Plat_WriteDir() {
+    if (g_NoWriteFolder) return {};
     return ChosenWriteDir().empty() ? Plat_Config().writeDir : ChosenWriteDir();
 }
 
-void Plat_SetWriteDir(const std::string& dir) { ChosenWriteDir() = dir; }
+void Plat_SetWriteDir(const std::string& dir) {
+    ChosenWriteDir() = dir;
+    g_NoWriteFolder = false;
+}
+
+void Plat_SetNoWriteFolder() {
+    ChosenWriteDir().clear();
+    g_NoWriteFolder = true;
+}
+
+bool Plat_HasNoWriteFolder() { return g_NoWriteFolder; }
 
 bool Plat_IsWritableFolder(const std::string& dir) {
     struct stat st {};
-    return !dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK) == 0;
+    // The mode bits count as well as access(): the superuser passes access()
+    // for every folder, and a folder that grants no one the right to write
+    // (an installed game) is not written by the superuser either.
+    return !dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(dir.c_str(), W_OK) == 0;
 }
 
 bool Plat_SameFolder(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
            S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string Plat_RealPath(const std::string& path) {
+    if (path.empty()) return {};
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+std::string Plat_FolderWithoutBackslash(const std::string& folder) {
+    if (folder.find('\\') == std::string::npos) return folder;
+    // Kept open for the rest of the run: the name stays valid as long as the
+    // descriptor lives, wherever the folder is moved.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return folder;
+    return "/proc/self/fd/" + std::to_string(fd) + (!folder.empty() && folder.back() == '/' ? "/" : "");
 }
 
 std::string Plat_UserDataDir() {
@@ -208,6 +242,7 @@ std::string Plat_UserDataDir() {
 }
 
 std::string Plat_WritePath(const std::string& defaultDir, const std::string& name) {
+    if (g_NoWriteFolder) return {};
     const std::string chosen = Plat_WriteDir();
     const std::string& dir = chosen.empty() ? defaultDir : chosen;
     if (dir.empty()) return name;

@@ -77,13 +77,26 @@ std::string Plat_WriteDir();
 // Start-up's choice (the kit's start reloads the configuration and keeps it);
 // empty forgets it.
 void Plat_SetWriteDir(const std::string& dir);
-// True when the process may create files in the folder.
+// Start-up found no folder the game may write to: from here on Plat_WriteDir
+// and Plat_WritePath give empty, and every writer refuses instead of falling
+// back to the root or the current folder. Plat_SetWriteDir ends it.
+void Plat_SetNoWriteFolder();
+bool Plat_HasNoWriteFolder();
+// True when the process may create files in the folder and its mode grants
+// someone the right to write (so the superuser leaves a read-only install alone).
 bool Plat_IsWritableFolder(const std::string& dir);
 // True when both paths name the same existing folder (links and other
 // spellings resolved).
 bool Plat_SameFolder(const std::string& a, const std::string& b);
+// The path with every link, "." and ".." resolved; empty when it does not exist.
+std::string Plat_RealPath(const std::string& path);
+// A name for the folder without a "\" in it: the folder itself when its path
+// has none, else the process's open descriptor of it under /proc, so code that
+// reads "\" as a separator (as games name their files) still reaches it.
+std::string Plat_FolderWithoutBackslash(const std::string& folder);
 // The user's data folder: $XDG_DATA_HOME, else ~/.local/share (empty when
 // neither is known).
 std::string Plat_UserDataDir();
-// `name` placed in the write folder when one is set, else in `defaultDir`.
+// `name` placed in the write folder when one is set, else in `defaultDir`;
+// empty when there is no write folder (Plat_SetNoWriteFolder).
 std::string Plat_WritePath(const std::string& defaultDir, const std::string& name);

@@ -145,9 +145,9 @@ SafeFileError OpenBase(const std::string& base, Fd& out) {
     return SAFE_OK;
 }
 
-// Opens one folder below dirFd without following a link; makes it first when
-// asked and missing.
-SafeFileError OpenFolder(int dirFd, const std::string& part, bool make, Fd& out) {
+// Opens one folder below dirFd without following a link; makes it first (with
+// `mode`) when asked and missing.
+SafeFileError OpenFolder(int dirFd, const std::string& part, bool make, Fd& out, mode_t mode = 0755) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::string real = FindEntry(dirFd, part);
         const int fd = ::openat(dirFd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -162,7 +162,7 @@ SafeFileError OpenFolder(int dirFd, const std::string& part, bool make, Fd& out)
         if (kind == SAFE_OK) return S_ISDIR(st.st_mode) ? FromErrno(err) : SAFE_NOT_FILE;
         if (kind != SAFE_NOT_FOUND || !make) return kind;
         // Another process may make it in between: the open is then tried again.
-        if (::mkdirat(dirFd, real.c_str(), 0755) != 0 && errno != EEXIST) return FromErrno(errno);
+        if (::mkdirat(dirFd, real.c_str(), mode) != 0 && errno != EEXIST) return FromErrno(errno);
     }
     return SAFE_IO;
 }
@@ -186,7 +186,8 @@ SafeFileError OpenParent(const std::string& base, const std::string& name, bool 
     return SAFE_OK;
 }
 
-SafeFileError OpenFolderPath(const std::string& base, const std::string& name, bool make, Fd& dir) {
+SafeFileError OpenFolderPath(const std::string& base, const std::string& name, bool make, Fd& dir,
+                             mode_t mode = 0755) {
     Fd cur;
     SafeFileError e = OpenBase(base, cur);
     if (e != SAFE_OK || name.empty()) {
@@ -197,7 +198,7 @@ SafeFileError OpenFolderPath(const std::string& base, const std::string& name, b
     if (!SplitName(name, true, parts)) return SAFE_BAD_NAME;
     for (const std::string& part : parts) {
         Fd next;
-        e = OpenFolder(cur.Get(), part, make, next);
+        e = OpenFolder(cur.Get(), part, make, next, mode);
         if (e != SAFE_OK) return e;
         cur = std::move(next);
     }
@@ -384,9 +385,36 @@ SafeFileError SafeFile_Append(const std::string& base, const std::string& name, 
     return ::close(fd.Release()) == 0 ? SAFE_OK : SAFE_IO;
 }
 
-SafeFileError SafeFile_MakeFolders(const std::string& base, const std::string& name) {
+SafeFileError SafeFile_MakeFolders(const std::string& base, const std::string& name, unsigned mode) {
     Fd dir;
-    return OpenFolderPath(base, name, true, dir);
+    return OpenFolderPath(base, name, true, dir, static_cast<mode_t>(mode));
+}
+
+SafeFileError SafeFile_MakeFolderPath(const std::string& path, unsigned mode) {
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return SAFE_BAD_NAME;
+    // The longest part of the path that is a folder is the base; the rest is
+    // made below it, one part at a time.
+    std::string base = path;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string rest;
+    for (;;) {
+        struct stat st {};
+        if (::stat(base.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return SAFE_NOT_FILE;
+            break;
+        }
+        if (errno != ENOENT) return FromErrno(errno);
+        const size_t slash = base.find_last_of('/');
+        const std::string part = base.substr(slash + 1);
+        // ".." below a missing folder cannot be made; "." adds nothing.
+        if (part == "..") return SAFE_BAD_NAME;
+        if (!part.empty() && part != ".") rest = rest.empty() ? part : part + "/" + rest;
+        base = slash == 0 ? std::string("/") : base.substr(0, slash);
+    }
+    if (rest.empty()) return SAFE_OK;
+    // A backslash in a part would split it for the name rules above.
+    if (rest.find('\\') != std::string::npos) return SAFE_BAD_NAME;
+    return SafeFile_MakeFolders(base, rest, mode);
 }
 
 SafeFileError SafeFile_Read(const std::string& base, const std::string& name, std::vector<uint8_t>& out,

@@ -61,9 +61,16 @@ SafeFileError SafeFile_Write(const std::string& base, const std::string& name, c
 SafeFileError SafeFile_Append(const std::string& base, const std::string& name, const void* data, size_t size,
                               int flags = 0);
 
-// Creates every missing folder of the folder path `name` below base.
-// SAFE_OK when all of them exist as folders afterwards.
-SafeFileError SafeFile_MakeFolders(const std::string& base, const std::string& name);
+// Creates every missing folder of the folder path `name` below base (with
+// `mode`, less the umask). SAFE_OK when all of them exist as folders afterwards.
+SafeFileError SafeFile_MakeFolders(const std::string& base, const std::string& name, unsigned mode = 0755);
+
+// The same for an absolute folder path the player chose itself (the user's
+// data folder and a folder below it): the longest part of it that exists is
+// the base (links there followed: they are the user's own), and each missing
+// folder below it is made with `mode`, never through a link. A ".." among the
+// missing parts, or a "\" in them, is refused (SAFE_BAD_NAME).
+SafeFileError SafeFile_MakeFolderPath(const std::string& path, unsigned mode);
 
 // Reads the whole regular file base/name into out (replaced; left empty on
 // failure). SAFE_TOO_LARGE when it holds more than maxBytes.

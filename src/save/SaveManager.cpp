@@ -123,6 +123,8 @@ std::string Save_SlotName(int slot, const std::string& prefix) {
 }
 
 std::string Save_BaseFolder() {
+    // No write folder: empty, which the safe writer refuses as a base.
+    if (Plat_HasNoWriteFolder()) return {};
     const std::string writeDir = Plat_WriteDir();
     return WithSlash(writeDir.empty() ? g_BaseDir : writeDir);
 }

@@ -73,7 +73,8 @@ inline constexpr size_t SAVE_MAX_NAME_BYTES = 255;
 // leave the save folder (the strict safe-path check, for every slot).
 std::string Save_SlotName(int slot, const std::string& prefix);
 // The folder every save path starts with: the write folder when one is set,
-// else the program folder (ending in "/").
+// else the program folder (ending in "/"); empty when there is no write folder
+// (Plat_SetNoWriteFolder), so every save write is refused.
 std::string Save_BaseFolder();
 
 // Moves path aside to path + ending ("x" appended while that name exists).

@@ -173,6 +173,8 @@ void Ini_ReadSettings(int* start, int* softModeFlag, int* windowModeFlag, int* s
 bool Ini_WasRead() { return g_IniRead; }
 
 int Ini_WriteSettings(int start, int frameSkip) {
+    // Start-up has said once that nothing is written; no box each time.
+    if (Plat_HasNoWriteFolder()) return 0;
     if (g_SoftModeFlag == -1) g_SoftModeFlag = Ini_ParseSettings(ReadFileText(Ini_Path())).softModeFlag;
     // Lines of the player's own (comments, keys of other tools) stay, after ours.
     const std::string kept = Ini_ForeignLines(ReadFileText(Ini_Path(), kKeepLimit));

@@ -68,6 +68,11 @@ void GamedataReport(const std::string& l1, const std::string& l2) {
 // the name is an absolute path.
 std::string GameFolderBase() { return !g_DataDirName.empty() && g_DataDirName[0] == '/' ? std::string() : g_BaseDir; }
 
+std::string WithSlashEnd(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
 // The game folder's name without its trailing "/".
 std::string FolderStem(const std::string& dirName) {
     std::string s = dirName;
@@ -76,27 +81,54 @@ std::string FolderStem(const std::string& dirName) {
 }
 
 // The write folder: VORN_WRITE_DIR, the root, or a folder of the game's own
-// under the user's data folder when the root cannot be written (an installed
-// game). A game started in the program's own folder never writes there: no
-// game may replace the player or plant files the next game would read.
+// under the user's data folder when the root may not be written: an installed
+// game (no one may write its root), a data folder named on its own (its saves
+// would mix with its data), or the player's own folder (no game may replace
+// the player or plant files the next game would read). With no user data
+// folder either, nothing is written at all; the game still plays.
 // Every writer asks Plat_WriteDir from here on.
-void PrepareWriteFolder() {
+void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
     const std::string configured = Plat_Config().writeDir;
-    const std::string userData = Plat_UserDataDir();
-    // A root that does not exist stops the start-up later: no folder is made for it.
-    const bool rootExists = Plat_SameFolder(g_BaseDir, g_BaseDir);
-    const bool rootWritable =
-        !rootExists || (Plat_IsWritableFolder(g_BaseDir) && !Plat_SameFolder(g_BaseDir, Plat_ExecutableDir()));
-    const std::string write = Shell_ChooseWriteFolder(g_BaseDir, configured, rootWritable, userData);
-    if (configured.empty() && !write.empty() && write != g_BaseDir) {
-        const SafeFileError made = SafeFile_MakeFolders(userData, Shell_OwnWriteFolderName(g_BaseDir));
-        if (made == SAFE_OK)
-            std::fprintf(stderr, "vorn-player: the game folder cannot be written; saves and settings go to %s\n",
-                         write.c_str());
-        else
-            std::fprintf(stderr, "vorn-player: the write folder %s cannot be made (%s); nothing can be saved\n",
-                         write.c_str(), SafeFile_ErrorText(made));
+    if (!configured.empty()) {
+        Plat_SetWriteDir(WithSlashEnd(configured));
+        File_SetErrorLogFolder(WithSlashEnd(configured));
+        return;
     }
+    const char* reason = nullptr;
+    if (Plat_SameFolder(g_BaseDir, Plat_ExecutableDir()))
+        reason = "the game is in the player's own folder, which is never written";
+    else if (rootIsDataFolder)
+        reason = "the folder named is a data folder on its own, which is never written";
+    else if (!Plat_IsWritableFolder(g_BaseDir))
+        reason = "the game folder cannot be written";
+    if (reason == nullptr) {
+        Plat_SetWriteDir(g_BaseDir);
+        File_SetErrorLogFolder(g_BaseDir);
+        return;
+    }
+    const std::string userData = Plat_UserDataDir();
+    // Named after the root's resolved path, so every way to it finds the same folder.
+    const std::string write = Shell_ChooseWriteFolder(root, "", false, userData);
+    if (write.empty()) {
+        std::fprintf(stderr,
+                     "vorn-player: %s, and there is no user data folder (neither XDG_DATA_HOME nor HOME is an "
+                     "absolute path); nothing will be saved\n",
+                     reason);
+        Plat_SetNoWriteFolder();
+        File_SetErrorLogFolder("");
+        return;
+    }
+    // Made as the XDG rules ask: every missing folder, the user's data folder
+    // included, readable by its owner only.
+    const SafeFileError made = SafeFile_MakeFolderPath(write, 0700);
+    if (made != SAFE_OK) {
+        std::fprintf(stderr, "vorn-player: %s, and the write folder %s cannot be made (%s); nothing will be saved\n",
+                     reason, write.c_str(), SafeFile_ErrorText(made));
+        Plat_SetNoWriteFolder();
+        File_SetErrorLogFolder("");
+        return;
+    }
+    std::fprintf(stderr, "vorn-player: %s; saves and settings go to %s\n", reason, write.c_str());
     Plat_SetWriteDir(write);
     File_SetErrorLogFolder(write);
 }
@@ -107,6 +139,8 @@ void TestPlayLog(const char* text) {
 }  // namespace
 
 std::string Shell_ArchiveLookupRoot() {
+    // A data folder that is its own root: archives below it stand for its folders.
+    if (g_DataDirName.empty()) return g_BaseDir;
     // A name after the folder makes every component of it resolved, ".." last too.
     std::string folder = File_MakeFullPath(GameFolderBase() + FolderStem(g_DataDirName) + "/x", "/");
     folder.resize(folder.size() - 2);
@@ -117,7 +151,8 @@ std::string Shell_ArchiveLookupRoot() {
 std::string Shell_FindDataArchive(std::string* keyString) {
     *keyString = Archive_LocateDataArchive(g_BaseDir);
     const std::string archivePath = GameFolderBase() + FolderStem(g_DataDirName) + g_ArchiveExt;
-    int type = Shell_ProbeDataArchive(archivePath);
+    // A data folder that is its own root is a folder: no archive stands for it.
+    int type = g_DataDirName.empty() ? ARCHIVE_PROBE_FOLDER : Shell_ProbeDataArchive(archivePath);
     if (type == ARCHIVE_PROBE_MISSING)
         return Fmt_Format(Msg_Translate("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
                           (GameFolderBase() + g_DataDirName).c_str());
@@ -222,11 +257,19 @@ int Shell_Main(const std::vector<std::string>& args) {
     }
     // 7: the game's root and data folder, from the folder named on the command
     // line (the current folder without one), and the folder it writes to.
+    // A folder that holds no game stops here, before anything is written.
     const GameLayout layout = Shell_FindGameLayout(opt.gameFolder, Plat_LaunchDir(), g_ArchiveExt);
-    g_BaseDir = layout.root;
+    if (!layout.isGame) {
+        std::fprintf(stderr, "vorn-player: %s holds no game: no %s was found there\n", layout.folder.c_str(),
+                     Shell_GameFolderWants(g_ArchiveExt).c_str());
+        return 2;
+    }
+    // Games name their files with backslashes as separators too: a root whose
+    // path holds one is reached by a name without it.
+    g_BaseDir = Plat_FolderWithoutBackslash(layout.root);
     g_DataDirName = layout.dataDirName;
     g_DataRoot = g_BaseDir + g_DataDirName;
-    PrepareWriteFolder();
+    PrepareWriteFolder(layout.root, layout.dataDirName.empty());
     KitLog_SetEnabled(g_TestPlay);
     KitChar_SetCharCodeFormat(65001);
     const int desktopDepth = Plat_DesktopDepth();

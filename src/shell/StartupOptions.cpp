@@ -35,8 +35,9 @@ CommandLineOptions Shell_ParseCommandLine(const std::vector<std::string>& args) 
                 opt.error = "-f";
                 break;
             }
-            opt.dataDirName = tokens[i + 1] + "/";
-            opt.gameFolder = tokens[i + 1];
+            // A folder is a path: any length the system takes, never cut.
+            opt.dataDirName = args[i + 1] + "/";
+            opt.gameFolder = args[i + 1];
             sawF = true;
             ++i;
         } else if (t == "-h" || t == "--help") {
@@ -46,7 +47,7 @@ CommandLineOptions Shell_ParseCommandLine(const std::vector<std::string>& args) 
         } else if (t.size() > 1 && t[0] == '-') {
             if (opt.unknownSwitch.empty()) opt.unknownSwitch = t;
         } else if (!sawF && !sawFolder) {
-            opt.gameFolder = t;
+            opt.gameFolder = args[i];
             sawFolder = true;
         }
     }

@@ -3,8 +3,9 @@
 #include <vector>
 
 // What the command line asks for. The program's arguments are the tokens: at
-// most 50 are kept, each cut to 255 bytes (at a character boundary); the first
-// 40 are examined, up to the first empty one.
+// most 50 are kept, each cut to 255 bytes (at a character boundary) to be
+// matched against the keywords; the first 40 are examined, up to the first
+// empty one. The game folder is taken whole: a path of any length works.
 // Besides the game's own tokens, the player takes a game folder as a plain
 // argument (the first token that is no keyword), and "-h"/"--help" and
 // "--version"; any other token starting with "-" is a switch it does not know.

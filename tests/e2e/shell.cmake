@@ -56,7 +56,7 @@ set_tests_properties(ShellE2E.RunsThreeHundredFramesAt20 ShellE2E.RunsThreeHundr
 # The default game of the whole-program runs, a root holding Data/, made once.
 # (Nothing is ever put beside the program: it is no game's folder.)
 add_test(NAME ShellE2E.MakeDefaultGameFolder
-         COMMAND vorn-make-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game/Data 60)
+         COMMAND vorn-make-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game/Data 60 --force)
 set_tests_properties(ShellE2E.MakeDefaultGameFolder PROPERTIES FIXTURES_SETUP vorn-default-game)
 if(TEST Player.HeadlessRunDumpsChosenFrames)
   set_tests_properties(Player.HeadlessRunDumpsChosenFrames PROPERTIES FIXTURES_REQUIRED vorn-default-game)

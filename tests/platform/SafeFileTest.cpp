@@ -185,3 +185,38 @@ TEST(SafeFile, ListsRenamesRemovesAndCopies) {
     ASSERT_EQ(SafeFile_Append(dir.Path(), "log.txt", "b", 1), SAFE_OK);
     EXPECT_EQ(TempDir::Read(dir / "log.txt"), "ab");
 }
+
+// A folder path the player chose (the user's data folder and below): the part
+// that exists is the base, links there followed; every missing folder is made
+// with the mode asked for, without following a link, and nothing is made for
+// a path that cannot be one.
+TEST(SafeFile, MakesAFolderPathWithItsMissingParents) {
+    TempDir dir;
+    const std::string home = fs::canonical(dir.Path()).string() + "/home";
+    fs::create_directories(home);
+    const mode_t oldMask = ::umask(022);
+    ASSERT_EQ(SafeFile_MakeFolderPath(home + "/.local/share/vorn-player/Game-1/", 0700), SAFE_OK);
+    for (const char* made : {"/.local", "/.local/share", "/.local/share/vorn-player", "/.local/share/vorn-player/Game-1"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((home + made).c_str(), &st), 0) << made;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
+    // Made already: nothing to do, and the folders keep their mode.
+    EXPECT_EQ(SafeFile_MakeFolderPath(home + "/.local/share/vorn-player/Game-1", 0755), SAFE_OK);
+    // A link the user keeps among the existing folders is followed.
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", home + "/linked");
+    EXPECT_EQ(SafeFile_MakeFolderPath(home + "/linked/share/vorn-player", 0700), SAFE_OK);
+    EXPECT_TRUE(fs::is_directory(dir / "elsewhere/share/vorn-player"));
+    // A file on the way, a ".." or a "\" among the missing parts, a relative path.
+    dir.Write("home/file", "x");
+    EXPECT_EQ(SafeFile_MakeFolderPath(home + "/file/sub", 0700), SAFE_NOT_FILE);
+    EXPECT_EQ(SafeFile_MakeFolderPath(home + "/new/../up", 0700), SAFE_BAD_NAME);
+    EXPECT_EQ(SafeFile_MakeFolderPath(home + "/new\\er/x", 0700), SAFE_BAD_NAME);
+    EXPECT_EQ(SafeFile_MakeFolderPath("relative/path", 0700), SAFE_BAD_NAME);
+    ::umask(oldMask);
+    EXPECT_FALSE(fs::exists(home + "/new"));
+    EXPECT_FALSE(fs::exists(home + "/up"));
+    EXPECT_FALSE(fs::exists(home + "/new\\er"));
+}

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -394,7 +395,260 @@ TEST_F(GameFolderRun, AGameCannotReplaceThePlayer) {
         for (const auto& e : fs::directory_iterator(dir / "xdg/vorn-player", ec)) own.push_back(e.path().string());
         ASSERT_EQ(own.size(), 1u) << r.out;
         EXPECT_TRUE(fs::exists(own[0] + "/vorn-player")) << r.out;
+        // With no user data folder to go to, the writer is refused: the game
+        // plays on and nothing lands anywhere.
+        const std::vector<std::string> all = Tree(dir.Path());
+        const RunResult none = RunPlayer(player, prog, "", "VORN_FRAMES=10", dir / "out.txt",
+                                         "env -u HOME -u XDG_DATA_HOME");
+        EXPECT_EQ(none.code, 0) << none.out;
+        EXPECT_EQ(Tree(dir.Path()), all) << none.out;
     }
     fs::remove_all(prog + "/Data");
     progBefore = Tree(prog);
+}
+
+namespace {
+
+// A game that saves slot 1 and writes a text file, then waits.
+GameFolderPlan SavingGame() {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {SetText(1, "hello"), WriteText(1, "Notes/a.txt"), Writer_MakeCommand({220, 0, 1}),
+                           Writer_MakeCommand({180, 100000})};
+    return plan;
+}
+
+// Every path below root with a digest of its bytes, for "nothing here changed"
+// with a short message when something did.
+std::vector<std::string> Snapshot(const std::string& root) {
+    std::vector<std::string> out;
+    for (const std::string& name : Tree(root)) {
+        const fs::path p = fs::path(root) / name;
+        std::string line = name;
+        if (fs::is_symlink(p))
+            line += " link";
+        else if (fs::is_regular_file(p))
+            line += " #" + std::to_string(std::hash<std::string>()(TempDir::Read(p)));
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The folders below `folder` (one level), for "which own folders exist".
+std::vector<std::string> Children(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Every layout, through the real player: where the game is found, where it
+// writes (Game.ini, a text file, a save), and that nothing else changes: not
+// the folder started in, not a folder around a named data folder, and nothing
+// at all for a folder that holds no game.
+TEST_F(GameFolderRun, LayoutTable) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& w)> make;  // builds below w
+        std::string cwd;                                 // below w
+        std::string args;                                // relative to cwd
+        int code;
+        std::string writes;  // below w: the folder written to; "own:<name>": the own folder of that name; "": none
+        std::string says;    // on stderr
+    };
+    const auto game = [](const std::string& at) { ASSERT_TRUE(Writer_WriteGameFolder(at + "/", SavingGame())); };
+    const std::string longA(200, 'a'), longB(120, 'b');
+    const std::string cut = (longA + "/" + longB).substr(0, 255);  // what a 255-byte cut leaves
+    const Case cases[] = {
+        {"a root with blanks", [&](const std::string& w) { game(w + "/My Games/Space Game/Data"); }, "",
+         "'My Games/Space Game'", 0, "My Games/Space Game", ""},
+        {"the shipped layout named by its data folder", [&](const std::string& w) { game(w + "/Ship/Data"); }, "",
+         "Ship/Data", 0, "Ship", ""},
+        {"a data folder of its own in Downloads",
+         [&](const std::string& w) {
+             game(w + "/Downloads/Loose");
+             std::ofstream(w + "/Downloads/Game.ini") << "the user's";
+             std::ofstream(w + "/Downloads/notes.txt") << "the user's";
+         },
+         "", "Downloads/Loose", 0, "own:Loose", "data folder on its own"},
+        {"a link to a game's data folder in the home folder",
+         [&](const std::string& w) {
+             game(w + "/opt/Game/Data");
+             fs::create_directories(w + "/home");
+             std::ofstream(w + "/home/notes.txt") << "the user's";
+             fs::create_directory_symlink(w + "/opt/Game/Data", w + "/home/mygame");
+         },
+         "home", "mygame", 0, "opt/Game", ""},
+        {"a link to a game's root", [&](const std::string& w) {
+             game(w + "/opt/Other/Data");
+             fs::create_directory_symlink(w + "/opt/Other", w + "/other");
+         },
+         "", "other", 0, "opt/Other", ""},
+        {"a long path", [&](const std::string& w) {
+             game(w + "/" + longA + "/" + longB + "/Data");
+             game(w + "/" + cut + "/Data");  // a game where a cut name would lead
+         },
+         "", longA + "/" + longB, 0, longA + "/" + longB, ""},
+        {"a backslash in the root's name", [&](const std::string& w) { game(w + "/back\\slash/Data"); }, "",
+         "'back\\slash'", 0, "back\\slash", ""},
+        {"bytes that are no UTF-8", [&](const std::string& w) { game(w + "/raw\xff\xfe/Data"); }, "",
+         "\"$(printf 'raw\\377\\376')\"", 0, "raw\xff\xfe", ""},
+        {"an empty folder is no game", [&](const std::string& w) { fs::create_directories(w + "/Empty"); }, "",
+         "Empty", 2, "", "Empty holds no game: no BasicData, Data/ or a data archive"},
+        {"a missing folder is no game", [](const std::string&) {}, "", "Nowhere", 2, "", "Nowhere holds no game"},
+        {"the current folder without a game", [&](const std::string& w) { fs::create_directories(w + "/cwd"); },
+         "cwd", "", 2, "", "cwd holds no game"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir / ("case" + std::to_string(n++));
+        const std::string w = base + "/w", xdg = base + "/xdg";
+        fs::create_directories(w);
+        fs::create_directories(xdg);
+        c.make(w);
+        // Everything as it was, but the folder written to.
+        std::vector<std::string> before = Snapshot(w);
+        const RunResult r = RunPlayer(player, w + "/" + c.cwd, c.args,
+                                      "VORN_FRAMES=20 HOME=" + Quote(base + "/nohome") + " XDG_DATA_HOME=" + Quote(xdg),
+                                      base + "/out.txt");
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        std::string written;
+        if (c.writes.rfind("own:", 0) == 0) {
+            const std::vector<std::string> own = Children(xdg + "/vorn-player");
+            EXPECT_EQ(own.size(), 1u) << r.out;
+            if (own.size() != 1) continue;
+            EXPECT_EQ(own[0].rfind(c.writes.substr(4) + "-", 0), 0u) << own[0];
+            written = xdg + "/vorn-player/" + own[0];
+        } else {
+            EXPECT_TRUE(Children(xdg).empty()) << r.out;
+            if (!c.writes.empty()) written = w + "/" + c.writes;
+        }
+        if (written.empty()) {
+            EXPECT_EQ(Snapshot(w), before) << r.out;
+            continue;
+        }
+        for (const char* file : {"Game.ini", "Notes/a.txt", "Save/SaveData01.sav"})
+            EXPECT_TRUE(fs::is_regular_file(written + "/" + file)) << file << "\n" << r.out;
+        // What the run wrote into a game's root is taken away again.
+        if (written.rfind(w + "/", 0) == 0) {
+            std::error_code ec;
+            for (const char* file : {"Game.ini", "Notes/a.txt", "Notes", "Save/SaveData01.sav", "Save",
+                                     "Game_ErrorLog.txt"})
+                fs::remove(written + "/" + file, ec);
+        }
+        EXPECT_EQ(Snapshot(w), before) << r.out;
+    }
+}
+
+// The game beside the player, started without a folder: the player's own
+// folder is never written, whatever the environment. Without a user data
+// folder nothing is written and the stderr note says why; a missing
+// ~/.local/share is made as the XDG rules ask (readable by its owner only).
+TEST_F(GameFolderRun, TheGameBesideThePlayerInEveryEnvironment) {
+    ASSERT_TRUE(Writer_WriteGameFolder(prog + "/Data/", SavingGame()));
+    progBefore = Tree(prog);
+    struct Case {
+        const char* name;
+        std::string unset;  // variables taken away
+        std::string env;
+        bool writes;        // into <home>/.local/share/vorn-player/<own>
+    };
+    const std::string home = dir / "home";
+    const Case cases[] = {
+        {"no HOME", "-u HOME -u XDG_DATA_HOME", "", false},
+        {"a relative HOME", "-u XDG_DATA_HOME", "HOME=rel", false},
+        {"a relative XDG_DATA_HOME and no HOME", "-u HOME", "XDG_DATA_HOME=rel", false},
+        {"a fresh home without ~/.local/share", "-u XDG_DATA_HOME", "HOME=" + Quote(home), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        const std::vector<std::string> outside = Tree(dir.Path());
+        const RunResult r = RunPlayer(player, prog, "", "VORN_FRAMES=20 " + c.env, dir / "out.txt",
+                                      "env " + c.unset);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(Tree(prog), progBefore) << r.out;
+        EXPECT_NE(r.out.find("the game is in the player's own folder, which is never written"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("cannot be written"), std::string::npos) << r.out;
+        if (!c.writes) {
+            EXPECT_NE(r.out.find("nothing will be saved"), std::string::npos) << r.out;
+            std::vector<std::string> after = Tree(dir.Path());
+            after.erase(std::remove(after.begin(), after.end(), "out.txt"), after.end());
+            std::vector<std::string> was = outside;
+            was.erase(std::remove(was.begin(), was.end(), "out.txt"), was.end());
+            EXPECT_EQ(after, was);
+            continue;
+        }
+        const std::string share = home + "/.local/share";
+        const std::vector<std::string> own = Children(share + "/vorn-player");
+        EXPECT_EQ(own.size(), 1u) << r.out;
+        if (own.size() != 1) continue;
+        EXPECT_EQ(own[0].rfind("prog-", 0), 0u) << own[0];
+        for (const std::string& made : {home + "/.local", share, share + "/vorn-player", share + "/vorn-player/" + own[0]})
+            EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+        for (const char* file : {"Game.ini", "Notes/a.txt", "Save/SaveData01.sav"})
+            EXPECT_TRUE(fs::is_regular_file(share + "/vorn-player/" + own[0] + "/" + file)) << file << "\n" << r.out;
+    }
+}
+
+// Run by the superuser, who passes every access check, an install that grants
+// no one the right to write is still an installed game: it is left as it was,
+// and its writes go to the game's own folder.
+TEST_F(GameFolderRun, AReadOnlyInstallIsLeftAloneByTheSuperuser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser";
+    const std::string root = dir / "install/Game";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    fs::permissions(root, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::vector<std::string> before = Snapshot(root);
+    ASSERT_EQ(std::system(("test -w " + Quote(root)).c_str()), 0) << "the superuser may write anywhere";
+    const std::string xdg = dir / "xdg";
+    fs::create_directories(xdg);
+    fs::create_directories(dir / "cwd");
+    const RunResult r =
+        RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(Snapshot(root), before) << r.out;
+    const std::vector<std::string> own = Children(xdg + "/vorn-player");
+    ASSERT_EQ(own.size(), 1u) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(xdg + "/vorn-player/" + own[0] + "/Save/SaveData01.sav")) << r.out;
+    EXPECT_NE(r.out.find("the game folder cannot be written"), std::string::npos) << r.out;
+}
+
+// An installed game reached by its path and through links (to the root, to
+// its data folder) is one game: one folder of its own, one save.
+TEST_F(GameFolderRun, AGameThroughALinkKeepsItsOwnFolder) {
+    const std::string root = dir / "opt/games/Village";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
+    fs::create_directory_symlink(root, dir / "village");
+    fs::create_directory_symlink(root + "/Data", dir / "village-data");
+    // Read-only for everyone, so the game writes into its own folder.
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    fs::permissions(root, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::string xdg = dir / "xdg";
+    fs::create_directories(xdg);
+    fs::create_directories(dir / "cwd");
+    for (const std::string& named : {root, dir / "village", dir / "village-data", std::string("../village/")}) {
+        SCOPED_TRACE(named);
+        const RunResult r =
+            RunPlayer(player, dir / "cwd", Quote(named), "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+        const std::vector<std::string> own = Children(xdg + "/vorn-player");
+        EXPECT_EQ(own.size(), 1u) << r.out;
+        if (!own.empty()) {
+            EXPECT_EQ(own[0].rfind("Village-", 0), 0u) << own[0];
+        }
+    }
 }

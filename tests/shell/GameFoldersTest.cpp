@@ -8,11 +8,13 @@
 
 namespace fs = std::filesystem;
 
-// A folder named on the command line is looked at once: the folder holding
-// BasicData is the data folder, the one holding Data or the archives the root.
+// A folder named on the command line is resolved, then looked at once: the
+// folder holding BasicData is a data folder (the shipped one when named
+// "Data", else its own root), the one holding Data or the archives the root;
+// anything else holds no game.
 TEST(GameFolders, LayoutsOfANamedFolder) {
     TempDir dir;
-    const std::string d = dir.Path();
+    const std::string d = fs::canonical(dir.Path()).string();
     fs::create_directories(d + "/Shipped/Data/BasicData");
     fs::create_directories(d + "/Packed");
     dir.Write("Packed/Data.vorn", "archive");
@@ -21,31 +23,54 @@ TEST(GameFolders, LayoutsOfANamedFolder) {
     dir.Write("PackedData/BasicData.vorn", "archive");
     fs::create_directories(d + "/Only");
     dir.Write("Only/Data.vorn", "archive");
+    fs::create_directories(d + "/Other");
+    dir.Write("Other/Pack.vorn", "archive");
+    fs::create_directories(d + "/Lower/data/BasicData");
+    fs::create_directories(d + "/Empty");
+    fs::create_directories(d + "/x");
+    fs::create_directories(d + "/back\\slash/Data/BasicData");
+    dir.Write("file.txt", "x");
     fs::create_directories(d + "/My Games/Vörn Dörf ゲーム/data/BasicData");
+    fs::create_directories(d + "/links");
+    fs::create_directory_symlink(d + "/Shipped", d + "/links/root");
+    fs::create_directory_symlink(d + "/Shipped/Data", d + "/links/mygame");
+    fs::create_directory_symlink(d + "/Loose", d + "/links/loose");
     struct Case {
         const char* name;
         std::string named, launch;
-        std::string root, dataDirName;
+        std::string root, dataDirName;  // root empty: no game
     };
     const Case cases[] = {
-        {"nothing named: the current folder", "", d, d + "/", "Data/"},
+        {"nothing named: the current folder", "", d + "/Shipped", d + "/Shipped/", "Data/"},
+        {"nothing named, the current folder no game", "", d + "/Empty", "", ""},
         {"root with Data/", d + "/Shipped", "/", d + "/Shipped/", "Data/"},
         {"root with Data/, trailing slash", d + "/Shipped/", "/", d + "/Shipped/", "Data/"},
         {"root with Data.vorn", d + "/Packed", "/", d + "/Packed/", "Data/"},
-        {"the data folder itself", d + "/Shipped/Data", "/", d + "/Shipped/", "Data/"},
-        {"a data folder of another name", d + "/Loose", "/", d + "/", "Loose/"},
-        {"a data folder of archives", d + "/PackedData", "/", d + "/", "PackedData/"},
+        {"the data folder of the shipped layout", d + "/Shipped/Data", "/", d + "/Shipped/", "Data/"},
+        {"the shipped data folder, any case", d + "/Lower/data", "/", d + "/Lower/", "data/"},
+        {"a data folder of another name is its own root", d + "/Loose", "/", d + "/Loose/", ""},
+        {"a data folder of archives is its own root", d + "/PackedData", "/", d + "/PackedData/", ""},
         {"the archive's folder name alone", d + "/Only/Data", "/", d + "/Only/", "Data/"},
+        {"an archive of another name: the parent is no root", d + "/Other/Pack", "/", "", ""},
         {"relative to the current folder", "Shipped", d, d + "/Shipped/", "Data/"},
         {"relative data folder", "Shipped/Data", d, d + "/Shipped/", "Data/"},
         {"relative with dots", "x/../Shipped/./Data", d, d + "/Shipped/", "Data/"},
         {"blanks and other letters, any case", "My Games/Vörn Dörf ゲーム", d, d + "/My Games/Vörn Dörf ゲーム/",
          "Data/"},
-        {"no game: taken as the data folder", d + "/Missing", "/", d + "/", "Missing/"},
+        {"a backslash is part of a name", d + "/back\\slash", "/", d + "/back\\slash/", "Data/"},
+        {"a link to the root", d + "/links/root", "/", d + "/Shipped/", "Data/"},
+        {"a link to the data folder: the real folder decides", d + "/links/mygame", "/", d + "/Shipped/", "Data/"},
+        {"a link to a data folder of its own", d + "/links/loose", "/", d + "/Loose/", ""},
+        {"a link's folder is no game", d + "/links", "/", "", ""},
+        {"a missing folder", d + "/Missing", "/", "", ""},
+        {"an empty folder", d + "/Empty", "/", "", ""},
+        {"a plain file", d + "/file.txt", "/", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const GameLayout l = Shell_FindGameLayout(c.named, c.launch, ".vorn");
+        EXPECT_EQ(l.isGame, !c.root.empty());
+        if (!l.isGame) continue;
         EXPECT_EQ(l.root, c.root);
         EXPECT_EQ(l.dataDirName, c.dataDirName);
     }
@@ -57,7 +82,7 @@ TEST(GameFolders, WriteFolderIsConfiguredRootOrOwn) {
     const std::string own = Shell_ChooseWriteFolder("/g/A/", "", false, "/home/u/.local/share");
     EXPECT_EQ(own, "/home/u/.local/share/" + Shell_OwnWriteFolderName("/g/A/") + "/");
     EXPECT_EQ(own.rfind("/home/u/.local/share/vorn-player/A-", 0), 0u) << own;
-    EXPECT_EQ(own.size(), std::string("/home/u/.local/share/vorn-player/A-12345678/").size());
+    EXPECT_EQ(own.size(), std::string("/home/u/.local/share/vorn-player/A-0123456789abcdef/").size());
     EXPECT_EQ(Shell_ChooseWriteFolder("/g/A/", "", false, ""), "");
 }
 
@@ -66,6 +91,30 @@ TEST(GameFolders, WriteFolderIsConfiguredRootOrOwn) {
 TEST(GameFolders, OwnFoldersOfTwoGamesDiffer) {
     EXPECT_NE(Shell_OwnWriteFolderName("/games/one/Game/"), Shell_OwnWriteFolderName("/games/two/Game/"));
     EXPECT_EQ(Shell_OwnWriteFolderName("/games/one/Game/"), Shell_OwnWriteFolderName("/games/one/Game"));
-    // FNV-1a of "/a", by hand: 0x811c9dc5 ^ '/' * 0x01000193, then ^ 'a' * 0x01000193.
-    EXPECT_EQ(Shell_OwnWriteFolderName("/a"), "vorn-player/a-" + std::string("70d2182d"));
+    // 64-bit FNV-1a of "/a", by hand: 0xcbf29ce484222325 ^ '/' * 0x100000001b3,
+    // then ^ 'a' * 0x100000001b3 (mod 2^64).
+    EXPECT_EQ(Shell_OwnWriteFolderName("/a"), "vorn-player/a-" + std::string("07d66707b49cd92d"));
+}
+
+// The last part of the name fits a file name (255 bytes) whatever the root's
+// name, is cut between characters, and holds no separator of the safe writer.
+TEST(GameFolders, OwnFolderNameFitsAFileName) {
+    const std::string longName(300, 'n');
+    const std::string a = Shell_OwnWriteFolderName("/g/" + longName);
+    const std::string last = a.substr(a.find('/') + 1);
+    EXPECT_EQ(last.size(), 255u);
+    EXPECT_EQ(last.substr(0, 238), longName.substr(0, 238));
+    EXPECT_NE(a, Shell_OwnWriteFolderName("/g/" + longName + "x"));
+
+    // One byte, then characters of two: byte 238 is the second of a character.
+    std::string wide = "x";
+    for (int i = 0; i < 150; ++i) wide += "ö";
+    const std::string w = Shell_OwnWriteFolderName("/g/" + wide);
+    const std::string wLast = w.substr(w.find('/') + 1);
+    EXPECT_EQ(wLast.size(), 237u + 17u);
+    EXPECT_EQ(wLast.substr(0, 238), wide.substr(0, 237) + "-");
+
+    const std::string b = Shell_OwnWriteFolderName("/g/a\\b");
+    EXPECT_EQ(b.rfind("vorn-player/a_b-", 0), 0u) << b;
+    EXPECT_EQ(b.find('\\'), std::string::npos);
 }

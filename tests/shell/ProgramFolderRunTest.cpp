@@ -73,10 +73,14 @@ TEST_F(ProgramFolderRun, ADamagedGameDatIsNotReplacedByTheOneBesideTheProgram) {
     const std::string transcript = Run(10);
     EXPECT_EQ(transcript.find("Stranger"), std::string::npos) << transcript;
 
-    // Without a Game.dat of its own the game runs on the one in its root (the
-    // folder holding its data folder), never on the one beside the program.
+    // Without a Game.dat of its own the game runs on the one in its root,
+    // never on the one beside the program. A data folder named on its own is
+    // its own root: the folder around it is no part of the game and is never
+    // read.
     fs::remove(dir / "game/BasicData/Game.dat");
     EXPECT_EQ(Run(10).find("Stranger"), std::string::npos);
     ASSERT_TRUE(Writer_WriteFile(dir / "Game.dat", Writer_BuildGameDat(stranger)));
+    EXPECT_EQ(Run(10).find("Stranger"), std::string::npos);
+    ASSERT_TRUE(Writer_WriteFile(dir / "game/Game.dat", Writer_BuildGameDat(stranger)));
     EXPECT_NE(Run(10).find("Stranger"), std::string::npos);
 }

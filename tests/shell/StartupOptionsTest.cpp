@@ -28,7 +28,7 @@ TEST(CommandLine, TokensGiveTestPlayFolderAndDebugWindow) {
         {"-f then empty", {"-f", ""}, 0, "Data/", 0, true},
         {"past forty", many, 0, "Data/", 0, false},
         {"fortieth", fortieth, 1, "Data/", 0, false},
-        {"long token cut", {"-f", longName}, 0, std::string(255, 'a') + "/", 0, false},
+        {"a long folder kept whole", {"-f", longName}, 0, longName + "/", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,11 +40,18 @@ TEST(CommandLine, TokensGiveTestPlayFolderAndDebugWindow) {
     }
 }
 
-TEST(CommandLine, LongTokenIsCutAtACharacterBoundary) {
+// A folder is a path of any length: a cut one would name another folder.
+TEST(CommandLine, AFolderIsNeverCut) {
     std::string name(254, 'a');
-    name += "\xE3\x81\x82";  // a three-byte character across byte 255
-    CommandLineOptions o = Shell_ParseCommandLine({"-f", name});
-    EXPECT_EQ(o.dataDirName, std::string(254, 'a') + "/");
+    name += "\xE3\x81\x82/";  // a three-byte character across byte 255
+    name += std::string(100, 'b');
+    CommandLineOptions o = Shell_ParseCommandLine({"-f", name, "Test_Of_Main"});
+    EXPECT_EQ(o.gameFolder, name);
+    EXPECT_EQ(o.dataDirName, name + "/");
+    EXPECT_EQ(o.testPlay, 1);
+    o = Shell_ParseCommandLine({"Use_Debug_Window", name});
+    EXPECT_EQ(o.gameFolder, name);
+    EXPECT_EQ(o.debugWindow, 1);
 }
 
 TEST(ScreenSetup, SizesScalesSnapsAndTiles) {

@@ -1,18 +1,20 @@
 // vorn-inspect: prints what a game folder holds, so a person can check that a
 // game folder (or its data archive) reads as the player will read it: the
-// folder may be packed whole (GAME_FOLDER.vorn beside where the folder would
-// be) or hold its sub-folders as archives, as the player accepts them.
+// folder is found as the player finds it (the game's root holding Data/ or
+// Data.vorn, or its data folder), and the data folder may be packed whole or
+// hold its sub-folders as archives, as the player accepts them.
 //
 //   vorn-inspect GAME_FOLDER
 //
-// Exit code 0 when everything read, 1 when a file was missing or damaged or
-// the game cannot be found at all, 2 on a usage error.
+// Exit code 0 when everything read, 1 when a file was missing or damaged (any
+// report a loader makes) or the game cannot be found at all, 2 on a usage error.
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "data/DataServices.h"
 #include "data/Descramble.h"
 #include "data/FileStreamOps.h"
 #include "data/archive/ArchiveDiscovery.h"
@@ -20,8 +22,11 @@
 #include "data/TextEncoding.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
+#include "gamedata/DatabaseReport.h"
 #include "catalog/MessageCatalog.h"
 #include "gamedata/GameData.h"
+#include "platform/PlatOs.h"
+#include "shell/GameFolders.h"
 #include "shell/Shell.h"
 #include "shell/ShellGlobals.h"
 #include "writer/InspectEvents.h"
@@ -33,6 +38,16 @@ bool g_failed = false;
 // A missing or damaged file is shown (stderr) and the inspection goes on
 // instead of ending the program.
 void NoteFailure(int) { g_failed = true; }
+
+// Every box and report a loader shows names a file it could not read whole.
+void FailureBox(const std::string& text, const std::string& caption) {
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+    g_failed = true;
+}
+void FailureReport(const std::string& l1, const std::string& l2, const std::string& l3) {
+    std::fprintf(stderr, "%s %s %s\n", l1.c_str(), l2.c_str(), l3.c_str());
+    g_failed = true;
+}
 
 void PrintGameDat(const std::string& folder) {
     g_GameData.SetDefaults();
@@ -66,18 +81,21 @@ void PrintDatabase(const char* label, const DataBase& db, const char* baseName) 
                     db.DB_GetDataCount(static_cast<int>(t)), db.DB_GetItemCount(static_cast<int>(t)));
 }
 
-// Opens the game as start-up does: the folder or its archive, probed, with the
-// key of the archive's type. Empty on success, else why the game cannot be read.
-std::string OpenGame(const std::string& folder) {
+// Opens the game as start-up does: the folder found as the player finds it,
+// then the data folder or its archive, probed, with the key of the archive's
+// type. Empty on success, else why the game cannot be read.
+std::string OpenGame(const std::string& named) {
     std::error_code ec;
-    std::string full = std::filesystem::absolute(folder, ec).lexically_normal().string();
-    if (full.empty()) full = folder;
-    while (full.size() > 1 && full.back() == '/') full.pop_back();
-    g_DataDirName = full + "/";
-    g_DataRoot = g_DataDirName;
-    // The folder that holds the game stands where the player's program folder
-    // would: a key descriptor beside the game is found there.
-    g_BaseDir = std::filesystem::path(full).parent_path().string() + "/";
+    const GameLayout layout =
+        Shell_FindGameLayout(named, std::filesystem::current_path(ec).string(), g_ArchiveExt);
+    if (!layout.isGame)
+        return layout.folder + " holds no game: no " + Shell_GameFolderWants(g_ArchiveExt) + " was found there";
+    g_BaseDir = Plat_FolderWithoutBackslash(layout.root);
+    g_DataDirName = layout.dataDirName;
+    g_DataRoot = g_BaseDir + g_DataDirName;
+    // The game's names are relative to its root, as in the player.
+    std::filesystem::current_path(g_BaseDir, ec);
+    if (ec) return layout.root + " cannot be entered (" + ec.message() + ")";
     Archive_SetLookupRoot(Shell_ArchiveLookupRoot());
     Archive_SetEnabled(1);
     std::string key;
@@ -95,7 +113,8 @@ int main(int argc, char** argv) {
     constexpr const char* kUsage =
         "usage: vorn-inspect GAME_FOLDER\n"
         "Prints what a game holds (Game.dat, the databases, common events, tile sets and maps),\n"
-        "read as the player reads it: a loose folder, GAME_FOLDER.vorn, or archives inside it.\n"
+        "read as the player reads it: GAME_FOLDER is the game's root (holding Data/ or\n"
+        "Data.vorn) or its data folder (holding BasicData or the archives standing for it).\n"
         "Exit code 0 when everything read, 1 when something could not be read.\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
@@ -106,12 +125,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     DataFile_SetExitHook(NoteFailure);
+    Data_SetMessageBoxHook(FailureBox);
+    DB_SetReportHook(FailureReport);
     if (const std::string stop = OpenGame(argv[1]); !stop.empty()) {
         std::fprintf(stderr, "vorn-inspect: %s\n", stop.c_str());
         return 1;
     }
-    const std::string folder = g_DataDirName;
-    PrintGameDat(folder);
+    PrintGameDat(g_DataRoot);
     DB_LoadAll(false);
     PrintDatabase("System database", g_SystemDB, DB_BASE_SYSTEM);
     PrintDatabase("User database", g_UserDB, DB_BASE_USER);

@@ -3,23 +3,42 @@
 #include <string>
 
 #include "demo/DemoGame.h"
+#include "writer/GameFolderWriter.h"
 
 // Writes the bundled demo game (the village) into a folder:
-//   vorn-make-demo FOLDER
+//   vorn-make-demo FOLDER [--force]
+// FOLDER must be new or empty unless --force is given.
 int main(int argc, char** argv) {
     constexpr const char* kUsage =
-        "usage: vorn-make-demo FOLDER\n"
-        "Writes the demo game (the village) into FOLDER; ./play runs it.\n";
+        "usage: vorn-make-demo FOLDER [--force]\n"
+        "Writes the demo game (the village) into FOLDER, which must be new or empty; ./play runs it.\n"
+        "  --force   write into FOLDER even when it holds files (a game's are replaced)\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    const char* folder = nullptr;
+    bool force = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--force") == 0) {
+            force = true;
+        } else if (argv[i][0] == '-' || argv[i][0] == '\0' || folder != nullptr) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        } else {
+            folder = argv[i];
+        }
+    }
+    if (folder == nullptr) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!force && Writer_FolderIsTaken(folder)) {
+        std::fprintf(stderr, "vorn-make-demo: %s already holds files; give --force to write over them\n", folder);
+        return 1;
+    }
     std::string error;
-    if (!Demo_WriteGame(argv[1], &error)) {
+    if (!Demo_WriteGame(folder, &error)) {
         std::fprintf(stderr, "vorn-make-demo: could not write %s\n", error.c_str());
         return 1;
     }

@@ -6,7 +6,8 @@
 #include "writer/GameFolderWriter.h"
 
 // Writes a minimal game folder for whole-program runs:
-//   vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME]
+//   vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME] [--force]
+// FOLDER must be new or empty unless --force is given.
 // --restart-script: a parallel common event restarts the program at once
 // (command 10001, sub-code 14).
 // --csv-import NAME: a parallel common event reads the CSV file NAME (in the
@@ -15,12 +16,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME]\n"
-    "Writes a minimal game folder (a blank map) into FOLDER.\n"
+    "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME] [--force]\n"
+    "Writes a minimal game folder (a blank map) into FOLDER, which must be new or empty.\n"
     "  FRAME_RATE          1..60 (default 60)\n"
     "  --no-common-events  leave out BasicData/CommonEvent.dat\n"
     "  --restart-script    a parallel common event restarts the program at once\n"
-    "  --csv-import NAME   a parallel common event imports the CSV file NAME every frame\n";
+    "  --csv-import NAME   a parallel common event imports the CSV file NAME every frame\n"
+    "  --force             write into FOLDER even when it holds files (a game's are replaced)\n";
 
 int Usage(bool asked) {
     std::fputs(kUsage, asked ? stdout : stderr);
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     bool rateGiven = false;
     bool commonEvents = true;
     bool restart = false;
+    bool force = false;
     std::string csv;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
             commonEvents = false;
         } else if (std::strcmp(a, "--restart-script") == 0) {
             restart = true;
+        } else if (std::strcmp(a, "--force") == 0) {
+            force = true;
         } else if (std::strcmp(a, "--csv-import") == 0 && i + 1 < argc) {
             csv = argv[++i];
         } else if (a[0] == '-' || a[0] == '\0') {
@@ -66,6 +71,11 @@ int main(int argc, char** argv) {
         }
     }
     if (folder.empty()) return Usage(false);
+    if (!force && Writer_FolderIsTaken(folder)) {
+        std::fprintf(stderr, "vorn-make-game: %s already holds files; give --force to write over them\n",
+                     folder.c_str());
+        return 1;
+    }
     if (folder.back() != '/') folder += '/';
     GameFolderPlan plan = Writer_DefaultGameFolder(rate);
     plan.commonEvents = commonEvents;

@@ -1,5 +1,8 @@
 #include "writer/GameFolderWriter.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "gamedata/CommonEventData.h"
 #include "gamedata/Database.h"
 #include "gamedata/GameData.h"
@@ -74,4 +77,14 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& pla
     map.InitLayers();
     ok = Writer_WriteFile(folder + "MapData/Map000.mps", Writer_MapFile(map)) && ok;
     return ok;
+}
+
+bool Writer_FolderIsTaken(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(folder, ec);
+    if (ec || !fs::exists(st)) return false;
+    // A link counts as taken: what it leads to is not the maker's to fill.
+    if (fs::is_symlink(st) || !fs::is_directory(st)) return true;
+    return !fs::is_empty(folder, ec) || ec;
 }

@@ -34,3 +34,8 @@ GameFolderPlan Writer_DefaultGameFolder(int frameRate = 60, int dataVersion = 30
 
 // Writes the folder (ending in "/"), creating it. False on a write failure.
 bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& plan);
+
+// True when folder exists and is anything but an empty folder: the game
+// makers write into it only when told to (--force), so a game or a person's
+// files are never replaced by accident.
+bool Writer_FolderIsTaken(const std::string& folder);

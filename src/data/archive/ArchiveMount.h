@@ -68,7 +68,8 @@ void Archive_Release(const std::string& path);
 uint64_t Archive_PreloadBudget();
 // Start-up's preloading: <base><data dir>.vorn alone when it exists, else every
 // *.vorn of the game folder in sorted order; each file only when its size is not
-// 0, below 128 MiB and below the budget left. Returns the preloaded paths.
+// 0, below 128 MiB and below the budget left. Returns the preloaded paths. An
+// empty data dir means baseDir is the data folder: only its own *.vorn count.
 std::vector<std::string> Archive_PreloadForStartup(const std::string& baseDir, const std::string& dataDirName,
                                                    uint64_t budget);
 

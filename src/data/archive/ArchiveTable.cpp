@@ -328,12 +328,13 @@ std::vector<std::string> Archive_PreloadForStartup(const std::string& baseDir, c
     if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
     // Preloading always looks for ".vorn", whatever extension the descriptor chose.
     std::vector<std::string> candidates;
-    const std::string single = Path_ResolveCase(base + name + ".vorn");
+    // An empty name: the data folder is baseDir itself, and only the archives in it count.
+    const std::string single = name.empty() ? std::string() : Path_ResolveCase(base + name + ".vorn");
     std::error_code ec;
-    if (fs::is_regular_file(single, ec)) {
+    if (!single.empty() && fs::is_regular_file(single, ec)) {
         candidates.push_back(single);
     } else {
-        const std::string gameFolder = Path_ResolveCase(base + name) + "/";
+        const std::string gameFolder = name.empty() ? base : Path_ResolveCase(base + name) + "/";
         for (const std::string& file : Archive_ListFolderArchives(gameFolder, ".vorn"))
             candidates.push_back(gameFolder + file);
     }
