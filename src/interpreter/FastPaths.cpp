@@ -5,6 +5,7 @@
 #include "catalog/MessageCatalog.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseNameIndex.h"
+#include "interpreter/CmdDatabase.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
 #include "platform/Format.h"
@@ -61,6 +62,14 @@ void RunDatabase(Game_Interpreter& in, const EventCommand& cmd, bool read) {
     if (!read) {
         const int32_t v = Fast_Operand(cmd, 2, 5);
         int32_t* cell = DbCell(*db, type, d, index);
+        const int selector = JumpTarget(cmd, FAST_DB_SELECTOR_SLOT);
+        if (!cell && (selector == DB_SELECT_SYSTEM || selector == DB_SELECT_USER)) {
+            // The command reads the cell before it writes it, and a row these
+            // databases lack is reported by that read: the general command
+            // does it all, so a common event reports what a map page does.
+            Cmd_OperateDatabase(in);
+            return;
+        }
         if (!cell && check == 0 && d < kMaxFastRows && type >= 0 &&
             static_cast<size_t>(type) < db->tables.size()) {
             db->DB_EnsureDataCount(type, d + 1);

@@ -167,8 +167,10 @@ void LinkBranch(List& list, int at, int ce) {
         }
     }
     jt[0] = 1;
-    // One condition runs as a fast comparison when its case line exists.
-    if (n == 1 && jt[6] > at) SetCode(c, FAST_COMPARE + jt[2]);
+    // One condition runs as a fast comparison when its case line exists and
+    // its operator is one the comparisons know (0..6); any other stays in the
+    // general form, which runs the else as an unlinked page does.
+    if (n == 1 && jt[6] > at && jt[2] <= 6) SetCode(c, FAST_COMPARE + jt[2]);
     c.jumpTargets = std::move(jt);
     c.varPointers = std::move(vp);
 }

@@ -39,6 +39,9 @@ public:
     int16_t pattern = 1;
     int16_t basePattern = 0;
     int16_t pageDirection = 2;
+    // The sheet's kind, from the graphic's name (SetGraphic): 0 plain, 1 "T"
+    // (a step column more), 2 "TX" (a second row of steps), -1 "$" (one
+    // whole image).
     int16_t sheetKind = 0;
     uint8_t forcedRoute = 0;
     uint8_t passThrough = 0;
@@ -97,10 +100,6 @@ public:
     std::vector<std::string> overlayNames;
     int32_t patternOverride = 0;
     int32_t animateWhenStill = 0;
-    // How the variable operation+ reports the animation pattern: -1 none,
-    // 0 the pattern, 1 the walking step while moving, 2 the pattern shifted
-    // by the standing offset while moving. Not the walk-in-place flag above.
-    int32_t animationMode = 0;
     int32_t overlayChanged = 0;
     uint8_t masked = 0;
     Game_CharacterSprite* sprite = nullptr;

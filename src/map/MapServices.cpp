@@ -106,9 +106,9 @@ bool EraseEvent(int eventId, int fadeFrames) {
     Game_Event* e = EventById(eventId);
     if (!e) return false;
     e->eraseStartOpacity = e->opacity;
+    // Without a fade the event is still drawn in this frame and erased at its
+    // next update, as every erase ends.
     e->eraseFramesLeft = e->eraseFrames = std::max(0, fadeFrames);
-    // Without a fade the event is gone from this frame's drawing on.
-    if (e->eraseFrames == 0) e->opacity = 0;
     return true;
 }
 

@@ -129,7 +129,7 @@ bool Map_CharacterInfo(int who, int item, int32_t* out) {
             break;
         case 16:
             if (event && !hasPage) break;
-            switch (c->animationMode) {
+            switch (c->sheetKind) {
                 case -1: v = 0; break;
                 case 0: v = c->pattern; break;
                 case 1: v = MovedLately(*c) ? c->pattern + 1 : 0; break;

@@ -151,6 +151,7 @@ public:
         return true;
     }
     void CloseDebugWindow() override { Headless_Record("debugwin close"); }
+    void FocusGameWindow() override { Headless_Record("focus game window"); }
     void DebugWindowChanged() override {
         const std::string& text = PlatDebug_Text();
         if (text == lastDebugText_) return;

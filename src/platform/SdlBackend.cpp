@@ -413,6 +413,7 @@ public:
         dbgRenderer_ = nullptr;
         if (dbgWindow_) SDL_DestroyWindow(dbgWindow_);
         dbgWindow_ = nullptr;
+        if (debugFocused_) Focus(debugFocused_, false);
     }
 
     void FocusGameWindow() override {
@@ -498,6 +499,8 @@ private:
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) PlatDebug_PushAction(PLATDEBUG_CLOSE);
                 else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) DebugWindowChanged();
+                else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Focus(debugFocused_, true);
+                else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Focus(debugFocused_, false);
                 break;
             default: break;
         }
@@ -566,21 +569,20 @@ private:
             }
             if (id != 0 && IsDebugWindow(id)) {
                 DebugWindowEvent(ev);
+                // The keyboard is one device for the game and its dialog: a
+                // key typed while the debug window has the focus is the
+                // game's too (a report after the save button waits for one).
+                if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) GameKey(ev.key);
                 return;
             }
         }
         switch (ev.type) {
             case SDL_QUIT: st.quitting = true; break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                const int dik = Plat_DikFromScancode(ev.key.keysym.scancode, ev.key.keysym.sym);
-                if (dik <= 0) break;
+            case SDL_KEYUP:
                 if (st.window.dialog != 0 && SDL_GetWindowID(window_) != ev.key.windowID) break;
-                const bool down = ev.type == SDL_KEYDOWN;
-                in.keys[dik] = down ? 1 : 0;
-                if (down) Plat_KeyInputKey(dik);
+                GameKey(ev.key);
                 break;
-            }
             case SDL_TEXTINPUT: Plat_KeyInputText(ev.text.text); break;
             case SDL_TEXTEDITING: {
                 std::string s = ev.edit.text;
@@ -642,13 +644,8 @@ private:
         switch (w.event) {
             // With a second window open, closing the game's asks no quit of its own.
             case SDL_WINDOWEVENT_CLOSE: st.quitting = true; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: st.input.active = true; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                st.input.active = false;
-                std::fill(std::begin(st.input.keys), std::end(st.input.keys), 0);
-                st.input.mouseButtons = 0;
-                st.input.touches.clear();  // their lifts may go to another window
-                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: Focus(gameFocused_, true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: Focus(gameFocused_, false); break;
             case SDL_WINDOWEVENT_MAXIMIZED:
                 st.window.maximized = true;
                 Plat_CallHook(KIT_WM_SYSCOMMAND, KIT_SC_MAXIMIZE, 0);
@@ -667,6 +664,29 @@ private:
                 Plat_CallHook(KIT_WM_SIZE, 0, (static_cast<intptr_t>(w.data2) << 16) | (w.data1 & 0xFFFF));
                 break;
             default: break;
+        }
+    }
+
+    void GameKey(const SDL_KeyboardEvent& key) {
+        const int dik = Plat_DikFromScancode(key.keysym.scancode, key.keysym.sym);
+        if (dik <= 0) return;
+        const bool down = key.type == SDL_KEYDOWN;
+        Plat_State().input.keys[dik] = down ? 1 : 0;
+        if (down) Plat_KeyInputKey(dik);
+    }
+
+    // The game is active while its window or its own debug window has the
+    // focus: the debug window stands beside the game as its dialog, and a
+    // click on it must not hold the game (nor a report waiting for a key).
+    void Focus(bool& flag, bool focused) {
+        flag = focused;
+        PlatInputState& in = Plat_State().input;
+        in.active = gameFocused_ || debugFocused_;
+        if (!focused) {
+            // What is let go meanwhile is let go in another window.
+            std::fill(std::begin(in.keys), std::end(in.keys), 0);
+            in.mouseButtons = 0;
+            in.touches.clear();
         }
     }
 
@@ -714,6 +734,7 @@ private:
     SDL_Window* dbgWindow_ = nullptr;
     SDL_Renderer* dbgRenderer_ = nullptr;
     SDL_Texture* dbgTexture_ = nullptr;
+    bool gameFocused_ = true, debugFocused_ = false;  // the game starts active
 };
 
 }  // namespace

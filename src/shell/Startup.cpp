@@ -306,7 +306,10 @@ int Shell_Main(const std::vector<std::string>& args) {
     Archive_SetPriority(0);
     for (char& c : key) c = static_cast<char>(Plat_Rand().Next());
 
-    // 12-18: Game.dat and the screen it asks for.
+    // 12-18: Game.dat and the screen it asks for. The defaults come first:
+    // a file of an older editor holds fewer settings, and a game without one
+    // runs on them alone.
+    g_GameData.SetDefaults();
     g_GameData.Load(g_DataRoot + "BasicData/Game.dat", true);
     KitGraph_SetCreateOptionA(0);
     // Games made with editor 2.10 or older were balanced on the old volume law.

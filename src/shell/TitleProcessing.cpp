@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "data/FileHandle.h"
 #include "gamedata/CommonEventData.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
@@ -42,11 +41,10 @@ bool Shell_TitleProcessing(bool firstRun) {
     Picture_ClearAll(true);
     Shell_SetupReloadScene();
 
-    // 2-3: Game.dat again, with the program's folder as a second place for a
-    // game that has none. A damaged one has been reported and keeps the
-    // settings read before: another game's file must not stand in for it.
-    const std::string gameDat = g_DataRoot + "BasicData/Game.dat";
-    if (!g_GameData.Load(gameDat, false) && !File_Exists(gameDat)) g_GameData.Load(g_BaseDir + "Game.dat", true);
+    // 2-3: Game.dat again. When the game's own cannot be read, missing or
+    // damaged, the Game.dat in the game's root (the folder holding its data
+    // folder, so the same game's) stands in for it.
+    if (!g_GameData.Load(g_DataRoot + "BasicData/Game.dat", false)) g_GameData.Load(g_BaseDir + "Game.dat", true);
     g_PictureSampleMode = g_GameData.Option(18);
     g_RunWhenInactive = g_GameData.Option(19);
     KitWindow_SetRunWhenInactive(g_RunWhenInactive);

@@ -210,9 +210,21 @@ void Game_SoundManager::Play(int kind, int entry, int fade, int start, int chann
             if (entry == -1 || (entry >= 0 && h != 0 && h != fadingBgsHandle)) {
                 KitSound_SetVolume(0, fadingBgsHandle);
                 const int cut = fadingBgsHandle;
+                fadingBgsHandle = 0;
                 StopAndRelease(1, cut);
                 ReleaseOrphan(1, cut);
             }
+        }
+        // The fading slot is about to take the current sound. One still fading
+        // there that the new entry does not bring back (a row not loaded yet,
+        // say, after a stop without a fade) would be lost at the level it had,
+        // out of reach of every later stop: it ends here.
+        if (const int left = fadingBgsHandle;
+            left != 0 && left != bgsHandle && (entry < 0 || EntryHandle(1, entry) != left)) {
+            KitSound_SetVolume(0, left);
+            fadingBgsHandle = 0;
+            StopAndRelease(1, left);
+            ReleaseOrphan(1, left);
         }
         fadingBgsHandle = bgsHandle;
         if (entry == -1) {

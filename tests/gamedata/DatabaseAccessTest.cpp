@@ -83,6 +83,27 @@ TEST_F(DatabaseAccessTest, ItemErrorNamesTheItemAndTheItemCount) {
     EXPECT_NE(g_reports[0][1].find("項目7(Max3種)"), std::string::npos);
 }
 
+// The English report of a missing row names the type, then the row, as the
+// Japanese one does.
+TEST_F(DatabaseAccessTest, MissingRowReportNamesTypeThenRowInBothLanguages) {
+    const struct {
+        int englishUi;
+        const char* expected;
+    } cases[] = {
+        {0, "エラー：タイプ 1 に存在しないデータ番号 7 を読みに行っています"},
+        {1, "Error: type 1 has no data number 7, which is being read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.englishUi);
+        g_reports.clear();
+        g_EnglishUi = c.englishUi;
+        db.DB_ReadInt(1, 7, 0);
+        ASSERT_EQ(g_reports.size(), 1u);
+        EXPECT_NE(g_reports[0][0].find(c.expected), std::string::npos) << g_reports[0][0];
+    }
+    g_EnglishUi = 0;
+}
+
 TEST_F(DatabaseAccessTest, WritesTouchOnlyTheirCell) {
     EXPECT_TRUE(db.DB_WriteInt(0, 2, 2, -9));
     EXPECT_EQ(db.DB_ReadInt(0, 2, 2), -9);

@@ -1,5 +1,6 @@
 // An autorun map event that erases itself runs once in the running player,
-// whether the erase fades or not.
+// whether the erase fades or not; an erase without a fade takes the event
+// away from the next frame on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,15 @@ namespace {
 
 constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kBlue = 0xFF2040E0u;
+constexpr uint32_t kRed = 0xFFE02020u;
 constexpr int32_t kSelf = 1100000;  // the running map event's self variables
+
+int CountColour(const Surface& s, uint32_t colour) {
+    int n = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) n += s.At(x, y) == colour;
+    return n;
+}
 
 TEST(EraseGameRun, SelfErasingAutorunEventRunsOnce) {
     const int fades[] = {0, 30};
@@ -49,6 +58,43 @@ TEST(EraseGameRun, SelfErasingAutorunEventRunsOnce) {
         EXPECT_EQ(s.At(80, 200), kGrass);
         EXPECT_EQ(s.At(39, 200), kGrass);
     }
+}
+
+// A common event shows a marker picture and erases map event 0 without a fade
+// in one frame: the event is still drawn in that frame and gone in the next.
+TEST(EraseGameRun, EraseWithoutFadeTakesTheEventAwayFromTheNextFrame) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {
+        Writer_MakeCommand({180, 10}),
+        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}),
+        Writer_MakeCommand({173, 0, 0}),
+        Writer_MakeCommand({180, 100000}),
+    };
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    ASSERT_TRUE(GameRun_WriteImage(game + "CharaChip/box$.png", 32, 32, [](int, int) { return kRed; }));
+    MapEventData ev = GameRun_Event("box", 0);
+    ev.pages[0].graphicFile = "CharaChip/box$.png";
+    ev.pages[0].commands = {Writer_MakeCommand({0})};
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+    ASSERT_EQ(GameRun_Play(dir, game, 30, "2-25"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+
+    int marked = -1;
+    for (int f = 2; f <= 24 && marked < 0; ++f)
+        if (GameRun_ReadFrame(GameRun_FramePath(dir, f)).At(40, 200) == kBlue) marked = f;
+    ASSERT_GT(marked, 2) << "the marker never showed";
+    const Surface before = GameRun_ReadFrame(GameRun_FramePath(dir, marked - 1));
+    const Surface during = GameRun_ReadFrame(GameRun_FramePath(dir, marked));
+    const Surface after = GameRun_ReadFrame(GameRun_FramePath(dir, marked + 1));
+    const int drawn = CountColour(before, kRed);
+    EXPECT_GT(drawn, 0) << "the event was never drawn";
+    EXPECT_EQ(CountColour(during, kRed), drawn);
+    EXPECT_EQ(CountColour(after, kRed), 0);
 }
 
 }  // namespace

@@ -32,10 +32,12 @@ struct ScriptGame {
     std::string game = dir.Path() + "/game/";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
 
-    bool Write(Road road, std::vector<EventCommand> script, const std::vector<TileSetData>* tileSets = nullptr) {
+    bool Write(Road road, std::vector<EventCommand> script, const std::vector<TileSetData>* tileSets = nullptr,
+               const std::string& graphic = {}) {
         script.push_back(Writer_MakeCommand({180, 100000}));
         script.push_back(Writer_MakeCommand({0}));
         MapEventData ev = GameRun_Event("script", 2);
+        ev.pages[0].graphicFile = graphic;
         if (road == Road::CommonEvent) {
             plan.parallelScript = script;
             ev.pages[0].commands = {Writer_MakeCommand({0})};
@@ -131,21 +133,54 @@ TEST(MapCommandsGameRun, ChipAttributeBlocksTheTile) {
     }
 }
 
-// A chip number no chip has is reported with the script position of the
-// command that gave it.
+// A chip number that cannot be converted is reported with the number and, as
+// the third line, the position of the script that gave it (line 1: after the
+// comment).
 TEST(MapCommandsGameRun, ChipNumberReportNamesTheScriptPosition) {
-    ScriptGame g;
-    ASSERT_TRUE(g.Write(Road::MapPage, {Writer_MakeCommand({103}), Writer_MakeCommand({240, -5, 0x0F})}));
-    ASSERT_EQ(GameRun_Play(g.dir, g.game, 10, "5"), 0) << TempDir::Read(g.dir.Path() + "/out.txt");
-    const std::string log = TempDir::Read(g.dir.Path() + "/Game_ErrorLog.txt");
-    const size_t value = log.find("[-5]");
-    ASSERT_NE(value, std::string::npos) << log;
-    // The line after the value names map event 0 and line 1.
-    const size_t next = log.find('\n', value);
-    ASSERT_NE(next, std::string::npos) << log;
-    const std::string third = log.substr(next + 1, log.find('\n', next + 1) - next - 1);
-    EXPECT_NE(third.find(" 0"), std::string::npos) << log;
-    EXPECT_NE(third.find(" 1"), std::string::npos) << log;
+    const struct {
+        Road road;
+        const char* position;
+    } cases[] = {{Road::MapPage, "処理地点:【マップEv 0 行 1 】"}, {Road::CommonEvent, "処理地点:【コモンEv 1 行 1 】"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        ScriptGame g;
+        ASSERT_TRUE(g.Write(c.road, {Writer_MakeCommand({103}), Writer_MakeCommand({240, -5, 0x0F})}));
+        ASSERT_EQ(GameRun_Play(g.dir, g.game, 10, "5"), 0) << TempDir::Read(g.dir.Path() + "/out.txt");
+        const std::string log = TempDir::Read(g.dir.Path() + "/Game_ErrorLog.txt");
+        const size_t value = log.find("[-5]");
+        ASSERT_NE(value, std::string::npos) << log;
+        const size_t next = log.find('\n', value);
+        ASSERT_NE(next, std::string::npos) << log;
+        std::string third = log.substr(next + 1, log.find('\n', next + 1) - next - 1);
+        if (!third.empty() && third.back() == '\r') third.pop_back();
+        EXPECT_EQ(third, c.position) << log;
+    }
+}
+
+// The animation pattern of a standing map event (item 16 of the character
+// query) follows the kind of sheet its graphic's name gives: pattern 1 for a
+// plain or "TX" sheet, 0 for a "T" sheet (no step while standing) and for a
+// "$" one. The answer places a picture 100 pixels a step to the right.
+TEST(MapCommandsGameRun, AnimationPatternFollowsTheSheetOfTheGraphic) {
+    const struct {
+        const char* graphic;
+        int pattern;
+    } cases[] = {{"CharaChip/box.png", 1}, {"CharaChip/boxT.png", 0}, {"CharaChip/boxTX.png", 1}, {"CharaChip/box$.png", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.graphic);
+        ScriptGame g;
+        ASSERT_TRUE(g.Write(Road::MapPage, {
+            Writer_MakeCommand({124, kSelf, 0x1000, 0, 16}),
+            Writer_MakeCommand({121, kSelf, kSelf, 100, 0x2008}),
+            Writer_MakeCommand({121, kSelf, kSelf, 40, 0x0008}),
+            Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, kSelf, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}),
+        }, nullptr, c.graphic));
+        ASSERT_TRUE(GameRun_WriteImage(g.game + c.graphic, 96, 128, [](int, int) { return kRed; }));
+        ASSERT_TRUE(g.Play(20, "15")) << TempDir::Read(g.dir.Path() + "/out.txt");
+        const Surface s = GameRun_ReadFrame(GameRun_FramePath(g.dir, 15));
+        EXPECT_EQ(s.At(40 + 100 * c.pattern + 5, 205), kBlue);
+        EXPECT_NE(s.At(40 + 100 * (1 - c.pattern) + 5, 205), kBlue);
+    }
 }
 
 }  // namespace

@@ -103,22 +103,26 @@ TEST_F(MapTest, MapFiguresAndEventNames) {
     EXPECT_FALSE(Map_TileFileName(32, &text));
 }
 
-// Item 16 follows the character's animation mode; the walk-in-place flag has
-// no say in it.
-TEST_F(MapTest, AnimationPatternFollowsTheAnimationMode) {
+// Item 16 follows the kind of sheet the graphic's name gives; the walk-in-place
+// flag has no say in it.
+TEST_F(MapTest, AnimationPatternFollowsTheSheetKindOfTheGraphic) {
     ASSERT_TRUE(Install(EmptyMap(20, 15), {TileSet({})}));
     g_GameData.Option(7) = 3;
-    g_Player.pattern = 2;
     g_Player.animateWhenStill = 1;
     struct Row {
-        int mode;
+        const char* graphic;
         bool moved;
         int32_t expected;
-    } rows[] = {{-1, true, 0}, {0, true, 2}, {0, false, 2}, {1, true, 3}, {1, false, 0},
-                {2, true, 5},  {2, false, 2}, {3, true, 0}};
+    } rows[] = {
+        {"CharaChip/hero$.png", true, 0}, {"CharaChip/hero$.png", false, 0},
+        {"CharaChip/hero.png", true, 2},  {"CharaChip/hero.png", false, 2},
+        {"CharaChip/heroT.png", true, 3}, {"CharaChip/heroT.png", false, 0},
+        {"CharaChip/heroTX.png", true, 5}, {"CharaChip/heroTX.png", false, 2},
+    };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.mode * 10 + r.moved);
-        g_Player.animationMode = r.mode;
+        SCOPED_TRACE(std::string(r.graphic) + (r.moved ? " moving" : " standing"));
+        g_Player.SetGraphic(r.graphic);
+        g_Player.pattern = 2;
         g_Player.moving = g_Player.movingBefore = g_Player.movingBefore2 = 0;
         g_Player.movingBefore = r.moved ? 1 : 0;
         EXPECT_EQ(CharacterItem(CHARACTER_HERO_ID, 16), r.expected);

@@ -8,6 +8,7 @@
 #include "platform/KitInput.h"
 #include "platform/KitKeyInput.h"
 #include "platform/KitSys.h"
+#include "platform/PlatDebugWindow.h"
 #include "platform/PlatOs.h"
 #include "platform/SdlCapture.h"
 
@@ -181,5 +182,79 @@ TEST(SdlWindow, MessageBoxDrawnInTheWindowWhenTheSystemCannotShowOne) {
     ASSERT_EQ(KitScreen_Flip(), 0);
     EXPECT_EQ(Plat_SdlCaptured().At(160, 210) & 0xFFFFFFu, 0x00C800u);
     Plat_SdlForceDrawnBoxes(false);
+    EXPECT_EQ(KitSys_End(), 0);
+}
+
+namespace {
+
+// The SDL id of the window with this title, or 0.
+Uint32 WindowIdTitled(const std::string& title) {
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && title == SDL_GetWindowTitle(w)) return id;
+    return 0;
+}
+
+void PushWindowEvent(Uint32 id, SDL_WindowEventID what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = static_cast<Uint8>(what);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void PushKeyTo(Uint32 id, SDL_Scancode sc, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+}  // namespace
+
+// The debug window is the game's own dialog: while it has the focus the game
+// stays active and the keys typed there reach the game (a report shown after
+// its save button waits for a confirm key). Focus elsewhere holds the game.
+TEST(SdlWindow, TheDebugWindowsFocusKeepsTheGameActiveAndItsKeysReachTheGame) {
+    if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "0");
+    KitScreen_SetMode(320, 240, 32, 60);
+    KitWindow_SetScale(1.0, -1.0);
+    KitWindow_SetTitle("vorn focus test");
+    ASSERT_EQ(KitSys_Init(), 0);
+    ASSERT_TRUE(WaitForWindowSize(320, 240));
+    ASSERT_TRUE(PlatDebug_Open(400, 0, {"vorn debug test", "log", "Save log"}));
+    KitSys_SetDialogWindow(1);
+    const Uint32 game = WindowIdTitled("vorn focus test"), debug = WindowIdTitled("vorn debug test");
+    ASSERT_NE(game, 0u);
+    ASSERT_NE(debug, 0u);
+
+    PushWindowEvent(game, SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(debug, SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    EXPECT_EQ(KitWindow_IsActive(), 1);
+    PushKeyTo(debug, SDL_SCANCODE_RETURN, true);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    uint8_t keys[256];
+    KitInput_GetKeyState(keys);
+    EXPECT_EQ(keys[28], 1) << "Return typed into the debug window";
+    PushKeyTo(debug, SDL_SCANCODE_RETURN, false);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    KitInput_GetKeyState(keys);
+    EXPECT_EQ(keys[28], 0);
+
+    // The focus going to another program holds the game.
+    PushWindowEvent(debug, SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    EXPECT_EQ(KitWindow_IsActive(), 0);
+    PushWindowEvent(game, SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    EXPECT_EQ(KitWindow_IsActive(), 1);
+
+    KitSys_SetDialogWindow(0);
+    PlatDebug_Close();
     EXPECT_EQ(KitSys_End(), 0);
 }

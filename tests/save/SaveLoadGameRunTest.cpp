@@ -396,4 +396,68 @@ TEST_F(SaveLoadGameRun, TheSavedMusicPlaysAgain) {
     EXPECT_LT(ToneLevel(left, frame * 40, frame * 10, 440), 0.01);
 }
 
+// Background sounds by list and by file name, changed in one frame without a
+// fade, directly or by a load: at the end only the sound that should play is
+// heard, never one that the change left behind. A map event's autorun page
+// runs the script; once a load brings back variable 1 = 1, its second page
+// ends the game's work.
+TEST(SaveLoadSoundRun, OnlyTheBackgroundSoundThatShouldPlayIsHeard) {
+    struct Case {
+        const char* what;
+        std::function<void(Script&)> script;
+        double heard, gone;  // Hz
+    } cases[] = {
+        {"file sound stopped and a list sound not loaded yet played in one frame",
+         [](Script& s) {
+             s.MusicFile(1, "Sound/bgs550.wav").Wait(20);
+             s.Add({140, (1 << 4) | (1 << 24), 0, -1}).Music(1, 1);
+         },
+         770, 550},
+        {"load of a saved list sound while a file sound plays",
+         [](Script& s) {
+             s.Music(1, 1).SetInt(Var(1), 1).Wait(5).Save(1);
+             s.MusicFile(1, "Sound/bgs550.wav").Wait(30).Load(1);
+         },
+         770, 550},
+        {"load of a saved file sound while a list sound plays",
+         [](Script& s) {
+             s.MusicFile(1, "Sound/bgs550.wav").SetInt(Var(1), 1).Wait(5).Save(1);
+             s.Music(1, 1).Wait(30).Load(1);
+         },
+         550, 770},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+        ASSERT_TRUE(WriteSystemDatabase(game));
+        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGreen));
+        for (const auto& [file, hz] : {std::pair{"bgs550", 550.0}, {"bgs770", 770.0}})
+            ASSERT_TRUE(Writer_WriteFile(game + "Sound/" + file + ".wav", SoundWriter_Wave(Sine(hz), 1, 44100)));
+        Script first;
+        c.script(first);
+        first.Wait(100000);
+        Script second;
+        second.SetInt(Var(1), 2).Wait(100000);
+        MapEventData ev = GameRun_Event("sound", 1);
+        ev.pages = {Page(1, first.Close()), Page(1, second.Close())};
+        Condition(ev.pages[1], Var(1), 1);
+        ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+
+        const std::string wav = dir / "out.wav";
+        ASSERT_EQ(GameRun_Play(dir, game, kFrames, "1", "VORN_AUDIO_OUT='" + wav + "'"), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        const std::vector<float> left = Wave_ReadLeft(wav);
+        ASSERT_GT(left.size(), 48000 * 17 / 1000 * (kFrames - 10));
+        // The last quarter second: long after the change and any fade.
+        const size_t from = left.size() - 12000, n = 9600;
+        EXPECT_GT(ToneLevel(left, from, n, c.heard), 0.05);
+        EXPECT_LT(ToneLevel(left, from, n, c.gone), 0.01);
+    }
+}
+
 }  // namespace

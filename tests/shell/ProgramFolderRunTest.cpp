@@ -59,28 +59,41 @@ TEST_F(ProgramFolderRun, ReportsGoToTheWriteFolderAndLeaveTheProgramFolderAlone)
     EXPECT_FALSE(fs::exists(dir / "game/Game_ErrorLog.txt"));
 }
 
-// A damaged Game.dat is reported; the Game.dat in the game's root stands in
-// only for a game that has none, and the one beside the program never does.
-TEST_F(ProgramFolderRun, ADamagedGameDatIsNotReplacedByTheOneBesideTheProgram) {
+// When the game's Game.dat cannot be read, missing or damaged, the Game.dat in
+// the game's root (the folder holding its data folder) stands in for it; the
+// one beside the program never does.
+TEST_F(ProgramFolderRun, AnUnreadableGameDatIsReplacedByTheOneInTheGameRootOnly) {
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     ASSERT_TRUE(Writer_WriteGameFolder(dir / "game/", plan));
     const std::string own = TempDir::Read(dir / "game/BasicData/Game.dat");
-    dir.Write("game/BasicData/Game.dat", own.substr(0, own.size() / 2));
     GameDatFields stranger = Writer_DefaultGameDat();
     stranger.texts[TXT_TITLE] = "Stranger";
     stranger.options[3] = 0;
     ASSERT_TRUE(Writer_WriteFile(prog + "/Game.dat", Writer_BuildGameDat(stranger)));
-    const std::string transcript = Run(10);
-    EXPECT_EQ(transcript.find("Stranger"), std::string::npos) << transcript;
+    GameDatFields rootCopy = stranger;
+    rootCopy.texts[TXT_TITLE] = "Root Copy";
 
-    // Without a Game.dat of its own the game runs on the one in its root,
-    // never on the one beside the program. A data folder named on its own is
-    // its own root: the folder around it is no part of the game and is never
-    // read.
-    fs::remove(dir / "game/BasicData/Game.dat");
-    EXPECT_EQ(Run(10).find("Stranger"), std::string::npos);
+    // A data folder named on its own is its own root: the Game.dat in it
+    // stands in for the game's own, while the one around it (no part of the
+    // game) and the one beside the program are never read.
     ASSERT_TRUE(Writer_WriteFile(dir / "Game.dat", Writer_BuildGameDat(stranger)));
-    EXPECT_EQ(Run(10).find("Stranger"), std::string::npos);
-    ASSERT_TRUE(Writer_WriteFile(dir / "game/Game.dat", Writer_BuildGameDat(stranger)));
-    EXPECT_NE(Run(10).find("Stranger"), std::string::npos);
+    const struct {
+        const char* what;
+        std::string ownFile;  // empty: none
+    } cases[] = {{"damaged", own.substr(0, own.size() / 2)}, {"missing", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "game/Game.dat");
+        if (c.ownFile.empty())
+            fs::remove(dir / "game/BasicData/Game.dat");
+        else
+            dir.Write("game/BasicData/Game.dat", c.ownFile);
+        std::string transcript = Run(10);
+        EXPECT_EQ(transcript.find("Stranger"), std::string::npos) << transcript;
+        ASSERT_TRUE(Writer_WriteFile(dir / "game/Game.dat", Writer_BuildGameDat(rootCopy)));
+        transcript = Run(10);
+        EXPECT_NE(transcript.find("Root Copy"), std::string::npos) << transcript;
+        EXPECT_EQ(transcript.find("Stranger"), std::string::npos) << transcript;
+    }
 }
+

@@ -122,4 +122,33 @@ TEST_F(TextRenderPng, RubyTakesItsSizeAsSetAndSitsAboveTheLine) {
     }
 }
 
+// On a line whose first character is larger than the ruby's base text, the
+// ruby stands on the line's top plus the difference of the two sizes, less
+// (ruby size x scale2) / 2; at pixel scale 2 the difference is not doubled.
+TEST_F(TextRenderPng, RubyAfterALargerCharacterKeepsTheLineFormulaAtScale2) {
+    SetPalette({0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF00});
+    scope_.world().geometry.scale = 2;
+    g_Screen.rubySize = 10;
+    Plat_ResizeBackBuffer(320, 160);
+    Surface& back = Plat_BackBuffer();
+    std::fill(back.pixels.begin(), back.pixels.end(), 0xFF000000u);
+    Game_TextEngine e;
+    e.instant = 1;
+    e.originX = 40;
+    e.originY = 60;
+    // Sizes 20 and 12 keep their values at scale 2.
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, "\\f[20]W\\f[12]\\r[i,WWW]");
+    int w = 0, h = 0;
+    e.Measure(&w, &h);
+    e.Render(true, 0, 1, 1);
+    const std::pair<int, int> drawn = YellowRows(back);
+    ASSERT_GE(drawn.first, 0);
+
+    // 60 + (20 - 12) - 10 x 4 / 2 = 48.
+    std::fill(back.pixels.begin(), back.pixels.end(), 0xFF000000u);
+    const int handle = g_FontCache.GetHandle(0, 10 * 4 / 2, Font_GetTextThickness(), 0, g_FontCache.antialiasIndex);
+    KitString_Draw(40, 48, "WWW", e.GetPaletteColor(13), handle, e.GetPaletteColor(13));
+    EXPECT_EQ(drawn, YellowRows(back));
+}
+
 }  // namespace

@@ -60,6 +60,9 @@ expect("\ndebugwin text [^\n]*# PictureWatch=> 101 <Move\\(D20\\)>\\\\n     -->\
 expect("\ndebugwin text [^\n]*# PictureWatch=> 101 <Move/D>\\\\n     -->\\[MapEv0/3line\\]\\\\n"
        "the delayed move's watch line did not reach the window")
 expect("\nshell-open [^\n]*/write/DebugLog.txt\n" "the saved log was not opened")
+# The report of the save is answered by the Return of the script; then the
+# game's window takes the keyboard focus back.
+expect("\nshell-open [^\n]*/write/DebugLog.txt\n.*\nfocus game window\n" "the game window did not get the focus back")
 expect("\ndebugwin text [^\n]*Title closed: the party sets out" "the second debug text did not reach the window")
 expect("\ndebugwin close\n" "F3 did not close the window")
 file(READ ${WORK}/write/DebugLog.txt log)
