@@ -99,6 +99,7 @@ TEST_F(DatabaseCsvTest, ImportFieldRules) {
         {"last line without LF: open field not stored", "6,zz", 1, {6}, {"r0i1"}},
         {"two rows", "7,\"p\",\n8,\"q\",\n", 2, {7, 8}, {"p", "q"}},
         {"saturated number", "99999999999,\"s\",\r\n", 1, {INT32_MAX}, {"s"}},
+        {"bytes after a closing quote are dropped", "\"9\"x,\"t\"y,\r\n", 1, {9}, {"t"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

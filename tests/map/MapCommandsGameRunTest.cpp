@@ -133,9 +133,33 @@ TEST(MapCommandsGameRun, ChipAttributeBlocksTheTile) {
     }
 }
 
+<<<<<<< HEAD
 // A chip number that cannot be converted is reported with the number and, as
 // the third line, the position of the script that gave it (line 1: after the
 // comment).
+=======
+// Data older than 2.30 count chip indexes held in variables 16 lower from
+// 16 on: a variable of 16 names index 32, the first tile (chip 8).
+TEST(MapCommandsGameRun, OlderDataShiftsAChipIndexOf16) {
+    ScriptGame g;
+    g.plan = Writer_DefaultGameFolder(60, 220);
+    const int32_t v = kCommonSelf;
+    ASSERT_TRUE(g.Write(Road::CommonEvent, {
+        Writer_MakeCommand({121, v, 16, 0, 0x4}),
+        Writer_MakeCommand({240, v, 0x0F}),
+        Writer_MakeCommand({124, v, 0x2000 | (2 << 16), 5, 5}),
+        Writer_MakeCommand({121, v, v, 100, 0x2008}),
+        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, v, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}),
+    }));
+    ASSERT_TRUE(g.Play(20, "15")) << TempDir::Read(g.dir.Path() + "/out.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(g.dir, 15));
+    EXPECT_EQ(s.At(100, 200), kBlue);
+    EXPECT_EQ(s.At(10, 210), kGrass);
+}
+
+// A chip number no chip has is reported with the script position of the
+// command that gave it.
+>>>>>>> i57
 TEST(MapCommandsGameRun, ChipNumberReportNamesTheScriptPosition) {
     const struct {
         Road road;

@@ -59,6 +59,7 @@ TEST_F(PartyAndChipCommandsTest, ChipAttributeChangesOneEntryAndRestoresThemAll)
     g_Variables = Game_Variables(1, {10});
     g_Variables.WriteInt(2000005, 20);
     ASSERT_EQ(g_Variables.ReadInt(2000005), 20);  // a chip index held in a variable
+    g_Variables.WriteInt(2000006, 16);
     struct Case {
         const char* what;
         int32_t dataVersion, chipArg, chipExpansion;
@@ -68,6 +69,7 @@ TEST_F(PartyAndChipCommandsTest, ChipAttributeChangesOneEntryAndRestoresThemAll)
         {"literal auto tile 5 is index 5", 300, 5, 0, 5},
         {"a variable names the index itself", 300, 2000005, 0, 20},
         {"older data count 16 lower from 16 on", 220, 2000005, 0, 36},
+        {"older data: 16 itself is the first shifted", 220, 2000006, 0, 32},
         {"the chip-image mode shifts by one", 300, 8, 1, 33},
     };
     for (const Case& c : cases) {
@@ -115,6 +117,23 @@ TEST_F(PartyAndChipCommandsTest, ChangeTileSetTakesImagesAttributesAndTags) {
     EXPECT_EQ(g_Map.baseChipImage, "MapChip/Other.png");
     EXPECT_EQ(g_System.spritesChanged, 0);
     EXPECT_EQ(g_System.tilesChanged, 0);
+}
+
+// A tile-set change in the chip-image mode (system variable 121 at 1), and
+// only there, also marks the tile images to be loaded again.
+TEST_F(PartyAndChipCommandsTest, ChangeTileSetInTheChipImageModeMarksTheTileImages) {
+    TileSetData other = TileSet({});
+    other.imageFiles[0] = "MapChip/Other.png";
+    ASSERT_TRUE(Install(EmptyMap(6, 5), {TileSet({}), other}));
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        g_Screen.mapExpansionOnZoomOut = mode;
+        g_System.tileImagesChanged = 0;
+        Run({MapCommand({241, mode % 2})});
+        EXPECT_EQ(g_System.tileImagesChanged, mode == 1 ? 1 : 0);
+        EXPECT_EQ(g_System.tilesChanged, 1);
+    }
+    g_Screen.mapExpansionOnZoomOut = 0;
 }
 
 TEST_F(PartyAndChipCommandsTest, ShakeSetsOneAxisOrStopsBoth) {

@@ -121,13 +121,16 @@ bool WriteSystemDatabase(const std::string& game) {
 
 // The script of the map's controller event: it sets a rich state, saves slot
 // 1, changes all of it and loads slot 1. Once loaded (variable 1 is 1 in the
-// save) its second page saves the loaded game into slot 2.
-std::vector<EventCommand> SaveChangeLoad() {
+// save) its second page saves the loaded game into slot 2. The saved BGS is
+// played by its file name, or from its list row.
+std::vector<EventCommand> SaveChangeLoad(bool bgsFromList) {
     Script s;
     s.SetInt(Var(2), 1234).SetText(Str(1), "north gate");
     s.Picture(1, "Picture/p.png", 400, 300, 0x643296);
     s.Tint(100, 100, 50);
-    s.Music(0, 0).MusicFile(1, "Sound/bgs550.wav");
+    s.Music(0, 0);
+    if (bgsFromList) s.Music(1, 0);
+    else s.MusicFile(1, "Sound/bgs550.wav");
     s.SetInt(Var(3), 1);  // the marked event takes its second page
     s.MoveHero(6, 7).Member(2, "CharaChip/d.png").Member(3, "CharaChip/c.png");
     s.SetInt(SysVar(127), 1);  // saves leave the layers out
@@ -188,7 +191,7 @@ void Condition(EventPageData& page, int32_t variable, int32_t atLeast) {
     page.condValues[0] = atLeast;
 }
 
-bool WriteGame(const std::string& game) {
+bool WriteGame(const std::string& game, bool bgsFromList = false) {
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     plan.parallelScript = ParallelWatcher();
     if (!Writer_WriteGameFolder(game, plan) || !WriteSystemDatabase(game)) return false;
@@ -215,7 +218,7 @@ bool WriteGame(const std::string& game) {
     MapEventData controller;
     controller.id = 0;
     controller.name = "controller";
-    controller.pages = {Page(1, SaveChangeLoad()), Page(1, SaveLoaded()), Page(0, {})};
+    controller.pages = {Page(1, SaveChangeLoad(bgsFromList)), Page(1, SaveLoaded()), Page(0, {})};
     Condition(controller.pages[1], Var(1), 1);
     Condition(controller.pages[2], Var(1), 2);
     MapEventData marked;
@@ -458,6 +461,26 @@ TEST(SaveLoadSoundRun, OnlyTheBackgroundSoundThatShouldPlayIsHeard) {
         EXPECT_GT(ToneLevel(left, from, n, c.heard), 0.05);
         EXPECT_LT(ToneLevel(left, from, n, c.gone), 0.01);
     }
+}
+
+// The same game with the saved BGS played from its list row: the load
+// clears the row the changed game was playing before the saved one starts
+// again, so the saved row is not taken for one already playing.
+TEST(SaveLoadListBgsGameRun, TheSavedBgsRowPlaysAgain) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    ASSERT_TRUE(WriteGame(game, true));
+    const std::string wav = dir / "out.wav";
+    ASSERT_EQ(GameRun_Play(dir, game, kFrames, std::to_string(kFrames - 5), "VORN_SEED=3 VORN_AUDIO_OUT='" + wav + "'"),
+              0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    const std::vector<float> left = Wave_ReadLeft(wav);
+    const size_t frame = 48000 * 17 / 1000;
+    ASSERT_GT(left.size(), frame * (kFrames - 10));
+    const size_t from = left.size() - 12000, n = 9600;
+    EXPECT_GT(ToneLevel(left, from, n, 440), 0.05);
+    EXPECT_GT(ToneLevel(left, from, n, 550), 0.05);
+    EXPECT_LT(ToneLevel(left, from, n, 770), 0.01);
 }
 
 }  // namespace

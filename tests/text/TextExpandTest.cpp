@@ -35,13 +35,14 @@ protected:
         g_Variables.mapSelf[1][2][2] = 622;
         g_Variables.mapSelf[0][3][2] = 32;
         g_Variables.mapSelf[2][3][2] = 232;
-        // Common event 1: number slot 2, string slots 5 and 6.
+        // Common event 1: number slot 2, string slots 5, 6 and 9.
         g_Variables.commonSelfInts.assign(2, std::vector<int32_t>(100, 0));
         g_Variables.commonSelfStrings.assign(2, std::vector<std::string>(5));
         g_Variables.commonSelfInts[1][2] = 712;
         g_Variables.commonSelfInts[0][2] = 702;
         g_Variables.commonSelfStrings[1][0] = "five";
         g_Variables.commonSelfStrings[1][1] = "six";
+        g_Variables.commonSelfStrings[1][4] = "nine";
         g_Variables.commonSelfStrings[0][1] = "other six";
         savedUser_ = g_UserDB;
         savedVariable_ = g_VariableDB;
@@ -109,6 +110,7 @@ TEST_F(TextExpand, ValueAndFormattingCodesBecomeTextAndRuns) {
         {"\\font[2]", Bytes({1, 4, 0x11, 0x10, 1})},
         {"\\font[7]", Bytes({1, 4, 0x11, 0x15, 1})},     // the digit as given: 7 + 14
         {"\\font[241]", Bytes({1, 4, 0x11, 0xFF, 1})},   // the last value a byte holds
+        {"\\font[242]", Bytes({1, 4, 0x11, 0xFF, 1})},   // held there: never wrapped to a NUL byte
         {"\\font[-14]", Bytes({1, 4, 0x11, 0x0E, 1})},   // never a NUL byte
         {"\\f[1]", Bytes({1, 5, 3, 0x0E, 0x10, 1})},
         {"\\m[99999]", Bytes({1, 5, 4, 0x0E + 10, 0x0E, 1})},  // 640 = 10 x 64
@@ -158,6 +160,7 @@ TEST_F(TextExpand, SelfCodesReadTheCallersValues) {
     EXPECT_EQ(expand(3, 0, 1, "\\cself[2]"), "702");
     EXPECT_EQ(expand(3, 1, 1, "\\cself[5]"), "five");
     EXPECT_EQ(expand(3, 1, 1, "\\cself[6]"), "six");
+    EXPECT_EQ(expand(3, 1, 1, "\\cself[9]"), "nine");  // the last string slot
     EXPECT_EQ(expand(3, 0, 1, "<\\cself[6]>"), "<other six>");
 }
 

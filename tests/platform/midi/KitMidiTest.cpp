@@ -265,6 +265,25 @@ TEST_F(KitMidiTest, AFloodOfNotesAtOneTickIsTakenAndStillSounds) {
     EXPECT_LT(Rms(Pull(100)), kSilent);
 }
 
+TEST_F(KitMidiTest, TheCapOnEventsIsForEachMixedBlockNotTheWholeSong) {
+    // A chord of 100 notes struck every 50 ms and let go 25 ms later: 200
+    // events a chord, far below the cap in any one block, but past 2,048
+    // events after half a second. The chords a second after that still sound.
+    Track chords;
+    chords.Ev(0, {0xC0, 0});
+    for (int c = 0; c < 40; ++c) {
+        for (int i = 0; i < 100; ++i) chords.Ev(i == 0 && c > 0 ? 24 : 0, {0x90, uint8_t(40 + i % 40), 100});
+        for (int i = 0; i < 100; ++i) chords.Ev(i == 0 ? 24 : 0, {0x80, uint8_t(40 + i % 40), 0});
+    }
+    chords.End(0);
+    Add(7, File({chords}, 480, 0));
+    KitMidi_SetMasterVolume(0);
+    ASSERT_EQ(KitMidi_Play(7, 0, 0), 0);
+    Pull(1500);
+    EXPECT_GT(Rms(Pull(300)), kAudible);
+    KitMidi_Stop();
+}
+
 TEST_F(KitMidiTest, DamagedFileIsRefusedAndTheListKeepsItsEntry) {
     Add(3, OneNote(60, 960, 0));
     std::vector<uint8_t> bad = OneNote(60, 960, 0);

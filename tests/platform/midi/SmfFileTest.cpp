@@ -75,8 +75,12 @@ TEST(SmfFile, HugeDeltasAndSlowTemposHoldAtTheLimitInsteadOfWrapping) {
     for (int i = 0; i < 2100; ++i) slow.Ev(0x0FFFFFFF, {0x90, 60, 0});
     Track withSecondTempo = slow;
     withSecondTempo.Tempo(0x0FFFFFFF, 500000).End(0);
+    // Two changes past the limit: the time before the later one adds to a
+    // time already held at the limit.
+    Track withLateTempos = slow;
+    withLateTempos.Tempo(0x0FFFFFFF, 500000).Tempo(1, 250000).End(0);
     slow.End(0);
-    for (const auto& f : {File({slow}, 1), File({withSecondTempo}, 1)}) {
+    for (const auto& f : {File({slow}, 1), File({withSecondTempo}, 1), File({withLateTempos}, 1)}) {
         SmfInfo info;
         std::string error;
         ASSERT_TRUE(Smf_Parse(f.data(), f.size(), info, error)) << error;
@@ -84,6 +88,7 @@ TEST(SmfFile, HugeDeltasAndSlowTemposHoldAtTheLimitInsteadOfWrapping) {
         EXPECT_EQ(info.LengthMs(), INT64_MAX / 1000);
         EXPECT_GT(info.MsToTicks(INT64_MAX), 0);
         EXPECT_EQ(info.TicksToMs(1), 0xFFFFFF / 1000);  // 16.7 s a quarter, a quarter a tick
+        for (size_t i = 1; i < info.tempo.size(); ++i) EXPECT_GE(info.tempo[i].usBefore, info.tempo[i - 1].usBefore);
     }
 }
 
