@@ -25,6 +25,8 @@ int Plat_MessageBox(const std::string& caption, const std::string& text, int but
         Headless_Record("messagebox [" + caption + "] " + text);
         return 1;
     }
+    // A display that did not answer the window shows no box either.
+    if (Plat_SdlDisplayFailed()) return 1;
     // Before the window exists (start-up failures): a box of its own when a display answers.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) return 1;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return 1;  // stderr is all there is

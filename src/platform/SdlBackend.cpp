@@ -26,9 +26,38 @@ constexpr const char* kNoDisplay =
     "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
     "run with VORN_HEADLESS=1 to play without a window";
 
+// Set when a display was named but did not answer: no box can be shown on it,
+// and one drawn into a window nobody sees would wait for ever.
+bool g_DisplayFailed = false;
+
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// The desktops the environment names, in the order SDL itself tries them.
+struct NamedDesktop {
+    const char* variable;
+    const char* driver;
+};
+constexpr NamedDesktop kDesktops[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+
+// Opens video on a desktop the environment names, each asked on its own, so
+// SDL never falls back to a driver that shows nothing or takes over the
+// console. On failure `error` names each display and SDL's reason.
+bool InitNamedDesktop(std::string& error) {
+    std::string tried;
+    for (const NamedDesktop& d : kDesktops) {
+        if (!EnvSet(d.variable)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.driver);
+        const bool opened = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (opened) return true;
+        if (!tried.empty()) tried += ", ";
+        tried += std::string(d.variable) + "=" + std::getenv(d.variable) + " (SDL: " + SDL_GetError() + ")";
+    }
+    error = "the display named does not answer: " + tried + "; run with VORN_HEADLESS=1 to play without a window";
+    return false;
 }
 
 // Drivers that show nothing: SDL falls back to them without a display, and
@@ -138,16 +167,18 @@ public:
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
             error = kNoDisplay;
+            g_DisplayFailed = true;
             return false;
         }
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (!driverChosen) {
+            if (!InitNamedDesktop(error)) {
+                g_DisplayFailed = true;
+                return false;
+            }
+        } else if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = std::string("cannot open a display: ") + SDL_GetError() +
                     "; run with VORN_HEADLESS=1 to play without a window";
-            return false;
-        }
-        if (!driverChosen && ShowsNothing(SDL_GetCurrentVideoDriver())) {
-            SDL_Quit();
-            error = kNoDisplay;
+            g_DisplayFailed = true;
             return false;
         }
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
@@ -723,9 +754,17 @@ std::unique_ptr<PlatBackend> Plat_MakeSdlBackend() { return std::make_unique<Sdl
 void Plat_SdlCaptureNextPresent() { g_CaptureNext = true; }
 void Plat_SdlForceDrawnBoxes(bool on) { g_ForceDrawnBoxes = on; }
 
+bool Plat_SdlDisplayFailed() { return g_DisplayFailed; }
+
 int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, int buttons) {
+    if (g_DisplayFailed) return -1;
     const bool hadVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!hadVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    // A box in a window nobody can see would wait for an answer for ever.
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return -1;
+    }
     int answer = -1;
     const Surface& back = Plat_BackBuffer();
     const int w = back.Empty() ? 640 : back.width, h = back.Empty() ? 480 : back.height;

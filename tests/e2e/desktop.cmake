@@ -22,8 +22,18 @@ set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES SKIP_RETURN
 # It runs the default game, made by the shell's fixture.
 set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES FIXTURES_REQUIRED vorn-default-game TIMEOUT 120)
 
+# A display that is named but does not answer (no server, a dead Wayland
+# socket, a server that refuses the connection): the player ends at once with
+# exit code 2 and names the display. It starts a virtual X server of its own.
+add_test(NAME Desktop.DisplayThatDoesNotAnswerEndsAtOnce
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/dead_display.sh $<TARGET_FILE:vorn-player>
+                 ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/dead-display)
+set_tests_properties(Desktop.DisplayThatDoesNotAnswerEndsAtOnce PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
+                     FIXTURES_REQUIRED vorn-default-game ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # xvfb-run -a picks its display number by looking for a free one, and two runs
 # that start together can pick the same one: the later server fails and its
 # test talks to the other's display, which then goes away under it. One
 # virtual display at a time.
-set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES RESOURCE_LOCK xvfb)
+set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
+                     Desktop.DisplayThatDoesNotAnswerEndsAtOnce PROPERTIES RESOURCE_LOCK xvfb)
