@@ -138,6 +138,9 @@ int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, i
 // Whether the desktop backend found a display named that did not answer (or
 // none at all): then no box can be shown anywhere and stderr is all there is.
 bool Plat_SdlDisplayFailed();
+// Whether the X display named runs no window manager: a window of the system's
+// box would then never get the keyboard, so the player draws its own.
+bool Plat_SdlNoWindowManager();
 std::unique_ptr<PlatBackend> Plat_MakeHeadlessBackend();
 
 // Sends a window message to the hook (when one is set).

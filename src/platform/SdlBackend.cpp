@@ -74,16 +74,18 @@ uint8_t Sdl_Trigger(SDL_GameController* c, SDL_GameControllerAxis a) {
     return static_cast<uint8_t>(std::clamp(v * 255 / 32767, 0, 255));
 }
 
-// Whether the window's X server runs no window manager that could make a
-// window full screen (none has set _NET_SUPPORTING_WM_CHECK on the root
-// window). libX11 is looked up at run time, as SDL loads it; on other video
-// drivers, or when it cannot be asked, a window manager is assumed.
-bool NoWindowManager(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+// Whether an X server runs no window manager that could make a window full
+// screen or give a new window the keyboard (none has set
+// _NET_SUPPORTING_WM_CHECK on the root window). libX11 is looked up at run
+// time, as SDL loads it; when it cannot be asked, a window manager is assumed.
+void* X11Library() {
     static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (!x11) return false;
+    return x11;
+}
+
+bool NoWindowManagerOn(Display* display) {
+    void* x11 = X11Library();
+    if (!x11 || !display) return false;
     using InternAtomFn = Atom (*)(Display*, const char*, Bool);
     using RootFn = Window (*)(Display*);
     using GetPropertyFn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
@@ -94,7 +96,6 @@ bool NoWindowManager(SDL_Window* window) {
     auto getProperty = reinterpret_cast<GetPropertyFn>(dlsym(x11, "XGetWindowProperty"));
     auto xfree = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
     if (!internAtom || !root || !getProperty || !xfree) return false;
-    Display* display = info.info.x11.display;
     const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == 0) return true;  // never named on this server: no EWMH window manager
     Atom type = 0;
@@ -105,6 +106,14 @@ bool NoWindowManager(SDL_Window* window) {
                                    &items, &after, &data);
     if (data) xfree(data);
     return status == Success && items == 0;
+}
+
+// The same for the X server of a window; other video drivers have a window manager.
+bool NoWindowManager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    return NoWindowManagerOn(info.info.x11.display);
 }
 
 // The box the player draws when the system's cannot be shown: it stands over
@@ -346,7 +355,9 @@ public:
     }
 
     int MessageBox(const std::string& caption, const std::string& text, int buttons) override {
-        if (!g_ForceDrawnBoxes) {
+        // Without a window manager the system's box, a window of its own, never
+        // gets the keyboard: the box is drawn in the game's window, which has it.
+        if (!g_ForceDrawnBoxes && !NoWindowManager(window_)) {
             if (buttons == PLAT_MB_OK) {
                 if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) == 0)
                     return 1;
@@ -755,6 +766,22 @@ void Plat_SdlCaptureNextPresent() { g_CaptureNext = true; }
 void Plat_SdlForceDrawnBoxes(bool on) { g_ForceDrawnBoxes = on; }
 
 bool Plat_SdlDisplayFailed() { return g_DisplayFailed; }
+
+bool Plat_SdlNoWindowManager() {
+    if (!EnvSet("DISPLAY")) return false;  // SDL takes X first whenever it is named
+    void* x11 = X11Library();
+    if (!x11) return false;
+    using OpenFn = Display* (*)(const char*);
+    using CloseFn = int (*)(Display*);
+    auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+    if (!open || !close) return false;
+    Display* display = open(nullptr);
+    if (!display) return false;
+    const bool none = NoWindowManagerOn(display);
+    close(display);
+    return none;
+}
 
 int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, int buttons) {
     if (g_DisplayFailed) return -1;

@@ -31,9 +31,19 @@ add_test(NAME Desktop.DisplayThatDoesNotAnswerEndsAtOnce
 set_tests_properties(Desktop.DisplayThatDoesNotAnswerEndsAtOnce PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
                      FIXTURES_REQUIRED vorn-default-game ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
+# A box shown in the game's window on a display without a window manager
+# answers Return, Space and Escape pressed on that display (xdotool).
+add_test(NAME Desktop.BoxAnswersKeysWithoutWindowManager
+         COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || exit 77; exec xvfb-run -a sh \"$0\" \"$@\""
+                 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/box_keys.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/box-keys)
+set_tests_properties(Desktop.BoxAnswersKeysWithoutWindowManager PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
+                     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # xvfb-run -a picks its display number by looking for a free one, and two runs
 # that start together can pick the same one: the later server fails and its
 # test talks to the other's display, which then goes away under it. One
 # virtual display at a time.
 set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
-                     Desktop.DisplayThatDoesNotAnswerEndsAtOnce PROPERTIES RESOURCE_LOCK xvfb)
+                     Desktop.DisplayThatDoesNotAnswerEndsAtOnce Desktop.BoxAnswersKeysWithoutWindowManager
+                     PROPERTIES RESOURCE_LOCK xvfb)
