@@ -38,7 +38,7 @@ void ShowMissing(const std::string& path) {
 void ShowDamaged(const std::string& baseName) {
     Data_MessageBox(Fmt_Format(Msg_Translate("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
                                baseName.c_str()),
-                    "MsgBox");
+                    Msg_Translate("読み込みエラー"));
 }
 
 // Item codes must be 1000..1000+NI-1 and 2000..2000+NS-1, each exactly once, so

@@ -1,6 +1,8 @@
 #include "gamedata/GameData.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
@@ -24,8 +26,13 @@ void GrowTo(std::vector<T>& list, size_t n) {
         list.resize(n);
 }
 
-void ShowDamaged() {
-    Data_MessageBox(Msg_Translate("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+// Named with its path; a file read again (the title reads Game.dat once more)
+// is reported only the first time.
+void ShowDamaged(const std::string& path) {
+    static std::set<std::string> reported;
+    if (!reported.insert(path).second) return;
+    Data_MessageBox(Msg_Translate("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません") +
+                        std::string("\r\n\r\n") + path,
                     Msg_Translate("読み込みエラー"));
 }
 
@@ -187,7 +194,7 @@ int GameData::LoadBytes(std::vector<uint8_t> file, const std::string& path, bool
     if (!ok) {
         g_LanguageSetting = language;
         g_EnglishUi = englishUi;
-        ShowDamaged();
+        ShowDamaged(path);
         return 0;
     }
     ApplyAdjustments(parsed);

@@ -77,3 +77,14 @@ add_test(NAME Play.RelativePathsAreTheCallersAndWrongFolderFailsFirst
 # It runs ninja in this build folder: never beside another test that does.
 set_tests_properties(Play.RelativePathsAreTheCallersAndWrongFolderFailsFirst PROPERTIES
                      FIXTURES_REQUIRED vorn-default-game TIMEOUT 240 RESOURCE_LOCK build-folder)
+
+# A game with one file damaged or missing: each report names the file and the
+# reason once, and no box gives advice about Windows programs.
+foreach(case cut-game-dat cut-tile-sets damaged-system-database missing-common-events missing-character-image
+             cut-character-image wrongly-keyed-archive cut-map-archive)
+  add_test(NAME ShellE2E.BrokenGameReport-${case}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-demo>
+                   -DPACKER=$<TARGET_FILE:vorn-pack> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/broken-${case} -DCASE=${case}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/broken_game_run.cmake)
+  set_tests_properties(ShellE2E.BrokenGameReport-${case} PROPERTIES TIMEOUT 150)
+endforeach()
