@@ -60,9 +60,10 @@ void AppendCells(std::vector<int>& list, int image, int32_t columns, int32_t row
 
 // A file that is missing or damaged is reported once per cause: every later
 // try to load it (each character drawn with it, each scene) says nothing new.
+std::set<std::string> g_ReportedFaults;
+
 bool FirstReport(const char* cause, const std::string& name) {
-    static std::set<std::string> reported;
-    return reported.insert(std::string(cause) + '\n' + name).second;
+    return g_ReportedFaults.insert(std::string(cause) + '\n' + name).second;
 }
 
 // In place of the advice about running the game as administrator on Windows.
@@ -112,7 +113,7 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
     if (rows < 1) rows = 1;
     if (!CellCountFits(columns, rows)) {
         KitHandle_Delete(image);
-        if (FirstReport("cells", name))
+        if (FirstReport(Fmt_Format("cells %d x %d", columns, rows).c_str(), name))
             Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "),
                        "The image is cut into more cells than the player can hold.", name);
         return false;
@@ -150,6 +151,8 @@ bool Graphic_ReloadCache(int mode) {
     }
     return true;
 }
+
+void Graphic_ForgetReportedFaults() { g_ReportedFaults.clear(); }
 
 bool Graphic_ClearCache() {
     ++g_GraphicCacheClears;
