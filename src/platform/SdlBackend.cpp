@@ -513,7 +513,22 @@ private:
         } else {
             return;
         }
-        if (windowedKnown_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        if (!windowedKnown_) return;
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        // A window manager places the window again as it leaves full screen,
+        // after this call: the place is set once more when the window reports
+        // where it went (a few times at most, so a user's drag wins).
+        placeAgain_ = 8;
+    }
+
+    // Puts the window back at its place after leaving full screen, once the
+    // window manager has moved it elsewhere.
+    void PlaceAgainAfterLeaving() {
+        if (placeAgain_ <= 0 || !window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+        --placeAgain_;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        if (x != windowedX_ || y != windowedY_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
     }
 
     bool IsDebugWindow(Uint32 windowId) const { return dbgWindow_ && SDL_GetWindowID(dbgWindow_) == windowId; }
@@ -699,7 +714,9 @@ private:
                 st.window.maximized = false;
                 Plat_CallHook(KIT_WM_SYSCOMMAND, KIT_SC_RESTORE, 0);
                 break;
+            case SDL_WINDOWEVENT_MOVED: PlaceAgainAfterLeaving(); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                PlaceAgainAfterLeaving();
                 // The user's resizing sets the scale the window reports; the size we
                 // asked for keeps the scale as it was given (1.001 stays 1.001).
                 if (st.window.windowed && (w.data1 != ClientW() || w.data2 != ClientH())) {
@@ -747,6 +764,7 @@ private:
     SDL_Window* window_ = nullptr;
     bool windowedKnown_ = false;
     bool coversMonitor_ = false;  // full screen without a window manager
+    int placeAgain_ = 0;          // window events left to put the window back at its place
     int windowedX_ = 0, windowedY_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -40,10 +40,19 @@ add_test(NAME Desktop.BoxAnswersKeysWithoutWindowManager
 set_tests_properties(Desktop.BoxAnswersKeysWithoutWindowManager PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
+# Under a window manager the window comes back to the place the user gave it
+# when F11 switches full screen on and off.
+add_test(NAME Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace
+         COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || exit 77; exec xvfb-run -a -s '-screen 0 1280x1024x24' sh \"$0\" \"$@\""
+                 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/fullscreen_wm.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/fullscreen-wm)
+set_tests_properties(Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # xvfb-run -a picks its display number by looking for a free one, and two runs
 # that start together can pick the same one: the later server fails and its
 # test talks to the other's display, which then goes away under it. One
 # virtual display at a time.
 set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
                      Desktop.DisplayThatDoesNotAnswerEndsAtOnce Desktop.BoxAnswersKeysWithoutWindowManager
-                     PROPERTIES RESOURCE_LOCK xvfb)
+                     Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace PROPERTIES RESOURCE_LOCK xvfb)
