@@ -13,6 +13,9 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont fluid-soundfont-gm
   # The window under a virtual X server (tests, and playing without a desktop).
   xvfb xauth
+  # Key presses sent to the virtual display, as a person types them, the X
+  # core fonts the system's own message box needs, and a window manager (tests).
+  xdotool xfonts-base openbox
   # The player's own fonts: it draws its text, and a message box the system
   # cannot show, with these.
   fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2

@@ -27,9 +27,10 @@ constexpr size_t CE_RECORD_MIN_BYTES = 1 + 4 + 1 + 4 + 4 + 1 + 1 + 4 + 4 + 4 + 4
 // the list is bounded so that a wild index cannot exhaust memory.
 constexpr int64_t CE_MAX_ENTRIES = 100000;
 
-void ShowMissing() {
+void ShowMissing(const std::string& path) {
     Gamedata_MessageBox(Msg_Translate("読み込みエラー"),
-                        Msg_Translate("コモンイベントデータの読み込みに失敗しました"), GD_BOX_OK);
+                        Msg_Translate("コモンイベントデータの読み込みに失敗しました") + std::string("\r\n\r\n") + path,
+                        GD_BOX_OK);
 }
 
 void ShowDamaged(const std::string& path) {
@@ -77,7 +78,7 @@ int CommonEvent_LoadFile(const std::string& fileName) {
     g_LoadedCommonFiles.clear();
     const std::string path = g_DataDirName + fileName;
     if (!Data_LoadFile(path)) {
-        ShowMissing();
+        ShowMissing(path);
         return 0;
     }
     DataReader& in = g_DataReader;

@@ -1,6 +1,8 @@
 #include "gamedata/GameData.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
@@ -24,8 +26,20 @@ void GrowTo(std::vector<T>& list, size_t n) {
         list.resize(n);
 }
 
-void ShowDamaged() {
-    Data_MessageBox(Msg_Translate("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+// What a file holds, in short: its size and an FNV-1a hash of its bytes.
+std::string ContentKey(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return std::to_string(bytes.size()) + ':' + std::to_string(h);
+}
+
+// Named with its path; the same damaged file read again (the title reads
+// Game.dat once more) is reported only the first time.
+void ShowDamaged(const std::string& path, const std::string& contentKey) {
+    static std::set<std::string> reported;
+    if (!reported.insert(path + '\n' + contentKey).second) return;
+    Data_MessageBox(Msg_Translate("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません") +
+                        std::string("\r\n\r\n") + path,
                     Msg_Translate("読み込みエラー"));
 }
 
@@ -181,13 +195,14 @@ int GameData::LoadBytes(std::vector<uint8_t> file, const std::string& path, bool
     parsed.SetMinimumSizes();
     const int language = g_LanguageSetting;
     const int englishUi = g_EnglishUi;
+    const std::string contentKey = ContentKey(file);
     g_DataReader.Reset(std::move(file));
     const bool ok = ParseGameDat(g_DataReader, path, warnings, parsed);
     Data_FreeBuffer();
     if (!ok) {
         g_LanguageSetting = language;
         g_EnglishUi = englishUi;
-        ShowDamaged();
+        ShowDamaged(path, contentKey);
         return 0;
     }
     ApplyAdjustments(parsed);

@@ -8,10 +8,14 @@
 int GameData::Load(const std::string& path, bool warnings) {
     if (!Data_LoadFile(path)) {
         if (warnings) {
-            Data_MessageBox(Fmt_Format(Msg_Translate("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。"
-                                                     "\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
-                                       path.c_str()),
-                            Msg_Translate("読み込みエラー"));
+            std::string text = Fmt_Format(Msg_Translate("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。"
+                                                        "\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
+                                          path.c_str());
+            // The last reason names the Windows program; here the data
+            // archive that should hold the file is what cannot be read.
+            if (const size_t last = text.rfind("\r\n"); last != std::string::npos)
+                text = text.substr(0, last) + "\r\n- The data archive that holds it cannot be read.";
+            Data_MessageBox(text, Msg_Translate("読み込みエラー"));
         }
         return 0;
     }

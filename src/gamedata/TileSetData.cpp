@@ -23,9 +23,10 @@ void InsertZeros(std::vector<T>& list, size_t at, size_t count) {
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), count, T{0});
 }
 
-void ShowDamaged() {
+void ShowDamaged(const std::string& path) {
     Gamedata_MessageBox(Msg_Translate("ファイル読み込みエラー"),
-                        Msg_Translate("タイルセットデータの読み込みに失敗しました"), GD_BOX_OK_CANCEL);
+                        Msg_Translate("タイルセットデータの読み込みに失敗しました") + std::string("\r\n\r\n") + path,
+                        GD_BOX_OK_CANCEL);
 }
 
 }  // namespace
@@ -75,12 +76,12 @@ std::vector<TileSetData> TileSet_MakeDefaultList() { return std::vector<TileSetD
 int TileSet_LoadFile(std::vector<TileSetData>& list) {
     const std::string path = g_DataRoot + "BasicData/TileSetData.dat";
     if (!Data_LoadFile(path)) {
-        ShowDamaged();
+        ShowDamaged(path);
         return 0;
     }
     DataReader& in = g_DataReader;
     auto fail = [&] {
-        ShowDamaged();
+        ShowDamaged(path);
         Data_FreeBuffer();
         return 0;
     };

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,17 @@ void AppendCells(std::vector<int>& list, int image, int32_t columns, int32_t row
         for (int32_t c = 0; c < columns; ++c) list.push_back(KitGraph_Derive(c * cw, r * ch, cw, ch, image));
 }
 
+// A file that is missing or damaged is reported once per cause: every later
+// try to load it (each character drawn with it, each scene) says nothing new.
+std::set<std::string> g_ReportedFaults;
+
+bool FirstReport(const char* cause, const std::string& name) {
+    return g_ReportedFaults.insert(std::string(cause) + '\n' + name).second;
+}
+
+// In place of the advice about running the game as administrator on Windows.
+constexpr const char* kUnreadableImage = "The file is damaged, or is not an image this player can read.";
+
 bool IsMovieName(const std::string& name) {
     std::string upper = name;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -74,6 +86,7 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
     if (name.empty()) return true;
     std::vector<uint8_t> buffer;
     if (!ReadWhole(name, buffer)) {
+        if (!FirstReport("missing", name)) return false;
         Err_Report(true, Msg_Translate("■LoadGraphic error:以下のファイルが見つかりません"),
                    Fmt_Format(Msg_Translate("■エラー:「%s」が見つかりません\n"), (g_DataRoot + name).c_str()),
                    Msg_Translate("ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
@@ -81,12 +94,11 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
     }
     const int image = MakeImage(buffer);
     if (image == -1) {
+        if (!FirstReport("unreadable", name)) return false;
         if (IsMovieName(name))
             Err_Report(true, Msg_Translate("■LoadGraphic error:動画ファイルは読み込めません"), name, "");
         else
-            Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "),
-                       Msg_Translate("WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
-                       name);
+            Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "), kUnreadableImage, name);
         return false;
     }
     int w = 0, h = 0;
@@ -101,9 +113,9 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
     if (rows < 1) rows = 1;
     if (!CellCountFits(columns, rows)) {
         KitHandle_Delete(image);
-        Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "),
-                   Msg_Translate("WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
-                   name);
+        if (FirstReport(Fmt_Format("cells %d x %d", columns, rows).c_str(), name))
+            Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "),
+                       "The image is cut into more cells than the player can hold.", name);
         return false;
     }
     const int32_t entry = static_cast<int32_t>(g_GraphicHandles.size());
@@ -140,6 +152,8 @@ bool Graphic_ReloadCache(int mode) {
     return true;
 }
 
+void Graphic_ForgetReportedFaults() { g_ReportedFaults.clear(); }
+
 bool Graphic_ClearCache() {
     ++g_GraphicCacheClears;
     // Cells first: they are views of the whole image.
@@ -156,7 +170,7 @@ int Graphic_LoadDivided(const std::string& name, int32_t columns, int32_t rows, 
     if (name.empty()) return -1;
     std::vector<uint8_t> buffer;
     if (!ReadWhole(name, buffer)) {
-        if (!quiet)
+        if (!quiet && FirstReport("missing", name))
             Err_Report(true,
                        Fmt_Format(Msg_Translate("■ファイル %s (分割 %d,%d)が見つかりません\n"),
                                   (g_DataRoot + name).c_str(), columns, rows),
@@ -167,8 +181,9 @@ int Graphic_LoadDivided(const std::string& name, int32_t columns, int32_t rows, 
     // make the same image, and the file is opened once.
     const int image = MakeImage(buffer);
     if (image == -1) {
-        Err_Report(true, Fmt_Format(Msg_Translate("【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
-                   "", Interp_DescribeLocation());
+        if (FirstReport("unreadable", name))
+            Err_Report(true, Fmt_Format(Msg_Translate("【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
+                       kUnreadableImage, Interp_DescribeLocation());
         return -1;
     }
     if (cells != nullptr && (columns > 1 || rows > 1)) {

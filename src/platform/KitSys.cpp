@@ -45,7 +45,6 @@ int KitSys_Init() {
     g_InitError.clear();
     if (!Plat_ConfigError().empty()) {
         g_InitError = Plat_ConfigError();
-        std::fprintf(stderr, "vorn-player: %s\n", g_InitError.c_str());
         return -1;
     }
     const PlatConfig& cfg = Plat_Config();
@@ -58,7 +57,6 @@ int KitSys_Init() {
     std::string error;
     if (!backend->Init(error)) {
         g_InitError = error;
-        std::fprintf(stderr, "vorn-player: %s\n", error.c_str());
         return -1;
     }
     g_Backend = std::move(backend);

@@ -6,9 +6,10 @@
 // Integer results: 0 success, -1 failure, unless said otherwise.
 
 // Starts the kit and opens the window (or the headless display). -1 when no
-// display can be opened or a VORN_ switch is malformed (the reason goes to stderr).
+// display can be opened or a VORN_ switch is malformed (Plat_InitError says why).
 int KitSys_Init();
-// Why the last KitSys_Init failed (empty after a success).
+// Why the last KitSys_Init failed (empty after a success). KitSys_Init prints
+// nothing itself: the caller reports the reason once.
 const char* Plat_InitError();
 // Ends the kit: closes the window and releases the backend. Safe to call twice.
 int KitSys_End();

@@ -135,6 +135,12 @@ std::unique_ptr<PlatBackend> Plat_MakeSdlBackend();
 // A drawn message box (DrawnBox.h) in a window of its own, for a start-up
 // failure before the game window exists. -1 when no window can be opened.
 int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, int buttons);
+// Whether the desktop backend found a display named that did not answer (or
+// none at all): then no box can be shown anywhere and stderr is all there is.
+bool Plat_SdlDisplayFailed();
+// Whether the X display named runs no window manager: a window of the system's
+// box would then never get the keyboard, so the player draws its own.
+bool Plat_SdlNoWindowManager();
 std::unique_ptr<PlatBackend> Plat_MakeHeadlessBackend();
 
 // Sends a window message to the hook (when one is set).

@@ -25,13 +25,20 @@ int Plat_MessageBox(const std::string& caption, const std::string& text, int but
         Headless_Record("messagebox [" + caption + "] " + text);
         return 1;
     }
-    // Before the window exists (start-up failures): a box of its own when a display answers.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) return 1;
+    // A display that did not answer the window shows no box either.
+    if (Plat_SdlDisplayFailed()) return 1;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return 1;  // stderr is all there is
-    // A desktop without X11 message boxes: zenity, given the texts as arguments
-    // (0 and 1 are its answers; anything else means it could not show the box).
-    const int zenity = Plat_RunAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text});
-    if (zenity == 0 || zenity == 1) return 1;
+    // Without a window manager a box of the system's, or zenity's, never gets
+    // the keyboard; the player's own box window takes it.
+    if (!Plat_SdlNoWindowManager()) {
+        // Before the window exists (start-up failures): a box of its own when a display answers.
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) return 1;
+        // A desktop without X11 message boxes: zenity, given the texts as arguments
+        // (0 and 1 are its answers; anything else means it could not show the box).
+        const int zenity =
+            Plat_RunAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text});
+        if (zenity == 0 || zenity == 1) return 1;
+    }
     // Neither: the player draws the box in a window of its own.
     const int drawn = Plat_SdlStandaloneBox(caption, text, buttons);
     return drawn > 0 ? drawn : 1;

@@ -26,9 +26,38 @@ constexpr const char* kNoDisplay =
     "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
     "run with VORN_HEADLESS=1 to play without a window";
 
+// Set when a display was named but did not answer: no box can be shown on it,
+// and one drawn into a window nobody sees would wait for ever.
+bool g_DisplayFailed = false;
+
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// The desktops the environment names, in the order SDL itself tries them.
+struct NamedDesktop {
+    const char* variable;
+    const char* driver;
+};
+constexpr NamedDesktop kDesktops[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+
+// Opens video on a desktop the environment names, each asked on its own, so
+// SDL never falls back to a driver that shows nothing or takes over the
+// console. On failure `error` names each display and SDL's reason.
+bool InitNamedDesktop(std::string& error) {
+    std::string tried;
+    for (const NamedDesktop& d : kDesktops) {
+        if (!EnvSet(d.variable)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.driver);
+        const bool opened = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (opened) return true;
+        if (!tried.empty()) tried += ", ";
+        tried += std::string(d.variable) + "=" + std::getenv(d.variable) + " (SDL: " + SDL_GetError() + ")";
+    }
+    error = "the display named does not answer: " + tried + "; run with VORN_HEADLESS=1 to play without a window";
+    return false;
 }
 
 // Drivers that show nothing: SDL falls back to them without a display, and
@@ -45,16 +74,18 @@ uint8_t Sdl_Trigger(SDL_GameController* c, SDL_GameControllerAxis a) {
     return static_cast<uint8_t>(std::clamp(v * 255 / 32767, 0, 255));
 }
 
-// Whether the window's X server runs no window manager that could make a
-// window full screen (none has set _NET_SUPPORTING_WM_CHECK on the root
-// window). libX11 is looked up at run time, as SDL loads it; on other video
-// drivers, or when it cannot be asked, a window manager is assumed.
-bool NoWindowManager(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+// Whether an X server runs no window manager that could make a window full
+// screen or give a new window the keyboard (none has set
+// _NET_SUPPORTING_WM_CHECK on the root window). libX11 is looked up at run
+// time, as SDL loads it; when it cannot be asked, a window manager is assumed.
+void* X11Library() {
     static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (!x11) return false;
+    return x11;
+}
+
+bool NoWindowManagerOn(Display* display) {
+    void* x11 = X11Library();
+    if (!x11 || !display) return false;
     using InternAtomFn = Atom (*)(Display*, const char*, Bool);
     using RootFn = Window (*)(Display*);
     using GetPropertyFn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
@@ -65,7 +96,6 @@ bool NoWindowManager(SDL_Window* window) {
     auto getProperty = reinterpret_cast<GetPropertyFn>(dlsym(x11, "XGetWindowProperty"));
     auto xfree = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
     if (!internAtom || !root || !getProperty || !xfree) return false;
-    Display* display = info.info.x11.display;
     const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == 0) return true;  // never named on this server: no EWMH window manager
     Atom type = 0;
@@ -76,6 +106,14 @@ bool NoWindowManager(SDL_Window* window) {
                                    &items, &after, &data);
     if (data) xfree(data);
     return status == Success && items == 0;
+}
+
+// The same for the X server of a window; other video drivers have a window manager.
+bool NoWindowManager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    return NoWindowManagerOn(info.info.x11.display);
 }
 
 // The box the player draws when the system's cannot be shown: it stands over
@@ -138,16 +176,18 @@ public:
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
             error = kNoDisplay;
+            g_DisplayFailed = true;
             return false;
         }
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (!driverChosen) {
+            if (!InitNamedDesktop(error)) {
+                g_DisplayFailed = true;
+                return false;
+            }
+        } else if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = std::string("cannot open a display: ") + SDL_GetError() +
                     "; run with VORN_HEADLESS=1 to play without a window";
-            return false;
-        }
-        if (!driverChosen && ShowsNothing(SDL_GetCurrentVideoDriver())) {
-            SDL_Quit();
-            error = kNoDisplay;
+            g_DisplayFailed = true;
             return false;
         }
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
@@ -315,7 +355,9 @@ public:
     }
 
     int MessageBox(const std::string& caption, const std::string& text, int buttons) override {
-        if (!g_ForceDrawnBoxes) {
+        // Without a window manager the system's box, a window of its own, never
+        // gets the keyboard: the box is drawn in the game's window, which has it.
+        if (!g_ForceDrawnBoxes && !NoWindowManager(window_)) {
             if (buttons == PLAT_MB_OK) {
                 if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) == 0)
                     return 1;
@@ -472,7 +514,22 @@ private:
         } else {
             return;
         }
-        if (windowedKnown_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        if (!windowedKnown_) return;
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        // A window manager places the window again as it leaves full screen,
+        // after this call: the place is set once more when the window reports
+        // where it went (a few times at most, so a user's drag wins).
+        placeAgain_ = 8;
+    }
+
+    // Puts the window back at its place after leaving full screen, once the
+    // window manager has moved it elsewhere.
+    void PlaceAgainAfterLeaving() {
+        if (placeAgain_ <= 0 || !window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+        --placeAgain_;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        if (x != windowedX_ || y != windowedY_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
     }
 
     bool IsDebugWindow(Uint32 windowId) const { return dbgWindow_ && SDL_GetWindowID(dbgWindow_) == windowId; }
@@ -654,7 +711,9 @@ private:
                 st.window.maximized = false;
                 Plat_CallHook(KIT_WM_SYSCOMMAND, KIT_SC_RESTORE, 0);
                 break;
+            case SDL_WINDOWEVENT_MOVED: PlaceAgainAfterLeaving(); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                PlaceAgainAfterLeaving();
                 // The user's resizing sets the scale the window reports; the size we
                 // asked for keeps the scale as it was given (1.001 stays 1.001).
                 if (st.window.windowed && (w.data1 != ClientW() || w.data2 != ClientH())) {
@@ -725,6 +784,7 @@ private:
     SDL_Window* window_ = nullptr;
     bool windowedKnown_ = false;
     bool coversMonitor_ = false;  // full screen without a window manager
+    int placeAgain_ = 0;          // window events left to put the window back at its place
     int windowedX_ = 0, windowedY_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -744,9 +804,33 @@ std::unique_ptr<PlatBackend> Plat_MakeSdlBackend() { return std::make_unique<Sdl
 void Plat_SdlCaptureNextPresent() { g_CaptureNext = true; }
 void Plat_SdlForceDrawnBoxes(bool on) { g_ForceDrawnBoxes = on; }
 
+bool Plat_SdlDisplayFailed() { return g_DisplayFailed; }
+
+bool Plat_SdlNoWindowManager() {
+    if (!EnvSet("DISPLAY")) return false;  // SDL takes X first whenever it is named
+    void* x11 = X11Library();
+    if (!x11) return false;
+    using OpenFn = Display* (*)(const char*);
+    using CloseFn = int (*)(Display*);
+    auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+    if (!open || !close) return false;
+    Display* display = open(nullptr);
+    if (!display) return false;
+    const bool none = NoWindowManagerOn(display);
+    close(display);
+    return none;
+}
+
 int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, int buttons) {
+    if (g_DisplayFailed) return -1;
     const bool hadVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!hadVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    // A box in a window nobody can see would wait for an answer for ever.
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return -1;
+    }
     int answer = -1;
     const Surface& back = Plat_BackBuffer();
     const int w = back.Empty() ? 640 : back.width, h = back.Empty() ? 480 : back.height;

@@ -56,12 +56,31 @@ std::unique_ptr<Game_Scene> g_Scene;
 constexpr const char* kStartupCaption = "Error!";
 
 void ShowBox(const std::string& caption, const std::string& text) { Plat_MessageBox(caption, text); }
-void DataBox(const std::string& text, const std::string& caption) { Plat_MessageBox(caption, text); }
+// A box about a data file: an archive that could not be opened makes its files
+// look missing or damaged, so the first box after that names the archive and why.
+void DataBox(const std::string& text, const std::string& caption) {
+    static size_t named = 0;
+    std::string shown = text;
+    const std::vector<std::string>& unreadable = Archive_UnreadableReports();
+    for (; named < unreadable.size(); ++named) shown += "\r\n\r\n" + unreadable[named];
+    Plat_MessageBox(caption, shown);
+}
 void DataReport(const std::string& l1, const std::string& l2, const std::string& l3) { Err_Report(true, l1, l2, l3); }
 // Game-data reports come from a running script (a chip number it gave): the
 // third line is that script's position.
 void GamedataReport(const std::string& l1, const std::string& l2) {
     Err_Report(true, l1, l2, Interp_DescribeLocation());
+}
+
+// The notice after a start that died: its first advice names a Windows
+// settings program there is none of here; the other names Game.ini, which is
+// given with its place (the write folder).
+std::string StartGuardText() {
+    const std::string text = Msg_Translate("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。");
+    const size_t first = text.find("\r\n\r\n");
+    const size_t second = first == std::string::npos ? first : text.find("\r\n\r\n", first + 4);
+    if (second == std::string::npos) return text;
+    return text.substr(0, first) + text.substr(second) + "\r\n\r\n" + Ini_Path();
 }
 
 // The folder that the game folder's name is relative to: the program's, unless
@@ -346,8 +365,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     if (start == 1) {
         g_WindowModeFlag = 1;
         ChangeWindowMode(1);
-        ShowBox(Msg_Translate("起動中です、初期化処理を行っています"),
-                Msg_Translate("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+        ShowBox(Msg_Translate("起動中です、初期化処理を行っています"), StartGuardText());
     }
     if (g_SoftModeFlag == 1) {
         KitScreen_SetUseHardware(0);

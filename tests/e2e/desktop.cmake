@@ -23,7 +23,34 @@ set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES SKIP_RETURN
 # It runs the default game, made by the shell's fixture.
 set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES FIXTURES_REQUIRED vorn-default-game TIMEOUT 120)
 
+# A display that is named but does not answer (no server, a dead Wayland
+# socket, a server that refuses the connection): the player ends at once with
+# exit code 2 and names the display. It starts a virtual X server of its own.
+add_test(NAME Desktop.DisplayThatDoesNotAnswerEndsAtOnce
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/dead_display.sh $<TARGET_FILE:vorn-player>
+                 ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/dead-display)
+set_tests_properties(Desktop.DisplayThatDoesNotAnswerEndsAtOnce PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
+                     FIXTURES_REQUIRED vorn-default-game ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
+# A box shown in the game's window on a display without a window manager
+# answers Return, Space and Escape pressed on that display (xdotool).
+add_test(NAME Desktop.BoxAnswersKeysWithoutWindowManager
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/box_keys.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/box-keys)
+set_tests_properties(Desktop.BoxAnswersKeysWithoutWindowManager PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
+                     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
+# Under a window manager the window comes back to the place the user gave it
+# when F11 switches full screen on and off.
+add_test(NAME Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/fullscreen_wm.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/fullscreen-wm)
+set_tests_properties(Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # One virtual display at a time: each has a number of its own, but the
 # window tests wait on the X server, and two servers on a busy machine only
 # make both slower.
-set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES RESOURCE_LOCK xvfb)
+set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
+                     Desktop.DisplayThatDoesNotAnswerEndsAtOnce Desktop.BoxAnswersKeysWithoutWindowManager
+                     Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace PROPERTIES RESOURCE_LOCK xvfb)

@@ -66,3 +66,25 @@ endif()
 add_test(NAME Play.HelpPrintsUsage COMMAND ${CMAKE_SOURCE_DIR}/play --help)
 set_tests_properties(Play.HelpPrintsUsage PROPERTIES PASS_REGULAR_EXPRESSION "Usage: ./play \\[GAME_FOLDER\\].*VORN_JOBS"
                      TIMEOUT 30)
+
+# ./play started in a folder of the caller's, with relative paths, on the
+# tests' own build (nothing to build): a wrong folder fails before any build,
+# every relative path is the caller's, and the source tree gets nothing.
+add_test(NAME Play.RelativePathsAreTheCallersAndWrongFolderFailsFirst
+         COMMAND ${CMAKE_COMMAND} -DPLAY=${CMAKE_SOURCE_DIR}/play -DBUILD=${CMAKE_BINARY_DIR}
+                 -DGAME=${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/play-run
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/play_run.cmake)
+# It runs ninja in this build folder: never beside another test that does.
+set_tests_properties(Play.RelativePathsAreTheCallersAndWrongFolderFailsFirst PROPERTIES
+                     FIXTURES_REQUIRED vorn-default-game TIMEOUT 240 RESOURCE_LOCK build-folder)
+
+# A game with one file damaged or missing: each report names the file and the
+# reason once, and no box gives advice about Windows programs.
+foreach(case cut-game-dat cut-tile-sets damaged-system-database missing-common-events missing-character-image
+             cut-character-image wrongly-keyed-archive cut-map-archive)
+  add_test(NAME ShellE2E.BrokenGameReport-${case}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vorn-player> -DMAKER=$<TARGET_FILE:vorn-make-demo>
+                   -DPACKER=$<TARGET_FILE:vorn-pack> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/broken-${case} -DCASE=${case}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/broken_game_run.cmake)
+  set_tests_properties(ShellE2E.BrokenGameReport-${case} PROPERTIES TIMEOUT 150)
+endforeach()

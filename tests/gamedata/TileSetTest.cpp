@@ -128,7 +128,9 @@ TEST_F(TileSetFileTest, DamagedFilesAreReported) {
         EXPECT_EQ(TileSet_LoadFile(list), 0);
         EXPECT_EQ(list.size(), c.listAfter);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_STREQ(boxes[0].text.c_str(), Msg_Translate("タイルセットデータの読み込みに失敗しました"));
+        // The system's text, then the file it is about.
+        EXPECT_EQ(boxes[0].text, std::string(Msg_Translate("タイルセットデータの読み込みに失敗しました")) + "\r\n\r\n" +
+                                     g_DataRoot + kFile);
     }
     boxes.clear();
     std::filesystem::remove(dir / kFile);

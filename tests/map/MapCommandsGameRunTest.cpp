@@ -133,11 +133,6 @@ TEST(MapCommandsGameRun, ChipAttributeBlocksTheTile) {
     }
 }
 
-<<<<<<< HEAD
-// A chip number that cannot be converted is reported with the number and, as
-// the third line, the position of the script that gave it (line 1: after the
-// comment).
-=======
 // Data older than 2.30 count chip indexes held in variables 16 lower from
 // 16 on: a variable of 16 names index 32, the first tile (chip 8).
 TEST(MapCommandsGameRun, OlderDataShiftsAChipIndexOf16) {
@@ -157,9 +152,9 @@ TEST(MapCommandsGameRun, OlderDataShiftsAChipIndexOf16) {
     EXPECT_EQ(s.At(10, 210), kGrass);
 }
 
-// A chip number no chip has is reported with the script position of the
-// command that gave it.
->>>>>>> i57
+// A chip number that cannot be converted is reported with the number and, as
+// the third line, the position of the script that gave it (line 1: after the
+// comment).
 TEST(MapCommandsGameRun, ChipNumberReportNamesTheScriptPosition) {
     const struct {
         Road road;

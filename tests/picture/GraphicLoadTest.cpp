@@ -33,6 +33,7 @@ protected:
         savedEnglish_ = g_EnglishUi;
         g_EnglishUi = 0;  // the engine's own texts
         Graphic_ClearCache();
+        Graphic_ForgetReportedFaults();
     }
     void TearDown() override {
         Graphic_ClearCache();
@@ -117,9 +118,9 @@ TEST_F(GraphicLoad, FailuresAreReportedAndLeaveNoTrace) {
         const std::string report = TakeReport();
         EXPECT_NE(report.find(c.reportHas), std::string::npos) << report;
         EXPECT_EQ(Graphic_Entry(c.name), -1);
-        // Tried, and reported, again on the next call.
+        // Tried again on the next call, but the same fault is reported once.
         EXPECT_FALSE(Graphic_LoadCached(c.name, 1, 1, 0));
-        EXPECT_NE(TakeReport(), "");
+        EXPECT_EQ(TakeReport(), "");
     }
     EXPECT_TRUE(g_GraphicHandles.empty());
 }

@@ -137,8 +137,8 @@ std::vector<CommonEventData> Demo_CommonEvents() {
                        .BranchOnValues(DEMO_KEY_VARIABLE, {SUB_KEY_CODE})
                        .Case(1)
                        .In()
-                       .Message("\\E\\c[5]Village tip\\c[0] \\i[2] Talk to everyone: the elder remembers "
-                                "what you tell him.")
+                       .Message("\\E\\c[5]Village tip\\c[0] \\i[2]\n"
+                                "Talk to everyone: the elder remembers what you tell him.")
                        .SetInt(DEMO_KEY_VARIABLE, 0)
                        .Out()
                        .BranchEnd()

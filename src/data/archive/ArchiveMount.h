@@ -59,6 +59,9 @@ const std::string& Archive_LastError();
 // log set here (the player's error log; none by default); after the log was
 // started afresh, the next failure is reported again.
 void Archive_ForgetReportedFailures();
+// Every archive of this run that could not be opened, one line each (the
+// line stderr got): a box about a file that then looks missing names it.
+const std::vector<std::string>& Archive_UnreadableReports();
 void Archive_SetUnreadableLog(void (*log)(const std::string& line));
 
 // Preloading.

@@ -9,6 +9,7 @@
 #include "data/archive/ArchiveDiscovery.h"
 #include "data/archive/ArchiveSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,8 @@ std::optional<std::string> s_KeyString;
 std::optional<std::string> s_LookupRoot;
 std::string s_LastError;
 // Archives whose failure to open was already reported (see ReportUnreadable).
-std::set<std::string> s_Reported;
+std::set<std::string> s_Reported;  // archives reported since the log was started
+std::vector<std::string> s_Unreadable;  // every report of the run, each once (stderr, boxes)
 void (*s_UnreadableLog)(const std::string& line) = nullptr;
 
 std::vector<ArchiveTableEntry> s_Table;  // index stable; a closed entry has no archive
@@ -55,7 +57,10 @@ void ReportUnreadable(const std::string& diskPath, const std::string& error) {
     if (!s_Reported.insert(diskPath).second) return;
     const std::string line = "The data archive " + diskPath + " cannot be read (" + error +
                              "): it is damaged, or it was packed with a key that does not match this game's.";
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (std::find(s_Unreadable.begin(), s_Unreadable.end(), line) == s_Unreadable.end()) {
+        s_Unreadable.push_back(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
     if (s_UnreadableLog) s_UnreadableLog(line);
 }
 
@@ -216,6 +221,8 @@ void Archive_SetLookupRoot(const std::string& folder) {
 const std::string& Archive_LastError() { return s_LastError; }
 
 void Archive_ForgetReportedFailures() { s_Reported.clear(); }
+
+const std::vector<std::string>& Archive_UnreadableReports() { return s_Unreadable; }
 
 void Archive_SetUnreadableLog(void (*log)(const std::string& line)) { s_UnreadableLog = log; }
 

@@ -47,12 +47,16 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
 
 void QuietWarning(png_structp, png_const_charp) {}
 
+// A damaged file is the caller's to report, with its name: libpng's own line
+// on stderr would name nothing and come once for every try.
+[[noreturn]] void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // The full interface rather than the simplified one: that one takes 16-bit files
 // for linear light and would brighten them when narrowing to 8 bits. Samples are
 // narrowed as they stand; no gamma is applied. Only plain data lives across the
 // error jump: the surface is sized by the caller before rows are read.
 bool ReadPng(Gfx_ByteSource* src, Surface* out, bool* hasAlpha) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     png_bytep* volatile rows = nullptr;  // set after setjmp, read on the error path
