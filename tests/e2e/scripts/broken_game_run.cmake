@@ -125,7 +125,8 @@ endforeach()
 if(err MATCHES "libpng")
   message(FATAL_ERROR "libpng speaks on stderr without naming the file:\n${err}")
 endif()
-# Nothing about Windows programs or versions.
-if(all MATCHES "Game\\.exe|WindowsVista|\"Config\"|\\[MsgBox\\]")
+# Nothing about Windows programs or versions (a caption of the system's own,
+# such as "MsgBox", stays as it is).
+if(all MATCHES "Game\\.exe|WindowsVista|\"Config\"")
   message(FATAL_ERROR "a box or report gives advice about Windows:\n${all}")
 endif()
