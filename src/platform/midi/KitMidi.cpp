@@ -1,6 +1,9 @@
 #include "platform/midi/KitMidi.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/SafeFile.h"
 #include "platform/audio/KitSound.h"
 #include "platform/midi/SmfFile.h"
 
@@ -145,9 +149,46 @@ bool Playable(const SmfInfo& info) {
 
 }  // namespace
 
+namespace {
+
+// The game folder the SoundFont was looked for in: a SoundFont found there is
+// a game's file and opens without following any link.
+std::string& SoundFontGameFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Opens the SoundFont for reading before fluidsynth sees it: a game's own
+// through the no-link reader, any other (the user's, the system's, whose
+// names are often links) following links; either way only a regular file,
+// and never waiting on a FIFO. A descriptor, or -1.
+int OpenSoundFont(const std::string& path) {
+    const std::string& game = SoundFontGameFolder();
+    const size_t slash = path.find_last_of('/');
+    if (!game.empty() && slash != std::string::npos && path.compare(0, slash + 1, game) == 0) {
+        SafeFileError e = SAFE_OK;
+        std::FILE* f = SafeFile_OpenRead(game, path.substr(slash + 1), &e);
+        if (!f) return -1;
+        const int fd = ::dup(::fileno(f));
+        std::fclose(f);
+        return fd;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 std::string KitMidi_FindSoundFont(const std::string& gameFolder) {
     std::error_code ec;
     auto isFile = [&ec](const std::filesystem::path& p) { return std::filesystem::is_regular_file(p, ec); };
+    SoundFontGameFolder().clear();
     if (const char* env = std::getenv("VORN_SOUNDFONT"); env && *env) {
         if (isFile(env)) return env;
     }
@@ -156,10 +197,18 @@ std::string KitMidi_FindSoundFont(const std::string& gameFolder) {
         for (std::filesystem::directory_iterator it(gameFolder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string ext = it->path().extension().string();
             std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            if ((ext == ".sf2" || ext == ".sf3") && isFile(it->path())) found.push_back(it->path().string());
+            // A link in the game's folder is never followed.
+            std::error_code kindError;
+            if ((ext == ".sf2" || ext == ".sf3") && std::filesystem::is_regular_file(it->symlink_status(kindError)))
+                found.push_back(it->path().filename().string());
         }
         std::sort(found.begin(), found.end());
-        if (!found.empty()) return found.front();
+        if (!found.empty()) {
+            std::string folder = gameFolder;
+            if (folder.back() != '/') folder += '/';
+            SoundFontGameFolder() = folder;
+            return folder + found.front();
+        }
     }
     for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                           "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3"}) {
@@ -184,7 +233,13 @@ int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
     fluid_settings_setstr(m->settings, "player.timing-source", "sample");
     fluid_settings_setint(m->settings, "player.reset-synth", 1);
     m->synth = new_fluid_synth(m->settings);
-    if (!m->synth || soundFontPath.empty() || fluid_synth_sfload(m->synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+    // fluidsynth opens a file by name: it gets the one already opened and
+    // checked, through its descriptor's name.
+    const int fd = soundFontPath.empty() ? -1 : OpenSoundFont(soundFontPath);
+    const std::string opened = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+    const bool loaded = m->synth && fd >= 0 && fluid_synth_sfload(m->synth, opened.c_str(), 1) != FLUID_FAILED;
+    if (fd >= 0) ::close(fd);
+    if (!loaded) {
         if (error) *error = "the SoundFont \"" + soundFontPath + "\" could not be loaded";
         if (m->synth) delete_fluid_synth(m->synth);
         delete_fluid_settings(m->settings);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/audio/KitSound.h"
@@ -296,6 +297,27 @@ TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
     std::string error;
     EXPECT_EQ(KitMidi_Open((dir / "Music.SF2").string(), &error), -1);  // an empty file is no SoundFont
     EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(KitMidi_IsOpen());
+    std::filesystem::remove_all(dir);
+}
+
+// A game's folder holding a link to a SoundFont elsewhere and a FIFO named
+// like one: neither is taken, and a FIFO handed over by name is refused at
+// once instead of blocking the start.
+TEST(KitMidiLookup, AGamesLinkOrFifoIsNoSoundFont) {
+    const std::string sf = TestSoundFont();
+    if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed (timgm6mb-soundfont)";
+    const std::filesystem::path dir = PlatTempDir("midi_soundfont_link");
+    std::filesystem::create_symlink(sf, dir / "A.sf2");
+    ASSERT_EQ(::mkfifo((dir / "B.sf2").c_str(), 0600), 0);
+    const char* old = std::getenv("VORN_SOUNDFONT");
+    const std::string saved = old ? old : "";
+    unsetenv("VORN_SOUNDFONT");
+    const std::string found = KitMidi_FindSoundFont(dir.string());
+    EXPECT_EQ(found.find(dir.string()), std::string::npos) << found;
+    if (old) setenv("VORN_SOUNDFONT", saved.c_str(), 1);
+    std::string error;
+    EXPECT_EQ(KitMidi_Open((dir / "B.sf2").string(), &error), -1);
     EXPECT_FALSE(KitMidi_IsOpen());
     std::filesystem::remove_all(dir);
 }
