@@ -20,6 +20,7 @@
 
 #include "platform/SafeFile.h"
 #include "platform/audio/KitSound.h"
+#include "platform/audio/SoundData.h"
 #include "platform/midi/SmfFile.h"
 
 namespace {
@@ -44,8 +45,11 @@ constexpr int64_t MIDI_MAX_EVENTS_PER_MS = 100;
 // real songs are a few hundred kilobytes.
 constexpr size_t MIDI_MAX_FILE_BYTES = size_t{16} << 20;
 
+// A registered file. Entries that register the same bytes share one copy,
+// charged once to the sound memory budget.
 struct MidiFile {
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::shared_ptr<Snd_MemoryTicket> charge;
     SmfInfo info;
 };
 
@@ -273,12 +277,33 @@ int KitMidi_AddListFromMemory(const void* image, size_t size, int id, std::strin
         if (error) *error = "file larger than 16 MiB";
         return -1;
     }
-    if (!image || !Smf_Parse(static_cast<const uint8_t*>(image), size, file.info, why)) {
-        if (error) *error = why.empty() ? "no data" : why;
+    if (!image) {
+        if (error) *error = "no data";
         return -1;
     }
     const uint8_t* p = static_cast<const uint8_t*>(image);
-    file.bytes.assign(p, p + size);
+    {
+        // The same file under another entry (a game that names one song for
+        // many) shares that entry's copy and charge.
+        std::lock_guard<std::mutex> g(g_Midi->lock);
+        for (const auto& [otherId, other] : g_Midi->list) {
+            if (other.bytes->size() != size || std::memcmp(other.bytes->data(), p, size) != 0) continue;
+            MidiFile same = other;
+            if (g_Midi->playingId == id) DropPlayer(g_Midi);
+            g_Midi->list[id] = std::move(same);
+            return 0;
+        }
+    }
+    if (!Smf_Parse(p, size, file.info, why)) {
+        if (error) *error = why.empty() ? "no data" : why;
+        return -1;
+    }
+    file.charge = Snd_TakeMemory(static_cast<int64_t>(size));
+    if (!file.charge) {
+        if (error) *error = "over the memory budget for sounds";
+        return -1;
+    }
+    file.bytes = std::make_shared<const std::vector<uint8_t>>(p, p + size);
     std::lock_guard<std::mutex> g(g_Midi->lock);
     if (g_Midi->playingId == id) DropPlayer(g_Midi);  // the player holds the old file's info
     g_Midi->list[id] = std::move(file);
@@ -316,7 +341,7 @@ int KitMidi_Play(int id, int64_t startMs, int keyShift) {
     }
     m->player = new_fluid_player(m->synth);
     if (!m->player) return -1;
-    if (fluid_player_add_mem(m->player, file.bytes.data(), file.bytes.size()) != FLUID_OK) {
+    if (fluid_player_add_mem(m->player, file.bytes->data(), file.bytes->size()) != FLUID_OK) {
         DropPlayer(m);
         return -1;
     }

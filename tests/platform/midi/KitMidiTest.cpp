@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/KitSound.h"
+#include "platform/audio/SoundData.h"
 #include "platform/PlatTestSupport.h"
 #include "platform/midi/MidiTestFiles.h"
 
@@ -279,6 +280,36 @@ TEST_F(KitMidiTest, DamagedFileIsRefusedAndTheListKeepsItsEntry) {
     EXPECT_EQ(KitMidi_DeleteListItem(3), 0);
     EXPECT_EQ(KitMidi_GetSmfInformation(info, 36, 3), -1);
     EXPECT_EQ(KitMidi_Play(3, 0, 0), -1);
+}
+
+// Registered files are held in the sound memory budget, and entries that
+// register the same file (a game naming one song in every BGM row) share one
+// copy: the budget is charged once.
+TEST_F(KitMidiTest, RegisteredFilesShareOneCopyInsideTheSoundBudget) {
+    const std::vector<uint8_t> a = OneNote(60, 960, 0), b = OneNote(64, 960, 0), c = OneNote(67, 960, 0);
+    ASSERT_EQ(a.size(), b.size());
+    const int64_t before = Snd_LiveMemory();
+    Snd_SetMemoryBudget(before + static_cast<int64_t>(2 * a.size()));
+    for (int id = 1; id <= 200; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(KitMidi_AddListFromMemory(a.data(), a.size(), id), 0);
+    }
+    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(a.size()));
+    ASSERT_EQ(KitMidi_AddListFromMemory(b.data(), b.size(), 300), 0);
+    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(2 * a.size()));
+    // A third file does not fit: refused with the reason, the list as it was.
+    std::string error;
+    EXPECT_EQ(KitMidi_AddListFromMemory(c.data(), c.size(), 301, &error), -1);
+    EXPECT_NE(error.find("budget"), std::string::npos) << error;
+    EXPECT_EQ(KitMidi_Play(301, 0, 0), -1);
+    EXPECT_EQ(KitMidi_Play(200, 0, 0), 0);
+    KitMidi_Stop();
+    // Charged while any entry holds it.
+    for (int id = 1; id < 200; ++id) KitMidi_DeleteListItem(id);
+    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(2 * a.size()));
+    KitMidi_ClearList();
+    EXPECT_EQ(Snd_LiveMemory(), before);
+    Snd_SetMemoryBudget(0);
 }
 
 TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
