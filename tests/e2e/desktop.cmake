@@ -22,8 +22,16 @@ set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES SKIP_RETURN
 # It runs the default game, made by the shell's fixture.
 set_tests_properties(Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES FIXTURES_REQUIRED vorn-default-game TIMEOUT 120)
 
+# The X server killed under a playing game: an orderly end, not Xlib's exit().
+add_test(NAME Desktop.LostDisplayEndsThePlayerInOrder
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost.sh $<TARGET_FILE:vorn-player>
+                 ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/display-lost)
+set_tests_properties(Desktop.LostDisplayEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                     ENVIRONMENT "${VORN_XVFB_ENV}" FIXTURES_REQUIRED vorn-default-game)
+
 # xvfb-run -a picks its display number by looking for a free one, and two runs
 # that start together can pick the same one: the later server fails and its
 # test talks to the other's display, which then goes away under it. One
 # virtual display at a time.
-set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb PROPERTIES RESOURCE_LOCK xvfb)
+set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
+                     Desktop.LostDisplayEndsThePlayerInOrder PROPERTIES RESOURCE_LOCK xvfb)
