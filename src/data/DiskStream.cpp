@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/FileStreamOps.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 
 namespace fs = std::filesystem;
@@ -28,16 +29,14 @@ struct DiskFile {
 
 FileStream DiskOpen(const char* path, int /*useCache*/, int /*blockRead*/, int async) {
     if (path == nullptr) return nullptr;
-    const std::string resolved = Path_ResolveCase(path);
-    std::error_code ec;
-    if (!fs::is_regular_file(resolved, ec)) return nullptr;
-    const auto size = fs::file_size(resolved, ec);
-    if (ec) return nullptr;
-    std::FILE* f = std::fopen(resolved.c_str(), "rb");
+    // Opened before anything is asked about it, never through a link below
+    // the game's folders and never blocking: what is read is what was checked.
+    uint64_t size = 0;
+    std::FILE* f = GameFiles_OpenPath(path, nullptr, &size);
     if (f == nullptr) return nullptr;
     auto* d = new DiskFile;
     d->file = f;
-    d->size = static_cast<int64_t>(size);
+    d->size = static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
     d->async = async != 0;
     return d;
 }

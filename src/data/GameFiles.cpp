@@ -1,6 +1,7 @@
 #include "data/GameFiles.h"
 
 #include "data/FileHandle.h"
+#include "data/PathResolve.h"
 #include "platform/PlatOs.h"
 
 std::string g_BaseDir;
@@ -93,4 +94,32 @@ SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out,
         return File_ReadWhole(f + name, out, maxBytes) ? SAFE_OK : SAFE_IO;
     }
     return SAFE_NOT_FOUND;
+}
+
+std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uint64_t* size) {
+    const std::string normal = Path_Normalize(path);
+    std::string base;
+    for (const std::string& f : {GameFiles_WriteFolder(), WithSlash(g_BaseDir), WithSlash(g_DataRoot)}) {
+        const std::string folder = Path_Normalize(f);
+        if (folder.size() > base.size() && normal.size() > folder.size() && normal.compare(0, folder.size(), folder) == 0)
+            base = folder;
+    }
+    std::string name;
+    if (!base.empty()) {
+        size_t from = base.size();
+        while (from < normal.size() && normal[from] == '/') ++from;
+        name = normal.substr(from);
+    } else {
+        // A file outside the game's folders: its folder (in any letter case,
+        // as before) is the base.
+        const size_t slash = normal.find_last_of('/');
+        if (slash == std::string::npos) {
+            base = ".";
+            name = normal;
+        } else {
+            base = slash == 0 ? std::string("/") : Path_ResolveCase(normal.substr(0, slash));
+            name = normal.substr(slash + 1);
+        }
+    }
+    return SafeFile_OpenRead(base, name, error, size);
 }

@@ -59,3 +59,13 @@ SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& 
 // reader, archived ones through the file layer. SAFE_NOT_FOUND when none
 // holds it.
 SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
+
+// Opens for reading a full path the player built from one of the folders
+// above (a root, data folder or write folder followed by a game's name),
+// through the safe reader: the longest of those folders the path starts with
+// is the base, and below it no link is followed, nothing blocks and only a
+// regular file opens. A path under none of them (a file the user named) has
+// its own folder as the base, so only a link at the file itself is refused.
+// Every reader of a file a game names opens it here (the file layer's disk
+// streams and the data archives do). Null on failure, with the reason.
+std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uint64_t* size = nullptr);

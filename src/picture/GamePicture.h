@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -258,6 +259,20 @@ extern Game_PictureList g_Pictures;
 void Picture_FindIndex(int32_t n, int32_t& out);
 // The picture with this number, or null.
 Game_Picture* Picture_Find(int32_t number);
+
+// At most this many pictures live at once, however they were made (shows,
+// show ranges, copies): each is a record of over a kilobyte.
+inline constexpr int64_t PICTURE_LIVE_CAP = 100000;
+// Gives every number low..high (low <= high) a record, the missing ones
+// fresh, in one pass over the list (an insert per number would move every
+// picture above it each time), then hands each record of the range in turn to
+// `each` with whether it was just made. False, with the report of too many
+// pictures and nothing changed, when the pictures then live would pass
+// PICTURE_LIVE_CAP. The list's index is rebuilt afterwards.
+bool Picture_ForEachInRange(int32_t low, int32_t high, const std::function<void(Game_Picture&, bool made)>& each);
+// Whether the numbers low..high (low <= high) may all have a record under
+// PICTURE_LIVE_CAP; false after the report.
+bool Picture_RoomForRange(int32_t low, int32_t high);
 
 // Draw class of a picture number: -2 up to -100,000 (under the tile map), -1
 // up to -1 (under the characters), 0 up to 99,999 (under the windows), 1 above.

@@ -284,6 +284,8 @@ void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move) {
                    std::to_string(first) + " - " + std::to_string(last), Interp_DescribeLocation());
         return;
     }
+    // Refused before the move erases its source.
+    if (!Picture_RoomForRange(std::min(first, last), std::max(first, last))) return;
     Game_Picture copy = *from;
     if (move) EraseAtOnce(*Picture_Find(source));
     // The copy shows the shared image; its filters are drawn again into a
@@ -298,36 +300,19 @@ void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move) {
         copy.baseCells.clear();
     }
 
-    const int32_t low = std::min(first, last), high = std::max(first, last);
-    int64_t n = int64_t{high} - low + 1, k = 0;
-    int32_t at = 0;
-    Picture_FindIndex(low, at);
-    size_t i = at > 0 ? static_cast<size_t>(at) - 1 : 0;
-    while (n > 0) {
-        const int32_t number = static_cast<int32_t>(low + k);
-        if (i < list.size() && list[i].number == number) {
-            // The picture there ends at once (its image joins the release
-            // bookkeeping) and the copy takes its place: a number is never
-            // there twice, and nothing the old picture had queued can bring
-            // it back beside its copy.
-            list[i].EraseNow();
-            list[i] = copy;
-        } else if (i < list.size() && list[i].number < number) {
-            ++i;  // below the number to fill
-            continue;
-        } else {
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), copy);
-        }
-        Game_Picture& made = list[i];
+    Picture_ForEachInRange(std::min(first, last), std::max(first, last), [&](Game_Picture& made, bool fresh) {
+        // The picture there ends at once (its image joins the release
+        // bookkeeping) and the copy takes its place: a number is never there
+        // twice, and nothing the old picture had queued can bring it back
+        // beside its copy.
+        const int32_t number = made.number;
+        if (!fresh) made.EraseNow();
+        made = copy;
         made.number = number;
         made.showOrigin[0] = g_Map.mapId;
         made.showOrigin[1] = g_RunningEventId;
         made.showOrigin[2] = g_RunningCommonEventId;
         made.showOrigin[3] = g_RunningLine;
         if (filtered) made.ReapplyFilters();
-        ++i;
-        ++k;
-        --n;
-    }
-    g_Pictures.RebuildIndex();
+    });
 }

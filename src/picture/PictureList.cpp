@@ -1,8 +1,12 @@
 // The picture record's defaults and the sorted picture list with its index.
 #include <algorithm>
+#include <string>
 
+#include "catalog/MessageCatalog.h"
+#include "interpreter/ScriptPosition.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "shell/ErrorReporter.h"
 
 Game_PictureList g_Pictures;
 
@@ -70,6 +74,56 @@ Game_Picture* Picture_Find(int32_t number) {
     if (static_cast<size_t>(at) < list.size() && list[static_cast<size_t>(at)].number == number)
         return &list[static_cast<size_t>(at)];
     return nullptr;
+}
+
+bool Picture_RoomForRange(int32_t low, int32_t high) {
+    const auto& list = g_Pictures.pictures;
+    int32_t from = 0, to = 0;
+    Picture_FindIndex(low, from);
+    Picture_FindIndex(high, to);
+    if (static_cast<size_t>(to) < list.size() && list[static_cast<size_t>(to)].number == high) ++to;
+    const int64_t missing = int64_t{high} - low + 1 - (to - from);
+    if (static_cast<int64_t>(list.size()) + missing <= PICTURE_LIVE_CAP) return true;
+    Err_Report(true,
+               Msg_Translate("[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+               std::to_string(low) + " - " + std::to_string(high), Interp_DescribeLocation());
+    return false;
+}
+
+bool Picture_ForEachInRange(int32_t low, int32_t high, const std::function<void(Game_Picture&, bool made)>& each) {
+    if (!Picture_RoomForRange(low, high)) return false;
+    auto& list = g_Pictures.pictures;
+    int32_t from = 0, to = 0;
+    Picture_FindIndex(low, from);
+    Picture_FindIndex(high, to);
+    if (static_cast<size_t>(to) < list.size() && list[static_cast<size_t>(to)].number == high) ++to;
+    const int64_t numbers = int64_t{high} - low + 1;
+    const int64_t missing = numbers - (to - from);
+    std::vector<bool> made(static_cast<size_t>(numbers), false);
+    if (missing > 0) {
+        // One merge: the pictures below, the range with its gaps filled, the
+        // pictures above.
+        std::vector<Game_Picture> merged;
+        merged.reserve(list.size() + static_cast<size_t>(missing));
+        std::move(list.begin(), list.begin() + from, std::back_inserter(merged));
+        size_t next = static_cast<size_t>(from);
+        for (int64_t k = 0; k < numbers; ++k) {
+            const auto number = static_cast<int32_t>(low + k);
+            if (next < static_cast<size_t>(to) && list[next].number == number) {
+                merged.push_back(std::move(list[next++]));
+            } else {
+                merged.emplace_back();
+                merged.back().number = number;
+                made[static_cast<size_t>(k)] = true;
+            }
+        }
+        std::move(list.begin() + to, list.end(), std::back_inserter(merged));
+        list = std::move(merged);
+    }
+    g_Pictures.count = static_cast<int32_t>(list.size());
+    for (int64_t k = 0; k < numbers; ++k) each(list[static_cast<size_t>(from + k)], made[static_cast<size_t>(k)]);
+    g_Pictures.RebuildIndex();
+    return true;
 }
 
 void Game_PictureList::RebuildIndex() {

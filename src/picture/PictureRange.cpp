@@ -29,26 +29,14 @@ bool Picture_RangeAllowed(int32_t first, int32_t last) {
 namespace {
 
 void ForRange(int32_t first, int32_t last, const std::function<void(Game_Picture&)>& show) {
-    if (!Picture_RangeAllowed(first, last)) return;
-    auto& list = g_Pictures.pictures;
-    int32_t p0 = 0;
-    Picture_FindIndex(first, p0);
-    for (int64_t k = 0; k <= int64_t{last} - first; ++k) {
-        const size_t p = static_cast<size_t>(p0 + k);
-        const int32_t number = static_cast<int32_t>(first + k);
-        g_Pictures.count = static_cast<int32_t>(list.size());
-        if (p >= list.size() || list[p].number != number) {
-            list.emplace(list.begin() + static_cast<std::ptrdiff_t>(p));
-            list[p].number = number;
-        }
-        show(list[p]);
-        Game_Picture& picture = list[p];
+    if (first > last || !Picture_RangeAllowed(first, last)) return;
+    Picture_ForEachInRange(first, last, [&](Game_Picture& picture, bool) {
+        show(picture);
         picture.showOrigin[0] = g_Map.mapId;
         picture.showOrigin[1] = g_RunningEventId;
         picture.showOrigin[2] = g_RunningCommonEventId;
         picture.showOrigin[3] = g_RunningLine;
-    }
-    g_Pictures.RebuildIndex();
+    });
 }
 
 }  // namespace

@@ -53,11 +53,18 @@ struct Writer {
         font = FontObject_Create(p);
     }
 
+    // The advance of the character at text[*pos] (up to `end`); *pos moves past it.
+    int Advance(const std::string& text, size_t end, size_t* pos) {
+        const size_t from = *pos;
+        const uint32_t c = FontText_Next(text.data(), end, pos);
+        if (!font) return static_cast<int>(*pos - from) * kTextSize / 2;
+        return FontObject_Glyph(*font, c).advance;
+    }
+
     int Width(const std::string& text) {
-        if (!font) return static_cast<int>(text.size()) * kTextSize / 2;
         long long w = 0;
         size_t pos = 0;
-        while (pos < text.size()) w += FontObject_Glyph(*font, FontText_Next(text.data(), text.size(), &pos)).advance;
+        while (pos < text.size()) w += Advance(text, text.size(), &pos);
         return static_cast<int>(std::min<long long>(w, 1 << 20));
     }
 
@@ -83,40 +90,47 @@ struct Writer {
         }
     }
 
-    // The text's lines: split at its line breaks (CR LF, LF or CR alone),
-    // each wrapped at the last blank that keeps it within `width`, or between
-    // characters when it has none.
-    std::vector<std::string> Lines(const std::string& text, int width) {
-        std::vector<std::string> raw(1);
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' || text[i] == '\n') {
-                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-                raw.emplace_back();
-            } else {
-                raw.back() += text[i];
-            }
-        }
+    // The text's first `maxLines` lines: split at its line breaks (CR LF, LF
+    // or CR alone), each wrapped at the last blank that keeps it within
+    // `width`, or between characters when it has none. One pass over the
+    // characters, and none past the last line wanted: a text of megabytes
+    // costs what the box shows.
+    std::vector<std::string> Lines(const std::string& text, int width, size_t maxLines) {
         std::vector<std::string> out;
-        for (std::string line : raw) {
-            while (Width(line) > width) {
-                // The longest start of whole characters that fits.
-                size_t pos = 0, fit = 0, lastBlank = 0;
-                while (pos < line.size()) {
-                    size_t next = pos;
-                    FontText_Next(line.data(), line.size(), &next);
-                    if (Width(line.substr(0, next)) > width) break;
-                    if (line[pos] == ' ') lastBlank = pos;
-                    fit = pos = next;
+        size_t pos = 0;
+        while (out.size() < maxLines) {
+            size_t end = text.find_first_of("\r\n", pos);
+            if (end == std::string::npos) end = text.size();
+            size_t start = pos;
+            while (out.size() < maxLines) {
+                long long w = 0;
+                size_t at = start, lastBlank = std::string::npos;
+                while (at < end) {
+                    size_t next = at;
+                    const int advance = Advance(text, end, &next);
+                    if (w + advance > width) break;
+                    if (text[at] == ' ' && at > start) lastBlank = at;
+                    w += advance;
+                    at = next;
                 }
-                if (fit == 0) {
-                    FontText_Next(line.data(), line.size(), &fit);  // one character at least
-                    lastBlank = 0;
+                if (at >= end) {
+                    out.push_back(text.substr(start, end - start));
+                    break;
                 }
-                const size_t cut = lastBlank > 0 ? lastBlank : fit;
-                out.push_back(line.substr(0, cut));
-                line.erase(0, lastBlank > 0 ? cut + 1 : cut);
+                if (at == start) {
+                    FontText_Next(text.data(), end, &at);  // one character at least
+                    lastBlank = std::string::npos;
+                }
+                if (lastBlank != std::string::npos) {
+                    out.push_back(text.substr(start, lastBlank - start));
+                    start = lastBlank + 1;
+                } else {
+                    out.push_back(text.substr(start, at - start));
+                    start = at;
+                }
             }
-            out.push_back(line);
+            if (end >= text.size()) break;
+            pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         }
         return out;
     }
@@ -151,7 +165,9 @@ Surface DrawnBox_Render(const Surface& backdrop, const std::string& caption, con
     w.Draw(out, p.x + kPad, y, caption, kCaption);
     y += line + kLineGap;
     const int lastTextY = p.y + p.h - kPad - 2 * line;
-    const std::vector<std::string> lines = w.Lines(text, textW);
+    // The lines that fit, and one more to tell whether "..." is due.
+    const size_t rows = y > lastTextY ? 1 : static_cast<size_t>((lastTextY - y) / line) + 2;
+    const std::vector<std::string> lines = w.Lines(text, textW, rows);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (y > lastTextY) {
             w.Draw(out, p.x + kPad, y, "...", kText);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/BackBuffer.h"
+#include "platform/DisplayLoss.h"
 #include "platform/KitKeyInput.h"
 #include "platform/KitTime.h"
 #include "platform/PlatBackend.h"
@@ -60,6 +61,7 @@ int KitSys_Init() {
         return -1;
     }
     g_Backend = std::move(backend);
+    Plat_WatchDisplayLoss();  // from the first window on
     st.started = true;
     st.quitting = false;
     st.frameCount = 0;
@@ -73,9 +75,12 @@ int KitSys_End() {
     Plat_SoundEnd();
     PlatDebug_Close();
     if (g_Backend) {
-        g_Backend->End();
+        // With the display gone there is nothing to close on it, and closing
+        // SDL's other connections to it would end in Xlib's exit().
+        if (!Plat_DisplayLost()) g_Backend->End();
         g_Backend.reset();
     }
+    Plat_EndDisplayWatch();
     st.started = false;
     return 0;
 }
@@ -83,7 +88,12 @@ int KitSys_End() {
 int KitSys_ProcessMessage() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;
+    Plat_WatchDisplayLoss();
     if (!st.quitting) g_Backend->Pump();
+    if (Plat_DisplayLost() && !st.quitting) {
+        std::fprintf(stderr, "vorn-player: the display was lost; the game ends and its saves are written\n");
+        st.quitting = true;
+    }
     // What was done on the debug window is carried out within the pump, as a
     // dialog's messages are.
     if (!st.quitting) PlatDebug_DispatchActions();

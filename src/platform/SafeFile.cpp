@@ -458,6 +458,31 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
     return SAFE_OK;
 }
 
+std::FILE* SafeFile_OpenRead(const std::string& base, const std::string& name, SafeFileError* error,
+                             uint64_t* size) {
+    SafeFileError ignored = SAFE_OK;
+    if (error == nullptr) error = &ignored;
+    Fd dir;
+    std::string last;
+    *error = OpenParent(base, name, false, dir, &last);
+    if (*error != SAFE_OK) return nullptr;
+    Fd fd;
+    struct stat st {};
+    *error = OpenRegular(dir.Get(), last, fd, &st);
+    if (*error != SAFE_OK) return nullptr;
+    // Reads of a regular file never block; the flag only mattered for the open.
+    const int fl = ::fcntl(fd.Get(), F_GETFL);
+    if (fl >= 0) ::fcntl(fd.Get(), F_SETFL, fl & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd.Get(), "rb");
+    if (f == nullptr) {
+        *error = SAFE_IO;
+        return nullptr;
+    }
+    fd.Release();
+    if (size != nullptr) *size = static_cast<uint64_t>(st.st_size);
+    return f;
+}
+
 SafeFileError SafeFile_Stat(const std::string& base, const std::string& name, SafeFileInfo* info) {
     *info = SafeFileInfo();
     Fd dir;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,15 @@ SafeFileError SafeFile_MakeFolderPath(const std::string& path, unsigned mode);
 // failure). SAFE_TOO_LARGE when it holds more than maxBytes.
 SafeFileError SafeFile_Read(const std::string& base, const std::string& name, std::vector<uint8_t>& out,
                             uint64_t maxBytes);
+
+// Opens the regular file base/name for reading as SafeFile_Read finds it:
+// no link followed below the base, never blocking, and what was opened is
+// checked to be a regular file (so a name swapped for a FIFO or a link
+// between a look and the open is refused, never waited on). The stream is
+// positioned at the start, close-on-exec, the caller's to fclose; null on
+// failure, with the reason in *error. *size (when asked) receives its size.
+std::FILE* SafeFile_OpenRead(const std::string& base, const std::string& name, SafeFileError* error,
+                             uint64_t* size = nullptr);
 
 // What is at base/name, looked up as a read would.
 struct SafeFileInfo {

@@ -103,10 +103,12 @@ bool DBTable::Read() {
     const int32_t rowCount = Save_ReadInt();
     if (g_SaveOverrun) return false;
     const int64_t minRowBytes = std::max<int64_t>(1, 4 * int64_t{ni + ns});
-    // A row takes its items in memory, each a number or a text (a fresh row
-    // holds one text even when the table has none).
-    const int64_t rowMemBytes = static_cast<int64_t>(sizeof(DBRecord)) + 4 * int64_t{ni} +
-                                static_cast<int64_t>(sizeof(std::string)) * std::max(ns, 1);
+    // A row takes the record, a heap block for its numbers and one for its
+    // texts (a fresh row holds one text even when the table has none), and
+    // the name every row is given once the database is read.
+    const int64_t rowMemBytes = static_cast<int64_t>(sizeof(DBRecord)) + Save_HeapBytes(4 * int64_t{ni}) +
+                                Save_HeapBytes(static_cast<int64_t>(sizeof(std::string)) * std::max(ns, 1)) +
+                                static_cast<int64_t>(sizeof(std::string));
     if (!Save_CountFits(rowCount, minRowBytes, rowMemBytes)) return Damaged();
     rows.assign(static_cast<size_t>(rowCount), DBRecord());
     for (DBRecord& row : rows) {

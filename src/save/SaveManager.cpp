@@ -150,6 +150,48 @@ void Game_SaveManager::Clear() {
     snapshots.clear();
     cached.clear();
     missing.clear();
+    charged.clear();
+    lastUse.clear();
+}
+
+namespace {
+int64_t g_SlotCacheBudgetOverride = 0;
+}  // namespace
+
+int64_t Save_SlotCacheBudget() {
+    return g_SlotCacheBudgetOverride > 0 ? g_SlotCacheBudgetOverride : int64_t{256} << 20;
+}
+
+void Save_SetSlotCacheBudget(int64_t bytes) { g_SlotCacheBudgetOverride = bytes > 0 ? bytes : 0; }
+
+int64_t Game_SaveManager::CachedBytes() const {
+    int64_t total = 0;
+    for (const auto& [path, bytes] : charged) total += bytes;
+    return total;
+}
+
+void Game_SaveManager::TrimCache(const std::string& keep) {
+    int64_t total = CachedBytes();
+    while (total > Save_SlotCacheBudget()) {
+        const std::string* oldest = nullptr;
+        uint64_t when = UINT64_MAX;
+        for (const auto& [path, bytes] : charged) {
+            if (path == keep || pending.count(path) != 0) continue;
+            const auto use = lastUse.find(path);
+            const uint64_t at = use == lastUse.end() ? 0 : use->second;
+            if (at < when) {
+                when = at;
+                oldest = &path;
+            }
+        }
+        if (oldest == nullptr) return;
+        const std::string path = *oldest;
+        total -= charged[path];
+        charged.erase(path);
+        lastUse.erase(path);
+        cached.erase(path);
+        snapshots.erase(path);
+    }
 }
 
 bool Game_SaveManager::SaveSlot(int slot, const std::string& prefix) {
@@ -274,7 +316,10 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     if (name.empty()) return false;
     const std::string path = Save_BaseFolder() + name;
     if (!apply && !replayOnly) {
-        if (auto it = cached.find(path); it != cached.end() && it->second) return true;
+        if (auto it = cached.find(path); it != cached.end() && it->second) {
+            lastUse[path] = ++useCount_;
+            return true;
+        }
         if (auto it = missing.find(path); it != missing.end() && it->second) return false;
     }
     currentFile = path;
@@ -297,6 +342,7 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     snapshot = Game_SaveSnapshot();
     snapshot.Relink();
     cached.erase(path);
+    charged.erase(path);
 
     // The whole file is read and judged in the snapshot first: the running
     // game is replaced only by a save that has passed every check.
@@ -325,10 +371,13 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
         return true;
     }
     if (verdict == LOAD_OK) {
+        charged[path] = Save_MemoryCharged();
+        lastUse[path] = ++useCount_;
         ReleaseImage();
         snapshot.Relink();
         snapshot.screen.loadSucceeded = 1;
         cached[path] = true;
+        TrimCache(path);
         if (replayOnly) {
             g_Replay = snapshot.replay;
             g_ReplayPlayback = 1;

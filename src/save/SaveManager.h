@@ -15,6 +15,11 @@ public:
     std::map<std::string, bool> missing;
     std::map<std::string, int> pending;
     std::string currentFile;
+    // What each snapshot read into the cache charged to its file's memory
+    // budget, and when it was last asked for: the cache keeps the most recent
+    // ones within Save_SlotCacheBudget (a slot waiting to be written stays).
+    std::map<std::string, int64_t> charged;
+    std::map<std::string, uint64_t> lastUse;
 
     // Saves the running game into the slot (prefix: "Save/SaveData" unless a
     // script names another). True when the file was written, or while a
@@ -47,6 +52,8 @@ public:
     void WriteSlotString(int slot, int32_t code, const std::string& value, const std::string& prefix);
     // Drops every cached snapshot and the cached and missing flags.
     void Clear();
+    // The memory the cached snapshots were charged, together.
+    int64_t CachedBytes() const;
 
 private:
     // The slot's snapshot, made fresh (with an empty file) when the slot's
@@ -58,6 +65,10 @@ private:
         std::string line1, line2, line3;
     };
     DeferredReport deferred_;
+    uint64_t useCount_ = 0;
+    // Drops the least recently used cached snapshots other than `keep` until
+    // the rest fit Save_SlotCacheBudget.
+    void TrimCache(const std::string& keep);
 };
 
 extern Game_SaveManager g_SaveManager;
@@ -85,3 +96,8 @@ std::string Save_RenameAside(const std::string& path, const std::string& ending)
 // writes return; a write that fails is reported (once per flush, without
 // flushing again), since the change then lives only in the cache.
 void Save_FlushPending();
+
+// The memory the slot cache may keep in parsed snapshots (256 MiB); a test
+// may set another (0: the default again).
+int64_t Save_SlotCacheBudget();
+void Save_SetSlotCacheBudget(int64_t bytes);

@@ -73,6 +73,8 @@ bool Save_TakeMemory(int64_t count, int64_t bytesEach) {
 
 void Save_ResetMemoryBudget() { g_SaveMemoryLeft = Read_MemoryBudget(g_SaveSize); }
 
+int64_t Save_MemoryCharged() { return Read_MemoryBudget(g_SaveSize) - g_SaveMemoryLeft; }
+
 bool Save_CountFits(int64_t count, int64_t minBytes, int64_t memBytes) {
     if (g_SaveOverrun) return false;
     if (count < 0 || (minBytes > 0 && count > Save_BytesLeft() / minBytes)) {

@@ -63,6 +63,15 @@ int64_t Save_BytesLeft();
 bool Save_TakeMemory(int64_t count, int64_t bytesEach);
 // Gives the image being read its whole budget again (a second pass over it).
 void Save_ResetMemoryBudget();
+// What the image being read has charged so far.
+int64_t Save_MemoryCharged();
+// The memory a heap block of `bytes` takes (the allocator's header and
+// rounding included): what a reader charges for each vector or text it makes.
+inline int64_t Save_HeapBytes(int64_t bytes) {
+    if (bytes <= 0) return 0;
+    const int64_t block = (bytes + 8 + 15) / 16 * 16;
+    return block < 32 ? 32 : block;
+}
 // A count of records of at least minBytes each in the file and memBytes each
 // in memory: it must fit the bytes left and the memory budget. Sets the
 // overrun flag and returns false otherwise (also when it is already set).

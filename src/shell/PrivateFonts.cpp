@@ -26,7 +26,9 @@ std::vector<std::string> Shell_ListFontFiles(const std::string& folder) {
     std::vector<std::string> ttf, ttc;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
-        if (!entry.is_regular_file(ec)) continue;
+        // A link in the game's folders is never followed: no font.
+        std::error_code kindError;
+        if (!std::filesystem::is_regular_file(entry.symlink_status(kindError))) continue;
         const std::string name = entry.path().filename().string();
         if (HasExtension(name, ".ttf")) ttf.push_back(name);
         else if (HasExtension(name, ".ttc")) ttc.push_back(name);

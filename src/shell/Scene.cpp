@@ -256,41 +256,65 @@ void Game_Scene::UpdateAfterInterpreters() {
     g_Screen.UpdateTone();
 }
 
+void Game_Scene::RebuildAfterReentry() {
+    Trace("rebuild");
+    g_System.textEntryActive = 0;
+    g_Screen.textEntryState = -1;
+    choiceWindow.Close();
+    Graphic_ClearCache();
+    Reset();
+    choiceWindow.LoadSkin();
+    messageWindow.Close();
+    messageWindow.LoadCursorImage();
+    g_System.titleReentry = 0;
+    g_AbortEvents = 0;
+    // The run that loaded a game has returned by now.
+    Save_ReleaseRetiredInterpreter();
+    Scene_ResumeSavedMusic();
+    if (g_CommonEvents.empty()) CommonEvent_ResizeList(1);
+    CommonEvent_LoadFile("BasicData/CommonEvent.dat");
+    Interp_PrelinkCommonEvents();
+    if (g_System.reloadLayers) {
+        g_System.reloadLayers = 0;
+        g_Map.ReloadLayers(g_Map.mapId);
+    }
+    g_Screen.interpreter.Reset();
+    // The events choose their pages under the loaded variables but keep
+    // the graphics and movement settings the save restored.
+    g_AfterLoadUpdate = 1;
+    g_Map.Update();
+    g_AfterLoadUpdate = 0;
+}
+
+// A load stops its frame before the draw and the next frame rebuilds the
+// scene. A game that loads again in that frame (an autorun that loads with no
+// guard) would then never show a frame, nor reach the frame-counted input and
+// quit of a headless run. So a load that follows a load with no drawn frame
+// between them rebuilds the scene at once and draws it: every load is followed
+// by a drawn frame (with the transition the load started), and the window,
+// the system keys and the message pump answer as in any game.
+void Game_Scene::FinishStoppedFrame() {
+    if (!g_System.titleReentry || g_System.sceneState != SCENE_RUNNING) return;
+    if (loadsSinceDraw_++ == 0) return;
+    RebuildAfterReentry();
+    loadsSinceDraw_ = 0;
+    tileMap.originX = g_Map.displayX / 4;
+    tileMap.originY = g_Map.displayY / 4;
+    pacer.drewLastTurn = true;
+    Trace("draw");
+    const int64_t drawStart = KitTime_GetMicroseconds();
+    pacer.OnDrawn();
+    DrawScreen();
+    g_System.drawDuration = KitTime_GetMicroseconds() - drawStart;
+}
+
 void Game_Scene::UpdateFrame() {
     if (g_Map.mapId == -1) {
         Trace("start map");
         ApplyMapTransfer();
         if (g_System.sceneState == SCENE_EXIT) return;
     }
-    if (g_System.titleReentry) {
-        Trace("rebuild");
-        g_System.textEntryActive = 0;
-        g_Screen.textEntryState = -1;
-        choiceWindow.Close();
-        Graphic_ClearCache();
-        Reset();
-        choiceWindow.LoadSkin();
-        messageWindow.Close();
-        messageWindow.LoadCursorImage();
-        g_System.titleReentry = 0;
-        g_AbortEvents = 0;
-        // The run that loaded a game has returned by now.
-        Save_ReleaseRetiredInterpreter();
-        Scene_ResumeSavedMusic();
-        if (g_CommonEvents.empty()) CommonEvent_ResizeList(1);
-        CommonEvent_LoadFile("BasicData/CommonEvent.dat");
-        Interp_PrelinkCommonEvents();
-        if (g_System.reloadLayers) {
-            g_System.reloadLayers = 0;
-            g_Map.ReloadLayers(g_Map.mapId);
-        }
-        g_Screen.interpreter.Reset();
-        // The events choose their pages under the loaded variables but keep
-        // the graphics and movement settings the save restored.
-        g_AfterLoadUpdate = 1;
-        g_Map.Update();
-        g_AfterLoadUpdate = 0;
-    }
+    if (g_System.titleReentry) RebuildAfterReentry();
     // The test-play reload drew its notice straight to the screen; once the
     // game is rebuilt the screen is cleared and shown empty.
     if (g_System.clearAfterReload) {
@@ -317,7 +341,7 @@ void Game_Scene::UpdateFrame() {
         Trace("main interpreter");
         g_Screen.interpreter.RunFrame();
         RunParallelCommonEvents();
-        if (StopAfterInterpreters()) return;
+        if (StopAfterInterpreters()) return FinishStoppedFrame();
         Trace("hero input");
         g_Player.Update(1, 0);
         UpdateAfterInterpreters();
@@ -327,7 +351,7 @@ void Game_Scene::UpdateFrame() {
         Trace("main interpreter");
         g_Screen.interpreter.RunFrame();
         RunParallelCommonEvents();
-        if (StopAfterInterpreters()) return;
+        if (StopAfterInterpreters()) return FinishStoppedFrame();
         Trace("hero");
         g_Player.Update(1, 1);
         UpdateAfterInterpreters();
@@ -349,6 +373,7 @@ void Game_Scene::UpdateFrame() {
     pacer.drewLastTurn = false;
     if (drawThisTurn && !g_System.transitionPrepared) {
         pacer.drewLastTurn = true;
+        loadsSinceDraw_ = 0;
         Trace("draw");
         const int64_t drawStart = KitTime_GetMicroseconds();
         pacer.OnDrawn();

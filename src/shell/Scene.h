@@ -65,6 +65,12 @@ private:
     // between the characters, 2 the rest.
     void DrawTileLayers(int pass, int row);
     void DrawDrawItem(int id);
+    // The scene rebuild of the first frame after title processing or a load.
+    void RebuildAfterReentry();
+    // The end of a frame the interpreters stopped early (see UpdateFrame).
+    void FinishStoppedFrame();
+    // Frames stopped by a load since a frame was last drawn.
+    int loadsSinceDraw_ = 0;
 };
 
 // The camera position (display x or y in quarter pixels) for a hero at half

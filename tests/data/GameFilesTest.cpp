@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "data/FileHandle.h"
 #include "data/GameFiles.h"
 #include "data/TempDir.h"
 #include "platform/PlatOs.h"
@@ -116,4 +125,83 @@ TEST_F(GameFilesTest, DataReadsPreferTheGamesOwnCopyAndRefuseLinks) {
     g_DataDirName = g_DataRoot;
     EXPECT_EQ(ReadData("BGM/50%.wav", &e), "shipped");
     EXPECT_EQ(e, SAFE_OK);
+}
+
+// The file layer every game file is read through (maps, databases, pictures,
+// sounds, archives) follows no link below the game's folders: a link at the
+// file or at a folder on the way reads as a missing file, while the same
+// name as a plain file reads.
+TEST_F(GameFilesTest, TheFileLayerReadsNoLinkBelowTheGamesFolders) {
+    const std::string outside = dir.Write("outside/Picture/p.png", "secret");
+    dir.Write("root/Data/Plain/p.png", "shipped");
+    fs::create_directories(g_DataRoot + "Link");
+    fs::create_symlink(outside, g_DataRoot + "Link/p.png");
+    fs::create_symlink(dir / "outside/Picture", g_DataRoot + "Picture");
+    fs::create_symlink(outside, g_BaseDir + "Root.png");
+    fs::create_symlink(outside, dir / "write/Mine.png");
+    struct Case {
+        std::string path;
+        std::string read;  // empty: refused
+    };
+    const Case cases[] = {
+        {g_DataRoot + "Plain/p.png", "shipped"},
+        {g_DataRoot + "plain\\P.PNG", "shipped"},  // the game's spelling still finds it
+        {g_DataRoot + "Link/p.png", ""},          // the file is a link
+        {g_DataRoot + "Picture/p.png", ""},       // a folder on the way is a link
+        {g_DataRoot + "picture/p.png", ""},       // in any letter case
+        {g_BaseDir + "Root.png", ""},             // below the root
+        {dir / "write/Mine.png", ""},             // below the write folder
+        {dir / "outside/Picture/p.png", "secret"},  // a file the user named outside the game
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(File_ReadWhole(c.path, bytes, 1000), !c.read.empty());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.read);
+        const int handle = File_Open(c.path);
+        EXPECT_EQ(handle != 0, !c.read.empty());
+        if (handle != 0) KitHandle_Close(handle);
+    }
+}
+
+// A picture swapped again and again between a plain file and a FIFO while
+// the game reads it: every read ends at once, with the file or without it,
+// and never waits for a writer that will not come.
+TEST_F(GameFilesTest, AFileSwappedForAFifoNeverBlocksARead) {
+    const std::string target = dir.Write("root/Data/Picture/p.png", "png");
+    const std::string spare = g_DataRoot + "Picture/spare";
+    ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+    });
+    std::thread reader([&] {
+        for (int i = 0; i < 2000; ++i) {
+            std::vector<uint8_t> bytes;
+            if (File_ReadWhole(target, bytes, 1000)) {
+                EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "png");
+            }
+            ++reads;
+        }
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool blocked = !done;
+    stop = true;
+    swapper.join();
+    // A blocked reader waits in the FIFO's open: a writer that comes and goes
+    // lets it go, so the test itself always ends.
+    while (!done) {
+        for (const std::string& p : {target, spare}) {
+            const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reader.join();
+    EXPECT_FALSE(blocked) << "a read waited on the FIFO after " << reads << " reads";
 }

@@ -48,9 +48,17 @@ add_test(NAME Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace
 set_tests_properties(Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
+# The X server killed under a playing game: an orderly end, not Xlib's exit().
+add_test(NAME Desktop.LostDisplayEndsThePlayerInOrder
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost.sh $<TARGET_FILE:vorn-player>
+                 ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/display-lost)
+set_tests_properties(Desktop.LostDisplayEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                     ENVIRONMENT "${VORN_XVFB_ENV}" FIXTURES_REQUIRED vorn-default-game)
+
 # One virtual display at a time: each has a number of its own, but the
 # window tests wait on the X server, and two servers on a busy machine only
 # make both slower.
 set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
                      Desktop.DisplayThatDoesNotAnswerEndsAtOnce Desktop.BoxAnswersKeysWithoutWindowManager
-                     Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace PROPERTIES RESOURCE_LOCK xvfb)
+                     Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace Desktop.LostDisplayEndsThePlayerInOrder
+                     PROPERTIES RESOURCE_LOCK xvfb)

@@ -374,6 +374,51 @@ TEST_F(PictureEffectsTest, CopyRangeReplacesAndMoves) {
     EXPECT_EQ(g_Pictures.pictures.size(), filled);
 }
 
+// Shows and copies count against one limit of live pictures: sixteen copies
+// of 99,999 numbers each, every one under the per-range cap, would otherwise
+// build 1.6 million records of over a kilobyte each.
+TEST_F(PictureEffectsTest, LivePicturesHaveOneLimitHoweverTheyAreMade) {
+    WriteFlat("a.png", 0x102030);
+    Show(0, "a.png");
+    const auto live = [] { return g_Pictures.pictures.size(); };
+    Picture_EffectRange(1, 60000, 15, 0, 0, 0, 0);
+    EXPECT_EQ(TakeReport(), "");
+    ASSERT_EQ(live(), 60001u);
+    // A second copy of 60,000 new numbers would pass 100,000 live pictures:
+    // refused with a report, nothing made; a refused move keeps its source.
+    for (int kind : {15, 16}) {
+        SCOPED_TRACE(kind);
+        Picture_EffectRange(100001, 160000, kind, 0, 0, 0, 0);
+        EXPECT_NE(TakeReport(), "");
+        EXPECT_EQ(live(), 60001u);
+        EXPECT_EQ(Picture_Find(100001), nullptr);
+        ASSERT_NE(Picture_Find(0), nullptr);
+        EXPECT_EQ(Picture_Find(0)->removed, 0);
+    }
+    // A show range of new numbers is held to the same limit.
+    Picture_ShowRange(200000, 240000, "a.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    TakeReport();
+    EXPECT_EQ(live(), 60001u);
+    // Copies over live numbers make nothing new; copied downwards, the gaps
+    // below the pictures already there fill up to the limit exactly.
+    Picture_EffectRange(60000, 1, 15, 0, 0, 0, 0);
+    EXPECT_EQ(TakeReport(), "");
+    Picture_EffectRange(-39999, -1, 15, 0, 0, 0, 0);
+    EXPECT_EQ(TakeReport(), "");
+    ASSERT_EQ(live(), 100000u);
+    for (size_t i = 1; i < g_Pictures.pictures.size(); ++i)
+        ASSERT_LT(g_Pictures.pictures[i - 1].number, g_Pictures.pictures[i].number) << i;
+    EXPECT_EQ(Picture_Find(-39999)->source, "a.png");
+    // At the limit one more picture is refused, while a live one shows again.
+    Picture_ShowRange(70000, 70000, "a.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    EXPECT_NE(TakeReport(), "");
+    EXPECT_EQ(Picture_Find(70000), nullptr);
+    Picture_ShowRange(5, 5, "a.png", 1, 1, 9, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
+    EXPECT_EQ(TakeReport(), "");
+    EXPECT_EQ(Picture_Find(5)->targetX, 9.0);
+    g_Pictures.Clear(false);
+}
+
 TEST_F(PictureEffectsTest, CopiesOfAFilteredPictureFilterTheSharedImageOnce) {
     WriteFlat("a.png", 0xFF0000);
     Show(1, "a.png");

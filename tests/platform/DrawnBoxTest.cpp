@@ -60,6 +60,30 @@ TEST(DrawnBox, LongLinesWrapInsideThePanel) {
     EXPECT_EQ(outside, 0) << "no text right of the panel";
 }
 
+// A text of one and a half megabytes on one line: the box shows what fits,
+// wrapped, and "..." under it, and is drawn at once rather than after the
+// whole text was measured again for every row.
+TEST(DrawnBox, AHugeLineShowsWhatFits) {
+    Surface game(640, 480, 0xFF000000u);
+    std::string huge;
+    huge.reserve(1500000);
+    while (huge.size() < 1500000) huge += "word ";
+    const Surface box = DrawnBox_Render(game, "", huge, PLAT_MB_OK);
+    const DrawnBoxRect p = DrawnBox_Panel(640, 480);
+    int rowsWithText = 0;
+    for (int y = p.y; y < p.y + p.h; ++y) {
+        bool any = false;
+        for (int x = p.x + 2; x < p.x + p.w - 2; ++x) any = any || Bright(box.At(x, y));
+        rowsWithText += any ? 1 : 0;
+    }
+    EXPECT_GT(rowsWithText, 10 * 10) << "the panel is filled with lines";
+    int outside = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (x < p.x || x >= p.x + p.w || y < p.y || y >= p.y + p.h) outside += Bright(box.At(x, y)) ? 1 : 0;
+    EXPECT_EQ(outside, 0) << "no text outside the panel";
+}
+
 TEST(DrawnBox, KeysThatAnswer) {
     const struct {
         int key, buttons, answer;

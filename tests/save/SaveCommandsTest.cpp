@@ -9,6 +9,7 @@
 #include "interpreter/GameInterpreter.h"
 #include "platform/PlatFileWrite.h"
 #include "platform/PlatOs.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
@@ -274,3 +275,58 @@ TEST_F(SaveCommandsTest, AFailedFlushIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+// The running game's variable database given many rows of one number.
+void ManyRows(size_t rows) {
+    DBTable& flags = g_VariableDB.tables[1];
+    flags.rows.assign(rows, flags.rows[0]);
+    for (size_t i = 0; i < rows; ++i) flags.rows[i].ints.assign(1, static_cast<int32_t>(i));
+    g_VariableDB.types[1].dataNames.resize(rows);
+}
+}  // namespace
+
+// What a slot read into the cache builds is charged to its file's memory
+// budget in full: the heap the parsed slot holds is never more than charged.
+TEST_F(SaveCommandsTest, ASlotReadIntoTheCacheChargesWhatItBuilds) {
+    if (!PeakMemory_Counted()) GTEST_SKIP() << "counted only in sanitizer builds";
+    ManyRows(20000);
+    Run({Cmd(220, {0, 2})});
+    ASSERT_TRUE(Exists(SlotPath(2))) << g_System.errorText;
+    g_SaveManager.Clear();
+    PeakMemory_Start();
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(2, kVar2, SAVE_DEFAULT_PREFIX), 42);
+    PeakMemory_Stop();
+    const int64_t held = peak_memory_detail::g_Live.load();
+    EXPECT_GT(held, 20000 * 48);
+    EXPECT_GE(g_SaveManager.CachedBytes(), held);
+}
+
+// Slots read one after another (a title screen listing its slots) stay
+// cached only within the cache's memory: the least recently read go first, a
+// slot waiting to be written stays, and every slot still reads right.
+TEST_F(SaveCommandsTest, TheSlotCacheKeepsWhatFitsItsMemory) {
+    ManyRows(5000);
+    for (int slot = 1; slot <= 6; ++slot) {
+        g_Variables.intSets[0][2] = 100 + slot;
+        Run({Cmd(220, {0, slot})});
+    }
+    g_SaveManager.Clear();
+    ASSERT_EQ(g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX), 101);
+    const int64_t one = g_SaveManager.CachedBytes();
+    ASSERT_GT(one, 0);
+    Save_SetSlotCacheBudget(3 * one);
+    Run({Cmd(222, {7, 1, kVar3})});  // slot 1 waits to be written
+    for (int round = 0; round < 2; ++round)
+        for (int slot = 2; slot <= 6; ++slot) {
+            SCOPED_TRACE(slot);
+            EXPECT_EQ(g_SaveManager.ReadSlotInt(slot, kVar2, SAVE_DEFAULT_PREFIX), 100 + slot);
+            EXPECT_LE(g_SaveManager.CachedBytes(), 3 * one);
+            EXPECT_LE(g_SaveManager.snapshots.size(), 3u);
+        }
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(1, kVar3, SAVE_DEFAULT_PREFIX), 7);
+    Save_SetSlotCacheBudget(0);
+    EndFrame();
+    g_SaveManager.Clear();
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(1, kVar3, SAVE_DEFAULT_PREFIX), 7);
+}

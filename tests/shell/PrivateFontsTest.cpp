@@ -19,6 +19,7 @@ TEST(PrivateFonts, ListsTtfThenTtcWhateverTheCaseOfTheExtension) {
     TempDir dir;
     for (const char* name : {"b.ttc", "z.TTF", "a.ttf", "notes.txt", "c.Ttc"}) dir.Write(name, "x");
     fs::create_directories(dir / "sub.ttf");  // a folder is no font
+    fs::create_symlink(dir / "a.ttf", dir / "link.ttf");  // nor a link to one
     const std::vector<std::string> expected{"a.ttf", "z.TTF", "b.ttc", "c.Ttc"};
     EXPECT_EQ(Shell_ListFontFiles(dir.Path() + "/"), expected);
     EXPECT_TRUE(Shell_ListFontFiles(dir / "missing").empty());

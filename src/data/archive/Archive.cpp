@@ -1,5 +1,7 @@
 #include "data/archive/Archive.h"
 
+#include "data/GameFiles.h"
+
 #include "data/archive/ArchiveCodec.h"
 
 #include <algorithm>
@@ -24,7 +26,7 @@ bool FitsIn(uint64_t a, uint64_t b, uint64_t limit) { return a <= limit && b <= 
 // ---- ArchiveFileHandle ----------------------------------------------------
 
 ArchiveFileHandle::ArchiveFileHandle(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = GameFiles_OpenPath(path, nullptr);
     if (!file_) return;
     if (std::fseek(file_, 0, SEEK_END) == 0) {
         long end = std::ftell(file_);

@@ -1,5 +1,7 @@
 #include "data/archive/ArchiveDiscovery.h"
 
+#include "data/GameFiles.h"
+
 #include "data/PathResolve.h"
 #include "data/archive/ArchiveFormat.h"
 #include "data/archive/ArchiveSettings.h"
@@ -22,7 +24,7 @@ const char* const g_ArchiveDescriptorNames[ARCHIVE_DESCRIPTOR_NAME_COUNT] = {"Ga
 namespace {
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = GameFiles_OpenPath(path, nullptr);
     if (!f) return false;
     out.clear();
     uint8_t buf[4096];
@@ -84,7 +86,9 @@ std::string Archive_LocateDataArchive(const std::string& folder) {
 }
 
 int Shell_ProbeDataArchive(const std::string& path) {
-    std::FILE* f = std::fopen(Path_ResolveCase(path).c_str(), "rb");
+    SafeFileError refused = SAFE_OK;
+    std::FILE* f = GameFiles_OpenPath(path, &refused);
+    if (!f && refused != SAFE_NOT_FOUND) return ARCHIVE_PROBE_NOT_ARCHIVE;
     if (!f) {
         // Not a file: the game may be the plain folder of that name.
         const size_t slash = path.find_last_of("/\\");

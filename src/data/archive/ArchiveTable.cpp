@@ -4,6 +4,7 @@
 
 #include "data/FileHelpers.h"
 #include "data/FullPath.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/TextEncoding.h"
 #include "data/archive/ArchiveDiscovery.h"
@@ -88,8 +89,10 @@ int OpenCachedAs(const std::string& storedPath, const std::string& diskPath, int
         s_LastError = "too many open archives";
         return -1;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(diskPath, ec)) {
+    // A link, FIFO or folder in the archive's place is no archive file.
+    uint64_t size = 0;
+    std::FILE* file = GameFiles_OpenPath(diskPath, nullptr, &size);
+    if (file == nullptr) {
         s_LastError = "no archive file";
         return -1;
     }
@@ -97,16 +100,20 @@ int OpenCachedAs(const std::string& storedPath, const std::string& diskPath, int
     std::unique_ptr<Archive> archive;
     std::string error;
     if (wholeFile) {
-        std::ifstream in(diskPath, std::ios::binary);
         std::vector<uint8_t> image;
         try {
-            image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            image.resize(static_cast<size_t>(size));
         } catch (const std::bad_alloc&) {
             error = "not enough memory for the archive image";
+        } catch (const std::length_error&) {
+            error = "not enough memory for the archive image";
         }
-        if (in.bad()) error = "archive file cannot be read";
+        if (error.empty() && std::fread(image.data(), 1, image.size(), file) != image.size())
+            error = "archive file cannot be read";
+        std::fclose(file);
         if (error.empty()) archive = Archive::OpenImage(std::move(image), key, true, &error);
     } else {
+        std::fclose(file);
         archive = Archive::OpenDisk(diskPath, key, &error);
     }
     if (!archive) {

@@ -11,6 +11,7 @@
 
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/audio/SoundData.h"
 #include "platform/audio/SoundMixer.h"
@@ -156,6 +157,11 @@ private:
             static_cast<uint64_t>(info_.pic_y) + info_.pic_height > info_.frame_height ||
             info_.fps_numerator == 0 || info_.fps_denominator == 0)
             return false;
+        // The decoder's reference frames and per-block state, charged to the
+        // memory budget for sounds and movies once per movie (a restart
+        // builds the same again).
+        if (!decoderCharge_) decoderCharge_ = Snd_TakeMemory(DecoderBytes());
+        if (!decoderCharge_) return false;
         dec_ = th_decode_alloc(&info_, setup_);
         return dec_ != nullptr;
     }
@@ -223,6 +229,17 @@ private:
         }
     }
 
+    // What the decoder builds for this frame size: four padded frames of the
+    // three planes, and about three bytes a pixel of block state and tokens.
+    int64_t DecoderBytes() const {
+        const int64_t padded = (int64_t{info_.frame_width} + 32) * (int64_t{info_.frame_height} + 32);
+        const int64_t planes = info_.pixel_fmt == TH_PF_444 ? 3 * padded
+                               : info_.pixel_fmt == TH_PF_422 ? 2 * padded
+                                                              : padded * 3 / 2;
+        return 4 * planes + 3 * padded;
+    }
+
+    std::shared_ptr<Snd_MemoryTicket> decoderCharge_;
     std::shared_ptr<const std::vector<uint8_t>> image_;
     ogg_sync_state sync_{};
     bool syncOpen_ = false;
@@ -362,9 +379,12 @@ int Plat_MovieOpen(std::vector<uint8_t>&& bytes) {
     auto m = std::make_unique<Movie>();
     m->ticket = std::move(ticket);
     if (!m->stream.Open(image)) return -1;
+    // The shown frame is an image like any other, in the image budget.
+    if (!Gfx_ImageSizeOk(m->stream.Width(), m->stream.Height())) return -1;
     Gfx_Graph g;
     g.store = std::make_shared<Gfx_Pixels>();
     g.store->surface = Surface(m->stream.Width(), m->stream.Height(), 0xFF000000u);
+    g.store->Recount();
     g.store->hasAlpha = false;
     g.w = m->stream.Width();
     g.h = m->stream.Height();

@@ -158,7 +158,8 @@ int PlatFont_AddPrivateFile(const std::string& path) {
         return 0;
     }
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A game's font file: a link there is not followed.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         r.lastError = "font file not found: " + path;
         return 0;
     }

@@ -1,12 +1,11 @@
 #include "platform/graphics/GraphStore.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <unordered_map>
 
 #include "platform/PlatConfig.h"
+#include "platform/SafeFile.h"
 #include "platform/graphics/KitGraph.h"
 
 namespace {
@@ -27,17 +26,12 @@ Gfx_FileReader& Reader() {
 }
 
 bool ReadLocalFile(const std::string& path, std::vector<uint8_t>& out) {
-    // A folder opens as a stream too, and then reports an absurd size.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<size_t>(size));
-    return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+    // The file's own folder is the base: a link, FIFO or folder at the name
+    // is refused without blocking.
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return SafeFile_Read(base, name, out, uint64_t{1} << 31) == SAFE_OK;
 }
 
 int64_t g_LiveImageBytes = 0;

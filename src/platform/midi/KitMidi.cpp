@@ -1,6 +1,9 @@
 #include "platform/midi/KitMidi.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +18,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/SafeFile.h"
 #include "platform/audio/KitSound.h"
+#include "platform/audio/SoundData.h"
 #include "platform/midi/SmfFile.h"
 
 namespace {
@@ -40,8 +45,11 @@ constexpr int64_t MIDI_MAX_EVENTS_PER_MS = 100;
 // real songs are a few hundred kilobytes.
 constexpr size_t MIDI_MAX_FILE_BYTES = size_t{16} << 20;
 
+// A registered file. Entries that register the same bytes share one copy,
+// charged once to the sound memory budget.
 struct MidiFile {
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::shared_ptr<Snd_MemoryTicket> charge;
     SmfInfo info;
 };
 
@@ -145,9 +153,46 @@ bool Playable(const SmfInfo& info) {
 
 }  // namespace
 
+namespace {
+
+// The game folder the SoundFont was looked for in: a SoundFont found there is
+// a game's file and opens without following any link.
+std::string& SoundFontGameFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Opens the SoundFont for reading before fluidsynth sees it: a game's own
+// through the no-link reader, any other (the user's, the system's, whose
+// names are often links) following links; either way only a regular file,
+// and never waiting on a FIFO. A descriptor, or -1.
+int OpenSoundFont(const std::string& path) {
+    const std::string& game = SoundFontGameFolder();
+    const size_t slash = path.find_last_of('/');
+    if (!game.empty() && slash != std::string::npos && path.compare(0, slash + 1, game) == 0) {
+        SafeFileError e = SAFE_OK;
+        std::FILE* f = SafeFile_OpenRead(game, path.substr(slash + 1), &e);
+        if (!f) return -1;
+        const int fd = ::dup(::fileno(f));
+        std::fclose(f);
+        return fd;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 std::string KitMidi_FindSoundFont(const std::string& gameFolder) {
     std::error_code ec;
     auto isFile = [&ec](const std::filesystem::path& p) { return std::filesystem::is_regular_file(p, ec); };
+    SoundFontGameFolder().clear();
     if (const char* env = std::getenv("VORN_SOUNDFONT"); env && *env) {
         if (isFile(env)) return env;
     }
@@ -156,10 +201,18 @@ std::string KitMidi_FindSoundFont(const std::string& gameFolder) {
         for (std::filesystem::directory_iterator it(gameFolder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string ext = it->path().extension().string();
             std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            if ((ext == ".sf2" || ext == ".sf3") && isFile(it->path())) found.push_back(it->path().string());
+            // A link in the game's folder is never followed.
+            std::error_code kindError;
+            if ((ext == ".sf2" || ext == ".sf3") && std::filesystem::is_regular_file(it->symlink_status(kindError)))
+                found.push_back(it->path().filename().string());
         }
         std::sort(found.begin(), found.end());
-        if (!found.empty()) return found.front();
+        if (!found.empty()) {
+            std::string folder = gameFolder;
+            if (folder.back() != '/') folder += '/';
+            SoundFontGameFolder() = folder;
+            return folder + found.front();
+        }
     }
     for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                           "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3"}) {
@@ -184,7 +237,13 @@ int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
     fluid_settings_setstr(m->settings, "player.timing-source", "sample");
     fluid_settings_setint(m->settings, "player.reset-synth", 1);
     m->synth = new_fluid_synth(m->settings);
-    if (!m->synth || soundFontPath.empty() || fluid_synth_sfload(m->synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+    // fluidsynth opens a file by name: it gets the one already opened and
+    // checked, through its descriptor's name.
+    const int fd = soundFontPath.empty() ? -1 : OpenSoundFont(soundFontPath);
+    const std::string opened = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+    const bool loaded = m->synth && fd >= 0 && fluid_synth_sfload(m->synth, opened.c_str(), 1) != FLUID_FAILED;
+    if (fd >= 0) ::close(fd);
+    if (!loaded) {
         if (error) *error = "the SoundFont \"" + soundFontPath + "\" could not be loaded";
         if (m->synth) delete_fluid_synth(m->synth);
         delete_fluid_settings(m->settings);
@@ -218,12 +277,33 @@ int KitMidi_AddListFromMemory(const void* image, size_t size, int id, std::strin
         if (error) *error = "file larger than 16 MiB";
         return -1;
     }
-    if (!image || !Smf_Parse(static_cast<const uint8_t*>(image), size, file.info, why)) {
-        if (error) *error = why.empty() ? "no data" : why;
+    if (!image) {
+        if (error) *error = "no data";
         return -1;
     }
     const uint8_t* p = static_cast<const uint8_t*>(image);
-    file.bytes.assign(p, p + size);
+    {
+        // The same file under another entry (a game that names one song for
+        // many) shares that entry's copy and charge.
+        std::lock_guard<std::mutex> g(g_Midi->lock);
+        for (const auto& [otherId, other] : g_Midi->list) {
+            if (other.bytes->size() != size || std::memcmp(other.bytes->data(), p, size) != 0) continue;
+            MidiFile same = other;
+            if (g_Midi->playingId == id) DropPlayer(g_Midi);
+            g_Midi->list[id] = std::move(same);
+            return 0;
+        }
+    }
+    if (!Smf_Parse(p, size, file.info, why)) {
+        if (error) *error = why.empty() ? "no data" : why;
+        return -1;
+    }
+    file.charge = Snd_TakeMemory(static_cast<int64_t>(size));
+    if (!file.charge) {
+        if (error) *error = "over the memory budget for sounds";
+        return -1;
+    }
+    file.bytes = std::make_shared<const std::vector<uint8_t>>(p, p + size);
     std::lock_guard<std::mutex> g(g_Midi->lock);
     if (g_Midi->playingId == id) DropPlayer(g_Midi);  // the player holds the old file's info
     g_Midi->list[id] = std::move(file);
@@ -261,7 +341,7 @@ int KitMidi_Play(int id, int64_t startMs, int keyShift) {
     }
     m->player = new_fluid_player(m->synth);
     if (!m->player) return -1;
-    if (fluid_player_add_mem(m->player, file.bytes.data(), file.bytes.size()) != FLUID_OK) {
+    if (fluid_player_add_mem(m->player, file.bytes->data(), file.bytes->size()) != FLUID_OK) {
         DropPlayer(m);
         return -1;
     }

@@ -10,6 +10,8 @@
 #include "platform/audio/KitSound.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/graphics/KitGraph.h"
+#include "platform/graphics/GraphStore.h"
+#include "platform/audio/SoundData.h"
 #include "writer/SoundWriter.h"
 
 namespace {
@@ -91,6 +93,47 @@ TEST(KitMovie, TheoraOpensAsAnImageAndPlaysItsFramesByTheClock) {
     KitHandle_Delete(g);
     EXPECT_EQ(KitMovie_GetState(g), -1);
     EXPECT_EQ(KitMovie_Play(g, 1, 0), -1);
+}
+
+// A movie's shown frame counts in the image budget and its decoder in the
+// memory budget for sounds and movies, like the file it plays: thirty large
+// movies shown at once are refused once either budget is spent.
+TEST(KitMovie, FramesAndDecodersAreChargedToTheBudgets) {
+    const int w = 256, h = 128;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(w, h, 2, 10, 1, FrameColour);
+    ASSERT_FALSE(clip.empty());
+    const int64_t frame = int64_t{w} * h * 4;
+    const int64_t images = Gfx_LiveImageBytes(), sounds = Snd_LiveMemory();
+    const int first = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(first, -1);
+    EXPECT_EQ(Gfx_LiveImageBytes() - images, frame);
+    // The file, and at least the decoder's three reference frames of 1.5
+    // bytes a pixel.
+    const int64_t movie = Snd_LiveMemory() - sounds;
+    EXPECT_GE(movie, static_cast<int64_t>(clip.size()) + int64_t{w} * h * 9 / 2);
+
+    struct Case {
+        const char* budget;
+        int64_t imageRoom, soundRoom;  // for two more movies; the others are refused
+    } cases[] = {{"image", 2 * frame + frame / 2, 0}, {"sound", 0, 2 * movie + movie / 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget);
+        if (c.imageRoom) Gfx_SetImageBudget(Gfx_LiveImageBytes() + c.imageRoom);
+        if (c.soundRoom) Snd_SetMemoryBudget(Snd_LiveMemory() + c.soundRoom);
+        std::vector<int> opened;
+        for (int i = 0; i < 30; ++i) {
+            const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+            if (g != -1) opened.push_back(g);
+        }
+        EXPECT_EQ(opened.size(), 2u);
+        for (int g : opened) KitHandle_Delete(g);
+        Gfx_SetImageBudget(0);
+        Snd_SetMemoryBudget(0);
+    }
+    KitHandle_Delete(first);
+    Plat_MovieAdvanceAll();  // forgets the deleted movies
+    EXPECT_EQ(Gfx_LiveImageBytes(), images);
+    EXPECT_EQ(Snd_LiveMemory(), sounds);
 }
 
 TEST(KitMovie, ImagesAndDamagedClipsAreNotMovies) {

@@ -400,7 +400,10 @@ TEST(KitSoundWave, SoundsAndMoviesShareAMemoryBudget) {
     EXPECT_EQ(Snd_LiveMemory(), static_cast<int64_t>(wave.size()));
     const int movie = KitGraph_CreateFromMemory(clip.data(), clip.size());
     EXPECT_NE(movie, -1);
-    EXPECT_EQ(Snd_LiveMemory(), static_cast<int64_t>(wave.size() + clip.size()));
+    // The file and its decoder: 32 x 32 pictures padded by 16 on each side
+    // are 4,096 pixels; four frames of 1.5 bytes a pixel (4:2:0) and three
+    // bytes a pixel of block state make 36,864 bytes.
+    EXPECT_EQ(Snd_LiveMemory(), static_cast<int64_t>(wave.size() + clip.size()) + 36864);
     KitHandle_Delete(movie);
     Plat_MovieAdvanceAll();
     KitSound_Delete(b);

@@ -97,7 +97,8 @@ TEST(FontRegistry, DamagedOrMissingFilesAreRefusedWithTheirName) {
     head.resize(64);  // the table directory cut short
     WriteAll(dir + "/cut.ttf", head);
     std::filesystem::create_directories(dir + "/folder.ttf");
-    for (const char* name : {"garbage.ttf", "empty.ttf", "cut.ttf", "folder.ttf", "missing.ttf"}) {
+    std::filesystem::create_symlink(kDejaVuSans, dir + "/link.ttf");  // a link in a game's folder
+    for (const char* name : {"garbage.ttf", "empty.ttf", "cut.ttf", "folder.ttf", "missing.ttf", "link.ttf"}) {
         SCOPED_TRACE(name);
         std::string path = dir + "/" + name;
         EXPECT_EQ(PlatFont_AddPrivateFile(path), 0);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/audio/KitSound.h"
+#include "platform/audio/SoundData.h"
 #include "platform/PlatTestSupport.h"
 #include "platform/midi/MidiTestFiles.h"
 
@@ -299,6 +301,36 @@ TEST_F(KitMidiTest, DamagedFileIsRefusedAndTheListKeepsItsEntry) {
     EXPECT_EQ(KitMidi_Play(3, 0, 0), -1);
 }
 
+// Registered files are held in the sound memory budget, and entries that
+// register the same file (a game naming one song in every BGM row) share one
+// copy: the budget is charged once.
+TEST_F(KitMidiTest, RegisteredFilesShareOneCopyInsideTheSoundBudget) {
+    const std::vector<uint8_t> a = OneNote(60, 960, 0), b = OneNote(64, 960, 0), c = OneNote(67, 960, 0);
+    ASSERT_EQ(a.size(), b.size());
+    const int64_t before = Snd_LiveMemory();
+    Snd_SetMemoryBudget(before + static_cast<int64_t>(2 * a.size()));
+    for (int id = 1; id <= 200; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(KitMidi_AddListFromMemory(a.data(), a.size(), id), 0);
+    }
+    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(a.size()));
+    ASSERT_EQ(KitMidi_AddListFromMemory(b.data(), b.size(), 300), 0);
+    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(2 * a.size()));
+    // A third file does not fit: refused with the reason, the list as it was.
+    std::string error;
+    EXPECT_EQ(KitMidi_AddListFromMemory(c.data(), c.size(), 301, &error), -1);
+    EXPECT_NE(error.find("budget"), std::string::npos) << error;
+    EXPECT_EQ(KitMidi_Play(301, 0, 0), -1);
+    EXPECT_EQ(KitMidi_Play(200, 0, 0), 0);
+    KitMidi_Stop();
+    // Charged while any entry holds it.
+    for (int id = 1; id < 200; ++id) KitMidi_DeleteListItem(id);
+    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(2 * a.size()));
+    KitMidi_ClearList();
+    EXPECT_EQ(Snd_LiveMemory(), before);
+    Snd_SetMemoryBudget(0);
+}
+
 TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
     const std::filesystem::path dir = PlatTempDir("midi_soundfont");
     std::FILE* f = std::fopen((dir / "Music.SF2").c_str(), "wb");
@@ -315,6 +347,27 @@ TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
     std::string error;
     EXPECT_EQ(KitMidi_Open((dir / "Music.SF2").string(), &error), -1);  // an empty file is no SoundFont
     EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(KitMidi_IsOpen());
+    std::filesystem::remove_all(dir);
+}
+
+// A game's folder holding a link to a SoundFont elsewhere and a FIFO named
+// like one: neither is taken, and a FIFO handed over by name is refused at
+// once instead of blocking the start.
+TEST(KitMidiLookup, AGamesLinkOrFifoIsNoSoundFont) {
+    const std::string sf = TestSoundFont();
+    if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed (timgm6mb-soundfont)";
+    const std::filesystem::path dir = PlatTempDir("midi_soundfont_link");
+    std::filesystem::create_symlink(sf, dir / "A.sf2");
+    ASSERT_EQ(::mkfifo((dir / "B.sf2").c_str(), 0600), 0);
+    const char* old = std::getenv("VORN_SOUNDFONT");
+    const std::string saved = old ? old : "";
+    unsetenv("VORN_SOUNDFONT");
+    const std::string found = KitMidi_FindSoundFont(dir.string());
+    EXPECT_EQ(found.find(dir.string()), std::string::npos) << found;
+    if (old) setenv("VORN_SOUNDFONT", saved.c_str(), 1);
+    std::string error;
+    EXPECT_EQ(KitMidi_Open((dir / "B.sf2").string(), &error), -1);
     EXPECT_FALSE(KitMidi_IsOpen());
     std::filesystem::remove_all(dir);
 }
