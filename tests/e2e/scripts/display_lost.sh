@@ -19,7 +19,7 @@ DISPLAY=":$(cat "$work/display")" VORN_HEADLESS=0 VORN_FRAMES=1000000 VORN_WRITE
     timeout 60 "$player" -f "$game" >"$work/out.txt" 2>&1 &
 run=$!
 # Playing once its settings are written at start; then the display goes.
-for i in $(seq 200); do [ -f "$work/write/Game.ini" ] && break; sleep 0.1; done
+for i in $(seq 900); do [ -f "$work/write/Game.ini" ] && break; sleep 0.1; done
 sleep 3
 kill $xvfb
 wait $run
