@@ -243,7 +243,7 @@ TEST(PictureGameRun, CutPicturesAndWriteFolderImagesSurviveFiltersAndAReload) {
         const bool part = x % 30 >= 5 && x % 30 < 15 && y < 10;
         return x < 30 ? (part ? kYellow : kGreen) : (part ? kBlue : kRed);
     }));
-    ASSERT_TRUE(GameRun_WriteImage(write + "game/Picture/w.png", 20, 20, [](int, int) { return kYellow; }));
+    ASSERT_TRUE(GameRun_WriteImage(write + "Picture/w.png", 20, 20, [](int, int) { return kYellow; }));
 
     MapEventData ev = GameRun_Event("reload", 1);
     ev.pages[0].commands = {

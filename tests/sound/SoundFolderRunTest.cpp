@@ -48,7 +48,8 @@ TEST(SoundFolderRun, DownloadedSoundsAndNamesWithPercentOrDotsPlay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        // The game's root is dir, its data folder "game/"; it writes apart.
+        // The data folder "game/" is named on its own, so it is its own root
+        // and its copies in the write folder stand at the write folder's top.
         const std::string game = dir.Path() + "/game/";
         const std::string write = dir.Path() + "/write/";
         GameFolderPlan plan = Writer_DefaultGameFolder(60, 300);
@@ -59,7 +60,7 @@ TEST(SoundFolderRun, DownloadedSoundsAndNamesWithPercentOrDotsPlay) {
         ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
         ASSERT_TRUE(GameRun_WriteOneColourTiles(game, 0xFF000000u));
         ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
-        ASSERT_TRUE(Writer_WriteFile((c.inWriteFolder ? write + "game/" : game) + c.name, Tone()));
+        ASSERT_TRUE(Writer_WriteFile((c.inWriteFolder ? write : game) + c.name, Tone()));
 
         const std::string wav = dir.Path() + "/out.wav";
         ASSERT_EQ(GameRun_Play(dir, game, 120, "1", "VORN_WRITE_DIR='" + write + "' VORN_AUDIO_OUT='" + wav + "'"), 0)
