@@ -112,24 +112,30 @@ TEST(MapCommandsGameRun, TileSetChangeDrawsTheOtherImage) {
     }
 }
 
+// Runs the chip commands given, then asks whether the tile at (5, 5) is
+// blocked and shows a picture 100 pixels to the right for each side blocked
+// by the answer: with the first tile blocked on all sides, the picture stands
+// at x 100, not 0.
+void ExpectTheFirstTileBlocked(ScriptGame& g, Road road, std::vector<EventCommand> chipCommands) {
+    const int32_t v = road == Road::MapPage ? kSelf : kCommonSelf;
+    chipCommands.push_back(Writer_MakeCommand({124, v, 0x2000 | (2 << 16), 5, 5}));
+    chipCommands.push_back(Writer_MakeCommand({121, v, v, 100, 0x2008}));
+    chipCommands.push_back(
+        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, v, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
+    ASSERT_TRUE(g.Write(road, chipCommands));
+    ASSERT_TRUE(g.Play(20, "15")) << TempDir::Read(g.dir.Path() + "/out.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(g.dir, 15));
+    EXPECT_EQ(s.At(100, 200), kBlue);
+    EXPECT_EQ(s.At(10, 210), kGrass);
+}
+
 TEST(MapCommandsGameRun, ChipAttributeBlocksTheTile) {
     for (const RoadCase& r : kRoads) {
         SCOPED_TRACE(r.name);
         ScriptGame g;
         // Chip 8 (the first tile of the tile set, everywhere on the map)
-        // becomes blocked on all four sides; the position query then answers 1
-        // and the picture is shown 100 pixels to the right.
-        const int32_t v = r.road == Road::MapPage ? kSelf : kCommonSelf;
-        ASSERT_TRUE(g.Write(r.road, {
-            Writer_MakeCommand({240, 8, 0x0F}),
-            Writer_MakeCommand({124, v, 0x2000 | (2 << 16), 5, 5}),
-            Writer_MakeCommand({121, v, v, 100, 0x2008}),
-            Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, v, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}),
-        }));
-        ASSERT_TRUE(g.Play(20, "15")) << TempDir::Read(g.dir.Path() + "/out.txt");
-        const Surface s = GameRun_ReadFrame(GameRun_FramePath(g.dir, 15));
-        EXPECT_EQ(s.At(100, 200), kBlue);
-        EXPECT_EQ(s.At(10, 210), kGrass);
+        // becomes blocked on all four sides.
+        ExpectTheFirstTileBlocked(g, r.road, {Writer_MakeCommand({240, 8, 0x0F})});
     }
 }
 
@@ -138,18 +144,9 @@ TEST(MapCommandsGameRun, ChipAttributeBlocksTheTile) {
 TEST(MapCommandsGameRun, OlderDataShiftsAChipIndexOf16) {
     ScriptGame g;
     g.plan = Writer_DefaultGameFolder(60, 220);
-    const int32_t v = kCommonSelf;
-    ASSERT_TRUE(g.Write(Road::CommonEvent, {
-        Writer_MakeCommand({121, v, 16, 0, 0x4}),
-        Writer_MakeCommand({240, v, 0x0F}),
-        Writer_MakeCommand({124, v, 0x2000 | (2 << 16), 5, 5}),
-        Writer_MakeCommand({121, v, v, 100, 0x2008}),
-        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, v, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}),
-    }));
-    ASSERT_TRUE(g.Play(20, "15")) << TempDir::Read(g.dir.Path() + "/out.txt");
-    const Surface s = GameRun_ReadFrame(GameRun_FramePath(g.dir, 15));
-    EXPECT_EQ(s.At(100, 200), kBlue);
-    EXPECT_EQ(s.At(10, 210), kGrass);
+    ExpectTheFirstTileBlocked(g, Road::CommonEvent,
+                              {Writer_MakeCommand({121, kCommonSelf, 16, 0, 0x4}),
+                               Writer_MakeCommand({240, kCommonSelf, 0x0F})});
 }
 
 // A chip number that cannot be converted is reported with the number and, as
