@@ -114,7 +114,7 @@ std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uin
         // as before) is the base.
         const size_t slash = normal.find_last_of('/');
         if (slash == std::string::npos) {
-            base = ".";
+            base.assign(1, '.');  // assign(1, c): gcc 12 misreads a literal here as an overlapping copy
             name = normal;
         } else {
             base = slash == 0 ? std::string("/") : Path_ResolveCase(normal.substr(0, slash));
