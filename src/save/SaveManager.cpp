@@ -79,11 +79,24 @@ bool BelowSaveFolder(const std::string& path, std::string* name) {
 
 // Writes a save's bytes: below the save folder with its folders made and never
 // through a link (platform/SafeFile.h); any other path as the caller gave it.
+// Why the last save write failed, for the report: the player is told that a
+// symbolic link stands in the way rather than to check permissions alone.
+std::string g_LastWriteReason;
+
 bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
+    g_LastWriteReason.clear();
     std::string name;
-    if (BelowSaveFolder(path, &name))
-        return SafeFile_Write(Save_BaseFolder(), name, data, size, SAFE_MAKE_FOLDERS) == SAFE_OK;
+    if (BelowSaveFolder(path, &name)) {
+        const SafeFileError e = SafeFile_Write(Save_BaseFolder(), name, data, size, SAFE_MAKE_FOLDERS);
+        if (e != SAFE_OK) g_LastWriteReason = SafeFile_ErrorText(e);
+        return e == SAFE_OK;
+    }
     return Plat_WriteFileReplacing(path, data, size) == PLAT_WRITE_OK;
+}
+
+// The file's line of a failed write's report: its path and, when known, why.
+std::string FailedWriteLine(const std::string& path) {
+    return g_LastWriteReason.empty() ? path : path + " (" + g_LastWriteReason + ")";
 }
 
 void ReleaseImage() {
@@ -221,10 +234,11 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
     const auto cannotSave = [&] {
         if (showMessages)
             Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                   fileName, Interp_DescribeLocation());
+                   FailedWriteLine(fileName), Interp_DescribeLocation());
         return false;
     };
 
+    g_LastWriteReason.clear();
     std::vector<uint8_t> image;
     if (Save_BuildImage(snapshot, Now(), image) != SAVE_BUILD_OK) return cannotSave();
 
@@ -473,7 +487,7 @@ Game_SaveSnapshot* Game_SaveManager::SnapshotForWrite(int slot, const std::strin
         static const uint8_t kNothing = 0;
         if (!WriteSaveBytes(*path, &kNothing, 0))
             Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                   *path, Interp_DescribeLocation());
+                   FailedWriteLine(*path), Interp_DescribeLocation());
     }
     return &snapshot;
 }

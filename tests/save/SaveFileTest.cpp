@@ -9,6 +9,7 @@
 #include "data/archive/ArchiveMount.h"
 #include "platform/MsRand.h"
 #include "platform/PlatFileWrite.h"
+#include "platform/SafeFile.h"
 #include "writer/archive/ArchivePacker.h"
 
 namespace {
@@ -205,6 +206,20 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOldSaveAndIsReported) {
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path() + "/Save")) entries += e.is_regular_file();
     EXPECT_EQ(entries, 1);  // no temporary file left behind
+}
+
+// A save folder that is a symbolic link (to a sync folder, say) is not written
+// through; the report names the file and says that a link is the reason.
+TEST_F(SaveTest, ASaveFolderThatIsALinkIsReportedWithItsReason) {
+    const std::string elsewhere = dir.Path() + "/elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::remove_all(dir.Path() + "/Save");
+    std::filesystem::create_directory_symlink(elsewhere, dir.Path() + "/Save");
+    EXPECT_FALSE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("SaveData01.sav"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find(SafeFile_ErrorText(SAFE_LINK)), std::string::npos) << reports[0];
 }
 
 TEST_F(SaveTest, MorePicturesThanTheCountHoldsAreRefusedWithAReport) {
