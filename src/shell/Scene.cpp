@@ -297,10 +297,14 @@ void Game_Scene::FinishStoppedFrame() {
     if (!g_System.titleReentry || g_System.sceneState != SCENE_RUNNING) return;
     if (loadsSinceDraw_++ == 0) return;
     RebuildAfterReentry();
-    loadsSinceDraw_ = 0;
     tileMap.originX = g_Map.displayX / 4;
     tileMap.originY = g_Map.displayY / 4;
+    DrawTurn();
+}
+
+void Game_Scene::DrawTurn() {
     pacer.drewLastTurn = true;
+    loadsSinceDraw_ = 0;
     Trace("draw");
     const int64_t drawStart = KitTime_GetMicroseconds();
     pacer.OnDrawn();
@@ -371,15 +375,7 @@ void Game_Scene::UpdateFrame() {
         for (Game_CharacterSprite& sprite : eventSprites) sprite.LoadGraphic();
 
     pacer.drewLastTurn = false;
-    if (drawThisTurn && !g_System.transitionPrepared) {
-        pacer.drewLastTurn = true;
-        loadsSinceDraw_ = 0;
-        Trace("draw");
-        const int64_t drawStart = KitTime_GetMicroseconds();
-        pacer.OnDrawn();
-        DrawScreen();
-        g_System.drawDuration = KitTime_GetMicroseconds() - drawStart;
-    }
+    if (drawThisTurn && !g_System.transitionPrepared) DrawTurn();
     g_SpriteReloadAll = 0;
 }
 

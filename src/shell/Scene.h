@@ -69,6 +69,8 @@ private:
     void RebuildAfterReentry();
     // The end of a frame the interpreters stopped early (see UpdateFrame).
     void FinishStoppedFrame();
+    // Draws this turn's frame and counts it as drawn.
+    void DrawTurn();
     // Frames stopped by a load since a frame was last drawn.
     int loadsSinceDraw_ = 0;
 };
