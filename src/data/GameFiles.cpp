@@ -16,9 +16,10 @@ std::string WithSlash(std::string folder) {
 }
 
 // The loose folders a read looks in, in order, each once.
-std::vector<std::string> ReadFolders() {
+std::vector<std::string> ReadFolders(bool withDataFolder = true) {
     std::vector<std::string> folders;
-    for (const std::string& f : {GameFiles_WriteFolder(), WithSlash(g_BaseDir), WithSlash(g_DataRoot)}) {
+    for (const std::string& f :
+         {GameFiles_WriteFolder(), WithSlash(g_BaseDir), withDataFolder ? WithSlash(g_DataRoot) : std::string()}) {
         if (f.empty()) continue;
         bool seen = false;
         for (const std::string& s : folders) seen = seen || s == f;
@@ -82,9 +83,11 @@ std::string GameFiles_Locate(const std::string& name) {
     return {};
 }
 
-SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
+namespace {
+
+SafeFileError ReadFrom(const std::vector<std::string>& folders, const std::string& name, std::vector<uint8_t>& out,
+                       uint64_t maxBytes) {
     out.clear();
-    const std::vector<std::string> folders = ReadFolders();
     for (const std::string& f : folders) {
         const SafeFileError e = SafeFile_Read(f, name, out, maxBytes);
         if (e != SAFE_NOT_FOUND) return e;
@@ -94,6 +97,16 @@ SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out,
         return File_ReadWhole(f + name, out, maxBytes) ? SAFE_OK : SAFE_IO;
     }
     return SAFE_NOT_FOUND;
+}
+
+}  // namespace
+
+SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
+    return ReadFrom(ReadFolders(), name, out, maxBytes);
+}
+
+SafeFileError GameFiles_ReadRootFile(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
+    return ReadFrom(ReadFolders(false), name, out, maxBytes);
 }
 
 std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uint64_t* size) {

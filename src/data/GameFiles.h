@@ -60,6 +60,11 @@ SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& 
 // holds it.
 SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
+// The same lookup without the data folder: the write folder, then the root,
+// then an archive that stands for a folder of the root. For the files that
+// belong beside the data folder, never in it (saves, the root's Game.dat).
+SafeFileError GameFiles_ReadRootFile(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
+
 // Opens for reading a full path the player built from one of the folders
 // above (a root, data folder or write folder followed by a game's name),
 // through the safe reader: the longest of those folders the path starts with
