@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "data/archive/ArchiveDiscovery.h"
+#include "platform/PlatHash.h"
 #include "platform/PlatOs.h"
+#include "platform/SafeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -133,28 +135,136 @@ std::string Shell_GameFolderWants(const std::string& archiveExt) {
     return "BasicData, Data/ or a data archive (Data" + ext + ", BasicData" + ext + ")";
 }
 
-std::string Shell_OwnWriteFolderName(const std::string& root) {
-    const std::string path = WithoutSlash(root);
-    // FNV-1a, 64 bits, over the root's path: stable from run to run and
-    // machine to machine, and too wide for two games to meet by chance.
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : path) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
+namespace {
+
+// The root's name as a folder name: no "\" (a separator to the safe writer),
+// never empty, "." or "..".
+std::string FolderNamePart(const std::string& path) {
     std::string name = NameOf(path);
     for (char& c : name)
         if (c == '\\') c = '_';
     if (name.empty() || name == "." || name == ".." || name == "/") name = "game";
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return "vorn-player/" + CutName(name, kMaxNameBytes - 17) + "-" + hex;
+    return name;
 }
 
-std::string Shell_ChooseWriteFolder(const std::string& root, const std::string& configured, bool rootWritable,
-                                    const std::string& userDataDir) {
-    if (!configured.empty()) return WithSlash(configured);
-    if (rootWritable) return WithSlash(root);
-    if (userDataDir.empty()) return {};
-    return WithSlash(WithSlash(userDataDir) + Shell_OwnWriteFolderName(root));
+constexpr int kMaxOwnFolderTries = 99;  // "-2" to "-99": room kept in the name
+constexpr size_t kOwnerFileMax = 1 << 20;
+
+enum class Owner { Missing, This, Other };
+
+// Whose the folder `name` below base is, by its owner file.
+Owner OwnerOf(const std::string& base, const std::string& name, const std::string& expected) {
+    std::vector<uint8_t> bytes;
+    const SafeFileError e = SafeFile_Read(base, name + "/" + kOwnerFileName, bytes, kOwnerFileMax);
+    if (e == SAFE_NOT_FOUND) return Owner::Missing;
+    // Anything else that is not this root's path (a link, a folder, a file
+    // that cannot be read) is another's: the folder is left alone.
+    if (e != SAFE_OK) return Owner::Other;
+    return std::string(bytes.begin(), bytes.end()) == expected ? Owner::This : Owner::Other;
+}
+
+// Writes the owner file of an ownerless folder without ever replacing one
+// that appeared meanwhile (another player starting at the same moment), then
+// says whose the folder is.
+Owner Claim(const std::string& base, const std::string& name, const std::string& expected) {
+    const std::string fresh = name + "/" + kOwnerFileName + ".new";
+    if (SafeFile_Write(base, fresh, expected.data(), expected.size()) == SAFE_OK &&
+        SafeFile_RenameNoReplace(base, fresh, name + "/" + kOwnerFileName) != SAFE_OK)
+        SafeFile_Remove(base, fresh);
+    return OwnerOf(base, name, expected);
+}
+
+// The entry `name` of the folder exactly as spelled (no other letter case),
+// without following a link.
+fs::file_status ExactEntry(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    return fs::symlink_status(fs::path(folder) / name, ec);
+}
+
+}  // namespace
+
+std::string Shell_OwnWriteFolderName(const std::string& root) {
+    const std::string path = WithoutSlash(root);
+    // 128 bits of SHA-256: no one finds a second path with the same name.
+    const std::string hash = Plat_Sha256Hex(path).substr(0, 32);
+    const size_t room = kMaxNameBytes - 1 - hash.size() - 3;  // "-" before, "-<n>" after
+    return "vorn-player/" + CutName(FolderNamePart(path), room) + "-" + hash;
+}
+
+std::string Shell_OldWriteFolderName(const std::string& root) {
+    const std::string path = WithoutSlash(root);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+    for (unsigned char c : path) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return "vorn-player/" + CutName(FolderNamePart(path), kMaxNameBytes - 17) + "-" + hex;
+}
+
+OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const std::string& root,
+                                         const std::string& name, const std::string& oldName) {
+    OwnWriteFolder out;
+    const size_t slash = name.find_last_of('/');
+    const std::string below = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    const std::string parent = WithoutSlash(WithSlash(userDataDir) + below);
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string expected = WithoutSlash(root) + "\n";
+    // Made as the XDG rules ask: every missing folder, the user's data folder
+    // included, readable by its owner only.
+    const SafeFileError made = SafeFile_MakeFolderPath(parent, 0700);
+    if (made != SAFE_OK) {
+        out.error = std::string("the write folder ") + WithSlash(parent) + last + " cannot be made (" +
+                    SafeFile_ErrorText(made) + ")";
+        return out;
+    }
+    for (int n = 1; n <= kMaxOwnFolderTries; ++n) {
+        const std::string candidate = n == 1 ? last : last + "-" + std::to_string(n);
+        fs::file_status st = ExactEntry(parent, candidate);
+        if (!fs::exists(st)) {
+            // An earlier version's folder of this root moves here, saves and all.
+            const std::string old = oldName.substr(oldName.find_last_of('/') + 1);
+            if (n == 1 && !oldName.empty() && fs::is_directory(ExactEntry(parent, old)) &&
+                OwnerOf(parent, old, expected) != Owner::Other &&
+                SafeFile_RenameNoReplace(parent, old, candidate) == SAFE_OK)
+                out.adopted = WithSlash(parent) + old;
+            else
+                SafeFile_MakeFolders(parent, candidate, 0700);
+            st = ExactEntry(parent, candidate);
+        }
+        if (!fs::is_directory(st)) continue;  // a file, a link, or a folder of another spelling
+        Owner owner = OwnerOf(parent, candidate, expected);
+        if (owner == Owner::Missing) owner = Claim(parent, candidate, expected);
+        if (owner == Owner::This) {
+            out.folder = WithSlash(WithSlash(parent) + candidate);
+            return out;
+        }
+        out.adopted.clear();
+    }
+    out.error = "every write folder of the name " + WithSlash(parent) + last + " belongs to another game";
+    return out;
+}
+
+bool Shell_FolderHolds(const std::string& outer, const std::string& inner) {
+    std::string at = Plat_RealPath(inner);
+    if (at.empty() || Plat_RealPath(outer).empty()) return false;
+    for (;;) {
+        if (Plat_SameFolder(outer, at)) return true;
+        if (at == "/") return false;
+        at = ParentOf(at);
+    }
+}
+
+const char* Shell_WhyRootIsNotWritten(const RootWriteFacts& facts) {
+    if (facts.isPlayersFolder) return "the game is in the player's own folder, which is never written";
+    if (facts.holdsPlayer) return "the player's own folder lies inside the game folder, which is never written";
+    if (facts.isDataFolder) return "the folder named is a data folder on its own, which is never written";
+    if (!facts.writable) return "the game folder cannot be written";
+    // Files the superuser made there would be the superuser's: the owner's
+    // own saves and settings could no longer be written.
+    if (facts.userId == 0 && facts.ownerKnown && facts.ownerId != 0)
+        return "the player runs as the superuser and the game folder belongs to another user, so it is not "
+               "written (play as that user to keep saves in the game folder)";
+    return nullptr;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Where a game lives on the disk: its root, its data folder and the folder
@@ -35,16 +36,53 @@ GameLayout Shell_FindGameLayout(const std::string& named, const std::string& lau
 std::string Shell_GameFolderWants(const std::string& archiveExt);
 
 // The folder of a game's own under the user's data folder:
-// "vorn-player/<root's name>-<16 hex digits of a 64-bit hash of the root's
+// "vorn-player/<root's name>-<32 hex digits of the SHA-256 of the root's
 // path>", the root's path as given (callers give it resolved). The name part
-// is cut so the last part stays within 255 bytes, and a "\" in it (a folder
-// separator to the safe writer) becomes "_". Two games never share it, and
-// the same game always finds it again.
+// is cut so the last part stays within 255 bytes with room for a "-<n>" that
+// Shell_ClaimOwnWriteFolder may add, and a "\" in it (a folder separator to
+// the safe writer) becomes "_". The same game always finds it again, and no
+// one can choose a path that meets another game's.
 std::string Shell_OwnWriteFolderName(const std::string& root);
 
-// The write folder of a game: `configured` (VORN_WRITE_DIR) when set, else the
-// root when it may be written, else userDataDir + Shell_OwnWriteFolderName
-// (empty when there is no user data folder either: nothing is written then).
-// Ends in "/" when not empty.
-std::string Shell_ChooseWriteFolder(const std::string& root, const std::string& configured, bool rootWritable,
-                                    const std::string& userDataDir);
+// The name earlier versions gave that folder (a 64-bit FNV-1a hash, which
+// can be made to collide), looked for once so a game keeps its saves.
+std::string Shell_OldWriteFolderName(const std::string& root);
+
+// The file in a game's own folder that names the root the folder belongs to
+// (the root's path and a line end).
+inline constexpr const char* kOwnerFileName = ".vorn-player-owner";
+
+// A game's own folder under the user's data folder.
+struct OwnWriteFolder {
+    std::string folder;    // ends in "/"; empty when none could be had
+    std::string error;     // why not, for stderr
+    std::string adopted;   // the older folder taken over (its saves came along)
+};
+
+// Finds or makes the folder `name` (as Shell_OwnWriteFolderName gives it)
+// under userDataDir for the game at `root`, making missing folders readable
+// by their owner only. A folder of that name is used only when its owner file
+// names this root, or when it has none yet (the owner file is written then);
+// one that belongs to another root is left alone, and "<name>-2", "-3"...
+// are tried the same way. When the folder does not exist yet but `oldName`
+// does (an earlier version's folder) and it names no other root, it is moved
+// to the new name with everything in it.
+OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const std::string& root,
+                                         const std::string& name, const std::string& oldName);
+
+// True when `inner` is the folder `outer` or lies anywhere below it (links and
+// other spellings resolved); false when either does not exist.
+bool Shell_FolderHolds(const std::string& outer, const std::string& inner);
+
+// What decides whether a game's root is its write folder.
+struct RootWriteFacts {
+    bool isPlayersFolder = false;  // the root is the player's own folder
+    bool holdsPlayer = false;      // the player's own folder lies below the root
+    bool isDataFolder = false;     // a data folder named on its own
+    bool writable = false;         // the process may write there (Plat_IsWritableFolder)
+    uint32_t userId = 0;           // the player's effective user
+    bool ownerKnown = false;
+    uint32_t ownerId = 0;          // the root folder's owner
+};
+// Why the root is not written (a line for stderr), or nullptr when it is.
+const char* Shell_WhyRootIsNotWritten(const RootWriteFacts& facts);

@@ -30,6 +30,7 @@
 #include "platform/PlatConfig.h"
 #include "platform/MsRand.h"
 #include "platform/PlatOs.h"
+#include "platform/PlatOwner.h"
 #include "platform/PlatProcess.h"
 #include "platform/SafeFile.h"
 #include "save/SaveManager.h"
@@ -102,33 +103,39 @@ std::string FolderStem(const std::string& dirName) {
 // The write folder: VORN_WRITE_DIR, the root, or a folder of the game's own
 // under the user's data folder when the root may not be written: an installed
 // game (no one may write its root), a data folder named on its own (its saves
-// would mix with its data), or the player's own folder (no game may replace
-// the player or plant files the next game would read). With no user data
-// folder either, nothing is written at all; the game still plays.
-// Every writer asks Plat_WriteDir from here on.
+// would mix with its data), a folder that is or holds the player's own (no
+// game may replace the player or plant files the next game would read), or,
+// for the superuser, a folder another user owns (its files would become the
+// superuser's). With no user data folder either, nothing is written at all;
+// the game still plays. Every writer asks Plat_WriteDir from here on.
 void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
     const std::string configured = Plat_Config().writeDir;
-    if (!configured.empty()) {
-        Plat_SetWriteDir(WithSlashEnd(configured));
-        File_SetErrorLogFolder(WithSlashEnd(configured));
-        return;
-    }
+    const std::string playerDir = Plat_ExecutableDir();
     const char* reason = nullptr;
-    if (Plat_SameFolder(g_BaseDir, Plat_ExecutableDir()))
-        reason = "the game is in the player's own folder, which is never written";
-    else if (rootIsDataFolder)
-        reason = "the folder named is a data folder on its own, which is never written";
-    else if (!Plat_IsWritableFolder(g_BaseDir))
-        reason = "the game folder cannot be written";
-    if (reason == nullptr) {
-        Plat_SetWriteDir(g_BaseDir);
-        File_SetErrorLogFolder(g_BaseDir);
-        return;
+    if (!configured.empty()) {
+        if (!Shell_FolderHolds(configured, playerDir)) {
+            Plat_SetWriteDir(WithSlashEnd(configured));
+            File_SetErrorLogFolder(WithSlashEnd(configured));
+            return;
+        }
+        reason = "VORN_WRITE_DIR is or holds the player's own folder, which is never written";
+    } else {
+        RootWriteFacts facts;
+        facts.isPlayersFolder = Plat_SameFolder(root, playerDir);
+        facts.holdsPlayer = Shell_FolderHolds(root, playerDir);
+        facts.isDataFolder = rootIsDataFolder;
+        facts.writable = Plat_IsWritableFolder(g_BaseDir);
+        facts.userId = Plat_EffectiveUserId();
+        facts.ownerKnown = Plat_FolderOwnerId(root, &facts.ownerId);
+        reason = Shell_WhyRootIsNotWritten(facts);
+        if (reason == nullptr) {
+            Plat_SetWriteDir(g_BaseDir);
+            File_SetErrorLogFolder(g_BaseDir);
+            return;
+        }
     }
     const std::string userData = Plat_UserDataDir();
-    // Named after the root's resolved path, so every way to it finds the same folder.
-    const std::string write = Shell_ChooseWriteFolder(root, "", false, userData);
-    if (write.empty()) {
+    if (userData.empty()) {
         std::fprintf(stderr,
                      "vorn-player: %s, and there is no user data folder (neither XDG_DATA_HOME nor HOME is an "
                      "absolute path); nothing will be saved\n",
@@ -137,19 +144,25 @@ void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
         File_SetErrorLogFolder("");
         return;
     }
-    // Made as the XDG rules ask: every missing folder, the user's data folder
-    // included, readable by its owner only.
-    const SafeFileError made = SafeFile_MakeFolderPath(write, 0700);
-    if (made != SAFE_OK) {
-        std::fprintf(stderr, "vorn-player: %s, and the write folder %s cannot be made (%s); nothing will be saved\n",
-                     reason, write.c_str(), SafeFile_ErrorText(made));
+    // Named after the root's resolved path, so every way to it finds the same folder.
+    OwnWriteFolder own =
+        Shell_ClaimOwnWriteFolder(userData, root, Shell_OwnWriteFolderName(root), Shell_OldWriteFolderName(root));
+    if (!own.folder.empty() && Shell_FolderHolds(own.folder, playerDir)) {
+        own.error = "the write folder " + own.folder + " holds the player's own folder, which is never written";
+        own.folder.clear();
+    }
+    if (own.folder.empty()) {
+        std::fprintf(stderr, "vorn-player: %s, and %s; nothing will be saved\n", reason, own.error.c_str());
         Plat_SetNoWriteFolder();
         File_SetErrorLogFolder("");
         return;
     }
-    std::fprintf(stderr, "vorn-player: %s; saves and settings go to %s\n", reason, write.c_str());
-    Plat_SetWriteDir(write);
-    File_SetErrorLogFolder(write);
+    if (!own.adopted.empty())
+        std::fprintf(stderr, "vorn-player: the saves and settings in %s moved to %s\n", own.adopted.c_str(),
+                     own.folder.c_str());
+    std::fprintf(stderr, "vorn-player: %s; saves and settings go to %s\n", reason, own.folder.c_str());
+    Plat_SetWriteDir(own.folder);
+    File_SetErrorLogFolder(own.folder);
 }
 
 void TestPlayLog(const char* text) {

@@ -76,14 +76,10 @@ TEST(GameFolders, LayoutsOfANamedFolder) {
     }
 }
 
-TEST(GameFolders, WriteFolderIsConfiguredRootOrOwn) {
-    EXPECT_EQ(Shell_ChooseWriteFolder("/g/A/", "/w", true, "/home/u/.local/share"), "/w/");
-    EXPECT_EQ(Shell_ChooseWriteFolder("/g/A/", "", true, "/home/u/.local/share"), "/g/A/");
-    const std::string own = Shell_ChooseWriteFolder("/g/A/", "", false, "/home/u/.local/share");
-    EXPECT_EQ(own, "/home/u/.local/share/" + Shell_OwnWriteFolderName("/g/A/") + "/");
-    EXPECT_EQ(own.rfind("/home/u/.local/share/vorn-player/A-", 0), 0u) << own;
-    EXPECT_EQ(own.size(), std::string("/home/u/.local/share/vorn-player/A-0123456789abcdef/").size());
-    EXPECT_EQ(Shell_ChooseWriteFolder("/g/A/", "", false, ""), "");
+TEST(GameFolders, OwnWriteFolderNameIsTheRootsNameAndItsHash) {
+    const std::string own = Shell_OwnWriteFolderName("/g/A/");
+    EXPECT_EQ(own.rfind("vorn-player/A-", 0), 0u) << own;
+    EXPECT_EQ(own.size(), std::string("vorn-player/A-").size() + 32) << own;
 }
 
 // Two games of the same folder name never share their own folder, and a game
@@ -91,28 +87,34 @@ TEST(GameFolders, WriteFolderIsConfiguredRootOrOwn) {
 TEST(GameFolders, OwnFoldersOfTwoGamesDiffer) {
     EXPECT_NE(Shell_OwnWriteFolderName("/games/one/Game/"), Shell_OwnWriteFolderName("/games/two/Game/"));
     EXPECT_EQ(Shell_OwnWriteFolderName("/games/one/Game/"), Shell_OwnWriteFolderName("/games/one/Game"));
-    // 64-bit FNV-1a of "/a", by hand: 0xcbf29ce484222325 ^ '/' * 0x100000001b3,
-    // then ^ 'a' * 0x100000001b3 (mod 2^64).
-    EXPECT_EQ(Shell_OwnWriteFolderName("/a"), "vorn-player/a-" + std::string("07d66707b49cd92d"));
+    // The first 128 bits of SHA-256("/a") (sha256sum of the two bytes).
+    EXPECT_EQ(Shell_OwnWriteFolderName("/a"), "vorn-player/a-" + std::string("6a50dc8584134c7de537c0052ff6d236"));
+    // The name earlier versions gave: 64-bit FNV-1a of "/a", by hand:
+    // 0xcbf29ce484222325 ^ '/' * 0x100000001b3, then ^ 'a' * 0x100000001b3 (mod 2^64).
+    EXPECT_EQ(Shell_OldWriteFolderName("/a/"), "vorn-player/a-" + std::string("07d66707b49cd92d"));
 }
 
 // The last part of the name fits a file name (255 bytes) whatever the root's
-// name, is cut between characters, and holds no separator of the safe writer.
+// name, with room for a "-99" after it, is cut between characters, and holds
+// no separator of the safe writer.
 TEST(GameFolders, OwnFolderNameFitsAFileName) {
     const std::string longName(300, 'n');
     const std::string a = Shell_OwnWriteFolderName("/g/" + longName);
     const std::string last = a.substr(a.find('/') + 1);
-    EXPECT_EQ(last.size(), 255u);
-    EXPECT_EQ(last.substr(0, 238), longName.substr(0, 238));
+    EXPECT_EQ(last.size(), 252u);
+    EXPECT_EQ(last.substr(0, 220), longName.substr(0, 219) + "-");
     EXPECT_NE(a, Shell_OwnWriteFolderName("/g/" + longName + "x"));
+    // The old name kept its own cut (238 bytes of the name).
+    const std::string old = Shell_OldWriteFolderName("/g/" + longName);
+    EXPECT_EQ(old.substr(old.find('/') + 1), longName.substr(0, 238) + old.substr(old.size() - 17));
 
-    // One byte, then characters of two: byte 238 is the second of a character.
-    std::string wide = "x";
+    // Characters of two bytes: byte 219 is the second of a character.
+    std::string wide;
     for (int i = 0; i < 150; ++i) wide += "ö";
     const std::string w = Shell_OwnWriteFolderName("/g/" + wide);
     const std::string wLast = w.substr(w.find('/') + 1);
-    EXPECT_EQ(wLast.size(), 237u + 17u);
-    EXPECT_EQ(wLast.substr(0, 238), wide.substr(0, 237) + "-");
+    EXPECT_EQ(wLast.size(), 218u + 33u);
+    EXPECT_EQ(wLast.substr(0, 219), wide.substr(0, 218) + "-");
 
     const std::string b = Shell_OwnWriteFolderName("/g/a\\b");
     EXPECT_EQ(b.rfind("vorn-player/a_b-", 0), 0u) << b;

@@ -1,0 +1,257 @@
+// Where a game writes, through the real player: never over the player, never
+// into a folder of the user's data folder that belongs to another game, into
+// the folder an earlier version made with its saves, and, for the superuser,
+// never into a game folder another user owns.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/TempDir.h"
+#include "shell/GameFolders.h"
+#include "writer/EventWriter.h"
+#include "writer/GameFolderWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct RunResult {
+    int code = -1;
+    std::string out;  // stdout and stderr
+};
+
+// Runs `player` headless from `cwd` with the arguments (already quoted) and
+// extra environment settings.
+RunResult RunPlayer(const std::string& player, const std::string& cwd, const std::string& args,
+                    const std::string& env, const std::string& outFile) {
+    const std::string command = "cd " + Quote(cwd) + " && env -u VORN_WRITE_DIR VORN_HEADLESS=1 LANG=C " +
+                                "SDL_AUDIODRIVER=dummy HOME=/nonexistent " + env + " timeout 120 " + Quote(player) +
+                                " " + args + " > " + Quote(outFile) + " 2>&1";
+    const int status = std::system(command.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = TempDir::Read(outFile);
+    return r;
+}
+
+// Every path below root with its bytes, for "nothing here changed".
+std::vector<std::string> Snapshot(const std::string& root) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::string line = fs::relative(p, root).string();
+        if (fs::is_symlink(p))
+            line += " link";
+        else if (fs::is_regular_file(p))
+            line += " #" + std::to_string(std::hash<std::string>()(TempDir::Read(p)));
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> Children(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int32_t S(int n) { return 3000000 + n; }
+int32_t Opt(int source, int op) { return source | (op << 8); }
+EventCommand SetText(int n, const std::string& text) { return Writer_MakeCommand({122, S(n), Opt(0, 0), 0}, {text}); }
+EventCommand WriteText(int n, const std::string& file) { return Writer_MakeCommand({122, S(n), Opt(0, 6), 0}, {file}); }
+EventCommand ReadText(int n, const std::string& file) { return Writer_MakeCommand({122, S(n), Opt(0, 5), 0}, {file}); }
+EventCommand Wait() { return Writer_MakeCommand({180, 100000}); }
+
+// A game that saves slot 1 and writes a text file, then waits.
+GameFolderPlan SavingGame() {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {SetText(1, "hello"), WriteText(1, "Notes/a.txt"), Writer_MakeCommand({220, 0, 1}), Wait()};
+    return plan;
+}
+
+// Takes every right to write away from the folder and everything in it, so
+// even the superuser's player treats it as an installed game.
+void MakeReadOnly(const std::string& root) {
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        fs::permissions(e.path(), write, fs::perm_options::remove);
+    fs::permissions(root, write, fs::perm_options::remove);
+}
+
+class WriteFolderRun : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir.Path(), ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+
+    // The built player placed at `at` (a hard link, else a copy).
+    static void PlacePlayer(const std::string& at) {
+        fs::create_directories(fs::path(at).parent_path());
+        std::error_code ec;
+        fs::create_hard_link(VORN_PLAYER_PATH, at, ec);
+        if (ec) fs::copy_file(VORN_PLAYER_PATH, at, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+
+    TempDir dir;
+    const std::string xdg = dir / "xdg";
+};
+
+}  // namespace
+
+// The player in a folder below the game's root (Games/bin/vorn-player, the
+// game in Games/Data, started in Games), and a write folder set to the folder
+// that holds the player: the game's writes aimed at the player land in the
+// game's own folder, and the player and the folders around it stay as they were.
+TEST_F(WriteFolderRun, ThePlayerBelowTheRootIsNeverWritten) {
+    struct Case {
+        const char* name;
+        std::string env;
+    };
+    const std::string games = dir / "Games";
+    const Case cases[] = {
+        {"the root holds the player", ""},
+        {"VORN_WRITE_DIR holds the player", "VORN_WRITE_DIR=" + Quote(games)},
+        {"VORN_WRITE_DIR is the player's folder", "VORN_WRITE_DIR=bin"},
+    };
+    const std::string player = games + "/bin/vorn-player";
+    PlacePlayer(player);
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {SetText(1, "replaced"), WriteText(1, "bin/vorn-player"), WriteText(1, "vorn-player"),
+                           WriteText(1, "bin/planted.txt"), Writer_MakeCommand({220, 0, 1}), Wait()};
+    ASSERT_TRUE(Writer_WriteGameFolder(games + "/Data/", plan));
+    struct stat before {};
+    ASSERT_EQ(::stat(player.c_str(), &before), 0);
+    const std::vector<std::string> gamesBefore = Snapshot(games);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(xdg);
+        fs::create_directories(xdg);
+        const RunResult r =
+            RunPlayer(player, games, "", "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg) + " " + c.env, dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+        struct stat after {};
+        ASSERT_EQ(::stat(player.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(Snapshot(games), gamesBefore) << r.out;
+        EXPECT_NE(r.out.find("the player's own folder"), std::string::npos) << r.out;
+        // The writes landed in the game's own folder instead.
+        const std::vector<std::string> own = Children(xdg + "/vorn-player");
+        ASSERT_EQ(own.size(), 1u) << r.out;
+        const std::string write = xdg + "/vorn-player/" + own[0] + "/";
+        EXPECT_EQ(TempDir::Read(write + "bin/vorn-player"), "replaced") << r.out;
+        EXPECT_EQ(TempDir::Read(write + "bin/planted.txt"), "replaced");
+        EXPECT_TRUE(fs::is_regular_file(write + "Save/SaveData01.sav"));
+    }
+}
+
+// A folder at the game's own name that another root owns (as two roots whose
+// names met would leave it) is not used: it stays as it was, and the game
+// writes into a folder of the next name, which it finds again on its next run.
+TEST_F(WriteFolderRun, AFolderOfAnotherRootIsNotUsed) {
+    const std::string root = dir / "opt/Game";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
+    MakeReadOnly(root);
+    const std::string real = fs::canonical(root).string();
+    const std::string taken = xdg + "/" + Shell_OwnWriteFolderName(real);
+    fs::create_directories(taken + "/Save");
+    fs::create_directories(taken + "/Notes");
+    std::ofstream(taken + "/" + kOwnerFileName) << "/elsewhere/Game\n";
+    std::ofstream(taken + "/Save/SaveData01.sav") << "another game's save";
+    std::ofstream(taken + "/Notes/a.txt") << "another game's notes";
+    const std::vector<std::string> takenBefore = Snapshot(taken);
+    fs::create_directories(dir / "cwd");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const RunResult r =
+            RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                      "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(Snapshot(taken), takenBefore) << r.out;
+        const std::string next = taken + "-2/";
+        EXPECT_NE(r.out.find("saves and settings go to " + next), std::string::npos) << r.out;
+        EXPECT_EQ(TempDir::Read(next + kOwnerFileName), real + "\n");
+        EXPECT_EQ(TempDir::Read(next + "Notes/a.txt"), "hello");
+        EXPECT_TRUE(fs::is_regular_file(next + "Save/SaveData01.sav")) << r.out;
+        EXPECT_EQ(Children(xdg + "/vorn-player").size(), 2u);
+    }
+}
+
+// A game whose saves an earlier version kept in the folder named by the old
+// hash finds them: the folder moves to the new name, the save and files in it
+// are read there, and stderr says where they went.
+TEST_F(WriteFolderRun, AnEarlierFolderIsTakenOverWithItsSave) {
+    const std::string root = dir / "opt/Village";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {ReadText(1, "Notes/old.txt"), WriteText(1, "back/old.txt"),
+                           ReadText(2, "<<GET_FILE_EXIST>>Save/SaveData01.sav"), WriteText(2, "back/save.txt"),
+                           Wait()};
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    MakeReadOnly(root);
+    const std::string real = fs::canonical(root).string();
+    const std::string old = xdg + "/" + Shell_OldWriteFolderName(real);
+    fs::create_directories(old + "/Save");
+    fs::create_directories(old + "/Notes");
+    std::ofstream(old + "/Save/SaveData01.sav") << "the save from before";
+    std::ofstream(old + "/Notes/old.txt") << "notes from before";
+    fs::create_directories(dir / "cwd");
+    const RunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                  "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real) + "/";
+    EXPECT_FALSE(fs::exists(old)) << r.out;
+    EXPECT_EQ(Children(xdg + "/vorn-player").size(), 1u) << r.out;
+    EXPECT_EQ(TempDir::Read(own + "Save/SaveData01.sav"), "the save from before") << r.out;
+    EXPECT_EQ(TempDir::Read(own + "back/old.txt"), "notes from before") << r.out;
+    EXPECT_EQ(TempDir::Read(own + "back/save.txt"), "1");
+    EXPECT_EQ(TempDir::Read(own + kOwnerFileName), real + "\n");
+    EXPECT_NE(r.out.find("moved to " + own), std::string::npos) << r.out;
+}
+
+// Run by the superuser (sudo) on a game folder another user owns, the player
+// writes nothing there, so the owner's own saves keep working: its writes go
+// to the superuser's own folder under the user's data folder, and stderr says why.
+TEST_F(WriteFolderRun, TheSuperuserLeavesAnotherUsersFolderAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser";
+    const std::string root = dir / "home/user/Game";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
+    for (const auto& e : fs::recursive_directory_iterator(dir / "home/user"))
+        ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path();
+    ASSERT_EQ(::chown((dir / "home/user").c_str(), 65534, 65534), 0);
+    const std::vector<std::string> before = Snapshot(root);
+    fs::create_directories(dir / "cwd");
+    const RunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                  "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(Snapshot(root), before) << r.out;
+    EXPECT_NE(r.out.find("the player runs as the superuser and the game folder belongs to another user"),
+              std::string::npos)
+        << r.out;
+    const std::vector<std::string> own = Children(xdg + "/vorn-player");
+    ASSERT_EQ(own.size(), 1u) << r.out;
+    EXPECT_EQ(TempDir::Read(xdg + "/vorn-player/" + own[0] + "/Notes/a.txt"), "hello");
+    EXPECT_TRUE(fs::is_regular_file(xdg + "/vorn-player/" + own[0] + "/Save/SaveData01.sav")) << r.out;
+}
