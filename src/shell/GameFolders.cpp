@@ -152,10 +152,10 @@ constexpr size_t kOwnerFileMax = 1 << 20;
 
 enum class Owner { Missing, This, Other };
 
-// Whose the folder `name` below base is, by its owner file.
-Owner OwnerOf(const std::string& base, const std::string& name, const std::string& expected) {
+// Whose the folder is, by its owner file.
+Owner OwnerOf(const std::string& folder, const std::string& expected) {
     std::vector<uint8_t> bytes;
-    const SafeFileError e = SafeFile_Read(base, name + "/" + kOwnerFileName, bytes, kOwnerFileMax);
+    const SafeFileError e = SafeFile_Read(folder, kOwnerFileName, bytes, kOwnerFileMax);
     if (e == SAFE_NOT_FOUND) return Owner::Missing;
     // Anything else that is not this root's path (a link, a folder, a file
     // that cannot be read) is another's: the folder is left alone.
@@ -166,19 +166,22 @@ Owner OwnerOf(const std::string& base, const std::string& name, const std::strin
 // Writes the owner file of an ownerless folder without ever replacing one
 // that appeared meanwhile (another player starting at the same moment), then
 // says whose the folder is.
-Owner Claim(const std::string& base, const std::string& name, const std::string& expected) {
-    const std::string fresh = name + "/" + kOwnerFileName + ".new";
-    if (SafeFile_Write(base, fresh, expected.data(), expected.size()) == SAFE_OK &&
-        SafeFile_RenameNoReplace(base, fresh, name + "/" + kOwnerFileName) != SAFE_OK)
-        SafeFile_Remove(base, fresh);
-    return OwnerOf(base, name, expected);
+Owner Claim(const std::string& folder, const std::string& expected) {
+    const std::string fresh = std::string(kOwnerFileName) + ".new";
+    if (SafeFile_Write(folder, fresh, expected.data(), expected.size()) == SAFE_OK &&
+        SafeFile_RenameNoReplace(folder, fresh, kOwnerFileName) != SAFE_OK)
+        SafeFile_Remove(folder, fresh);
+    return OwnerOf(folder, expected);
 }
 
-// The entry `name` of the folder exactly as spelled (no other letter case),
-// without following a link.
+// The entry `name` of the folder exactly as spelled (no other letter case).
+// A link there is the user's own (no game writes in the user's data folder)
+// and is followed.
 fs::file_status ExactEntry(const std::string& folder, const std::string& name) {
     std::error_code ec;
-    return fs::symlink_status(fs::path(folder) / name, ec);
+    const fs::path at = fs::path(folder) / name;
+    const fs::file_status st = fs::status(at, ec);
+    return fs::exists(st) ? st : fs::symlink_status(at, ec);
 }
 
 }  // namespace
@@ -226,18 +229,19 @@ OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const s
             // An earlier version's folder of this root moves here, saves and all.
             const std::string old = oldName.substr(oldName.find_last_of('/') + 1);
             if (n == 1 && !oldName.empty() && fs::is_directory(ExactEntry(parent, old)) &&
-                OwnerOf(parent, old, expected) != Owner::Other &&
+                OwnerOf(WithSlash(parent) + old, expected) != Owner::Other &&
                 SafeFile_RenameNoReplace(parent, old, candidate) == SAFE_OK)
                 out.adopted = WithSlash(parent) + old;
             else
                 SafeFile_MakeFolders(parent, candidate, 0700);
             st = ExactEntry(parent, candidate);
         }
-        if (!fs::is_directory(st)) continue;  // a file, a link, or a folder of another spelling
-        Owner owner = OwnerOf(parent, candidate, expected);
-        if (owner == Owner::Missing) owner = Claim(parent, candidate, expected);
+        if (!fs::is_directory(st)) continue;  // a file, a dangling link, or a folder of another spelling
+        const std::string folder = WithSlash(WithSlash(parent) + candidate);
+        Owner owner = OwnerOf(folder, expected);
+        if (owner == Owner::Missing) owner = Claim(folder, expected);
         if (owner == Owner::This) {
-            out.folder = WithSlash(WithSlash(parent) + candidate);
+            out.folder = folder;
             return out;
         }
         out.adopted.clear();

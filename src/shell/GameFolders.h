@@ -36,11 +36,11 @@ GameLayout Shell_FindGameLayout(const std::string& named, const std::string& lau
 std::string Shell_GameFolderWants(const std::string& archiveExt);
 
 // The folder of a game's own under the user's data folder:
-// "vorn-player/<root's name>-<32 hex digits of the SHA-256 of the root's
-// path>", the root's path as given (callers give it resolved). The name part
-// is cut so the last part stays within 255 bytes with room for a "-<n>" that
-// Shell_ClaimOwnWriteFolder may add, and a "\" in it (a folder separator to
-// the safe writer) becomes "_". The same game always finds it again, and no
+// "vorn-player/<root's name>-<the first 32 hex digits of the SHA-256 of the
+// root's path>", the root's path as given (callers give it resolved). The
+// name part is cut so the last part stays within 255 bytes with room for a
+// "-<n>" that Shell_ClaimOwnWriteFolder may add, and a "\" in it (a folder
+// separator to the safe writer) becomes "_". The same game always finds it again, and no
 // one can choose a path that meets another game's.
 std::string Shell_OwnWriteFolderName(const std::string& root);
 
@@ -64,7 +64,7 @@ struct OwnWriteFolder {
 // by their owner only. A folder of that name is used only when its owner file
 // names this root, or when it has none yet (the owner file is written then);
 // one that belongs to another root is left alone, and "<name>-2", "-3"...
-// are tried the same way. When the folder does not exist yet but `oldName`
+// are tried the same way. A link at a name is the user's own and followed. When the folder does not exist yet but `oldName`
 // does (an earlier version's folder) and it names no other root, it is moved
 // to the new name with everything in it.
 OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const std::string& root,

@@ -77,11 +77,20 @@ TEST(WriteFolder, WhatStandsAtTheNameDecides) {
          },
          "Game-x-2"},
         {"a file", [](const std::string& at) { std::ofstream(at) << "x"; }, "Game-x-2"},
-        {"a link to a folder",
+        {"a link to another root's folder",
          [](const std::string& at) {
              fs::create_directories(at + "-target");
+             std::ofstream(at + "-target/" + kOwnerFileName) << "/games/b/Game\n";
              fs::create_directory_symlink(at + "-target", at);
          },
+         "Game-x-2"},
+        {"a link to a folder of the user's (saves kept on another disk)",
+         [](const std::string& at) {
+             fs::create_directories(at + "-disk/Save");
+             fs::create_directory_symlink(at + "-disk", at);
+         },
+         "Game-x"},
+        {"a dangling link", [](const std::string& at) { fs::create_directory_symlink(at + "-nothing", at); },
          "Game-x-2"},
         {"another root's folder and one of its -2",
          [](const std::string& at) {
