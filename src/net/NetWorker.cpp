@@ -57,6 +57,8 @@ void Fail(Game_HttpTransfer& t, NetFailureText failure = NET_FAILURE_SILENT) {
 // whole in memory), and into the receive buffer when the text is wanted.
 // A body kept in memory, or one without an announced length, stops at the body
 // cap; a download that goes only to its file takes the length it announces.
+// An announced length that is no number, or more than the body may bring, is
+// refused before a byte is taken, and a body must bring all it announced.
 class Receiver : public PlatHttpSink {
 public:
     Receiver(Game_HttpTransfer& t, SafeFileWriter* file)
@@ -72,13 +74,16 @@ public:
         t_.receiveBuffer.clear();
         stored_ = 0;
         limit_ = Net_BodyCap();
-        if (!keep_ && file_ != nullptr && lengthKnown) {
-            // Streamed to disk, an announced length costs no memory; one the
-            // length field cannot hold is refused before a byte is written.
-            if (contentLength < 0 || contentLength > NET_ANNOUNCED_MAX) {
+        announced_ = -1;
+        if (lengthKnown) {
+            // Streamed to disk, an announced length costs no memory: it may go
+            // up to what the length field holds.
+            const int64_t most = !keep_ && file_ != nullptr ? NET_ANNOUNCED_MAX : static_cast<int64_t>(limit_);
+            if (contentLength < 0 || contentLength > most) {
                 overflow = true;
                 return false;
             }
+            announced_ = contentLength;
             limit_ = std::max(limit_, static_cast<size_t>(contentLength));
         }
         // The announced length is only a hint: the buffer grows as the body
@@ -106,6 +111,9 @@ public:
 
     bool ShouldStop() override { return Stopped(t_); }
 
+    // Whether the body brought every byte its response announced.
+    bool Whole() const { return announced_ < 0 || stored_ == static_cast<size_t>(announced_); }
+
     // The figures after a read: received, elapsed, speed and, with a known
     // length, the time left.
     void Progress() {
@@ -128,6 +136,7 @@ private:
     bool keep_;            // the body is wanted as text (or is all there is)
     size_t stored_ = 0;    // body bytes taken
     size_t limit_ = Net_BodyCap();  // the most body bytes this response may bring
+    int64_t announced_ = -1;        // the announced length; -1 for none
 };
 
 // Creates the temporary file, trying numbered names when the plain one cannot
@@ -238,6 +247,12 @@ void Net_Worker(Game_HttpTransfer& t) {
     }
     if (result.outcome != PLAT_HTTP_DONE || result.status != 200) {
         Fail(t, receiver.overflow ? NET_FAILURE_INTERRUPTED : NET_FAILURE_SILENT);
+        return;
+    }
+    // A body that ends short of its announced length is cut off, whatever the
+    // network library made of the length.
+    if (!receiver.Whole()) {
+        Fail(t);
         return;
     }
     receiver.Progress();  // the figures of the closing empty read

@@ -21,6 +21,7 @@ struct Exchange {
     CURL* curl = nullptr;
     int64_t contentLength = -1;
     bool lengthKnown = false;
+    bool chunked = false;  // a transfer coding ends the body, not the length
     bool sawLocation = false;
     bool responded = false;  // the final headers went to the sink
     bool sinkEnded = false;
@@ -38,18 +39,23 @@ bool StartsWithNoCase(const char* text, size_t size, const char* prefix) {
     return true;
 }
 
-// The leading decimal number of a header value: blanks, an optional sign,
-// digits; 0 without digits. Saturates instead of overflowing.
-int64_t LeadingNumber(const char* text, size_t size) {
+// The leading decimal number of a Content-Length value: blanks, an optional
+// sign, digits. -1 when it has no digits, is negative or does not fit in 64
+// bits: such a length tells nothing about the body, and curl itself lets a
+// length it cannot hold pass as none.
+int64_t AnnouncedLength(const char* text, size_t size) {
     size_t i = 0;
     while (i < size && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;
     if (i < size && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == size || text[i] < '0' || text[i] > '9') return -1;
     int64_t value = 0;
     for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value < INT64_MAX / 10 - 10) value = value * 10 + (text[i] - '0');
+        const int digit = text[i] - '0';
+        if (value > (INT64_MAX - digit) / 10) return -1;
+        value = value * 10 + digit;
     }
-    return negative ? -value : value;
+    return negative && value != 0 ? -1 : value;
 }
 
 // Whether curl goes on to another response after this one: an interim answer
@@ -65,11 +71,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     if (StartsWithNoCase(data, n, "http/")) {
         ex.contentLength = -1;
         ex.lengthKnown = false;
+        ex.chunked = false;
         ex.sawLocation = false;
     } else if (StartsWithNoCase(data, n, "content-length:")) {
         const size_t skip = std::strlen("content-length:");
-        ex.contentLength = LeadingNumber(data + skip, n - skip);
+        ex.contentLength = AnnouncedLength(data + skip, n - skip);
         ex.lengthKnown = true;
+    } else if (StartsWithNoCase(data, n, "transfer-encoding:")) {
+        ex.chunked = true;
     } else if (StartsWithNoCase(data, n, "location:")) {
         ex.sawLocation = true;
     } else if ((n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n')) {
@@ -78,7 +87,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         ex.status = static_cast<int>(code);
         if (!AnotherResponseFollows(ex.status, ex.sawLocation)) {
             ex.responded = true;
-            if (!ex.sink->OnResponse(ex.status, ex.lengthKnown ? ex.contentLength : -1, ex.lengthKnown)) {
+            const bool lengthKnown = ex.lengthKnown && !ex.chunked;
+            if (!ex.sink->OnResponse(ex.status, lengthKnown ? ex.contentLength : -1, lengthKnown)) {
                 ex.sinkEnded = true;
                 return 0;
             }

@@ -34,9 +34,10 @@ class PlatHttpSink {
 public:
     virtual ~PlatHttpSink() = default;
     // The final response's headers are in (redirects and interim answers are
-    // passed over). contentLength: the Content-Length header as its leading
-    // decimal number (sign allowed, 0 without digits), or -1 when there is
-    // none. False ends the request.
+    // passed over). lengthKnown: the response has a Content-Length header and
+    // no transfer coding; contentLength is then the header's leading decimal
+    // number (after blanks and a sign), or -1 when that is no number, is
+    // negative or does not fit in 64 bits. False ends the request.
     virtual bool OnResponse(int status, int64_t contentLength, bool lengthKnown) = 0;
     // A piece of the body. False ends the request.
     virtual bool OnData(const char* bytes, size_t count) = 0;

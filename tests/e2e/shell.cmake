@@ -78,6 +78,14 @@ add_test(NAME Play.RelativePathsAreTheCallersAndWrongFolderFailsFirst
 set_tests_properties(Play.RelativePathsAreTheCallersAndWrongFolderFailsFirst PROPERTIES
                      FIXTURES_REQUIRED vorn-default-game TIMEOUT 240 RESOURCE_LOCK build-folder)
 
+# ./play on a stand-in build tool: it builds the player and every tool the
+# README names; through sudo it builds and plays as the user who called; a
+# second account whose build/release another made builds in its own cache.
+add_test(NAME Play.BuildsTheToolsAsTheCallerWhereItMayWrite
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/play_accounts.sh ${CMAKE_SOURCE_DIR}/play
+                 ${CMAKE_CURRENT_BINARY_DIR}/e2e/play-accounts)
+set_tests_properties(Play.BuildsTheToolsAsTheCallerWhereItMayWrite PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
 # A game with one file damaged or missing: each report names the file and the
 # reason once, and no box gives advice about Windows programs.
 foreach(case cut-game-dat cut-tile-sets damaged-system-database missing-common-events missing-character-image

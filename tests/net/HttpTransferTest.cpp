@@ -7,6 +7,7 @@
 #include "TestHttpServer.h"
 #include "data/FileHelpers.h"
 #include "data/TextEncoding.h"
+#include "interpreter/GameVariables.h"
 #include "picture/GameScreen.h"
 #include "platform/PlatHttp.h"
 #include "shell/GameIni.h"
@@ -220,6 +221,71 @@ TEST_F(NetWorld, TheCapHoldsForBodiesInMemoryAndADownloadTakesItsAnnouncedLength
         EXPECT_EQ(reports[0][0], "ファイル big.bin のダウンロードが途中中断されてしまいました");
         EXPECT_FALSE(fs::exists(Base() + "big.bin"));
         EXPECT_EQ(StrVar(1), "");
+    }
+}
+
+// An announced length is the body's length, whatever the body goes to: one
+// that is no number, is negative or is past what the transfer may take fails
+// the transfer (the server's 1,000 bytes land nowhere), and so does a body
+// that ends short of it when the server closes.
+TEST_F(NetWorld, AnnouncedLengthMustBeANumberThatFitsAndTheBodyMustFillIt) {
+    const struct Case {
+        const char* name;
+        const char* length;
+        bool done;
+    } cases[] = {
+        {"2^64 - 1", "18446744073709551615", false},
+        {"2^63", "9223372036854775808", false},
+        {"no number", "abc", false},
+        {"negative", "-5", false},
+        {"longer than the body", "1001", false},
+        {"the body's length", "1000", true},
+    };
+    const struct Destination {
+        const char* name;
+        bool memoryOnly;
+        int32_t result;
+    } destinations[] = {
+        {"file only", false, 0},
+        {"file and text", false, StrCode(1)},
+        {"text only", true, StrCode(1)},
+    };
+    const std::string body(1000, 'b');
+    for (const Case& c : cases) {
+        for (const Destination& d : destinations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + d.name);
+            reports.clear();
+            fs::remove(Base() + "dl/b.bin");
+            g_Variables.WriteString(StrCode(1), nullptr, "before");
+            const std::string raw =
+                std::string("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: ") + c.length + "\r\n\r\n" + body;
+            TestHttpServer server([raw](const TestHttpRequest&) {
+                TestHttpReply r;
+                r.raw = raw;
+                return r;
+            });
+            ASSERT_TRUE(Start(server.Url("/dl/b.bin"), "dl/", d.memoryOnly, d.result, &waiter));
+            ASSERT_TRUE(PollUntilIdle());
+            EXPECT_EQ(waiter.waitTransfer, 0);
+            EXPECT_FALSE(fs::exists(Base() + "b.bin_tmp"));
+            if (c.done) {
+                EXPECT_EQ(g_HttpStatusCells[5], NET_STATUS_DONE);
+                EXPECT_EQ(g_HttpStatusCells[0], 1000);
+                EXPECT_TRUE(reports.empty());
+                if (d.result != 0) {
+                    EXPECT_EQ(StrVar(1), body);
+                }
+                if (!d.memoryOnly) {
+                    EXPECT_EQ(TempDir::Read(Base() + "dl/b.bin"), body);
+                }
+                continue;
+            }
+            EXPECT_EQ(g_HttpStatusCells[5], NET_STATUS_FAILED);
+            EXPECT_FALSE(fs::exists(Base() + "dl/b.bin"));
+            if (d.result != 0) {
+                EXPECT_EQ(StrVar(1), "before");
+            }
+        }
     }
 }
 
