@@ -278,6 +278,7 @@ int Shell_Main(const std::vector<std::string>& args) {
     // line (the current folder without one), and the folder it writes to.
     // A folder that holds no game stops here, before anything is written.
     const GameLayout layout = Shell_FindGameLayout(opt.gameFolder, Plat_LaunchDir(), g_ArchiveExt);
+    if (!layout.note.empty()) std::fprintf(stderr, "vorn-player: %s\n", layout.note.c_str());
     if (!layout.isGame) {
         std::fprintf(stderr, "vorn-player: %s holds no game: no %s was found there\n", layout.folder.c_str(),
                      Shell_GameFolderWants(g_ArchiveExt).c_str());
