@@ -280,8 +280,15 @@ int Shell_Main(const std::vector<std::string>& args) {
     const GameLayout layout = Shell_FindGameLayout(opt.gameFolder, Plat_LaunchDir(), g_ArchiveExt);
     if (!layout.note.empty()) std::fprintf(stderr, "vorn-player: %s\n", layout.note.c_str());
     if (!layout.isGame) {
+        // Said on stderr and in the box: a player started from a desktop
+        // launcher sees only the box.
+        const std::string wants = "No " + Shell_GameFolderWants(g_ArchiveExt) + " was found there.";
         std::fprintf(stderr, "vorn-player: %s holds no game: no %s was found there\n", layout.folder.c_str(),
                      Shell_GameFolderWants(g_ArchiveExt).c_str());
+        ShowBox(kStartupCaption,
+                Fmt_Format(Msg_Translate("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+                           layout.folder.c_str()) +
+                    "\r\n\r\n" + wants + (layout.note.empty() ? "" : "\r\n" + layout.note));
         return 2;
     }
     // Games name their files with backslashes as separators too: a root whose

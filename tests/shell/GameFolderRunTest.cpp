@@ -469,7 +469,7 @@ TEST_F(GameFolderRun, AGameCannotReplaceThePlayer) {
 // Every layout, through the real player: where the game is found, where it
 // writes (Game.ini, a text file, a save), and that nothing else changes: not
 // the folder started in, not a folder around a named data folder, and nothing
-// at all for a folder that holds no game.
+// at all for a folder that holds no game, which stops with a box naming it.
 TEST_F(GameFolderRun, LayoutTable) {
     struct Case {
         std::string name;
@@ -581,10 +581,17 @@ TEST_F(GameFolderRun, LayoutTable) {
         // Everything as it was, but the folder written to.
         std::vector<std::string> before = Snapshot(w);
         const RunResult r = RunPlayer(player, w + "/" + c.cwd, c.args,
-                                      "VORN_FRAMES=20 HOME=" + Quote(base + "/nohome") + " XDG_DATA_HOME=" + Quote(xdg),
+                                      "VORN_FRAMES=20 HOME=" + Quote(base + "/nohome") + " XDG_DATA_HOME=" + Quote(xdg) +
+                                          " VORN_TRANSCRIPT=" + Quote(base + "/transcript.txt"),
                                       base + "/out.txt");
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        // A folder that holds no game is named in a box as well as on stderr.
+        const std::string transcript = TempDir::Read(base + "/transcript.txt");
+        const bool boxed = transcript.find("messagebox [Error!] ") != std::string::npos &&
+                           transcript.find(c.args.empty() ? c.cwd : c.args) != std::string::npos &&
+                           transcript.find("No BasicData, Data/ or a data archive") != std::string::npos;
+        EXPECT_EQ(boxed, c.code == 2) << transcript;
         std::string written;
         if (c.writes.rfind("own:", 0) == 0) {
             const std::vector<std::string> own = Children(xdg + "/vorn-player");
