@@ -746,3 +746,27 @@ TEST_F(GameFolderRun, AGameThroughALinkKeepsItsOwnFolder) {
     }
     EXPECT_EQ(Children(xdg + "/vorn-player").size(), 2u);
 }
+
+// A root whose Data entry is a link, the game itself packed in Data.vorn
+// beside it: the game plays from the archive, and nothing is done through the
+// link: not the downloads staged there, not the fonts, SoundFonts or archives
+// a data folder may hold.
+TEST_F(GameFolderRun, ADataFolderThatIsALinkIsNeverReadThrough) {
+    const std::string root = dir / "Game", outside = dir / "outside";
+    GameFolderPlan plan = SavingGame();
+    ASSERT_TRUE(Writer_WriteGameFolder(dir / "loose/", plan));
+    PackGame(dir / "loose", root + "/Data.vorn");
+    fs::create_directories(outside + "/_NetDownloadData");
+    std::ofstream(outside + "/secret.txt") << "outside's secret";
+    std::ofstream(outside + "/_NetDownloadData/staged.txt") << "staged";
+    std::ofstream(outside + "/Face.ttf") << "no font";
+    std::ofstream(outside + "/Sound.sf2") << "no SoundFont";
+    std::ofstream(outside + "/Extra.vorn") << "no archive";
+    fs::create_directory_symlink("../outside", root + "/Data");
+    const std::vector<std::string> before = Contents(outside);
+    fs::create_directories(dir / "cwd");
+    const RunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=20", dir / "out.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(root + "/Notes/a.txt")) << r.out;  // the game's script ran
+    EXPECT_EQ(Contents(outside), before);
+}
