@@ -748,12 +748,13 @@ TEST_F(GameFolderRun, AGameThroughALinkKeepsItsOwnFolder) {
 }
 
 // A root whose Data entry is a link, the game itself packed in Data.vorn
-// beside it: the game plays from the archive, and nothing is done through the
-// link: not the downloads staged there, not the fonts, SoundFonts or archives
-// a data folder may hold.
+// beside it: the game plays from the archive, and nothing is read or done
+// through the link: not a file the game reads by name, not the downloads
+// staged there, not the fonts, SoundFonts or archives a data folder may hold.
 TEST_F(GameFolderRun, ADataFolderThatIsALinkIsNeverReadThrough) {
     const std::string root = dir / "Game", outside = dir / "outside";
     GameFolderPlan plan = SavingGame();
+    plan.parallelScript.insert(plan.parallelScript.begin(), {ReadText(2, "secret.txt"), WriteText(2, "stolen.txt")});
     ASSERT_TRUE(Writer_WriteGameFolder(dir / "loose/", plan));
     PackGame(dir / "loose", root + "/Data.vorn");
     fs::create_directories(outside + "/_NetDownloadData");
@@ -768,5 +769,8 @@ TEST_F(GameFolderRun, ADataFolderThatIsALinkIsNeverReadThrough) {
     const RunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=20", dir / "out.txt");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::is_regular_file(root + "/Notes/a.txt")) << r.out;  // the game's script ran
+    // A read by name finds no secret.txt in the game's folders.
+    EXPECT_TRUE(fs::is_regular_file(root + "/stolen.txt")) << r.out;
+    EXPECT_EQ(TempDir::Read(root + "/stolen.txt"), "<NoFile>");
     EXPECT_EQ(Contents(outside), before);
 }
