@@ -46,24 +46,51 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// An entry of the folder, in any letter case. The folder's own path is taken
-// as it is: a "\" in it is part of a name, never a separator.
-bool Holds(const std::string& folder, const std::string& name, bool wantFolder) {
-    std::error_code ec;
-    const auto fits = [&](const fs::path& p) {
-        return wantFolder ? fs::is_directory(p, ec) : fs::is_regular_file(p, ec);
+enum class Kind { Folder, File, Link };
+
+// The entry of the folder called `name` in any letter case and of the kind
+// asked for, as it is spelled on the disk ("" when there is none). A symbolic
+// link is neither a folder nor a file: a link inside a game's folders is never
+// followed, so a game cannot make its data folder (or its archive) stand for
+// a folder elsewhere. The folder's own path is taken as it is: a "\" in it is
+// part of a name, never a separator. Of several entries that differ only in
+// letter case, the one spelled as asked wins, else the first in byte order,
+// so the answer never depends on the order of the listing.
+std::string Entry(const std::string& folder, const std::string& name, Kind kind) {
+    const auto fits = [kind](const fs::path& p) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p, ec);
+        if (ec) return false;
+        return kind == Kind::Folder ? fs::is_directory(st)
+               : kind == Kind::File ? fs::is_regular_file(st)
+                                    : fs::is_symlink(st);
     };
-    if (fits(fs::path(folder) / name)) return true;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (SameIgnoringCase(it->path().filename().string(), name) && fits(it->path())) return true;
-    return false;
+    if (fits(fs::path(folder) / name)) return name;
+    std::string found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (SameIgnoringCase(entry, name) && fits(it->path()) && (found.empty() || entry < found)) found = entry;
+    }
+    return found;
 }
 
-bool HoldsData(const std::string& folder, const std::string& name, const std::vector<std::string>& exts) {
-    if (Holds(folder, name, true)) return true;
+// The data archive that stands for the folder `name`: name + one of exts, in
+// any letter case, as spelled on the disk ("" when there is none).
+std::string ArchiveEntry(const std::string& folder, const std::string& name, const std::vector<std::string>& exts,
+                         Kind kind = Kind::File) {
     for (const std::string& ext : exts)
-        if (Holds(folder, name + ext, false)) return true;
-    return false;
+        if (std::string found = Entry(folder, name + ext, kind); !found.empty()) return found;
+    return {};
+}
+
+// The folder called `name` or the archive that stands for it: its name as
+// spelled on the disk, without the archive's extension ("" when neither is
+// there). The folder comes first.
+std::string DataEntry(const std::string& folder, const std::string& name, const std::vector<std::string>& exts) {
+    if (std::string found = Entry(folder, name, Kind::Folder); !found.empty()) return found;
+    const std::string archive = ArchiveEntry(folder, name, exts);
+    return archive.empty() ? archive : archive.substr(0, name.size());
 }
 
 std::string Resolved(const std::string& path) { return Plat_RealPath(path); }
@@ -100,34 +127,54 @@ GameLayout Shell_FindGameLayout(const std::string& named, const std::string& lau
     layout.folder = WithoutSlash(given.empty() ? std::string("/") : given);
     const std::string folder = Resolved(layout.folder);
     std::error_code ec;
-    if (!folder.empty() && fs::is_directory(folder, ec)) {
-        layout.folder = folder;
-        const std::string name = NameOf(folder);
-        if (HoldsData(folder, "BasicData", exts)) {
-            layout.isGame = true;
-            if (IsDataName(name) && folder != "/") {
-                layout.root = WithSlash(ParentOf(folder));
-                layout.dataDirName = name + "/";
-            } else {
-                layout.root = WithSlash(folder);
-            }
-        } else if (HoldsData(folder, "Data", exts)) {
-            layout.isGame = true;
-            layout.root = WithSlash(folder);
-            layout.dataDirName = "Data/";
-        }
+    if (folder.empty() || !fs::is_directory(folder, ec)) {
+        // A folder that is not there holds no game, whatever lies beside it:
+        // the folder around it is the user's. A packed game's archive of that
+        // name beside it is pointed out.
+        const std::string parent = Resolved(ParentOf(layout.folder));
+        const std::string name = NameOf(layout.folder);
+        const bool gameName = IsDataName(name) || SameIgnoringCase(name, "BasicData");
+        const std::string archive =
+            folder.empty() && !parent.empty() && gameName ? ArchiveEntry(parent, name, exts) : "";
+        if (!archive.empty())
+            layout.note = "to play the game packed in " + archive + " beside it, name the folder that holds " +
+                          archive + ": " + parent;
         return layout;
     }
-    // A packed game named by its data folder: the archive stands for it.
-    const std::string parent = Resolved(ParentOf(layout.folder));
-    const std::string name = NameOf(layout.folder);
-    if (folder.empty() && !parent.empty() && IsDataName(name) && HoldsData(parent, name, exts)) {
-        layout.folder = WithSlash(parent) + name;
+    layout.folder = folder;
+    if (!DataEntry(folder, "BasicData", exts).empty()) {
+        // A data folder is its own root, whatever its name: nothing outside
+        // the folder the user named is read or written because of a name the
+        // game chose. "Data" is the name of a shipped game's data folder; the
+        // whole game is the folder around it, when the user names that one.
         layout.isGame = true;
-        layout.root = WithSlash(parent);
-        layout.dataDirName = name + "/";
+        layout.root = WithSlash(folder);
+        if (IsDataName(NameOf(folder)) && folder != "/")
+            layout.note = folder + " is a game's data folder: it plays on its own, apart from the folder around "
+                                   "it; to play the whole game, name the folder that holds it";
+        return layout;
+    }
+    if (const std::string data = DataEntry(folder, "Data", exts); !data.empty()) {
+        layout.isGame = true;
+        layout.root = WithSlash(folder);
+        layout.dataDirName = data + "/";
+        return layout;
+    }
+    // Nothing of a game but a link in its place: say why it does not count.
+    for (const char* name : {"Data", "BasicData"}) {
+        std::string link = Entry(folder, name, Kind::Link);
+        if (link.empty()) link = ArchiveEntry(folder, name, exts, Kind::Link);
+        if (!link.empty()) {
+            layout.note = folder + "/" + link + " is a symbolic link, which is never followed in a game's folders";
+            break;
+        }
     }
     return layout;
+}
+
+bool Shell_IsLink(const std::string& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(WithoutSlash(path), ec));
 }
 
 std::string Shell_GameFolderWants(const std::string& archiveExt) {

@@ -5,6 +5,7 @@
 
 #include "gamedata/DataFolders.h"
 #include "platform/font/FontRegistry.h"
+#include "shell/GameFolders.h"
 #include "shell/ShellGlobals.h"
 
 namespace {
@@ -44,7 +45,8 @@ void Shell_RegisterPrivateFonts() {
     for (const std::string& name : Shell_ListFontFiles(g_BaseDir)) {
         if (PlatFont_AddPrivateFile(g_BaseDir + name) > 0) g_PrivateFonts.push_back(name);
     }
-    if (g_DataRoot.empty() || g_DataRoot == g_BaseDir) return;
+    // A data folder that is a link is never read through.
+    if (g_DataRoot.empty() || g_DataRoot == g_BaseDir || Shell_IsLink(g_DataRoot)) return;
     for (const std::string& name : Shell_ListFontFiles(g_DataRoot)) {
         if (PlatFont_AddPrivateFile(g_DataRoot + name) > 0) g_PrivateFonts.push_back(g_DataDirName + name);
     }

@@ -191,7 +191,9 @@ std::string Shell_FindDataArchive(std::string* keyString) {
     if (type == ARCHIVE_PROBE_UNKNOWN_TYPE)
         return Fmt_Format(Msg_Translate("以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
                           archivePath.c_str());
-    if (type == ARCHIVE_PROBE_FOLDER) {
+    // A data folder that is a link is never looked into: its descriptor and
+    // archives are not the game's.
+    if (type == ARCHIVE_PROBE_FOLDER && !Shell_IsLink(g_DataRoot)) {
         // A loose game folder: a descriptor inside it may name the extension
         // (its key string is not used), then the archives inside it decide,
         // all of one type. Files with the extension that are no archives are
@@ -291,9 +293,17 @@ int Shell_Main(const std::vector<std::string>& args) {
     // line (the current folder without one), and the folder it writes to.
     // A folder that holds no game stops here, before anything is written.
     const GameLayout layout = Shell_FindGameLayout(opt.gameFolder, Plat_LaunchDir(), g_ArchiveExt);
+    if (!layout.note.empty()) std::fprintf(stderr, "vorn-player: %s\n", layout.note.c_str());
     if (!layout.isGame) {
+        // Said on stderr and in the box: a player started from a desktop
+        // launcher sees only the box.
+        const std::string wants = "No " + Shell_GameFolderWants(g_ArchiveExt) + " was found there.";
         std::fprintf(stderr, "vorn-player: %s holds no game: no %s was found there\n", layout.folder.c_str(),
                      Shell_GameFolderWants(g_ArchiveExt).c_str());
+        ShowBox(kStartupCaption,
+                Fmt_Format(Msg_Translate("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+                           layout.folder.c_str()) +
+                    "\r\n\r\n" + wants + (layout.note.empty() ? "" : "\r\n" + layout.note));
         return 2;
     }
     // Games name their files with backslashes as separators too: a root whose
@@ -326,7 +336,11 @@ int Shell_Main(const std::vector<std::string>& args) {
     std::filesystem::current_path(g_BaseDir, ec);
     if (g_TestPlay && std::filesystem::exists(g_BaseDir + "Game_PosErrorStop.txt")) g_PosErrorStop |= 1;
     Archive_SetEnabled(1);
-    if (std::filesystem::is_directory(g_DataRoot)) File_MergeStagedDownloads(g_DataRoot);
+    // A data folder that is a link is never read through (its archive beside
+    // it may still hold the game): no downloads are merged and no SoundFont is
+    // looked for in it (nor fonts or archives, see their own steps).
+    const bool dataFolderIsLink = Shell_IsLink(g_DataRoot);
+    if (!dataFolderIsLink && std::filesystem::is_directory(g_DataRoot)) File_MergeStagedDownloads(g_DataRoot);
     std::string key;
     const std::string stop = Shell_FindDataArchive(&key);
     if (!stop.empty()) {
@@ -433,7 +447,7 @@ int Shell_Main(const std::vector<std::string>& args) {
         // The MIDI player needs a General MIDI SoundFont; without one the game
         // runs without MIDI, and the log says which package to install.
         std::string reason;
-        if (Midi_LoadLibrary(GameFolderBase() + g_DataDirName, &reason)) {
+        if (Midi_LoadLibrary(dataFolderIsLink ? std::string() : GameFolderBase() + g_DataDirName, &reason)) {
             Midi_OpenDevice(-1);
         } else {
             std::fprintf(stderr, "vorn-player: MIDI is off. %s\n", reason.c_str());

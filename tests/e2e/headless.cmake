@@ -46,8 +46,16 @@ vorn_player_run(MalformedSwitchRefusesToStart 2
 vorn_player_run(MissingInputScriptRefusesToStart 2
   ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_INPUT=%WORK%/absent.txt STDERR "absent.txt")
+# A folder that is missing or holds no game stops the start with a box that
+# names it and says what was looked for, and a line on stderr.
 vorn_player_run(MissingGameFolderIsAnError 2
-  ENV VORN_HEADLESS=1 VORN_FRAMES=1 ARGS -f %WORK%/NoSuchGame STDERR "NoSuchGame")
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_TRANSCRIPT=%WORK%/transcript.txt ARGS -f %WORK%/NoSuchGame
+  STDERR "NoSuchGame holds no game"
+  TRANSCRIPT "^messagebox \\[Error!\\] " "NoSuchGame" "\nNo BasicData, Data/ or a data archive")
+vorn_player_run(EmptyGameFolderIsAnError 2 IN_WORK
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_TRANSCRIPT=transcript.txt ARGS .
+  STDERR "EmptyGameFolderIsAnError holds no game"
+  TRANSCRIPT "^messagebox \\[Error!\\] " "EmptyGameFolderIsAnError" "\nNo BasicData, Data/ or a data archive")
 vorn_player_run(UnwritableDumpFolderRefusesToStart 2
   ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_DUMP=/proc/vorn-no-such-place VORN_DUMP_FRAMES=1 STDERR "VORN_DUMP")

@@ -67,6 +67,12 @@ add_test(NAME Play.HelpPrintsUsage COMMAND ${CMAKE_SOURCE_DIR}/play --help)
 set_tests_properties(Play.HelpPrintsUsage PROPERTIES PASS_REGULAR_EXPRESSION "Usage: ./play \\[GAME_FOLDER\\].*VORN_JOBS"
                      TIMEOUT 30)
 
+# ./play's check of the game folder, before it builds anything, takes what the
+# player takes: names in any letter case, no link inside the folder.
+add_test(NAME Play.GameFolderCheckIsThePlayersRule
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/play_is_game.sh ${CMAKE_SOURCE_DIR}/scripts/game-folder.sh)
+set_tests_properties(Play.GameFolderCheckIsThePlayersRule PROPERTIES TIMEOUT 30)
+
 # ./play started in a folder of the caller's, with relative paths, on the
 # tests' own build (nothing to build): a wrong folder fails before any build,
 # every relative path is the caller's, and the source tree gets nothing.

@@ -139,6 +139,62 @@ protected:
     std::vector<std::string> progBefore;
 };
 
+// A game that saves slot 1 and writes a text file, then waits.
+GameFolderPlan SavingGame() {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {SetText(1, "hello"), WriteText(1, "Notes/a.txt"), Writer_MakeCommand({220, 0, 1}),
+                           Writer_MakeCommand({180, 100000})};
+    return plan;
+}
+
+// Every path below root with a digest of its bytes, for "nothing here changed"
+// with a short message when something did.
+std::vector<std::string> Snapshot(const std::string& root) {
+    std::vector<std::string> out;
+    for (const std::string& name : Tree(root)) {
+        const fs::path p = fs::path(root) / name;
+        std::string line = name;
+        if (fs::is_symlink(p))
+            line += " link";
+        else if (fs::is_regular_file(p))
+            line += " #" + std::to_string(std::hash<std::string>()(TempDir::Read(p)));
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The folders below `folder` (one level), for "which own folders exist".
+std::vector<std::string> Children(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A saving game that also reads "notes.txt" by name into stolen.txt and
+// writes a "notes.txt" of its own: what a game shipped as a folder called
+// Data would do to the folder around it, were that its root.
+GameFolderPlan PryingGame() {
+    GameFolderPlan plan = SavingGame();
+    plan.parallelScript.insert(plan.parallelScript.begin(),
+                               {ReadText(2, "notes.txt"), WriteText(2, "stolen.txt"), SetText(3, "the game's"),
+                                WriteText(3, "notes.txt")});
+    return plan;
+}
+
+// Packs a loose game folder as vorn-pack does (the player reads an archive
+// with the key of its type), the loose folder then gone.
+void PackGame(const std::string& loose, const std::string& archive) {
+    PackOptions options;
+    options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
+    options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
+    std::string error;
+    fs::create_directories(fs::path(archive).parent_path());
+    ASSERT_TRUE(Pack_ArchiveFolder(loose, archive, options, &error)) << error;
+    fs::remove_all(loose);
+}
+
 }  // namespace
 
 // The switches of the player itself answer without touching a game.
@@ -168,7 +224,8 @@ TEST_F(GameFolderRun, CommandLineUsageVersionAndRefusals) {
 
 // Each layout a game is shipped in starts, named relative or absolute; the
 // settings land in the game's root (its write folder), never in the data
-// folder or beside the program.
+// folder or beside the program. The data folder named alone plays on its own,
+// and writes into a folder of its own.
 TEST_F(GameFolderRun, EveryLayoutStarts) {
     struct Case {
         const char* name;
@@ -176,16 +233,17 @@ TEST_F(GameFolderRun, EveryLayoutStarts) {
         bool packed;       // Data.vorn instead of Data/
         std::string cwd;   // below dir
         std::string args;
+        bool alone;        // the data folder plays on its own
     };
     const std::string odd = "My Games/Vörn Dörf ゲーム";
     const Case cases[] = {
-        {"root with Data/, absolute", "A", false, "cwd", Quote(dir / "A")},
-        {"root with Data/, relative", "B", false, "", "B"},
-        {"root with archives", "C", true, "", "-f C"},
-        {"the data folder itself", "D", false, "cwd", "-f " + Quote(dir / "D/Data")},
-        {"the data folder, relative", "E", false, "E", "Data"},
-        {"no folder named: the current one", "F", false, "F", ""},
-        {"blanks and other letters", odd, false, "", Quote(odd)},
+        {"root with Data/, absolute", "A", false, "cwd", Quote(dir / "A"), false},
+        {"root with Data/, relative", "B", false, "", "B", false},
+        {"root with archives", "C", true, "", "-f C", false},
+        {"the data folder itself", "D", false, "cwd", "-f " + Quote(dir / "D/Data"), true},
+        {"the data folder, relative", "E", false, "E", "Data", true},
+        {"no folder named: the current one", "F", false, "F", "", false},
+        {"blanks and other letters", odd, false, "", Quote(odd), false},
     };
     fs::create_directories(dir / "cwd");
     for (const Case& c : cases) {
@@ -193,22 +251,23 @@ TEST_F(GameFolderRun, EveryLayoutStarts) {
         const std::string root = dir / c.root;
         if (c.packed) {
             ASSERT_TRUE(Writer_WriteGameFolder(dir / "loose/", Writer_DefaultGameFolder(60)));
-            // Packed as vorn-pack does: the player reads an archive with the key of its type.
-            PackOptions options;
-            options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
-            options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
-            std::string error;
-            fs::create_directories(root);
-            ASSERT_TRUE(Pack_ArchiveFolder(dir / "loose", root + "/Data.vorn", options, &error)) << error;
-            fs::remove_all(dir / "loose");
+            PackGame(dir / "loose", root + "/Data.vorn");
         } else {
             ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", Writer_DefaultGameFolder(60)));
         }
-        const RunResult r = RunPlayer(player, dir / c.cwd, c.args, "VORN_FRAMES=3", dir / "out.txt");
+        fs::remove_all(dir / "xdg");
+        fs::create_directories(dir / "xdg");
+        const RunResult r = RunPlayer(player, dir / c.cwd, c.args, "VORN_FRAMES=3 XDG_DATA_HOME=" + Quote(dir / "xdg"),
+                                      dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
-        EXPECT_TRUE(fs::exists(root + "/Game.ini")) << r.out;
+        EXPECT_EQ(fs::exists(root + "/Game.ini"), !c.alone) << r.out;
         EXPECT_FALSE(fs::exists(root + "/Data/Game.ini"));
+        const std::vector<std::string> own = Children(dir / "xdg/vorn-player");
+        EXPECT_EQ(own.size(), c.alone ? 1u : 0u) << r.out;
+        if (c.alone && own.size() == 1) {
+            EXPECT_EQ(own[0].rfind("Data-", 0), 0u) << own[0];
+        }
     }
     EXPECT_TRUE(Tree(dir / "cwd").empty());
 }
@@ -407,50 +466,13 @@ TEST_F(GameFolderRun, AGameCannotReplaceThePlayer) {
     progBefore = Tree(prog);
 }
 
-namespace {
-
-// A game that saves slot 1 and writes a text file, then waits.
-GameFolderPlan SavingGame() {
-    GameFolderPlan plan = Writer_DefaultGameFolder(60);
-    plan.parallelScript = {SetText(1, "hello"), WriteText(1, "Notes/a.txt"), Writer_MakeCommand({220, 0, 1}),
-                           Writer_MakeCommand({180, 100000})};
-    return plan;
-}
-
-// Every path below root with a digest of its bytes, for "nothing here changed"
-// with a short message when something did.
-std::vector<std::string> Snapshot(const std::string& root) {
-    std::vector<std::string> out;
-    for (const std::string& name : Tree(root)) {
-        const fs::path p = fs::path(root) / name;
-        std::string line = name;
-        if (fs::is_symlink(p))
-            line += " link";
-        else if (fs::is_regular_file(p))
-            line += " #" + std::to_string(std::hash<std::string>()(TempDir::Read(p)));
-        out.push_back(line);
-    }
-    return out;
-}
-
-// The folders below `folder` (one level), for "which own folders exist".
-std::vector<std::string> Children(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
-
 // Every layout, through the real player: where the game is found, where it
 // writes (Game.ini, a text file, a save), and that nothing else changes: not
 // the folder started in, not a folder around a named data folder, and nothing
-// at all for a folder that holds no game.
+// at all for a folder that holds no game, which stops with a box naming it.
 TEST_F(GameFolderRun, LayoutTable) {
     struct Case {
-        const char* name;
+        std::string name;
         std::function<void(const std::string& w)> make;  // builds below w
         std::string cwd;                                 // below w
         std::string args;                                // relative to cwd
@@ -459,13 +481,24 @@ TEST_F(GameFolderRun, LayoutTable) {
         std::string says;    // on stderr
     };
     const auto game = [](const std::string& at) { ASSERT_TRUE(Writer_WriteGameFolder(at + "/", SavingGame())); };
+    const auto prying = [](const std::string& at) { ASSERT_TRUE(Writer_WriteGameFolder(at + "/", PryingGame())); };
     const std::string longA(200, 'a'), longB(120, 'b');
     const std::string cut = (longA + "/" + longB).substr(0, 255);  // what a 255-byte cut leaves
-    const Case cases[] = {
+    const std::string alone = "is a game's data folder: it plays on its own, apart from the folder around it; to play "
+                              "the whole game, name the folder that holds it";
+    std::vector<Case> cases = {
         {"a root with blanks", [&](const std::string& w) { game(w + "/My Games/Space Game/Data"); }, "",
          "'My Games/Space Game'", 0, "My Games/Space Game", ""},
-        {"the shipped layout named by its data folder", [&](const std::string& w) { game(w + "/Ship/Data"); }, "",
-         "Ship/Data", 0, "Ship", ""},
+        {"the shipped layout named by its data folder: the data folder alone",
+         [&](const std::string& w) { game(w + "/Ship/Data"); }, "", "Ship/Data", 0, "own:Data", alone},
+        {"a root with data/ in lower case", [&](const std::string& w) { game(w + "/Lower/data"); }, "", "Lower", 0,
+         "Lower", ""},
+        {"a root with DATA.vorn",
+         [&](const std::string& w) {
+             game(w + "/loose");
+             PackGame(w + "/loose", w + "/Upper/DATA.vorn");
+         },
+         "", "Upper", 0, "Upper", ""},
         {"a data folder of its own in Downloads",
          [&](const std::string& w) {
              game(w + "/Downloads/Loose");
@@ -473,14 +506,14 @@ TEST_F(GameFolderRun, LayoutTable) {
              std::ofstream(w + "/Downloads/notes.txt") << "the user's";
          },
          "", "Downloads/Loose", 0, "own:Loose", "data folder on its own"},
-        {"a link to a game's data folder in the home folder",
+        {"a link to a game's data folder in the home folder: the data folder alone",
          [&](const std::string& w) {
              game(w + "/opt/Game/Data");
              fs::create_directories(w + "/home");
              std::ofstream(w + "/home/notes.txt") << "the user's";
              fs::create_directory_symlink(w + "/opt/Game/Data", w + "/home/mygame");
          },
-         "home", "mygame", 0, "opt/Game", ""},
+         "home", "mygame", 0, "own:Data", alone},
         {"a link to a game's root", [&](const std::string& w) {
              game(w + "/opt/Other/Data");
              fs::create_directory_symlink(w + "/opt/Other", w + "/other");
@@ -500,7 +533,43 @@ TEST_F(GameFolderRun, LayoutTable) {
         {"a missing folder is no game", [](const std::string&) {}, "", "Nowhere", 2, "", "Nowhere holds no game"},
         {"the current folder without a game", [&](const std::string& w) { fs::create_directories(w + "/cwd"); },
          "cwd", "", 2, "", "cwd holds no game"},
+        {"a missing Data beside its archive is no game",
+         [&](const std::string& w) {
+             game(w + "/loose");
+             PackGame(w + "/loose", w + "/Packed/Data.vorn");
+             std::ofstream(w + "/Packed/notes.txt") << "the user's";
+         },
+         "", "Packed/Data", 2, "", "name the folder that holds Data.vorn"},
+        {"a root whose Data is a link holds no game",
+         [&](const std::string& w) {
+             game(w + "/outside");
+             fs::create_directories(w + "/Linked");
+             fs::create_directory_symlink("../outside", w + "/Linked/Data");
+         },
+         "", "Linked", 2, "", "Linked/Data is a symbolic link, which is never followed"},
     };
+    // A game shipped as a folder called Data, unpacked into a Downloads or a
+    // home folder beside the user's own files and named or started in: it is
+    // its own root, and everything it writes goes to its own folder. The
+    // user's notes.txt and Game.ini stay as they are, unread by the game.
+    for (const char* name : {"Data", "data", "DATA"}) {
+        const std::string n = name;
+        const auto mine = [](const std::string& folder) {
+            fs::create_directories(folder);
+            std::ofstream(folder + "/notes.txt") << "the user's";
+            std::ofstream(folder + "/Game.ini") << "the user's";
+            std::ofstream(folder + "/.bashrc") << "the user's";
+        };
+        const auto in = [=](const std::string& place) {
+            return [=](const std::string& w) {
+                mine(w + "/" + place);
+                prying(w + "/" + place + "/" + n);
+            };
+        };
+        cases.push_back({n + " named in Downloads", in("Downloads"), "", "Downloads/" + n, 0, "own:" + n, alone});
+        cases.push_back({n + " named in the home folder", in("home"), "home", n, 0, "own:" + n, alone});
+        cases.push_back({n + " started in, in the home folder", in("home"), "home/" + n, "", 0, "own:" + n, alone});
+    }
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,10 +581,17 @@ TEST_F(GameFolderRun, LayoutTable) {
         // Everything as it was, but the folder written to.
         std::vector<std::string> before = Snapshot(w);
         const RunResult r = RunPlayer(player, w + "/" + c.cwd, c.args,
-                                      "VORN_FRAMES=20 HOME=" + Quote(base + "/nohome") + " XDG_DATA_HOME=" + Quote(xdg),
+                                      "VORN_FRAMES=20 HOME=" + Quote(base + "/nohome") + " XDG_DATA_HOME=" + Quote(xdg) +
+                                          " VORN_TRANSCRIPT=" + Quote(base + "/transcript.txt"),
                                       base + "/out.txt");
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        // A folder that holds no game is named in a box as well as on stderr.
+        const std::string transcript = TempDir::Read(base + "/transcript.txt");
+        const bool boxed = transcript.find("messagebox [Error!] ") != std::string::npos &&
+                           transcript.find(c.args.empty() ? c.cwd : c.args) != std::string::npos &&
+                           transcript.find("No BasicData, Data/ or a data archive") != std::string::npos;
+        EXPECT_EQ(boxed, c.code == 2) << transcript;
         std::string written;
         if (c.writes.rfind("own:", 0) == 0) {
             const std::vector<std::string> own = Children(xdg + "/vorn-player");
@@ -533,6 +609,12 @@ TEST_F(GameFolderRun, LayoutTable) {
         }
         for (const char* file : {"Game.ini", "Notes/a.txt", "Save/SaveData01.sav"})
             EXPECT_TRUE(fs::is_regular_file(written + "/" + file)) << file << "\n" << r.out;
+        // A prying game found no file of the user's ("<NoFile>" is what a
+        // read of a missing file gives) and wrote its own.
+        if (fs::exists(written + "/stolen.txt")) {
+            EXPECT_EQ(TempDir::Read(written + "/stolen.txt"), "<NoFile>");
+            EXPECT_EQ(TempDir::Read(written + "/notes.txt"), "the game's");
+        }
         // What the run wrote into a game's root is taken away again.
         if (written.rfind(w + "/", 0) == 0) {
             std::error_code ec;
@@ -624,8 +706,9 @@ TEST_F(GameFolderRun, AReadOnlyInstallIsLeftAloneByTheSuperuser) {
     EXPECT_NE(r.out.find("the game folder cannot be written"), std::string::npos) << r.out;
 }
 
-// An installed game reached by its path and through links (to the root, to
-// its data folder) is one game: one folder of its own, one save.
+// An installed game reached by its path and through links to its root is one
+// game: one folder of its own, one save. Its data folder, by its path or
+// through a link, plays on its own, in a folder of its own.
 TEST_F(GameFolderRun, AGameThroughALinkKeepsItsOwnFolder) {
     const std::string root = dir / "opt/games/Village";
     ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
@@ -640,15 +723,54 @@ TEST_F(GameFolderRun, AGameThroughALinkKeepsItsOwnFolder) {
     const std::string xdg = dir / "xdg";
     fs::create_directories(xdg);
     fs::create_directories(dir / "cwd");
-    for (const std::string& named : {root, dir / "village", dir / "village-data", std::string("../village/")}) {
-        SCOPED_TRACE(named);
+    struct Way {
+        std::string named;
+        const char* own;  // the own folder's name before its hash
+    };
+    const Way ways[] = {{root, "Village-"},
+                        {dir / "village", "Village-"},
+                        {"../village/", "Village-"},
+                        {root + "/Data", "Data-"},
+                        {dir / "village-data", "Data-"}};
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.named);
         const RunResult r =
-            RunPlayer(player, dir / "cwd", Quote(named), "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+            RunPlayer(player, dir / "cwd", Quote(w.named), "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
-        const std::vector<std::string> own = Children(xdg + "/vorn-player");
-        EXPECT_EQ(own.size(), 1u) << r.out;
-        if (!own.empty()) {
-            EXPECT_EQ(own[0].rfind("Village-", 0), 0u) << own[0];
-        }
+        std::vector<std::string> own = Children(xdg + "/vorn-player");
+        own.erase(std::remove_if(own.begin(), own.end(),
+                                 [&](const std::string& name) { return name.rfind(w.own, 0) != 0; }),
+                  own.end());
+        ASSERT_EQ(own.size(), 1u) << r.out;
+        EXPECT_TRUE(fs::is_regular_file(xdg + "/vorn-player/" + own[0] + "/Save/SaveData01.sav")) << r.out;
     }
+    EXPECT_EQ(Children(xdg + "/vorn-player").size(), 2u);
+}
+
+// A root whose Data entry is a link, the game itself packed in Data.vorn
+// beside it: the game plays from the archive, and nothing is read or done
+// through the link: not a file the game reads by name, not the downloads
+// staged there, not the fonts, SoundFonts or archives a data folder may hold.
+TEST_F(GameFolderRun, ADataFolderThatIsALinkIsNeverReadThrough) {
+    const std::string root = dir / "Game", outside = dir / "outside";
+    GameFolderPlan plan = SavingGame();
+    plan.parallelScript.insert(plan.parallelScript.begin(), {ReadText(2, "secret.txt"), WriteText(2, "stolen.txt")});
+    ASSERT_TRUE(Writer_WriteGameFolder(dir / "loose/", plan));
+    PackGame(dir / "loose", root + "/Data.vorn");
+    fs::create_directories(outside + "/_NetDownloadData");
+    std::ofstream(outside + "/secret.txt") << "outside's secret";
+    std::ofstream(outside + "/_NetDownloadData/staged.txt") << "staged";
+    std::ofstream(outside + "/Face.ttf") << "no font";
+    std::ofstream(outside + "/Sound.sf2") << "no SoundFont";
+    std::ofstream(outside + "/Extra.vorn") << "no archive";
+    fs::create_directory_symlink("../outside", root + "/Data");
+    const std::vector<std::string> before = Contents(outside);
+    fs::create_directories(dir / "cwd");
+    const RunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=20", dir / "out.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(root + "/Notes/a.txt")) << r.out;  // the game's script ran
+    // A read by name finds no secret.txt in the game's folders.
+    EXPECT_TRUE(fs::is_regular_file(root + "/stolen.txt")) << r.out;
+    EXPECT_EQ(TempDir::Read(root + "/stolen.txt"), "<NoFile>");
+    EXPECT_EQ(Contents(outside), before);
 }

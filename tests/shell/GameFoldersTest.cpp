@@ -9,9 +9,10 @@
 namespace fs = std::filesystem;
 
 // A folder named on the command line is resolved, then looked at once: the
-// folder holding BasicData is a data folder (the shipped one when named
-// "Data", else its own root), the one holding Data or the archives the root;
-// anything else holds no game.
+// folder holding BasicData is a data folder and its own root, whatever its
+// name; the one holding Data or its archive is the root, the data folder as
+// spelled on the disk; anything else holds no game. Nothing around the folder
+// named counts, and no link inside it stands for a data folder or archive.
 TEST(GameFolders, LayoutsOfANamedFolder) {
     TempDir dir;
     const std::string d = fs::canonical(dir.Path()).string();
@@ -26,6 +27,10 @@ TEST(GameFolders, LayoutsOfANamedFolder) {
     fs::create_directories(d + "/Other");
     dir.Write("Other/Pack.vorn", "archive");
     fs::create_directories(d + "/Lower/data/BasicData");
+    fs::create_directories(d + "/Upper");
+    dir.Write("Upper/DATA.vorn", "archive");
+    fs::create_directories(d + "/OtherExt");
+    dir.Write("OtherExt/data.PAK", "archive");
     fs::create_directories(d + "/Empty");
     fs::create_directories(d + "/x");
     fs::create_directories(d + "/back\\slash/Data/BasicData");
@@ -35,45 +40,127 @@ TEST(GameFolders, LayoutsOfANamedFolder) {
     fs::create_directory_symlink(d + "/Shipped", d + "/links/root");
     fs::create_directory_symlink(d + "/Shipped/Data", d + "/links/mygame");
     fs::create_directory_symlink(d + "/Loose", d + "/links/loose");
+    // Links the game ships in its own folder.
+    fs::create_directories(d + "/outside/BasicData");
+    fs::create_directories(d + "/LinkedData");
+    fs::create_directory_symlink(d + "/outside", d + "/LinkedData/Data");
+    fs::create_directories(d + "/LinkedBeside");
+    fs::create_directory_symlink(d + "/outside", d + "/LinkedBeside/Data");
+    dir.Write("LinkedBeside/Data.vorn", "archive");
+    fs::create_directories(d + "/LinkedBasic");
+    fs::create_directory_symlink(d + "/outside/BasicData", d + "/LinkedBasic/BasicData");
+    fs::create_directories(d + "/LinkedArchive");
+    fs::create_symlink(d + "/Only/Data.vorn", d + "/LinkedArchive/Data.vorn");
     struct Case {
         const char* name;
         std::string named, launch;
         std::string root, dataDirName;  // root empty: no game
+        std::string note;               // part of the note, or "" for none
     };
+    const std::string own = "it plays on its own, apart from the folder around it; to play the whole game, name the "
+                            "folder that holds it";
     const Case cases[] = {
-        {"nothing named: the current folder", "", d + "/Shipped", d + "/Shipped/", "Data/"},
-        {"nothing named, the current folder no game", "", d + "/Empty", "", ""},
-        {"root with Data/", d + "/Shipped", "/", d + "/Shipped/", "Data/"},
-        {"root with Data/, trailing slash", d + "/Shipped/", "/", d + "/Shipped/", "Data/"},
-        {"root with Data.vorn", d + "/Packed", "/", d + "/Packed/", "Data/"},
-        {"the data folder of the shipped layout", d + "/Shipped/Data", "/", d + "/Shipped/", "Data/"},
-        {"the shipped data folder, any case", d + "/Lower/data", "/", d + "/Lower/", "data/"},
-        {"a data folder of another name is its own root", d + "/Loose", "/", d + "/Loose/", ""},
-        {"a data folder of archives is its own root", d + "/PackedData", "/", d + "/PackedData/", ""},
-        {"the archive's folder name alone", d + "/Only/Data", "/", d + "/Only/", "Data/"},
-        {"an archive of another name: the parent is no root", d + "/Other/Pack", "/", "", ""},
-        {"relative to the current folder", "Shipped", d, d + "/Shipped/", "Data/"},
-        {"relative data folder", "Shipped/Data", d, d + "/Shipped/", "Data/"},
-        {"relative with dots", "x/../Shipped/./Data", d, d + "/Shipped/", "Data/"},
+        {"nothing named: the current folder", "", d + "/Shipped", d + "/Shipped/", "Data/", ""},
+        {"nothing named, the current folder no game", "", d + "/Empty", "", "", ""},
+        {"root with Data/", d + "/Shipped", "/", d + "/Shipped/", "Data/", ""},
+        {"root with Data/, trailing slash", d + "/Shipped/", "/", d + "/Shipped/", "Data/", ""},
+        {"root with Data.vorn", d + "/Packed", "/", d + "/Packed/", "Data/", ""},
+        {"root with data/: the data folder as spelled", d + "/Lower", "/", d + "/Lower/", "data/", ""},
+        {"root with DATA.vorn: the data folder as spelled", d + "/Upper", "/", d + "/Upper/", "DATA/", ""},
+        {"root with an archive of another extension", d + "/OtherExt", "/", d + "/OtherExt/", "data/", ""},
+        {"a shipped data folder named alone is its own root", d + "/Shipped/Data", "/", d + "/Shipped/Data/", "",
+         d + "/Shipped/Data is a game's data folder: " + own},
+        {"the same in lower case", d + "/Lower/data", "/", d + "/Lower/data/", "", d + "/Lower/data is a game's"},
+        {"the same, started in it", "", d + "/Shipped/Data", d + "/Shipped/Data/", "", own},
+        {"a data folder of another name is its own root", d + "/Loose", "/", d + "/Loose/", "", ""},
+        {"a data folder of archives is its own root", d + "/PackedData", "/", d + "/PackedData/", "", ""},
+        {"a missing Data beside its archive is no game", d + "/Only/Data", "/", "", "",
+         "to play the game packed in Data.vorn beside it, name the folder that holds Data.vorn: " + d + "/Only"},
+        {"the same in another letter case", d + "/Upper/data", "/", "", "", "packed in DATA.vorn"},
+        {"an archive of another name: the parent is no root", d + "/Other/Pack", "/", "", "", ""},
+        {"relative to the current folder", "Shipped", d, d + "/Shipped/", "Data/", ""},
+        {"relative data folder", "Shipped/Data", d, d + "/Shipped/Data/", "", own},
+        {"relative with dots", "x/../Shipped/./Data", d, d + "/Shipped/Data/", "", own},
         {"blanks and other letters, any case", "My Games/Vörn Dörf ゲーム", d, d + "/My Games/Vörn Dörf ゲーム/",
-         "Data/"},
-        {"a backslash is part of a name", d + "/back\\slash", "/", d + "/back\\slash/", "Data/"},
-        {"a link to the root", d + "/links/root", "/", d + "/Shipped/", "Data/"},
-        {"a link to the data folder: the real folder decides", d + "/links/mygame", "/", d + "/Shipped/", "Data/"},
-        {"a link to a data folder of its own", d + "/links/loose", "/", d + "/Loose/", ""},
-        {"a link's folder is no game", d + "/links", "/", "", ""},
-        {"a missing folder", d + "/Missing", "/", "", ""},
-        {"an empty folder", d + "/Empty", "/", "", ""},
-        {"a plain file", d + "/file.txt", "/", "", ""},
+         "data/", ""},
+        {"a backslash is part of a name", d + "/back\\slash", "/", d + "/back\\slash/", "Data/", ""},
+        {"a link to the root", d + "/links/root", "/", d + "/Shipped/", "Data/", ""},
+        {"a link to the data folder: its real path decides", d + "/links/mygame", "/", d + "/Shipped/Data/", "", own},
+        {"a link to a data folder of its own", d + "/links/loose", "/", d + "/Loose/", "", ""},
+        {"a link's folder is no game", d + "/links", "/", "", "", ""},
+        {"a Data that is a link is no data folder", d + "/LinkedData", "/", "", "",
+         d + "/LinkedData/Data is a symbolic link, which is never followed"},
+        {"a Data link beside its archive: the archive holds the game", d + "/LinkedBeside", "/",
+         d + "/LinkedBeside/", "Data/", ""},
+        {"a BasicData that is a link", d + "/LinkedBasic", "/", "", "", "BasicData is a symbolic link"},
+        {"an archive that is a link", d + "/LinkedArchive", "/", "", "", "Data.vorn is a symbolic link"},
+        {"a missing folder", d + "/Missing", "/", "", "", ""},
+        {"an empty folder", d + "/Empty", "/", "", "", ""},
+        {"a plain file", d + "/file.txt", "/", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const GameLayout l = Shell_FindGameLayout(c.named, c.launch, ".vorn");
         EXPECT_EQ(l.isGame, !c.root.empty());
+        if (c.note.empty())
+            EXPECT_EQ(l.note, "");
+        else
+            EXPECT_NE(l.note.find(c.note), std::string::npos) << l.note;
         if (!l.isGame) continue;
         EXPECT_EQ(l.root, c.root);
         EXPECT_EQ(l.dataDirName, c.dataDirName);
     }
+}
+
+// A game shipped as a folder called Data (any letter case), unpacked where the
+// user keeps other things and named or started in: the game is that folder
+// alone. Its parent is never the root, so nothing there is the game's to read
+// or write.
+TEST(GameFolders, AFolderCalledDataIsNeverItsParentsGame) {
+    TempDir dir;
+    const std::string d = fs::canonical(dir.Path()).string();
+    for (const char* place : {"Downloads", "home/user"}) {
+        for (const char* name : {"Data", "data", "DATA"}) {
+            const std::string parent = d + "/" + place + "-" + name;
+            const std::string game = parent + "/" + name;
+            fs::create_directories(game + "/BasicData");
+            dir.Write(std::string(place) + "-" + name + "/notes.txt", "the user's");
+            struct Way {
+                const char* how;
+                std::string named, launch;
+            };
+            const Way ways[] = {{"named absolute", game, "/"},
+                                {"named relative", name, parent},
+                                {"started in it", "", game},
+                                {"named with a trailing slash", game + "/", "/"}};
+            for (const Way& w : ways) {
+                SCOPED_TRACE(std::string(place) + " " + name + " " + w.how);
+                const GameLayout l = Shell_FindGameLayout(w.named, w.launch, ".vorn");
+                EXPECT_TRUE(l.isGame);
+                EXPECT_EQ(l.root, game + "/");
+                EXPECT_EQ(l.dataDirName, "");
+                EXPECT_NE(l.note.find("name the folder that holds it"), std::string::npos) << l.note;
+            }
+            // The user who names the folder around it chose that one as the root.
+            const GameLayout whole = Shell_FindGameLayout(parent, "/", ".vorn");
+            EXPECT_TRUE(whole.isGame);
+            EXPECT_EQ(whole.root, parent + "/");
+            EXPECT_EQ(whole.dataDirName, std::string(name) + "/");
+            EXPECT_EQ(whole.note, "");
+        }
+    }
+}
+
+// The data folder's own entry, never what it points at, tells a link.
+TEST(GameFolders, IsLinkLooksAtTheEntryItself) {
+    TempDir dir;
+    const std::string d = fs::canonical(dir.Path()).string();
+    fs::create_directories(d + "/real");
+    fs::create_directory_symlink(d + "/real", d + "/link");
+    EXPECT_TRUE(Shell_IsLink(d + "/link"));
+    EXPECT_TRUE(Shell_IsLink(d + "/link/"));
+    EXPECT_FALSE(Shell_IsLink(d + "/real/"));
+    EXPECT_FALSE(Shell_IsLink(d + "/missing/"));
 }
 
 TEST(GameFolders, OwnWriteFolderNameIsTheRootsNameAndItsHash) {

@@ -48,3 +48,26 @@ TEST(PrivateFonts, RegistersGoodFilesFromBothFoldersAndSkipsDamagedOnes) {
     g_DataRoot = savedRoot;
     g_DataDirName = savedDir;
 }
+
+// A data folder that is a link (a game whose Data points elsewhere, its
+// archive beside it) is never listed: only the root's own fonts count.
+TEST(PrivateFonts, ADataFolderThatIsALinkIsNotListed) {
+    if (!fs::exists(kDejaVu)) GTEST_SKIP() << "fonts-dejavu-core not installed";
+    TempDir dir;
+    fs::create_directories(dir / "root");
+    fs::create_directories(dir / "outside");
+    fs::copy_file(kDejaVu, dir / "root/Program.ttf");
+    fs::copy_file(kDejaVu, dir / "outside/Elsewhere.ttf");
+    fs::create_directory_symlink("../outside", dir / "root/Data");
+
+    const std::string savedBase = g_BaseDir, savedRoot = g_DataRoot, savedDir = g_DataDirName;
+    g_BaseDir = dir / "root/";
+    g_DataRoot = dir / "root/Data/";
+    g_DataDirName = "Data/";
+    Shell_RegisterPrivateFonts();
+    EXPECT_EQ(g_PrivateFonts, std::vector<std::string>{"Program.ttf"});
+    Shell_ClearPrivateFonts();
+    g_BaseDir = savedBase;
+    g_DataRoot = savedRoot;
+    g_DataDirName = savedDir;
+}

@@ -89,7 +89,9 @@ std::string OpenGame(const std::string& named) {
     const GameLayout layout =
         Shell_FindGameLayout(named, std::filesystem::current_path(ec).string(), g_ArchiveExt);
     if (!layout.isGame)
-        return layout.folder + " holds no game: no " + Shell_GameFolderWants(g_ArchiveExt) + " was found there";
+        return layout.folder + " holds no game: no " + Shell_GameFolderWants(g_ArchiveExt) + " was found there" +
+               (layout.note.empty() ? "" : "; " + layout.note);
+    if (!layout.note.empty()) std::fprintf(stderr, "vorn-inspect: %s\n", layout.note.c_str());
     g_BaseDir = Plat_FolderWithoutBackslash(layout.root);
     g_DataDirName = layout.dataDirName;
     g_DataRoot = g_BaseDir + g_DataDirName;

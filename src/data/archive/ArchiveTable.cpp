@@ -347,7 +347,8 @@ std::vector<std::string> Archive_PreloadForStartup(const std::string& baseDir, c
     std::error_code ec;
     if (!single.empty() && fs::is_regular_file(single, ec)) {
         candidates.push_back(single);
-    } else {
+    } else if (name.empty() || !fs::is_symlink(fs::symlink_status(Path_ResolveCase(base + name), ec))) {
+        // A data folder that is a link is never listed: it is not the game's.
         const std::string gameFolder = name.empty() ? base : Path_ResolveCase(base + name) + "/";
         for (const std::string& file : Archive_ListFolderArchives(gameFolder, ".vorn"))
             candidates.push_back(gameFolder + file);

@@ -176,6 +176,17 @@ TEST_F(ArchiveMount, PreloadStaysWithinTheBudget) {
     EXPECT_EQ(Archive_TableCount(), 1);
 }
 
+// A data folder that is a link is never listed for archives to preload: what
+// it points at is not the game's.
+TEST_F(ArchiveMount, PreloadListsNoDataFolderThatIsALink) {
+    PackOptions raw;
+    raw.compression = PackCompression::Raw;
+    Pack("outside/a.vorn", {{"y", {1}}}, raw);
+    fs::create_directory_symlink("outside", dir_ / "Data");
+    EXPECT_TRUE(Archive_PreloadForStartup(dir_.Path(), "Data/", 1u << 30).empty());
+    EXPECT_EQ(Archive_TableCount(), 0);
+}
+
 TEST_F(ArchiveMount, OpenSlotsRunOutAndRecover) {
     PackOptions raw;
     raw.compression = PackCompression::Raw;

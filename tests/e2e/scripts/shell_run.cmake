@@ -154,6 +154,12 @@ elseif(CASE STREQUAL "missing-folder")
   if(NOT err MATCHES "My Game holds no game")
     message(FATAL_ERROR "the missing folder was not named:\n${transcript}\n${err}")
   endif()
+  # The box says it too, for a player started without a terminal: the folder
+  # and what was looked for there.
+  if(NOT transcript MATCHES "^messagebox \\[Error!\\] " OR NOT transcript MATCHES "My Game"
+     OR NOT transcript MATCHES "No BasicData, Data/ or a data archive")
+    message(FATAL_ERROR "no box names the missing folder:\n${transcript}\n${err}")
+  endif()
   if(EXISTS ${WORK}/write/Game.ini)
     message(FATAL_ERROR "Game.ini must not be written when start-up stopped before reading it")
   endif()
