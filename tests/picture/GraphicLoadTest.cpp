@@ -125,6 +125,22 @@ TEST_F(GraphicLoad, FailuresAreReportedAndLeaveNoTrace) {
     EXPECT_TRUE(g_GraphicHandles.empty());
 }
 
+// The bound on reports lasts as long as the cache: after a clear (a visit to
+// another map, a load, the title) a file still missing is reported again.
+TEST_F(GraphicLoad, AFaultIsReportedAgainAfterTheCacheIsCleared) {
+    for (const char* name : {"absent.png", "sub/absent.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Graphic_LoadCached(name, 1, 1, 0));
+        EXPECT_NE(TakeReport(), "");
+        EXPECT_FALSE(Graphic_LoadCached(name, 1, 1, 0));
+        EXPECT_EQ(Graphic_LoadDivided(name, 1, 1, nullptr, false), -1);
+        EXPECT_EQ(TakeReport(), "");
+        Graphic_ClearCache();
+        EXPECT_FALSE(Graphic_LoadCached(name, 1, 1, 0));
+        EXPECT_NE(TakeReport(), "");
+    }
+}
+
 TEST_F(GraphicLoad, DivisionsPastTheCellBoundAreRefusedWithTheAccessReport) {
     WriteImage("a.png", 16, 16);
     const struct {
