@@ -12,6 +12,7 @@
 #include "gamedata/DataFolders.h"
 #include "interpreter/ScriptPosition.h"
 #include "platform/Format.h"
+#include "platform/KitSys.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/ErrorReporter.h"
@@ -62,8 +63,12 @@ void AppendCells(std::vector<int>& list, int image, int32_t columns, int32_t row
 // A file that is missing or damaged is reported once per cause while the
 // cache lives: an image drawn every frame (a text's inline image) would
 // otherwise hold the game under a new report each frame. The next clear (a
-// map visit, a load, the title) reports it again.
+// map visit, a load, the title) reports it again, once a frame has been
+// shown since the last such clear: clears with no frame between (the title
+// and the start map it sets up) are one scene to the player, who hears of a
+// missing file once for it.
 std::set<std::string> g_ReportedFaults;
+int64_t g_FaultsForgottenAtFrame = -1;
 
 bool FirstReport(const char* cause, const std::string& name) {
     return g_ReportedFaults.insert(std::string(cause) + '\n' + name).second;
@@ -155,11 +160,17 @@ bool Graphic_ReloadCache(int mode) {
     return true;
 }
 
-void Graphic_ForgetReportedFaults() { g_ReportedFaults.clear(); }
+void Graphic_ForgetReportedFaults() {
+    g_ReportedFaults.clear();
+    g_FaultsForgottenAtFrame = KitScreen_FlipCount();
+}
 
 bool Graphic_ClearCache() {
     ++g_GraphicCacheClears;
-    g_ReportedFaults.clear();
+    if (const int64_t shown = KitScreen_FlipCount(); shown != g_FaultsForgottenAtFrame) {
+        g_ReportedFaults.clear();
+        g_FaultsForgottenAtFrame = shown;
+    }
     // Cells first: they are views of the whole image.
     for (auto& list : g_GraphicHandles)
         for (auto it = list.rbegin(); it != list.rend(); ++it) KitHandle_Delete(*it);
