@@ -63,7 +63,7 @@ BenchFolder& Folder() {
 void BM_ReadMapFileOnly(benchmark::State& state) {
     const std::string path = Folder().root + "/bench.mps";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Data_LoadFile(path));
+        benchmark::DoNotOptimize(Data_LoadFile(path, DATA_MAX_MAP_BYTES));
         Data_FreeBuffer();
     }
 }
@@ -79,7 +79,7 @@ BENCHMARK(BM_LoadMap);
 void BM_ReadCommonEventFileOnly(benchmark::State& state) {
     const std::string path = Folder().root + "/BasicData/CommonEvent.dat";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Data_LoadFile(path));
+        benchmark::DoNotOptimize(Data_LoadFile(path, DATA_MAX_COMMON_EVENT_BYTES));
         Data_FreeBuffer();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "data/FileHandle.h"
 #include "data/PathResolve.h"
+#include "data/PathSafety.h"
 #include "platform/PlatOs.h"
 
 std::string g_BaseDir;
@@ -15,22 +16,50 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
-// The loose folders a read looks in, in order, each once.
-std::vector<std::string> ReadFolders(bool withDataFolder = true) {
-    std::vector<std::string> folders;
-    for (const std::string& f :
-         {GameFiles_WriteFolder(), WithSlash(g_BaseDir), withDataFolder ? WithSlash(g_DataRoot) : std::string()}) {
-        if (f.empty()) continue;
-        bool seen = false;
-        for (const std::string& s : folders) seen = seen || s == f;
-        if (!seen) folders.push_back(f);
-    }
-    return folders;
+// A place a loose file is read from: the base opened as the player chose it,
+// and the part of the name below it that the game's own entries make up.
+// The data folder is reached from the root (base root, prefix "Data/"), so a
+// link the game ships in its root's place of the data folder is refused like
+// any link inside the game's folders.
+struct Place {
+    std::string base;
+    std::string prefix;
+};
+
+Place DataFolderPlace() {
+    if (!g_DataDirName.empty() && g_DataDirName[0] != '/' && !g_BaseDir.empty())
+        return {WithSlash(g_BaseDir), g_DataDirName};
+    return {WithSlash(g_DataRoot), {}};
+}
+
+// The loose places a read looks in, in order, each once.
+std::vector<Place> ReadPlaces(bool withDataFolder = true) {
+    std::vector<Place> places;
+    const auto add = [&places](Place p) {
+        if (p.base.empty()) return;
+        for (const Place& s : places)
+            if (s.base + s.prefix == p.base + p.prefix) return;
+        places.push_back(std::move(p));
+    };
+    add({GameFiles_WriteFolder(), {}});
+    add({WithSlash(g_BaseDir), {}});
+    if (withDataFolder) add(DataFolderPlace());
+    return places;
 }
 
 // Called once no loose file of the name exists: the file layer then finds
 // it only in an archive that stands for a folder of the path.
 bool InArchive(const std::string& path) { return File_Exists(path); }
+
+// True when base + name starts with folder (both "/"-separated): name then
+// holds the rest.
+bool Below(const std::string& path, const std::string& folder, std::string* rest) {
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+    size_t from = folder.size();
+    while (from < path.size() && path[from] == '/') ++from;
+    *rest = path.substr(from);
+    return !rest->empty();
+}
 
 }  // namespace
 
@@ -55,64 +84,111 @@ std::string GameFiles_DataPath(const std::string& name) {
     return g_DataRoot + name;
 }
 
-SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
-    out.clear();
-    const std::string write = GameFiles_WriteFolder();
-    if (!write.empty() && write != WithSlash(g_BaseDir)) {
-        // A data folder named by an absolute path has no copy in the write
-        // folder: the safe reader refuses that name, and the data folder answers.
-        const SafeFileError e = SafeFile_Read(write, g_DataDirName + name, out, maxBytes);
-        if (e != SAFE_NOT_FOUND && e != SAFE_BAD_NAME) return e;
-    }
-    const SafeFileError e = SafeFile_Read(g_DataRoot, name, out, maxBytes);
-    if (e != SAFE_NOT_FOUND) return e;
-    if (!InArchive(g_DataRoot + name)) return SAFE_NOT_FOUND;
-    return File_ReadWhole(g_DataRoot + name, out, maxBytes) ? SAFE_OK : SAFE_IO;
-}
-
-std::string GameFiles_Locate(const std::string& name) {
-    const std::vector<std::string> folders = ReadFolders();
-    for (const std::string& f : folders) {
-        SafeFileInfo info;
-        const SafeFileError e = SafeFile_Stat(f, name, &info);
-        if (e == SAFE_BAD_NAME) return {};
-        if (e != SAFE_NOT_FOUND) return f;  // found, or refused there: never looked past
-    }
-    for (const std::string& f : folders)
-        if (InArchive(f + name)) return f;
-    return {};
-}
-
 namespace {
 
-SafeFileError ReadFrom(const std::vector<std::string>& folders, const std::string& name, std::vector<uint8_t>& out,
+// Reads name from the first place that holds it as a loose file, else from
+// an archive standing for a folder of one of them. A loose file refused in a
+// place (a link, a FIFO, too large) is the answer: never looked past.
+SafeFileError ReadFrom(const std::vector<Place>& places, const std::string& name, std::vector<uint8_t>& out,
                        uint64_t maxBytes) {
     out.clear();
-    for (const std::string& f : folders) {
-        const SafeFileError e = SafeFile_Read(f, name, out, maxBytes);
+    for (const Place& p : places) {
+        const SafeFileError e = SafeFile_Read(p.base, p.prefix + name, out, maxBytes);
         if (e != SAFE_NOT_FOUND) return e;
     }
-    for (const std::string& f : folders) {
-        if (!InArchive(f + name)) continue;
-        return File_ReadWhole(f + name, out, maxBytes) ? SAFE_OK : SAFE_IO;
+    for (const Place& p : places) {
+        const std::string path = p.base + p.prefix + name;
+        if (!InArchive(path)) continue;
+        const int64_t size = File_GetSize(path);
+        if (size >= 0 && static_cast<uint64_t>(size) > maxBytes) return SAFE_TOO_LARGE;
+        return File_ReadWhole(path, out, maxBytes) ? SAFE_OK : SAFE_IO;
     }
     return SAFE_NOT_FOUND;
 }
 
 }  // namespace
 
+SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
+    out.clear();
+    // Any byte but a separator may be part of a file's name ("50%.png",
+    // "town..v2.mps"); a name that would leave the folder is no file of it.
+    if (!Path_StaysInFolder(name)) return SAFE_BAD_NAME;
+    std::vector<Place> places;
+    const std::string write = GameFiles_WriteFolder();
+    // The game's own copy, when it writes elsewhere than its root. A data
+    // folder named by an absolute path has no such copy.
+    if (!write.empty() && write != WithSlash(g_BaseDir) && (g_DataDirName.empty() || g_DataDirName[0] != '/'))
+        places.push_back({write, g_DataDirName});
+    places.push_back(DataFolderPlace());
+    return ReadFrom(places, name, out, maxBytes);
+}
+
+std::string GameFiles_Locate(const std::string& name) {
+    const std::vector<Place> places = ReadPlaces();
+    for (const Place& p : places) {
+        SafeFileInfo info;
+        const SafeFileError e = SafeFile_Stat(p.base, p.prefix + name, &info);
+        if (e == SAFE_BAD_NAME) return {};
+        if (e != SAFE_NOT_FOUND) return p.base + p.prefix;  // found, or refused there: never looked past
+    }
+    for (const Place& p : places)
+        if (InArchive(p.base + p.prefix + name)) return p.base + p.prefix;
+    return {};
+}
+
 SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
-    return ReadFrom(ReadFolders(), name, out, maxBytes);
+    return ReadFrom(ReadPlaces(), name, out, maxBytes);
 }
 
 SafeFileError GameFiles_ReadRootFile(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
-    return ReadFrom(ReadFolders(false), name, out, maxBytes);
+    return ReadFrom(ReadPlaces(false), name, out, maxBytes);
+}
+
+std::string GameFiles_FullPath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || g_BaseDir.empty()) return path;
+    return WithSlash(g_BaseDir) + path;
+}
+
+SafeFileError GameFiles_ReadPath(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
+    out.clear();
+    const std::string full = Path_Normalize(GameFiles_FullPath(path));
+    std::string rest;
+    // The data folder first: it lies below the root.
+    if (Below(full, Path_Normalize(WithSlash(g_DataRoot)), &rest)) return GameFiles_ReadData(rest, out, maxBytes);
+    if (Below(full, Path_Normalize(WithSlash(g_BaseDir)), &rest)) {
+        if (!Path_StaysInFolder(rest)) return SAFE_BAD_NAME;
+        return GameFiles_ReadRootFile(rest, out, maxBytes);
+    }
+    // A file outside the game's folders (one the user named): opened as it is.
+    const int64_t size = File_GetSize(full);
+    if (size < 0) return SAFE_NOT_FOUND;
+    if (static_cast<uint64_t>(size) > maxBytes) return SAFE_TOO_LARGE;
+    return File_ReadWhole(full, out, maxBytes) ? SAFE_OK : SAFE_IO;
+}
+
+std::string GameFiles_FoundPath(const std::string& path) {
+    const std::string full = Path_Normalize(GameFiles_FullPath(path));
+    std::string rest;
+    if (Below(full, Path_Normalize(WithSlash(g_DataRoot)), &rest)) return GameFiles_DataPath(rest);
+    const std::string write = GameFiles_WriteFolder();
+    if (!write.empty() && write != WithSlash(g_BaseDir) && Below(full, Path_Normalize(WithSlash(g_BaseDir)), &rest)) {
+        SafeFileInfo info;
+        if (SafeFile_Stat(write, rest, &info) == SAFE_OK && info.isFile) return SafeFile_Resolve(write, rest);
+    }
+    return full;
 }
 
 std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uint64_t* size) {
-    const std::string normal = Path_Normalize(path);
+    // A relative path is the root's: the current folder is the root while a
+    // game runs, and every file of one folder is opened alike.
+    const std::string normal = Path_Normalize(GameFiles_FullPath(path));
+    // The write folder and the root are the bases the player chose; the data
+    // folder is reached from the root (see DataFolderPlace), unless it lies
+    // elsewhere.
+    const Place data = DataFolderPlace();
     std::string base;
-    for (const std::string& f : {GameFiles_WriteFolder(), WithSlash(g_BaseDir), WithSlash(g_DataRoot)}) {
+    for (const std::string& f : {GameFiles_WriteFolder(), WithSlash(g_BaseDir), data.prefix.empty() ? data.base : ""}) {
+        if (f.empty()) continue;
         const std::string folder = Path_Normalize(f);
         if (folder.size() > base.size() && normal.size() > folder.size() && normal.compare(0, folder.size(), folder) == 0)
             base = folder;

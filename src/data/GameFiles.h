@@ -20,9 +20,10 @@
 // A relative name that a game reads is looked up in the write folder first,
 // then in the root, then in the data folder (archives included), so a game
 // finds what it wrote and what it shipped. Nothing goes through a link below
-// these folders (see platform/SafeFile.h), and every name has passed the
-// game's safe-path check before it comes here (Path_IsSafeRelative, or for
-// sound and MIDI names Path_StaysInFolder).
+// these folders (see platform/SafeFile.h), the data folder's own entry in the
+// root included. Names that game data gives (images, maps, sounds) may hold
+// any byte that stays in the folder (Path_StaysInFolder); names a script
+// gives for its file commands have passed the stricter Path_IsSafeRelative.
 
 extern std::string g_BaseDir;      // the game's root, "/"-separated, ending in "/"
 extern std::string g_DataRoot;     // g_BaseDir + g_DataDirName
@@ -47,12 +48,15 @@ std::string GameFiles_Locate(const std::string& name);
 // data folder's place is found even when it writes elsewhere.
 std::string GameFiles_DataPath(const std::string& name);
 
-// Reads a file named below the data folder (a sound, a MIDI file) as
-// GameFiles_DataPath finds it: the game's own copy in the write folder (when
-// that is not the root), then the data folder, archives included. Loose files
-// through the safe reader, so no link is followed; an error there other than
-// SAFE_NOT_FOUND is the answer (a refused file is never looked past).
-// SAFE_NOT_FOUND when none holds it.
+// Reads a file named below the data folder (an image, a map, a sound, a data
+// file) as GameFiles_DataPath finds it: the game's own copy in the write
+// folder (when that is not the root), then the data folder, archives
+// included. Loose files through the safe reader from the root down, so no
+// link is followed, the data folder's own entry included; an error there
+// other than SAFE_NOT_FOUND is the answer (a refused file is never looked
+// past). SAFE_BAD_NAME for a name that would leave the folder
+// (Path_StaysInFolder); SAFE_TOO_LARGE, before anything is allocated, for a
+// file over maxBytes; SAFE_NOT_FOUND when none holds it.
 SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
 // Reads name as the lookup above finds it: loose files through the safe
@@ -65,12 +69,31 @@ SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out,
 // belong beside the data folder, never in it (saves, the root's Game.dat).
 SafeFileError GameFiles_ReadRootFile(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
+// The path with a relative one taken from the root (the current folder while
+// a game runs); an absolute path, or any path before a root is set, as it is.
+std::string GameFiles_FullPath(const std::string& path);
+
+// Reads a path the player built from the game's folders (a loader's
+// g_DataRoot + "BasicData/Game.dat", g_DataDirName + a database's name, the
+// root's own Game.dat) through the one lookup of the folder it names: below
+// the data folder as GameFiles_ReadData, below the root as
+// GameFiles_ReadRootFile. A relative path is the root's (GameFiles_FullPath).
+// A path outside the game's folders (a file the user named) is read as it is.
+// SAFE_TOO_LARGE, before anything is allocated, for a file over maxBytes.
+SafeFileError GameFiles_ReadPath(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes);
+
+// The file on the disk that GameFiles_ReadPath(path) reads when it is a loose
+// one: the write folder's copy when there is one, else the full path.
+std::string GameFiles_FoundPath(const std::string& path);
+
 // Opens for reading a full path the player built from one of the folders
 // above (a root, data folder or write folder followed by a game's name),
-// through the safe reader: the longest of those folders the path starts with
-// is the base, and below it no link is followed, nothing blocks and only a
-// regular file opens. A path under none of them (a file the user named) has
-// its own folder as the base, so only a link at the file itself is refused.
+// through the safe reader: the longest of the write folder and the root that
+// the path starts with is the base (the data folder is reached from the
+// root), and below it no link is followed, nothing blocks and only a regular
+// file opens. A relative path is the root's (GameFiles_FullPath). A path
+// under none of them (a file the user named) has its own folder as the base,
+// so only a link at the file itself is refused.
 // Every reader of a file a game names opens it here (the file layer's disk
 // streams and the data archives do). Null on failure, with the reason.
 std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uint64_t* size = nullptr);

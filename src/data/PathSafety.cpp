@@ -40,13 +40,6 @@ bool Path_IsSafeRelative(std::string_view path, int strict) {
     return true;
 }
 
-std::string Path_JoinGameName(std::string_view root, std::string_view name) {
-    if (!Path_IsSafeRelative(name, 1)) return std::string();
-    std::string path(root);
-    path += name;
-    return path;
-}
-
 bool Path_StaysInFolder(std::string_view name) {
     if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
     if (Contains(name, std::string_view("\0", 1))) return false;

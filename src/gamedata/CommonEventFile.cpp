@@ -77,9 +77,14 @@ int CommonEvent_LoadFile(const std::string& fileName) {
     // from ".common" files would then name nothing, or another file's events.
     g_LoadedCommonFiles.clear();
     const std::string path = g_DataDirName + fileName;
-    if (!Data_LoadFile(path)) {
+    const DataLoadResult read = Data_LoadFile(path, DATA_MAX_COMMON_EVENT_BYTES);
+    if (read == DATA_MISSING) {
         ShowMissing(path);
         return 0;
+    }
+    if (read == DATA_TOO_LARGE) {
+        ShowDamaged(path);
+        return FailLoad(0);
     }
     DataReader& in = g_DataReader;
     DataFileHeader header;
@@ -125,10 +130,13 @@ int CommonEvent_LoadFile(const std::string& fileName) {
 }
 
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
-    // Relative to the current folder, as scripts name them.
-    const std::string file = Path_JoinGameName("", path);
-    if (startIndex < 0 || file.empty() || !HasCommonExtension(file)) return -1;
-    if (!Data_LoadFile(file)) return -1;
+    // Relative to the root (the current folder while a game runs), as scripts
+    // name them: the game's own copy in its write folder first, then the
+    // root, archives included, and never through a link below the root.
+    if (startIndex < 0 || !Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return -1;
+    const DataLoadResult read = Data_LoadFile(path, DATA_MAX_COMMON_EVENT_BYTES);
+    if (read == DATA_TOO_LARGE) ShowDamaged(path);
+    if (read != DATA_LOADED) return -1;
     DataReader& in = g_DataReader;
     const int32_t magic = in.ReadInt();
     if (in.Failed() || (magic != CE_MAGIC_CODEPAGE && magic != CE_MAGIC_UTF8)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/FileHandle.h"
+#include "data/GameFiles.h"
 #include "data/TextEncoding.h"
 
 void DataReader::Reset(std::vector<uint8_t> bytes) {
@@ -144,11 +145,12 @@ void Data_FreeBuffer() {
     g_DataReader.Clear();
 }
 
-bool Data_LoadFile(const std::string& path) {
+DataLoadResult Data_LoadFile(const std::string& path, uint64_t maxBytes) {
     g_DataReader.Clear();
-    // A size the layer cannot give, or one no buffer can hold, is no file.
     std::vector<uint8_t> bytes;
-    if (!File_ReadWhole(path, bytes, SIZE_MAX / 2)) return false;
+    const SafeFileError e = GameFiles_ReadPath(path, bytes, maxBytes);
+    if (e == SAFE_TOO_LARGE) return DATA_TOO_LARGE;
+    if (e != SAFE_OK) return DATA_MISSING;
     g_DataReader.Reset(std::move(bytes));
-    return true;
+    return DATA_LOADED;
 }

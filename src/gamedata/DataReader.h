@@ -83,11 +83,31 @@ bool Data_ReadHeader10(DataReader& reader, char kind, DataHeader10& out);
 // The one data-file cursor the loaders share (one load at a time, main thread).
 extern DataReader g_DataReader;
 
-// Reads the whole file at path (through the file layer) into g_DataReader and
-// starts at position 0 with the failure flag clear; the UTF-8 flag keeps its
-// value until the loader reads its header. False when the file cannot be
-// opened or read whole (the reader is then empty); the caller reports it.
-bool Data_LoadFile(const std::string& path);
+// The largest file of each kind a loader reads whole. Each is well above what
+// the editor writes for the largest game (the largest maps, databases and
+// event files are a few tens of MiB), so only a file that cannot be valid,
+// such as one padded with a hole of gigabytes, is refused, before any memory
+// is taken for it.
+inline constexpr uint64_t DATA_MAX_GAMEDAT_BYTES = uint64_t{16} << 20;
+inline constexpr uint64_t DATA_MAX_DATABASE_BYTES = uint64_t{256} << 20;
+inline constexpr uint64_t DATA_MAX_COMMON_EVENT_BYTES = uint64_t{256} << 20;
+inline constexpr uint64_t DATA_MAX_TILESET_BYTES = uint64_t{64} << 20;
+inline constexpr uint64_t DATA_MAX_MAP_BYTES = uint64_t{128} << 20;
+
+enum DataLoadResult {
+    DATA_MISSING = 0,    // no such file (or one the lookup refuses: a link, a name leaving the folder)
+    DATA_LOADED = 1,
+    DATA_TOO_LARGE = 2,  // larger than its kind's limit: damaged, nothing was read
+};
+
+// Reads the whole file at path into g_DataReader and starts at position 0
+// with the failure flag clear; the UTF-8 flag keeps its value until the
+// loader reads its header. The path is one the loaders build from the game's
+// folders (g_DataRoot + name, g_DataDirName + name, the root's Game.dat) and
+// is read through the one lookup of the folder it names (GameFiles_ReadPath):
+// the write folder's copy first, archives included, no link followed. On
+// anything but DATA_LOADED the reader is empty and the caller reports it.
+DataLoadResult Data_LoadFile(const std::string& path, uint64_t maxBytes);
 void Data_FreeBuffer();
 
 // The primitives on the shared cursor, under the names the loaders use.

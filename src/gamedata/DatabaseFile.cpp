@@ -241,11 +241,13 @@ void RecordVariableFileState(const DataBase& db) {
 
 int DB_LoadFile(DataBase& db, const std::string& baseName) {
     const std::string dataPath = g_DataDirName + baseName + ".dat";
-    if (!Data_LoadFile(dataPath)) {
+    const DataLoadResult dataRead = Data_LoadFile(dataPath, DATA_MAX_DATABASE_BYTES);
+    if (dataRead == DATA_MISSING) {
         ShowMissing(dataPath);
         return 0;
     }
-    const bool dataOk = ParseDataFile(dataPath, db);
+    // A file too large to be a database is damaged: parsed as nothing.
+    const bool dataOk = dataRead == DATA_LOADED && ParseDataFile(dataPath, db);
     Data_FreeBuffer();
     if (!dataOk) {
         db.tables.clear();
@@ -254,12 +256,13 @@ int DB_LoadFile(DataBase& db, const std::string& baseName) {
     }
 
     const std::string projectPath = g_DataDirName + baseName + ".project";
-    if (!Data_LoadFile(projectPath)) {
+    const DataLoadResult projectRead = Data_LoadFile(projectPath, DATA_MAX_DATABASE_BYTES);
+    if (projectRead == DATA_MISSING) {
         db.tables.clear();
         ShowMissing(projectPath);
         return 0;
     }
-    const bool projectOk = ParseProjectFile(db);
+    const bool projectOk = projectRead == DATA_LOADED && ParseProjectFile(db);
     Data_FreeBuffer();
     if (!projectOk) {
         db.tables.clear();
@@ -272,7 +275,8 @@ int DB_LoadFile(DataBase& db, const std::string& baseName) {
 
 int DB_LoadDefinitions(DataBase& db, const std::string& baseName, int formatVersion, int stringsUtf8) {
     const std::string projectPath = g_DataDirName + baseName + ".project";
-    if (!Data_LoadFile(projectPath)) {
+    const DataLoadResult projectRead = Data_LoadFile(projectPath, DATA_MAX_DATABASE_BYTES);
+    if (projectRead == DATA_MISSING) {
         ShowMissing(projectPath);
         return 0;
     }

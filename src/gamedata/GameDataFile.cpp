@@ -6,7 +6,10 @@
 
 // Game.dat through the file layer (a loose file or a member of a data archive).
 int GameData::Load(const std::string& path, bool warnings) {
-    if (!Data_LoadFile(path)) {
+    const DataLoadResult read = Data_LoadFile(path, DATA_MAX_GAMEDAT_BYTES);
+    // A file no Game.dat can be is damaged: nothing of it was read.
+    if (read == DATA_TOO_LARGE) return LoadBytes({}, path, warnings);
+    if (read != DATA_LOADED) {
         if (warnings) {
             std::string text = Fmt_Format(Msg_Translate("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。"
                                                         "\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
@@ -14,7 +17,7 @@ int GameData::Load(const std::string& path, bool warnings) {
             // The last reason names the Windows program; here the data
             // archive that should hold the file is what cannot be read.
             if (const size_t last = text.rfind("\r\n"); last != std::string::npos)
-                text = text.substr(0, last) + "\r\n- The data archive that holds it cannot be read.";
+                text = text.substr(0, last) + "\r\n" + Msg_Translate("・ファイルを収めたデータアーカイブが読み込めない。");
             Data_MessageBox(text, Msg_Translate("読み込みエラー"));
         }
         return 0;

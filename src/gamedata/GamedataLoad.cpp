@@ -1,5 +1,6 @@
 #include "gamedata/GamedataLoad.h"
 
+#include "data/GameFiles.h"
 #include "gamedata/DataReader.h"
 
 bool Gamedata_OpenBody(DataFileKind kind, char kindLetter, const std::string& path,
@@ -15,5 +16,7 @@ bool Gamedata_OpenBody(DataFileKind kind, char kindLetter, const std::string& pa
 }
 
 bool Gamedata_VerifyBody(const DataFileHeader& header, const std::string& path) {
-    return DataFile_VerifyBody(g_DataReader.MutableBuffer(), header, g_DataReader.Pos(), path);
+    // A file that fails its check is renamed where the read found it (the
+    // write folder's copy comes first).
+    return DataFile_VerifyBody(g_DataReader.MutableBuffer(), header, g_DataReader.Pos(), GameFiles_FoundPath(path));
 }

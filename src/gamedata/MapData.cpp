@@ -124,10 +124,18 @@ bool MapEventData::Read() {
 }
 
 bool MapData::Load(const std::string& fileName) {
-    // A name that would leave the game folder is a map file that is not there.
-    const std::string path = Path_JoinGameName(g_DataRoot, fileName);
-    if (path.empty() || !Data_LoadFile(path)) {
+    // A name that would leave the game folder is a map file that is not there;
+    // any other byte may be part of its name ("Town%1.mps"). The file is read
+    // as every file a game names: a map the game wrote or downloaded into its
+    // write folder comes first.
+    const std::string path = Path_JoinFileName(g_DataRoot, fileName);
+    const DataLoadResult read = path.empty() ? DATA_MISSING : Data_LoadFile(path, DATA_MAX_MAP_BYTES);
+    if (read == DATA_MISSING) {
         ShowMissing(fileName, path.empty() ? fileName : path);
+        return false;
+    }
+    if (read == DATA_TOO_LARGE) {
+        ShowDamaged(fileName);
         return false;
     }
     header = MapHeader{};

@@ -75,7 +75,7 @@ std::vector<TileSetData> TileSet_MakeDefaultList() { return std::vector<TileSetD
 
 int TileSet_LoadFile(std::vector<TileSetData>& list) {
     const std::string path = g_DataRoot + "BasicData/TileSetData.dat";
-    if (!Data_LoadFile(path)) {
+    if (Data_LoadFile(path, DATA_MAX_TILESET_BYTES) != DATA_LOADED) {
         ShowDamaged(path);
         return 0;
     }

@@ -9,10 +9,11 @@
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
 #include "data/GameFiles.h"
-#include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
 #include "interpreter/ScriptPosition.h"
 #include "platform/Format.h"
+#include "platform/KitSys.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/ErrorReporter.h"
 #include "shell/ShellGlobals.h"
@@ -25,12 +26,13 @@ int g_GraphicCacheClears = 0;
 
 namespace {
 
-// The whole file behind a name, or false when it cannot be opened or read.
-// Names that would leave the game folder are treated as missing.
+// The whole file behind a name, as every file a game names is found (its
+// write folder first, archives included, no link followed), or false when it
+// cannot be read. Names that would leave the game folder are treated as
+// missing; any other byte may be part of a name ("npc%1.png"). A file larger
+// than any image the player can hold is refused before it is read.
 bool ReadWhole(const std::string& name, std::vector<uint8_t>& buffer) {
-    const std::string path = Path_IsSafeRelative(name, 1) ? GameFiles_DataPath(name) : std::string();
-    // Sizes that cannot be an image we could hold are refused, not allocated.
-    return !path.empty() && File_ReadWhole(path, buffer, uint64_t{1} << 31);
+    return GameFiles_ReadData(name, buffer, GFX_MAX_IMAGE_FILE_BYTES) == SAFE_OK;
 }
 
 int MakeImage(const std::vector<uint8_t>& buffer) {
@@ -58,16 +60,22 @@ void AppendCells(std::vector<int>& list, int image, int32_t columns, int32_t row
         for (int32_t c = 0; c < columns; ++c) list.push_back(KitGraph_Derive(c * cw, r * ch, cw, ch, image));
 }
 
-// A file that is missing or damaged is reported once per cause: every later
-// try to load it (each character drawn with it, each scene) says nothing new.
+// A file that is missing or damaged is reported once per cause while the
+// cache lives: an image drawn every frame (a text's inline image) would
+// otherwise hold the game under a new report each frame. The next clear (a
+// map visit, a load, the title) reports it again, once a frame has been
+// shown since the last such clear: clears with no frame between (the title
+// and the start map it sets up) are one scene to the player, who hears of a
+// missing file once for it.
 std::set<std::string> g_ReportedFaults;
+int64_t g_FaultsForgottenAtFrame = -1;
 
 bool FirstReport(const char* cause, const std::string& name) {
     return g_ReportedFaults.insert(std::string(cause) + '\n' + name).second;
 }
 
 // In place of the advice about running the game as administrator on Windows.
-constexpr const char* kUnreadableImage = "The file is damaged, or is not an image this player can read.";
+std::string UnreadableImage() { return Msg_Translate("ファイルが破損しているか、このプレイヤーで読める画像ではありません。"); }
 
 bool IsMovieName(const std::string& name) {
     std::string upper = name;
@@ -98,7 +106,7 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
         if (IsMovieName(name))
             Err_Report(true, Msg_Translate("■LoadGraphic error:動画ファイルは読み込めません"), name, "");
         else
-            Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "), kUnreadableImage, name);
+            Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "), UnreadableImage(), name);
         return false;
     }
     int w = 0, h = 0;
@@ -115,7 +123,7 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
         KitHandle_Delete(image);
         if (FirstReport(Fmt_Format("cells %d x %d", columns, rows).c_str(), name))
             Err_Report(true, Msg_Translate("【アクセスエラー】ファイルにアクセスできませんでした。 "),
-                       "The image is cut into more cells than the player can hold.", name);
+                       Msg_Translate("画像の分割数が、プレイヤーの扱える数を超えています。"), name);
         return false;
     }
     const int32_t entry = static_cast<int32_t>(g_GraphicHandles.size());
@@ -152,10 +160,17 @@ bool Graphic_ReloadCache(int mode) {
     return true;
 }
 
-void Graphic_ForgetReportedFaults() { g_ReportedFaults.clear(); }
+void Graphic_ForgetReportedFaults() {
+    g_ReportedFaults.clear();
+    g_FaultsForgottenAtFrame = KitScreen_FlipCount();
+}
 
 bool Graphic_ClearCache() {
     ++g_GraphicCacheClears;
+    if (const int64_t shown = KitScreen_FlipCount(); shown != g_FaultsForgottenAtFrame) {
+        g_ReportedFaults.clear();
+        g_FaultsForgottenAtFrame = shown;
+    }
     // Cells first: they are views of the whole image.
     for (auto& list : g_GraphicHandles)
         for (auto it = list.rbegin(); it != list.rend(); ++it) KitHandle_Delete(*it);
@@ -183,7 +198,7 @@ int Graphic_LoadDivided(const std::string& name, int32_t columns, int32_t rows, 
     if (image == -1) {
         if (FirstReport("unreadable", name))
             Err_Report(true, Fmt_Format(Msg_Translate("【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
-                       kUnreadableImage, Interp_DescribeLocation());
+                       UnreadableImage(), Interp_DescribeLocation());
         return -1;
     }
     if (cells != nullptr && (columns > 1 || rows > 1)) {

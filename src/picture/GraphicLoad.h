@@ -29,7 +29,9 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
 bool Graphic_ReloadCache(int mode);
 // Deletes every cached handle; entry numbers start again at 0.
 bool Graphic_ClearCache();
-// A missing or damaged image is reported once per run; this forgets which were.
+// A missing or damaged image is reported once while the cache lives (a
+// Graphic_ClearCache after a shown frame forgets); this forgets which were
+// without a clear.
 void Graphic_ForgetReportedFaults();
 // Loads an image outside the cache; the caller owns the handles. With a cell
 // list and more than one cell, the list becomes [whole, cells...]. -1 on failure.

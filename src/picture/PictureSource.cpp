@@ -17,6 +17,7 @@
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
 #include "platform/audio/KitMovie.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/ErrorReporter.h"
@@ -33,8 +34,6 @@ std::map<std::string, int32_t> g_ReleasedImages;
 std::map<std::string, int32_t> g_ReleasedImageOwners;
 
 namespace {
-
-constexpr uint64_t kMaxImageBytes = uint64_t{1} << 31;
 
 // A movie opens as an image of its frame size that the kit plays into; a
 // file the kit cannot play is refused like one it cannot make an image of.
@@ -69,7 +68,7 @@ void ReportImageFailure(const std::string& path) {
 int LoadFileImage(const std::string& name) {
     const std::string path = GameFiles_DataPath(name);
     const bool quiet = name.empty() || name == "<<ERROR>>";
-    if (!Path_IsSafeRelative(name, 1)) {
+    if (!Path_StaysInFolder(name)) {
         if (!quiet) ReportOpenFailure(path);
         return -1;
     }
@@ -83,7 +82,7 @@ int LoadFileImage(const std::string& name) {
         return movie;
     }
     std::vector<uint8_t> buffer;
-    if (!File_ReadWhole(path, buffer, kMaxImageBytes)) {
+    if (GameFiles_ReadData(name, buffer, GFX_MAX_IMAGE_FILE_BYTES) != SAFE_OK) {
         if (!quiet) ReportOpenFailure(path);
         return -1;
     }
@@ -380,11 +379,11 @@ void Picture_ReloadAll(int mode) {
         // naming a deleted one. The capture pictures' cells are derived again
         // below.
         if (!name.empty() && name[0] == '<') continue;
-        if (!Path_IsSafeRelative(name, 1)) continue;
+        if (!Path_StaysInFolder(name)) continue;
         // Read through the lookup the load used: an image the game keeps in its
         // write folder is found there again.
         std::vector<uint8_t> buffer;
-        const bool read = File_ReadWhole(GameFiles_DataPath(name), buffer, kMaxImageBytes) && !buffer.empty();
+        const bool read = GameFiles_ReadData(name, buffer, GFX_MAX_IMAGE_FILE_BYTES) == SAFE_OK && !buffer.empty();
         if (mode == 0) {
             if (read) KitGraph_ReloadFromMemory(buffer.data(), buffer.size(), g_PictureImageHandles[k]);
             continue;

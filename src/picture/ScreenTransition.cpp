@@ -59,7 +59,7 @@ void Game_System::LoadTransitionImage(int image, int frames, bool hold) {
         const std::string name = g_SystemDB.DB_ReadString(11, image, 0);
         transitionImagePath = GameFiles_DataPath(name);
         // A name that leaves the game folder loads nothing, like a missing file.
-        nextTransitionImage = Path_IsSafeRelative(name, 1) ? KitBlend_LoadTransition(transitionImagePath) : -1;
+        nextTransitionImage = Path_StaysInFolder(name) ? KitBlend_LoadTransition(transitionImagePath) : -1;
         nextTransitionKind = 0;
     } else {
         transitionImagePath.clear();

@@ -206,6 +206,8 @@ int KitScreen_SetMode(int width, int height, int colourBits, int refreshRate) {
     return 0;
 }
 
+int64_t KitScreen_FlipCount() { return Plat_State().frameCount; }
+
 int KitScreen_Flip() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;

@@ -57,6 +57,8 @@ int KitWindow_IsQuitting();
 int KitScreen_SetMode(int width, int height, int colourBits, int refreshRate);
 // Presents the back buffer (Plat_BackBuffer); its content stays for the next frame.
 int KitScreen_Flip();
+// Frames presented since the kit started.
+int64_t KitScreen_FlipCount();
 // 0 nearest, 1 smooth scaling when the surface is enlarged.
 int KitScreen_SetFullScreenScaling(int mode, int param);
 // Monitor for the window: index from 0, -1 the one under the mouse cursor.

@@ -29,6 +29,7 @@
 #include "picture/ScreenTransition.h"
 #include "platform/PlatOs.h"
 #include "platform/audio/KitSound.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
@@ -48,9 +49,10 @@
 namespace {
 
 // Reads a whole file through the file layer, so images inside data archives
-// load like loose ones. Sizes that do not fit in memory are refused.
+// load like loose ones. A file larger than any image the player can hold is
+// refused before it is read.
 bool ReadThroughFileLayer(const std::string& path, std::vector<uint8_t>& out) {
-    return File_ReadWhole(path, out, uint64_t{1} << 31);
+    return File_ReadWhole(path, out, GFX_MAX_IMAGE_FILE_BYTES);
 }
 
 int32_t ReadPageCondition(int32_t code) { return g_Variables.ReadInt(code); }

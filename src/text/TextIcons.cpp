@@ -57,7 +57,7 @@ std::vector<std::pair<std::string, int>> ListFromFile(const std::string& text) {
         const std::string piece = clean.substr(start, end - start);
         const std::string digits = piece.size() > 4 ? piece.substr(4, 4) : std::string();
         // Lines naming files outside the game folder are passed over.
-        std::string path = Path_JoinGameName("BasicData/", piece);
+        std::string path = Path_JoinFileName("BasicData/", piece);
         if (!path.empty()) pairs.emplace_back(std::move(path), std::atoi(digits.c_str()));
         start = end + 1;
     }

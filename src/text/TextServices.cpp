@@ -48,7 +48,7 @@ bool Text_SoftMode() {
 int Text_LoadCachedGraphic(const std::string& name) {
     if (g_TextServices.loadCachedGraphic != nullptr) return g_TextServices.loadCachedGraphic(name);
     // Names come from script text: nothing outside the game folder is opened.
-    const std::string path = Path_JoinGameName(Text_DataRoot(), name);
+    const std::string path = Path_JoinFileName(Text_DataRoot(), name);
     if (path.empty()) return -1;
     // Until the picture subsystem's graphic cache serves it: one load per
     // name, kept while the handle stays valid, so a walk drawn every frame

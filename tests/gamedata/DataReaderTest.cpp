@@ -143,18 +143,21 @@ TEST(DataReader, Header10) {
 
 #include "data/TempDir.h"
 
-TEST(DataReader, LoadFileReadsTheWholeFileOrReportsItMissing) {
+TEST(DataReader, LoadFileReadsTheWholeFileOrReportsItMissingOrTooLarge) {
     TempDir dir;
     const std::string path = dir.Write("BasicData/TileSetData.dat", std::string("\x01\x00\x02", 3));
-    ASSERT_TRUE(Data_LoadFile(dir / "basicdata/tilesetdata.dat"));
+    ASSERT_EQ(Data_LoadFile(dir / "basicdata/tilesetdata.dat", 3), DATA_LOADED);
     EXPECT_EQ(g_DataReader.Size(), 3u);
     EXPECT_EQ(g_DataReader.ReadByte(), 1);
     EXPECT_EQ(g_DataReader.ReadShort(), 0x0200);
     g_DataReader.Fail();
     Data_FreeBuffer();
-    EXPECT_FALSE(Data_LoadFile(dir / "BasicData/Missing.dat"));
+    EXPECT_EQ(Data_LoadFile(dir / "BasicData/Missing.dat", 100), DATA_MISSING);
     EXPECT_EQ(g_DataReader.Size(), 0u);
-    EXPECT_TRUE(Data_LoadFile(path));
+    EXPECT_EQ(Data_LoadFile(path, 100), DATA_LOADED);
     EXPECT_FALSE(g_DataReader.Failed());
+    // One byte past the kind's limit: refused, and nothing is held.
+    EXPECT_EQ(Data_LoadFile(path, 2), DATA_TOO_LARGE);
+    EXPECT_EQ(g_DataReader.Size(), 0u);
     Data_FreeBuffer();
 }

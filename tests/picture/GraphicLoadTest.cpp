@@ -10,6 +10,8 @@
 #include "data/TempDir.h"
 #include "gamedata/DataFolders.h"
 #include "picture/GraphicLoad.h"
+#include "platform/KitSys.h"
+#include "platform/PlatTestSupport.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/GraphStore.h"
 #include "platform/graphics/KitGraph.h"
@@ -123,6 +125,36 @@ TEST_F(GraphicLoad, FailuresAreReportedAndLeaveNoTrace) {
         EXPECT_EQ(TakeReport(), "");
     }
     EXPECT_TRUE(g_GraphicHandles.empty());
+}
+
+// The bound on reports lasts as long as the cache: after a clear (a visit to
+// another map, a load, the title) that follows a shown frame, a file still
+// missing is reported again; clears with no frame between (the title and the
+// start map it sets up) are one scene, with one report.
+TEST_F(GraphicLoad, AFaultIsReportedAgainAfterTheCacheIsClearedOnceAFrameShowed) {
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "1");
+    Plat_ReloadConfig();
+    KitScreen_SetMode(640, 480, 32, 60);
+    ASSERT_EQ(KitSys_Init(), 0);
+    KitScreen_Flip();
+    for (const char* name : {"absent.png", "sub/absent.png"}) {
+        SCOPED_TRACE(name);
+        Graphic_ClearCache();
+        EXPECT_FALSE(Graphic_LoadCached(name, 1, 1, 0));
+        EXPECT_NE(TakeReport(), "");
+        EXPECT_FALSE(Graphic_LoadCached(name, 1, 1, 0));
+        EXPECT_EQ(Graphic_LoadDivided(name, 1, 1, nullptr, false), -1);
+        EXPECT_EQ(TakeReport(), "");
+        Graphic_ClearCache();
+        EXPECT_FALSE(Graphic_LoadCached(name, 1, 1, 0));
+        EXPECT_EQ(TakeReport(), "");
+        KitScreen_Flip();
+        Graphic_ClearCache();
+        EXPECT_FALSE(Graphic_LoadCached(name, 1, 1, 0));
+        EXPECT_NE(TakeReport(), "");
+        KitScreen_Flip();
+    }
 }
 
 TEST_F(GraphicLoad, DivisionsPastTheCellBoundAreRefusedWithTheAccessReport) {

@@ -6,6 +6,7 @@
 
 #include "platform/PlatConfig.h"
 #include "platform/SafeFile.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool ReadLocalFile(const std::string& path, std::vector<uint8_t>& out) {
     const size_t slash = path.find_last_of('/');
     const std::string base = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return SafeFile_Read(base, name, out, uint64_t{1} << 31) == SAFE_OK;
+    return SafeFile_Read(base, name, out, GFX_MAX_IMAGE_FILE_BYTES) == SAFE_OK;
 }
 
 int64_t g_LiveImageBytes = 0;

@@ -17,6 +17,10 @@ struct Gfx_DecodedImage {
 // (platform/graphics/GraphStore.h), are refused before anything is allocated.
 constexpr long long GFX_MAX_IMAGE_PIXELS = 1LL << 26;
 constexpr int GFX_MAX_IMAGE_SIDE = 32768;
+// The largest image file worth reading: the largest image stored without
+// compression (4 bytes a pixel) and room for a format's own overhead. A
+// larger file cannot decode to an image the player holds.
+constexpr unsigned long long GFX_MAX_IMAGE_FILE_BYTES = GFX_MAX_IMAGE_PIXELS * 4 + (16ULL << 20);
 bool Gfx_ImageSizeOk(long long w, long long h);
 
 // Bytes in memory read front to back by the decoders' read callbacks.

@@ -49,6 +49,9 @@ elseif(CASE STREQUAL "cut-character-image")
   cut("${data}/CharaChip/Hero.png" 200)
   set(named "CharaChip/Hero.png")
   set(reason "damaged")
+  # The hero stands on both maps the run visits (the title's and, once it is
+  # confirmed, the village's), and a bad image is reported once per visit.
+  set(visits 2)
 elseif(CASE STREQUAL "wrongly-keyed-archive")
   execute_process(COMMAND ${PACKER} --key not-the-games-key "${data}" "${game}/Data.vorn" RESULT_VARIABLE packed
                   OUTPUT_QUIET)
@@ -102,8 +105,11 @@ if(reason STREQUAL "cannot be read")
     message(FATAL_ERROR "no box names the archive ${named}:\n${transcript}")
   endif()
 endif()
-# Once per file and cause: in the boxes, in the log and on stderr (where each
-# box's text is printed as well).
+# Once per file, cause and map visit: in the boxes, in the log and on stderr
+# (where each box's text is printed as well).
+if(NOT DEFINED visits)
+  set(visits 1)
+endif()
 foreach(where transcript log err)
   string(REGEX MATCHALL "[^\n]*${named}[^\n]*" lines "${${where}}")
   list(REMOVE_DUPLICATES lines)
@@ -111,11 +117,11 @@ foreach(where transcript log err)
     string(REGEX REPLACE "([][+.*?()^$|\\\\])" "\\\\\\1" pattern "${line}")
     string(REGEX MATCHALL "${pattern}" copies "${${where}}")
     list(LENGTH copies n)
-    set(allowed 1)
+    set(allowed ${visits})
     if(where STREQUAL "err")
       string(REGEX MATCHALL "${pattern}" boxed "${transcript}")
       list(LENGTH boxed in_boxes)
-      math(EXPR allowed "1 + ${in_boxes}")
+      math(EXPR allowed "${visits} + ${in_boxes}")
     endif()
     if(n GREATER allowed)
       message(FATAL_ERROR "'${line}' is said ${n} times in the ${where}:\n${${where}}")
