@@ -106,9 +106,10 @@ bool EraseEvent(int eventId, int fadeFrames) {
     Game_Event* e = EventById(eventId);
     if (!e) return false;
     e->eraseStartOpacity = e->opacity;
-    // Without a fade the event is still drawn in this frame and erased at its
-    // next update, as every erase ends.
     e->eraseFramesLeft = e->eraseFrames = std::max(0, fadeFrames);
+    // Without a fade the event vanishes in this very frame; its next update
+    // marks it erased (no page, no triggers), as every erase ends.
+    if (e->eraseFrames == 0) e->opacity = 0;
     return true;
 }
 

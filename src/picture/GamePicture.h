@@ -273,6 +273,9 @@ bool Picture_ForEachInRange(int32_t low, int32_t high, const std::function<void(
 // Whether the numbers low..high (low <= high) may all have a record under
 // PICTURE_LIVE_CAP; false after the report.
 bool Picture_RoomForRange(int32_t low, int32_t high);
+// The report of a show or copy refused because it would pass
+// PICTURE_LIVE_CAP, naming the range asked for.
+void Picture_ReportLiveCap(int32_t low, int32_t high);
 
 // Draw class of a picture number: -2 up to -100,000 (under the tile map), -1
 // up to -1 (under the characters), 0 up to 99,999 (under the windows), 1 above.

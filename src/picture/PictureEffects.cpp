@@ -276,12 +276,11 @@ void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move) {
     const Game_Picture* from = Picture_Find(source);
     if (list.empty() || from == nullptr) return;
     // Every number of the range becomes a record; past the cap of the show
-    // ranges that is more than memory holds, so such a copy is refused with
-    // the show ranges' report (below the cap copies warn about nothing).
+    // ranges that is more than the live pictures may be, so such a copy is
+    // refused with the live limit's report (below the cap copies warn about
+    // nothing).
     if (std::llabs(int64_t{last} - first) >= PICTURE_RANGE_CAP) {
-        Err_Report(true,
-                   Msg_Translate("[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
-                   std::to_string(first) + " - " + std::to_string(last), Interp_DescribeLocation());
+        Picture_ReportLiveCap(first, last);
         return;
     }
     // Refused before the move erases its source.

@@ -84,10 +84,13 @@ bool Picture_RoomForRange(int32_t low, int32_t high) {
     if (static_cast<size_t>(to) < list.size() && list[static_cast<size_t>(to)].number == high) ++to;
     const int64_t missing = int64_t{high} - low + 1 - (to - from);
     if (static_cast<int64_t>(list.size()) + missing <= PICTURE_LIVE_CAP) return true;
-    Err_Report(true,
-               Msg_Translate("[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
-               std::to_string(low) + " - " + std::to_string(high), Interp_DescribeLocation());
+    Picture_ReportLiveCap(low, high);
     return false;
+}
+
+void Picture_ReportLiveCap(int32_t low, int32_t high) {
+    Err_Report(true, Msg_Translate("[ピクチャ表示] 同時に存在できるピクチャは100000枚までです。この操作は行われません"),
+               std::to_string(low) + " - " + std::to_string(high), Interp_DescribeLocation());
 }
 
 bool Picture_ForEachInRange(int32_t low, int32_t high, const std::function<void(Game_Picture&, bool made)>& each) {

@@ -243,12 +243,15 @@ std::string FormatRun(int32_t kind, int32_t n) {
             return withClose(run);
         }
         case CODE_FONT: {
-            // The digit is written as given (the reader keeps the slot to
-            // 0..3); only values that would put a NUL, a line break or a
-            // wrapped byte inside the run are held to 0..241.
+            // The digit is written as given, wrapped to a byte (the reader
+            // keeps the slot to 0..3). A byte that would be a NUL or a line
+            // feed inside the run becomes the digit 0 instead: the slot the
+            // reader gives such a byte, without cutting or splitting the text.
             if (n < 0 || n > 3) Text_Report(Msg_Translate("エラー：\\fontの[ ]内の値が0～3の範囲を超えています"), "", "");
             run = head(4, RUN_FONT_SLOT);
-            run += static_cast<char>(std::clamp(n, 0, 255 - TEXT_DIGIT_BIAS) + TEXT_DIGIT_BIAS);
+            uint8_t digit = static_cast<uint8_t>((wide + TEXT_DIGIT_BIAS) & 0xFF);
+            if (digit == 0 || digit == '\n') digit = TEXT_DIGIT_BIAS;
+            run += static_cast<char>(digit);
             return withClose(run);
         }
         case CODE_FONT_SIZE:

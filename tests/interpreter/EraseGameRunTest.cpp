@@ -1,9 +1,10 @@
 // An autorun map event that erases itself runs once in the running player,
 // whether the erase fades or not; an erase without a fade takes the event
-// away from the next frame on.
+// away in the frame of the command.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/GameRun.h"
 #include "writer/EventWriter.h"
@@ -60,41 +61,55 @@ TEST(EraseGameRun, SelfErasingAutorunEventRunsOnce) {
     }
 }
 
-// A common event shows a marker picture and erases map event 0 without a fade
-// in one frame: the event is still drawn in that frame and gone in the next.
-TEST(EraseGameRun, EraseWithoutFadeTakesTheEventAwayFromTheNextFrame) {
-    TempDir dir;
-    const std::string game = dir.Path() + "/game/";
-    GameFolderPlan plan = Writer_DefaultGameFolder(60);
-    plan.parallelScript = {
+// A script shows a marker picture and erases map event 0 without a fade in
+// one frame: the event is no longer drawn in that frame, whether the script
+// is a common event or another map event's page.
+TEST(EraseGameRun, EraseWithoutFadeTakesTheEventAwayInTheSameFrame) {
+    const std::vector<EventCommand> script = {
         Writer_MakeCommand({180, 10}),
         Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}),
         Writer_MakeCommand({173, 0, 0}),
         Writer_MakeCommand({180, 100000}),
     };
-    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
-    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
-    ASSERT_TRUE(GameRun_WriteImage(game + "CharaChip/box$.png", 32, 32, [](int, int) { return kRed; }));
-    MapEventData ev = GameRun_Event("box", 0);
-    ev.pages[0].graphicFile = "CharaChip/box$.png";
-    ev.pages[0].commands = {Writer_MakeCommand({0})};
-    ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
-    ASSERT_EQ(GameRun_Play(dir, game, 30, "2-25"), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    for (const bool common : {true, false}) {
+        SCOPED_TRACE(common ? "common event" : "map event");
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        if (common) plan.parallelScript = script;
+        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+        ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+        ASSERT_TRUE(GameRun_WriteImage(game + "CharaChip/box$.png", 32, 32, [](int, int) { return kRed; }));
+        MapEventData box = GameRun_Event("box", 0);
+        box.pages[0].graphicFile = "CharaChip/box$.png";
+        box.pages[0].commands = {Writer_MakeCommand({0})};
+        std::vector<MapEventData> events = {box};
+        if (!common) {
+            MapEventData runner = GameRun_Event("runner", 2);  // a parallel page
+            runner.id = 1;
+            runner.x = 2;
+            runner.y = 2;
+            runner.pages[0].commands = script;
+            runner.pages[0].commands.push_back(Writer_MakeCommand({0}));
+            events.push_back(runner);
+        }
+        ASSERT_TRUE(GameRun_WriteMap(game, plan, events));
+        ASSERT_EQ(GameRun_Play(dir, game, 30, "2-25"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
 
-    int marked = -1;
-    for (int f = 2; f <= 24 && marked < 0; ++f)
-        if (GameRun_ReadFrame(GameRun_FramePath(dir, f)).At(40, 200) == kBlue) marked = f;
-    ASSERT_GT(marked, 2) << "the marker never showed";
-    const Surface before = GameRun_ReadFrame(GameRun_FramePath(dir, marked - 1));
-    const Surface during = GameRun_ReadFrame(GameRun_FramePath(dir, marked));
-    const Surface after = GameRun_ReadFrame(GameRun_FramePath(dir, marked + 1));
-    const int drawn = CountColour(before, kRed);
-    EXPECT_GT(drawn, 0) << "the event was never drawn";
-    EXPECT_EQ(CountColour(during, kRed), drawn);
-    EXPECT_EQ(CountColour(after, kRed), 0);
+        int marked = -1;
+        for (int f = 2; f <= 24 && marked < 0; ++f)
+            if (GameRun_ReadFrame(GameRun_FramePath(dir, f)).At(40, 200) == kBlue) marked = f;
+        ASSERT_GT(marked, 2) << "the marker never showed";
+        const Surface before = GameRun_ReadFrame(GameRun_FramePath(dir, marked - 1));
+        const Surface during = GameRun_ReadFrame(GameRun_FramePath(dir, marked));
+        const Surface after = GameRun_ReadFrame(GameRun_FramePath(dir, marked + 1));
+        EXPECT_EQ(CountColour(before, kRed), 32 * 32) << "the event was not drawn before the erase";
+        EXPECT_EQ(CountColour(during, kRed), 0) << "frame " << marked;
+        EXPECT_EQ(CountColour(after, kRed), 0);
+    }
 }
 
 }  // namespace

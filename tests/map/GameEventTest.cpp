@@ -118,11 +118,11 @@ TEST_F(EventTest, EventTouchRangesAroundTheHero) {
 
 TEST_F(EventTest, EraseFadesThenErases) {
     ASSERT_TRUE(Build(6, 6, {Event(0, 1, 1, {Page(0, "a.png", AddToVar(1, 1))}), Event(1, 3, 3, {Page(0, "b.png")})}));
-    // A fade of 0 frames leaves the event as it is drawn until the next
-    // update erases it; the interpreter sees it as erased from the start.
+    // A fade of 0 frames makes the event invisible at once; its next update
+    // erases it. The interpreter sees it as erased from the start.
     EXPECT_FALSE(g_InterpServices.eventErased(0));
     ASSERT_TRUE(g_CmdServices.eraseEvent(0, 0));
-    EXPECT_EQ(Ev(0).opacity, 255);
+    EXPECT_EQ(Ev(0).opacity, 0);
     EXPECT_FALSE(Ev(0).erased);
     EXPECT_EQ(Ev(0).activePage, 0);
     EXPECT_TRUE(g_InterpServices.eventErased(0));

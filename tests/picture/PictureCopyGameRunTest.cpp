@@ -3,6 +3,7 @@
 // memory stays what 100,000 pictures take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +24,9 @@ TEST(PictureCopyGameRun, ManyCopiesStayWithinTheLiveLimit) {
     for (int k = 0; k < 6; ++k)
         ev.pages[0].commands.push_back(
             Writer_MakeCommand({290, 15 << 4, 0, 1 + k * 100000, 99999 + k * 100000, 0, 0, 0}));
+    // At the limit a show of two new numbers is refused too.
+    ev.pages[0].commands.push_back(Writer_MakeCommand(
+        {150, 0x1000000, 700000, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 0, 700001}, {"Picture/a.png"}));
     ev.pages[0].commands.push_back(Writer_MakeCommand({180, 100000}));
     ev.pages[0].commands.push_back(Writer_MakeCommand({0}));
     ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
@@ -41,6 +45,15 @@ TEST(PictureCopyGameRun, ManyCopiesStayWithinTheLiveLimit) {
     // megabytes (a sanitizer build); the six copies whole would be 600,000.
     EXPECT_GT(peakKb, 0);
     EXPECT_LT(peakKb, 600000);
-    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    EXPECT_NE(log.find("10000"), std::string::npos) << log;
+    std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    // Each refusal (five copies, then the show) names the limit it keeps.
+    const std::string japanese = "[ピクチャ表示] 同時に存在できるピクチャは100000枚までです。この操作は行われません\n";
+    const std::string english = "PictureControl error: at most 100,000 pictures can exist at once; this command is refused.\n";
+    const std::string& limit = log.find(japanese) != std::string::npos ? japanese : english;
+    for (const char* range : {"100001 - 199999", "500001 - 599999", "700000 - 700001"})
+        EXPECT_NE(log.find(limit + range + "\n"), std::string::npos) << range << "\n" << log;
+    size_t reports = 0;
+    for (size_t at = log.find(limit); at != std::string::npos; at = log.find(limit, at + 1)) ++reports;
+    EXPECT_EQ(reports, 6u) << log;
 }

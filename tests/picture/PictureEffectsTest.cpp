@@ -367,10 +367,11 @@ TEST_F(PictureEffectsTest, CopyRangeReplacesAndMoves) {
     ASSERT_NE(Picture_Find(110000), nullptr);
     EXPECT_EQ(Picture_Find(110000)->source, "c.png");
     // One picture copied into two billion numbers would be two billion
-    // records: refused, with the show ranges' report, and nothing changes.
+    // records: refused, with the report of the live limit, and nothing
+    // changes.
     const size_t filled = g_Pictures.pictures.size();
     Picture_EffectRange(0, 2000000000, 15, 20, 0, 0, 0);
-    EXPECT_NE(TakeReport(), "");
+    EXPECT_NE(TakeReport().find("at most 100,000 pictures can exist at once"), std::string::npos);
     EXPECT_EQ(g_Pictures.pictures.size(), filled);
 }
 
@@ -381,6 +382,8 @@ TEST_F(PictureEffectsTest, LivePicturesHaveOneLimitHoweverTheyAreMade) {
     WriteFlat("a.png", 0x102030);
     Show(0, "a.png");
     const auto live = [] { return g_Pictures.pictures.size(); };
+    // Every refusal names the limit it keeps and the numbers asked for.
+    const std::string limit = "PictureControl error: at most 100,000 pictures can exist at once; this command is refused.\n";
     Picture_EffectRange(1, 60000, 15, 0, 0, 0, 0);
     EXPECT_EQ(TakeReport(), "");
     ASSERT_EQ(live(), 60001u);
@@ -389,7 +392,7 @@ TEST_F(PictureEffectsTest, LivePicturesHaveOneLimitHoweverTheyAreMade) {
     for (int kind : {15, 16}) {
         SCOPED_TRACE(kind);
         Picture_EffectRange(100001, 160000, kind, 0, 0, 0, 0);
-        EXPECT_NE(TakeReport(), "");
+        EXPECT_EQ(TakeReport().rfind(limit + "100001 - 160000\n", 0), 0u);
         EXPECT_EQ(live(), 60001u);
         EXPECT_EQ(Picture_Find(100001), nullptr);
         ASSERT_NE(Picture_Find(0), nullptr);
@@ -397,7 +400,7 @@ TEST_F(PictureEffectsTest, LivePicturesHaveOneLimitHoweverTheyAreMade) {
     }
     // A show range of new numbers is held to the same limit.
     Picture_ShowRange(200000, 240000, "a.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
-    TakeReport();
+    EXPECT_NE(TakeReport().find(limit + "200000 - 240000\n"), std::string::npos);
     EXPECT_EQ(live(), 60001u);
     // Copies over live numbers make nothing new; copied downwards, the gaps
     // below the pictures already there fill up to the limit exactly.
@@ -411,7 +414,7 @@ TEST_F(PictureEffectsTest, LivePicturesHaveOneLimitHoweverTheyAreMade) {
     EXPECT_EQ(Picture_Find(-39999)->source, "a.png");
     // At the limit one more picture is refused, while a live one shows again.
     Picture_ShowRange(70000, 70000, "a.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
-    EXPECT_NE(TakeReport(), "");
+    EXPECT_EQ(TakeReport().rfind(limit + "70000 - 70000\n", 0), 0u);
     EXPECT_EQ(Picture_Find(70000), nullptr);
     Picture_ShowRange(5, 5, "a.png", 1, 1, 9, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutral, 0, false, false);
     EXPECT_EQ(TakeReport(), "");

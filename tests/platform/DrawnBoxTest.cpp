@@ -2,6 +2,9 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/DrawnBox.h"
 #include "platform/PlatOs.h"
 
@@ -77,6 +80,34 @@ TEST(DrawnBox, AHugeLineShowsWhatFits) {
         rowsWithText += any ? 1 : 0;
     }
     EXPECT_GT(rowsWithText, 10 * 10) << "the panel is filled with lines";
+    // In the left half of the panel (the key hint stands right), the bands of
+    // rows with text: every one a line of words across, the last one "..."
+    // alone, three dots at the left edge.
+    struct Band {
+        int top, bottom, right;
+    };
+    std::vector<Band> bands;
+    bool inBand = false;
+    for (int y = p.y + 2; y < p.y + p.h - 2; ++y) {
+        int right = -1;
+        for (int x = p.x + 2; x < p.x + p.w / 2; ++x)
+            if (Bright(box.At(x, y))) right = x;
+        if (right < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand) bands.push_back({y, y, right});
+        inBand = true;
+        bands.back().bottom = y;
+        bands.back().right = std::max(bands.back().right, right);
+    }
+    ASSERT_GE(bands.size(), 2u);
+    const Band& dots = bands.back();
+    const Band& lastLine = bands[bands.size() - 2];
+    EXPECT_GT(lastLine.right, p.x + p.w / 2 - 40) << "the line above \"...\" is a full line of words";
+    EXPECT_LT(dots.right, p.x + 40) << "the last text is \"...\", not a line of words";
+    EXPECT_LE(dots.bottom - dots.top, 4) << "dots sit on the line, they are not letters";
+    EXPECT_GT(dots.top, lastLine.bottom);
     int outside = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)

@@ -27,12 +27,13 @@ protected:
         fs::create_directories(dir / "cwd");
     }
 
-    // Runs the game folder dir/game headless for some frames; the transcript.
-    std::string Run(int frames) {
+    // Runs the game folder dir/<folder> headless for some frames; the
+    // transcript.
+    std::string Run(int frames, const std::string& folder = "game/") {
         const std::string command = "cd '" + (dir / "cwd") + "' && VORN_HEADLESS=1 VORN_FRAMES=" +
                                     std::to_string(frames) + " LANG=C SDL_AUDIODRIVER=dummy VORN_WRITE_DIR='" +
                                     (dir / "write") + "' VORN_TRANSCRIPT='" + (dir / "transcript.txt") +
-                                    "' timeout 120 '" + prog + "/vorn-player' -f '" + (dir / "game/") + "' > '" +
+                                    "' timeout 120 '" + prog + "/vorn-player' -f '" + (dir / folder) + "' > '" +
                                     (dir / "out.txt") + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir / "out.txt");
         return TempDir::Read(dir / "transcript.txt");
@@ -97,3 +98,33 @@ TEST_F(ProgramFolderRun, AnUnreadableGameDatIsReplacedByTheOneInTheGameRootOnly)
     }
 }
 
+
+// A game as shipped: its root holds the data folder Data/. When the game's
+// Game.dat cannot be read, the one in the root stands in for it, not a
+// Game.dat lying in the data folder itself.
+TEST_F(ProgramFolderRun, AShippedGameTakesTheStandInGameDatFromItsRoot) {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(dir / "shipped/Data/", plan));
+    const std::string own = TempDir::Read(dir / "shipped/Data/BasicData/Game.dat");
+    GameDatFields rootCopy = Writer_DefaultGameDat();
+    rootCopy.texts[TXT_TITLE] = "Root Copy";
+    rootCopy.options[3] = 0;
+    GameDatFields dataCopy = rootCopy;
+    dataCopy.texts[TXT_TITLE] = "Data Copy";
+    ASSERT_TRUE(Writer_WriteFile(dir / "shipped/Game.dat", Writer_BuildGameDat(rootCopy)));
+    ASSERT_TRUE(Writer_WriteFile(dir / "shipped/Data/Game.dat", Writer_BuildGameDat(dataCopy)));
+    const struct {
+        const char* what;
+        std::string ownFile;  // empty: none
+    } cases[] = {{"damaged", own.substr(0, own.size() / 2)}, {"missing", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.ownFile.empty())
+            fs::remove(dir / "shipped/Data/BasicData/Game.dat");
+        else
+            dir.Write("shipped/Data/BasicData/Game.dat", c.ownFile);
+        const std::string transcript = Run(10, "shipped/");
+        EXPECT_NE(transcript.find("Root Copy"), std::string::npos) << transcript;
+        EXPECT_EQ(transcript.find("Data Copy"), std::string::npos) << transcript;
+    }
+}

@@ -109,9 +109,18 @@ TEST_F(TextExpand, ValueAndFormattingCodesBecomeTextAndRuns) {
         {"\\c[-4]", Bytes({1, 6, 2, 0x0E, 0x0E, 0x0E, 1})},
         {"\\font[2]", Bytes({1, 4, 0x11, 0x10, 1})},
         {"\\font[7]", Bytes({1, 4, 0x11, 0x15, 1})},     // the digit as given: 7 + 14
-        {"\\font[241]", Bytes({1, 4, 0x11, 0xFF, 1})},   // the last value a byte holds
-        {"\\font[242]", Bytes({1, 4, 0x11, 0xFF, 1})},   // held there: never wrapped to a NUL byte
-        {"\\font[-14]", Bytes({1, 4, 0x11, 0x0E, 1})},   // never a NUL byte
+        {"\\font[241]", Bytes({1, 4, 0x11, 0xFF, 1})},   // 255, read as slot 3
+        // Past a byte the digit wraps: (n + 14) mod 256, read as slot
+        // byte - 14 held to 0..3.
+        {"\\font[250]", Bytes({1, 4, 0x11, 0x08, 1})},   // 264 -> 8: slot 0
+        {"\\font[258]", Bytes({1, 4, 0x11, 0x10, 1})},   // 272 -> 16: slot 2
+        {"\\font[-20]", Bytes({1, 4, 0x11, 0xFA, 1})},   // -6 -> 250: slot 3
+        // A NUL (n = 242, -14) or a line feed (252, -4) would cut or split the
+        // text: the digit 0 stands for it, the slot 0 such a byte reads as.
+        {"\\font[242]", Bytes({1, 4, 0x11, 0x0E, 1})},
+        {"\\font[-14]", Bytes({1, 4, 0x11, 0x0E, 1})},
+        {"\\font[252]", Bytes({1, 4, 0x11, 0x0E, 1})},
+        {"\\font[-4]", Bytes({1, 4, 0x11, 0x0E, 1})},
         {"\\f[1]", Bytes({1, 5, 3, 0x0E, 0x10, 1})},
         {"\\m[99999]", Bytes({1, 5, 4, 0x0E + 10, 0x0E, 1})},  // 640 = 10 x 64
         {"\\-[150]", Bytes({1, 3, 7, 220})},
