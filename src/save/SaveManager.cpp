@@ -342,8 +342,10 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
 
     std::vector<uint8_t> image;
     // The write folder's save, else one the game shipped, loose in its root
-    // or inside a data archive; loose files never through a link, never a FIFO.
-    const SafeFileError read = GameFiles_Read(name, image, kMaxSaveFileBytes);
+    // or in an archive that stands for a folder of the root; never one below
+    // the data folder, which holds the game's data, not its saves. Loose files
+    // never through a link, never a FIFO.
+    const SafeFileError read = GameFiles_ReadRootFile(name, image, kMaxSaveFileBytes);
     if (read != SAFE_OK) {
         missing[path] = true;
         return false;
