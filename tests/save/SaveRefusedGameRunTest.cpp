@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Descramble.h"
 #include "shell/ErrorReporter.h"
 #include "gamedata/Database.h"
 #include "support/GameRun.h"
@@ -75,6 +76,17 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 void Put(const std::string& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     ASSERT_TRUE(Writer_WriteFile(path, bytes)) << path;
+}
+
+// The same save with its first body byte no longer the body marker: the body
+// unscrambled and its seeds cleared, so only the marker is wrong.
+std::vector<uint8_t> Damaged(std::vector<uint8_t> image) {
+    if (image.size() <= 20) return image;
+    const uint8_t seeds[3] = {image[0], image[3], image[9]};
+    DataFile_Descramble(image, 20, image.size(), 3, seeds, DESCRAMBLE_NONE, nullptr, "save");
+    image[0] = image[3] = image[9] = 0;
+    image[20] = 24;
+    return image;
 }
 
 // The reports the run logged, each its lines joined.
@@ -163,6 +175,35 @@ protected:
 };
 
 }  // namespace
+
+// A damaged save in the game's root, while the game writes into a folder of
+// its own: the file is not the player's to move. It is told of once, as left
+// where it is (never as renamed), stays as it was, and the slot reads as
+// empty every time.
+TEST_F(SaveRefusedGameRun, ADamagedSaveOutsideTheWriteFolderIsToldOnceAndLeftAlone) {
+    const std::vector<uint8_t> damaged = Damaged(good_);
+    Put(root + "Save/SaveData01.sav", damaged);
+    Play(write);
+    EXPECT_EQ(reads, (std::vector<std::string>{"0", "0", "0"}));
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_FALSE(SaysRenamed(reports[0])) << reports[0];
+    EXPECT_TRUE(SaysLeftInPlace(reports[0])) << reports[0];
+    EXPECT_NE(reports[0].find("Save/SaveData01.sav"), std::string::npos) << reports[0];
+    EXPECT_EQ(Bytes(root + "Save/SaveData01.sav"), damaged);
+    EXPECT_TRUE(SetAside(dir.Path()).empty());
+}
+
+// The same save in the write folder is the player's own: it is renamed to
+// ".broken" and the report says so, once; the slot is empty after.
+TEST_F(SaveRefusedGameRun, ADamagedSaveInTheWriteFolderIsRenamedAndToldSo) {
+    Put(write + "Save/SaveData01.sav", Damaged(good_));
+    Play(write);
+    EXPECT_EQ(reads, (std::vector<std::string>{"0", "0", "0"}));
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(SaysRenamed(reports[0])) << reports[0];
+    EXPECT_FALSE(fs::exists(write + "Save/SaveData01.sav"));
+    EXPECT_EQ(SetAside(dir.Path()), std::vector<std::string>{write + "Save/SaveData01.sav.broken"});
+}
 
 // Saves come from the write folder and the game's root, never from below the
 // data folder: a save there leaves the slot empty, without a report, while the
