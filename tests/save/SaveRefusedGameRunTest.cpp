@@ -108,7 +108,7 @@ std::vector<std::string> Reports(const std::string& log) {
 
 class SaveRefusedGameRun : public ::testing::Test {
 protected:
-    // A good save of slot 1 (variable 1 = 11), made by the game itself.
+    // A good save of slot 1 (variable 0 = 11), made by the game itself.
     static void SetUpTestSuite() {
         made_ = new TempDir();
         const std::string root = made_->Path() + "/game/";
