@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,11 @@ enum LoadVerdict {
     LOAD_NO_VARIABLE_DB,   // applying a save made from slot variables alone
 };
 
+// Paths of slots whose refused file stayed where it lies (see
+// Save_RefusedInPlace). Kept apart from the manager, which a return to the
+// title starts afresh: the file is still there then, and was told of once.
+std::set<std::string> g_RefusedInPlace;
+
 uint8_t SumRange(const std::vector<uint8_t>& image, size_t start, size_t end) {
     unsigned sum = 0;
     for (size_t i = start; i < end; ++i) sum += image[i];
@@ -156,6 +162,26 @@ std::string Save_RenameAside(const std::string& path, const std::string& ending)
         if (!fs::exists(Path_ResolveCase(target), ec)) return {};
         target += 'x';
     }
+    return {};
+}
+
+bool Save_RefusedInPlace(const std::string& path) { return g_RefusedInPlace.count(path) != 0; }
+
+void Save_ForgetRefusedInPlace() { g_RefusedInPlace.clear(); }
+
+std::string Game_SaveManager::SetAside(const std::string& ending, std::string* leftLine) {
+    if (currentIsOwn_) {
+        std::string renamed = Save_RenameAside(currentFile, ending);
+        if (!renamed.empty()) return renamed;
+        *leftLine = Fmt_Format(Msg_Translate("ファイル名を変更できなかったため、そのままにしました：%s"),
+                               CutUtf8(currentFoundAt_, kMaxTitleInReport).c_str());
+    } else {
+        // A file the game ships (in its root or an archive) is not the
+        // player's to rename: the game's folder may not even be writable.
+        *leftLine = Fmt_Format(Msg_Translate("ゲームの書き込み先の外にあるファイルのため、名前を変えずにそのままにしました：%s"),
+                               CutUtf8(currentFoundAt_, kMaxTitleInReport).c_str());
+    }
+    g_RefusedInPlace.insert(currentFile);
     return {};
 }
 
@@ -255,6 +281,9 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
     image = {};
     g_SavePos = 0;
     if (!written) return cannotSave();
+    // The slot now has a file of the write folder's own, read in place of any
+    // refused one that stayed where it lay.
+    g_RefusedInPlace.erase(fileName);
     cached[fileName] = true;
     missing[fileName] = false;
     pending[fileName] = 0;
@@ -271,15 +300,24 @@ bool Game_SaveManager::CheckTitle() {
     const bool otherGame = title != ours;
     if (!otherGame && version <= SAVE_FORMAT_VERSION) return true;
 
-    std::string renamed = Save_RenameAside(currentFile, ".anotherGame");
-    if (renamed.empty()) renamed = currentFile;
+    std::string left;
+    const std::string renamed = SetAside(".anotherGame", &left);
+    const std::string shownTitle = CutUtf8(title, kMaxTitleInReport);
     deferred_.due = true;
     deferred_.line1 = Msg_Translate("【セーブエラー】");
-    deferred_.line2 =
-        otherGame ? Fmt_Format(Msg_Translate("異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
-                               CutUtf8(title, kMaxTitleInReport).c_str())
-                  : std::string(Msg_Translate("新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"));
-    deferred_.line3 = Fmt_Format(Msg_Translate("ファイル 「%s」 を削除して下さい"), CutUtf8(renamed, kMaxTitleInReport).c_str());
+    if (!renamed.empty()) {
+        deferred_.line2 =
+            otherGame ? Fmt_Format(Msg_Translate("異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
+                                   shownTitle.c_str())
+                      : std::string(Msg_Translate("新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"));
+        deferred_.line3 = Fmt_Format(Msg_Translate("ファイル 「%s」 を削除して下さい"), CutUtf8(renamed, kMaxTitleInReport).c_str());
+    } else {
+        // Nothing was renamed, so the report does not say it was.
+        deferred_.line2 =
+            otherGame ? Fmt_Format(Msg_Translate("異なるゲーム「%s」のセーブデータをロードしようとしました。"), shownTitle.c_str())
+                      : std::string(Msg_Translate("新しい実行ファイルで生成されたセーブデータをロードしようとしました。"));
+        deferred_.line3 = std::move(left);
+    }
     return false;
 }
 
@@ -324,6 +362,14 @@ LoadVerdict JudgeImage(Game_SaveManager& manager, std::vector<uint8_t> image, Ga
 
 }  // namespace
 
+void Game_SaveManager::ReportDamaged(const std::string& line2) {
+    std::string left;
+    if (!SetAside(".broken", &left).empty())
+        Report(true, Msg_Translate("セーブデータが破損しています、.brokenファイルに置き換えました"), line2, "");
+    else
+        Report(true, Msg_Translate("セーブデータが破損しています。"), left, "");
+}
+
 bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std::string& prefix) {
     if (slot < 0) return false;
     const std::string name = Save_SlotName(slot, prefix);
@@ -340,10 +386,18 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     g_SaveOverrun = 0;
     deferred_ = DeferredReport();
 
-    std::vector<uint8_t> image;
     // The write folder's save, else one the game shipped, loose in its root
-    // or inside a data archive; loose files never through a link, never a FIFO.
-    const SafeFileError read = GameFiles_Read(name, image, kMaxSaveFileBytes);
+    // or in an archive that stands for a folder of the root; never one below
+    // the data folder, which holds the game's data, not its saves. Loose files
+    // never through a link, never a FIFO.
+    SafeFileInfo info;
+    currentIsOwn_ = SafeFile_Stat(Save_BaseFolder(), name, &info) == SAFE_OK && info.isFile;
+    currentFoundAt_ = currentIsOwn_ ? path : WithSlash(g_BaseDir) + name;
+    std::vector<uint8_t> image;
+    // A refused file that stayed where it lies was told of once: its slot is
+    // empty until the game saves into it.
+    const SafeFileError read =
+        Save_RefusedInPlace(path) ? SAFE_NOT_FOUND : GameFiles_ReadRootFile(name, image, kMaxSaveFileBytes);
     if (read != SAFE_OK) {
         missing[path] = true;
         return false;
@@ -376,8 +430,7 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
         if (!read) {
             // The same bytes passed above; only a reader that depends on the
             // live game can get here.
-            Save_RenameAside(path, ".broken");
-            Report(true, Msg_Translate("セーブデータが破損しています、.brokenファイルに置き換えました"), path, "");
+            ReportDamaged(path);
             return false;
         }
         g_Screen.lastSaveSlot = slot;
@@ -408,21 +461,26 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     snapshot.Relink();
     switch (verdict) {
     case LOAD_BAD_MARKER:
-        Save_RenameAside(path, ".broken");
-        Report(true, Msg_Translate("セーブデータが破損しています、.brokenファイルに置き換えました"), "", "");
+        ReportDamaged("");
         break;
     case LOAD_BAD_SECTIONS:
-        Save_RenameAside(path, ".broken");
-        Report(true, Msg_Translate("セーブデータが破損しています、.brokenファイルに置き換えました"), path, "");
+        ReportDamaged(path);
         break;
-    case LOAD_CHECK_MISMATCH:
+    case LOAD_CHECK_MISMATCH: {
         // Set aside and told, like any damaged data file, but the game goes on.
-        Save_RenameAside(path, ".broken");
-        Report(true,
-               Fmt_Format(Msg_Translate("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
-                          path.c_str()),
-               "", "");
+        std::string left;
+        if (!SetAside(".broken", &left).empty())
+            Report(true,
+                   Fmt_Format(Msg_Translate("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
+                              path.c_str()),
+                   "", "");
+        else
+            Report(true,
+                   Fmt_Format(Msg_Translate("ファイル %s が改竄されたか、破損している可能性があります。"),
+                              currentFoundAt_.c_str()),
+                   left, "");
         break;
+    }
     case LOAD_REFUSED:
         if (deferred_.due) {
             DeferredReport d = std::move(deferred_);

@@ -31,14 +31,20 @@ public:
     bool WriteFile(bool showMessages, const std::string& fileName);
     // Loads the slot's file: into the cache (apply and replayOnly false), into
     // the running game (apply), or into the cache to play its recording back
-    // (replayOnly). The whole file is checked (markers, title, sections,
-    // trailing bytes, check byte) before the running game is touched; a
-    // damaged save is renamed to ".broken", another game's or a newer one to
-    // ".anotherGame", and reported. True when the file was read and accepted.
+    // (replayOnly). The file is the write folder's own, else one the game
+    // ships in its root (loose, or in an archive that stands for a folder of
+    // the root), never one below the data folder. The whole file is checked
+    // (markers, title, sections, trailing bytes, check byte) before the
+    // running game is touched; a damaged save is renamed to ".broken",
+    // another game's or a newer one to ".anotherGame", and reported. A refused
+    // file that is not the write folder's own (or will not move) stays where
+    // it is, is reported once as left there, and its slot reads as missing
+    // from then on (see Save_RefusedInPlace). True when the file was read and
+    // accepted.
     bool LoadSlot(int slot, bool apply, bool replayOnly, const std::string& prefix);
     // Reads the title and the version at the stream's position and judges
-    // them; renames a refused file and keeps its report for the caller to make
-    // once the stream is released. True when the load may go on.
+    // them; sets a refused file aside and keeps its report for the caller to
+    // make once the stream is released. True when the load may go on.
     bool CheckTitle();
     // A variable of a slot, read from or written into the slot's cached
     // snapshot without loading the game; the file is read the first time it
@@ -65,6 +71,18 @@ private:
         std::string line1, line2, line3;
     };
     DeferredReport deferred_;
+    // The file of the load under way lies in the write folder (so it is ours
+    // to rename), and where it was found, for a report that leaves it there.
+    bool currentIsOwn_ = false;
+    std::string currentFoundAt_;
+    // Moves the refused file of the load under way to currentFile + ending
+    // when it is the write folder's own: the new name. Empty when it stays
+    // where it is (not ours, or it would not move); it is then remembered
+    // (Save_RefusedInPlace) and *leftLine says so for the report.
+    std::string SetAside(const std::string& ending, std::string* leftLine);
+    // Sets a damaged save aside and reports it; line2 is the report's second
+    // line when the file moved (its path, or empty).
+    void ReportDamaged(const std::string& line2);
     uint64_t useCount_ = 0;
     // Drops the least recently used cached snapshots other than `keep` until
     // the rest fit Save_SlotCacheBudget.
@@ -91,6 +109,15 @@ std::string Save_BaseFolder();
 // Moves path aside to path + ending ("x" appended while that name exists).
 // Returns the new name, or an empty text when the file could not be moved.
 std::string Save_RenameAside(const std::string& path, const std::string& ending);
+
+// Save files refused where they lie (another game's, a newer format, damaged)
+// that could not be set aside: found outside the write folder (in the root
+// while the game writes elsewhere, or in an archive), or in it but refusing
+// to move. Each was reported once; its slot's path reads as missing for the
+// rest of the run (a return to the title included) until the slot is
+// written, so the same box never comes again.
+bool Save_RefusedInPlace(const std::string& path);
+void Save_ForgetRefusedInPlace();  // a fresh run, for tests
 
 // Writes every slot marked for writing and clears the marks, whatever the
 // writes return; a write that fails is reported (once per flush, without

@@ -330,3 +330,31 @@ TEST_F(SaveCommandsTest, TheSlotCacheKeepsWhatFitsItsMemory) {
     g_SaveManager.Clear();
     EXPECT_EQ(g_SaveManager.ReadSlotInt(1, kVar3, SAVE_DEFAULT_PREFIX), 7);
 }
+
+// The cache lets go of the slot read least recently, not of the one that came
+// into it first: slot 1, read again after slots 2 and 3 came in, outlives
+// slot 2 when slot 4 no longer fits. Once the files are gone, what is still
+// cached reads as before and what was let go reads as nothing.
+TEST_F(SaveCommandsTest, TheSlotCacheLetsGoOfTheLeastRecentlyReadSlot) {
+    ManyRows(5000);
+    for (int slot = 1; slot <= 4; ++slot) {
+        g_Variables.intSets[0][2] = 100 + slot;
+        Run({Cmd(220, {0, slot})});
+    }
+    g_SaveManager.Clear();
+    ASSERT_EQ(g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX), 101);
+    const int64_t one = g_SaveManager.CachedBytes();
+    ASSERT_GT(one, 0);
+    Save_SetSlotCacheBudget(3 * one);
+    ASSERT_EQ(g_SaveManager.ReadSlotInt(2, kVar2, SAVE_DEFAULT_PREFIX), 102);
+    ASSERT_EQ(g_SaveManager.ReadSlotInt(3, kVar2, SAVE_DEFAULT_PREFIX), 103);
+    ASSERT_EQ(g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX), 101);  // read again: now the newest
+    ASSERT_EQ(g_SaveManager.ReadSlotInt(4, kVar2, SAVE_DEFAULT_PREFIX), 104);  // past the budget: one must go
+    Save_SetSlotCacheBudget(0);
+
+    for (int slot = 1; slot <= 4; ++slot) std::filesystem::remove(SlotPath(slot));
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX), 101);
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(3, kVar2, SAVE_DEFAULT_PREFIX), 103);
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(4, kVar2, SAVE_DEFAULT_PREFIX), 104);
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(2, kVar2, SAVE_DEFAULT_PREFIX), 0);
+}

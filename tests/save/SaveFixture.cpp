@@ -55,6 +55,7 @@ void SaveTest::SetUp() {
     g_SaveVersion = SAVE_FORMAT_VERSION;
     g_SaveStringsUtf8 = 1;
     g_SaveManager = Game_SaveManager();
+    Save_ForgetRefusedInPlace();
 
     // The game's variable database: two types, as its files hold them.
     variableDbFile = Writer_EmptyDatabase(DB_KIND_VARIABLE);

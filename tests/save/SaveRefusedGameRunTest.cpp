@@ -1,0 +1,231 @@
+// Where the real player finds a slot's save, and what it does with a save it
+// refuses: a game whose script reads a variable of slot 1 three times (the
+// way a save menu reads its slots each time it opens) and writes what it read
+// into files, played on saves put in the write folder, in the game's root
+// while the game writes elsewhere, and below the data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/Descramble.h"
+#include "shell/ErrorReporter.h"
+#include "gamedata/Database.h"
+#include "support/GameRun.h"
+#include "writer/DatabaseWriter.h"
+#include "writer/EventWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t Var(int n) { return 2000000 + n; }
+constexpr int32_t Str(int n) { return 3000000 + n; }
+constexpr int32_t kSavedValue = 11;  // variable 0 in the good save
+
+EventCommand SetInt(int32_t target, int32_t value) { return Writer_MakeCommand({121, target, value, 0, 0x4}); }
+EventCommand Wait(int32_t frames) { return Writer_MakeCommand({180, frames}); }
+// Variable 0 of slot 1 into the running game's variable 0 (the only one the
+// fixture game has), then its digits into the file `name` of the write folder.
+std::vector<EventCommand> ReadSlotInto(const std::string& name) {
+    return {Writer_MakeCommand({221, Var(0), 1, Var(0)}), Writer_MakeCommand({122, Str(0), 0, 0}, {"\\v[0]"}),
+            Writer_MakeCommand({122, Str(0), 6 << 8, 0}, {name})};
+}
+
+// The fixture's system database with one normal variable (type 14 sizes
+// them) and no system images.
+bool WriteSystemDatabase(const std::string& basic, const GameFolderPlan& plan) {
+    DataBase db = Writer_EmptyDatabase(DB_KIND_SYSTEM);
+    Writer_AddType(db, "Maps", "SN", 1);
+    Writer_AddType(db, "BGM", "SNNN", 3);
+    Writer_AddType(db, "BGS", "SNNN", 2);
+    Writer_AddType(db, "SE", "SNNN", 4);
+    for (int t = 4; t < 7; ++t) Writer_AddType(db, "Type" + std::to_string(t), "N", 1);
+    Writer_AddType(db, "Start", "NNN", 1);
+    for (int t = 8; t < 14; ++t) {
+        Writer_AddType(db, "Type" + std::to_string(t), "S", 1);
+        db.DB_WriteString(t, 0, 0, "");
+    }
+    Writer_AddType(db, "Variables", "N", 1);
+    for (int t = 15; t < 24; ++t) Writer_AddType(db, "Spare" + std::to_string(t), "N", 1);
+    db.DB_WriteString(0, 0, 0, plan.mapName);
+    db.DB_WriteInt(0, 0, 1, -1);
+    db.DB_WriteInt(7, 0, 0, 0);
+    db.DB_WriteInt(7, 0, 1, plan.startX);
+    db.DB_WriteInt(7, 0, 2, plan.startY);
+    return Writer_WriteDatabase(basic, "SysDataBase", db);
+}
+
+// A shipped game: root/Data/ holds the data, the map holds nothing; a common
+// event runs the script in parallel from the first frame.
+bool WriteGame(const std::string& root, std::vector<EventCommand> script) {
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    script.push_back(Wait(100000));
+    plan.parallelScript = std::move(script);
+    return Writer_WriteGameFolder(data, plan) && WriteSystemDatabase(data + "BasicData/", plan) &&
+           GameRun_WriteOneColourTiles(data, 0xFF3C9A3Cu) && GameRun_WriteMap(data, plan, {});
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    const std::string s = TempDir::Read(path);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void Put(const std::string& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_TRUE(Writer_WriteFile(path, bytes)) << path;
+}
+
+// The same save with its first body byte no longer the body marker: the body
+// unscrambled and its seeds cleared, so only the marker is wrong.
+std::vector<uint8_t> Damaged(std::vector<uint8_t> image) {
+    if (image.size() <= 20) return image;
+    const uint8_t seeds[3] = {image[0], image[3], image[9]};
+    DataFile_Descramble(image, 20, image.size(), 3, seeds, DESCRAMBLE_NONE, nullptr, "save");
+    image[0] = image[3] = image[9] = 0;
+    image[20] = 24;
+    return image;
+}
+
+// The reports the run logged, each its lines joined.
+std::vector<std::string> Reports(const std::string& log) {
+    std::vector<std::string> reports(1);
+    size_t from = 0;
+    while (from < log.size()) {
+        size_t end = log.find('\n', from);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == ERR_LOG_SEPARATOR) reports.emplace_back();
+        else reports.back() += line + "|";
+        from = end + 1;
+    }
+    reports.pop_back();
+    return reports;
+}
+
+class SaveRefusedGameRun : public ::testing::Test {
+protected:
+    // A good save of slot 1 (variable 0 = 11), made by the game itself.
+    static void SetUpTestSuite() {
+        made_ = new TempDir();
+        const std::string root = made_->Path() + "/game/";
+        ASSERT_TRUE(WriteGame(root, {SetInt(Var(0), kSavedValue), Writer_MakeCommand({220, 0, 1})}));
+        ASSERT_EQ(GameRun_Play(*made_, root, 30, "30"), 0) << TempDir::Read(made_->Path() + "/out.txt");
+        good_ = Bytes(made_->Path() + "/Save/SaveData01.sav");
+        ASSERT_GT(good_.size(), 20u) << TempDir::Read(made_->Path() + "/out.txt")
+                                     << TempDir::Read(made_->Path() + "/Game_ErrorLog.txt");
+    }
+    static void TearDownTestSuite() {
+        delete made_;
+        made_ = nullptr;
+    }
+
+    // Plays the reading game with the write folder `write`; confirm is pressed
+    // now and then, so a report box holds the game only a moment.
+    void Play(const std::string& write) {
+        ASSERT_TRUE(WriteGame(root, [] {
+            std::vector<EventCommand> s;
+            for (const char* name : {"read1.txt", "read2.txt"})
+                for (EventCommand& c : ReadSlotInto(name)) s.push_back(std::move(c));
+            s.push_back(Wait(30));
+            for (EventCommand& c : ReadSlotInto("read3.txt")) s.push_back(std::move(c));
+            return s;
+        }()));
+        std::string input;
+        for (int frame = 20; frame < 300; frame += 20)
+            input += "@" + std::to_string(frame) + " key Return down\n@" + std::to_string(frame + 2) + " key Return up\n";
+        const std::string script = dir.Write("input.txt", input);
+        ASSERT_EQ(GameRun_Play(dir, root, 300, "300", "VORN_INPUT='" + script + "' VORN_WRITE_DIR='" + write + "'"), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        for (const char* name : {"read1.txt", "read2.txt", "read3.txt"}) {
+            ASSERT_TRUE(fs::exists(write + name)) << name << "\n" << TempDir::Read(dir.Path() + "/out.txt");
+            reads.push_back(TempDir::Read(write + name));
+        }
+        reports = Reports(TempDir::Read(write + "Game_ErrorLog.txt"));
+    }
+
+    static bool SaysRenamed(const std::string& report) {
+        return report.find("renamed") != std::string::npos || report.find("置き換え") != std::string::npos;
+    }
+    static bool SaysLeftInPlace(const std::string& report) {
+        return report.find("left where it is") != std::string::npos ||
+               report.find("そのままにしました") != std::string::npos;
+    }
+    // Every file below folder whose name holds ".broken".
+    static std::vector<std::string> SetAside(const std::string& folder) {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().find(".broken") != std::string::npos)
+                found.push_back(it->path().string());
+        return found;
+    }
+
+    static inline TempDir* made_ = nullptr;
+    static inline std::vector<uint8_t> good_;
+
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string write = dir.Path() + "/write/";
+    std::vector<std::string> reads;
+    std::vector<std::string> reports;
+};
+
+}  // namespace
+
+// A damaged save in the game's root, while the game writes into a folder of
+// its own: the file is not the player's to move. It is told of once, as left
+// where it is (never as renamed), stays as it was, and the slot reads as
+// empty every time.
+TEST_F(SaveRefusedGameRun, ADamagedSaveOutsideTheWriteFolderIsToldOnceAndLeftAlone) {
+    const std::vector<uint8_t> damaged = Damaged(good_);
+    Put(root + "Save/SaveData01.sav", damaged);
+    Play(write);
+    EXPECT_EQ(reads, (std::vector<std::string>{"0", "0", "0"}));
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_FALSE(SaysRenamed(reports[0])) << reports[0];
+    EXPECT_TRUE(SaysLeftInPlace(reports[0])) << reports[0];
+    EXPECT_NE(reports[0].find("Save/SaveData01.sav"), std::string::npos) << reports[0];
+    EXPECT_EQ(Bytes(root + "Save/SaveData01.sav"), damaged);
+    EXPECT_TRUE(SetAside(dir.Path()).empty());
+}
+
+// The same save in the write folder is the player's own: it is renamed to
+// ".broken" and the report says so, once; the slot is empty after.
+TEST_F(SaveRefusedGameRun, ADamagedSaveInTheWriteFolderIsRenamedAndToldSo) {
+    Put(write + "Save/SaveData01.sav", Damaged(good_));
+    Play(write);
+    EXPECT_EQ(reads, (std::vector<std::string>{"0", "0", "0"}));
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(SaysRenamed(reports[0])) << reports[0];
+    EXPECT_FALSE(fs::exists(write + "Save/SaveData01.sav"));
+    EXPECT_EQ(SetAside(dir.Path()), std::vector<std::string>{write + "Save/SaveData01.sav.broken"});
+}
+
+// Saves come from the write folder and the game's root, never from below the
+// data folder: a save there leaves the slot empty, without a report, while the
+// same save in the root loads.
+TEST_F(SaveRefusedGameRun, ASaveBelowTheDataFolderIsNoSaveButOneInTheRootIs) {
+    struct Case {
+        const char* where;
+        const char* file;  // below the root
+        const char* read;
+    } cases[] = {
+        {"data folder", "Data/Save/SaveData01.sav", "0"},
+        {"root", "Save/SaveData01.sav", "11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        fs::remove_all(root);
+        fs::remove_all(write);
+        reads.clear();
+        Put(root + c.file, good_);
+        Play(write);
+        EXPECT_EQ(reads, (std::vector<std::string>{c.read, c.read, c.read}));
+        EXPECT_TRUE(reports.empty()) << ::testing::PrintToString(reports);
+        EXPECT_EQ(Bytes(root + c.file), good_);
+    }
+}
