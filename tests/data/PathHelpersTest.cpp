@@ -114,7 +114,7 @@ TEST(PathHelpers, CreateParentDirs) {
 
 // Every ".." found from the start goes until none is left, so an even run of
 // dots leaves nothing and an odd one a single dot; doubled slashes of the
-// base are one. A megabyte of either is one walk.
+// base are one. Megabytes of either are one walk.
 TEST(PathHelpers, CreateParentDirsDropsDotPairsFromTheStart) {
     KeepCwd keep;
     TempDir dir;
@@ -126,7 +126,7 @@ TEST(PathHelpers, CreateParentDirsDropsDotPairsFromTheStart) {
     EXPECT_EQ(Path_CreateParentDirs("a/b..", base), "b");
     EXPECT_TRUE(fs::is_directory(dir / "a"));
 
-    const std::string dots(size_t{1} << 20, '.');
+    const std::string dots(size_t{2} << 20, '.');
     EXPECT_EQ(Path_CreateParentDirs("long" + dots + "/f.txt", dir.Path() + std::string(size_t{1} << 20, '/')),
               "f.txt");
     EXPECT_TRUE(fs::is_directory(dir / "long"));
