@@ -62,10 +62,18 @@ std::string Path_GetExeDir() {
 std::string Path_CreateParentDirs(std::string_view relative, const std::string& base) {
     std::error_code ec;
     fs::current_path(Path_ResolveCase(base), ec);
-    std::string rel = Path_Normalize(relative);
-    for (size_t at = rel.find(".."); at != std::string::npos; at = rel.find("..")) rel.erase(at, 2);
-    std::string folder = Path_Normalize(base);
-    for (size_t at = folder.find("//"); at != std::string::npos; at = folder.find("//")) folder.erase(at, 1);
+    // Every ".." goes, found from the start again after each removal (so
+    // "...." leaves nothing), and doubled slashes of the base become one:
+    // built in one walk each, as a long name would make repeated searches slow.
+    std::string rel;
+    for (const char ch : Path_Normalize(relative)) {
+        rel += ch;
+        if (rel.size() >= 2 && rel[rel.size() - 2] == '.' && ch == '.') rel.resize(rel.size() - 2);
+    }
+    std::string folder;
+    for (const char ch : Path_Normalize(base)) {
+        if (ch != '/' || folder.empty() || folder.back() != '/') folder += ch;
+    }
     folder = WithSlash(folder);
 
     const size_t lastSlash = rel.rfind('/');

@@ -372,21 +372,33 @@ bool Cmd_DbOperator(int p, int32_t t0, int32_t v, int32_t* out) {
 }
 
 std::string Cmd_NumberItemName(std::string name, int32_t item) {
-    // Each turn removes one "\d[" (a replacement is digits, which cannot start
-    // a new one), so the loop ends; the bound only guards that reasoning.
-    for (size_t guard = name.size() + 1; guard > 0; --guard) {
-        const size_t at = name.find("\\d[");
-        if (at == std::string::npos) break;
+    // The rule: replace the first "\d[" with its number up to the next "]"
+    // by that number plus the item, or drop its first two characters when no
+    // "]" follows, until none is left. Built in one walk instead of searching
+    // from the start after each edit.
+    //
+    // A number holds no "[", so a replacement never makes a new "\d[": the
+    // matches that have a "]" after them are replaced left to right. Once one
+    // has none, no later one has either; dropping "\d" leaves "[", which may
+    // complete a "\d" just before it, so from there each "[" drops every
+    // "\d" the text then ends in.
+    std::string out;
+    out.reserve(name.size());
+    size_t from = 0;
+    for (size_t at = name.find("\\d["); at != std::string::npos; at = name.find("\\d[", from)) {
         const size_t close = name.find(']', at + 3);
-        if (close == std::string::npos) {
-            name.erase(at, 2);
-            continue;
-        }
+        if (close == std::string::npos) break;
         const std::string digits = name.substr(at + 3, close - at - 3);
         const int64_t n = std::clamp<int64_t>(std::strtoll(digits.c_str(), nullptr, 10), INT32_MIN, INT32_MAX);
-        name.replace(at, close - at + 1, std::to_string(n + item));
+        out.append(name, from, at - from);
+        out += std::to_string(n + item);
+        from = close + 1;
     }
-    return name;
+    for (size_t i = from; i < name.size(); ++i) {
+        out += name[i];
+        while (out.size() >= 3 && out.compare(out.size() - 3, 3, "\\d[") == 0) out.erase(out.size() - 3, 2);
+    }
+    return out;
 }
 
 bool Cmd_OperateDatabase(Game_Interpreter& in) {

@@ -31,6 +31,7 @@
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "text/CodeEdit.h"
 #include "text/EncodedText.h"
 #include "text/FontCache.h"
 #include "text/TextServices.h"
@@ -388,15 +389,15 @@ bool OperateString(Game_Interpreter& in) {
                 if (!ListFolder(s)) return true;
                 break;
             case 8:
-                for (int p; !s.empty() && (p = Cmd_FindSkippingCodes(c, s, 0)) >= 0;)
-                    c.erase(static_cast<size_t>(p), s.size());
+                c = Text_RemoveAllSkippingCodes(c, s);
                 s.clear();
                 break;
             case 9: {
                 const std::string r = Cmd_ExpandCodes(in.StringArg(1), in.eventId, in.commonEventId, in.mapId);
-                for (int p = 0; !s.empty() && (p = Cmd_FindSkippingCodes(c, s, p)) >= 0;) {
-                    c.replace(static_cast<size_t>(p), s.size(), r);
-                    p += static_cast<int>(r.size());
+                // Stopped as soon as the result passes what a string may hold.
+                if (!Text_ReplaceAllSkippingCodes(c, s, r, VAR_STRING_MAX_BYTES, &c)) {
+                    Var_ReportStringTooLong(target);
+                    return true;
                 }
                 s.clear();
                 break;
@@ -419,9 +420,17 @@ bool OperateString(Game_Interpreter& in) {
     }
 
     s = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
-    const std::string r = c + s;
-    if (Var_IsNumeric(target)) in.StoreInt(target, Cmd_Atoi(r));
-    else in.StoreString(target, r);
+    if (Var_IsNumeric(target)) {
+        in.StoreInt(target, Cmd_Atoi(c + s));
+        return true;
+    }
+    // Refused before the joined text is built, so a doubling loop stops at
+    // the bound instead of taking the machine's memory.
+    if (c.size() + s.size() > VAR_STRING_MAX_BYTES) {
+        Var_ReportStringTooLong(target);
+        return true;
+    }
+    in.StoreString(target, c + s);
     return true;
 }
 

@@ -30,6 +30,7 @@ void Game_Variables::Reset() {
 
 void Game_Variables::Reset(int commonEventCount, const std::array<int, VAR_SET_COUNT>& setSizes) {
     mapIdOverride = -1;
+    stringBytes = -1;
     mapSelf.clear();
     intSets.clear();
     strings.clear();
@@ -43,3 +44,24 @@ void Game_Variables::Reset(int commonEventCount, const std::array<int, VAR_SET_C
 }
 
 bool Game_Variables::IsLive() const { return this == &g_Variables; }
+
+namespace {
+
+int64_t TextCellBytes(const DataBase& db) {
+    int64_t n = 0;
+    for (const DBTable& table : db.tables)
+        for (const DBRecord& row : table.rows)
+            for (const std::string& text : row.strings) n += static_cast<int64_t>(text.size());
+    return n;
+}
+
+}  // namespace
+
+int64_t Game_Variables::CountStringBytes(DataBase* variableDb) const {
+    int64_t n = 0;
+    for (const std::string& text : strings) n += static_cast<int64_t>(text.size());
+    for (const auto& list : commonSelfStrings)
+        for (const std::string& text : list) n += static_cast<int64_t>(text.size());
+    return n + TextCellBytes(g_UserDB) + TextCellBytes(g_SystemDB) +
+           TextCellBytes(variableDb ? *variableDb : g_VariableDB);
+}

@@ -18,6 +18,13 @@ inline constexpr int VAR_COMMON_SELF_STRINGS = 5;   // slots 5..9
 inline constexpr int VAR_SAVE_LONG_TEXT_VERSION = 111;     // int32 text counts (int16 before)
 inline constexpr int VAR_SAVE_CURRENT_CODES_VERSION = 125; // texts in the current code form
 
+// Bounds of the texts the store keeps: one text (the bound of an expanded
+// text), and every string variable, common-event self string and database
+// text cell together. A write that would pass either is refused with a report
+// and leaves the target as it was.
+inline constexpr size_t VAR_STRING_MAX_BYTES = size_t{8} << 20;
+inline constexpr int64_t VAR_STRINGS_MAX_TOTAL_BYTES = int64_t{256} << 20;
+
 // The store of the values that belong to the running game: normal and spare
 // variable sets, string variables, the self variables of map events (kept per
 // map) and of common events, the link to the screen state behind most system
@@ -42,6 +49,11 @@ public:
     std::vector<std::string> strings;
     std::vector<std::vector<int32_t>> commonSelfInts;
     std::vector<std::vector<std::string>> commonSelfStrings;
+    // The bytes of the texts under the total bound, kept up to date by
+    // WriteString so a write costs the length of its text; -1 while not
+    // counted (a reset store, one read from a save). Counted again whenever
+    // a write would pass the bound, so a stale count never refuses one.
+    int64_t stringBytes = -1;
 
     // The store's section of a save, through the save stream at its position.
     // WriteSave puts the random generator's state first. ReadSave reads a
@@ -70,10 +82,23 @@ public:
     std::string GetSystemString(int n);
     std::string SetSystemString(int n, std::string text);
 
+    // The bytes of every text under the total bound, counted afresh.
+    // variableDb as for the coded numbers.
+    int64_t CountStringBytes(DataBase* variableDb) const;
+
     // True for the one live store, g_Variables: only its writes act on the
     // running engine (sound, frame skip, scrolling).
     bool IsLive() const;
+
+private:
+    // False, reported, when a text of newBytes in place of one of oldBytes
+    // would pass the total bound. Stored records what a write changed.
+    bool HasRoomForString(int32_t code, size_t oldBytes, size_t newBytes, DataBase* variableDb);
+    void Stored(size_t oldBytes, size_t newBytes);
 };
+
+// The report of a text longer than one string may hold, for the target code.
+void Var_ReportStringTooLong(int32_t code);
 
 extern Game_Variables g_Variables;
 

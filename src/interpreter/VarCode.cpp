@@ -290,8 +290,35 @@ void Game_Variables::WriteInt(int32_t c, int32_t value, DataBase* variableDb) {
     }
 }
 
+void Var_ReportStringTooLong(int32_t c) {
+    Var_Report(Fmt_Format(Msg_Translate("エラー：文字列が長すぎるため格納できません（1つの文字列は%dバイトまで）"),
+                          static_cast<int>(VAR_STRING_MAX_BYTES)),
+               Var_Location(), Target(c));
+}
+
+bool Game_Variables::HasRoomForString(int32_t c, size_t oldBytes, size_t newBytes, DataBase* variableDb) {
+    if (newBytes <= oldBytes) return true;
+    const int64_t grow = static_cast<int64_t>(newBytes - oldBytes);
+    if (stringBytes < 0 || stringBytes + grow > VAR_STRINGS_MAX_TOTAL_BYTES) stringBytes = CountStringBytes(variableDb);
+    if (stringBytes + grow <= VAR_STRINGS_MAX_TOTAL_BYTES) return true;
+    Var_Report(Fmt_Format(Msg_Translate("エラー：文字列の合計が大きすぎるため格納できません（すべての文字列の合計は%dバイトまで）"),
+                          static_cast<int>(VAR_STRINGS_MAX_TOTAL_BYTES)),
+               Var_Location(), Target(c));
+    return false;
+}
+
+void Game_Variables::Stored(size_t oldBytes, size_t newBytes) {
+    if (stringBytes >= 0) stringBytes += static_cast<int64_t>(newBytes) - static_cast<int64_t>(oldBytes);
+}
+
 void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string text) {
     mapIdOverride = -1;
+    // Every text a script stores comes through here: string commands, file
+    // and database reads, downloads. Refused whole, before anything changes.
+    if (text.size() > VAR_STRING_MAX_BYTES) {
+        Var_ReportStringTooLong(c);
+        return;
+    }
     if (In(c, VAR_RETIRED_FIRST, VAR_RETIRED_LAST)) {
         Var_Report(Msg_Translate("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), Var_Location(), "");
         return;
@@ -302,15 +329,22 @@ void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string te
             Var_Report(Msg_Translate("文字列をコモンセルフの整数域に代入しようとしました"), Var_Location(), Target(c));
             return;
         }
+        const size_t old =
+            ce < commonSelfStrings.size() && s - 5 < commonSelfStrings[ce].size() ? commonSelfStrings[ce][s - 5].size() : 0;
+        if (!HasRoomForString(c, old, text.size(), variableDb)) return;
         if (commonSelfStrings.size() <= ce) commonSelfStrings.resize(ce + 1);
         auto& list = commonSelfStrings[ce];
         if (list.size() < s - 4) list.resize(s - 4);
+        Stored(old, text.size());
         list[s - 5] = std::move(text);
         return;
     }
     if (In(c, VAR_STRINGS_FIRST, VAR_STRINGS_LAST)) {
         const size_t i = static_cast<size_t>(c % 1000000);
+        const size_t old = i < strings.size() ? strings[i].size() : 0;
+        if (!HasRoomForString(c, old, text.size(), variableDb)) return;
         if (strings.size() <= i) strings.resize(i + 1);
+        Stored(old, text.size());
         strings[i] = std::move(text);
         return;
     }
@@ -321,7 +355,10 @@ void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string te
     if (c >= VAR_USER_DB_FIRST) {
         const VarDbCell cell = Var_DecodeDbCell(c);
         if (cell.which >= 0) {
+            const size_t old = VarDb_TextBytes(cell, variableDb), bytes = text.size();
+            if (!HasRoomForString(c, old, bytes, variableDb)) return;
             if (!VarDb_WriteString(cell, variableDb, std::move(text))) ReportDbRefused(cell.which, c, true);
+            else Stored(old, VarDb_TextBytes(cell, variableDb));
             return;
         }
     } else if (In(c, VAR_EVENT_INFO_FIRST, VAR_PARTY_INFO_LAST)) {

@@ -49,4 +49,6 @@ std::string VarDb_ReadString(const VarDbCell& cell, DataBase* variableDb);
 bool VarDb_WriteInt(const VarDbCell& cell, DataBase* variableDb, int32_t value);
 bool VarDb_WriteString(const VarDbCell& cell, DataBase* variableDb, std::string text);
 bool VarDb_IsNumeric(const VarDbCell& cell);
+// The length of the text in a text cell; 0 for any other cell.
+size_t VarDb_TextBytes(const VarDbCell& cell, DataBase* variableDb);
 int32_t* VarDb_GetIntPointer(const VarDbCell& cell);

@@ -69,6 +69,18 @@ bool VarDb_WriteString(const VarDbCell& cell, DataBase* variableDb, std::string 
     return db.DB_WriteString(cell.type, cell.data, cell.item, std::move(text));
 }
 
+size_t VarDb_TextBytes(const VarDbCell& cell, DataBase* variableDb) {
+    const DataBase& db = Pick(cell, variableDb);
+    if (cell.type < 0 || cell.type >= static_cast<int>(db.tables.size())) return 0;
+    const DBTable& table = db.tables[static_cast<size_t>(cell.type)];
+    if (cell.data < 0 || cell.data >= static_cast<int>(table.rows.size())) return 0;
+    if (cell.item < 0 || cell.item >= static_cast<int>(table.itemCodes.size())) return 0;
+    const int32_t code = table.itemCodes[static_cast<size_t>(cell.item)];
+    const std::vector<std::string>& texts = table.rows[static_cast<size_t>(cell.data)].strings;
+    if (code < 2000 || code > 2999 || static_cast<size_t>(code - 2000) >= texts.size()) return 0;
+    return texts[static_cast<size_t>(code - 2000)].size();
+}
+
 bool VarDb_IsNumeric(const VarDbCell& cell) {
     const DataBase& db = Pick(cell, nullptr);
     if (cell.type < 0 || cell.type >= static_cast<int>(db.tables.size())) return false;

@@ -247,6 +247,7 @@ bool Vars_ReadImage(Game_Variables& store, const uint8_t* data, size_t size, siz
     r.overrun = cursor.overrun;
     if (!ok) return false;
     store = std::move(work);
+    store.stringBytes = -1;  // counted again at the next write
     r.randomState = randomState;
     r.end = cursor.pos;
     return true;

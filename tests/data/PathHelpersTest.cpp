@@ -112,6 +112,27 @@ TEST(PathHelpers, CreateParentDirs) {
     EXPECT_EQ(Path_CreateParentDirs("x", base), "x");
 }
 
+// Every ".." found from the start goes until none is left, so an even run of
+// dots leaves nothing and an odd one a single dot; doubled slashes of the
+// base are one. Megabytes of either are one walk.
+TEST(PathHelpers, CreateParentDirsDropsDotPairsFromTheStart) {
+    KeepCwd keep;
+    TempDir dir;
+    const std::string base = dir.Path() + "/";
+    EXPECT_EQ(Path_CreateParentDirs("x...y/f.txt", base), "f.txt");
+    EXPECT_TRUE(fs::is_directory(dir / "x.y"));
+    EXPECT_EQ(Path_CreateParentDirs("p....q/f.txt", base), "f.txt");
+    EXPECT_TRUE(fs::is_directory(dir / "pq"));
+    EXPECT_EQ(Path_CreateParentDirs("a/b..", base), "b");
+    EXPECT_TRUE(fs::is_directory(dir / "a"));
+
+    const std::string dots(size_t{2} << 20, '.');
+    EXPECT_EQ(Path_CreateParentDirs("long" + dots + "/f.txt", dir.Path() + std::string(size_t{1} << 20, '/')),
+              "f.txt");
+    EXPECT_TRUE(fs::is_directory(dir / "long"));
+    EXPECT_EQ(fs::current_path(), fs::path(dir.Path()));
+}
+
 TEST(PathHelpers, ErrorLogLinesEndInOneCrLf) {
     KeepCwd keep;
     TempDir dir;

@@ -275,6 +275,36 @@ TEST_F(CmdDatabaseTest, NamesAndCounts) {
     EXPECT_EQ(Cmd_NumberItemName("open\\d[", 1), "open[");
 }
 
+// Each "\d[" found from the start is replaced with its number up to the next
+// "]" plus the item, or loses "\d" when no "]" follows, until none is left.
+TEST(CmdNumberItemName, EditsFromTheStartUntilNoneIsLeft) {
+    struct Case { const char* name; std::string in; int32_t item; std::string want; } cases[] = {
+        {"a number made of another opening", "\\d[\\d[5]x", 1, "1x"},
+        {"a dropped opening joins the one before", "\\d\\d[", 1, "["},
+        {"numbers first, then the drops join", "\\d[2]x\\d\\d[y", 1, "3x[y"},
+        {"a bracket before the opening does not close it", "]\\d[", 4, "]["},
+        {"numbers saturate at 32 bits", "\\d[99999999999]", 1, "2147483648"},
+        {"no opening", "plain", 3, "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Cmd_NumberItemName(c.in, c.item), c.want);
+    }
+}
+
+// Two hundred thousand numbers, and half a million drops that each join the
+// next: edits from the start would move the name each time.
+TEST(CmdNumberItemName, LongNamesTakeOnePass) {
+    std::string numbers, twos, drops;
+    for (int i = 0; i < 200000; ++i) {
+        numbers += "\\d[1]";
+        twos += "2";
+    }
+    for (int i = 0; i < 500000; ++i) drops += "\\d";
+    EXPECT_EQ(Cmd_NumberItemName(numbers, 1), twos);
+    EXPECT_EQ(Cmd_NumberItemName(drops + "[", 1), "[");
+}
+
 TEST_F(CmdDatabaseTest, ResetsGoToTheVariableDatabaseWhateverTheSelector) {
     g_VariableDB.DB_EnsureDataCount(0, 6);
     Cell(g_VariableDB, 0, 1, 0) = 999;

@@ -13,6 +13,7 @@
 #include "platform/PlatOs.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "support/PeakMemory.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +113,36 @@ TEST_F(CmdStringTest, OperationsOnTargetAndSource) {
         EXPECT_EQ(StrVar(1), r.expectTarget);
         EXPECT_EQ(StrVar(2), r.expectSource);
     }
+}
+
+// Appending a string to itself doubles it; at 8 MiB the next doubling is
+// refused with a report and the string stays as it was, so a loop of them
+// holds a few copies of 8 MiB at most.
+TEST_F(CmdStringTest, DoublingStopsAtTheBoundWithAReport) {
+    SetStrVar(1, std::string(64, 'x'));
+    std::vector<EventCommand> doublings(20, C(122, {S(1), Opt(1, 1), S(1)}, 0, {""}));
+    PeakMemory_Start();
+    RunScript(doublings);
+    const int64_t peak = PeakMemory_Stop();
+    EXPECT_EQ(StrVar(1), std::string(size_t{8} << 20, 'x'));
+    ASSERT_EQ(reports.size(), 3u);  // 64 bytes reach 8 MiB in 17 doublings
+    for (const auto& report : reports) EXPECT_NE(report[0].find("8388608"), std::string::npos) << report[0];
+    if (PeakMemory_Counted()) {
+        EXPECT_LT(peak, int64_t{96} << 20);
+    }
+}
+
+// A replacement that would pass the bound stops while it is built.
+TEST_F(CmdStringTest, ReplacementPastTheBoundIsRefused) {
+    const std::string before(size_t{1} << 20, 'a');
+    SetStrVar(1, before);
+    Run(S(1), Opt(0, 9), 0, {"a", "bbbbbbbbb"});
+    EXPECT_EQ(StrVar(1), before);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0][0].find("8388608"), std::string::npos) << reports[0][0];
+    Run(S(1), Opt(0, 9), 0, {"a", "bbbbbbbb"});
+    EXPECT_EQ(StrVar(1), std::string(size_t{8} << 20, 'b'));
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 TEST_F(CmdStringTest, ModifiedCopyStripsTheCodesOfTheExpandedLiteral) {

@@ -346,3 +346,67 @@ TEST_F(VarCodeTest, DatabaseCells) {
     EXPECT_EQ(v.GetIntPointer(1300000000, -1), &g_SystemDB.tables[0].rows[0].ints[0]);
     EXPECT_EQ(v.GetIntPointer(1300000001, -1), nullptr);
 }
+
+namespace {
+
+constexpr size_t kStringBound = size_t{8} << 20;     // one string
+constexpr size_t kTotalBound = size_t{256} << 20;    // all strings together
+
+}  // namespace
+
+// A text past 8 MiB is refused wherever it goes, with a report naming the
+// bound and the target, and the target keeps what it held.
+TEST_F(VarCodeTest, OneTextHoldsAtMostEightMebibytes) {
+    DbScope keep;
+    OneType(g_UserDB, DB_KIND_USER, 2);
+    OneType(g_VariableDB, DB_KIND_VARIABLE, 1);
+    OneType(g_SystemDB, DB_KIND_SYSTEM, 1);
+    const std::string full(kStringBound, 'x'), over(kStringBound + 1, 'y');
+    const int32_t targets[] = {3000001, 15000105, 1000000101};  // string, common self string, user text cell
+    for (int32_t code : targets) {
+        SCOPED_TRACE(code);
+        w.reports.clear();
+        v.WriteString(code, nullptr, full);
+        EXPECT_EQ(v.ReadString(code).size(), kStringBound);
+        v.WriteString(code, nullptr, over);
+        ASSERT_EQ(w.reports.size(), 1u);
+        EXPECT_NE(w.reports[0][0].find("8388608"), std::string::npos) << w.reports[0][0];
+        EXPECT_NE(w.reports[0][2].find(std::to_string(code)), std::string::npos);
+        EXPECT_EQ(v.ReadString(code), full);
+        v.WriteString(code, nullptr, "");
+    }
+}
+
+// All strings together hold at most 256 MiB: past it a growing write is
+// refused with its own report, a shrinking one always goes through, and a
+// count made stale by a reset never refuses a write that fits.
+TEST_F(VarCodeTest, AllTextsTogetherHoldAtMostTheTotal) {
+    DbScope keep;
+    OneType(g_UserDB, DB_KIND_USER, 2);
+    OneType(g_VariableDB, DB_KIND_VARIABLE, 1);
+    OneType(g_SystemDB, DB_KIND_SYSTEM, 1);
+    const std::string full(kStringBound, 'x');
+    const size_t count = kTotalBound / kStringBound;
+    for (size_t i = 0; i + 1 < count; ++i) v.WriteString(static_cast<int32_t>(3000000 + i), nullptr, full);
+    v.WriteString(1000000101, nullptr, full);  // a database text cell counts too
+    EXPECT_TRUE(w.reports.empty());
+
+    v.WriteString(3000100, nullptr, "y");
+    v.WriteString(15000005, nullptr, "y");
+    ASSERT_EQ(w.reports.size(), 2u);
+    EXPECT_NE(w.reports[0][0].find("268435456"), std::string::npos) << w.reports[0][0];
+    EXPECT_NE(w.reports[0][2].find("3000100"), std::string::npos);
+    EXPECT_EQ(v.ReadString(3000100), "");
+    EXPECT_EQ(v.ReadString(15000005), "");
+
+    v.WriteString(3000000, nullptr, full);  // the same size again
+    v.WriteString(3000001, nullptr, "short");
+    v.WriteString(3000100, nullptr, "y");
+    EXPECT_EQ(w.reports.size(), 2u);
+    EXPECT_EQ(v.ReadString(3000100), "y");
+
+    v.Reset(3, Sizes{500, 10});
+    g_UserDB.tables[0].rows[1].strings[0].clear();
+    for (size_t i = 0; i < count; ++i) v.WriteString(static_cast<int32_t>(3000000 + i), nullptr, full);
+    EXPECT_EQ(w.reports.size(), 2u);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "text/EncodedText.h"
@@ -116,6 +117,107 @@ TEST(LegacyText, RestoreGivesSourceCodesAndDropsLengthFiveRuns) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Text_RestoreCodes(c.in), c.want);
     }
+}
+
+// Restoring edits one run at a time, each found from the start: every plain
+// run first, then the first run of length 5, then the plain runs again. A run
+// that leaves nothing joins the bytes around it, which may make a new run.
+TEST(LegacyText, RestoreFollowsEditsThatJoinNewRuns) {
+    const std::string fontSize = B({1, 5, 3, 0x0E, 0x2A, 1});
+    const std::string icon = B({1, 5, 0x16, 0x0E, 0x0E, 0x11});
+    struct Case { const char* name; std::string in; std::string want; } cases[] = {
+        // 01 [01 02 30] 02 05: the dropped run joins 01 and 02 into \E.
+        {"a dropped run joins a plain run", B({1, 1, 2, 0x30, 2, 5}), "\\E"},
+        // The plain run inside the first length-5 run goes first: <C> then
+        // fills the last two of its six bytes.
+        {"plain runs before length-5 runs", B({1, 5, 0x18, 0x5F, 0x16, 1, 2, 0x14}), "C>"},
+        {"plain run inside a length-5 run", B({1, 5, 'a', 'b', 1, 2, 5, 'c'}), "c"},
+        // 01 [01 05 ...] 05 ...: the removal makes the next length-5 run.
+        {"a removal joins a length-5 run", B({1}) + fontSize + B({5, 3, 0x0E, 0x2A, 1}) + "z", "z"},
+        {"a removal joins a plain run", B({1}) + icon + B({2, 5}) + "x", "\\Ex"},
+        // The closing byte of a length-5 run and the 02 after it are a head.
+        {"a closing byte starts a plain run", B({1}) + fontSize + B({2, 5}) + "x", B({1}) + "Ex"},
+        // The first head from the start takes the backslash run's command byte.
+        {"heads overlap", B({1, 2, 1, 2, 5}), "\\" + B({2, 5})},
+        {"plain head cut off", "a" + B({1, 2}), "a"},
+        {"dropped runs join from the end back", B({1, 1, 1, 2, 0x30, 2, 0x30, 2, 0x14}), "<C>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text_RestoreCodes(c.in), c.want);
+    }
+}
+
+// The restoring rule edit by edit, as stated, for comparison on many texts.
+std::string RestoreByRule(std::string text) {
+    const std::string head2 = B({1, 2}), head5 = B({1, 5});
+    const auto code = [](uint8_t command) -> std::string {
+        switch (command) {
+            case 1: return "\\";
+            case 5: return "\\E";
+            case 6: return "\\N";
+            case 9: return "\\r[";
+            case 11: return "\\<";
+            case 14: return "\\.";
+            case 15: return "\\!";
+            case 16: return "\\^";
+            case 19: return "<L>";
+            case 20: return "<C>";
+            case 21: return "<R>";
+            case 23: return "\\img[";
+            case 26: return "\\A+";
+            case 27: return "\\A-";
+            case 32: return "\\>";
+            case 34: return "\\imgS[";
+            case 40: return "\\sh+";
+            case 41: return "\\sh-";
+            default: return "";
+        }
+    };
+    for (;;) {
+        size_t at = text.find(head2);
+        if (at != std::string::npos) {
+            const uint8_t command = at + 2 < text.size() ? static_cast<uint8_t>(text[at + 2]) : 0;
+            text.replace(at, std::min<size_t>(3, text.size() - at), code(command));
+            continue;
+        }
+        at = text.find(head5);
+        if (at == std::string::npos) return text;
+        text.erase(at, std::min<size_t>(6, text.size() - at));
+    }
+}
+
+TEST(LegacyText, RestoreOfManySmallTextsGivesWhatTheRuleGives) {
+    std::mt19937 random(11);
+    const char alphabet[] = {0x01, 0x01, 0x02, 0x05, 0x05, 0x14, 0x30, 'a'};
+    for (int i = 0; i < 50000; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 16); n > 0; --n) text += alphabet[random() % sizeof alphabet];
+        SCOPED_TRACE(testing::PrintToString(text));
+        ASSERT_EQ(Text_RestoreCodes(text), RestoreByRule(text));
+    }
+}
+
+// A megabyte of runs, and of runs that only removals join: each edit made
+// from the start would take the rest of the text with it.
+TEST(LegacyText, MegabyteTextsTakeOnePass) {
+    const size_t n = size_t{1} << 18;
+    std::string shadows, fonts, joined(n, '\x01'), legacy;
+    for (size_t i = 0; i < n; ++i) {
+        shadows += B({1, 2, 0x29});
+        fonts += B({1, 5, 3, 0x0E, 0x2A, 1});
+        legacy += B({1, 5});
+    }
+    joined += B({1, 5, 3, 0x0E, 0x2A, 1});
+    for (size_t i = 0; i < n; ++i) joined += B({5, 3, 0x0E, 0x2A, 1});
+    std::string restored;
+    for (size_t i = 0; i < n; ++i) restored += "\\sh-";
+    EXPECT_EQ(Text_RestoreCodes(shadows), restored);
+    EXPECT_EQ(Text_RestoreCodes(fonts + "end"), "end");
+    EXPECT_EQ(Text_RestoreCodes(joined), "");
+    std::string upgraded;
+    for (size_t i = 0; i < n; ++i) upgraded += B({1, 2, 5});
+    EXPECT_EQ(Text_UpgradeLegacyCodes(legacy), upgraded);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// Long strings in the running player: replace-all, remove-all and the file
+// write's code restoring on 4 MiB strings built by doublings finish within
+// the frames of a short run, and a doubling past 8 MiB is refused with a
+// report in the error log while the string keeps its 8 MiB.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/GameRun.h"
+#include "writer/EventWriter.h"
+
+namespace {
+
+constexpr uint32_t kGrass = 0xFF3C9A3Cu;
+constexpr uint32_t kBlue = 0xFF2040E0u;
+constexpr int32_t kStr1 = 3000001, kStr2 = 3000002, kStr3 = 3000003;
+
+// Command 122: target, source kind and operation, source code; the literal
+// and the replacement text.
+EventCommand StringOp(int32_t target, int source, int op, int32_t code, std::vector<std::string> texts = {""}) {
+    return Writer_MakeCommand({122, target, source | (op << 8), code}, std::move(texts));
+}
+
+void Double(std::vector<EventCommand>& script, int32_t target, int times) {
+    for (int i = 0; i < times; ++i) script.push_back(StringOp(target, 1, 1, target));
+}
+
+std::string Repeat(const std::string& part, size_t times) {
+    std::string out;
+    out.reserve(part.size() * times);
+    for (size_t i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+TEST(StringEditGameRun, FourMebibyteEditsFinishAndDoublingStopsAtTheBound) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    std::vector<EventCommand>& script = plan.parallelScript;
+    // "ab" doubled 21 times: 4 MiB. Every "a" becomes "xy" (6 MiB), then
+    // every "y" goes again: "xb" repeated, written to out1.txt.
+    script.push_back(StringOp(kStr1, 0, 0, 0, {"ab"}));
+    Double(script, kStr1, 21);
+    script.push_back(StringOp(kStr1, 0, 9, 0, {"a", "xy"}));
+    script.push_back(StringOp(kStr1, 0, 8, 0, {"y"}));
+    script.push_back(StringOp(kStr1, 0, 6, 0, {"out1.txt"}));
+    // A million shadow codes (three bytes each once expanded) are written
+    // back as their source code.
+    script.push_back(StringOp(kStr2, 0, 0, 0, {"\\sh-"}));
+    Double(script, kStr2, 20);
+    script.push_back(StringOp(kStr2, 0, 6, 0, {"out2.txt"}));
+    // 4 MiB doubled to 8 MiB, then once more: refused.
+    script.push_back(StringOp(kStr3, 1, 0, kStr1));
+    Double(script, kStr3, 2);
+    script.push_back(StringOp(kStr3, 0, 6, 0, {"out3.txt"}));
+    script.push_back(
+        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    // The refusal's report holds the game until it is confirmed.
+    dir.Write("input.txt", "@5 key Z down\n@8 key Z up\n");
+    ASSERT_EQ(GameRun_Play(dir, game, 30, "30", "VORN_INPUT=input.txt"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
+    ASSERT_EQ(s.width, 640);
+    EXPECT_EQ(s.At(45, 205), kBlue) << "the script did not reach its end";
+    const size_t half = size_t{1} << 21;
+    EXPECT_TRUE(TempDir::Read(dir.Path() + "/out1.txt") == Repeat("xb", half)) << "out1.txt differs";
+    EXPECT_TRUE(TempDir::Read(dir.Path() + "/out2.txt") == Repeat("\\sh-", size_t{1} << 20)) << "out2.txt differs";
+    EXPECT_TRUE(TempDir::Read(dir.Path() + "/out3.txt") == Repeat("xb", 2 * half)) << "out3.txt differs";
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_NE(log.find("8388608"), std::string::npos) << log;
+}
+
+}  // namespace
