@@ -22,17 +22,6 @@ constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kRed = 0xFFE02020u;
 constexpr uint32_t kBlue = 0xFF2040E0u;
 
-EventCommand ShowPicture(int32_t number, int32_t x, int32_t y, const std::string& source) {
-    return Writer_MakeCommand({150, 0, number, 0, 1, 1, 1, 255, x, y, 100, 0, 0, 0x646464, 0}, {source});
-}
-
-int Count(const Surface& s, uint32_t colour) {
-    int n = 0;
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) n += s.At(x, y) == colour;
-    return n;
-}
-
 // Tile set 0 drawing the image at `image` (8 x 2 tiles of 32 pixels, one colour).
 bool WriteTiles(const std::string& data, const std::string& image, uint32_t colour) {
     if (!GameRun_WriteImage(data + image, 8 * 32, 2 * 32, [colour](int, int) { return colour; })) return false;
@@ -71,7 +60,7 @@ TEST(GameFilesRun, NamesWithPercentOrTwoDotsInsideAPartLoadForEveryReader) {
         ASSERT_TRUE(GameRun_WriteImage(game + c.picture, 32, 32, [](int, int) { return kBlue; }));
         MapEventData ev = GameRun_Event("shows", 1);
         ev.pages[0].graphicFile = c.sheet;
-        ev.pages[0].commands = {ShowPicture(1, 300, 300, c.picture), Writer_MakeCommand({180, 100000}),
+        ev.pages[0].commands = {GameRun_ShowPicture(1, 300, 300, c.picture), Writer_MakeCommand({180, 100000}),
                                 Writer_MakeCommand({0})};
         ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
         fs::rename(game + "MapData/Map000.mps", game + c.map);
@@ -81,7 +70,7 @@ TEST(GameFilesRun, NamesWithPercentOrTwoDotsInsideAPartLoadForEveryReader) {
         ASSERT_EQ(s.width, 640) << Out(dir);
         EXPECT_EQ(s.At(5, 5), kGrass);
         EXPECT_EQ(s.At(310, 310), kBlue);
-        EXPECT_GT(Count(s, kRed), 100);
+        EXPECT_GT(GameRun_Count(s, kRed), 100);
         EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
     }
 }
@@ -117,7 +106,7 @@ TEST(GameFilesRun, TheWriteFolderCopyOfEachDataFileComesFirst) {
         // red tiles, a script showing the blue picture, a map under another name.
         const std::string other = dir.Path() + "/other/";
         GameFolderPlan changed = plan;
-        changed.parallelScript = {ShowPicture(1, 300, 300, "Picture/blue.png"), Writer_MakeCommand({180, 100000})};
+        changed.parallelScript = {GameRun_ShowPicture(1, 300, 300, "Picture/blue.png"), Writer_MakeCommand({180, 100000})};
         changed.mapName = "MapData/Second.mps";
         ASSERT_TRUE(Writer_WriteGameFolder(other, changed));
         ASSERT_TRUE(WriteTiles(other, "MapChip/red.png", kRed));
@@ -157,7 +146,7 @@ TEST(GameFilesRun, ALinkInTheDataFolderIsRefusedForEveryFileBehindIt) {
         const std::string root = dir.Path() + "/game/";
         const std::string outside = dir.Path() + "/outside/";
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
-        plan.parallelScript = {ShowPicture(1, 0, 0, "Picture/red.png"), Writer_MakeCommand({180, 100000})};
+        plan.parallelScript = {GameRun_ShowPicture(1, 0, 0, "Picture/red.png"), Writer_MakeCommand({180, 100000})};
         ASSERT_TRUE(Writer_WriteGameFolder(outside, plan));
         ASSERT_TRUE(WriteTiles(outside, "MapChip/grass.png", kGrass));
         fs::create_directories(root + "Data");
@@ -172,7 +161,7 @@ TEST(GameFilesRun, ALinkInTheDataFolderIsRefusedForEveryFileBehindIt) {
         EXPECT_NE(status, 0) << Out(dir);
         EXPECT_NE(TempDir::Read(transcript).find("DataBase"), std::string::npos) << TempDir::Read(transcript);
         const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
-        EXPECT_EQ(Count(s, kRed), 0);
+        EXPECT_EQ(GameRun_Count(s, kRed), 0);
     }
     {
         SCOPED_TRACE(".common through a link");
@@ -186,8 +175,8 @@ TEST(GameFilesRun, ALinkInTheDataFolderIsRefusedForEveryFileBehindIt) {
         ASSERT_TRUE(GameRun_WriteImage(data + "Picture/red.png", 32, 32, [](int, int) { return kRed; }));
         ASSERT_TRUE(GameRun_WriteImage(data + "Picture/blue.png", 32, 32, [](int, int) { return kBlue; }));
         CommonEventData evil, good;
-        evil.commands = {ShowPicture(1, 0, 0, "Picture/red.png"), Writer_MakeCommand({0})};
-        good.commands = {ShowPicture(2, 300, 300, "Picture/blue.png"), Writer_MakeCommand({0})};
+        evil.commands = {GameRun_ShowPicture(1, 0, 0, "Picture/red.png"), Writer_MakeCommand({0})};
+        good.commands = {GameRun_ShowPicture(2, 300, 300, "Picture/blue.png"), Writer_MakeCommand({0})};
         ASSERT_TRUE(Writer_WriteFile(outside + "evil.common", Writer_CommonExtraFile({evil})));
         ASSERT_TRUE(Writer_WriteFile(data + "Own/good.common", Writer_CommonExtraFile({good})));
         fs::create_symlink(outside, data + "lnk");
@@ -204,7 +193,7 @@ TEST(GameFilesRun, ALinkInTheDataFolderIsRefusedForEveryFileBehindIt) {
         ASSERT_EQ(GameRun_Play(dir, root, 30, "30"), 0) << Out(dir);
         const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
         ASSERT_EQ(s.width, 640) << Out(dir);
-        EXPECT_EQ(Count(s, kRed), 0);
+        EXPECT_EQ(GameRun_Count(s, kRed), 0);
         EXPECT_EQ(s.At(310, 310), kBlue);
     }
 }
@@ -234,7 +223,7 @@ TEST(GameFilesRun, AFilePaddedPastItsKindsLimitIsDamagedNotRead) {
         TempDir dir;
         const std::string game = dir.Path() + "/game/";
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
-        plan.parallelScript = {ShowPicture(1, 300, 300, "Picture/big.png"), Writer_MakeCommand({180, 100000})};
+        plan.parallelScript = {GameRun_ShowPicture(1, 300, 300, "Picture/big.png"), Writer_MakeCommand({180, 100000})};
         ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
         ASSERT_TRUE(WriteTiles(game, "MapChip/grass.png", kGrass));
         ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
@@ -245,7 +234,7 @@ TEST(GameFilesRun, AFilePaddedPastItsKindsLimitIsDamagedNotRead) {
         ASSERT_EQ(GameRun_Play(dir, game, 30, "30", "VORN_INPUT='" + input + "'"), 0) << Out(dir);
         const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
         ASSERT_EQ(s.width, 640) << Out(dir);
-        EXPECT_EQ(Count(s, kBlue), 0);
+        EXPECT_EQ(GameRun_Count(s, kBlue), 0);
         EXPECT_NE(TempDir::Read(dir.Path() + "/Game_ErrorLog.txt").find("big.png"), std::string::npos);
     }
 }

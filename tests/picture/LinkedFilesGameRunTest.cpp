@@ -26,17 +26,6 @@ constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kRed = 0xFFE02020u;
 constexpr uint32_t kBlue = 0xFF2040E0u;
 
-EventCommand ShowPicture(int32_t number, int32_t x, int32_t y, const std::string& source) {
-    return Writer_MakeCommand({150, 0, number, 0, 1, 1, 1, 255, x, y, 100, 0, 0, 0x646464, 0}, {source});
-}
-
-int Count(const Surface& s, uint32_t colour) {
-    int n = 0;
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) n += s.At(x, y) == colour;
-    return n;
-}
-
 }  // namespace
 
 // A picture, a picture folder, a character image and a sound, each a link to
@@ -70,9 +59,9 @@ TEST(LinkedFilesGameRun, NothingIsReadThroughALinkInTheGame) {
     MapEventData ev = GameRun_Event("shows", 1);
     ev.pages[0].graphicFile = "CharaChip/ev.png";
     ev.pages[0].commands = {
-        ShowPicture(1, 0, 0, "Picture/pic.png"),
-        ShowPicture(2, 100, 0, "Linked/red.png"),
-        ShowPicture(3, 300, 300, "Picture/blue.png"),
+        GameRun_ShowPicture(1, 0, 0, "Picture/pic.png"),
+        GameRun_ShowPicture(2, 100, 0, "Linked/red.png"),
+        GameRun_ShowPicture(3, 300, 300, "Picture/blue.png"),
         Writer_MakeCommand({180, 100000}),
         Writer_MakeCommand({0}),
     };
@@ -89,7 +78,7 @@ TEST(LinkedFilesGameRun, NothingIsReadThroughALinkInTheGame) {
     const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 360));
     ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
     GameRun_KeepFrame(GameRun_FramePath(dir, 360));
-    EXPECT_EQ(Count(s, kRed), 0);
+    EXPECT_EQ(GameRun_Count(s, kRed), 0);
     EXPECT_EQ(s.At(310, 310), kBlue) << TempDir::Read(dir.Path() + "/out.txt");
     const std::vector<float> left = Wave_ReadLeft(wav);
     ASSERT_GT(left.size(), 24000u);
@@ -117,9 +106,9 @@ TEST(LinkedFilesGameRun, APictureSwappedForAFifoNeverStopsTheGame) {
 
     MapEventData ev = GameRun_Event("shows", 2);  // parallel: every frame
     ev.pages[0].commands = {
-        ShowPicture(1, 0, 0, "Picture/p.png"),
+        GameRun_ShowPicture(1, 0, 0, "Picture/p.png"),
         Writer_MakeCommand({180, 1}),
-        ShowPicture(1, 0, 0, "Picture/q.png"),
+        GameRun_ShowPicture(1, 0, 0, "Picture/q.png"),
         Writer_MakeCommand({180, 1}),
         Writer_MakeCommand({0}),
     };

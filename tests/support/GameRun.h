@@ -15,6 +15,7 @@
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitGraph.h"
 #include "writer/DataFileSeal.h"
+#include "writer/EventWriter.h"
 #include "writer/GameFolderWriter.h"
 #include "writer/MapWriter.h"
 #include "writer/TileSetWriter.h"
@@ -59,6 +60,20 @@ inline bool GameRun_WriteMap(const std::string& game, const GameFolderPlan& plan
     map.events = std::move(events);
     map.header.eventCount = static_cast<int32_t>(map.events.size());
     return Writer_WriteFile(game + "MapData/Map000.mps", Writer_MapFile(map));
+}
+
+// Show picture `number` from file `source` at (x, y), its top left corner,
+// at full opacity and size.
+inline EventCommand GameRun_ShowPicture(int32_t number, int32_t x, int32_t y, const std::string& source) {
+    return Writer_MakeCommand({150, 0, number, 0, 1, 1, 1, 255, x, y, 100, 0, 0, 0x646464, 0}, {source});
+}
+
+// How many pixels of the frame are exactly this colour.
+inline int GameRun_Count(const Surface& s, uint32_t colour) {
+    int n = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) n += s.At(x, y) == colour;
+    return n;
 }
 
 // Runs the player headless on `game` from the test's folder for `frames`
