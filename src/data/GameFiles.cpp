@@ -24,11 +24,20 @@ std::string WithSlash(std::string folder) {
 struct Place {
     std::string base;
     std::string prefix;
+    // False when the place holds no loose files: a data folder whose entry in
+    // the root is a link is no data folder, and only the archive that stands
+    // for it (Data.vorn beside the link) answers for it.
+    bool loose = true;
 };
 
 Place DataFolderPlace() {
-    if (!g_DataDirName.empty() && g_DataDirName[0] != '/' && !g_BaseDir.empty())
-        return {WithSlash(g_BaseDir), g_DataDirName};
+    if (!g_DataDirName.empty() && g_DataDirName[0] != '/' && !g_BaseDir.empty()) {
+        std::string entry = g_DataDirName;
+        while (!entry.empty() && entry.back() == '/') entry.pop_back();
+        SafeFileInfo info;
+        const bool linked = SafeFile_Stat(WithSlash(g_BaseDir), entry, &info) == SAFE_LINK;
+        return {WithSlash(g_BaseDir), g_DataDirName, !linked};
+    }
     return {WithSlash(g_DataRoot), {}};
 }
 
@@ -93,6 +102,7 @@ SafeFileError ReadFrom(const std::vector<Place>& places, const std::string& name
                        uint64_t maxBytes) {
     out.clear();
     for (const Place& p : places) {
+        if (!p.loose) continue;
         const SafeFileError e = SafeFile_Read(p.base, p.prefix + name, out, maxBytes);
         if (e != SAFE_NOT_FOUND) return e;
     }
@@ -126,6 +136,7 @@ SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& 
 std::string GameFiles_Locate(const std::string& name) {
     const std::vector<Place> places = ReadPlaces();
     for (const Place& p : places) {
+        if (!p.loose) continue;
         SafeFileInfo info;
         const SafeFileError e = SafeFile_Stat(p.base, p.prefix + name, &info);
         if (e == SAFE_BAD_NAME) return {};

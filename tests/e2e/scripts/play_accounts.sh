@@ -59,6 +59,7 @@ tree() {
   mkdir -p "$1/scripts"
   cp "$PLAY" "$1/play"
   cp "$SOURCE/scripts/install-deps.sh" "$1/scripts/"
+  cp "$SOURCE/scripts/game-folder.sh" "$1/scripts/"
 }
 mkdir -p "$WORK/here"
 chmod 755 "$WORK/here"
