@@ -30,8 +30,12 @@ struct Place {
     bool loose = true;
 };
 
+// True when the data folder is a folder of the root (the shipped layout);
+// false when it is the root itself or lies elsewhere.
+bool DataFolderInRoot() { return !g_DataDirName.empty() && g_DataDirName[0] != '/' && !g_BaseDir.empty(); }
+
 Place DataFolderPlace() {
-    if (!g_DataDirName.empty() && g_DataDirName[0] != '/' && !g_BaseDir.empty()) {
+    if (DataFolderInRoot()) {
         std::string entry = g_DataDirName;
         while (!entry.empty() && entry.back() == '/') entry.pop_back();
         SafeFileInfo info;
@@ -60,8 +64,8 @@ std::vector<Place> ReadPlaces(bool withDataFolder = true) {
 // it only in an archive that stands for a folder of the path.
 bool InArchive(const std::string& path) { return File_Exists(path); }
 
-// True when base + name starts with folder (both "/"-separated): name then
-// holds the rest.
+// True when path lies below folder (both "/"-separated): rest then holds the
+// part below it.
 bool Below(const std::string& path, const std::string& folder, std::string* rest) {
     if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
     size_t from = folder.size();
@@ -196,9 +200,9 @@ std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uin
     // The write folder and the root are the bases the player chose; the data
     // folder is reached from the root (see DataFolderPlace), unless it lies
     // elsewhere.
-    const Place data = DataFolderPlace();
     std::string base;
-    for (const std::string& f : {GameFiles_WriteFolder(), WithSlash(g_BaseDir), data.prefix.empty() ? data.base : ""}) {
+    for (const std::string& f :
+         {GameFiles_WriteFolder(), WithSlash(g_BaseDir), DataFolderInRoot() ? std::string() : WithSlash(g_DataRoot)}) {
         if (f.empty()) continue;
         const std::string folder = Path_Normalize(f);
         if (folder.size() > base.size() && normal.size() > folder.size() && normal.compare(0, folder.size(), folder) == 0)
