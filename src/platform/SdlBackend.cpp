@@ -488,6 +488,9 @@ private:
     // the window itself covers its monitor, without borders.
     void EnterDesktopFullScreen() {
         if (coversMonitor_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+        // A window manager that has not yet moved the window after the last
+        // full screen ends has nothing more to undo: the window moves now.
+        placeAgain_ = 0;
         SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
         windowedKnown_ = true;
         if (NoWindowManager(window_)) {
@@ -506,11 +509,13 @@ private:
 
     // Back in a window, it stands where it stood before (the caller sets its size).
     void LeaveDesktopFullScreen() {
+        bool managed = false;
         if (coversMonitor_) {
             coversMonitor_ = false;
             SDL_SetWindowSize(window_, ClientW(), ClientH());
         } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
             SDL_SetWindowFullscreen(window_, 0);
+            managed = true;
         } else {
             return;
         }
@@ -518,14 +523,17 @@ private:
         SDL_SetWindowPosition(window_, windowedX_, windowedY_);
         // A window manager places the window again as it leaves full screen,
         // after this call: the place is set once more when the window reports
-        // where it went (a few times at most, so a user's drag wins).
-        placeAgain_ = 8;
+        // where it went (a few times at most, so a user's drag wins). Without
+        // one nothing moves the window but the player, and a count left
+        // standing would undo the next full screen's move to the monitor.
+        if (managed) placeAgain_ = 8;
     }
 
     // Puts the window back at its place after leaving full screen, once the
     // window manager has moved it elsewhere.
     void PlaceAgainAfterLeaving() {
-        if (placeAgain_ <= 0 || !window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+        if (placeAgain_ <= 0 || !window_ || coversMonitor_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
+            return;
         --placeAgain_;
         int x = 0, y = 0;
         SDL_GetWindowPosition(window_, &x, &y);
@@ -715,8 +723,11 @@ private:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 PlaceAgainAfterLeaving();
                 // The user's resizing sets the scale the window reports; the size we
-                // asked for keeps the scale as it was given (1.001 stays 1.001).
-                if (st.window.windowed && (w.data1 != ClientW() || w.data2 != ClientH())) {
+                // asked for keeps the scale as it was given (1.001 stays 1.001), and
+                // so does the monitor's size in full screen, which the window leaves
+                // at the size it had.
+                if (st.window.windowed && !DesktopFullScreen() && !coversMonitor_ &&
+                    (w.data1 != ClientW() || w.data2 != ClientH())) {
                     st.window.scaleX = static_cast<double>(w.data1) / st.window.modeWidth;
                     st.window.scaleY = static_cast<double>(w.data2) / st.window.modeHeight;
                 }
