@@ -210,7 +210,8 @@ int KitScreen_Flip() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;
     ++st.frameCount;
-    g_Backend->Present(Plat_BackBuffer());
+    // Nothing is shown on a display that is gone; the pump ends the game.
+    if (!Plat_DisplayLost()) g_Backend->Present(Plat_BackBuffer());
     return 0;
 }
 

@@ -172,6 +172,9 @@ public:
         // A click on the debug window's button acts even when that window did
         // not have the focus yet (the first click would otherwise only focus it).
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // A software renderer draws into the window's own X image, not into a
+        // GL texture standing in for it (SDL's default on X).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // A driver the user chose is taken as asked; otherwise a window needs a desktop.
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
@@ -203,7 +206,14 @@ public:
             SDL_Quit();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // On X the picture, composed in software anyway, is presented without
+        // GL: the X server can go away at any moment, and a GL driver that finds
+        // its connection gone in the middle of a present (Mesa's llvmpipe) ends
+        // the process before the game can shut down. Xlib alone fails each call
+        // on a lost connection and returns.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool onX = driver && std::strcmp(driver, "x11") == 0;
+        if (!onX) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             error = std::string("cannot draw into the window: ") + SDL_GetError();
