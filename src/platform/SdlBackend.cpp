@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/BackBuffer.h"
+#include "platform/DisplayLoss.h"
 #include "platform/DrawnBox.h"
 #include "platform/KeyMap.h"
 #include "platform/KitKeyInput.h"
@@ -132,6 +133,9 @@ int RunDrawnBox(SDL_Window* window, const std::string& caption, const std::strin
     const Uint32 id = SDL_GetWindowID(window);
     auto ours = [id](Uint32 windowId) { return windowId == 0 || windowId == id; };
     for (;;) {
+        // No answer can come from a display that is gone: the box stands
+        // cancelled, and the game's pump ends the game.
+        if (Plat_DisplayLost()) return cancel;
         SDL_Event ev;
         if (!SDL_WaitEventTimeout(&ev, 100)) continue;
         switch (ev.type) {

@@ -64,10 +64,19 @@ add_test(NAME Desktop.LostDisplayEndsThePlayerInOrder
 set_tests_properties(Desktop.LostDisplayEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                      ENVIRONMENT "${VORN_XVFB_ENV}" FIXTURES_REQUIRED vorn-default-game)
 
+# The X server killed while a box in the window waits for an answer: the box
+# stands cancelled and the player ends in order, not waiting for ever.
+add_test(NAME Desktop.LostDisplayUnderABoxEndsThePlayerInOrder
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost_box.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/display-lost-box)
+set_tests_properties(Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                     ENVIRONMENT "${VORN_XVFB_ENV}")
+
 # One virtual display at a time: each has a number of its own, but the
 # window tests wait on the X server, and two servers on a busy machine only
 # make both slower.
 set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
                      Desktop.DisplayThatDoesNotAnswerEndsAtOnce Desktop.BoxAnswersKeysWithoutWindowManager
                      Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace Desktop.LostDisplayEndsThePlayerInOrder
-                     Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager PROPERTIES RESOURCE_LOCK xvfb)
+                     Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
+                     Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES RESOURCE_LOCK xvfb)
