@@ -15,13 +15,16 @@
 #include "platform/KitKeyInput.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatDebugWindow.h"
+#include "platform/PlatConfig.h"
 #include "platform/PlatProcess.h"
+#include "platform/RendererChoice.h"
 #include "platform/SdlCapture.h"
 
 namespace {
 
 bool g_CaptureNext = false;
 bool g_ForceDrawnBoxes = false;
+const char* g_RendererName = "";  // SDL's renderer names are static strings
 
 constexpr const char* kNoDisplay =
     "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
@@ -117,6 +120,20 @@ bool NoWindowManager(SDL_Window* window) {
     return NoWindowManagerOn(info.info.x11.display);
 }
 
+// What the machine offers GL for `window`; the devices are looked for only
+// where the X server could let the player use them.
+PlatGlFacts GlFacts(SDL_Window* window) {
+    PlatGlFacts facts;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return facts;
+    facts.onX = true;
+    if (Plat_Config().renderer != PlatRenderer::Automatic) return facts;
+    facts.directRendering = Plat_XOffersDirectRendering(info.info.x11.display);
+    facts.gpuDevice = facts.directRendering && Plat_GpuDeviceOpens("/dev");
+    return facts;
+}
+
 // The box the player draws when the system's cannot be shown: it stands over
 // the game's picture until a confirm key or a click answers it (Escape, X or a
 // right click cancel an OK/Cancel box). Events that answer nothing go on to
@@ -210,15 +227,12 @@ public:
             SDL_Quit();
             return false;
         }
-        // On X the picture, composed in software anyway, is presented without
-        // GL: the X server can go away at any moment, and a GL driver that finds
-        // its connection gone in the middle of a present (Mesa's llvmpipe) ends
-        // the process before the game can shut down. Xlib alone fails each call
-        // on a lost connection and returns.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool onX = driver && std::strcmp(driver, "x11") == 0;
-        if (!onX) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // GL only where it is the GPU's: see RendererChoice.h.
+        if (!Plat_PresentInSoftware(Plat_Config().renderer, GlFacts(window_)))
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        SDL_RendererInfo rendererInfo;
+        if (renderer_ && SDL_GetRendererInfo(renderer_, &rendererInfo) == 0) g_RendererName = rendererInfo.name;
         if (!renderer_) {
             error = std::string("cannot draw into the window: ") + SDL_GetError();
             SDL_DestroyWindow(window_);
@@ -243,6 +257,7 @@ public:
         texture_ = nullptr;
         if (renderer_) SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
+        g_RendererName = "";
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         SDL_Quit();
@@ -830,6 +845,8 @@ void Plat_SdlCaptureNextPresent() { g_CaptureNext = true; }
 void Plat_SdlForceDrawnBoxes(bool on) { g_ForceDrawnBoxes = on; }
 
 bool Plat_SdlDisplayFailed() { return g_DisplayFailed; }
+
+const char* Plat_SdlRendererName() { return g_RendererName; }
 
 bool Plat_SdlNoWindowManager() {
     if (!EnvSet("DISPLAY")) return false;  // SDL takes X first whenever it is named

@@ -85,7 +85,9 @@ std::string Shell_UsageText() {
            "  VORN_AUDIO_OUT=FILE.wav  write the mixed sound to a WAVE file when no device plays it\n"
            "  VORN_IMAGE_MEMORY_MB=N   budget for decoded images in MiB (default 1024)\n"
            "  VORN_CA_FILE=FILE        extra trusted certificates (PEM) for HTTPS transfers\n"
-           "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with\n";
+           "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with\n"
+           "  VORN_RENDERER=software|accelerated  present the window without GL, or through GL\n"
+           "                           (default: GL only with a GPU and a display that can use it)\n";
 }
 
 ScreenSetup Shell_ComputeScreen(int tileOption, int width, int height, int snapOption) {

@@ -432,3 +432,35 @@ TEST(SdlWindow, AGameThatStartsInFullScreenSwitchesRightEveryTime) {
     }
     EXPECT_EQ(KitSys_End(), 0);
 }
+
+// A virtual display offers no direct rendering, so the picture goes through
+// SDL's software renderer there unless the user asks for GL; either way the
+// window shows the frame.
+TEST(SdlWindow, AVirtualDisplayPresentsInSoftwareUnlessGlIsAsked) {
+    if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
+    struct Case {
+        const char* asked;  // VORN_RENDERER
+        bool software;
+    };
+    for (const Case& c : {Case{"", true}, Case{"software", true}, Case{"accelerated", false}}) {
+        SCOPED_TRACE(std::string("VORN_RENDERER=") + c.asked);
+        PlatEnv env;
+        env.Set("VORN_HEADLESS", "0");
+        env.Set("VORN_RENDERER", c.asked);
+        KitScreen_SetMode(64, 48, 32, 60);
+        KitWindow_SetScale(1.0, -1.0);
+        ASSERT_EQ(KitSys_Init(), 0);
+        EXPECT_EQ(std::string(Plat_SdlRendererName()) == "software", c.software) << Plat_SdlRendererName();
+        ASSERT_TRUE(WaitForWindowSize(64, 48));
+        Surface& back = Plat_BackBuffer();
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) back.Set(x, y, y < 24 ? 0xFF102030u : 0xFF405060u);
+        Plat_SdlCaptureNextPresent();
+        ASSERT_EQ(KitScreen_Flip(), 0);
+        const Surface& shown = Plat_SdlCaptured();
+        ASSERT_EQ(shown.width, 64);
+        EXPECT_EQ(shown.At(5, 5) & 0xFFFFFFu, 0x102030u);
+        EXPECT_EQ(shown.At(60, 40) & 0xFFFFFFu, 0x405060u);
+        EXPECT_EQ(KitSys_End(), 0);
+    }
+}
