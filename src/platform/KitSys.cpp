@@ -23,6 +23,15 @@ void Sys_ApplyMode() {
     if (g_Backend) g_Backend->ApplyMode();
 }
 
+// Says once that the display is gone: in the pump that ends the game, or at
+// the end when a box waiting for an answer noticed the loss first.
+bool g_ToldDisplayLost = false;
+void Sys_TellDisplayLost() {
+    if (g_ToldDisplayLost) return;
+    g_ToldDisplayLost = true;
+    std::fprintf(stderr, "vorn-player: the display was lost; the game ends and its saves are written\n");
+}
+
 }  // namespace
 
 PlatState& Plat_State() {
@@ -78,9 +87,11 @@ int KitSys_End() {
         // With the display gone there is nothing to close on it, and closing
         // SDL's other connections to it would end in Xlib's exit().
         if (!Plat_DisplayLost()) g_Backend->End();
+        else Sys_TellDisplayLost();
         g_Backend.reset();
     }
     Plat_EndDisplayWatch();
+    g_ToldDisplayLost = false;
     st.started = false;
     return 0;
 }
@@ -91,7 +102,7 @@ int KitSys_ProcessMessage() {
     Plat_WatchDisplayLoss();
     if (!st.quitting) g_Backend->Pump();
     if (Plat_DisplayLost() && !st.quitting) {
-        std::fprintf(stderr, "vorn-player: the display was lost; the game ends and its saves are written\n");
+        Sys_TellDisplayLost();
         st.quitting = true;
     }
     // What was done on the debug window is carried out within the pump, as a
@@ -212,7 +223,8 @@ int KitScreen_Flip() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;
     ++st.frameCount;
-    g_Backend->Present(Plat_BackBuffer());
+    // Nothing is shown on a display that is gone; the pump ends the game.
+    if (!Plat_DisplayLost()) g_Backend->Present(Plat_BackBuffer());
     return 0;
 }
 

@@ -187,6 +187,15 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         }
         cfg.soundBudgetBytes = mb << 20;
     }
+    const std::string renderer = get("VORN_RENDERER");
+    if (renderer == "software") {
+        cfg.renderer = PlatRenderer::Software;
+    } else if (renderer == "accelerated") {
+        cfg.renderer = PlatRenderer::Accelerated;
+    } else if (!renderer.empty()) {
+        error = "VORN_RENDERER must be software or accelerated, not '" + renderer + "'";
+        return false;
+    }
     return true;
 }
 

@@ -18,7 +18,12 @@
 //   VORN_AUDIO_OUT=FILE.wav  the mixed sound, written as WAVE when no device plays it
 //   VORN_IMAGE_MEMORY_MB=N   budget for decoded images in MiB (default 1024)
 //   VORN_SOUND_MEMORY_MB=N   budget for sound and movie files held in memory, in MiB (default 1024)
+//   VORN_RENDERER=software|accelerated  how the window is presented (default: chosen by the machine)
 // Relative paths are taken from the folder the player was started from.
+// How the window's picture is put on the screen: left to the machine (see
+// RendererChoice.h), or as the user asked.
+enum class PlatRenderer : uint8_t { Automatic, Software, Accelerated };
+
 struct PlatFrameRange {
     int64_t first = 0;
     int64_t last = 0;
@@ -40,6 +45,7 @@ struct PlatConfig {
     std::string audioOutPath;
     int64_t imageBudgetBytes = int64_t{1024} << 20;
     int64_t soundBudgetBytes = int64_t{1024} << 20;
+    PlatRenderer renderer = PlatRenderer::Automatic;
 
     bool WantsDump(int64_t frame) const;
 };

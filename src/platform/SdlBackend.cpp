@@ -9,18 +9,22 @@
 #include <cstring>
 
 #include "platform/BackBuffer.h"
+#include "platform/DisplayLoss.h"
 #include "platform/DrawnBox.h"
 #include "platform/KeyMap.h"
 #include "platform/KitKeyInput.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatDebugWindow.h"
+#include "platform/PlatConfig.h"
 #include "platform/PlatProcess.h"
+#include "platform/RendererChoice.h"
 #include "platform/SdlCapture.h"
 
 namespace {
 
 bool g_CaptureNext = false;
 bool g_ForceDrawnBoxes = false;
+const char* g_RendererName = "";  // SDL's renderer names are static strings
 
 constexpr const char* kNoDisplay =
     "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
@@ -116,6 +120,20 @@ bool NoWindowManager(SDL_Window* window) {
     return NoWindowManagerOn(info.info.x11.display);
 }
 
+// What the machine offers GL for `window`; the devices are looked for only
+// where the X server could let the player use them.
+PlatGlFacts GlFacts(SDL_Window* window) {
+    PlatGlFacts facts;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return facts;
+    facts.onX = true;
+    if (Plat_Config().renderer != PlatRenderer::Automatic) return facts;
+    facts.directRendering = Plat_XOffersDirectRendering(info.info.x11.display);
+    facts.gpuDevice = facts.directRendering && Plat_GpuDeviceOpens("/dev");
+    return facts;
+}
+
 // The box the player draws when the system's cannot be shown: it stands over
 // the game's picture until a confirm key or a click answers it (Escape, X or a
 // right click cancel an OK/Cancel box). Events that answer nothing go on to
@@ -132,6 +150,9 @@ int RunDrawnBox(SDL_Window* window, const std::string& caption, const std::strin
     const Uint32 id = SDL_GetWindowID(window);
     auto ours = [id](Uint32 windowId) { return windowId == 0 || windowId == id; };
     for (;;) {
+        // No answer can come from a display that is gone: the box stands
+        // cancelled, and the game's pump ends the game.
+        if (Plat_DisplayLost()) return cancel;
         SDL_Event ev;
         if (!SDL_WaitEventTimeout(&ev, 100)) continue;
         switch (ev.type) {
@@ -172,6 +193,9 @@ public:
         // A click on the debug window's button acts even when that window did
         // not have the focus yet (the first click would otherwise only focus it).
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // A software renderer draws into the window's own X image, not into a
+        // GL texture standing in for it (SDL's default on X).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // A driver the user chose is taken as asked; otherwise a window needs a desktop.
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
@@ -203,8 +227,12 @@ public:
             SDL_Quit();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // GL only where it is the GPU's: see RendererChoice.h.
+        if (!Plat_PresentInSoftware(Plat_Config().renderer, GlFacts(window_)))
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        SDL_RendererInfo rendererInfo;
+        if (renderer_ && SDL_GetRendererInfo(renderer_, &rendererInfo) == 0) g_RendererName = rendererInfo.name;
         if (!renderer_) {
             error = std::string("cannot draw into the window: ") + SDL_GetError();
             SDL_DestroyWindow(window_);
@@ -229,6 +257,7 @@ public:
         texture_ = nullptr;
         if (renderer_) SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
+        g_RendererName = "";
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         SDL_Quit();
@@ -488,6 +517,9 @@ private:
     // the window itself covers its monitor, without borders.
     void EnterDesktopFullScreen() {
         if (coversMonitor_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+        // A window manager that has not yet moved the window after the last
+        // full screen ends has nothing more to undo: the window moves now.
+        placeAgain_ = 0;
         SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
         windowedKnown_ = true;
         if (NoWindowManager(window_)) {
@@ -506,11 +538,13 @@ private:
 
     // Back in a window, it stands where it stood before (the caller sets its size).
     void LeaveDesktopFullScreen() {
+        bool managed = false;
         if (coversMonitor_) {
             coversMonitor_ = false;
             SDL_SetWindowSize(window_, ClientW(), ClientH());
         } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
             SDL_SetWindowFullscreen(window_, 0);
+            managed = true;
         } else {
             return;
         }
@@ -518,14 +552,17 @@ private:
         SDL_SetWindowPosition(window_, windowedX_, windowedY_);
         // A window manager places the window again as it leaves full screen,
         // after this call: the place is set once more when the window reports
-        // where it went (a few times at most, so a user's drag wins).
-        placeAgain_ = 8;
+        // where it went (a few times at most, so a user's drag wins). Without
+        // one nothing moves the window but the player, and a count left
+        // standing would undo the next full screen's move to the monitor.
+        if (managed) placeAgain_ = 8;
     }
 
     // Puts the window back at its place after leaving full screen, once the
     // window manager has moved it elsewhere.
     void PlaceAgainAfterLeaving() {
-        if (placeAgain_ <= 0 || !window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+        if (placeAgain_ <= 0 || !window_ || coversMonitor_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
+            return;
         --placeAgain_;
         int x = 0, y = 0;
         SDL_GetWindowPosition(window_, &x, &y);
@@ -715,8 +752,11 @@ private:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 PlaceAgainAfterLeaving();
                 // The user's resizing sets the scale the window reports; the size we
-                // asked for keeps the scale as it was given (1.001 stays 1.001).
-                if (st.window.windowed && (w.data1 != ClientW() || w.data2 != ClientH())) {
+                // asked for keeps the scale as it was given (1.001 stays 1.001), and
+                // so does the monitor's size in full screen, which the window leaves
+                // at the size it had.
+                if (st.window.windowed && !DesktopFullScreen() && !coversMonitor_ &&
+                    (w.data1 != ClientW() || w.data2 != ClientH())) {
                     st.window.scaleX = static_cast<double>(w.data1) / st.window.modeWidth;
                     st.window.scaleY = static_cast<double>(w.data2) / st.window.modeHeight;
                 }
@@ -805,6 +845,8 @@ void Plat_SdlCaptureNextPresent() { g_CaptureNext = true; }
 void Plat_SdlForceDrawnBoxes(bool on) { g_ForceDrawnBoxes = on; }
 
 bool Plat_SdlDisplayFailed() { return g_DisplayFailed; }
+
+const char* Plat_SdlRendererName() { return g_RendererName; }
 
 bool Plat_SdlNoWindowManager() {
     if (!EnvSet("DISPLAY")) return false;  // SDL takes X first whenever it is named

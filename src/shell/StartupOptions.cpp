@@ -89,7 +89,9 @@ std::string Shell_UsageText() {
            "  VORN_IMAGE_MEMORY_MB=N   memory for all decoded images, in MiB (default 1024)\n"
            "  VORN_SOUND_MEMORY_MB=N   memory for all sound and movie files held, in MiB (default 1024)\n"
            "  VORN_CA_FILE=FILE        extra trusted certificates (PEM) for HTTPS transfers\n"
-           "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with\n";
+           "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with\n"
+           "  VORN_RENDERER=software|accelerated  present the window without GL, or through GL\n"
+           "                           (default: GL only with a GPU and a display that can use it)\n";
 }
 
 ScreenSetup Shell_ComputeScreen(int tileOption, int width, int height, int snapOption) {

@@ -48,6 +48,15 @@ add_test(NAME Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace
 set_tests_properties(Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
+# Without a window manager F11 covers the monitor every time, not only the
+# first, and the window comes back to its place and size; a game that starts in
+# full screen switches as right.
+add_test(NAME Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/fullscreen_bare.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/fullscreen-bare)
+set_tests_properties(Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 150 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # The X server killed under a playing game: an orderly end, not Xlib's exit().
 add_test(NAME Desktop.LostDisplayEndsThePlayerInOrder
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost.sh $<TARGET_FILE:vorn-player>
@@ -55,10 +64,19 @@ add_test(NAME Desktop.LostDisplayEndsThePlayerInOrder
 set_tests_properties(Desktop.LostDisplayEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                      ENVIRONMENT "${VORN_XVFB_ENV}" FIXTURES_REQUIRED vorn-default-game)
 
+# The X server killed while a box in the window waits for an answer: the box
+# stands cancelled and the player ends in order, not waiting for ever.
+add_test(NAME Desktop.LostDisplayUnderABoxEndsThePlayerInOrder
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost_box.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/display-lost-box)
+set_tests_properties(Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                     ENVIRONMENT "${VORN_XVFB_ENV}")
+
 # One virtual display at a time: each has a number of its own, but the
 # window tests wait on the X server, and two servers on a busy machine only
 # make both slower.
 set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
                      Desktop.DisplayThatDoesNotAnswerEndsAtOnce Desktop.BoxAnswersKeysWithoutWindowManager
                      Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace Desktop.LostDisplayEndsThePlayerInOrder
-                     PROPERTIES RESOURCE_LOCK xvfb)
+                     Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
+                     Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES RESOURCE_LOCK xvfb)

@@ -43,6 +43,8 @@ vorn_player_run(HeadlessRunDumpsChosenFrames 0
   INI "^Start=0")
 vorn_player_run(MalformedSwitchRefusesToStart 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=many STDERR "VORN_FRAMES")
+vorn_player_run(UnknownRendererRefusesToStart 2
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_RENDERER=fast STDERR "VORN_RENDERER must be software or accelerated")
 vorn_player_run(MissingInputScriptRefusesToStart 2
   ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_INPUT=%WORK%/absent.txt STDERR "absent.txt")

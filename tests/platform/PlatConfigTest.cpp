@@ -40,6 +40,25 @@ TEST(PlatConfig, ReadsEveryKnob) {
     for (int64_t f : {0, 2, 9, 13}) EXPECT_FALSE(c.WantsDump(f)) << f;
 }
 
+// The renderer is the machine's choice unless the user names one.
+TEST(PlatConfig, ReadsTheRendererAsked) {
+    const std::pair<const char*, PlatRenderer> cases[] = {
+        {nullptr, PlatRenderer::Automatic},
+        {"", PlatRenderer::Automatic},
+        {"software", PlatRenderer::Software},
+        {"accelerated", PlatRenderer::Accelerated},
+    };
+    for (const auto& [value, renderer] : cases) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        g_Env.clear();
+        if (value) g_Env["VORN_RENDERER"] = value;
+        PlatConfig c;
+        std::string error;
+        ASSERT_TRUE(Plat_ParseConfig(Lookup, c, error)) << error;
+        EXPECT_EQ(c.renderer, renderer);
+    }
+}
+
 TEST(PlatConfig, RefusesMalformedValuesWithTheirName) {
     struct Case {
         const char* name;
@@ -49,6 +68,7 @@ TEST(PlatConfig, RefusesMalformedValuesWithTheirName) {
         {"VORN_HEADLESS", "yes"},   {"VORN_FRAMES", "-1"},          {"VORN_FRAMES", "12x"},
         {"VORN_SEED", "4294967296"}, {"VORN_DUMP_FRAMES", "5-2"},  {"VORN_DUMP_FRAMES", "1,,2"},
         {"VORN_FIXED_TIME", "2023-02-29 00:00:00"}, {"VORN_FIXED_TIME", "noon"},
+        {"VORN_RENDERER", "opengl"}, {"VORN_RENDERER", "Software"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.name) + "=" + k.value);

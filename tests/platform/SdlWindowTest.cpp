@@ -1,6 +1,7 @@
 // The desktop backend under a real (virtual) X display. ctest runs these through
 // xvfb-run with VORN_XVFB=1 (tests/e2e/desktop.cmake); everywhere else they skip.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "PlatTestSupport.h"
@@ -11,6 +12,9 @@
 #include "platform/PlatDebugWindow.h"
 #include "platform/PlatOs.h"
 #include "platform/SdlCapture.h"
+
+// After the test framework: Xlib's macros (None, Bool) would change its names.
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -257,4 +261,206 @@ TEST(SdlWindow, TheDebugWindowsFocusKeepsTheGameActiveAndItsKeysReachTheGame) {
     KitSys_SetDialogWindow(0);
     PlatDebug_Close();
     EXPECT_EQ(KitSys_End(), 0);
+}
+
+namespace {
+
+// Where the X server has a window: its client area on the root window. libX11
+// is looked up at run time, as the backend does; SDL has loaded it already.
+struct XCalls {
+    using SyncFn = int (*)(Display*, Bool);
+    using TranslateFn = Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*);
+    using GeometryFn = int (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+    using RootFn = Window (*)(Display*);
+    SyncFn sync = nullptr;
+    TranslateFn translate = nullptr;
+    GeometryFn geometry = nullptr;
+    RootFn root = nullptr;
+    XCalls() {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (!x11) return;
+        sync = reinterpret_cast<SyncFn>(dlsym(x11, "XSync"));
+        translate = reinterpret_cast<TranslateFn>(dlsym(x11, "XTranslateCoordinates"));
+        geometry = reinterpret_cast<GeometryFn>(dlsym(x11, "XGetGeometry"));
+        root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
+    }
+    bool Ok() const { return sync && translate && geometry && root; }
+};
+
+bool ServerPlace(SDL_Window* window, PlatRect& out) {
+    static const XCalls x;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!x.Ok() || !window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* d = info.info.x11.display;
+    Window child = 0, root = 0;
+    int gx = 0, gy = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!x.geometry(d, info.info.x11.window, &root, &gx, &gy, &w, &h, &border, &depth)) return false;
+    if (!x.translate(d, info.info.x11.window, x.root(d), 0, 0, &out.x, &out.y, &child)) return false;
+    out.w = static_cast<int>(w);
+    out.h = static_cast<int>(h);
+    return true;
+}
+
+// One round trip to the X server: every answer to what was asked so far is
+// then in the queue, and the pump hands it to the backend.
+void SyncAndPump(SDL_Window* window) {
+    static const XCalls x;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (x.Ok() && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) x.sync(info.info.x11.display, False);
+    KitSys_ProcessMessage();
+}
+
+std::string Describe(const PlatRect& r) {
+    return std::to_string(r.w) + "x" + std::to_string(r.h) + " at " + std::to_string(r.x) + "," + std::to_string(r.y);
+}
+
+// Pumps until the X server has the window at `want`, then lets the server and
+// the backend answer everything that follows (a few round trips): a window
+// that the backend puts elsewhere after it arrived is caught here. The bound
+// only keeps a window that never arrives from hanging the run. Returns where
+// the window stands in the end.
+PlatRect SettledPlace(SDL_Window* window, const PlatRect& want) {
+    PlatRect at{};
+    for (int i = 0; i < 4000; ++i) {
+        SyncAndPump(window);
+        if (ServerPlace(window, at) && at.x == want.x && at.y == want.y && at.w == want.w && at.h == want.h) break;
+        SDL_Delay(5);
+    }
+    for (int round = 0; round < 4; ++round) SyncAndPump(window);
+    ServerPlace(window, at);
+    return at;
+}
+
+// The two ways the shell switches to full screen and back: full-screen mode
+// (F11 in a game that started in full screen, and such a start), and the
+// borderless maximised window (F11 and F4's last step from a window).
+void EnterFullScreenMode() { ChangeWindowMode(0); }
+void LeaveFullScreenMode() {
+    ChangeWindowMode(1);
+    KitWindow_SetStyleMode(7);
+}
+void EnterMaximisedBorderless() {
+    KitWindow_SetStyleMode(2);
+    Plat_MaximizeWindow();
+}
+void LeaveMaximisedBorderless() {
+    Plat_RestoreWindow();
+    KitWindow_SetStyleMode(7);
+}
+
+struct FullScreenWay {
+    const char* name;
+    void (*enter)();
+    void (*leave)();
+};
+constexpr FullScreenWay kFullScreenWays[] = {
+    {"full-screen mode", EnterFullScreenMode, LeaveFullScreenMode},
+    {"borderless maximised window", EnterMaximisedBorderless, LeaveMaximisedBorderless},
+};
+
+// The monitor's bounds and the place a 320x240 window stands centred on it.
+void MonitorAndCentre(PlatRect& monitor, PlatRect& centred) {
+    const std::vector<PlatMonitor> monitors = Plat_GetMonitors();
+    ASSERT_FALSE(monitors.empty());
+    monitor = monitors[0].bounds;
+    centred = {monitor.x + (monitor.w - 320) / 2, monitor.y + (monitor.h - 240) / 2, 320, 240};
+}
+
+}  // namespace
+
+// Without a window manager (the virtual display runs none) full screen is a
+// borderless window that covers the monitor; back in a window it stands where
+// it stood. Every switch, not only the first: a correction meant for a window
+// manager that moves a window as it leaves full screen must not carry over
+// into the next full screen.
+TEST(SdlWindow, FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager) {
+    if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
+    for (const FullScreenWay& way : kFullScreenWays) {
+        SCOPED_TRACE(way.name);
+        PlatEnv env;
+        env.Set("VORN_HEADLESS", "0");
+        KitScreen_SetMode(320, 240, 32, 60);
+        KitWindow_SetScale(1.0, -1.0);
+        KitWindow_SetTitle("vorn full screen test");
+        ASSERT_EQ(KitSys_Init(), 0);
+        ASSERT_TRUE(Plat_SdlNoWindowManager()) << "the virtual display runs no window manager";
+        SDL_Window* window = SDL_GetWindowFromID(WindowIdTitled("vorn full screen test"));
+        ASSERT_NE(window, nullptr);
+        PlatRect monitor{}, centred{};
+        ASSERT_NO_FATAL_FAILURE(MonitorAndCentre(monitor, centred));
+        ASSERT_EQ(Describe(SettledPlace(window, centred)), Describe(centred)) << "a new window is centred";
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE("full screen number " + std::to_string(round));
+            way.enter();
+            EXPECT_EQ(Describe(SettledPlace(window, monitor)), Describe(monitor)) << "full screen covers the monitor";
+            way.leave();
+            EXPECT_EQ(Describe(SettledPlace(window, centred)), Describe(centred)) << "back in its place";
+        }
+        EXPECT_EQ(KitSys_End(), 0);
+    }
+}
+
+// A game that starts in full screen: its window place is the centred one it
+// would have had, and every switch after the first is as right as the first.
+TEST(SdlWindow, AGameThatStartsInFullScreenSwitchesRightEveryTime) {
+    if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "0");
+    KitScreen_SetMode(320, 240, 32, 60);
+    KitWindow_SetScale(1.0, -1.0);
+    KitWindow_SetTitle("vorn full screen start");
+    ChangeWindowMode(0);
+    ASSERT_EQ(KitSys_Init(), 0);
+    SDL_Window* window = SDL_GetWindowFromID(WindowIdTitled("vorn full screen start"));
+    ASSERT_NE(window, nullptr);
+    PlatRect monitor{}, centred{};
+    ASSERT_NO_FATAL_FAILURE(MonitorAndCentre(monitor, centred));
+    EXPECT_EQ(Describe(SettledPlace(window, monitor)), Describe(monitor)) << "it starts covering the monitor";
+    // As the shell's F11 goes: out of full-screen mode, then in and out of the
+    // borderless maximised window.
+    LeaveFullScreenMode();
+    EXPECT_EQ(Describe(SettledPlace(window, centred)), Describe(centred)) << "the first window";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("full screen number " + std::to_string(round + 1));
+        EnterMaximisedBorderless();
+        EXPECT_EQ(Describe(SettledPlace(window, monitor)), Describe(monitor)) << "full screen covers the monitor";
+        LeaveMaximisedBorderless();
+        EXPECT_EQ(Describe(SettledPlace(window, centred)), Describe(centred)) << "back in its place";
+    }
+    EXPECT_EQ(KitSys_End(), 0);
+}
+
+// A virtual display offers no direct rendering, so the picture goes through
+// SDL's software renderer there unless the user asks for GL; either way the
+// window shows the frame.
+TEST(SdlWindow, AVirtualDisplayPresentsInSoftwareUnlessGlIsAsked) {
+    if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
+    struct Case {
+        const char* asked;  // VORN_RENDERER
+        bool software;
+    };
+    for (const Case& c : {Case{"", true}, Case{"software", true}, Case{"accelerated", false}}) {
+        SCOPED_TRACE(std::string("VORN_RENDERER=") + c.asked);
+        PlatEnv env;
+        env.Set("VORN_HEADLESS", "0");
+        env.Set("VORN_RENDERER", c.asked);
+        KitScreen_SetMode(64, 48, 32, 60);
+        KitWindow_SetScale(1.0, -1.0);
+        ASSERT_EQ(KitSys_Init(), 0);
+        EXPECT_EQ(std::string(Plat_SdlRendererName()) == "software", c.software) << Plat_SdlRendererName();
+        ASSERT_TRUE(WaitForWindowSize(64, 48));
+        Surface& back = Plat_BackBuffer();
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) back.Set(x, y, y < 24 ? 0xFF102030u : 0xFF405060u);
+        Plat_SdlCaptureNextPresent();
+        ASSERT_EQ(KitScreen_Flip(), 0);
+        const Surface& shown = Plat_SdlCaptured();
+        ASSERT_EQ(shown.width, 64);
+        EXPECT_EQ(shown.At(5, 5) & 0xFFFFFFu, 0x102030u);
+        EXPECT_EQ(shown.At(60, 40) & 0xFFFFFFu, 0x405060u);
+        EXPECT_EQ(KitSys_End(), 0);
+    }
 }
