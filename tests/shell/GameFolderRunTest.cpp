@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/TempDir.h"
+#include "support/PlayerRun.h"
 #include "data/archive/ArchiveSettings.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseNameIndex.h"
@@ -28,29 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+std::string Quote(const std::string& s) { return PlayerRun_Quote(s); }
 
-struct RunResult {
-    int code = -1;
-    std::string out;  // stdout and stderr
-};
-
-// Runs the player from `cwd` with the arguments (already quoted) and extra
-// environment settings; `prefix` goes before the program (a user switch).
-RunResult RunPlayer(const std::string& player, const std::string& cwd, const std::string& args, const std::string& env,
-              const std::string& outFile, const std::string& prefix = "") {
-    const std::string command = "cd " + Quote(cwd) + " && env -u VORN_WRITE_DIR VORN_HEADLESS=1 LANG=C " +
-                                "SDL_AUDIODRIVER=dummy " + env + " timeout 120 " + prefix + " " + Quote(player) + " " +
-                                args + " > " + Quote(outFile) + " 2>&1";
-    const int status = std::system(command.c_str());
-    RunResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = TempDir::Read(outFile);
-    return r;
+PlayerRunResult RunPlayer(const std::string& player, const std::string& cwd, const std::string& args,
+                          const std::string& env, const std::string& outFile, const std::string& prefix = "") {
+    return PlayerRun_Run(player, cwd, args, env, outFile, prefix);
 }
 
 // Every path below root, sorted, for "nothing changed here".
@@ -215,7 +198,7 @@ TEST_F(GameFolderRun, CommandLineUsageVersionAndRefusals) {
     fs::create_directories(dir / "cwd");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const RunResult r = RunPlayer(player, dir / "cwd", c.args, "VORN_FRAMES=1", dir / "out.txt");
+        const PlayerRunResult r = RunPlayer(player, dir / "cwd", c.args, "VORN_FRAMES=1", dir / "out.txt");
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_TRUE(Tree(dir / "cwd").empty());
@@ -257,7 +240,7 @@ TEST_F(GameFolderRun, EveryLayoutStarts) {
         }
         fs::remove_all(dir / "xdg");
         fs::create_directories(dir / "xdg");
-        const RunResult r = RunPlayer(player, dir / c.cwd, c.args, "VORN_FRAMES=3 XDG_DATA_HOME=" + Quote(dir / "xdg"),
+        const PlayerRunResult r = RunPlayer(player, dir / c.cwd, c.args, "VORN_FRAMES=3 XDG_DATA_HOME=" + Quote(dir / "xdg"),
                                       dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
@@ -299,7 +282,7 @@ TEST_F(GameFolderRun, AReadOnlyGameWritesAndReadsBackInItsOwnFolder) {
     fs::permissions(dir / "out", fs::perms(0777));
     const std::vector<std::string> rootBefore = Tree(root);
 
-    const RunResult r = RunPlayer(player, dir / "out", Quote(root) + " Test_Of_Main",
+    const PlayerRunResult r = RunPlayer(player, dir / "out", Quote(root) + " Test_Of_Main",
                             "VORN_FRAMES=40 HOME=/nonexistent XDG_DATA_HOME=" + Quote(xdg), dir / "out/out.txt",
                             prefix);
     EXPECT_EQ(r.code, 0) << r.out;
@@ -332,7 +315,7 @@ TEST_F(GameFolderRun, TwoGamesNeverShareASaveFolder) {
     for (const char* root : {"one/Game", "two/Game"}) ASSERT_TRUE(Writer_WriteGameFolder(dir / root + "/Data/", plan));
     fs::create_directories(dir / "cwd");
     for (const char* root : {"one/Game", "two/Game"}) {
-        const RunResult r = RunPlayer(player, dir / "cwd", Quote(dir / root), "VORN_FRAMES=10", dir / "out.txt");
+        const PlayerRunResult r = RunPlayer(player, dir / "cwd", Quote(dir / root), "VORN_FRAMES=10", dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
     }
     EXPECT_TRUE(fs::is_regular_file(dir / "one/Game/Save/SaveData01.sav"));
@@ -406,7 +389,7 @@ TEST_F(GameFolderRun, PlantedLinksAndFifosNeitherLeadOutNorBlock) {
         std::ofstream(outside + "/victim.txt") << "keep";
         c.plant(root, outside);
         const std::vector<std::string> before = Contents(outside);
-        const RunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=30", base + "/out.txt");
+        const PlayerRunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=30", base + "/out.txt");
         EXPECT_EQ(r.code, 0) << r.out;  // timeout would give 124
         EXPECT_EQ(Contents(outside), before);
     }
@@ -441,7 +424,7 @@ TEST_F(GameFolderRun, AGameCannotReplaceThePlayer) {
         progBefore = Tree(prog);
         fs::remove_all(dir / "xdg");
         fs::create_directories(dir / "xdg");
-        const RunResult r = RunPlayer(player, prog, "", "VORN_FRAMES=10 XDG_DATA_HOME=" + Quote(dir / "xdg"), dir / "out.txt");
+        const PlayerRunResult r = RunPlayer(player, prog, "", "VORN_FRAMES=10 XDG_DATA_HOME=" + Quote(dir / "xdg"), dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
         struct stat after {};
         ASSERT_EQ(::stat(player.c_str(), &after), 0);
@@ -457,7 +440,7 @@ TEST_F(GameFolderRun, AGameCannotReplaceThePlayer) {
         // With no user data folder to go to, the writer is refused: the game
         // plays on and nothing lands anywhere.
         const std::vector<std::string> all = Tree(dir.Path());
-        const RunResult none = RunPlayer(player, prog, "", "VORN_FRAMES=10", dir / "out.txt",
+        const PlayerRunResult none = RunPlayer(player, prog, "", "VORN_FRAMES=10", dir / "out.txt",
                                          "env -u HOME -u XDG_DATA_HOME");
         EXPECT_EQ(none.code, 0) << none.out;
         EXPECT_EQ(Tree(dir.Path()), all) << none.out;
@@ -580,7 +563,7 @@ TEST_F(GameFolderRun, LayoutTable) {
         c.make(w);
         // Everything as it was, but the folder written to.
         std::vector<std::string> before = Snapshot(w);
-        const RunResult r = RunPlayer(player, w + "/" + c.cwd, c.args,
+        const PlayerRunResult r = RunPlayer(player, w + "/" + c.cwd, c.args,
                                       "VORN_FRAMES=20 HOME=" + Quote(base + "/nohome") + " XDG_DATA_HOME=" + Quote(xdg) +
                                           " VORN_TRANSCRIPT=" + Quote(base + "/transcript.txt"),
                                       base + "/out.txt");
@@ -651,7 +634,7 @@ TEST_F(GameFolderRun, TheGameBesideThePlayerInEveryEnvironment) {
         fs::remove_all(home);
         fs::create_directories(home);
         const std::vector<std::string> outside = Tree(dir.Path());
-        const RunResult r = RunPlayer(player, prog, "", "VORN_FRAMES=20 " + c.env, dir / "out.txt",
+        const PlayerRunResult r = RunPlayer(player, prog, "", "VORN_FRAMES=20 " + c.env, dir / "out.txt",
                                       "env " + c.unset);
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(Tree(prog), progBefore) << r.out;
@@ -696,7 +679,7 @@ TEST_F(GameFolderRun, AReadOnlyInstallIsLeftAloneByTheSuperuser) {
     const std::string xdg = dir / "xdg";
     fs::create_directories(xdg);
     fs::create_directories(dir / "cwd");
-    const RunResult r =
+    const PlayerRunResult r =
         RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(Snapshot(root), before) << r.out;
@@ -734,7 +717,7 @@ TEST_F(GameFolderRun, AGameThroughALinkKeepsItsOwnFolder) {
                         {dir / "village-data", "Data-"}};
     for (const Way& w : ways) {
         SCOPED_TRACE(w.named);
-        const RunResult r =
+        const PlayerRunResult r =
             RunPlayer(player, dir / "cwd", Quote(w.named), "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
         std::vector<std::string> own = Children(xdg + "/vorn-player");
@@ -766,7 +749,7 @@ TEST_F(GameFolderRun, ADataFolderThatIsALinkIsNeverReadThrough) {
     fs::create_directory_symlink("../outside", root + "/Data");
     const std::vector<std::string> before = Contents(outside);
     fs::create_directories(dir / "cwd");
-    const RunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=20", dir / "out.txt");
+    const PlayerRunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=20", dir / "out.txt");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::is_regular_file(root + "/Notes/a.txt")) << r.out;  // the game's script ran
     // A read by name finds no secret.txt in the game's folders.

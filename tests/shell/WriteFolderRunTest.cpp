@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/TempDir.h"
+#include "support/PlayerRun.h"
 #include "shell/GameFolders.h"
 #include "writer/EventWriter.h"
 #include "writer/GameFolderWriter.h"
@@ -24,29 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+std::string Quote(const std::string& s) { return PlayerRun_Quote(s); }
 
-struct RunResult {
-    int code = -1;
-    std::string out;  // stdout and stderr
-};
-
-// Runs `player` headless from `cwd` with the arguments (already quoted) and
-// extra environment settings.
-RunResult RunPlayer(const std::string& player, const std::string& cwd, const std::string& args,
-                    const std::string& env, const std::string& outFile) {
-    const std::string command = "cd " + Quote(cwd) + " && env -u VORN_WRITE_DIR VORN_HEADLESS=1 LANG=C " +
-                                "SDL_AUDIODRIVER=dummy HOME=/nonexistent " + env + " timeout 120 " + Quote(player) +
-                                " " + args + " > " + Quote(outFile) + " 2>&1";
-    const int status = std::system(command.c_str());
-    RunResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = TempDir::Read(outFile);
-    return r;
+// The player from `cwd` with no user data folder of the caller's (HOME unset
+// to nothing): each run names its own.
+PlayerRunResult RunPlayer(const std::string& player, const std::string& cwd, const std::string& args,
+                          const std::string& env, const std::string& outFile) {
+    return PlayerRun_Run(player, cwd, args, "HOME=/nonexistent " + env, outFile);
 }
 
 // Every path below root with its bytes, for "nothing here changed".
@@ -148,7 +133,7 @@ TEST_F(WriteFolderRun, ThePlayerBelowTheRootIsNeverWritten) {
         SCOPED_TRACE(c.name);
         fs::remove_all(xdg);
         fs::create_directories(xdg);
-        const RunResult r =
+        const PlayerRunResult r =
             RunPlayer(player, games, "", "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg) + " " + c.env, dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
         struct stat after {};
@@ -186,7 +171,7 @@ TEST_F(WriteFolderRun, AFolderOfAnotherRootIsNotUsed) {
     fs::create_directories(dir / "cwd");
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        const RunResult r =
+        const PlayerRunResult r =
             RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
                       "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
@@ -218,7 +203,7 @@ TEST_F(WriteFolderRun, AnEarlierFolderIsTakenOverWithItsSave) {
     std::ofstream(old + "/Save/SaveData01.sav") << "the save from before";
     std::ofstream(old + "/Notes/old.txt") << "notes from before";
     fs::create_directories(dir / "cwd");
-    const RunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+    const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
                                   "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
     EXPECT_EQ(r.code, 0) << r.out;
     const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real) + "/";
@@ -243,7 +228,7 @@ TEST_F(WriteFolderRun, TheSuperuserLeavesAnotherUsersFolderAlone) {
     ASSERT_EQ(::chown((dir / "home/user").c_str(), 65534, 65534), 0);
     const std::vector<std::string> before = Snapshot(root);
     fs::create_directories(dir / "cwd");
-    const RunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+    const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
                                   "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(Snapshot(root), before) << r.out;
