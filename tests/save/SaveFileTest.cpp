@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "SaveFixture.h"
+#include "support/ArchiveLayer.h"
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
 #include "data/FileStreamOps.h"
@@ -149,20 +150,7 @@ TEST_F(SaveTest, ASaveShippedInADataArchiveLoadsAndALooseOneComesFirst) {
     ASSERT_TRUE(Pack_BuildArchive({{"SaveData04.sav", shipped}}, PackOptions(), archive, &error)) << error;
     PutFile(dir.Path() + "/Save.vorn", archive);
 
-    Archive_InitLayer();
-    Archive_SetExtension("vorn");
-    Archive_SetKeyString(nullptr);
-    Archive_SetPriority(0);
-    Archive_SetLookupRoot(dir.Path());
-    Archive_SetEnabled(1);
-    File_InstallStreamOps(nullptr);
-    struct LayerOff {
-        ~LayerOff() {
-            File_EndLayer();
-            Archive_SetEnabled(0);
-            Archive_EndLayer();
-        }
-    } layerOff;
+    const ScopedArchiveLayer archives(dir.Path());
 
     g_SaveManager.Clear();
     ASSERT_TRUE(g_SaveManager.LoadSlot(4, false, false, SAVE_DEFAULT_PREFIX));

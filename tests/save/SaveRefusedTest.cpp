@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "SaveFixture.h"
+#include "support/ArchiveLayer.h"
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
 #include "data/FileStreamOps.h"
@@ -191,20 +192,7 @@ TEST_F(SaveRefusedTest, ADamagedSaveInAnArchiveIsToldOnce) {
                                   &error))
         << error;
     PutFile(dir.Path() + "/Save.vorn", archive);
-    Archive_InitLayer();
-    Archive_SetExtension("vorn");
-    Archive_SetKeyString(nullptr);
-    Archive_SetPriority(0);
-    Archive_SetLookupRoot(dir.Path());
-    Archive_SetEnabled(1);
-    File_InstallStreamOps(nullptr);
-    struct LayerOff {
-        ~LayerOff() {
-            File_EndLayer();
-            Archive_SetEnabled(0);
-            Archive_EndLayer();
-        }
-    } layerOff;
+    const ScopedArchiveLayer archives(dir.Path());
 
     ReadRepeatedly();
     ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
