@@ -484,6 +484,12 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
     return true;
 }
 
+static size_t TextBytes(const DBRecord& row) {
+    size_t n = 0;
+    for (const std::string& text : row.strings) n += text.size();
+    return n;
+}
+
 bool Cmd_DatabaseRows(Game_Interpreter& in) {
     RowsHead h;
     if (!ReadRowsHead(in, false, h)) return true;
@@ -507,10 +513,22 @@ bool Cmd_DatabaseRows(Game_Interpreter& in) {
         const int32_t source = std::max(h.count, 0);
         const int rows = h.db->DB_GetDataCount(h.type);
         if (h.data > kMaxData || source >= rows) return true;
+        // The copy's texts count with every other string: a row copied over
+        // and over may not take more than all strings together may hold.
+        {
+            const auto& table = h.db->tables[static_cast<size_t>(h.type)].rows;
+            const size_t oldBytes = h.data < rows ? TextBytes(table[static_cast<size_t>(h.data)]) : 0;
+            const size_t newBytes = TextBytes(table[static_cast<size_t>(source)]);
+            const int32_t target = VAR_VARIABLE_DB_FIRST + std::clamp(h.type, 0, 99) * 1000000 + h.data * 100;
+            if (!g_Variables.HasRoomForString(target, oldBytes, newBytes, h.db)) return true;
+        }
         if (rows <= h.data) h.db->DB_EnsureDataCount(h.type, h.data + 1);
         auto& table = h.db->tables[static_cast<size_t>(h.type)].rows;
+        const size_t oldBytes = TextBytes(table[static_cast<size_t>(h.data)]);
+        const size_t newBytes = TextBytes(table[static_cast<size_t>(source)]);
         const DBRecord copy = table[static_cast<size_t>(source)];
         table[static_cast<size_t>(h.data)] = copy;
+        g_Variables.Stored(oldBytes, newBytes);
         DB_NoteLayoutChange();
         return true;
     }

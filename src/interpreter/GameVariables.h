@@ -90,9 +90,10 @@ public:
     // running engine (sound, frame skip, scrolling).
     bool IsLive() const;
 
-private:
-    // False, reported, when a text of newBytes in place of one of oldBytes
-    // would pass the total bound. Stored records what a write changed.
+    // False, reported (code names the target), when texts of newBytes in
+    // place of oldBytes would pass the total bound. Stored records what a
+    // write changed. For the writes that do not go through WriteString (a
+    // database row copied whole).
     bool HasRoomForString(int32_t code, size_t oldBytes, size_t newBytes, DataBase* variableDb);
     void Stored(size_t oldBytes, size_t newBytes);
 };

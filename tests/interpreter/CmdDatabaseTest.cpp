@@ -404,6 +404,28 @@ TEST_F(CmdDatabaseTest, CsvPathsOutsideTheGameFolderOrOntoGameDataFilesAreRefuse
     g_BaseDir = savedRoot;
 }
 
+// A row's texts count with every other string: copying a row of 8 MiB of
+// text over and over stops with a report once all strings together would pass
+// 256 MiB. The world's other texts take a few bytes, so 31 such rows fit and
+// a 32nd (256 MiB of rows alone) does not: 30 copies, then 10 refusals, each
+// leaving its target as it was.
+TEST_F(CmdDatabaseTest, RowCopiesStopAtTheBoundOfAllStrings) {
+    g_Variables.stringBytes = -1;  // counted afresh from the stores
+    TextCell(g_VariableDB, 0, 0) = std::string(size_t{8} << 20, 'x');
+    const int64_t others = g_Variables.CountStringBytes(nullptr) - (int64_t{8} << 20);
+    ASSERT_GT(others, 0);
+    ASSERT_LT(others, int64_t{8} << 20);
+    for (int data = 1; data <= 40; ++data) Run(C(252, {0, data, 0, R(VAR, 2), 0}));
+    int full = 0;
+    for (const DBRecord& row : g_VariableDB.tables[0].rows) full += row.strings[0].size() == (size_t{8} << 20);
+    EXPECT_EQ(full, 31);
+    EXPECT_EQ(reports.size(), 10u);
+    // Refused copies neither wrote their target nor made rows for it.
+    EXPECT_EQ(g_VariableDB.DB_GetDataCount(0), 31);
+    g_VariableDB.tables[0].rows.resize(1);
+    g_Variables.stringBytes = -1;
+}
+
 TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
     // Five rows at data 1: the row named "data2" moves to 7.
     Run(C(252, {0, 1, 0, R(VAR, 0), 5}));
