@@ -6,7 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "catalog/MessageCatalog.h"
 #include "data/archive/ArchiveDiscovery.h"
+#include "platform/Format.h"
 #include "platform/PlatHash.h"
 #include "platform/PlatOs.h"
 #include "platform/SafeFile.h"
@@ -137,8 +139,8 @@ GameLayout Shell_FindGameLayout(const std::string& named, const std::string& lau
         const std::string archive =
             folder.empty() && !parent.empty() && gameName ? ArchiveEntry(parent, name, exts) : "";
         if (!archive.empty())
-            layout.note = "to play the game packed in " + archive + " beside it, name the folder that holds " +
-                          archive + ": " + parent;
+            layout.note = Fmt_Format(Msg_Translate("横にある%sにパックされたゲームを遊ぶには、%sを収めたフォルダを指定してください：%s"),
+                                     archive.c_str(), archive.c_str(), parent.c_str());
         return layout;
     }
     layout.folder = folder;
@@ -150,8 +152,8 @@ GameLayout Shell_FindGameLayout(const std::string& named, const std::string& lau
         layout.isGame = true;
         layout.root = WithSlash(folder);
         if (IsDataName(NameOf(folder)) && folder != "/")
-            layout.note = folder + " is a game's data folder: it plays on its own, apart from the folder around "
-                                   "it; to play the whole game, name the folder that holds it";
+            layout.note = Fmt_Format(Msg_Translate("%s はゲームのデータフォルダです。周りのフォルダとは別に、これだけで遊びます。ゲーム全体を遊ぶには、これを収めたフォルダを指定してください"),
+                                     folder.c_str());
         return layout;
     }
     if (const std::string data = DataEntry(folder, "Data", exts); !data.empty()) {
@@ -165,7 +167,8 @@ GameLayout Shell_FindGameLayout(const std::string& named, const std::string& lau
         std::string link = Entry(folder, name, Kind::Link);
         if (link.empty()) link = ArchiveEntry(folder, name, exts, Kind::Link);
         if (!link.empty()) {
-            layout.note = folder + "/" + link + " is a symbolic link, which is never followed in a game's folders";
+            layout.note = Fmt_Format(Msg_Translate("%s/%s はシンボリックリンクです。ゲームのフォルダの中のリンクはたどりません"),
+                                     folder.c_str(), link.c_str());
             break;
         }
     }

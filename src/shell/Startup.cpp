@@ -297,7 +297,10 @@ int Shell_Main(const std::vector<std::string>& args) {
     if (!layout.isGame) {
         // Said on stderr and in the box: a player started from a desktop
         // launcher sees only the box.
-        const std::string wants = "No " + Shell_GameFolderWants(g_ArchiveExt) + " was found there.";
+        const std::string ext = g_ArchiveExt.empty() ? std::string(g_ArchiveExtList[0]) : g_ArchiveExt;
+        const std::string wants =
+            Fmt_Format(Msg_Translate("そこには BasicData、Data/、データアーカイブ（%s、%s）のどれもありませんでした。"),
+                       ("Data" + ext).c_str(), ("BasicData" + ext).c_str());
         std::fprintf(stderr, "vorn-player: %s holds no game: no %s was found there\n", layout.folder.c_str(),
                      Shell_GameFolderWants(g_ArchiveExt).c_str());
         ShowBox(kStartupCaption,
