@@ -41,9 +41,14 @@ if [ "$1" = "-S" ]; then
 elif [ "$1" = "--build" ]; then
   mkdir -p "$2/src/app" "$2/tools" || exit 1
   : >>"$2/.ninja_log" || exit 1
-  printf '#!/bin/sh\necho "$(id -un) $*" >>"$PLAYER_LOG"\n' >"$2/src/app/vorn-player"
-  printf '#!/bin/sh\nmkdir -p "$2/BasicData" && : >"$2/BasicData/Game.dat"\n' >"$2/tools/vorn-make-demo"
-  chmod 755 "$2/src/app/vorn-player" "$2/tools/vorn-make-demo"
+  # Builds what is not there yet and says so, as ninja does; nothing when
+  # all is built.
+  if [ ! -e "$2/src/app/vorn-player" ]; then
+    echo "[1/1] Linking CXX executable src/app/vorn-player"
+    printf '#!/bin/sh\necho "$(id -un) $*" >>"$PLAYER_LOG"\n' >"$2/src/app/vorn-player"
+    printf '#!/bin/sh\nmkdir -p "$2/BasicData" && : >"$2/BasicData/Game.dat"\n' >"$2/tools/vorn-make-demo"
+    chmod 755 "$2/src/app/vorn-player" "$2/tools/vorn-make-demo"
+  fi
 fi
 EOF
 chmod 755 "$WORK/bin/cmake"
@@ -75,21 +80,50 @@ for target in vorn-player vorn-make-demo vorn-inspect vorn-pack vorn-make-game v
 done
 [ "$(tail -n 1 "$PLAYER_LOG")" = "root $WORK/own/build/release/demo" ] || fail "the demo did not run as root"
 
+# A stand-in sudo: it runs the command as its child with the variables sudo
+# sets, so ./play's parent is sudo, as with the real one.
+mkdir -p "$WORK/sudo-bin"
+printf '#!/bin/sh\nSUDO_USER=nobody SUDO_COMMAND="$*" "$@"\n' >"$WORK/sudo-bin/sudo"
+chmod 755 "$WORK/sudo-bin/sudo"
+
 # 2. Through sudo: the packages as root, then the build and the game as the
 # user who called sudo, in that user's own source tree.
 : >"$CMAKE_LOG"
 : >"$PLAYER_LOG"
 tree "$WORK/users"
 chown -R nobody "$WORK/users"
-(cd "$WORK/here" && SUDO_USER=nobody "$WORK/users/play") 2>"$WORK/sudo.err" || fail "sudo ./play: exit $?"
+(cd "$WORK/here" && "$WORK/sudo-bin/sudo" "$WORK/users/play") 2>"$WORK/sudo.err" || fail "sudo ./play: exit $?"
 grep -q "building and playing as nobody" "$WORK/sudo.err" || fail "sudo ./play does not say whom it plays as"
 [ -s "$CMAKE_LOG" ] || fail "sudo ./play built nothing"
 if grep -v "^nobody " "$CMAKE_LOG" >/dev/null; then fail "sudo ./play built as root"; fi
 [ "$(cat "$PLAYER_LOG")" = "nobody $WORK/users/build/release/demo" ] || fail "sudo ./play did not play as nobody"
 [ -z "$(find "$WORK/users" -user root)" ] || fail "sudo ./play left files owned by root: $(find "$WORK/users" -user root)"
 
+# 2b. A root shell opened with sudo -i or sudo -s keeps SUDO_USER, but this
+# ./play was started by the shell, not by sudo: root plays as root, on the
+# tree root owns and built, with nothing built as another account.
+: >"$CMAKE_LOG"
+: >"$PLAYER_LOG"
+(cd "$WORK/here" && SUDO_USER=nobody SUDO_COMMAND=/bin/bash sh -c '"$0"; exit $?' "$WORK/own/play") \
+  2>"$WORK/sudo-shell.err" || fail "./play in a sudo shell: exit $?"
+if grep -q "started through sudo" "$WORK/sudo-shell.err"; then fail "./play in a root shell took the sudo road"; fi
+if grep -v "^root " "$CMAKE_LOG" >/dev/null; then fail "./play in a root shell built as another account"; fi
+[ "$(cat "$PLAYER_LOG")" = "root $WORK/own/build/release/demo" ] || fail "./play in a root shell did not play as root"
+# sudo ./play on a tree the caller does not own is root's own start too.
+: >"$CMAKE_LOG"
+: >"$PLAYER_LOG"
+(cd "$WORK/here" && "$WORK/sudo-bin/sudo" "$WORK/own/play") 2>"$WORK/sudo-root-tree.err" ||
+  fail "sudo ./play on root's tree: exit $?"
+if grep -q "started through sudo" "$WORK/sudo-root-tree.err"; then fail "sudo ./play on root's tree played as nobody"; fi
+[ "$(cat "$PLAYER_LOG")" = "root $WORK/own/build/release/demo" ] || fail "sudo ./play on root's tree did not play as root"
+
+# private FOLDER: a folder of nobody's that no one else may write.
+private() {
+  [ -d "$1" ] && [ ! -L "$1" ] && [ "$(stat -c %U "$1")" = nobody ] && [ $((0$(stat -c %a "$1") & 022)) -eq 0 ]
+}
+
 # 3. A second account on a tree whose build/release root made: the build goes
-# to the account's cache, and a line says so.
+# to the account's cache, and a line says so when something is built.
 : >"$CMAKE_LOG"
 : >"$PLAYER_LOG"
 mkdir -p "$WORK/cache"
@@ -98,7 +132,68 @@ chown nobody "$WORK/cache"
   fail "./play as a second account: exit $?"
 hash=$(printf '%s' "$WORK/own" | sha256sum | cut -c1-12)
 cache="$WORK/cache/vorn-player/build-$hash"
-grep -q "building in $cache" "$WORK/second.err" || fail "./play does not say where the second account builds"
+[ "$(grep -c "building in $cache\$" "$WORK/second.err")" -eq 1 ] ||
+  fail "./play does not say once where the second account builds"
 grep -q "^nobody --build $cache " "$CMAKE_LOG" || fail "the second account did not build in its cache"
 [ "$(cat "$PLAYER_LOG")" = "nobody $cache/demo" ] || fail "the second account did not play its own demo"
+private "$WORK/cache/vorn-player" && private "$cache" || fail "the cache build folder is not the account's alone"
+# The demo played from the cache keeps no saves there: its root grants no
+# one the right to write, so the player writes to the user's data folder.
+[ $((0$(stat -c %a "$cache/demo") & 0222)) -eq 0 ] || fail "the demo in the cache may be written: saves would go there"
+# Nothing to build: no word about where.
+: >"$PLAYER_LOG"
+(cd "$WORK/here" && runuser -u nobody -- env XDG_CACHE_HOME="$WORK/cache" "$WORK/own/play") 2>"$WORK/second-again.err" ||
+  fail "./play as a second account, again: exit $?"
+if grep -q "cannot be written" "$WORK/second-again.err"; then fail "./play names its build folder with nothing built"; fi
+[ "$(cat "$PLAYER_LOG")" = "nobody $cache/demo" ] || fail "the second account did not play its demo again"
+# A demo whose files are gone is written again into its read-only root.
+rm -f "$cache/demo/Data/BasicData/Game.dat"
+(cd "$WORK/here" && runuser -u nobody -- env XDG_CACHE_HOME="$WORK/cache" "$WORK/own/play") 2>"$WORK/second-demo.err" ||
+  fail "./play as a second account with its demo to write again: exit $?"
+[ -f "$cache/demo/Data/BasicData/Game.dat" ] || fail "the demo was not written again"
+
+# 4. A cache all accounts may write (as /tmp): a build folder another account
+# made there first, or one that others may write, is never built in or run
+# from; a fresh one of the account's own is made, and used again next time.
+plant() {
+  mkdir -p "$1/src/app" "$1/tools" "$1/demo/Data/BasicData"
+  printf 'CMAKE_MAKE_PROGRAM:FILEPATH=%s/ninja\n' "$1" >"$1/CMakeCache.txt"
+  : >"$1/build.ninja"
+  : >"$1/demo/Data/BasicData/Game.dat"
+  printf '#!/bin/sh\necho "planted $(id -un) $*" >>"$PLAYER_LOG"\n' >"$1/src/app/vorn-player"
+  cp "$1/src/app/vorn-player" "$1/tools/vorn-make-demo"
+  chmod -R a+rwX "$1"
+  chmod a+x "$1/src/app/vorn-player" "$1/tools/vorn-make-demo"
+}
+for owner in root nobody; do
+  shared="$WORK/shared-$owner"
+  mkdir -p "$shared"
+  chmod 1777 "$shared"
+  planted="$shared/vorn-player/build-$hash"
+  plant "$planted"
+  chmod 777 "$shared/vorn-player"
+  # The folders are the other account's, or the account's own but open to all.
+  chown -R "$owner" "$shared/vorn-player"
+  for run in first again; do
+    : >"$CMAKE_LOG"
+    : >"$PLAYER_LOG"
+    (cd "$WORK/here" && runuser -u nobody -- env XDG_CACHE_HOME="$shared" "$WORK/own/play") \
+      2>"$WORK/shared-$owner-$run.err" || fail "./play with a shared cache ($owner's, $run): exit $?"
+    if grep -q planted "$PLAYER_LOG" || grep -q -- "--build $planted " "$CMAKE_LOG"; then
+      fail "./play built in or ran from a build folder others may write ($owner's, $run)"
+    fi
+    used=$(sed -n 's/^nobody \(.*\)\/demo$/\1/p' "$PLAYER_LOG")
+    case "$used" in
+      "$shared"/?*) ;;
+      *) fail "./play with a shared cache did not play from a folder there ($owner's, $run): '$used'" ;;
+    esac
+    private "$used" || fail "./play's fresh build folder is not nobody's alone: $used ($owner's, $run)"
+    if [ "$run" = first ]; then
+      first=$used
+      grep -q "building in $used\$" "$WORK/shared-$owner-$run.err" || fail "./play does not say where it builds"
+    else
+      [ "$used" = "$first" ] || fail "./play made another build folder on the next start: $first, then $used"
+    fi
+  done
+done
 echo "ok"
