@@ -135,31 +135,32 @@ cache="$WORK/cache/vorn-player/build-$hash"
 [ "$(grep -c "building in $cache\$" "$WORK/second.err")" -eq 1 ] ||
   fail "./play does not say once where the second account builds"
 grep -q "^nobody --build $cache " "$CMAKE_LOG" || fail "the second account did not build in its cache"
-[ "$(cat "$PLAYER_LOG")" = "nobody $cache/demo" ] || fail "the second account did not play its own demo"
+# The demo played from the cache keeps no saves there: it is played as a
+# data folder on its own, whose write folder the player keeps in the user's
+# data folder.
+[ "$(cat "$PLAYER_LOG")" = "nobody $cache/VornVillage" ] || fail "the second account did not play its own demo"
+[ -f "$cache/VornVillage/BasicData/Game.dat" ] || fail "the demo in the cache is not a data folder"
 private "$WORK/cache/vorn-player" && private "$cache" || fail "the cache build folder is not the account's alone"
-# The demo played from the cache keeps no saves there: its root grants no
-# one the right to write, so the player writes to the user's data folder.
-[ $((0$(stat -c %a "$cache/demo") & 0222)) -eq 0 ] || fail "the demo in the cache may be written: saves would go there"
 # Nothing to build: no word about where.
 : >"$PLAYER_LOG"
 (cd "$WORK/here" && runuser -u nobody -- env XDG_CACHE_HOME="$WORK/cache" "$WORK/own/play") 2>"$WORK/second-again.err" ||
   fail "./play as a second account, again: exit $?"
 if grep -q "cannot be written" "$WORK/second-again.err"; then fail "./play names its build folder with nothing built"; fi
-[ "$(cat "$PLAYER_LOG")" = "nobody $cache/demo" ] || fail "the second account did not play its demo again"
-# A demo whose files are gone is written again into its read-only root.
-rm -f "$cache/demo/Data/BasicData/Game.dat"
+[ "$(cat "$PLAYER_LOG")" = "nobody $cache/VornVillage" ] || fail "the second account did not play its demo again"
+# A demo whose files are gone is written again.
+rm -f "$cache/VornVillage/BasicData/Game.dat"
 (cd "$WORK/here" && runuser -u nobody -- env XDG_CACHE_HOME="$WORK/cache" "$WORK/own/play") 2>"$WORK/second-demo.err" ||
   fail "./play as a second account with its demo to write again: exit $?"
-[ -f "$cache/demo/Data/BasicData/Game.dat" ] || fail "the demo was not written again"
+[ -f "$cache/VornVillage/BasicData/Game.dat" ] || fail "the demo was not written again"
 
 # 4. A cache all accounts may write (as /tmp): a build folder another account
 # made there first, or one that others may write, is never built in or run
 # from; a fresh one of the account's own is made, and used again next time.
 plant() {
-  mkdir -p "$1/src/app" "$1/tools" "$1/demo/Data/BasicData"
+  mkdir -p "$1/src/app" "$1/tools" "$1/VornVillage/BasicData"
   printf 'CMAKE_MAKE_PROGRAM:FILEPATH=%s/ninja\n' "$1" >"$1/CMakeCache.txt"
   : >"$1/build.ninja"
-  : >"$1/demo/Data/BasicData/Game.dat"
+  : >"$1/VornVillage/BasicData/Game.dat"
   printf '#!/bin/sh\necho "planted $(id -un) $*" >>"$PLAYER_LOG"\n' >"$1/src/app/vorn-player"
   cp "$1/src/app/vorn-player" "$1/tools/vorn-make-demo"
   chmod -R a+rwX "$1"
@@ -182,7 +183,7 @@ for owner in root nobody; do
     if grep -q planted "$PLAYER_LOG" || grep -q -- "--build $planted " "$CMAKE_LOG"; then
       fail "./play built in or ran from a build folder others may write ($owner's, $run)"
     fi
-    used=$(sed -n 's/^nobody \(.*\)\/demo$/\1/p' "$PLAYER_LOG")
+    used=$(sed -n 's/^nobody \(.*\)\/VornVillage$/\1/p' "$PLAYER_LOG")
     case "$used" in
       "$shared"/?*) ;;
       *) fail "./play with a shared cache did not play from a folder there ($owner's, $run): '$used'" ;;
