@@ -10,4 +10,11 @@ add_test(NAME Tools.InspectReadsPackedGames
          COMMAND ${CMAKE_COMMAND} -DMAKE_GAME=$<TARGET_FILE:vorn-make-game> -DPACK=$<TARGET_FILE:vorn-pack>
                  -DINSPECT=$<TARGET_FILE:vorn-inspect> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/tools-inspect
                  -DCASE=inspect -P ${CMAKE_CURRENT_LIST_DIR}/scripts/tools_run.cmake)
-set_tests_properties(Tools.UsageAndArguments Tools.InspectReadsPackedGames PROPERTIES TIMEOUT 120)
+# vorn-pack refuses a game's root (it holds the data folder) and names the
+# folder to pack.
+add_test(NAME Tools.PackRefusesAGameRoot
+         COMMAND ${CMAKE_COMMAND} -DMAKE_GAME=$<TARGET_FILE:vorn-make-game> -DPACK=$<TARGET_FILE:vorn-pack>
+                 -DINSPECT=$<TARGET_FILE:vorn-inspect> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/tools-pack-root
+                 -DCASE=pack-root -P ${CMAKE_CURRENT_LIST_DIR}/scripts/tools_run.cmake)
+set_tests_properties(Tools.UsageAndArguments Tools.InspectReadsPackedGames Tools.PackRefusesAGameRoot
+                     PROPERTIES TIMEOUT 120)

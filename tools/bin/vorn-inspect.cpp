@@ -19,6 +19,7 @@
 #include "data/FileStreamOps.h"
 #include "data/archive/ArchiveDiscovery.h"
 #include "data/archive/ArchiveMount.h"
+#include "data/archive/ArchiveStream.h"
 #include "data/TextEncoding.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
@@ -49,10 +50,26 @@ void FailureReport(const std::string& l1, const std::string& l2, const std::stri
     g_failed = true;
 }
 
+// Where the file layer reads `path` from: an archive standing for a folder of
+// the path is tried first, so a member it holds is named as "ARCHIVE :
+// MEMBER" (a path on the disk would not be there); else the path itself.
+std::string WhereRead(const std::string& path) {
+    int index = -1;
+    std::string member;
+    if (Archive_FindForPath(path, &index, &member) != 0) return path;
+    ArchiveTableEntry* entry = Archive_MutableTableEntry(index);
+    if (entry == nullptr || !entry->archive) return path;
+    std::string error;
+    const bool held = ArchiveStream::Open(*entry->archive, member, &error) != nullptr;
+    const std::string shown = entry->diskPath + " : " + Archive_ToUtf8(entry->archive->CharCode(), member);
+    if (entry->refCount > 0) --entry->refCount;
+    return held ? shown : path;
+}
+
 void PrintGameDat(const std::string& folder) {
     g_GameData.SetDefaults();
     const std::string path = folder + "BasicData/Game.dat";
-    std::printf("Game.dat: %s\n", path.c_str());
+    std::printf("Game.dat: %s\n", WhereRead(path).c_str());
     if (!g_GameData.Load(path, true)) {
         g_failed = true;
         std::printf("  (not read)\n");

@@ -5,13 +5,16 @@
 #include "demo/DemoGame.h"
 #include "writer/GameFolderWriter.h"
 
-// Writes the bundled demo game (the village) into a folder:
+// Writes the bundled demo game (the village) as a data folder (BasicData and
+// the rest inside the folder named):
 //   vorn-make-demo FOLDER [--force]
 // FOLDER must be new or empty unless --force is given.
 int main(int argc, char** argv) {
     constexpr const char* kUsage =
         "usage: vorn-make-demo FOLDER [--force]\n"
-        "Writes the demo game (the village) into FOLDER, which must be new or empty; ./play runs it.\n"
+        "Writes the demo game (the village) as a data folder: BasicData and the rest go into\n"
+        "FOLDER, which must be new or empty. FOLDER plays as a game of its own; for a game's\n"
+        "root as shipped, name its data folder: vorn-make-demo GAME/Data, then ./play GAME.\n"
         "  --force   write into FOLDER even when it holds files (a game's are replaced)\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);

@@ -1,5 +1,7 @@
-// vorn-pack: packs a game folder (or any folder inside it) into a data archive,
-// and writes the descriptor file that names the archive extension and key.
+// vorn-pack: packs a game's data folder (or any folder inside it) into a data
+// archive, and writes the descriptor file that names the archive extension and
+// key. A game's root (the folder holding Data/) is refused: its archive would
+// hold Data/BasicData one level too deep, and no player reads that.
 //
 //   vorn-pack [options] FOLDER ARCHIVE
 //   vorn-pack --descriptor FILE --ext-index N --key STRING [--seed N]
@@ -15,10 +17,13 @@
 #include "data/archive/ArchiveSettings.h"
 #include "writer/archive/ArchivePacker.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -27,9 +32,50 @@ int Usage(bool asked = false) {
                  "usage: vorn-pack [--key S] [--type 10|11|12] [--no-key] [--raw-block]\n"
                  "                 [--store|--lz|--huffman|--lz-huffman] [--span K] FOLDER ARCHIVE\n"
                  "       vorn-pack --descriptor FILE --ext-index N --key S [--seed N]\n"
-                 "Packs FOLDER (a game folder or a folder inside it) into the data archive ARCHIVE,\n"
-                 "or writes a descriptor file that names the archive extension and key.\n");
+                 "Packs FOLDER (a game's data folder or a folder inside it) into the data archive\n"
+                 "ARCHIVE, or writes a descriptor file that names the archive extension and key.\n"
+                 "To ship a game packed, pack its data folder into Data.vorn in the folder shipped:\n"
+                 "  vorn-pack Game/Data Shipped/Data.vorn\n");
     return asked ? 0 : 2;
+}
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The data folder a game's root holds (Data/ in any letter case, no link), as
+// spelled on the disk; empty when `folder` is no root. A folder holding
+// BasicData is a data folder, whatever else it holds.
+std::string RootsDataFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string data;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (SameIgnoringCase(name, "BasicData") ||
+            (name.size() > 10 && SameIgnoringCase(name.substr(0, 10), "BasicData.")))
+            return {};
+        std::error_code sec;
+        if (data.empty() && SameIgnoringCase(name, "Data") && it->is_directory(sec) && !it->is_symlink(sec))
+            data = name;
+    }
+    return data;
+}
+
+// A path as a shell reads it back: quoted when it holds anything but plain
+// characters.
+std::string ShellWord(const std::string& path) {
+    bool plain = !path.empty();
+    for (char c : path)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("/._-+,:@%=", c)) plain = false;
+    if (plain) return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 bool ParseInt(const char* text, long lo, long hi, long* out) {
@@ -104,6 +150,20 @@ int main(int argc, char** argv) {
     if (!keyGiven) o.keyString = Archive_KeyStringForType(int(type)).substr(0, ARCHIVE_MAX_KEY_STRING);
     if (o.keyString.size() > ARCHIVE_MAX_KEY_STRING) {
         std::fprintf(stderr, "vorn-pack: key string longer than %zu bytes\n", ARCHIVE_MAX_KEY_STRING);
+        return 1;
+    }
+    if (const std::string data = RootsDataFolder(positional[0]); !data.empty()) {
+        const std::filesystem::path archive(positional[1]);
+        const std::string shipped = archive.has_parent_path() ? archive.parent_path().string() + "/" : "";
+        std::string folder = positional[0];
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        std::fprintf(stderr,
+                     "vorn-pack: %s is a game's root: it holds the data folder %s, which an archive made of the\n"
+                     "root would hold one level too deep for any player. Pack the data folder into Data.vorn\n"
+                     "in the folder you ship:\n"
+                     "  vorn-pack %s %s\n",
+                     folder.c_str(), data.c_str(), ShellWord(folder + "/" + data).c_str(),
+                     ShellWord(shipped + "Data.vorn").c_str());
         return 1;
     }
     if (!Pack_ArchiveFolder(positional[0], positional[1], o, &error)) {
