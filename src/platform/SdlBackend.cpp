@@ -26,9 +26,14 @@ bool g_CaptureNext = false;
 bool g_ForceDrawnBoxes = false;
 const char* g_RendererName = "";  // SDL's renderer names are static strings
 
-constexpr const char* kNoDisplay =
-    "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-    "run with VORN_HEADLESS=1 to play without a window";
+// Said after every reason a window cannot be had. Running without one is for
+// scripted runs: it shows nothing and takes no keys, so a player sent there
+// would wait on a process that never ends by itself.
+constexpr const char* kHeadlessHint =
+    "; a game needs a display to be played (VORN_HEADLESS=1 is for scripted runs without a window, "
+    "with input from VORN_INPUT and an end after VORN_FRAMES: see \"Headless running\" in the README)";
+
+constexpr const char* kNoDisplay = "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 
 // Set when a display was named but did not answer: no box can be shown on it,
 // and one drawn into a window nobody sees would wait for ever.
@@ -60,7 +65,7 @@ bool InitNamedDesktop(std::string& error) {
         if (!tried.empty()) tried += ", ";
         tried += std::string(d.variable) + "=" + std::getenv(d.variable) + " (SDL: " + SDL_GetError() + ")";
     }
-    error = "the display named does not answer: " + tried + "; run with VORN_HEADLESS=1 to play without a window";
+    error = "the display named does not answer: " + tried + kHeadlessHint;
     return false;
 }
 
@@ -199,7 +204,7 @@ public:
         // A driver the user chose is taken as asked; otherwise a window needs a desktop.
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
-            error = kNoDisplay;
+            error = std::string(kNoDisplay) + kHeadlessHint;
             g_DisplayFailed = true;
             return false;
         }
@@ -209,8 +214,7 @@ public:
                 return false;
             }
         } else if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            error = std::string("cannot open a display: ") + SDL_GetError() +
-                    "; run with VORN_HEADLESS=1 to play without a window";
+            error = std::string("cannot open a display: ") + SDL_GetError() + kHeadlessHint;
             g_DisplayFailed = true;
             return false;
         }

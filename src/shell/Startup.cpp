@@ -303,10 +303,16 @@ int Shell_Main(const std::vector<std::string>& args) {
                        ("Data" + ext).c_str(), ("BasicData" + ext).c_str());
         std::fprintf(stderr, "vorn-player: %s holds no game: no %s was found there\n", layout.folder.c_str(),
                      Shell_GameFolderWants(g_ArchiveExt).c_str());
-        ShowBox(kStartupCaption,
-                Fmt_Format(Msg_Translate("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
-                           layout.folder.c_str()) +
-                    "\r\n\r\n" + wants + (layout.note.empty() ? "" : "\r\n" + layout.note));
+        // "Not found" only of a folder that is not there: one that is there
+        // holds no game, and the box says so, as stderr does.
+        std::error_code ec;
+        const bool there = std::filesystem::is_directory(layout.folder, ec);
+        const std::string head =
+            there ? Fmt_Format(Msg_Translate("以下のフォルダにはゲームがありません、起動を中止します。\r\n\r\n %s"),
+                               layout.folder.c_str())
+                  : Fmt_Format(Msg_Translate("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+                               layout.folder.c_str());
+        ShowBox(kStartupCaption, head + "\r\n\r\n" + wants + (layout.note.empty() ? "" : "\r\n" + layout.note));
         return 2;
     }
     // Games name their files with backslashes as separators too: a root whose

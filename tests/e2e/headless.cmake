@@ -49,15 +49,24 @@ vorn_player_run(MissingInputScriptRefusesToStart 2
   ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_INPUT=%WORK%/absent.txt STDERR "absent.txt")
 # A folder that is missing or holds no game stops the start with a box that
-# names it and says what was looked for, and a line on stderr.
+# names it and says what was looked for, and a line on stderr. The box says
+# "not found" only of a folder that is not there; of one that is, that it
+# holds no game, in either language.
 vorn_player_run(MissingGameFolderIsAnError 2
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_TRANSCRIPT=%WORK%/transcript.txt ARGS -f %WORK%/NoSuchGame
   STDERR "NoSuchGame holds no game"
-  TRANSCRIPT "^messagebox \\[Error!\\] " "NoSuchGame" "\nNo BasicData, Data/ or a data archive")
+  TRANSCRIPT "^messagebox \\[Error!\\] The following game data folder was not found" "NoSuchGame"
+             "\nNo BasicData, Data/ or a data archive")
 vorn_player_run(EmptyGameFolderIsAnError 2 IN_WORK
-  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_TRANSCRIPT=transcript.txt ARGS .
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_TRANSCRIPT=transcript.txt LANG=C LC_ALL= LC_MESSAGES= ARGS .
   STDERR "EmptyGameFolderIsAnError holds no game"
-  TRANSCRIPT "^messagebox \\[Error!\\] " "EmptyGameFolderIsAnError" "\nNo BasicData, Data/ or a data archive")
+  TRANSCRIPT "^messagebox \\[Error!\\] The following folder holds no game. start-up is stopped" "EmptyGameFolderIsAnError"
+             "\nNo BasicData, Data/ or a data archive")
+vorn_player_run(EmptyGameFolderIsAnErrorInJapanese 2 IN_WORK
+  ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_TRANSCRIPT=transcript.txt LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= ARGS .
+  STDERR "EmptyGameFolderIsAnErrorInJapanese holds no game"
+  TRANSCRIPT "^messagebox \\[Error!\\] 以下のフォルダにはゲームがありません、起動を中止します。"
+             "EmptyGameFolderIsAnErrorInJapanese")
 vorn_player_run(UnwritableDumpFolderRefusesToStart 2
   ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV VORN_HEADLESS=1 VORN_FRAMES=1 VORN_DUMP=/proc/vorn-no-such-place VORN_DUMP_FRAMES=1 STDERR "VORN_DUMP")
@@ -69,12 +78,14 @@ vorn_player_run(RelativeSwitchPathsFollowTheCurrentFolder 0 IN_WORK
   ENV VORN_HEADLESS=1 VORN_FRAMES=3 VORN_DUMP=. VORN_DUMP_FRAMES=2 VORN_TRANSCRIPT=transcript.txt
       VORN_WRITE_DIR=new/write
   FILES transcript.txt frame-000002.png new/write/Game.ini)
-# Without a display the player stops at once and says how to run without one.
+# Without a display the player stops at once; running without one is for
+# scripted runs (no window, no input but a script), and the hint says so
+# rather than sending a player to a process that shows nothing.
 vorn_player_run(NoDisplayStopsWithTheHeadlessHint 2
   ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
   ENV --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER VORN_HEADLESS=0 VORN_FRAMES=5
       VORN_WRITE_DIR=%WORK%
-  STDERR "VORN_HEADLESS=1")
+  STDERR "needs a display to be played.*VORN_HEADLESS=1 is for scripted runs.*Headless running")
 set_tests_properties(Player.RelativeSwitchPathsFollowTheCurrentFolder Player.NoDisplayStopsWithTheHeadlessHint
                      Player.MissingInputScriptRefusesToStart Player.UnwritableDumpFolderRefusesToStart
                      PROPERTIES FIXTURES_REQUIRED vorn-default-game)
