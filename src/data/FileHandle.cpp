@@ -1,4 +1,5 @@
 #include "data/FileHandle.h"
+#include "platform/KitLog.h"
 #include "platform/graphics/GraphStore.h"
 #include "platform/graphics/KitGraph.h"
 
@@ -75,7 +76,18 @@ FileStream RemoveHandle(int handle) {
 
 }  // namespace
 
+void File_InitLayer() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The log is on only in test play; off, it is not even located.
+        if (KitLog_IsEnabled() == 0) return;
+        KitLog_Write("ファイルアクセス処理の初期化...");
+        KitLog_Write("成功\n");
+    });
+}
+
 int File_Open(const std::string& path, int async) {
+    File_InitLayer();
     if (g_FileStreamOps.Open == nullptr) return 0;
     FileStream stream = g_FileStreamOps.Open(path.c_str(), 0, 1, async != 0 ? 1 : 0);
     if (stream == nullptr) return 0;

@@ -14,6 +14,11 @@
 
 inline constexpr int FILE_MAX_HANDLES = 32768;
 
+// The layer's start, once per run at its first use (File_Open, or a read
+// through the game's lookup, which stands for it): tells the kit's log
+// "ファイルアクセス処理の初期化..." and then "成功".
+void File_InitLayer();
+
 // 0 when the path cannot be opened or no handle is free.
 int File_Open(const std::string& path, int async = 0);
 // Bytes read (fewer at the end of the file); -1 for an invalid handle.

@@ -3,6 +3,7 @@
 #include "data/FileHandle.h"
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
+#include "data/archive/ArchiveMount.h"
 #include "platform/PlatOs.h"
 
 std::string g_BaseDir;
@@ -28,6 +29,10 @@ struct Place {
     // the root is a link is no data folder, and only the archive that stands
     // for it (Data.vorn beside the link) answers for it.
     bool loose = true;
+    // True for the write folder's copy of the game's folders (the write
+    // folder apart from the root): it holds what the game wrote or
+    // downloaded, which comes after the archives the game shipped.
+    bool ownCopy = false;
 };
 
 // True when the data folder is a folder of the root (the shipped layout);
@@ -54,7 +59,8 @@ std::vector<Place> ReadPlaces(bool withDataFolder = true) {
             if (s.base + s.prefix == p.base + p.prefix) return;
         places.push_back(std::move(p));
     };
-    add({GameFiles_WriteFolder(), {}});
+    const std::string write = GameFiles_WriteFolder();
+    add({write, {}, true, write != WithSlash(g_BaseDir)});
     add({WithSlash(g_BaseDir), {}});
     if (withDataFolder) add(DataFolderPlace());
     return places;
@@ -88,6 +94,8 @@ SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t 
 }
 
 std::string GameFiles_DataPath(const std::string& name) {
+    // An archive's member comes before the write folder's copy, as for a read.
+    if (Archive_ServesFirst(g_DataRoot + name)) return g_DataRoot + name;
     const std::string write = GameFiles_WriteFolder();
     if (!write.empty() && write != WithSlash(g_BaseDir)) {
         SafeFileInfo info;
@@ -99,12 +107,45 @@ std::string GameFiles_DataPath(const std::string& name) {
 
 namespace {
 
-// Reads name from the first place that holds it as a loose file, else from
-// an archive standing for a folder of one of them. A loose file refused in a
+// Reads the member that an archive standing for a folder of path holds,
+// when the file layer answers path from it before any loose file.
+// SAFE_NOT_FOUND when it does not (no such archive or member, loose files
+// first, or a member that cannot be opened: the loose file is read then).
+SafeFileError ReadArchived(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
+    uint64_t size = 0;
+    if (!Archive_ServesFirst(path, &size)) return SAFE_NOT_FOUND;
+    if (size > maxBytes) return SAFE_TOO_LARGE;
+    FileStream stream = g_FileStreamOps.Open(path.c_str(), 0, 1, 0);
+    if (stream == nullptr) return SAFE_NOT_FOUND;
+    SafeFileError e = SAFE_NOT_FOUND;
+    if (g_FileStreamOps.IsInArchive(stream) == 1) {
+        out.assign(static_cast<size_t>(size), 0);
+        e = size == 0 || g_FileStreamOps.Read(out.data(), 1, out.size(), stream) == out.size() ? SAFE_OK : SAFE_IO;
+        if (e != SAFE_OK) out.clear();
+    }
+    g_FileStreamOps.Close(stream);
+    return e;
+}
+
+// Reads name as the file layer orders the places: the member of an archive
+// that stands for a folder of a place's path (the root's, the data
+// folder's) first; then the loose files, the write folder's copy first;
+// then an archive standing for a folder of a place no archive was asked for
+// (or, with loose files first, of any place). A loose file refused in a
 // place (a link, a FIFO, too large) is the answer: never looked past.
+// With archivesFirst false the loose files come first everywhere (saves: a
+// save the player just wrote is never hidden behind a shipped one).
 SafeFileError ReadFrom(const std::vector<Place>& places, const std::string& name, std::vector<uint8_t>& out,
-                       uint64_t maxBytes) {
+                       uint64_t maxBytes, bool archivesFirst = true) {
+    File_InitLayer();
     out.clear();
+    if (archivesFirst) {
+        for (const Place& p : places) {
+            if (p.ownCopy) continue;
+            const SafeFileError e = ReadArchived(p.base + p.prefix + name, out, maxBytes);
+            if (e != SAFE_NOT_FOUND) return e;
+        }
+    }
     for (const Place& p : places) {
         if (!p.loose) continue;
         const SafeFileError e = SafeFile_Read(p.base, p.prefix + name, out, maxBytes);
@@ -112,6 +153,7 @@ SafeFileError ReadFrom(const std::vector<Place>& places, const std::string& name
     }
     for (const Place& p : places) {
         const std::string path = p.base + p.prefix + name;
+        if (archivesFirst && !p.ownCopy && Archive_ServesFirst(path)) continue;  // asked above; could not be read
         if (!InArchive(path)) continue;
         const int64_t size = File_GetSize(path);
         if (size >= 0 && static_cast<uint64_t>(size) > maxBytes) return SAFE_TOO_LARGE;
@@ -122,23 +164,34 @@ SafeFileError ReadFrom(const std::vector<Place>& places, const std::string& name
 
 }  // namespace
 
+std::string GameFiles_DataCopyFolder() {
+    // The game's own copy, when it writes elsewhere than its root. A data
+    // folder named by an absolute path has no such copy.
+    const std::string write = GameFiles_WriteFolder();
+    if (!write.empty() && write != WithSlash(g_BaseDir) && (g_DataDirName.empty() || g_DataDirName[0] != '/'))
+        return write + g_DataDirName;
+    return {};
+}
+
 SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
     out.clear();
     // Any byte but a separator may be part of a file's name ("50%.png",
     // "town..v2.mps"); a name that would leave the folder is no file of it.
     if (!Path_StaysInFolder(name)) return SAFE_BAD_NAME;
     std::vector<Place> places;
-    const std::string write = GameFiles_WriteFolder();
-    // The game's own copy, when it writes elsewhere than its root. A data
-    // folder named by an absolute path has no such copy.
-    if (!write.empty() && write != WithSlash(g_BaseDir) && (g_DataDirName.empty() || g_DataDirName[0] != '/'))
-        places.push_back({write, g_DataDirName});
+    if (!GameFiles_DataCopyFolder().empty()) places.push_back({GameFiles_WriteFolder(), g_DataDirName, true, true});
     places.push_back(DataFolderPlace());
     return ReadFrom(places, name, out, maxBytes);
 }
 
-std::string GameFiles_Locate(const std::string& name) {
+std::string GameFiles_Locate(const std::string& name, bool* archived) {
+    if (archived) *archived = false;
     const std::vector<Place> places = ReadPlaces();
+    for (const Place& p : places) {
+        if (p.ownCopy || !Archive_ServesFirst(p.base + p.prefix + name)) continue;
+        if (archived) *archived = true;
+        return p.base + p.prefix;
+    }
     for (const Place& p : places) {
         if (!p.loose) continue;
         SafeFileInfo info;
@@ -146,8 +199,11 @@ std::string GameFiles_Locate(const std::string& name) {
         if (e == SAFE_BAD_NAME) return {};
         if (e != SAFE_NOT_FOUND) return p.base + p.prefix;  // found, or refused there: never looked past
     }
-    for (const Place& p : places)
-        if (InArchive(p.base + p.prefix + name)) return p.base + p.prefix;
+    for (const Place& p : places) {
+        if (!InArchive(p.base + p.prefix + name)) continue;
+        if (archived) *archived = true;
+        return p.base + p.prefix;
+    }
     return {};
 }
 
@@ -156,7 +212,7 @@ SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out,
 }
 
 SafeFileError GameFiles_ReadRootFile(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
-    return ReadFrom(ReadPlaces(false), name, out, maxBytes);
+    return ReadFrom(ReadPlaces(false), name, out, maxBytes, false);
 }
 
 std::string GameFiles_FullPath(const std::string& path) {

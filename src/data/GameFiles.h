@@ -17,9 +17,16 @@
 //   the game write goes, one per game. VORN_WRITE_DIR when set, else the root;
 //   start-up picks a folder of its own when the root cannot be written.
 //
-// A relative name that a game reads is looked up in the write folder first,
-// then in the root, then in the data folder (archives included), so a game
-// finds what it wrote and what it shipped. Nothing goes through a link below
+// A relative name that a game reads is looked up as the file layer orders it
+// (archives first): a name below a folder that an archive stands for
+// (Data.vorn for Data/, Data/MapData.vorn for Data/MapData/; the outermost
+// one present, an inner one is then never asked) is read from that archive's
+// member first, then from the write folder's copy (when the write folder is
+// apart from the root), then loose from the root or the data folder; any
+// other name from the write folder's copy first, then loose. So a game finds
+// what it shipped, what it wrote and what it downloaded, and a stale loose
+// copy left beside a packed game never takes its place. Saves keep the
+// write folder first (GameFiles_ReadRootFile). Nothing goes through a link below
 // these folders (see platform/SafeFile.h), the data folder's own entry in the
 // root included. Names that game data gives (images, maps, sounds) may hold
 // any byte that stays in the folder (Path_StaysInFolder); names a script
@@ -37,21 +44,31 @@ std::string GameFiles_WriteFolder();
 SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t size);
 
 // The folder (ending in "/") where name is found as a read looks it up, or
-// empty when no folder holds it. A name found only in an archive gives the
-// folder the archive stands for.
-std::string GameFiles_Locate(const std::string& name);
+// empty when no folder holds it. A name an archive answers for gives the
+// place the archive stands in, and *archived (when given) is then true.
+std::string GameFiles_Locate(const std::string& name, bool* archived = nullptr);
 
-// The path to open for a name below the data folder (an image, a movie): the
-// game's own copy in the write folder (write folder + g_DataDirName + name, a
-// plain file reached without links) when the write folder is not the root,
-// else g_DataRoot + name. So a picture a game captured or downloaded into its
-// data folder's place is found even when it writes elsewhere.
+// The path to open for a name below the data folder (an image, a movie), in
+// the order of GameFiles_ReadData: g_DataRoot + name when an archive that
+// stands for a folder of it holds the member (the file layer opens the
+// member); else the game's own copy in the write folder (write folder +
+// g_DataDirName + name, a plain file reached without links) when the write
+// folder is not the root; else g_DataRoot + name. So a picture a game
+// captured or downloaded into its data folder's place is found even when it
+// writes elsewhere.
 std::string GameFiles_DataPath(const std::string& name);
 
+// The write folder's copy of the data folder (ending in "/"): where a game
+// keeps the data files it wrote or downloaded. Empty when the write folder is
+// the root (the data folder itself is then the copy), when there is none, or
+// for a data folder named by an absolute path.
+std::string GameFiles_DataCopyFolder();
+
 // Reads a file named below the data folder (an image, a map, a sound, a data
-// file) as GameFiles_DataPath finds it: the game's own copy in the write
-// folder (when that is not the root), then the data folder, archives
-// included. Loose files through the safe reader from the root down, so no
+// file) as GameFiles_DataPath finds it: the member of the archive that
+// stands for a folder of it (the file layer's archives-first order), then the
+// game's own copy in the write folder (when that is not the root), then the
+// loose file in the data folder. Loose files through the safe reader from the root down, so no
 // link is followed, the data folder's own entry included; an error there
 // other than SAFE_NOT_FOUND is the answer (a refused file is never looked
 // past). SAFE_BAD_NAME for a name that would leave the folder
@@ -59,14 +76,17 @@ std::string GameFiles_DataPath(const std::string& name);
 // file over maxBytes; SAFE_NOT_FOUND when none holds it.
 SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
-// Reads name as the lookup above finds it: loose files through the safe
-// reader, archived ones through the file layer. SAFE_NOT_FOUND when none
-// holds it.
+// Reads name (relative to the root) as the lookup above finds it: an
+// archive's member first, then the write folder's copy, then the root and
+// the data folder; loose files through the safe reader, archived ones
+// through the file layer. SAFE_NOT_FOUND when none holds it.
 SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
-// The same lookup without the data folder: the write folder, then the root,
-// then an archive that stands for a folder of the root. For the files that
-// belong beside the data folder, never in it (saves, the root's Game.dat).
+// The lookup without the data folder, loose files first: the write folder,
+// then the root, then an archive that stands for a folder of the root. For
+// the files that belong beside the data folder, never in it (saves, the
+// root's Game.dat): a save the player just wrote is never hidden behind one
+// the game shipped in an archive.
 SafeFileError GameFiles_ReadRootFile(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
 // The path with a relative one taken from the root (the current folder while

@@ -103,10 +103,11 @@ void Screenshot(Game_Interpreter& in) {
 // included) into the write folder.
 bool CopyGameFile(const std::string& from, const std::string& to) {
     if (!ParentExists(to)) return false;
-    const std::string folder = GameFiles_Locate(from);
+    bool archived = false;
+    const std::string folder = GameFiles_Locate(from, &archived);
     if (folder.empty()) return false;
     SafeFileInfo info;
-    if (SafeFile_Stat(folder, from, &info) != SAFE_NOT_FOUND)  // a loose file, streamed
+    if (!archived && SafeFile_Stat(folder, from, &info) != SAFE_NOT_FOUND)  // a loose file, streamed
         return SafeFile_Copy(folder, from, GameFiles_WriteFolder(), to, SAFE_MAKE_FOLDERS) == SAFE_OK;
     std::vector<uint8_t> bytes;
     return GameFiles_Read(from, bytes, kMaxArchivedCopyBytes) == SAFE_OK &&

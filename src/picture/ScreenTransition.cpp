@@ -57,7 +57,9 @@ void Game_System::LoadTransitionImage(int image, int frames, bool hold) {
     }
     if (image >= 0) {
         const std::string name = g_SystemDB.DB_ReadString(11, image, 0);
-        transitionImagePath = GameFiles_DataPath(name);
+        // Read through the one lookup every image takes (an archive's member,
+        // the write folder's copy, the loose file).
+        transitionImagePath = g_DataRoot + name;
         // A name that leaves the game folder loads nothing, like a missing file.
         nextTransitionImage = Path_StaysInFolder(name) ? KitBlend_LoadTransition(transitionImagePath) : -1;
         nextTransitionKind = 0;

@@ -82,7 +82,15 @@ bool SplitName(const std::string& name, bool folder, std::vector<std::string>& p
                 if (end && !folder) return false;
                 continue;  // "a//b" is "a/b"
             }
-            if (part == "." || part == ".." || Stripped(part).empty()) return false;
+            // "." names the folder it stands in: "./a.png" and "Picture/./a.png"
+            // are the names without it, as the name checks admit them. At
+            // the end it names a folder, never a file.
+            if (part == ".") {
+                if (end && !folder) return false;
+                part.clear();
+                continue;
+            }
+            if (part == ".." || Stripped(part).empty()) return false;
             parts.push_back(part);
             part.clear();
         } else {

@@ -388,16 +388,19 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
 
     // The write folder's save, else one the game shipped, loose in its root
     // or in an archive that stands for a folder of the root; never one below
-    // the data folder, which holds the game's data, not its saves. Loose files
-    // never through a link, never a FIFO.
+    // the data folder, which holds the game's data, not its saves. A data
+    // folder played on its own is its own root: its saves come from the
+    // write folder alone. Loose files never through a link, never a FIFO.
     SafeFileInfo info;
     currentIsOwn_ = SafeFile_Stat(Save_BaseFolder(), name, &info) == SAFE_OK && info.isFile;
     currentFoundAt_ = currentIsOwn_ ? path : WithSlash(g_BaseDir) + name;
     std::vector<uint8_t> image;
     // A refused file that stayed where it lies was told of once: its slot is
     // empty until the game saves into it.
-    const SafeFileError read =
-        Save_RefusedInPlace(path) ? SAFE_NOT_FOUND : GameFiles_ReadRootFile(name, image, kMaxSaveFileBytes);
+    const bool rootIsDataFolder = g_DataDirName.empty();
+    const SafeFileError read = Save_RefusedInPlace(path) ? SAFE_NOT_FOUND
+                               : rootIsDataFolder       ? SafeFile_Read(Save_BaseFolder(), name, image, kMaxSaveFileBytes)
+                                                        : GameFiles_ReadRootFile(name, image, kMaxSaveFileBytes);
     if (read != SAFE_OK) {
         missing[path] = true;
         return false;

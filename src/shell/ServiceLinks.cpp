@@ -48,11 +48,14 @@
 
 namespace {
 
-// Reads a whole file through the file layer, so images inside data archives
-// load like loose ones. A file larger than any image the player can hold is
-// refused before it is read.
+// Reads a whole file the kit opens by path (a mask, a transition's rule
+// image, a text icon) as every file a game names is read: a path below the
+// data folder through the one lookup (an archive's member, the write
+// folder's copy, the loose file), so images inside data archives and those
+// a game keeps in its write folder load like loose ones. A file larger than
+// any image the player can hold is refused before it is read.
 bool ReadThroughFileLayer(const std::string& path, std::vector<uint8_t>& out) {
-    return File_ReadWhole(path, out, GFX_MAX_IMAGE_FILE_BYTES);
+    return GameFiles_ReadPath(path, out, GFX_MAX_IMAGE_FILE_BYTES) == SAFE_OK;
 }
 
 int32_t ReadPageCondition(int32_t code) { return g_Variables.ReadInt(code); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/FileHandle.h"
+#include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "platform/graphics/KitGraph.h"
 #include "text/FontCache.h"
@@ -30,17 +31,16 @@ bool MatchesIconPattern(const std::string& name, size_t count) {
     return true;
 }
 
+// The list file as every file of the data folder is read (an archive's
+// member, the write folder's copy, the loose file). False when there is none
+// (or it is refused); one past 64 MiB counts as an empty list.
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    const int handle = File_Open(path);
-    if (handle == 0) return false;
-    const int64_t size = File_GetSize(path);
     out.clear();
-    if (size > 0 && size < (int64_t{64} << 20)) {
-        out.resize(static_cast<size_t>(size));
-        const int64_t got = File_Read(out.data(), out.size(), handle);
-        out.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    KitHandle_Close(handle);
+    std::vector<uint8_t> bytes;
+    const SafeFileError e = GameFiles_ReadPath(path, bytes, (uint64_t{64} << 20) - 1);
+    if (e == SAFE_TOO_LARGE) return true;
+    if (e != SAFE_OK) return false;
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -66,15 +66,21 @@ std::vector<std::pair<std::string, int>> ListFromFile(const std::string& text) {
 
 std::vector<std::pair<std::string, int>> ListFromFolder(const std::string& root) {
     std::vector<std::string> names;
-    FileFindInfo info;
-    const int64_t search = File_FindFirst(root + "BasicData/*", &info);
-    if (search != -1) {
+    // The data folder's icons, and those of its copy in the write folder
+    // (the lookup reads each name from where it finds it first).
+    std::vector<std::string> folders = {root};
+    if (root == g_DataRoot && !GameFiles_DataCopyFolder().empty()) folders.push_back(GameFiles_DataCopyFolder());
+    for (const std::string& folder : folders) {
+        FileFindInfo info;
+        const int64_t search = File_FindFirst(folder + "BasicData/*", &info);
+        if (search == -1) continue;
         do {
             if (info.directory == 0) names.push_back(info.name);
         } while (File_FindNext(search, &info) == 0);
         File_FindClose(search);
     }
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<std::pair<std::string, int>> pairs;
     for (size_t count : {size_t{3}, size_t{4}}) {
         for (const std::string& name : names) {

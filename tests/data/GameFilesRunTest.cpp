@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "data/archive/ArchiveSettings.h"
 #include "support/GameRun.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/EventWriter.h"
+#include "writer/archive/ArchivePacker.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +33,16 @@ bool WriteTiles(const std::string& data, const std::string& image, uint32_t colo
 }
 
 std::string Out(const TempDir& dir) { return TempDir::Read(dir.Path() + "/out.txt"); }
+
+// Packs a data folder as vorn-pack does (the key of the plain archive type).
+void Pack(const std::string& folder, const std::string& archive) {
+    PackOptions options;
+    options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
+    options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
+    std::string error;
+    fs::create_directories(fs::path(archive).parent_path());
+    ASSERT_TRUE(Pack_ArchiveFolder(folder, archive, options, &error)) << error;
+}
 
 }  // namespace
 
@@ -236,5 +248,115 @@ TEST(GameFilesRun, AFilePaddedPastItsKindsLimitIsDamagedNotRead) {
         ASSERT_EQ(s.width, 640) << Out(dir);
         EXPECT_EQ(GameRun_Count(s, kBlue), 0);
         EXPECT_NE(TempDir::Read(dir.Path() + "/Game_ErrorLog.txt").find("big.png"), std::string::npos);
+    }
+}
+
+// In test play the kit's log tells of the file layer's start once, as its
+// first use (reading Game.dat) comes right after the log's own first line.
+TEST(GameFilesRun, TheKitLogTellsOfTheFileLayersStartOnce) {
+    const struct Case {
+        const char* what;
+        bool packed;
+    } cases[] = {{"loose", false}, {"packed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        const std::string data = c.packed ? dir.Path() + "/loose/" : root + "Data/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+        ASSERT_TRUE(WriteTiles(data, "MapChip/grass.png", kGrass));
+        ASSERT_TRUE(GameRun_WriteMap(data, plan, {}));
+        if (c.packed) {
+            ASSERT_NO_FATAL_FAILURE(Pack(data, root + "Data.vorn"));
+        }
+
+        ASSERT_EQ(GameRun_Play(dir, root, 10, "10", {}, "Test_Of_Main"), 0) << Out(dir);
+        const std::string log = TempDir::Read(dir.Path() + "/Log.txt");
+        const std::string line = "ファイルアクセス処理の初期化...成功\r\n";
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+        EXPECT_EQ(at, log.find("\r\n") + 2) << log;  // the second line
+    }
+}
+
+// A "." part of a picture's name names the folder it stands in:
+// "./Picture/blue.png" and "Picture/./red.png" are shown, from loose files
+// and from the data archive alike, with nothing reported.
+TEST(GameFilesRun, APictureNameWithADotPartIsShown) {
+    const struct Case {
+        const char* what;
+        bool packed;
+    } cases[] = {{"loose", false}, {"packed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        const std::string data = c.packed ? dir.Path() + "/loose/" : root + "Data/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = {GameRun_ShowPicture(1, 300, 300, "./Picture/blue.png"),
+                               GameRun_ShowPicture(2, 100, 300, "Picture/./red.png"), Writer_MakeCommand({180, 100000})};
+        ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+        ASSERT_TRUE(WriteTiles(data, "MapChip/grass.png", kGrass));
+        ASSERT_TRUE(GameRun_WriteMap(data, plan, {}));
+        ASSERT_TRUE(GameRun_WriteImage(data + "Picture/blue.png", 32, 32, [](int, int) { return kBlue; }));
+        ASSERT_TRUE(GameRun_WriteImage(data + "Picture/red.png", 32, 32, [](int, int) { return kRed; }));
+        if (c.packed) {
+            ASSERT_NO_FATAL_FAILURE(Pack(data, root + "Data.vorn"));
+        }
+        // A report would wait for a key.
+        const std::string input = dir.Write("input.txt", "@10 key Z down\n@12 key Z up\n");
+        ASSERT_EQ(GameRun_Play(dir, root, 30, "30", "VORN_INPUT='" + input + "'"), 0) << Out(dir);
+        const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
+        ASSERT_EQ(s.width, 640) << Out(dir);
+        EXPECT_EQ(s.At(310, 310), kBlue);
+        EXPECT_EQ(s.At(110, 310), kRed);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    }
+}
+
+// A text icon is read through the one lookup, found by the folder scan or by
+// the icon list: one the game keeps only in its write folder shows, and in a
+// packed game the archived icon shows, not a stale loose one beside it.
+TEST(GameFilesRun, ATextIconIsReadThroughTheOneLookup) {
+    constexpr uint32_t kYellow = 0xFFE0E020u;
+    const struct Case {
+        const char* what;
+        const char* icon;        // where icon001.png lies, below the test folder
+        bool listed;             // named by BasicData/EncodedIconList.xxxxx
+        bool packed;             // the data folder packed as Data.vorn
+        const char* staleLoose;  // a red icon of the same name, or null
+    } cases[] = {
+        {"write folder, folder scan", "write/Data/BasicData/icon001.png", false, false, nullptr},
+        {"write folder, icon list", "write/Data/BasicData/icon001.png", true, false, nullptr},
+        {"archive before a stale loose icon", "loose/BasicData/icon001.png", false, true,
+         "game/Data/BasicData/icon001.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        const std::string data = c.packed ? dir.Path() + "/loose/" : root + "Data/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = {Writer_MakeCommand({101}, {"\\i[1]"}), Writer_MakeCommand({180, 100000})};
+        ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+        ASSERT_TRUE(WriteTiles(data, "MapChip/grass.png", kGrass));
+        ASSERT_TRUE(GameRun_WriteMap(data, plan, {}));
+        ASSERT_TRUE(GameRun_WriteImage(dir / c.icon, 24, 24, [](int, int) { return kYellow; }));
+        if (c.listed) dir.Write("game/Data/BasicData/EncodedIconList.xxxxx", "icon001.png\r\n");
+        if (c.packed) {
+            ASSERT_NO_FATAL_FAILURE(Pack(data, root + "Data.vorn"));
+        }
+        if (c.staleLoose) {
+            ASSERT_TRUE(GameRun_WriteImage(dir / c.staleLoose, 24, 24, [](int, int) { return kRed; }));
+        }
+
+        ASSERT_EQ(GameRun_Play(dir, root, 40, "40", "VORN_WRITE_DIR='" + dir.Path() + "/write/'"), 0) << Out(dir);
+        const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 40));
+        ASSERT_EQ(s.width, 640) << Out(dir);
+        GameRun_KeepFrame(GameRun_FramePath(dir, 40));
+        EXPECT_GT(GameRun_Count(s, kYellow), 200);
+        EXPECT_EQ(GameRun_Count(s, kRed), 0);
     }
 }

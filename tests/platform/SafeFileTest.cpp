@@ -53,7 +53,7 @@ TEST(SafeFile, WritesReadsAndMakesFoldersBelowTheBase) {
 TEST(SafeFile, RefusesNamesThatLeaveTheBase) {
     TempDir dir;
     fs::create_directory(dir / "in");
-    const char* bad[] = {"", "/etc/x", "\\x", "../x", "in/../../x", "in/./x", "in/..", ".", "in/ . /x", "in/x/"};
+    const char* bad[] = {"", "/etc/x", "\\x", "../x", "in/../../x", "in/..", ".", "in/ . /x", "in/x/", "in/.", "./"};
     for (const char* name : bad) {
         SCOPED_TRACE(name);
         EXPECT_EQ(SafeFile_Write(dir / "in", name, "1", 1, SAFE_MAKE_FOLDERS), SAFE_BAD_NAME);
@@ -61,6 +61,21 @@ TEST(SafeFile, RefusesNamesThatLeaveTheBase) {
         EXPECT_EQ(SafeFile_Read(dir / "in", name, out, 10), SAFE_BAD_NAME);
     }
     EXPECT_EQ(Tree(dir.Path()), (std::vector<std::string>{"in"}));
+}
+
+// A "." part names the folder it stands in: the name without it is read and
+// written, never a folder of that name.
+TEST(SafeFile, ADotPartNamesTheSameFolder) {
+    TempDir dir;
+    dir.Write("Picture/a.png", "a");
+    for (const char* name : {"./Picture/a.png", "Picture/./a.png", "./Picture/././a.png", "Picture\\.\\a.png"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> out;
+        EXPECT_EQ(SafeFile_Read(dir.Path(), name, out, 10), SAFE_OK);
+        EXPECT_EQ(Text(out), "a");
+    }
+    ASSERT_EQ(SafeFile_Write(dir.Path(), "./Made/./b.txt", "b", 1, SAFE_MAKE_FOLDERS), SAFE_OK);
+    EXPECT_EQ(Tree(dir.Path()), (std::vector<std::string>{"Made", "Made/b.txt", "Picture", "Picture/a.png"}));
 }
 
 // Trailing blanks and dots name the same entry, and a new entry is made

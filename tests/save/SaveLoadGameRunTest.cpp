@@ -58,6 +58,19 @@ struct Script {
         return Add({140, (kind << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {file});
     }
     Script& EventGraphic(int32_t event, const std::string& file) { return Add({290, 1 | (50 << 4), 0, event}, {file}); }
+    // A move route that sets the event's opacity; the script waits for it.
+    Script& EventOpacity(int32_t event, int32_t opacity) {
+        EventCommand c = Writer_MakeCommand({201, event}, {}, indent);
+        MoveRoute route;
+        route.routeFlags = 4;
+        MoveCommand set;
+        set.code = 45;
+        set.args = {opacity};
+        route.commands = {set};
+        c.moveRoutes = {route};
+        list.push_back(std::move(c));
+        return *this;
+    }
     Script& MoveHero(int32_t x, int32_t y) { return Add({130, -1, x, y, 0, 0}); }
     Script& Member(int32_t member, const std::string& file) { return Add({270, 2, member}, {file}); }
     Script& PaintLayer0(int32_t chip) { return Add({242, 1, 0, 0, 40, 40, chip}); }
@@ -137,6 +150,7 @@ std::vector<EventCommand> SaveChangeLoad(bool bgsFromList) {
     s.SetInt(Var(1), 1);
     s.Wait(3);
     s.EventGraphic(1, "CharaChip/c.png");
+    s.EventOpacity(1, 77);
     s.Wait(2);
     s.Save(1);
 
@@ -145,6 +159,7 @@ std::vector<EventCommand> SaveChangeLoad(bool bgsFromList) {
     s.Tint(60, 100, 100);
     s.Music(0, 1).Music(1, 1);
     s.EventGraphic(1, "CharaChip/d.png");
+    s.EventOpacity(1, 200);
     s.MoveHero(10, 3).Member(2, "CharaChip/a.png");
     s.PaintLayer0(8);
     s.SetInt(SysVar(127), 0);
@@ -325,6 +340,11 @@ TEST_F(SaveLoadGameRun, TheLoadedGameSavesWhatWasSaved) {
          "0 -3 Sound/bgm440.wav Sound/bgs550.wav"},
         {"event graphic set by the script", [](const Game_SaveSnapshot& s) { return s.map.events.size() < 2 ? std::string("none") : s.map.events[1].graphicName; },
          "CharaChip/c.png"},
+        // Its page says 255: the first refresh after the load keeps what the
+        // save holds.
+        {"event opacity set by a move route",
+         [](const Game_SaveSnapshot& s) { return s.map.events.size() < 2 ? std::string("none") : std::to_string(s.map.events[1].opacity); },
+         "77"},
         {"hero and followers",
          [&](const Game_SaveSnapshot& s) {
              return ints({s.player.x, s.player.y}) + s.player.followers[0].graphicName + " " + s.player.followers[1].graphicName;

@@ -124,8 +124,9 @@ protected:
     }
 
     // Plays the reading game with the write folder `write`; confirm is pressed
-    // now and then, so a report box holds the game only a moment.
-    void Play(const std::string& write) {
+    // now and then, so a report box holds the game only a moment. `played`
+    // is the folder named to the player (the root unless given).
+    void Play(const std::string& write, const std::string& played = {}) {
         ASSERT_TRUE(WriteGame(root, [] {
             std::vector<EventCommand> s;
             for (const char* name : {"read1.txt", "read2.txt"})
@@ -138,7 +139,9 @@ protected:
         for (int frame = 20; frame < 300; frame += 20)
             input += "@" + std::to_string(frame) + " key Return down\n@" + std::to_string(frame + 2) + " key Return up\n";
         const std::string script = dir.Write("input.txt", input);
-        ASSERT_EQ(GameRun_Play(dir, root, 300, "300", "VORN_INPUT='" + script + "' VORN_WRITE_DIR='" + write + "'"), 0)
+        ASSERT_EQ(GameRun_Play(dir, played.empty() ? root : played, 300, "300",
+                               "VORN_INPUT='" + script + "' VORN_WRITE_DIR='" + write + "'"),
+                  0)
             << TempDir::Read(dir.Path() + "/out.txt");
         for (const char* name : {"read1.txt", "read2.txt", "read3.txt"}) {
             ASSERT_TRUE(fs::exists(write + name)) << name << "\n" << TempDir::Read(dir.Path() + "/out.txt");
@@ -227,5 +230,31 @@ TEST_F(SaveRefusedGameRun, ASaveBelowTheDataFolderIsNoSaveButOneInTheRootIs) {
         EXPECT_EQ(reads, (std::vector<std::string>{c.read, c.read, c.read}));
         EXPECT_TRUE(reports.empty()) << ::testing::PrintToString(reports);
         EXPECT_EQ(Bytes(root + c.file), good_);
+    }
+}
+
+// A data folder played on its own is its own root, and the player never
+// writes below it: its Save/ holds no save of the slots (the slot reads as
+// empty, without a report), while the write folder's save loads.
+TEST_F(SaveRefusedGameRun, ADataFolderPlayedOnItsOwnReadsSavesFromTheWriteFolderOnly) {
+    struct Case {
+        const char* where;
+        bool inWriteFolder;  // else below the data folder
+        const char* read;
+    } cases[] = {
+        {"the data folder's Save/", false, "0"},
+        {"the write folder's Save/", true, "11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        fs::remove_all(root);
+        fs::remove_all(write);
+        reads.clear();
+        const std::string file = (c.inWriteFolder ? write : root + "Data/") + "Save/SaveData01.sav";
+        Put(file, good_);
+        Play(write, root + "Data/");
+        EXPECT_EQ(reads, (std::vector<std::string>{c.read, c.read, c.read}));
+        EXPECT_TRUE(reports.empty()) << ::testing::PrintToString(reports);
+        EXPECT_EQ(Bytes(file), good_);
     }
 }

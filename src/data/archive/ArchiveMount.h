@@ -37,6 +37,12 @@ const FileStreamOps& Archive_StreamOps();
 void Archive_SetExtension(const std::string& extension);  // without the dot; empty: "DXA"
 void Archive_SetKeyString(const char* keyString);         // null clears; cut to 63 bytes
 void Archive_SetPriority(int flag);                       // 0 archive first, else disk first
+// True when an open of `path` through the file layer is answered by an
+// archive's member before any loose file: the archive-aware set is in use
+// with archives first, and the archive that stands for a folder of the path
+// (the outermost one present) holds the member. `size` gets the member's
+// size. Nothing is decoded.
+bool Archive_ServesFirst(const std::string& path, uint64_t* size = nullptr);
 // Archive lookups consider only folders below this one (the program folder by
 // default), so a stray archive above the game cannot take over its files.
 void Archive_SetLookupRoot(const std::string& folder);

@@ -1,0 +1,154 @@
+// The one lookup with data archives: every reader of a name below a folder
+// that an archive stands for gets the archive's member first (the outermost
+// archive present), then the write folder's copy, then the loose file; a
+// name no archive covers keeps the write folder first; saves keep the write
+// folder and the root before an archive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/FileHelpers.h"
+#include "data/GameFiles.h"
+#include "data/TempDir.h"
+#include "platform/PlatOs.h"
+#include "support/ArchiveLayer.h"
+#include "writer/archive/ArchivePacker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A game at dir/root with its data folder Data/, writing into dir/write, the
+// archive layer on for dir/root.
+class GameFilesArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = {g_BaseDir, g_DataRoot, g_DataDirName};
+        g_BaseDir = dir / "root/";
+        g_DataDirName = "Data/";
+        g_DataRoot = g_BaseDir + g_DataDirName;
+        fs::create_directories(dir / "root");
+        fs::create_directories(dir / "write");
+        Plat_SetWriteDir(dir / "write");
+    }
+    void TearDown() override {
+        Plat_SetWriteDir("");
+        g_BaseDir = saved_[0];
+        g_DataRoot = saved_[1];
+        g_DataDirName = saved_[2];
+        Archive_SetLookupRoot(Path_GetExeDir());
+    }
+    // An archive at rel (below dir) holding these members.
+    void Pack(const std::string& rel, const std::vector<std::pair<std::string, std::string>>& members) {
+        std::vector<PackMember> list;
+        for (const auto& [path, text] : members) list.push_back({path, std::vector<uint8_t>(text.begin(), text.end())});
+        std::vector<uint8_t> image;
+        std::string error;
+        ASSERT_TRUE(Pack_BuildArchive(list, PackOptions{}, image, &error)) << error;
+        dir.Write(rel, std::string(image.begin(), image.end()));
+    }
+
+    TempDir dir;
+    std::vector<std::string> saved_;
+};
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+// Each reader of the lookup on one layout: what it reads and where it says
+// the file is.
+TEST_F(GameFilesArchiveTest, EveryReaderTakesTheArchiveThenTheWriteFolderThenTheLooseFile) {
+    Pack("root/Data.vorn", {{"Picture/a.png", "archived a"}, {"MapData/m.mps", "archived m"}});
+    // An inner archive that Data.vorn hides: never asked.
+    Pack("root/Data/Picture.vorn", {{"a.png", "inner a"}, {"b.png", "inner b"}, {"c.png", "inner c"}});
+    dir.Write("root/Data/Picture/a.png", "loose a");
+    dir.Write("root/Data/Picture/b.png", "loose b");
+    dir.Write("write/Data/Picture/a.png", "own a");
+    dir.Write("write/Data/Picture/b.png", "own b");
+    dir.Write("write/Data/Picture/c.png", "own c");
+    dir.Write("root/Data/MapData/m.mps", "loose m");
+    dir.Write("root/notes.txt", "loose notes");
+    dir.Write("write/notes.txt", "own notes");
+    ScopedArchiveLayer layer(dir / "root");
+
+    const struct Case {
+        const char* name;  // below the data folder
+        const char* read;
+        bool inArchive;  // where the lookup says it is: the data folder (for an archive) or the write folder's copy
+    } cases[] = {
+        {"Picture/a.png", "archived a", true},   // Data.vorn before the own copy and the loose one
+        {"Picture/b.png", "own b", false},       // Data.vorn lacks it: the own copy, Picture.vorn never asked
+        {"Picture/c.png", "own c", false},       // only Picture.vorn and the own copy hold it
+        {"MapData/m.mps", "archived m", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(GameFiles_ReadData(c.name, bytes, 1000), SAFE_OK);
+        EXPECT_EQ(Text(bytes), c.read);
+        // The kit's road for a path (masks, transition rules, icons).
+        EXPECT_EQ(GameFiles_ReadPath(g_DataRoot + c.name, bytes, 1000), SAFE_OK);
+        EXPECT_EQ(Text(bytes), c.read);
+        // A script's road, named from the root.
+        EXPECT_EQ(GameFiles_Read(std::string("Data/") + c.name, bytes, 1000), SAFE_OK);
+        EXPECT_EQ(Text(bytes), c.read);
+        bool archived = !c.inArchive;
+        EXPECT_EQ(GameFiles_Locate(std::string("Data/") + c.name, &archived), c.inArchive ? g_BaseDir : dir / "write/");
+        EXPECT_EQ(archived, c.inArchive);
+        EXPECT_EQ(GameFiles_DataPath(c.name),
+                  c.inArchive ? g_DataRoot + c.name : dir / ("write/Data/" + std::string(c.name)));
+    }
+    // A name no archive covers: the own copy first.
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(GameFiles_Read("notes.txt", bytes, 1000), SAFE_OK);
+    EXPECT_EQ(Text(bytes), "own notes");
+    // The member's size counts against the reader's limit before it is read.
+    EXPECT_EQ(GameFiles_ReadData("Picture/a.png", bytes, 5), SAFE_TOO_LARGE);
+    EXPECT_TRUE(bytes.empty());
+
+    // With the root as the write folder: the archive, then the loose file.
+    Plat_SetWriteDir("");
+    EXPECT_EQ(GameFiles_ReadData("Picture/a.png", bytes, 1000), SAFE_OK);
+    EXPECT_EQ(Text(bytes), "archived a");
+    EXPECT_EQ(GameFiles_ReadData("Picture/b.png", bytes, 1000), SAFE_OK);
+    EXPECT_EQ(Text(bytes), "loose b");
+}
+
+// Without Data.vorn an inner archive stands for its folder: its member comes
+// before the loose file and the write folder's copy.
+TEST_F(GameFilesArchiveTest, AnInnerArchiveAnswersWhenNoOuterOneIsPresent) {
+    Pack("root/Data/MapData.vorn", {{"m.mps", "inner m"}});
+    dir.Write("root/Data/MapData/m.mps", "loose m");
+    dir.Write("write/Data/MapData/m.mps", "own m");
+    dir.Write("root/Data/MapData/n.mps", "loose n");
+    ScopedArchiveLayer layer(dir / "root");
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(GameFiles_ReadData("MapData/m.mps", bytes, 1000), SAFE_OK);
+    EXPECT_EQ(Text(bytes), "inner m");
+    EXPECT_EQ(GameFiles_ReadData("MapData/n.mps", bytes, 1000), SAFE_OK);
+    EXPECT_EQ(Text(bytes), "loose n");
+}
+
+// Saves keep their own order: the write folder's, then the root's, then one
+// an archive of the root holds; a save the player wrote is never hidden
+// behind a shipped one.
+TEST_F(GameFilesArchiveTest, SavesKeepTheWriteFolderBeforeAnArchive) {
+    Pack("root/Save.vorn", {{"SaveData01.sav", "shipped 1"}, {"SaveData02.sav", "shipped 2"},
+                            {"SaveData03.sav", "shipped 3"}});
+    dir.Write("write/Save/SaveData01.sav", "own 1");
+    dir.Write("root/Save/SaveData02.sav", "root 2");
+    ScopedArchiveLayer layer(dir / "root");
+    const struct Case {
+        const char* name;
+        const char* read;
+    } cases[] = {{"Save/SaveData01.sav", "own 1"}, {"Save/SaveData02.sav", "root 2"}, {"Save/SaveData03.sav", "shipped 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(GameFiles_ReadRootFile(c.name, bytes, 1000), SAFE_OK);
+        EXPECT_EQ(Text(bytes), c.read);
+    }
+}
