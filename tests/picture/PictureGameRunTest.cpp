@@ -193,6 +193,61 @@ TEST(PictureGameRun, AMovieLargerThanTheSoundMemoryPlaysInEachForm) {
     }
 }
 
+// Which copy of a movie plays when a game holds it in more than one place:
+// a member of the archive that stands for its folder before the game's own
+// copy in the write folder, and that copy before the loose file.
+TEST(PictureGameRun, AMovieIsTakenFromTheArchiveThenTheWriteFolderThenTheLooseFile) {
+    const uint32_t blue = kBlue & 0xFFFFFFu, red = kRed & 0xFFFFFFu, yellow = kYellow & 0xFFFFFFu;
+    const auto clipOf = [](uint32_t colour) {
+        return MovieWriter_Theora(64, 64, 4, 2, 1, [=](int) { return colour; });
+    };
+    const auto put = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Case {
+        const char* where;
+        bool archive, written, loose;
+        uint32_t shown;
+    } cases[] = {
+        {"all three", true, true, true, blue},
+        {"write folder and loose", false, true, true, red},
+        {"loose alone", false, false, true, yellow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+        if (c.archive) {
+            PackOptions options;
+            options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
+            options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
+            std::vector<uint8_t> archive;
+            std::string error;
+            ASSERT_TRUE(Pack_BuildArchive({PackMember{"clip.ogv", clipOf(blue)}}, options, archive, &error)) << error;
+            ASSERT_TRUE(Pack_WriteFile(game + "Movie.vorn", archive, &error)) << error;
+        }
+        // The write folder of a run is the test's folder, apart from the game.
+        if (c.written) put(dir.Path() + "/Movie/clip.ogv", clipOf(red));
+        if (c.loose) put(game + "Movie/clip.ogv", clipOf(yellow));
+        MapEventData ev = GameRun_Event("movie", 1);
+        ev.pages[0].commands = {
+            ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
+            Writer_MakeCommand({180, 1000}),
+            Writer_MakeCommand({0}),
+        };
+        ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+        ASSERT_EQ(GameRun_Play(dir, game, 10, "10"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        const uint32_t shown = FramePixel(GameRun_FramePath(dir, 10), 132, 132);
+        EXPECT_TRUE(Near(shown, c.shown)) << std::hex << shown;
+    }
+}
+
 // The picture effect command (290) on pictures first..last.
 EventCommand PictureEffect(int kind, int32_t first, int32_t last, int32_t v1 = 0, int32_t v2 = 0, int32_t v3 = 0) {
     return Writer_MakeCommand({290, kind << 4, 0, first, last, v1, v2, v3});
