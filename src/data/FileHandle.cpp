@@ -119,6 +119,29 @@ int64_t File_GetSize(const std::string& path) {
     return size;
 }
 
+int File_Seek(int handle, int64_t offset) {
+    FileStream stream = File_HandleStream(handle);
+    if (stream == nullptr) return -1;
+    return g_FileStreamOps.Seek(stream, offset, FILE_SEEK_SET) == 0 ? 0 : -1;
+}
+
+int64_t File_HandleSize(int handle) {
+    FileStream stream = File_HandleStream(handle);
+    if (stream == nullptr) return -1;
+    // The size without moving the stream: seek to the end and back.
+    const int64_t pos = g_FileStreamOps.Tell(stream);
+    g_FileStreamOps.Seek(stream, 0, FILE_SEEK_END);
+    const int64_t size = g_FileStreamOps.Tell(stream);
+    g_FileStreamOps.Seek(stream, pos, FILE_SEEK_SET);
+    return size;
+}
+
+int File_IsInArchive(int handle) {
+    FileStream stream = File_HandleStream(handle);
+    if (stream == nullptr) return -1;
+    return g_FileStreamOps.IsInArchive(stream) == 1 ? 1 : 0;
+}
+
 bool File_ReadWhole(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
     out.clear();
     const int handle = File_Open(path);

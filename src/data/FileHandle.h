@@ -29,6 +29,14 @@ int64_t File_GetSize(const std::string& path);
 // when it cannot be opened, reads short, or is larger than maxBytes, which is
 // checked before anything is allocated.
 bool File_ReadWhole(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes);
+// Moves the read position of a live handle to offset from the start
+// (clamped to the file); 0, or -1 for an invalid handle.
+int File_Seek(int handle, int64_t offset);
+// The size of the file behind a live handle; -1 for an invalid handle.
+int64_t File_HandleSize(int handle);
+// 1 when a live handle reads a member of a data archive, 0 a file on the
+// disk, -1 for an invalid handle.
+int File_IsInArchive(int handle);
 // 0, or -1 for an invalid handle.
 int KitHandle_Close(int handle);
 // The stream behind a live handle, or null.

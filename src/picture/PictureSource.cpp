@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,18 +36,69 @@ std::map<std::string, int32_t> g_ReleasedImageOwners;
 
 namespace {
 
-// A movie opens as an image of its frame size that the kit plays into; a
-// file the kit cannot play is refused like one it cannot make an image of.
-// Read through the file layer, so movies inside the data archives play too.
-// An Ogg file goes to the movie player without a copy; a larger file than
-// kMaxMovieBytes is refused as a missing one (with the sound track the movie
-// could take more than half a gigabyte).
-constexpr uint64_t kMaxMovieBytes = uint64_t{192} << 20;
+// A movie the kit plays from its file as it goes, through a handle of the
+// file layer: a long movie never sits in memory whole.
+class FileMovieReader : public KitMovieReader {
+public:
+    FileMovieReader(int handle, uint64_t size) : handle_(handle), size_(size) {}
+    ~FileMovieReader() override { KitHandle_Close(handle_); }
+    FileMovieReader(const FileMovieReader&) = delete;
+    FileMovieReader& operator=(const FileMovieReader&) = delete;
 
-int OpenMovie(const std::string& path) {
+    uint64_t Size() const override { return size_; }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
+        if (offset >= size_ || offset > static_cast<uint64_t>(INT64_MAX)) return 0;
+        if (offset != position_) {
+            if (File_Seek(handle_, static_cast<int64_t>(offset)) != 0) return 0;
+            position_ = offset;
+        }
+        const int64_t got = File_Read(buffer, n, handle_);
+        if (got <= 0) return 0;
+        position_ += static_cast<uint64_t>(got);
+        return static_cast<size_t>(got);
+    }
+
+private:
+    int handle_;
+    uint64_t size_;
+    uint64_t position_ = 0;
+};
+
+// Opens a movie file as every file below the data folder is found: a member
+// of the archive that stands for its folder first, then the game's own copy
+// in the write folder, then the loose file. The file layer opens a loose file
+// through the safe reader, so no link is followed. 0 when none opens.
+int OpenMovieFile(const std::string& name) {
+    const std::string inDataFolder = g_DataRoot + name;
+    const int first = File_Open(inDataFolder);
+    if (first != 0 && File_IsInArchive(first) == 1) return first;
+    const std::string path = GameFiles_DataPath(name);
+    if (path == inDataFolder) return first;
+    if (first != 0) KitHandle_Close(first);
+    return File_Open(path);
+}
+
+// A movie opens as an image of its frame size that the kit plays into, read
+// from its file as it plays, so a movie of any size plays (an archive member
+// stored compressed is decoded whole when the file layer opens it). A file
+// the kit cannot play is refused like one it cannot make an image of; one
+// that is no Ogg file at all is tried as an image.
+int OpenMovie(int handle) {
+    const int64_t size = File_HandleSize(handle);
+    uint8_t magic[4] = {};
+    if (size < 4 || File_Read(magic, 4, handle) != 4 || File_Seek(handle, 0) != 0) {
+        KitHandle_Close(handle);
+        return -1;
+    }
+    if (std::memcmp(magic, "OggS", 4) == 0)
+        return KitMovie_OpenStream(std::make_unique<FileMovieReader>(handle, static_cast<uint64_t>(size)));
     std::vector<uint8_t> buffer;
-    if (!File_ReadWhole(path, buffer, kMaxMovieBytes) || buffer.empty()) return -1;
-    if (buffer.size() >= 4 && std::memcmp(buffer.data(), "OggS", 4) == 0) return KitMovie_OpenFromImage(std::move(buffer));
+    if (static_cast<uint64_t>(size) <= GFX_MAX_IMAGE_FILE_BYTES) {
+        buffer.resize(static_cast<size_t>(size));
+        if (File_Read(buffer.data(), buffer.size(), handle) != size) buffer.clear();
+    }
+    KitHandle_Close(handle);
+    if (buffer.empty()) return -1;
     return KitGraph_CreateFromMemory(buffer.data(), buffer.size(), nullptr, 0, 1, 0);
 }
 
@@ -73,11 +125,12 @@ int LoadFileImage(const std::string& name) {
         return -1;
     }
     if (Path_IsMovieFile(name)) {
-        if (!File_Exists(path)) {
+        const int file = OpenMovieFile(name);
+        if (file == 0) {
             ReportOpenFailure(path);
             return -1;
         }
-        const int movie = OpenMovie(path);
+        const int movie = OpenMovie(file);
         if (movie == -1) ReportImageFailure(path);
         return movie;
     }

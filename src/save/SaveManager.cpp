@@ -82,22 +82,38 @@ bool BelowSaveFolder(const std::string& path, std::string* name) {
 // through a link (platform/SafeFile.h); any other path as the caller gave it.
 // Why the last save write failed, for the report: the player is told that a
 // symbolic link stands in the way rather than to check permissions alone.
-std::string g_LastWriteReason;
+// SAFE_OK when no reason is known.
+SafeFileError g_LastWriteError = SAFE_OK;
 
 bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
-    g_LastWriteReason.clear();
+    g_LastWriteError = SAFE_OK;
     std::string name;
     if (BelowSaveFolder(path, &name)) {
         const SafeFileError e = SafeFile_Write(Save_BaseFolder(), name, data, size, SAFE_MAKE_FOLDERS);
-        if (e != SAFE_OK) g_LastWriteReason = SafeFile_ErrorText(e);
+        g_LastWriteError = e;
         return e == SAFE_OK;
     }
     return Plat_WriteFileReplacing(path, data, size) == PLAT_WRITE_OK;
 }
 
+// The reason in the interface language.
+const char* WriteFailureReason(SafeFileError e) {
+    switch (e) {
+    case SAFE_BAD_NAME: return Msg_Translate("名前がフォルダの外を指すおそれがあります");
+    case SAFE_NOT_FOUND: return Msg_Translate("見つかりません");
+    case SAFE_LINK: return Msg_Translate("パスの途中にシンボリックリンクがあります");
+    case SAFE_NOT_FILE: return Msg_Translate("通常のファイルまたはフォルダが必要な場所に、別の種類のものがあります");
+    case SAFE_TOO_LARGE: return Msg_Translate("ファイルが大きすぎます");
+    case SAFE_EXISTS: return Msg_Translate("書き込み先がすでに存在します");
+    case SAFE_OK:
+    case SAFE_IO: break;
+    }
+    return Msg_Translate("ファイルシステムに拒否されました");
+}
+
 // The file's line of a failed write's report: its path and, when known, why.
 std::string FailedWriteLine(const std::string& path) {
-    return g_LastWriteReason.empty() ? path : path + " (" + g_LastWriteReason + ")";
+    return g_LastWriteError == SAFE_OK ? path : path + " (" + WriteFailureReason(g_LastWriteError) + ")";
 }
 
 void ReleaseImage() {
@@ -264,7 +280,7 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
         return false;
     };
 
-    g_LastWriteReason.clear();
+    g_LastWriteError = SAFE_OK;
     std::vector<uint8_t> image;
     if (Save_BuildImage(snapshot, Now(), image) != SAVE_BUILD_OK) return cannotSave();
 

@@ -5,11 +5,13 @@
 #include <fstream>
 #include <string>
 
+#include "data/archive/ArchiveSettings.h"
 #include "gamedata/Database.h"
 #include "support/GameRun.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
 #include "writer/SoundWriter.h"
+#include "writer/archive/ArchivePacker.h"
 
 namespace fs = std::filesystem;
 
@@ -130,6 +132,120 @@ TEST(PictureGameRun, MovieShownAgainStartsFromItsFirstFrame) {
     EXPECT_TRUE(Near(ended, red)) << std::hex << ended;
     EXPECT_TRUE(Near(again, blue)) << std::hex << again;
     EXPECT_EQ(FramePixel(GameRun_FramePath(dir, 165), 50, 50), kGrass & 0xFFFFFFu);
+}
+
+// A movie plays from its file as it goes, in each form a game ships it:
+// loose, or in the archive that stands for its folder, stored as it is or
+// compressed. The file is larger than the whole memory for sounds and movies
+// (VORN_SOUND_MEMORY_MB), of which a movie takes only its decoder's buffers.
+TEST(PictureGameRun, AMovieLargerThanTheSoundMemoryPlaysInEachForm) {
+    const uint32_t blue = kBlue & 0xFFFFFFu, red = kRed & 0xFFFFFFu;
+    // Two seconds: the first frame blue, the three after it red; and three MiB
+    // of a stream the player has no decoder for.
+    const std::vector<uint8_t> clip = MovieWriter_Theora(
+        64, 64, 4, 2, 1, [=](int f) { return f == 0 ? blue : red; }, MovieWriter_DataStream(size_t{3} << 20));
+    ASSERT_GT(clip.size(), size_t{3} << 20);
+    struct Case {
+        const char* form;
+        bool packed;
+        PackCompression compression;
+    } cases[] = {
+        {"loose", false, PackCompression::Raw},
+        {"archive member stored as it is", true, PackCompression::Raw},
+        {"archive member compressed", true, PackCompression::Lz},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+        if (c.packed) {
+            PackOptions options;
+            options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
+            options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
+            options.compression = c.compression;
+            std::vector<uint8_t> archive;
+            std::string error;
+            ASSERT_TRUE(Pack_BuildArchive({PackMember{"clip.ogv", clip}}, options, archive, &error)) << error;
+            ASSERT_TRUE(Pack_WriteFile(game + "Movie.vorn", archive, &error)) << error;
+        } else {
+            fs::create_directories(game + "Movie");
+            std::ofstream out(game + "Movie/clip.ogv", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+        }
+        MapEventData ev = GameRun_Event("movie", 1);
+        ev.pages[0].commands = {
+            ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
+            Writer_MakeCommand({180, 1000}),
+            Writer_MakeCommand({0}),
+        };
+        ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+
+        ASSERT_EQ(GameRun_Play(dir, game, 100, "10,100", "VORN_SOUND_MEMORY_MB=2"), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        const uint32_t first = FramePixel(GameRun_FramePath(dir, 10), 132, 132);
+        const uint32_t later = FramePixel(GameRun_FramePath(dir, 100), 132, 132);
+        EXPECT_TRUE(Near(first, blue)) << std::hex << first;
+        EXPECT_TRUE(Near(later, red)) << std::hex << later;
+    }
+}
+
+// Which copy of a movie plays when a game holds it in more than one place:
+// a member of the archive that stands for its folder before the game's own
+// copy in the write folder, and that copy before the loose file.
+TEST(PictureGameRun, AMovieIsTakenFromTheArchiveThenTheWriteFolderThenTheLooseFile) {
+    const uint32_t blue = kBlue & 0xFFFFFFu, red = kRed & 0xFFFFFFu, yellow = kYellow & 0xFFFFFFu;
+    const auto clipOf = [](uint32_t colour) {
+        return MovieWriter_Theora(64, 64, 4, 2, 1, [=](int) { return colour; });
+    };
+    const auto put = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Case {
+        const char* where;
+        bool archive, written, loose;
+        uint32_t shown;
+    } cases[] = {
+        {"all three", true, true, true, blue},
+        {"write folder and loose", false, true, true, red},
+        {"loose alone", false, false, true, yellow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+        if (c.archive) {
+            PackOptions options;
+            options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
+            options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
+            std::vector<uint8_t> archive;
+            std::string error;
+            ASSERT_TRUE(Pack_BuildArchive({PackMember{"clip.ogv", clipOf(blue)}}, options, archive, &error)) << error;
+            ASSERT_TRUE(Pack_WriteFile(game + "Movie.vorn", archive, &error)) << error;
+        }
+        // The write folder of a run is the test's folder, apart from the game.
+        if (c.written) put(dir.Path() + "/Movie/clip.ogv", clipOf(red));
+        if (c.loose) put(game + "Movie/clip.ogv", clipOf(yellow));
+        MapEventData ev = GameRun_Event("movie", 1);
+        ev.pages[0].commands = {
+            ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
+            Writer_MakeCommand({180, 1000}),
+            Writer_MakeCommand({0}),
+        };
+        ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+        ASSERT_EQ(GameRun_Play(dir, game, 10, "10"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        const uint32_t shown = FramePixel(GameRun_FramePath(dir, 10), 132, 132);
+        EXPECT_TRUE(Near(shown, c.shown)) << std::hex << shown;
+    }
 }
 
 // The picture effect command (290) on pictures first..last.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,11 @@
 #include "shell/DebugText.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "platform/KitTime.h"
+#include "platform/audio/KitMovie.h"
+#include "platform/graphics/GraphStore.h"
+#include "support/PeakMemory.h"
+#include "writer/SoundWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -219,6 +225,53 @@ TEST_F(PictureTest, MissingUnsafeAndMovieSourcesFailAsNotLoaded) {
     // The failed pictures leave the list at the next update.
     Picture_UpdateAll();
     EXPECT_TRUE(g_Pictures.pictures.empty());
+}
+
+// A movie is read from its file as it plays: showing a long one and playing
+// it to its end and back holds a small part of the file at most. Most of the
+// file is a second stream that the player has no decoder for, which the
+// picture stream is found among.
+TEST_F(PictureTest, AMovieIsReadFromItsFileAsItPlays) {
+    if (!PeakMemory_Counted()) GTEST_SKIP() << "memory is counted in sanitizer builds";
+    constexpr uint32_t kBlue = 0x2040E0u, kRed = 0xE02020u;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(
+        64, 48, 40, 10, 1, [](int f) { return f < 20 ? kBlue : kRed; }, MovieWriter_DataStream(size_t{24} << 20));
+    ASSERT_GT(clip.size(), size_t{24} << 20);
+    fs::create_directories(root_ / "Movie");
+    {
+        std::ofstream out(root_ / "Movie" / "long.ogv", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+    }
+    const auto centre = [](int graph) {
+        Surface px;
+        return Gfx_CopyGraphPixels(graph, px) ? px.Row(px.height / 2)[px.width / 2] & 0xFFFFFFu : 0u;
+    };
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40) return false;
+        return true;
+    };
+    Plat_UseVirtualClock(true);
+    PeakMemory_Start();
+    ShowFile(1, "Movie/long.ogv");
+    Game_Picture* p = Picture_Find(1);
+    ASSERT_NE(p, nullptr);
+    const int graph = p->graphic;
+    const int frames = KitMovie_GetTotalFrames(graph);
+    const uint32_t first = centre(graph);
+    Plat_AdvanceVirtualClockUs(3'500'000);
+    KitMovie_Tell(graph);  // the movie catches up with the clock: frame 35
+    const uint32_t late = centre(graph);
+    KitMovie_Seek(graph, 500);  // back: read again from the top
+    const uint32_t back = centre(graph);
+    const int64_t peak = PeakMemory_Stop();
+    Plat_UseVirtualClock(false);
+    EXPECT_EQ(TakeReport(), "");
+    EXPECT_EQ(frames, 40);
+    EXPECT_TRUE(near(first, kBlue)) << std::hex << first;
+    EXPECT_TRUE(near(late, kRed)) << std::hex << late;
+    EXPECT_TRUE(near(back, kBlue)) << std::hex << back;
+    EXPECT_LT(peak, int64_t{2} << 20) << "of a file of " << clip.size() << " bytes";
 }
 
 TEST_F(PictureTest, DivisionAndHandleLimits) {

@@ -12,6 +12,8 @@
 #include "data/Descramble.h"
 #include "shell/ErrorReporter.h"
 #include "gamedata/Database.h"
+#include "gamedata/GameData.h"
+#include "platform/SafeFile.h"
 #include "support/GameRun.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
@@ -58,10 +60,16 @@ bool WriteSystemDatabase(const std::string& basic, const GameFolderPlan& plan) {
 }
 
 // A shipped game: root/Data/ holds the data, the map holds nothing; a common
-// event runs the script in parallel from the first frame.
-bool WriteGame(const std::string& root, std::vector<EventCommand> script) {
+// event runs the script in parallel from the first frame. englishMessages 0
+// or 1 gives the game language setting 1 with that option (a Japanese or an
+// English interface); -1 keeps the writer's defaults.
+bool WriteGame(const std::string& root, std::vector<EventCommand> script, int englishMessages = -1) {
     const std::string data = root + "Data/";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    if (englishMessages >= 0) {
+        plan.gameDat.options[OPT_LANGUAGE] = 1;
+        plan.gameDat.options[OPT_ENGLISH_MESSAGES] = static_cast<uint8_t>(englishMessages);
+    }
     script.push_back(Wait(100000));
     plan.parallelScript = std::move(script);
     return Writer_WriteGameFolder(data, plan) && WriteSystemDatabase(data + "BasicData/", plan) &&
@@ -256,5 +264,49 @@ TEST_F(SaveRefusedGameRun, ADataFolderPlayedOnItsOwnReadsSavesFromTheWriteFolder
         EXPECT_EQ(reads, (std::vector<std::string>{c.read, c.read, c.read}));
         EXPECT_TRUE(reports.empty()) << ::testing::PrintToString(reports);
         EXPECT_EQ(Bytes(file), good_);
+    }
+}
+
+// A save that cannot be written: the report's file line says why in the
+// interface's language. The write folder's "Save" is a plain file, so the
+// save's folder cannot be made there.
+TEST(SaveWriteFailureGameRun, TheReasonIsGivenInTheInterfaceLanguage) {
+    const std::string japanese = "通常のファイルまたはフォルダが必要な場所に、別の種類のものがあります";
+    const std::string english = "not a regular file or folder where one is needed";
+    struct Case {
+        bool englishMessages;
+        const char* title;
+        const std::string& reason;
+    } cases[] = {
+        {false, "エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください", japanese},
+        {true, "ERROR: Saved data could not be saved, please check file access permissions.", english},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.englishMessages ? "English" : "Japanese");
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        const std::string write = dir.Path() + "/write/";
+        ASSERT_TRUE(WriteGame(root, {SetInt(Var(0), kSavedValue), Writer_MakeCommand({220, 0, 1})}, c.englishMessages ? 1 : 0));
+        Put(write + "Save", {1, 2, 3});
+        std::string input;
+        for (int frame = 20; frame < 120; frame += 20)
+            input += "@" + std::to_string(frame) + " key Return down\n@" + std::to_string(frame + 2) + " key Return up\n";
+        const std::string script = dir.Write("input.txt", input);
+        ASSERT_EQ(GameRun_Play(dir, root, 120, "120", "VORN_INPUT='" + script + "' VORN_WRITE_DIR='" + write + "'"), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        const std::vector<std::string> reports = Reports(TempDir::Read(write + "Game_ErrorLog.txt"));
+        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+        const std::string& report = reports[0];
+        EXPECT_EQ(report.rfind(std::string(c.title) + "|", 0), 0u) << report;
+        EXPECT_NE(report.find(write + "Save/SaveData01.sav (" + c.reason + ")|"), std::string::npos) << report;
+        // No reason of the other language, nor any of the English ones in a
+        // Japanese interface.
+        if (!c.englishMessages) {
+            for (SafeFileError e : {SAFE_BAD_NAME, SAFE_NOT_FOUND, SAFE_LINK, SAFE_NOT_FILE, SAFE_TOO_LARGE, SAFE_EXISTS,
+                                    SAFE_IO})
+                EXPECT_EQ(report.find(SafeFile_ErrorText(e)), std::string::npos) << report;
+        } else {
+            EXPECT_EQ(report.find(japanese), std::string::npos) << report;
+        }
     }
 }

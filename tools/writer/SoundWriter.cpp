@@ -323,3 +323,37 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
     th_encode_free(enc);
     return out;
 }
+
+std::vector<uint8_t> MovieWriter_DataStream(size_t bytes) {
+    std::vector<uint8_t> out;
+    ogg_stream_state os;
+    ogg_stream_init(&os, 4242);
+    std::vector<uint8_t> packet = {0x00, 'v', 'o', 'r', 'n', 'd', 'a', 't', 'a'};
+    int64_t number = 0;
+    const auto put = [&](bool first, bool last) {
+        ogg_packet op{};
+        op.packet = packet.data();
+        op.bytes = static_cast<long>(packet.size());
+        op.b_o_s = first ? 1 : 0;
+        op.e_o_s = last ? 1 : 0;
+        op.granulepos = number;
+        op.packetno = number++;
+        ogg_stream_packetin(&os, &op);
+        FlushAll(os, out);
+    };
+    put(true, bytes == 0);
+    // Noise from a fixed generator: the same file every time.
+    uint32_t x = 2463534242u;
+    while (out.size() < bytes) {
+        packet.resize(std::min<size_t>(60000, bytes - out.size()));
+        for (uint8_t& b : packet) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b = static_cast<uint8_t>(x);
+        }
+        put(false, out.size() + packet.size() >= bytes);
+    }
+    ogg_stream_clear(&os);
+    return out;
+}

@@ -34,7 +34,13 @@ std::vector<float> SoundWriter_Sine(int frames, int channels, int rate, double h
 // Ogg Theora of `frames` pictures of w x h (multiples of 16) at fpsNum / fpsDen
 // frames a second; colour(frame) gives the 0xRRGGBB that fills picture `frame`.
 // A sound track, when given, is an Ogg Vorbis file (SoundWriter_Vorbis) whose
-// pages are laid into the clip as a second stream.
+// pages are laid into the clip as a second stream: its first page after the
+// clip's first, the others after the clip's last (any Ogg file serves).
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
                                         const std::function<uint32_t(int frame)>& colour,
                                         const std::vector<uint8_t>& vorbisTrack = {});
+
+// An Ogg file of one stream that no player decodes, of about `bytes` bytes
+// of noise: handed to MovieWriter_Theora as its second stream, it makes a
+// clip as large as a long movie without the time to encode one.
+std::vector<uint8_t> MovieWriter_DataStream(size_t bytes);

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Movies are images: KitGraph_LoadFile and KitGraph_CreateFromMemory open an Ogg
@@ -19,6 +21,24 @@
 // image counts in the memory budget of sounds and movies
 // (VORN_SOUND_MEMORY_MB); past it, or for anything but Ogg Theora, -1.
 int KitMovie_OpenFromImage(std::vector<uint8_t>&& image);
+
+// A movie file that the kit reads as it plays, on the main thread only.
+class KitMovieReader {
+public:
+    virtual ~KitMovieReader() = default;
+    virtual uint64_t Size() const = 0;
+    // Up to n bytes from offset on into buffer; fewer (0) at the end of the
+    // file or when it cannot be read.
+    virtual size_t ReadAt(uint64_t offset, void* buffer, size_t n) = 0;
+};
+
+// Opens the movie that `file` holds as a graph that reads it while it plays,
+// so a movie of any length plays in the same memory: only the decoder's
+// buffers count in the memory budget of sounds and movies, and its sound
+// track, when it has one, as a streamed sound of the track's size. The graph
+// keeps the reader until it goes. -1 past a budget or for anything but Ogg
+// Theora.
+int KitMovie_OpenStream(std::unique_ptr<KitMovieReader> file);
 
 // Starts or resumes playing (play type and flag are accepted; a movie plays once
 // and stops at its end). 0, or -1 for a graph that is not a movie.

@@ -11,8 +11,8 @@
 
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/audio/MovieInternal.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/audio/SoundData.h"
 #include "platform/audio/SoundMixer.h"
 #include "platform/graphics/GraphStore.h"
@@ -25,33 +25,54 @@ constexpr uint64_t MOVIE_MAX_PIXELS = 4096ull * 2304ull;
 // The most frames a movie may count; far beyond any real file.
 constexpr int64_t MOVIE_MAX_FRAMES = int64_t{1} << 40;
 
-// Bytes handed to an Ogg sync state at a time.
+// Bytes handed to an Ogg sync state at a time, and the most one Ogg page
+// takes (header of 255 lacing values and 255 segments of 255 bytes).
 constexpr size_t MOVIE_FEED_BYTES = 64 * 1024;
+constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
 
-// The next page of `image` through `sync` (0 at the end, -1 for bytes skipped
-// to find a page), feeding it a slice at a time from `fed` on: the sync state
-// never holds a copy of more than a slice and the page being read.
-int Movie_PageOut(const std::vector<uint8_t>& image, ogg_sync_state& sync, size_t& fed, ogg_page& page) {
+// A movie held in memory: the image handed to KitGraph_CreateFromMemory.
+class ImageReader : public KitMovieReader {
+public:
+    explicit ImageReader(std::vector<uint8_t>&& image) : image_(std::move(image)) {}
+    uint64_t Size() const override { return image_.size(); }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
+        if (offset >= image_.size()) return 0;
+        n = static_cast<size_t>(std::min<uint64_t>(n, image_.size() - offset));
+        std::memcpy(buffer, image_.data() + offset, n);
+        return n;
+    }
+
+private:
+    std::vector<uint8_t> image_;
+};
+
+// The next page of the file through `sync` (0 at the end, -1 for bytes
+// skipped to find a page), feeding it a slice at a time from `fed` on: the
+// sync state never holds more than a slice and the page being read, however
+// large the file.
+int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, ogg_page& page) {
     for (;;) {
         const int r = ogg_sync_pageout(&sync, &page);
-        if (r != 0 || fed >= image.size()) return r;
-        const size_t n = std::min(MOVIE_FEED_BYTES, image.size() - fed);
+        if (r != 0 || fed >= file.Size()) return r;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(MOVIE_FEED_BYTES, file.Size() - fed));
         char* buf = ogg_sync_buffer(&sync, static_cast<long>(n));
         if (!buf) return 0;
-        std::memcpy(buf, image.data() + fed, n);
-        ogg_sync_wrote(&sync, static_cast<long>(n));
-        fed += n;
+        const size_t got = file.ReadAt(fed, buf, n);
+        if (got == 0) return 0;  // the file ends early or cannot be read: its end
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+        fed += got;
     }
 }
 
-// One Theora stream read from a kept file image, decoded frame by frame. Seeking
-// back starts again from the first frame.
+// One Theora stream read from its file as it plays, decoded frame by frame.
+// Seeking back starts again from the first frame.
 class TheoraStream {
 public:
     ~TheoraStream() { Close(); }
 
-    bool Open(std::shared_ptr<const std::vector<uint8_t>> image) {
-        image_ = std::move(image);
+    // `file` is borrowed: its owner keeps it while the stream lives.
+    bool Open(KitMovieReader* file) {
+        file_ = file;
         if (!Restart()) return false;
         frameUs_ = std::max<int64_t>(1, static_cast<int64_t>(1000000.0 * info_.fps_denominator / info_.fps_numerator));
         totalFrames_ = CountFrames();
@@ -98,9 +119,7 @@ private:
         th_info_clear(&info_);
     }
 
-    // The next page of the image through `sync`, fed a slice at a time from
-    // `fed` on, so that no second copy of a large file is ever made.
-    int PageOut(ogg_sync_state& sync, size_t& fed, ogg_page& page) { return Movie_PageOut(*image_, sync, fed, page); }
+    int PageOut(ogg_sync_state& sync, uint64_t& fed, ogg_page& page) { return Movie_PageOut(*file_, sync, fed, page); }
 
     // Reads the headers again and stands before the first picture.
     bool Restart() {
@@ -182,25 +201,43 @@ private:
         }
     }
 
+    // The frame count from the granule position of the stream's last page,
+    // found by reading the file backwards a slice at a time: opening a long
+    // movie reads only its end.
     int64_t CountFrames() {
-        ogg_sync_state sync;
-        ogg_sync_init(&sync);
-        size_t fed = 0;
-        ogg_page page;
-        int64_t last = -1;
+        const uint64_t size = file_->Size();
         const int serial = stream_.serialno;
-        for (;;) {
-            const int r = PageOut(sync, fed, page);
-            if (r == 0) break;
-            if (r < 0) continue;
-            if (ogg_page_serialno(&page) != serial) continue;
-            const ogg_int64_t gp = ogg_page_granulepos(&page);
-            if (gp >= 0) last = std::max<int64_t>(last, th_granule_frame(dec_, gp));
+        uint64_t end = size;  // the pages that begin before end are still to look at
+        while (end > 0) {
+            const uint64_t start = end > MOVIE_FEED_BYTES ? end - MOVIE_FEED_BYTES : 0;
+            // A page that begins in the slice may run past it.
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(size, end + MOVIE_MAX_PAGE_BYTES) - start);
+            ogg_sync_state sync;
+            ogg_sync_init(&sync);
+            char* buf = ogg_sync_buffer(&sync, static_cast<long>(want));
+            const size_t got = buf ? file_->ReadAt(start, buf, want) : 0;
+            ogg_sync_wrote(&sync, static_cast<long>(got));
+            int64_t last = -1;
+            uint64_t at = start;
+            ogg_page page;
+            for (long r; (r = ogg_sync_pageseek(&sync, &page)) != 0;) {
+                if (r < 0) {
+                    at += static_cast<uint64_t>(-r);
+                    continue;
+                }
+                if (at < end && ogg_page_serialno(&page) == serial) {
+                    const ogg_int64_t gp = ogg_page_granulepos(&page);
+                    if (gp >= 0) last = std::max<int64_t>(last, th_granule_frame(dec_, gp));
+                }
+                at += static_cast<uint64_t>(r);
+            }
+            ogg_sync_clear(&sync);
+            // A damaged granule position may claim any frame; the count must
+            // still leave room for the length in microseconds.
+            if (last >= 0) return std::min<int64_t>(last, MOVIE_MAX_FRAMES - 1) + 1;
+            end = start;
         }
-        ogg_sync_clear(&sync);
-        // A damaged granule position may claim any frame; the count must still
-        // leave room for the length in microseconds.
-        return std::min<int64_t>(last, MOVIE_MAX_FRAMES - 1) + 1;
+        return 0;
     }
 
     void Convert(Surface& surface) {
@@ -230,20 +267,21 @@ private:
     }
 
     // What the decoder builds for this frame size: four padded frames of the
-    // three planes, and about three bytes a pixel of block state and tokens.
+    // three planes, and about three bytes a pixel of block state and tokens;
+    // and what reading the file holds: a slice and a page in the sync state.
     int64_t DecoderBytes() const {
         const int64_t padded = (int64_t{info_.frame_width} + 32) * (int64_t{info_.frame_height} + 32);
         const int64_t planes = info_.pixel_fmt == TH_PF_444 ? 3 * padded
                                : info_.pixel_fmt == TH_PF_422 ? 2 * padded
                                                               : padded * 3 / 2;
-        return 4 * planes + 3 * padded;
+        return 4 * planes + 3 * padded + static_cast<int64_t>(MOVIE_FEED_BYTES + MOVIE_MAX_PAGE_BYTES);
     }
 
     std::shared_ptr<Snd_MemoryTicket> decoderCharge_;
-    std::shared_ptr<const std::vector<uint8_t>> image_;
+    KitMovieReader* file_ = nullptr;
     ogg_sync_state sync_{};
     bool syncOpen_ = false;
-    size_t fed_ = 0;  // bytes of the image handed to sync_
+    uint64_t fed_ = 0;  // bytes of the file handed to sync_
     ogg_stream_state stream_{};
     bool streamOpen_ = false;
     th_info info_{};
@@ -259,19 +297,22 @@ private:
 };
 
 // The pages of the file's Vorbis stream, if it has one: on their own they make
-// an Ogg Vorbis file that the mixer streams as the movie's sound.
-std::vector<uint8_t> Movie_VorbisTrack(const std::vector<uint8_t>& image) {
+// an Ogg Vorbis file that the mixer streams as the movie's sound. A stream
+// begins on the first pages of the file, so a movie without sound is read no
+// further than its beginning.
+std::vector<uint8_t> Movie_VorbisTrack(KitMovieReader& file) {
     std::vector<uint8_t> track;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    size_t fed = 0;
+    uint64_t fed = 0;
     ogg_page page;
     bool found = false;
     int serial = 0;
     for (;;) {
-        const int r = Movie_PageOut(image, sync, fed, page);
+        const int r = Movie_PageOut(file, sync, fed, page);
         if (r == 0) break;
         if (r < 0) continue;
+        if (!found && !ogg_page_bos(&page)) break;  // the streams' first pages are behind: no sound
         if (!found && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
             found = true;
             serial = ogg_page_serialno(&page);
@@ -289,7 +330,10 @@ struct Movie {
     ~Movie() {
         if (sound != -1) KitSound_Delete(sound);
     }
-    std::shared_ptr<Snd_MemoryTicket> ticket;  // the file image in the memory budget
+    // A file image held in memory, in the memory budget; null for a movie
+    // read from its file.
+    std::shared_ptr<Snd_MemoryTicket> ticket;
+    std::unique_ptr<KitMovieReader> file;  // before the stream, which reads it
     TheoraStream stream;
     int sound = -1;  // the sound track's voice, -1 without one
     std::weak_ptr<Gfx_Pixels> store;
@@ -307,6 +351,8 @@ struct Movie {
     }
 };
 
+// Made at the first movie, so it goes at exit before anything that was there
+// before it: a movie still open then closes its file in the layers above.
 std::map<int, std::unique_ptr<Movie>>& Movies() {
     static std::map<int, std::unique_ptr<Movie>> movies;
     return movies;
@@ -371,14 +417,17 @@ int Plat_MovieOpen(const uint8_t* data, size_t size) {
 
 int KitMovie_OpenFromImage(std::vector<uint8_t>&& image) { return Plat_MovieOpen(std::move(image)); }
 
-int Plat_MovieOpen(std::vector<uint8_t>&& bytes) {
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) return -1;
-    auto ticket = Snd_TakeMemory(static_cast<int64_t>(bytes.size()));
-    if (!ticket) return -1;
-    auto image = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+namespace {
+
+// Opens the movie that `file` holds; `ticket` is the memory a file image
+// keeps in the budget (null for a file read as it plays).
+int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryTicket> ticket) {
+    uint8_t magic[4] = {};
+    if (!file || file->ReadAt(0, magic, 4) != 4 || std::memcmp(magic, "OggS", 4) != 0) return -1;
     auto m = std::make_unique<Movie>();
     m->ticket = std::move(ticket);
-    if (!m->stream.Open(image)) return -1;
+    m->file = std::move(file);
+    if (!m->stream.Open(m->file.get())) return -1;
     // The shown frame is an image like any other, in the image budget.
     if (!Gfx_ImageSizeOk(m->stream.Width(), m->stream.Height())) return -1;
     Gfx_Graph g;
@@ -391,13 +440,24 @@ int Plat_MovieOpen(std::vector<uint8_t>&& bytes) {
     m->stream.ShowFrame(0, g.store->surface);  // the first picture shows before playing
     m->store = g.store;
     m->lastUs = KitTime_GetMicroseconds();
-    std::vector<uint8_t> track = Movie_VorbisTrack(*image);
+    std::vector<uint8_t> track = Movie_VorbisTrack(*m->file);
     if (!track.empty()) m->sound = Plat_SoundLoadStream(std::move(track));
     const int handle = Gfx_AddGraph(std::move(g));
     if (handle == -1) return -1;
     Movies()[handle] = std::move(m);
     return handle;
 }
+
+}  // namespace
+
+int Plat_MovieOpen(std::vector<uint8_t>&& bytes) {
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) return -1;
+    auto ticket = Snd_TakeMemory(static_cast<int64_t>(bytes.size()));
+    if (!ticket) return -1;
+    return Movie_Open(std::make_unique<ImageReader>(std::move(bytes)), std::move(ticket));
+}
+
+int KitMovie_OpenStream(std::unique_ptr<KitMovieReader> file) { return Movie_Open(std::move(file), nullptr); }
 
 void Plat_MovieAdvanceAll() {
     auto& movies = Movies();
