@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "text/CodeEdit.h"
 #include "text/EncodedText.h"
@@ -45,5 +46,30 @@ void BM_RestoreCodes(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RestoreCodes)->RangeMultiplier(4)->Range(1 << 14, 1 << 22)->Complexity();
+
+// A needle of a run of one letter and another letter, in a text of that
+// letter: every position matches up to the needle's last byte. The search
+// should stay linear in the text as the needle grows with it; the plain
+// search of the standard library (the baseline) compares the whole needle at
+// every position.
+std::string Needle(int64_t bytes) { return std::string(static_cast<size_t>(bytes / 8), 'a') + "b"; }
+
+void BM_FindLongNeedle(benchmark::State& state) {
+    const std::string text(static_cast<size_t>(state.range(0)), 'a');
+    const std::string needle = Needle(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(Text_FindSkippingCodes(text, needle, 0));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FindLongNeedle)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+
+void BM_FindLongNeedleBaseline(benchmark::State& state) {
+    const std::string text(static_cast<size_t>(state.range(0)), 'a');
+    const std::string needle = Needle(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(std::string_view(text).find(needle));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FindLongNeedleBaseline)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
 
 }  // namespace

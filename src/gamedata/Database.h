@@ -102,12 +102,26 @@ public:
     // or larger than DB_CSV_MAX_BYTES.
     int DB_ImportCsv(const std::string& path, int type, int first, int limit, bool write);
     // The same for a name a game gave, looked up where a game's reads look
-    // (data/GameFiles.h); `shown` names it in reports.
+    // (data/GameFiles.h); `shown` names it in reports. With `texts`, a
+    // writing pass only measures (DB_ReadCsvText).
     int DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
-                          bool write);
+                          bool write, struct DB_CsvTexts* texts = nullptr);
     // Counts (write false) or stores (write true) the rows of a CSV text into
     // rows first, first + 1, ...; at most limit rows. The rows written must exist.
-    int DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write);
+    // With `texts` and write true nothing is stored: the texts the writing
+    // pass would store are measured into it instead.
+    int DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write,
+                       struct DB_CsvTexts* texts = nullptr);
+};
+
+// What an import would store in text cells, as stored (quoted line breaks
+// become CR LF, texts of other code pages UTF-8): the bytes of every text,
+// the bytes the cells it replaces hold now (0 for rows not there yet), and
+// the longest text.
+struct DB_CsvTexts {
+    int64_t newBytes = 0;
+    int64_t oldBytes = 0;
+    size_t longest = 0;
 };
 
 // The largest CSV file an import reads.

@@ -75,6 +75,15 @@ int32_t LeadingNumber(const std::string& field) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// The bytes the text cell of item code `code` in row d holds; 0 for a row
+// not there yet.
+size_t CellTextBytes(const DBTable& table, int64_t d, int32_t code) {
+    if (d < 0 || d >= static_cast<int64_t>(table.rows.size())) return 0;
+    const std::vector<std::string>& texts = table.rows[static_cast<size_t>(d)].strings;
+    const size_t k = static_cast<size_t>(code - 2000);
+    return k < texts.size() ? texts[k].size() : 0;
+}
+
 }  // namespace
 
 std::string DataBase::DB_FormatCsv(int type, int first, int count) {
@@ -153,15 +162,16 @@ int DataBase::DB_ImportCsv(const std::string& path, int type, int first, int lim
 }
 
 int DataBase::DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
-                                bool write) {
+                                bool write, DB_CsvTexts* texts) {
     std::vector<uint8_t> bytes;
     const SafeFileError e = GameFiles_Read(name, bytes, DB_CSV_MAX_BYTES);
     if (e != SAFE_OK) return ReportCsvRead(e, shown);
     const std::string text(bytes.begin(), bytes.end());
-    return DB_ReadCsvText(text, type, first, limit, write);
+    return DB_ReadCsvText(text, type, first, limit, write, texts);
 }
 
-int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write) {
+int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write,
+                             DB_CsvTexts* texts) {
     std::vector<int32_t> codes;
     if (type >= 0 && type < static_cast<int>(tables.size()))
         codes = tables[type].itemCodes;
@@ -192,11 +202,20 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
     auto store = [&] {
         if (c >= 0 && static_cast<size_t>(c) < n && d <= INT32_MAX) {
             const int item = c;
-            if (IsNumberItem(codes[item]))
+            if (texts != nullptr) {
+                if (IsStringItem(codes[item])) {
+                    const size_t bytes =
+                        utf8 ? field.size() : Text_CodePageToUtf8Escaped(field, Text_DataLocale()).size();
+                    texts->newBytes += static_cast<int64_t>(bytes);
+                    texts->longest = std::max(texts->longest, bytes);
+                    texts->oldBytes += static_cast<int64_t>(CellTextBytes(tables[type], d, codes[item]));
+                }
+            } else if (IsNumberItem(codes[item])) {
                 DB_WriteInt(type, static_cast<int>(d), item, LeadingNumber(field));
-            else if (IsStringItem(codes[item]))
+            } else if (IsStringItem(codes[item])) {
                 DB_WriteString(type, static_cast<int>(d), item,
                                utf8 ? field : Text_CodePageToUtf8Escaped(field, Text_DataLocale()));
+            }
         }
         field.clear();
     };

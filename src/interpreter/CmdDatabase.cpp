@@ -443,6 +443,14 @@ bool Cmd_OperateDatabase(Game_Interpreter& in) {
     return true;
 }
 
+// The coded number of an import's first row, named in its reports.
+static int32_t CsvTarget(const RowsHead& h) {
+    const int32_t base = h.selector == DB_SELECT_USER     ? VAR_USER_DB_FIRST
+                         : h.selector == DB_SELECT_SYSTEM ? VAR_SYSTEM_DB_FIRST
+                                                          : VAR_VARIABLE_DB_FIRST;
+    return base + std::clamp(h.type, 0, 99) * 1000000 + std::clamp(h.data, 0, kMaxData) * 100;
+}
+
 bool Cmd_DatabaseCsv(Game_Interpreter& in) {
     RowsHead h;
     if (!ReadRowsHead(in, true, h) || h.count <= 0) return true;
@@ -474,6 +482,20 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
         Report(Fmt_Format(Msg_Translate("DB操作：データ番号が大きすぎます（0～9999） => データ %d"), h.data), Where(), "");
         return true;
     }
+    // The texts are measured before anything changes: an import whose text
+    // passes what one string may hold, or that would take all strings past
+    // their total, is refused whole and the database keeps what it held.
+    DB_CsvTexts texts;
+    if (h.db->DB_ImportCsvNamed(path, full, h.type, h.data, h.count, true, &texts) <= 0)
+        return true;  // missing (reported by the reader) or without rows
+    const int32_t target = CsvTarget(h);
+    if (texts.longest > VAR_STRING_MAX_BYTES) {
+        Var_ReportStringTooLong(target);
+        return true;
+    }
+    if (!g_Variables.HasRoomForString(target, static_cast<size_t>(texts.oldBytes), static_cast<size_t>(texts.newBytes),
+                                      nullptr))
+        return true;
     if (int64_t{h.data} + h.count >= rows) {
         const int n = h.db->DB_ImportCsvNamed(path, full, h.type, h.data, h.count, false);
         if (n <= 0) return true;  // missing: reported by the reader
@@ -481,6 +503,7 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
         if (want > rows) h.db->DB_EnsureDataCount(h.type, static_cast<int>(want));
     }
     h.db->DB_ImportCsvNamed(path, full, h.type, h.data, h.count, true);
+    g_Variables.Stored(static_cast<size_t>(texts.oldBytes), static_cast<size_t>(texts.newBytes));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "gamedata/CommonEventData.h"
 #include "gamedata/Database.h"
+#include "interpreter/VarServices.h"
 #include "picture/GameScreen.h"
 
 // Built empty: the loaded game data is not there yet when the program starts,
@@ -63,5 +64,5 @@ int64_t Game_Variables::CountStringBytes(DataBase* variableDb) const {
     for (const auto& list : commonSelfStrings)
         for (const std::string& text : list) n += static_cast<int64_t>(text.size());
     return n + TextCellBytes(g_UserDB) + TextCellBytes(g_SystemDB) +
-           TextCellBytes(variableDb ? *variableDb : g_VariableDB);
+           TextCellBytes(variableDb ? *variableDb : g_VariableDB) + Var_PictureTextBytes();
 }

@@ -96,7 +96,15 @@ public:
     // database row copied whole).
     bool HasRoomForString(int32_t code, size_t oldBytes, size_t newBytes, DataBase* variableDb);
     void Stored(size_t oldBytes, size_t newBytes);
+    // Whether texts growing by `grow` bytes stay under the total bound, with
+    // no report: for texts kept outside the store (pictures), whose owner
+    // reports a refusal itself and records what it stored with Stored.
+    bool HasRoomForBytes(int64_t grow, DataBase* variableDb = nullptr);
 };
+
+// The report line of a text refused because all strings together would pass
+// the total bound.
+std::string Var_StringsTotalMessage();
 
 // The report of a text longer than one string may hold, for the target code.
 void Var_ReportStringTooLong(int32_t code);

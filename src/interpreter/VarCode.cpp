@@ -296,14 +296,21 @@ void Var_ReportStringTooLong(int32_t c) {
                Var_Location(), Target(c));
 }
 
+std::string Var_StringsTotalMessage() {
+    return Fmt_Format(Msg_Translate("エラー：文字列の合計が大きすぎるため格納できません（すべての文字列の合計は%dバイトまで）"),
+                      static_cast<int>(VAR_STRINGS_MAX_TOTAL_BYTES));
+}
+
+bool Game_Variables::HasRoomForBytes(int64_t grow, DataBase* variableDb) {
+    if (grow <= 0) return true;
+    if (stringBytes < 0 || stringBytes + grow > VAR_STRINGS_MAX_TOTAL_BYTES) stringBytes = CountStringBytes(variableDb);
+    return stringBytes + grow <= VAR_STRINGS_MAX_TOTAL_BYTES;
+}
+
 bool Game_Variables::HasRoomForString(int32_t c, size_t oldBytes, size_t newBytes, DataBase* variableDb) {
     if (newBytes <= oldBytes) return true;
-    const int64_t grow = static_cast<int64_t>(newBytes - oldBytes);
-    if (stringBytes < 0 || stringBytes + grow > VAR_STRINGS_MAX_TOTAL_BYTES) stringBytes = CountStringBytes(variableDb);
-    if (stringBytes + grow <= VAR_STRINGS_MAX_TOTAL_BYTES) return true;
-    Var_Report(Fmt_Format(Msg_Translate("エラー：文字列の合計が大きすぎるため格納できません（すべての文字列の合計は%dバイトまで）"),
-                          static_cast<int>(VAR_STRINGS_MAX_TOTAL_BYTES)),
-               Var_Location(), Target(c));
+    if (HasRoomForBytes(static_cast<int64_t>(newBytes - oldBytes), variableDb)) return true;
+    Var_Report(Var_StringsTotalMessage(), Var_Location(), Target(c));
     return false;
 }
 

@@ -27,3 +27,5 @@ uint32_t Var_Random(int mode, uint32_t value) {
 }
 
 int Var_CurrentMapId() { return g_VarServices.currentMapId ? g_VarServices.currentMapId() : -1; }
+
+int64_t Var_PictureTextBytes() { return g_VarServices.pictureTextBytes ? g_VarServices.pictureTextBytes() : 0; }

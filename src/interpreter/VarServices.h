@@ -55,6 +55,10 @@ struct Var_Services {
     // Sets the graphic (and the sprites' reload flag).
     void (*characterSetGraphic)(int who, const std::string& name) = nullptr;
 
+    // The bytes of the texts the pictures hold (shown and waiting in their
+    // queues of delayed commands), which count with the strings. Empty: 0.
+    int64_t (*pictureTextBytes)() = nullptr;
+
     // Texts of saves older than version 125 in their old two-byte code form.
     // Empty: unchanged.
     std::string (*upgradeLegacyCodes)(const std::string& text) = nullptr;
@@ -77,3 +81,4 @@ void Var_Report(const std::string& line1, const std::string& line2, const std::s
 std::string Var_Location();
 uint32_t Var_Random(int mode, uint32_t value = 0);
 int Var_CurrentMapId();
+int64_t Var_PictureTextBytes();

@@ -229,11 +229,19 @@ private:
     void DrawShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void ClampCut();
     bool Enqueue(int32_t delay, int32_t kind, std::vector<int32_t> args, std::string text);
+
+public:
+    // The bytes of the texts this picture holds: its name, its text with the
+    // engine's copies of it, and the strings of its delayed commands.
+    int64_t TextBytes() const;
 };
 
 class Game_PictureList {
 public:
     std::vector<Game_Picture> pictures;
+    // Delayed commands waiting in all pictures: counted afresh every frame,
+    // and one more with each command queued in between.
+    int64_t queued = 0;
     int32_t count = 0;
     int32_t index[32] = {};
     int32_t lastFound = 0;
@@ -302,6 +310,24 @@ void Picture_PurgeImageCache();
 // Drops every entry of a name (letter case ignored) and loads it again into
 // every picture that shows it: a screen capture was taken anew.
 void Picture_ReloadImageFile(const std::string& name);
+
+// Delayed commands: at most PICTURE_QUEUE_CAP wait in one picture and
+// PICTURE_QUEUED_TOTAL_CAP in all pictures together (each is a few hundred
+// bytes). A command with a delay past either is not queued; the operation
+// that met it says so once with Picture_ReportQueueFull.
+inline constexpr size_t PICTURE_QUEUE_CAP = 64;
+inline constexpr int64_t PICTURE_QUEUED_TOTAL_CAP = 1000000;
+// Delayed commands refused since the last report.
+extern int64_t g_PictureQueueRefusals;
+// The report of the commands refused on the numbers first..last, when there
+// were any; the count starts again.
+void Picture_ReportQueueFull(int32_t first, int32_t last);
+// The bytes of every picture's texts; they count with the strings (the
+// variable store's total bound).
+int64_t Picture_TextBytes();
+// Whether texts growing by `grow` bytes fit under the strings' total bound;
+// false after the report naming first..last. What fits is recorded as stored.
+bool Picture_RoomForTexts(int64_t grow, int32_t first, int32_t last);
 
 // Range operations of the show command: every number first..last is shown,
 // missing numbers get a fresh record. A range of 10,000 numbers or more is

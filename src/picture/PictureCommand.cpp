@@ -81,6 +81,7 @@ bool OperatePicture(Game_Interpreter& in) {
         Cmd_PictureWatchTrace(first, last, Msg_Translate("Delete"), delay);
         // An erase keeps the picture's tone while it fades.
         ForExisting(first, last, [&](Game_Picture& p) { p.Erase(frames, delay, PICTURE_KEEP_TONE_BIT); });
+        Picture_ReportQueueFull(first, last);
         return true;
     }
     if (operation != OP_SHOW && operation != OP_MOVE) return true;
@@ -121,6 +122,7 @@ bool OperatePicture(Game_Interpreter& in) {
             p.moveOrigin[2] = g_RunningCommonEventId;
             p.moveOrigin[3] = g_RunningLine;
         });
+        Picture_ReportQueueFull(first, last);
         return true;
     }
 

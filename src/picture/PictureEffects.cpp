@@ -283,8 +283,19 @@ void Picture_CopyRange(int32_t first, int32_t last, int32_t source, bool move) {
         Picture_ReportLiveCap(first, last);
         return;
     }
-    // Refused before the move erases its source.
-    if (!Picture_RoomForRange(std::min(first, last), std::max(first, last))) return;
+    // Refused before the move erases its source. Each copy holds the texts
+    // and the delayed commands of its source too, which count with the
+    // strings and with the delayed commands of all pictures.
+    const int32_t low = std::min(first, last), high = std::max(first, last);
+    if (!Picture_RoomForRange(low, high)) return;
+    const int64_t copies = int64_t{high} - low + 1;
+    if (g_Pictures.queued + copies * static_cast<int64_t>(from->queuedArgs.size()) > PICTURE_QUEUED_TOTAL_CAP) {
+        g_PictureQueueRefusals += copies;
+        Picture_ReportQueueFull(low, high);
+        return;
+    }
+    if (!Picture_RoomForTexts(copies * from->TextBytes(), low, high)) return;
+    g_Pictures.queued += copies * static_cast<int64_t>(from->queuedArgs.size());
     Game_Picture copy = *from;
     if (move) EraseAtOnce(*Picture_Find(source));
     // The copy shows the shared image; its filters are drawn again into a

@@ -3,12 +3,48 @@
 #include <string>
 
 #include "catalog/MessageCatalog.h"
+#include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "platform/Format.h"
 #include "shell/ErrorReporter.h"
 
 Game_PictureList g_Pictures;
+int64_t g_PictureQueueRefusals = 0;
+
+int64_t Game_Picture::TextBytes() const {
+    int64_t n = static_cast<int64_t>(source.size() + text.sourceText.size() + text.lastText.size() + text.text.size());
+    for (const auto& entry : queuedTexts)
+        for (const std::string& s : entry) n += static_cast<int64_t>(s.size());
+    return n;
+}
+
+int64_t Picture_TextBytes() {
+    int64_t n = 0;
+    for (const Game_Picture& p : g_Pictures.pictures) n += p.TextBytes();
+    return n;
+}
+
+bool Picture_RoomForTexts(int64_t grow, int32_t first, int32_t last) {
+    if (grow <= 0) return true;
+    if (!g_Variables.HasRoomForBytes(grow)) {
+        Err_Report(true, Var_StringsTotalMessage(), std::to_string(first) + " - " + std::to_string(last),
+                   Interp_DescribeLocation());
+        return false;
+    }
+    g_Variables.Stored(0, static_cast<size_t>(grow));
+    return true;
+}
+
+void Picture_ReportQueueFull(int32_t first, int32_t last) {
+    if (g_PictureQueueRefusals <= 0) return;
+    g_PictureQueueRefusals = 0;
+    Err_Report(true,
+               Fmt_Format(Msg_Translate("[ピクチャ] ディレイ待ちの命令が多すぎるため、この命令は予約されません（1枚に%d個、全体で%d個まで）"),
+                          static_cast<int>(PICTURE_QUEUE_CAP), static_cast<int>(PICTURE_QUEUED_TOTAL_CAP)),
+               std::to_string(first) + " - " + std::to_string(last), Interp_DescribeLocation());
+}
 
 Game_Picture::Game_Picture() {
     Reset();
@@ -140,6 +176,7 @@ void Game_PictureList::RebuildIndex() {
 
 void Game_PictureList::Clear(bool withImages) {
     pictures.clear();
+    queued = 0;
     count = 0;
     std::fill(std::begin(index), std::end(index), 0);
     if (withImages) Picture_ClearImageCache();

@@ -228,6 +228,13 @@ void Game_Picture::AdvanceTransition(bool corners) {
 
 bool Game_Picture::Enqueue(int32_t delay, int32_t kind, std::vector<int32_t> args, std::string textArg) {
     if (delay < 1) return false;
+    // A full queue takes no more: the command is dropped, and the operation
+    // that met it reports that once.
+    if (queuedArgs.size() >= PICTURE_QUEUE_CAP || g_Pictures.queued >= PICTURE_QUEUED_TOTAL_CAP) {
+        ++g_PictureQueueRefusals;
+        return true;
+    }
+    ++g_Pictures.queued;
     args.insert(args.begin(), {delay, kind});
     queuedArgs.push_back(std::move(args));
     queuedTexts.push_back({std::move(textArg)});

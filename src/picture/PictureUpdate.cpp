@@ -86,9 +86,17 @@ void Game_Picture::Update() {
             Show(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11), v(12), 0, v(13) != 0,
                  kind, name);
             break;
-        case PICTURE_KIND_TEXT:
+        case PICTURE_KIND_TEXT: {
+            // Shown, the text is held three times by the text engine where it
+            // waited once: the show runs only when that still fits the total
+            // of all strings.
+            const int64_t bytes = static_cast<int64_t>(name.size());
+            const int64_t held =
+                static_cast<int64_t>(text.sourceText.size() + text.lastText.size() + text.text.size());
+            if (!Picture_RoomForTexts(2 * bytes - held, number, number)) break;
             ShowText(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), 0, v(11) != 0, name);
             break;
+        }
         case PICTURE_KIND_CORNERS:
             ShowEx(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11), v(12), v(13), v(14),
                    v(15), v(16), v(17), v(18), 0, v(19) != 0, kind, name);

@@ -217,6 +217,7 @@ void Shell_LinkServices() {
     Data_SetClipboardHook(Plat_SetClipboardText);
     g_PageConditionReadInt = ReadPageCondition;
     g_VarServices.upgradeLegacyCodes = UpgradeLegacy;
+    g_VarServices.pictureTextBytes = Picture_TextBytes;
     g_CmdServices.messageBox = ScriptMessageBox;
     g_CmdServices.copyToClipboard = ScriptClipboard;
     g_CmdServices.messageToClipboard = MessagesToClipboard;

@@ -1,6 +1,7 @@
 #include "text/EncodedText.h"
 
 #include <algorithm>
+#include <vector>
 
 void Text_AppendDigits3(std::string& out, int value) {
     value = std::clamp(value, 0, 65535);
@@ -24,12 +25,39 @@ int Text_ReadDigits2(const unsigned char* p) { return (p[0] - TEXT_DIGIT_BIAS) *
 
 std::string Text_PlainRun(uint8_t command) { return std::string{TEXT_RUN_START, 0x02, static_cast<char>(command)}; }
 
+namespace {
+
+// The first match at or after from, in time linear in the text and the needle
+// however they repeat (Knuth-Morris-Pratt): a search that compares the needle
+// afresh at every position takes n x m steps, hours for a long needle in a
+// long text of one letter.
+size_t FindPlain(std::string_view text, std::string_view needle, size_t from) {
+    const size_t k = needle.size();
+    if (from > text.size() || k > text.size() - from) return std::string_view::npos;
+    // fail[i]: the longest proper prefix of needle[0..i] that is also its suffix.
+    std::vector<uint32_t> fail(k, 0);
+    for (uint32_t q = 0, i = 1; i < k; ++i) {
+        while (q > 0 && needle[i] != needle[q]) q = fail[q - 1];
+        if (needle[i] == needle[q]) ++q;
+        fail[i] = q;
+    }
+    uint32_t q = 0;
+    for (size_t i = from; i < text.size(); ++i) {
+        while (q > 0 && text[i] != needle[q]) q = fail[q - 1];
+        if (text[i] == needle[q]) ++q;
+        if (q == k) return i + 1 - k;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 int32_t Text_FindSkippingCodes(std::string_view text, std::string_view needle, int32_t from) {
     const size_t k = needle.size();
     if (k == 0) return -1;
     size_t p = from < 0 ? 0 : static_cast<size_t>(from);
     if (k >= 4) {
-        const size_t at = text.find(needle, p);
+        const size_t at = FindPlain(text, needle, p);
         return at == std::string_view::npos ? -1 : static_cast<int32_t>(at);
     }
     const bool skipRuns = needle[0] != TEXT_RUN_START;

@@ -426,6 +426,69 @@ TEST_F(CmdDatabaseTest, RowCopiesStopAtTheBoundOfAllStrings) {
     g_Variables.stringBytes = -1;
 }
 
+// An import's texts are measured as stored, a quoted line break as CR LF: a
+// text of exactly 8 MiB is stored, one byte more refuses the whole import
+// with the report of one string's bound, and the row keeps what it held.
+TEST_F(CmdDatabaseTest, CsvImportTextsStopAtTheBoundOfOneString) {
+    TempDir dir;
+    g_DataRoot = dir.Path() + "/";
+    const std::string savedRoot = g_BaseDir;
+    g_BaseDir = g_DataRoot;
+    g_Variables.stringBytes = -1;
+    const size_t bound = size_t{8} << 20;
+    struct Case { const char* name; size_t letters; bool stored; } cases[] = {
+        {"exactly 8 MiB", bound - 2, true},
+        {"one byte more", bound - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextCell(g_VariableDB, 0, 1) = "old";
+        Cell(g_VariableDB, 0, 1, 0) = -1;
+        dir.Write("big.csv", "\"a\",\"b\",\"c\",\r\n7,\"" + std::string(c.letters, 'a') + "\n\",9,\r\n");
+        reports.clear();
+        Run(C(251, {0, 1, 0, R(VAR, 0), 1}, 0, {"big.csv"}));
+        if (c.stored) {
+            EXPECT_TRUE(reports.empty());
+            EXPECT_EQ(TextCell(g_VariableDB, 0, 1).size(), bound);
+            EXPECT_EQ(TextCell(g_VariableDB, 0, 1).substr(bound - 3), "a\r\n");
+            EXPECT_EQ(Cell(g_VariableDB, 0, 1, 0), 7);
+        } else {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0][0].find("8388608"), std::string::npos) << reports[0][0];
+            EXPECT_EQ(TextCell(g_VariableDB, 0, 1), "old");
+            EXPECT_EQ(Cell(g_VariableDB, 0, 1, 0), -1);
+        }
+    }
+    g_Variables.stringBytes = -1;
+    g_BaseDir = savedRoot;
+}
+
+// An import's texts count with every other string: 8 MiB of text (4 Mi
+// quoted line breaks, each stored as CR LF) imported into row after row
+// stops with a report once all strings together would pass 256 MiB. The
+// world's other texts take a few bytes, so 31 rows fit; each refused import
+// neither writes its row nor makes it.
+TEST_F(CmdDatabaseTest, CsvImportsStopAtTheBoundOfAllStrings) {
+    TempDir dir;
+    g_DataRoot = dir.Path() + "/";
+    const std::string savedRoot = g_BaseDir;
+    g_BaseDir = g_DataRoot;
+    g_Variables.stringBytes = -1;
+    const int64_t others = g_Variables.CountStringBytes(nullptr);
+    ASSERT_LT(others, int64_t{8} << 20);
+    dir.Write("lines.csv", "\"a\",\"b\",\"c\",\r\n1,\"" + std::string(size_t{4} << 20, '\n') + "\",2,\r\n");
+    for (int data = 0; data < 40; ++data) Run(C(251, {0, data, 0, R(VAR, 0), 1}, 0, {"lines.csv"}));
+    int full = 0;
+    for (const DBRecord& row : g_VariableDB.tables[0].rows) full += row.strings[0].size() == (size_t{8} << 20);
+    EXPECT_EQ(full, 31);
+    EXPECT_EQ(g_VariableDB.DB_GetDataCount(0), 31);
+    ASSERT_EQ(reports.size(), 9u);
+    EXPECT_NE(reports[0][0].find("268435456"), std::string::npos) << reports[0][0];
+    g_VariableDB.tables[0].rows.resize(3);
+    g_Variables.stringBytes = -1;
+    g_BaseDir = savedRoot;
+}
+
 TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
     // Five rows at data 1: the row named "data2" moves to 7.
     Run(C(252, {0, 1, 0, R(VAR, 0), 5}));

@@ -76,4 +76,74 @@ TEST(StringEditGameRun, FourMebibyteEditsFinishAndDoublingStopsAtTheBound) {
     EXPECT_NE(log.find("8388608"), std::string::npos) << log;
 }
 
+// One search of a 1 MiB needle that fails only at its last byte, in an 8 MiB
+// string of its first letter (122 ops 10 and 11: the parts before and after
+// the needle): a search comparing the needle afresh at every position holds
+// the player for hours; here the script reaches its end within the run.
+TEST(StringEditGameRun, LongNeedleSearchFinishes) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    std::vector<EventCommand>& script = plan.parallelScript;
+    script.push_back(StringOp(kStr1, 0, 0, 0, {"a"}));
+    Double(script, kStr1, 20);                           // the needle: 1 MiB of "a"...
+    script.push_back(StringOp(kStr1, 0, 1, 0, {"b"}));  // ...and a "b"
+    script.push_back(StringOp(kStr2, 0, 0, 0, {"a"}));
+    Double(script, kStr2, 23);                           // 8 MiB of "a"
+    script.push_back(StringOp(kStr3, 1, 0, kStr2));
+    script.push_back(StringOp(kStr2, 1, 10, kStr1));
+    script.push_back(StringOp(kStr3, 1, 11, kStr1));
+    script.push_back(StringOp(kStr2, 0, 6, 0, {"out1.txt"}));
+    script.push_back(StringOp(kStr3, 0, 6, 0, {"out2.txt"}));
+    script.push_back(
+        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    ASSERT_EQ(GameRun_Play(dir, game, 30, "30"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
+    ASSERT_EQ(s.width, 640);
+    EXPECT_EQ(s.At(45, 205), kBlue) << "the script did not reach its end";
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/out1.txt"), "<<NotFound>>");
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/out2.txt"), "<<NotFound>>");
+}
+
+// CSV imports (command 251) through the player: a file whose one quoted text
+// becomes 8 MiB and one byte once its line break is stored as CR LF is
+// refused with the report of one string's bound; 8 MiB texts imported into
+// row after row stop with the report of the total once all strings would pass
+// 256 MiB. The script goes on after each refusal.
+TEST(StringEditGameRun, CsvImportsStopAtTheStringBounds) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    std::vector<EventCommand>& script = plan.parallelScript;
+    const int32_t user = 2 << 8;  // the user database, import
+    script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"big.csv"}));
+    for (int32_t data = 0; data < 32; ++data)
+        script.push_back(Writer_MakeCommand({251, 0, data, 0, user, 1}, {"lines.csv"}));
+    script.push_back(
+        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    const std::string header = "\"n\",\"s\",\r\n";
+    dir.Write("game/big.csv", header + "1,\"" + std::string((size_t{8} << 20) - 1, 'a') + "\n\",\r\n");
+    dir.Write("game/lines.csv", header + "1,\"" + std::string(size_t{4} << 20, '\n') + "\",\r\n");
+    dir.Write("input.txt", "@5 key Z down\n@8 key Z up\n@15 key Z down\n@18 key Z up\n");
+    ASSERT_EQ(GameRun_Play(dir, game, 40, "40", "VORN_INPUT=input.txt"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 40));
+    ASSERT_EQ(s.width, 640);
+    EXPECT_EQ(s.At(45, 205), kBlue) << "the script did not reach its end";
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_NE(log.find("8388608"), std::string::npos) << log;
+    EXPECT_NE(log.find("268435456"), std::string::npos) << log;
+}
+
 }  // namespace

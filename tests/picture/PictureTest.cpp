@@ -16,6 +16,10 @@
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "picture/PictureCommand.h"
+#include "picture/PictureEffects.h"
+#include "interpreter/GameVariables.h"
+#include "interpreter/VarServices.h"
+#include "support/PeakMemory.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -151,10 +155,116 @@ TEST_F(PictureTest, LargeRangesAreWarnedAboutAndHugeOnesRefused) {
     EXPECT_EQ(TakeReport().rfind(warning + "\n0 - 10000\n", 0), 0u);
     EXPECT_EQ(g_Pictures.pictures.size(), 10001u);
     g_Pictures.Clear(false);
-    // Two billion numbers (a span past int32) get the warning and nothing else.
-    Picture_ShowTextRange(-2000000000, 2000000000, "", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 0, false);
-    EXPECT_EQ(TakeReport().rfind(warning + "\n-2000000000 - 2000000000\n", 0), 0u);
+    // Past 100,000 numbers, and two billion (a span past int32): the warning,
+    // then the report that nothing was shown.
+    const std::string refused =
+        "PictureControl error: a range of more than 100,000 pictures cannot be shown; no picture was shown.";
+    for (const int32_t last : {100000, 2000000000}) {
+        const int32_t first = last == 100000 ? 0 : -2000000000;
+        const std::string range = std::to_string(first) + " - " + std::to_string(last);
+        SCOPED_TRACE(range);
+        Picture_ShowTextRange(first, last, "", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 0, false);
+        const std::string report = TakeReport();
+        EXPECT_EQ(report.rfind(warning + "\n" + range + "\n", 0), 0u) << report;
+        EXPECT_NE(report.find(refused + "\n" + range + "\n"), std::string::npos) << report;
+        EXPECT_TRUE(g_Pictures.pictures.empty());
+    }
+    // 100,000 numbers are warned about and shown.
+    Picture_ShowTextRange(1, 100000, "", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 0, false);
+    EXPECT_EQ(TakeReport().find(refused), std::string::npos);
+    EXPECT_EQ(g_Pictures.pictures.size(), 100000u);
+}
+
+// A picture's queue takes at most 64 delayed commands: past that a command is
+// not queued, and the operation says so once for all it refused.
+TEST_F(PictureTest, DelayedCommandsStopAtTheQueueBound) {
+    Picture_ShowTextRange(1, 2, "x", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 5, false);
+    for (int i = 0; i < 70; ++i) Picture_Find(1)->Move(i, 0, K, K, 15, 0, K, K, K, kNeutralTone, 100, false);
+    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), PICTURE_QUEUE_CAP);
+    EXPECT_EQ(Picture_Find(1)->queuedTexts.size(), PICTURE_QUEUE_CAP);
+    EXPECT_EQ(TakeReport(), "");
+    Picture_ReportQueueFull(1, 1);
+    EXPECT_EQ(TakeReport().rfind("Picture: too many delayed commands wait; this one is not queued (at most 64 per "
+                                 "picture, 1000000 in all).\n1 - 1\n",
+                                 0),
+              0u);
+    Picture_ReportQueueFull(1, 1);
+    EXPECT_EQ(TakeReport(), "");
+    // A show over both: picture 2 takes it, picture 1 does not; one report.
+    Picture_ShowTextRange(1, 2, "y", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 5, false);
+    EXPECT_EQ(Picture_Find(2)->queuedArgs.size(), 2u);
+    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), PICTURE_QUEUE_CAP);
+    EXPECT_NE(TakeReport().find("too many delayed commands"), std::string::npos);
+    // The entries run as their delays run out: the first show, then room again.
+    for (int i = 0; i < 6; ++i) Picture_UpdateAll();
+    EXPECT_EQ(Picture_Find(1)->text.sourceText, "x");
+    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), PICTURE_QUEUE_CAP - 1);
+    EXPECT_EQ(g_Pictures.queued, static_cast<int64_t>(PICTURE_QUEUE_CAP - 1));
+}
+
+// The texts of pictures count with the strings: 8 MiB shown with a delay on
+// 40 pictures would queue 320 MiB and is refused whole with the total's
+// report; 30 such pictures fit (240 MiB), three more do not. A text shown at
+// once counts three times (the engine's copies), and a copy counts its
+// source's texts for every number.
+TEST_F(PictureTest, PictureTextsCountWithTheStrings) {
+    g_VarServices.pictureTextBytes = Picture_TextBytes;
+    g_Variables.stringBytes = -1;
+    const int64_t others = g_Variables.CountStringBytes(nullptr);
+    ASSERT_LT(others, int64_t{8} << 20);
+    const std::string total = "(all strings together hold at most 268435456 bytes)";
+    const std::string text(size_t{8} << 20, 'a');
+    PeakMemory_Start();
+    Picture_ShowTextRange(1, 40, text, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 100000, false);
+    const int64_t peak = PeakMemory_Stop();
+    const std::string report = TakeReport();
+    EXPECT_NE(report.find(total), std::string::npos) << report;
+    EXPECT_NE(report.find("1 - 40\n"), std::string::npos) << report;
     EXPECT_TRUE(g_Pictures.pictures.empty());
+    if (PeakMemory_Counted()) {
+        EXPECT_LT(peak, int64_t{16} << 20);
+    }
+
+    Picture_ShowTextRange(1, 30, text, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 100000, false);
+    EXPECT_EQ(TakeReport(), "");
+    EXPECT_EQ(g_Pictures.pictures.size(), 30u);
+    Picture_ShowTextRange(31, 33, text, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 100000, false);
+    EXPECT_NE(TakeReport().find(total), std::string::npos);
+    EXPECT_EQ(g_Pictures.pictures.size(), 30u);
+    EXPECT_EQ(g_Variables.CountStringBytes(nullptr), others + 30 * (int64_t{8} << 20));
+    // A string variable now finds the room taken.
+    EXPECT_FALSE(g_Variables.HasRoomForBytes(int64_t{8} << 20));
+    g_Pictures.Clear(false);
+
+    // 1 MiB shown at once on 100 pictures: 300 MiB in the engines.
+    const std::string mebibyte(size_t{1} << 20, 'c');
+    Picture_ShowTextRange(1, 100, mebibyte, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 0, false);
+    EXPECT_NE(TakeReport().find(total), std::string::npos);
+    EXPECT_TRUE(g_Pictures.pictures.empty());
+    // A copy of a picture waiting with 8 MiB, onto 40 numbers.
+    Picture_ShowTextRange(1, 1, text, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 100000, false);
+    Picture_CopyRange(2, 41, 1, false);
+    EXPECT_NE(TakeReport().find(total), std::string::npos);
+    EXPECT_EQ(g_Pictures.pictures.size(), 1u);
+    g_Pictures.Clear(false);
+
+    // A delayed text fits while it waits (once) but not once shown (three
+    // times): when its delay runs out it is dropped with the report.
+    const std::vector<std::string> savedStrings = g_Variables.strings;
+    g_Variables.strings.assign(32, std::string());
+    for (int i = 1; i < 32; ++i) g_Variables.strings[static_cast<size_t>(i)].assign(size_t{8} << 20, 's');
+    g_Variables.stringBytes = -1;
+    Picture_ShowTextRange(1, 1, std::string(size_t{3} << 20, 't'), 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone,
+                          1, false);
+    EXPECT_EQ(TakeReport(), "");
+    Picture_UpdateAll();
+    Picture_UpdateAll();
+    EXPECT_NE(TakeReport().find(total), std::string::npos);
+    const Game_Picture* dropped = Picture_Find(1);
+    EXPECT_TRUE(dropped == nullptr || (dropped->isText == 0 && dropped->queuedArgs.empty()));
+    g_Variables.strings = savedStrings;
+    g_VarServices.pictureTextBytes = nullptr;
+    g_Variables.stringBytes = -1;
 }
 
 TEST_F(PictureTest, SourcesShareCachedImagesByNameAndDivision) {

@@ -36,6 +36,57 @@ TEST(EncodedText, FindStepsOverRunsForShortNeedles) {
     }
 }
 
+// Needles of four bytes or more are plain searches: the first position where
+// the needle stands, runs or not. Checked against the definition on texts
+// made of few letters, where partial matches overlap most.
+TEST(EncodedText, LongNeedleFindsTheFirstPlainMatch) {
+    auto plain = [](const std::string& text, const std::string& needle, size_t from) {
+        for (size_t p = from; p + needle.size() <= text.size(); ++p)
+            if (text.compare(p, needle.size(), needle) == 0) return static_cast<int32_t>(p);
+        return int32_t{-1};
+    };
+    struct Case { std::string text; std::string needle; int from; int want; } cases[] = {
+        {"aaaaaaab", "aaab", 0, 4},
+        {"abababac", "ababac", 0, 2},
+        {"abababac", "ababac", 3, -1},
+        {"abcabcabd", "abcabd", 1, 3},
+        {"aaaa", "aaaaa", 0, -1},       // longer than the text
+        {"xaaaa", "aaaa", 2, -1},        // only part of it left after from
+        {"xaaaa", "aaaa", 1, 1},
+        {"xaaaa", "aaaa", 9, -1},        // from past the end
+        {"aaaa", "aaaa", -3, 0},
+        {kColour19 + "x!", kColour19.substr(2, 5), 0, 2},  // inside a run
+        {"ab" + kColour19 + "ab" + kColour19, "ab" + kColour19.substr(0, 3), 1, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " / " + c.needle + " from " + std::to_string(c.from));
+        EXPECT_EQ(Text_FindSkippingCodes(c.text, c.needle, c.from), c.want);
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        std::string text, needle;
+        const int letters = 1 + round % 3;
+        for (size_t i = 0, n = 20 + random() % 60; i < n; ++i) text += static_cast<char>('a' + random() % letters);
+        for (size_t i = 0, n = 4 + random() % 8; i < n; ++i) needle += static_cast<char>('a' + random() % letters);
+        const size_t from = random() % 30;
+        SCOPED_TRACE(text + " / " + needle + " from " + std::to_string(from));
+        EXPECT_EQ(Text_FindSkippingCodes(text, needle, static_cast<int32_t>(from)), plain(text, needle, from));
+    }
+}
+
+// A 1 MiB needle that fails only at its last byte, in an 8 MiB text of its
+// first letter: a search comparing the needle afresh at every position does
+// eight million million steps and never ends here.
+TEST(EncodedText, LongNeedleInLongTextFinishes) {
+    const std::string text(size_t{8} << 20, 'a');
+    const std::string needle = std::string(size_t{1} << 20, 'a') + "b";
+    EXPECT_EQ(Text_FindSkippingCodes(text, needle, 0), -1);
+    std::string ending = text;
+    ending.back() = 'b';
+    EXPECT_EQ(Text_FindSkippingCodes(ending, needle, 0), static_cast<int32_t>(ending.size() - needle.size()));
+    EXPECT_EQ(Text_FindSkippingCodes(ending, needle, 5), static_cast<int32_t>(ending.size() - needle.size()));
+}
+
 TEST(EncodedText, FindStopsAtRunCutOffByTheEnd) {
     EXPECT_EQ(Text_FindSkippingCodes(B({'a', 1}), "b", 0), -1);
     EXPECT_EQ(Text_FindSkippingCodes(B({'a', 1, 9}), "b", 0), -1);
