@@ -19,6 +19,34 @@ inline int64_t Read_MemoryBudget(int64_t imageBytes) {
     return std::min(READ_BUDGET_MAX_BYTES, READ_BUDGET_BASE_BYTES + bytes * READ_BUDGET_PER_FILE_BYTE);
 }
 
+// The same for a game-data file (Game.dat, a database, the common events, the
+// tile sets, a map): what its records take once built is charged before they
+// are made. No record the editor writes costs more than 20 bytes of memory for
+// each byte it takes in the file (a line of one argument: 8 bytes stored, 160
+// in memory), so the factor lets a file of real records of up to 40 MiB load
+// whatever it holds, and the base covers records that take almost nothing in
+// the file (10,000 common events of the oldest layout build 49 MB, 100 types
+// of 10,000 rows of no items 48 MB). A line of no argument at all (4 bytes
+// stored, 160 in memory) is what only a damaged or hostile file holds in bulk,
+// and no file, however large, builds more than the cap.
+inline constexpr int64_t DATA_BUDGET_BASE_BYTES = int64_t{64} << 20;
+inline constexpr int64_t DATA_BUDGET_PER_FILE_BYTE = 24;
+inline constexpr int64_t DATA_BUDGET_MAX_BYTES = int64_t{1} << 30;
+
+inline int64_t Read_DataFileBudget(int64_t fileBytes) {
+    const int64_t bytes = std::max<int64_t>(0, fileBytes);
+    if (bytes > DATA_BUDGET_MAX_BYTES / DATA_BUDGET_PER_FILE_BYTE) return DATA_BUDGET_MAX_BYTES;
+    return std::min(DATA_BUDGET_MAX_BYTES, DATA_BUDGET_BASE_BYTES + bytes * DATA_BUDGET_PER_FILE_BYTE);
+}
+
+// The memory a heap block of `bytes` takes (the allocator's header and
+// rounding included): what a reader charges for each vector or text it makes.
+inline int64_t Read_HeapBytes(int64_t bytes) {
+    if (bytes <= 0) return 0;
+    const int64_t block = (bytes + 8 + 15) / 16 * 16;
+    return block < 32 ? 32 : block;
+}
+
 // Takes count x bytesEach from `left`; false, leaving it alone, for a negative
 // count or one past what is left.
 inline bool Read_TakeMemory(int64_t& left, int64_t count, int64_t bytesEach) {

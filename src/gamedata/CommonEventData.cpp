@@ -29,7 +29,10 @@ template <class T, class ReadOne>
 bool ReadIntoList(DataReader& in, std::vector<T>& list, size_t minItemBytes, ReadOne readOne) {
     const int32_t n = in.ReadCount(minItemBytes);
     if (in.Failed()) return false;
-    if (list.size() < static_cast<size_t>(n)) list.resize(static_cast<size_t>(n));
+    if (list.size() < static_cast<size_t>(n)) {
+        if (!Gamedata_TakeList(in, n, sizeof(T))) return false;
+        list.resize(static_cast<size_t>(n));
+    }
     for (int32_t i = 0; i < n; ++i) list[static_cast<size_t>(i)] = readOne();
     return !in.Failed();
 }
@@ -73,34 +76,42 @@ bool CommonEventData::Read() {
     conditionValue = in.ReadInt();
     optionByte1 = in.ReadByte();
     optionByte2 = in.ReadByte();
-    name = in.ReadString();
+    name = Gamedata_ReadText(in);
     const int32_t n = in.ReadCount(EventCommand_MinBytes());
     if (in.Failed() || n == 0) return false;
-    if (!Gamedata_ReadRecords(commands, static_cast<size_t>(n), [](EventCommand& c) { return c.Read(); }))
+    if (!Gamedata_ReadChargedRecords(in, commands, static_cast<size_t>(n), 1, EventCommand_MemBytes(),
+                                     [](EventCommand& c) { return c.Read(); }))
         return false;
     EventCommand_EndList(commands);
     const int32_t m = in.ReadCount(1);
+    if (!Gamedata_TakeList(in, m, 1)) return false;
     extraBytes = in.ReadBytes(static_cast<size_t>(m));
-    if (m > 0) extraText = in.ReadString();
+    if (m > 0) extraText = Gamedata_ReadText(in);
     if (in.Failed()) return false;
     Next next = Block1Byte(in.ReadByte());
     if (in.Failed() || next == Next::Refuse) return false;
     if (next == Next::End) return true;
 
     // Block 2: lists kept for the editor.
-    auto readText = [&] { return in.ReadString(); };
+    auto readText = [&] { return Gamedata_ReadText(in); };
     auto readInt = [&] { return in.ReadInt(); };
     if (!ReadIntoList(in, textList, STRING_MIN_BYTES, readText)) return false;
     if (!ReadIntoList(in, byteList, 1, [&] { return in.ReadByte(); })) return false;
     const int32_t textListCount = in.ReadCount(4);
     if (in.Failed()) return false;
-    if (textLists.size() < static_cast<size_t>(textListCount)) textLists.resize(static_cast<size_t>(textListCount));
+    if (textLists.size() < static_cast<size_t>(textListCount)) {
+        if (!Gamedata_TakeList(in, textListCount, sizeof(textLists[0]))) return false;
+        textLists.resize(static_cast<size_t>(textListCount));
+    }
     for (int32_t i = 0; i < textListCount; ++i) {
         if (!ReadIntoList(in, textLists[static_cast<size_t>(i)], STRING_MIN_BYTES, readText)) return false;
     }
     const int32_t intListCount = in.ReadCount(4);
     if (in.Failed()) return false;
-    if (intLists.size() < static_cast<size_t>(intListCount)) intLists.resize(static_cast<size_t>(intListCount));
+    if (intLists.size() < static_cast<size_t>(intListCount)) {
+        if (!Gamedata_TakeList(in, intListCount, sizeof(intLists[0]))) return false;
+        intLists.resize(static_cast<size_t>(intListCount));
+    }
     for (int32_t i = 0; i < intListCount; ++i) {
         if (!ReadIntoList(in, intLists[static_cast<size_t>(i)], 4, readInt)) return false;
     }
@@ -111,19 +122,19 @@ bool CommonEventData::Read() {
 
     // Block 3: the texts of the self-variable slots.
     block3Int = in.ReadInt();
-    for (auto& s : slotTexts) s = in.ReadString();
+    for (auto& s : slotTexts) s = Gamedata_ReadText(in);
     next = BlockByte(in.ReadByte(), CE_BLOCK3, CE_BLOCK4);
     if (in.Failed() || next == Next::Refuse) return false;
     if (next == Next::End) return true;
 
     // Block 4.
-    block4Text = in.ReadString();
+    block4Text = Gamedata_ReadText(in);
     next = BlockByte(in.ReadByte(), CE_BLOCK4, CE_BLOCK5);
     if (in.Failed() || next == Next::Refuse) return false;
     if (next == Next::End) return true;
 
     // Block 5: the return slot. Its closing byte only warns, 0 included.
-    block5Text = in.ReadString();
+    block5Text = Gamedata_ReadText(in);
     returnSlot = in.ReadInt();
     const uint8_t last = in.ReadByte();
     if (in.Failed()) return false;

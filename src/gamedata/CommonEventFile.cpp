@@ -9,6 +9,7 @@
 #include "catalog/MessageCatalog.h"
 #include "platform/Format.h"
 #include "data/PathSafety.h"
+#include "data/ReadBudget.h"
 
 std::vector<CommonEventData> g_CommonEvents(1);
 std::map<std::string, int> g_CommonEventNameMap;
@@ -44,6 +45,20 @@ void ShowWrongVersion() {
                         Msg_Translate("コモンイベントファイルの読み込みに失敗しました。\r\n"
                                            "データのバージョンが違う可能性があります、最新ツールでロードしてください。"),
                         GD_BOX_OK);
+}
+
+// The memory one default record takes: itself and the blocks of its lists.
+int64_t RecordMemBytes() {
+    static const int64_t bytes = [] {
+        const CommonEventData d;
+        auto block = [](size_t n, size_t each) { return Read_HeapBytes(static_cast<int64_t>(n * each)); };
+        return static_cast<int64_t>(sizeof d) + block(d.commands.capacity(), sizeof(EventCommand)) +
+               block(d.commands[0].intArgs.capacity(), sizeof(int32_t)) + block(d.extraBytes.capacity(), 1) +
+               block(d.textList.capacity(), sizeof(std::string)) + block(d.byteList.capacity(), 1) +
+               block(d.textLists.capacity(), sizeof(d.textLists[0])) +
+               block(d.intLists.capacity(), sizeof(d.intLists[0])) + block(d.intList.capacity(), sizeof(int32_t));
+    }();
+    return bytes;
 }
 
 int FailLoad(int result) {
@@ -87,6 +102,7 @@ int CommonEvent_LoadFile(const std::string& fileName) {
         return FailLoad(0);
     }
     DataReader& in = g_DataReader;
+    const Gamedata_BudgetScope budget(in.Size());
     DataFileHeader header;
     if (!Gamedata_OpenBody(DATAFILE_STANDARD, 'C', path, header)) {
         ShowDamaged(path);
@@ -102,12 +118,13 @@ int CommonEvent_LoadFile(const std::string& fileName) {
         return FailLoad(0);
     }
     const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
-    if (in.Failed()) {
+    if (in.Failed() || !Gamedata_TakeMemory(in, count, RecordMemBytes())) {
         ShowDamaged(path);
         return FailLoad(0);
     }
     // As CommonEvent_ResizeList(count), but growing with the records read.
     if (static_cast<size_t>(count) < g_CommonEvents.size()) CommonEvent_ResizeList(count);
+    g_CommonEvents.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         if (static_cast<size_t>(i) == g_CommonEvents.size()) g_CommonEvents.emplace_back();
         CommonEventData& ce = g_CommonEvents[static_cast<size_t>(i)];
@@ -138,6 +155,7 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
     if (read == DATA_TOO_LARGE) ShowDamaged(path);
     if (read != DATA_LOADED) return -1;
     DataReader& in = g_DataReader;
+    const Gamedata_BudgetScope budget(in.Size());
     const int32_t magic = in.ReadInt();
     if (in.Failed() || (magic != CE_MAGIC_CODEPAGE && magic != CE_MAGIC_UTF8)) {
         ShowDamaged(path);
@@ -145,7 +163,7 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
     }
     in.SetStringsUtf8(magic == CE_MAGIC_UTF8);
     const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
-    if (in.Failed() || int64_t{startIndex} + count > CE_MAX_ENTRIES) {
+    if (in.Failed() || int64_t{startIndex} + count > CE_MAX_ENTRIES || !Gamedata_TakeMemory(in, count, RecordMemBytes())) {
         ShowDamaged(path);
         return FailLoad(-1);
     }
@@ -153,6 +171,7 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
     // damaged file changes nothing: a refused record would leave the cursor out
     // of step with every record after it.
     std::vector<CommonEventData> loaded;
+    loaded.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(startIndex) + static_cast<size_t>(i);
         loaded.push_back(at < g_CommonEvents.size() ? g_CommonEvents[at] : CommonEventData{});

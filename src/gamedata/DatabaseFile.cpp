@@ -3,9 +3,11 @@
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "data/Descramble.h"
+#include "data/ReadBudget.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/DataReader.h"
 #include "gamedata/Database.h"
+#include "gamedata/GamedataLoad.h"
 #include "platform/Format.h"
 
 // The .dat (item codes and rows) and .project (names and item settings) files of
@@ -23,6 +25,33 @@ constexpr uint8_t kVersionOldest = 0xC0;
 constexpr uint8_t kVersionNewest = 0xC2;
 constexpr size_t kMinTableBytes = 8;     // layout int and row count
 constexpr size_t kMinTypeBytes = 16;     // name, two counts, memo
+
+// A heap block of n elements of `each` bytes.
+int64_t Block(size_t n, size_t each) { return Read_HeapBytes(static_cast<int64_t>(n * each)); }
+
+// The memory of a default table (its one item code and one row of one text)
+// and of a default type (its one-entry lists and the item setting bytes).
+int64_t TableMemBytes() {
+    static const int64_t bytes = [] {
+        const DBTable d;
+        return static_cast<int64_t>(sizeof d) + Block(d.itemCodes.capacity(), sizeof(int32_t)) +
+               Block(d.rows.capacity(), sizeof(DBRecord)) + Block(d.rows[0].strings.capacity(), sizeof(std::string));
+    }();
+    return bytes;
+}
+
+int64_t TypeMemBytes() {
+    static const int64_t bytes = [] {
+        const DBType d;
+        return static_cast<int64_t>(sizeof d) + Block(d.dataNames.capacity(), sizeof(std::string)) +
+               Block(d.itemNames.capacity(), sizeof(std::string)) + Block(d.itemSettingBytes.capacity(), 1) +
+               Block(d.itemSettingTexts.capacity(), sizeof(std::string)) +
+               Block(d.itemOptionTexts.capacity(), sizeof(d.itemOptionTexts[0])) +
+               Block(d.itemOptionValues.capacity(), sizeof(d.itemOptionValues[0])) +
+               Block(d.itemInitialValues.capacity(), sizeof(int32_t));
+    }();
+    return bytes;
+}
 
 bool IsVersionByte(uint8_t b) {
     return b >= kVersionOldest && b <= kVersionNewest;
@@ -81,7 +110,7 @@ bool ReadTable(DataReader& in, DBTable& table) {
         table.layoutCode = -1;
         n = in.ReadInt();
     }
-    if (in.Failed() || n < 0 || n > DB_MAX_ITEMS || !in.CountFits(n, 4))
+    if (in.Failed() || n < 0 || n > DB_MAX_ITEMS || !in.CountFits(n, 4) || !Gamedata_TakeList(in, n, sizeof(int32_t)))
         return false;
     table.itemCodes.resize(static_cast<size_t>(n));
     for (int32_t& code : table.itemCodes)
@@ -91,16 +120,24 @@ bool ReadTable(DataReader& in, DBTable& table) {
     const size_t ni = static_cast<size_t>(table.NumberItemCount());
     const size_t ns = static_cast<size_t>(table.StringItemCount());
     const int32_t rowCount = in.ReadCount(std::max<size_t>(1, 4 * (ni + ns)));
-    if (in.Failed())
+    // A row of no items takes no byte of the file: what rows build is charged
+    // before they are made, each row with the blocks of its cells.
+    const int64_t rowBytes = static_cast<int64_t>(sizeof(DBRecord)) + Block(ni, sizeof(int32_t)) +
+                             Block(ns, sizeof(std::string));
+    if (in.Failed() || !Gamedata_TakeMemory(in, rowCount, rowBytes))
         return false;
-    table.rows.assign(static_cast<size_t>(rowCount), DBRecord());
+    // Rows are made with exactly their cells: a row of no text holds no block.
+    DBRecord blank;
+    blank.strings.clear();
+    blank.strings.shrink_to_fit();
+    table.rows.assign(static_cast<size_t>(rowCount), blank);
     for (DBRecord& row : table.rows) {
         row.ints.resize(ni);
         for (int32_t& v : row.ints)
             v = in.ReadInt();
         row.strings.resize(ns);
         for (std::string& s : row.strings)
-            s = in.ReadString();
+            s = Gamedata_ReadText(in);
         if (in.Failed())
             return false;
     }
@@ -116,23 +153,32 @@ int32_t ReadGroupCount(DataReader& in, int32_t itemCount, int32_t limit, size_t 
 }
 
 bool ReadType(DataReader& in, bool withItemSettings, DBType& type) {
-    type.name = in.ReadString();
+    type.name = Gamedata_ReadText(in);
     const int32_t n = in.ReadCount(4);
+    if (in.Failed() || n > DB_MAX_ITEMS || !Gamedata_TakeList(in, n, sizeof(std::string)))
+        return false;
     type.itemNames.resize(static_cast<size_t>(n));
     for (std::string& s : type.itemNames)
-        s = in.ReadString();
+        s = Gamedata_ReadText(in);
     const int32_t m = in.ReadCount(4);
+    if (!Gamedata_TakeList(in, m, sizeof(std::string)))
+        return false;
     type.dataNames.resize(static_cast<size_t>(m));
     for (std::string& s : type.dataNames)
-        s = in.ReadString();
-    if (in.Failed() || n > DB_MAX_ITEMS)
+        s = Gamedata_ReadText(in);
+    if (in.Failed())
         return false;
     const size_t items = static_cast<size_t>(n);
+    // The four lists of item settings, one entry an item.
+    const int64_t settingBytes = Block(items, sizeof(std::string)) + Block(items, sizeof(type.itemOptionTexts[0])) +
+                                 Block(items, sizeof(type.itemOptionValues[0])) + Block(items, sizeof(int32_t));
+    if (!Gamedata_TakeMemory(in, 1, settingBytes))
+        return false;
     type.itemSettingTexts.resize(items);
     type.itemOptionTexts.resize(items);
     type.itemOptionValues.resize(items);
     type.itemInitialValues.resize(items);
-    type.memo = in.ReadString();
+    type.memo = Gamedata_ReadText(in);
     if (!withItemSettings)
         return !in.Failed();
 
@@ -140,17 +186,21 @@ bool ReadType(DataReader& in, bool withItemSettings, DBType& type) {
     in.ReadBytes(type.itemSettingBytes.data(), static_cast<size_t>(k));
     k = ReadGroupCount(in, n, DB_MAX_ITEMS, 4);
     for (int32_t i = 0; i < k; ++i)
-        type.itemSettingTexts[i] = in.ReadString();
+        type.itemSettingTexts[i] = Gamedata_ReadText(in);
     k = ReadGroupCount(in, n, DB_MAX_ITEMS, 4);
     for (int32_t i = 0; i < k && !in.Failed(); ++i) {
         const int32_t c = in.ReadCount(4);
+        if (!Gamedata_TakeList(in, c, sizeof(std::string)))
+            return false;
         type.itemOptionTexts[i].resize(static_cast<size_t>(c));
         for (std::string& s : type.itemOptionTexts[i])
-            s = in.ReadString();
+            s = Gamedata_ReadText(in);
     }
     k = ReadGroupCount(in, n, DB_MAX_ITEMS, 4);
     for (int32_t i = 0; i < k && !in.Failed(); ++i) {
         const int32_t c = in.ReadCount(4);
+        if (!Gamedata_TakeList(in, c, sizeof(int32_t)))
+            return false;
         type.itemOptionValues[i].resize(static_cast<size_t>(c));
         for (int32_t& v : type.itemOptionValues[i])
             v = in.ReadInt();
@@ -164,6 +214,7 @@ bool ReadType(DataReader& in, bool withItemSettings, DBType& type) {
 // Parses the .dat now in g_DataReader. False when damaged.
 bool ParseDataFile(const std::string& path, DataBase& db) {
     DataReader& in = g_DataReader;
+    const Gamedata_BudgetScope budget(in.Size());
     DataHeader10 header;
     if (!Data_ReadHeader10(in, 'M', header))
         return false;
@@ -180,6 +231,8 @@ bool ParseDataFile(const std::string& path, DataBase& db) {
     db.fileStringsUtf8 = header.utf8 ? 1 : 0;
 
     const int32_t tableCount = in.ReadCount(kMinTableBytes);
+    if (!Gamedata_TakeMemory(in, tableCount, TableMemBytes()))
+        return false;
     std::vector<DBTable> tables(static_cast<size_t>(tableCount));
     for (DBTable& table : tables)
         if (!ReadTable(in, table))
@@ -200,21 +253,27 @@ bool ParseDataFile(const std::string& path, DataBase& db) {
 
 bool ParseProjectFile(DataBase& db) {
     DataReader& in = g_DataReader;
+    const Gamedata_BudgetScope budget(in.Size());
     in.SetStringsUtf8(db.fileStringsUtf8 != 0);
     in.SetLocale(nullptr);
     const bool withItemSettings = g_DbFormatVersion != kVersionOldest;
     const int32_t typeCount = in.ReadCount(kMinTypeBytes);
     // A definition for every table and a table for every definition: the name
     // operations and the recorded file state rely on both lists being alike.
-    if (in.Failed() || typeCount != static_cast<int32_t>(db.tables.size()))
+    if (in.Failed() || typeCount != static_cast<int32_t>(db.tables.size()) ||
+        !Gamedata_TakeMemory(in, typeCount, TypeMemBytes()))
         return false;
     std::vector<DBType> types(static_cast<size_t>(typeCount));
     for (DBType& type : types)
         if (!ReadType(in, withItemSettings, type))
             return false;
     // Each row keeps a name, also when the two files disagree on the row count.
-    for (size_t t = 0; t < types.size(); ++t)
-        types[t].dataNames.resize(db.tables[t].rows.size());
+    for (size_t t = 0; t < types.size(); ++t) {
+        const size_t rows = db.tables[t].rows.size();
+        if (rows > types[t].dataNames.size() && !Gamedata_TakeList(in, static_cast<int64_t>(rows), sizeof(std::string)))
+            return false;
+        types[t].dataNames.resize(rows);
+    }
     db.types = std::move(types);
     return true;
 }
@@ -281,10 +340,11 @@ int DB_LoadDefinitions(DataBase& db, const std::string& baseName, int formatVers
         return 0;
     }
     DataReader& in = g_DataReader;
+    const Gamedata_BudgetScope budget(in.Size());
     in.SetStringsUtf8(stringsUtf8 != 0);
     in.SetLocale(nullptr);
     const int32_t typeCount = in.ReadCount(kMinTypeBytes);
-    bool ok = !in.Failed();
+    bool ok = !in.Failed() && Gamedata_TakeMemory(in, typeCount, TypeMemBytes());
     std::vector<DBType> types(ok ? static_cast<size_t>(typeCount) : 0);
     for (DBType& type : types)
         if (ok)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/ReadBudget.h"
 #include "gamedata/DataReader.h"
 #include "gamedata/GamedataLoad.h"
 #include "save/SaveStream.h"
@@ -28,12 +29,15 @@ bool MoveCommand::ReadFrom(DataReader& in) {
         in.Fail();
         return false;
     }
+    if (!Gamedata_TakeList(in, a, sizeof(int32_t))) return false;
     args.assign(a, 0);
     for (auto& v : args) v = in.ReadInt();
     const uint8_t len = in.ReadByte();
     std::vector<uint8_t> bytes = in.ReadBytes(len);
     if (in.Failed()) return false;
     text = TextUpToNul(bytes);
+    if (text.capacity() > std::string().capacity() && !Gamedata_TakeList(in, static_cast<int64_t>(text.capacity()) + 1, 1))
+        return false;
     return true;
 }
 
@@ -67,7 +71,8 @@ bool MoveRoute::ReadFrom(DataReader& in) {
         in.Fail();
         return false;
     }
-    return Gamedata_ReadRecords(commands, static_cast<size_t>(k), [&](MoveCommand& c) { return c.ReadFrom(in); });
+    return Gamedata_ReadChargedRecords(in, commands, static_cast<size_t>(k), 0, sizeof(MoveCommand),
+                                       [&](MoveCommand& c) { return c.ReadFrom(in); });
 }
 
 bool MoveRoute::ReadFromSave() {
@@ -124,18 +129,21 @@ bool EventCommand::ReadFrom(DataReader& in) {
         in.Fail();
         return false;
     }
+    // The record's own one-argument block was charged with the record.
+    if (n > 1 && !Gamedata_TakeList(in, n, sizeof(int32_t))) return false;
     intArgs.assign(static_cast<size_t>(n), 0);
     for (auto& v : intArgs) v = in.ReadInt();
     indent = in.ReadByte();
     const int8_t m = in.ReadSignedByte();
-    if (m < 0 || !in.CountFits(m, 4)) {
+    if (m < 0 || !in.CountFits(m, 4) || !Gamedata_TakeList(in, m, sizeof(std::string))) {
         in.Fail();
         return false;
     }
     stringArgs.assign(static_cast<size_t>(m), std::string{});
-    for (auto& s : stringArgs) s = in.ReadString();
+    for (auto& s : stringArgs) s = Gamedata_ReadText(in);
     const int8_t route = in.ReadSignedByte();
     if (route > 0) {
+        if (!Gamedata_TakeList(in, 1, sizeof(MoveRoute))) return false;
         moveRoutes.resize(1);
         // A refused route leaves its move commands unread; what follows could
         // only be parsed out of step, so the command (and its file) is damaged.
@@ -150,6 +158,8 @@ bool EventCommand::ReadFrom(DataReader& in) {
 bool EventCommand::Read() { return ReadFrom(g_DataReader); }
 
 size_t EventCommand_MinBytes() { return EVENT_COMMAND_MIN_BYTES; }
+
+int64_t EventCommand_MemBytes() { return static_cast<int64_t>(sizeof(EventCommand)) + Read_HeapBytes(sizeof(int32_t)); }
 
 void EventCommand_EndList(std::vector<EventCommand>& commands) {
     if (commands.empty() || commands.back().intArgs.empty()) {

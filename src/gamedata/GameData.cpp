@@ -9,6 +9,7 @@
 #include "data/Descramble.h"
 #include "data/TextEncoding.h"
 #include "gamedata/DataReader.h"
+#include "gamedata/GamedataLoad.h"
 #include "platform/Format.h"
 
 GameData g_GameData;
@@ -98,6 +99,8 @@ bool ParseGameDat(DataReader& reader, const std::string& path, bool warnings, Ga
     reader.Seek(header.bodyStart);
 
     const int32_t optionCount = reader.ReadCount(1);
+    if (!Gamedata_TakeList(reader, optionCount, 1))
+        return false;
     GrowTo(data.options, static_cast<size_t>(optionCount));
     if (optionCount > 0)
         reader.ReadBytes(data.options.data(), static_cast<size_t>(optionCount));
@@ -106,18 +109,22 @@ bool ParseGameDat(DataReader& reader, const std::string& path, bool warnings, Ga
     ApplyLanguage(data);
 
     const int32_t textCount = reader.ReadCount(4);
+    if (!Gamedata_TakeList(reader, textCount, sizeof(std::string)))
+        return false;
     GrowTo(data.texts, static_cast<size_t>(textCount));
     for (int32_t i = 0; i < textCount && !reader.Failed(); ++i)
-        data.texts[i] = reader.ReadString();
+        data.texts[i] = Gamedata_ReadText(reader);
 
     const int32_t closingAt = reader.ReadInt();
     const int32_t hiddenLength = reader.ReadInt();
     if (reader.Failed() || hiddenLength < 0 ||
-        static_cast<uint64_t>(hiddenLength) * 2 > reader.Size())
+        static_cast<uint64_t>(hiddenLength) * 2 > reader.Size() || !Gamedata_TakeList(reader, int64_t{hiddenLength} + 1, 1))
         return false;
     data.texts[2].assign(static_cast<size_t>(hiddenLength), '\0');
 
     const int32_t valueCount = reader.ReadCount(2);
+    if (!Gamedata_TakeList(reader, valueCount, sizeof(int16_t)))
+        return false;
     GrowTo(data.values, static_cast<size_t>(valueCount));
     for (int32_t i = 0; i < valueCount; ++i)
         data.values[i] = reader.ReadShort();
@@ -197,7 +204,11 @@ int GameData::LoadBytes(std::vector<uint8_t> file, const std::string& path, bool
     const int englishUi = g_EnglishUi;
     const std::string contentKey = ContentKey(file);
     g_DataReader.Reset(std::move(file));
-    const bool ok = ParseGameDat(g_DataReader, path, warnings, parsed);
+    bool ok = false;
+    {
+        const Gamedata_BudgetScope budget(g_DataReader.Size());
+        ok = ParseGameDat(g_DataReader, path, warnings, parsed);
+    }
     Data_FreeBuffer();
     if (!ok) {
         g_LanguageSetting = language;

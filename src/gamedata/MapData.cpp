@@ -8,6 +8,7 @@
 #include "gamedata/GamedataNotice.h"
 #include "catalog/MessageCatalog.h"
 #include "data/PathSafety.h"
+#include "data/ReadBudget.h"
 #include "platform/Format.h"
 
 namespace {
@@ -19,9 +20,26 @@ constexpr size_t PAGE_MIN_BYTES = 1 + 4 + STRING_MIN_BYTES + 5 + 4 + 16 + 16 + 1
 // The fewest bytes of an event without pages.
 constexpr size_t EVENT_MIN_BYTES = 1 + 4 + 4 + STRING_MIN_BYTES + 4 + 4 + 4 + 4 + 1;
 
+// The memory a default page takes: itself, its one command and its bytes.
+int64_t PageMemBytes() {
+    static const int64_t bytes = [] {
+        const EventPageData d;
+        return static_cast<int64_t>(sizeof d) +
+               Read_HeapBytes(static_cast<int64_t>(d.commands.capacity() * sizeof(EventCommand))) +
+               EventCommand_MemBytes() - static_cast<int64_t>(sizeof(EventCommand)) +
+               Read_HeapBytes(static_cast<int64_t>(d.pageBytes.capacity()));
+    }();
+    return bytes;
+}
+
+// The memory a default event takes: itself and its default page.
+int64_t EventMemBytes() { return static_cast<int64_t>(sizeof(MapEventData)) + PageMemBytes(); }
+
 // Reads m bytes into a list that grows to m when shorter and keeps its longer tail.
 bool ReadByteList(DataReader& in, std::vector<uint8_t>& list) {
     const int32_t m = in.ReadCount(1);
+    // The bytes are read into a list of their own first, then copied.
+    if (!Gamedata_TakeList(in, m, 2)) return false;
     std::vector<uint8_t> bytes = in.ReadBytes(static_cast<size_t>(m));
     if (in.Failed()) return false;
     if (list.size() < bytes.size()) list.resize(bytes.size());
@@ -75,7 +93,7 @@ bool EventPageData::Read() {
     DataReader& in = g_DataReader;
     in.ReadByte();
     graphicNumber = in.ReadInt();
-    graphicFile = in.ReadString();
+    graphicFile = Gamedata_ReadText(in);
     direction = in.ReadByte();
     pattern = in.ReadByte();
     opacity = in.ReadByte();
@@ -90,7 +108,8 @@ bool EventPageData::Read() {
     }
     commandCount = in.ReadCount(EventCommand_MinBytes());
     if (in.Failed()) return false;
-    if (!Gamedata_ReadRecords(commands, static_cast<size_t>(commandCount), [](EventCommand& c) { return c.Read(); }))
+    if (!Gamedata_ReadChargedRecords(in, commands, static_cast<size_t>(commandCount), 1, EventCommand_MemBytes(),
+                                     [](EventCommand& c) { return c.Read(); }))
         return false;
     EventCommand_EndList(commands);
     if (!ReadByteList(in, pageBytes)) return false;
@@ -103,7 +122,7 @@ bool MapEventData::Read() {
     in.ReadByte();
     in.ReadInt();
     id = in.ReadInt();
-    name = in.ReadString();
+    name = Gamedata_ReadText(in);
     x = in.ReadInt();
     y = in.ReadInt();
     pageCount = in.ReadInt();
@@ -112,6 +131,9 @@ bool MapEventData::Read() {
         in.Fail();
         return false;
     }
+    // The first page is the default one the event was charged with.
+    if (pageCount > 1 && !Gamedata_TakeMemory(in, pageCount - 1, PageMemBytes())) return false;
+    pages.reserve(static_cast<size_t>(std::max(pageCount, 1)));
     for (int32_t i = 0; i < pageCount; ++i) {
         if (i > 0) pages.emplace_back();
         if (!pages.back().Read()) return false;
@@ -143,6 +165,7 @@ bool MapData::Load(const std::string& fileName) {
     events.clear();
 
     DataReader& in = g_DataReader;
+    const Gamedata_BudgetScope budget(in.Size());
     MapData loaded;
     auto damaged = [&] {
         ShowDamaged(fileName);
@@ -156,7 +179,7 @@ bool MapData::Load(const std::string& fileName) {
     if (in.Failed() || (letter != 'e' && letter != 'f')) return damaged();
 
     MapHeader& h = loaded.header;
-    h.name = in.ReadString();
+    h.name = Gamedata_ReadText(in);
     h.tileSet = in.ReadInt();
     h.width = in.ReadInt();
     h.height = in.ReadInt();
@@ -183,7 +206,9 @@ bool MapData::Load(const std::string& fileName) {
         }
     }
 
-    if (!in.CountFits(h.eventCount, EVENT_MIN_BYTES)) return damaged();
+    if (!in.CountFits(h.eventCount, EVENT_MIN_BYTES) || !Gamedata_TakeMemory(in, h.eventCount, EventMemBytes()))
+        return damaged();
+    loaded.events.reserve(static_cast<size_t>(h.eventCount));
     for (int32_t i = 0; i < h.eventCount; ++i) {
         loaded.events.emplace_back();
         if (!loaded.events.back().Read()) return damaged();

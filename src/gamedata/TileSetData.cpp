@@ -5,6 +5,7 @@
 #include "gamedata/GamedataLoad.h"
 #include "gamedata/GamedataNotice.h"
 #include "catalog/MessageCatalog.h"
+#include "data/ReadBudget.h"
 
 int g_TileSetFormat = 4;
 
@@ -38,15 +39,17 @@ TileSetData::TileSetData() : chipBytes(32), chipFlags(32, 0) {
 bool TileSetData::Read() {
     DataReader& in = g_DataReader;
     const int level = g_TileSetFormat;
-    name = in.ReadString();
+    name = Gamedata_ReadText(in);
     const size_t stored = StoredImages(level);
-    for (size_t i = 0; i < imageFiles.size(); ++i) imageFiles[i] = i < stored ? in.ReadString() : std::string{};
+    for (size_t i = 0; i < imageFiles.size(); ++i) imageFiles[i] = i < stored ? Gamedata_ReadText(in) : std::string{};
     const uint8_t check = in.ReadByte();
     const int32_t n = in.ReadCount(1);
+    // Older layouts get up to 24 entries more in each list below.
+    if (!Gamedata_TakeList(in, int64_t{n} + 24, 1)) return false;
     chipBytes = in.ReadBytes(static_cast<size_t>(n));
     in.ReadByte();
     const int32_t m = in.ReadCount(level == 1 ? 1 : 4);
-    if (in.Failed()) return false;
+    if (in.Failed() || !Gamedata_TakeList(in, int64_t{m} + 24, sizeof(int32_t))) return false;
     chipFlags.assign(static_cast<size_t>(m), 0);
     for (auto& f : chipFlags) f = level == 1 ? in.ReadByte() : in.ReadInt();
     if (in.Failed()) return false;
@@ -80,6 +83,7 @@ int TileSet_LoadFile(std::vector<TileSetData>& list) {
         return 0;
     }
     DataReader& in = g_DataReader;
+    const Gamedata_BudgetScope budget(in.Size());
     auto fail = [&] {
         ShowDamaged(path);
         Data_FreeBuffer();
@@ -95,10 +99,17 @@ int TileSet_LoadFile(std::vector<TileSetData>& list) {
     const size_t recordMin = STRING_MIN_BYTES * (1 + StoredImages(g_TileSetFormat)) + 1 + 4 + 1 + 4;
     const int32_t count = in.ReadCount(recordMin);
     if (in.Failed()) return fail();
+    // Every record with its two default lists, the copies of the old ones
+    // included.
+    const TileSetData blank;
+    const int64_t recordBytes = static_cast<int64_t>(sizeof blank) + Read_HeapBytes(blank.chipBytes.capacity()) +
+                                Read_HeapBytes(static_cast<int64_t>(blank.chipFlags.capacity() * sizeof(int32_t)));
+    if (!Gamedata_TakeMemory(in, count, recordBytes)) return fail();
     // Records are read over the entries they replace; a file cut short changes
     // nothing, while a wrong closing byte keeps what was read.
     std::vector<TileSetData> loaded = list;
     if (static_cast<size_t>(count) < loaded.size()) loaded.resize(static_cast<size_t>(count));
+    loaded.reserve(static_cast<size_t>(count));
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         if (i == loaded.size()) loaded.emplace_back();
         if (!loaded[i].Read()) return fail();
