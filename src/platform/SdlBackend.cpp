@@ -134,6 +134,13 @@ PlatGlFacts GlFacts(SDL_Window* window) {
     return facts;
 }
 
+// Alt+F4 on a window of the player's.
+bool CloseChord(const SDL_KeyboardEvent& key) {
+    return key.type == SDL_KEYDOWN &&
+           Plat_IsCloseChord(Plat_DikFromScancode(key.keysym.scancode, key.keysym.sym), true,
+                             (key.keysym.mod & KMOD_ALT) != 0);
+}
+
 // The box the player draws when the system's cannot be shown: it stands over
 // the game's picture until a confirm key or a click answers it (Escape, X or a
 // right click cancel an OK/Cancel box). Events that answer nothing go on to
@@ -160,6 +167,10 @@ int RunDrawnBox(SDL_Window* window, const std::string& caption, const std::strin
                 Plat_State().quitting = true;
                 return cancel;
             case SDL_KEYDOWN:
+                if (ours(ev.key.windowID) && CloseChord(ev.key)) {
+                    Plat_State().quitting = true;
+                    return cancel;
+                }
                 if (ev.key.repeat == 0 && ours(ev.key.windowID)) {
                     if (const int a = DrawnBox_AnswerForKey(ev.key.keysym.sym, buttons)) return a;
                 }
@@ -662,6 +673,11 @@ private:
                 default: break;
             }
             if (id != 0 && IsDebugWindow(id)) {
+                // Alt+F4 there closes the debug window, not the game.
+                if (ev.type == SDL_KEYDOWN && CloseChord(ev.key)) {
+                    PlatDebug_PushAction(PLATDEBUG_CLOSE);
+                    return;
+                }
                 DebugWindowEvent(ev);
                 // The keyboard is one device for the game and its dialog: a
                 // key typed while the debug window has the focus is the
@@ -675,6 +691,12 @@ private:
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (st.window.dialog != 0 && SDL_GetWindowID(window_) != ev.key.windowID) break;
+                // Closing twice is once: a window manager that also sends its
+                // close for the chord only sets the same flag again.
+                if (CloseChord(ev.key)) {
+                    st.quitting = true;
+                    break;
+                }
                 GameKey(ev.key);
                 break;
             case SDL_TEXTINPUT: Plat_KeyInputText(ev.text.text); break;

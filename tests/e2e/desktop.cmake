@@ -57,6 +57,13 @@ add_test(NAME Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
 set_tests_properties(Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 150 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
+# Alt+F4 ends the game through its shutdown, with and without a window manager.
+add_test(NAME Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/alt_f4.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/alt-f4)
+set_tests_properties(Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 150 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # The X server killed under a playing game: an orderly end, not Xlib's exit().
 add_test(NAME Desktop.LostDisplayEndsThePlayerInOrder
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost.sh $<TARGET_FILE:vorn-player>
