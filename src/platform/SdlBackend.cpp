@@ -586,8 +586,13 @@ private:
     void DebugWindowEvent(const SDL_Event& ev) {
         switch (ev.type) {
             case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.button == SDL_BUTTON_LEFT && PlatDebug_HitTest(ev.button.x, ev.button.y))
-                    PlatDebug_PushAction(PLATDEBUG_SAVE);
+                if (ev.button.button != SDL_BUTTON_LEFT) break;
+                if (PlatDebug_HitTest(ev.button.x, ev.button.y)) PlatDebug_PushAction(PLATDEBUG_SAVE);
+                else PlatDebug_MouseDown(ev.button.x, ev.button.y);
+                break;
+            case SDL_MOUSEMOTION: PlatDebug_MouseMove(ev.motion.x, ev.motion.y); break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT) PlatDebug_MouseUp();
                 break;
             case SDL_MOUSEWHEEL: PlatDebug_Scroll(-3 * ev.wheel.y, 16 * ev.wheel.x); break;
             case SDL_KEYDOWN:
