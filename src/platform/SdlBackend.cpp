@@ -289,34 +289,19 @@ public:
 
     void Present(const Surface& frame) override {
         if (!renderer_ || frame.Empty()) return;
-        if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Plat_State().window.smoothScaling ? "linear" : "nearest");
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                         frame.height);
-            texW_ = frame.width;
-            texH_ = frame.height;
-            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
-        }
-        if (!texture_) return;
-        SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.stride * 4);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        // The capture's pixels are made here: the draw itself may be left at
+        // any request to the display, and holds nothing that must be freed.
+        PresentJob job{this, &frame, false, false};
         if (g_CaptureNext) {
             g_CaptureNext = false;
             int ow = 0, oh = 0;
             SDL_GetRendererOutputSize(renderer_, &ow, &oh);
             g_Captured = Surface(ow, oh);
-            SDL_Rect all{0, 0, ow, oh};
-            SDL_RenderSetLogicalSize(renderer_, 0, 0);
-            if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, g_Captured.pixels.data(), ow * 4) != 0)
-                g_Captured = Surface();
-            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
+            job.capture = true;
         }
-        SDL_RenderPresent(renderer_);
+        Plat_DrawUnlessDisplayLost(&PresentJob::Run, &job);
+        if (job.capture && !job.captured) g_Captured = Surface();
     }
-
     void ApplyTitle() override {
         if (window_) SDL_SetWindowTitle(window_, Plat_State().window.title.c_str());
     }
@@ -503,7 +488,7 @@ public:
     }
 
     void DebugWindowChanged() override {
-        if (!dbgRenderer_) return;
+        if (!dbgRenderer_ || Plat_DisplayLost()) return;
         const Surface picture = PlatDebug_Render();
         if (!dbgTexture_)
             dbgTexture_ = SDL_CreateTexture(dbgRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -516,6 +501,45 @@ public:
     }
 
 private:
+    struct PresentJob {
+        SdlBackend* self;
+        const Surface* frame;
+        bool capture, captured;
+        static void Run(void* job) {
+            auto* j = static_cast<PresentJob*>(job);
+            j->self->Draw(*j);
+        }
+    };
+
+    // The frame into the window, and into the capture when asked. Nothing
+    // here owns memory: a lost display may end it at any call (see
+    // Plat_DrawUnlessDisplayLost).
+    void Draw(PresentJob& job) {
+        const Surface& frame = *job.frame;
+        if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Plat_State().window.smoothScaling ? "linear" : "nearest");
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                         frame.height);
+            texW_ = frame.width;
+            texH_ = frame.height;
+            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
+        }
+        if (!texture_) return;
+        SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.stride * 4);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        if (job.capture && !g_Captured.Empty()) {
+            SDL_Rect all{0, 0, g_Captured.width, g_Captured.height};
+            SDL_RenderSetLogicalSize(renderer_, 0, 0);
+            job.captured = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, g_Captured.pixels.data(),
+                                                g_Captured.width * 4) == 0;
+            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
     // Full screen, and the borderless maximised window that serves as full
     // screen, are the desktop's full-screen mode: it covers the monitor with
     // or without a window manager (a maximise request needs one to act).

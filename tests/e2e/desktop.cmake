@@ -71,6 +71,22 @@ add_test(NAME Desktop.LostDisplayEndsThePlayerInOrder
 set_tests_properties(Desktop.LostDisplayEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                      ENVIRONMENT "${VORN_XVFB_ENV}" FIXTURES_REQUIRED vorn-default-game)
 
+# The connection cut inside a draw into the window: the draw never goes on
+# past the call that met the loss. The display stays dead for that program,
+# which runs this test alone.
+add_test(NAME Desktop.ALossInsideADrawNeverReturnsIntoIt
+         COMMAND ${VORN_VIRTUAL_DISPLAY} $<TARGET_FILE:test_platform> --gtest_filter=SdlDisplayLoss.*)
+set_tests_properties(Desktop.ALossInsideADrawNeverReturnsIntoIt PROPERTIES SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${VORN_XVFB_ENV}")
+
+# The same through GL, eight times over: a GL driver that met the lost
+# connection inside a present crashed in some tries only.
+add_test(NAME Desktop.LostDisplayEndsThePlayerInOrderThroughGL
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost_gl.sh $<TARGET_FILE:vorn-player>
+                 ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/display-lost-gl 8)
+set_tests_properties(Desktop.LostDisplayEndsThePlayerInOrderThroughGL PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+                     ENVIRONMENT "${VORN_XVFB_ENV}" FIXTURES_REQUIRED vorn-default-game)
+
 # The X server killed while a box in the window waits for an answer: the box
 # stands cancelled and the player ends in order, not waiting for ever.
 add_test(NAME Desktop.LostDisplayUnderABoxEndsThePlayerInOrder
@@ -85,5 +101,7 @@ set_tests_properties(Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES
 set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
                      Desktop.DisplayThatDoesNotAnswerEndsAtOnce Desktop.BoxAnswersKeysWithoutWindowManager
                      Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace Desktop.LostDisplayEndsThePlayerInOrder
+                     Desktop.LostDisplayEndsThePlayerInOrderThroughGL Desktop.ALossInsideADrawNeverReturnsIntoIt
                      Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
+                     Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
                      Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES RESOURCE_LOCK xvfb)
