@@ -29,6 +29,10 @@ HeadlessData& HD() {
 
 void HL_KeyEvent(int dik, bool down) {
     if (dik < 1 || dik > 255) return;
+    if (Plat_IsCloseChord(dik, down, false)) {
+        Plat_State().quitting = true;
+        return;
+    }
     PlatInputState& in = Plat_State().input;
     const bool was = in.keys[dik] != 0;
     in.keys[dik] = down ? 1 : 0;

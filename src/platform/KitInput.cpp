@@ -162,6 +162,13 @@ void Plat_TouchUp(int64_t finger) {
               all.end());
 }
 
+bool Plat_IsCloseChord(int dik, bool down, bool altHeld) {
+    constexpr int kF4 = 62, kLeftAlt = 56, kRightAlt = 184;
+    if (dik != kF4 || !down) return false;
+    const uint8_t* keys = Plat_State().input.keys;
+    return altHeld || keys[kLeftAlt] != 0 || keys[kRightAlt] != 0;
+}
+
 int KitInput_GetTouchCount() { return static_cast<int>(Plat_State().input.touches.size()); }
 
 int KitInput_GetTouchPoint(int index, int* x, int* y, int* id) {

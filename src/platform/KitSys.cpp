@@ -105,6 +105,7 @@ int KitSys_ProcessMessage() {
         Sys_TellDisplayLost();
         st.quitting = true;
     }
+    Plat_TellDisplayErrors();
     // What was done on the debug window is carried out within the pump, as a
     // dialog's messages are.
     if (!st.quitting) PlatDebug_DispatchActions();

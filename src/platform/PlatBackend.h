@@ -59,6 +59,13 @@ void Plat_TouchDown(int64_t finger, int x, int y);
 void Plat_TouchMove(int64_t finger, int x, int y);
 void Plat_TouchUp(int64_t finger);
 
+// Alt+F4 closes the window that has the keyboard, as the desktop's own key
+// does, also where no window manager is there to catch it. True when `dik`
+// going down (`down`) with an Alt key held (`altHeld`, or either Alt in the
+// key table) is that chord: the caller closes the window and does not pass
+// F4 on to the game, whose F4 steps the window size.
+bool Plat_IsCloseChord(int dik, bool down, bool altHeld);
+
 struct PlatInputState {
     uint8_t keys[256] = {};
     int mouseX = 0, mouseY = 0;

@@ -12,6 +12,13 @@ namespace {
 
 // The layout of the client area, in pixels.
 constexpr int kBoxBottom = 440;  // the text box fills the top
+// The text box scrolls both ways, with a scroll bar on its right and one at
+// its bottom: long lines are not broken, the bar shows there is more.
+constexpr int kBar = 14;
+constexpr int kTextRight = PLATDEBUG_WIDTH - 1 - kBar;  // the vertical bar stands from here to the border
+constexpr int kTextBottom = kBoxBottom - 1 - kBar;      // the horizontal bar from here
+constexpr int kMinThumb = 8;
+constexpr int kPixelStep = 16;  // a click on an arrow of the horizontal bar, as the arrow keys
 constexpr int kPad = 3;
 constexpr int kLineHeight = 14;
 constexpr int kFontSize = 12;
@@ -22,6 +29,10 @@ constexpr uint32_t kFace = 0xFFF0F0F0u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBorder = 0xFF808080u;
 constexpr uint32_t kInk = 0xFF000000u;
+constexpr uint32_t kTrack = 0xFFE8E8E8u;
+constexpr uint32_t kThumb = 0xFFC0C0C0u;
+constexpr uint32_t kArrow = 0xFF404040u;
+constexpr uint32_t kArrowOff = 0xFFA8A8A8u;  // a bar with nothing to scroll
 
 struct DebugWindowState {
     bool open = false;
@@ -30,6 +41,9 @@ struct DebugWindowState {
     std::vector<std::string> lines;
     int topLine = 0;
     int scrollX = 0;
+    int widest = 0;       // the widest line in pixels
+    int dragBar = 0;      // the bar whose thumb the mouse holds: 'v', 'h' or 0
+    int dragGrab = 0;     // where on the thumb it was taken
     std::vector<int> queue;
     bool dispatching = false;
     PlatDebugActionHandler handler = nullptr;
@@ -42,7 +56,10 @@ DebugWindowState& DW() {
     return s;
 }
 
-int VisibleLines() { return (kBoxBottom - 2 * kPad) / kLineHeight; }
+int VisibleLines() { return (kTextBottom - 1 - 2 * kPad) / kLineHeight; }
+
+// The width of the text box's view, in pixels.
+constexpr int kViewWidth = kTextRight - 1;
 
 void SplitLines(DebugWindowState& s) {
     s.lines.clear();
@@ -59,9 +76,13 @@ void SplitLines(DebugWindowState& s) {
     if (s.lines.size() > 1 && s.lines.back().empty()) s.lines.pop_back();
 }
 
-void ShowLastLine(DebugWindowState& s) {
-    s.topLine = std::max(0, static_cast<int>(s.lines.size()) - VisibleLines());
-}
+int LastTopLine(const DebugWindowState& s) { return std::max(0, static_cast<int>(s.lines.size()) - VisibleLines()); }
+
+void ShowLastLine(DebugWindowState& s) { s.topLine = LastTopLine(s); }
+
+// How far the text scrolls to the right: the widest line's end, with the
+// margin it has on the left, stands at the view's right edge.
+int LastScrollX(const DebugWindowState& s) { return std::max(0, s.widest + 2 * kPad - kViewWidth); }
 
 void Changed() {
     if (PlatBackend* b = Plat_Backend()) b->DebugWindowChanged();
@@ -133,8 +154,88 @@ int TextWidth(const std::string& text) {
     if (!font) return 0;
     int w = 0;
     size_t pos = 0;
-    while (pos < text.size()) w += FontObject_Glyph(*font, FontText_Next(text.data(), text.size(), &pos)).advance;
+    while (pos < text.size()) {
+        uint32_t cp = FontText_Next(text.data(), text.size(), &pos);
+        if (cp == '\t') cp = ' ';
+        w += FontObject_Glyph(*font, cp).advance;
+    }
     return w;
+}
+
+// One scroll bar along a track of `length` pixels from `start`: the
+// position of what it scrolls, the part in view and the whole.
+struct Bar {
+    int start = 0, length = 0;
+    int pos = 0, page = 0, total = 0;
+
+    bool Active() const { return total > page && length > 0; }
+    int MaxPos() const { return std::max(0, total - page); }
+    int ThumbLength() const {
+        const int64_t l = static_cast<int64_t>(length) * page / std::max(total, 1);
+        return std::clamp(static_cast<int>(l), std::min(kMinThumb, length), length);
+    }
+    int ThumbStart() const {
+        if (!Active()) return start;
+        return start + static_cast<int>(static_cast<int64_t>(length - ThumbLength()) * pos / MaxPos());
+    }
+    // The position that puts the thumb's start at `at`.
+    int PosForThumbAt(int at) const {
+        const int room = length - ThumbLength();
+        if (room <= 0) return 0;
+        const int64_t p = static_cast<int64_t>(std::clamp(at - start, 0, room)) * MaxPos();
+        return static_cast<int>((p + room / 2) / room);
+    }
+};
+
+Bar VerticalBar(const DebugWindowState& s) {
+    return {1 + kBar, kTextBottom - 1 - 2 * kBar, s.topLine, VisibleLines(), static_cast<int>(s.lines.size())};
+}
+
+Bar HorizontalBar(const DebugWindowState& s) {
+    return {1 + kBar, kTextRight - 1 - 2 * kBar, s.scrollX, kViewWidth, s.widest + 2 * kPad};
+}
+
+void SetScroll(DebugWindowState& s, int topLine, int scrollX) {
+    s.topLine = std::clamp(topLine, 0, LastTopLine(s));
+    s.scrollX = std::clamp(scrollX, 0, LastScrollX(s));
+    if (s.open) Changed();
+}
+
+// A small triangle in the square of `size` at (x, y), pointing 'u', 'd',
+// 'l' or 'r'.
+void DrawArrow(Surface& out, int x, int y, int size, char way, uint32_t c) {
+    const int mid = size / 2;
+    for (int i = 0; i < 4; ++i) {
+        const int from = mid - i, to = mid + i + 1;
+        switch (way) {
+            case 'u': FillRect(out, x + from, y + 5 + i, x + to, y + 6 + i, c); break;
+            case 'd': FillRect(out, x + from, y + size - 6 - i, x + to, y + size - 5 - i, c); break;
+            case 'l': FillRect(out, x + 5 + i, y + from, x + 6 + i, y + to, c); break;
+            default: FillRect(out, x + size - 6 - i, y + from, x + size - 5 - i, y + to, c); break;
+        }
+    }
+}
+
+// Draws a bar: its arrows at both ends of its track, and the thumb when
+// there is something to scroll.
+void DrawBar(Surface& out, const Bar& bar, bool vertical) {
+    const uint32_t arrow = bar.Active() ? kArrow : kArrowOff;
+    const int thumb0 = bar.ThumbStart(), thumb1 = thumb0 + bar.ThumbLength();
+    if (vertical) {
+        FillRect(out, kTextRight, 1, PLATDEBUG_WIDTH - 1, kTextBottom, kTrack);
+        DrawArrow(out, kTextRight, 1, kBar, 'u', arrow);
+        DrawArrow(out, kTextRight, kTextBottom - kBar, kBar, 'd', arrow);
+        if (bar.Active()) {
+            FillRect(out, kTextRight + 2, thumb0, PLATDEBUG_WIDTH - 3, thumb1, kThumb);
+        }
+    } else {
+        FillRect(out, 1, kTextBottom, kTextRight, kBoxBottom - 1, kTrack);
+        DrawArrow(out, 1, kTextBottom, kBar, 'l', arrow);
+        DrawArrow(out, kTextRight - kBar, kTextBottom, kBar, 'r', arrow);
+        if (bar.Active()) {
+            FillRect(out, thumb0, kTextBottom + 2, thumb1, kBoxBottom - 3, kThumb);
+        }
+    }
 }
 
 }  // namespace
@@ -159,6 +260,7 @@ void PlatDebug_Close() {
     if (!s.open) return;
     s.open = false;
     s.queue.clear();
+    s.dragBar = 0;
     if (PlatBackend* b = Plat_Backend()) b->CloseDebugWindow();
 }
 
@@ -168,7 +270,10 @@ void PlatDebug_SetText(const std::string& utf8) {
     DebugWindowState& s = DW();
     s.text = utf8;
     SplitLines(s);
+    s.widest = 0;
+    for (const std::string& line : s.lines) s.widest = std::max(s.widest, TextWidth(line));
     ShowLastLine(s);
+    s.scrollX = std::min(s.scrollX, LastScrollX(s));
     if (s.open) Changed();
 }
 
@@ -176,13 +281,49 @@ const std::string& PlatDebug_Text() { return DW().text; }
 
 int PlatDebug_ScrollX() { return DW().scrollX; }
 
+int PlatDebug_TopLine() { return DW().topLine; }
+
 void PlatDebug_Scroll(int lines, int pixels) {
     DebugWindowState& s = DW();
-    const int lastTop = std::max(0, static_cast<int>(s.lines.size()) - VisibleLines());
-    s.topLine = std::clamp(s.topLine + lines, 0, lastTop);
-    s.scrollX = std::clamp(s.scrollX + pixels, 0, 100000);
-    if (s.open) Changed();
+    SetScroll(s, s.topLine + lines, s.scrollX + pixels);
 }
+
+bool PlatDebug_MouseDown(int x, int y) {
+    DebugWindowState& s = DW();
+    const bool onVertical = x >= kTextRight && x < PLATDEBUG_WIDTH - 1 && y >= 1 && y < kTextBottom;
+    const bool onHorizontal = y >= kTextBottom && y < kBoxBottom - 1 && x >= 1 && x < kTextRight;
+    if (!onVertical && !onHorizontal) return false;
+    const Bar bar = onVertical ? VerticalBar(s) : HorizontalBar(s);
+    const int at = onVertical ? y : x;
+    const int step = onVertical ? 1 : kPixelStep;
+    int delta = 0;
+    if (at < bar.start) {
+        delta = -step;
+    } else if (at >= bar.start + bar.length) {
+        delta = step;
+    } else if (bar.Active()) {
+        const int thumb0 = bar.ThumbStart();
+        if (at < thumb0) {
+            delta = -bar.page;
+        } else if (at >= thumb0 + bar.ThumbLength()) {
+            delta = bar.page;
+        } else {
+            s.dragBar = onVertical ? 'v' : 'h';
+            s.dragGrab = at - thumb0;
+        }
+    }
+    if (onVertical) SetScroll(s, s.topLine + delta, s.scrollX);
+    else SetScroll(s, s.topLine, s.scrollX + delta);
+    return true;
+}
+
+void PlatDebug_MouseMove(int x, int y) {
+    DebugWindowState& s = DW();
+    if (s.dragBar == 'v') SetScroll(s, VerticalBar(s).PosForThumbAt(y - s.dragGrab), s.scrollX);
+    else if (s.dragBar == 'h') SetScroll(s, s.topLine, HorizontalBar(s).PosForThumbAt(x - s.dragGrab));
+}
+
+void PlatDebug_MouseUp() { DW().dragBar = 0; }
 
 void PlatDebug_SetActionHandler(PlatDebugActionHandler handler) { DW().handler = handler; }
 
@@ -218,9 +359,11 @@ Surface PlatDebug_Render() {
     for (int i = 0; i < visible; ++i) {
         const size_t n = static_cast<size_t>(s.topLine + i);
         if (n >= s.lines.size()) break;
-        DrawText(out, kPad - s.scrollX, kPad + i * kLineHeight, s.lines[n], 1, 1, PLATDEBUG_WIDTH - 1,
-                 kBoxBottom - 1);
+        DrawText(out, kPad - s.scrollX, kPad + i * kLineHeight, s.lines[n], 1, 1, kTextRight, kTextBottom);
     }
+    DrawBar(out, VerticalBar(s), true);
+    DrawBar(out, HorizontalBar(s), false);
+    FillRect(out, kTextRight, kTextBottom, PLATDEBUG_WIDTH - 1, kBoxBottom - 1, kFace);
     DrawText(out, kLabelX, kLabelY, s.labels.label, 0, kBoxBottom, kButtonX0 - 1, PLATDEBUG_HEIGHT);
     FillRect(out, kButtonX0, kButtonY0, kButtonX1, kButtonY1, 0xFFE1E1E1u);
     FrameRect(out, kButtonX0, kButtonY0, kButtonX1, kButtonY1, kBorder);

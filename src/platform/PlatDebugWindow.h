@@ -35,10 +35,20 @@ bool PlatDebug_IsOpen();
 // its last line; the horizontal scroll position stays where it was.
 void PlatDebug_SetText(const std::string& utf8);
 const std::string& PlatDebug_Text();
-// The box's horizontal scroll position in pixels.
+// The box's horizontal scroll position in pixels, and the first line it shows.
 int PlatDebug_ScrollX();
-// Scrolls the box by whole lines (positive: down) and pixels (positive: right).
+int PlatDebug_TopLine();
+// Scrolls the box by whole lines (positive: down) and pixels (positive: right),
+// as far as there is text: the last line at the bottom, the widest line's end
+// at the right edge. Long lines are not broken; the box scrolls sideways.
 void PlatDebug_Scroll(int lines, int pixels);
+// The left mouse button on the client area at (x, y): on the box's scroll
+// bars an arrow scrolls a step, the track beside the thumb a page, and the
+// thumb is taken for dragging (MouseMove moves it, MouseUp lets it go).
+// False when the press is not on a bar.
+bool PlatDebug_MouseDown(int x, int y);
+void PlatDebug_MouseMove(int x, int y);
+void PlatDebug_MouseUp();
 
 // Called from the pump for every action taken on the window (a save or a
 // close); one at a time, never from inside itself.

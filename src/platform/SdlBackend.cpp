@@ -139,6 +139,13 @@ PlatGlFacts GlFacts(SDL_Window* window) {
     return facts;
 }
 
+// Alt+F4 on a window of the player's.
+bool CloseChord(const SDL_KeyboardEvent& key) {
+    return key.type == SDL_KEYDOWN &&
+           Plat_IsCloseChord(Plat_DikFromScancode(key.keysym.scancode, key.keysym.sym), true,
+                             (key.keysym.mod & KMOD_ALT) != 0);
+}
+
 // The box the player draws when the system's cannot be shown: it stands over
 // the game's picture until a confirm key or a click answers it (Escape, X or a
 // right click cancel an OK/Cancel box). Events that answer nothing go on to
@@ -165,6 +172,10 @@ int RunDrawnBox(SDL_Window* window, const std::string& caption, const std::strin
                 Plat_State().quitting = true;
                 return cancel;
             case SDL_KEYDOWN:
+                if (ours(ev.key.windowID) && CloseChord(ev.key)) {
+                    Plat_State().quitting = true;
+                    return cancel;
+                }
                 if (ev.key.repeat == 0 && ours(ev.key.windowID)) {
                     if (const int a = DrawnBox_AnswerForKey(ev.key.keysym.sym, buttons)) return a;
                 }
@@ -282,34 +293,19 @@ public:
 
     void Present(const Surface& frame) override {
         if (!renderer_ || frame.Empty()) return;
-        if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Plat_State().window.smoothScaling ? "linear" : "nearest");
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                         frame.height);
-            texW_ = frame.width;
-            texH_ = frame.height;
-            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
-        }
-        if (!texture_) return;
-        SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.stride * 4);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        // The capture's pixels are made here: the draw itself may be left at
+        // any request to the display, and holds nothing that must be freed.
+        PresentJob job{this, &frame, false, false};
         if (g_CaptureNext) {
             g_CaptureNext = false;
             int ow = 0, oh = 0;
             SDL_GetRendererOutputSize(renderer_, &ow, &oh);
             g_Captured = Surface(ow, oh);
-            SDL_Rect all{0, 0, ow, oh};
-            SDL_RenderSetLogicalSize(renderer_, 0, 0);
-            if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, g_Captured.pixels.data(), ow * 4) != 0)
-                g_Captured = Surface();
-            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
+            job.capture = true;
         }
-        SDL_RenderPresent(renderer_);
+        Plat_DrawUnlessDisplayLost(&PresentJob::Run, &job);
+        if (job.capture && !job.captured) g_Captured = Surface();
     }
-
     void ApplyTitle() override {
         if (window_) SDL_SetWindowTitle(window_, Plat_State().window.title.c_str());
     }
@@ -496,7 +492,7 @@ public:
     }
 
     void DebugWindowChanged() override {
-        if (!dbgRenderer_) return;
+        if (!dbgRenderer_ || Plat_DisplayLost()) return;
         const Surface picture = PlatDebug_Render();
         if (!dbgTexture_)
             dbgTexture_ = SDL_CreateTexture(dbgRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -509,6 +505,45 @@ public:
     }
 
 private:
+    struct PresentJob {
+        SdlBackend* self;
+        const Surface* frame;
+        bool capture, captured;
+        static void Run(void* job) {
+            auto* j = static_cast<PresentJob*>(job);
+            j->self->Draw(*j);
+        }
+    };
+
+    // The frame into the window, and into the capture when asked. Nothing
+    // here owns memory: a lost display may end it at any call (see
+    // Plat_DrawUnlessDisplayLost).
+    void Draw(PresentJob& job) {
+        const Surface& frame = *job.frame;
+        if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Plat_State().window.smoothScaling ? "linear" : "nearest");
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                         frame.height);
+            texW_ = frame.width;
+            texH_ = frame.height;
+            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
+        }
+        if (!texture_) return;
+        SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.stride * 4);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        if (job.capture && !g_Captured.Empty()) {
+            SDL_Rect all{0, 0, g_Captured.width, g_Captured.height};
+            SDL_RenderSetLogicalSize(renderer_, 0, 0);
+            job.captured = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, g_Captured.pixels.data(),
+                                                g_Captured.width * 4) == 0;
+            SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
     // Full screen, and the borderless maximised window that serves as full
     // screen, are the desktop's full-screen mode: it covers the monitor with
     // or without a window manager (a maximise request needs one to act).
@@ -579,8 +614,13 @@ private:
     void DebugWindowEvent(const SDL_Event& ev) {
         switch (ev.type) {
             case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.button == SDL_BUTTON_LEFT && PlatDebug_HitTest(ev.button.x, ev.button.y))
-                    PlatDebug_PushAction(PLATDEBUG_SAVE);
+                if (ev.button.button != SDL_BUTTON_LEFT) break;
+                if (PlatDebug_HitTest(ev.button.x, ev.button.y)) PlatDebug_PushAction(PLATDEBUG_SAVE);
+                else PlatDebug_MouseDown(ev.button.x, ev.button.y);
+                break;
+            case SDL_MOUSEMOTION: PlatDebug_MouseMove(ev.motion.x, ev.motion.y); break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT) PlatDebug_MouseUp();
                 break;
             case SDL_MOUSEWHEEL: PlatDebug_Scroll(-3 * ev.wheel.y, 16 * ev.wheel.x); break;
             case SDL_KEYDOWN:
@@ -666,6 +706,11 @@ private:
                 default: break;
             }
             if (id != 0 && IsDebugWindow(id)) {
+                // Alt+F4 there closes the debug window, not the game.
+                if (ev.type == SDL_KEYDOWN && CloseChord(ev.key)) {
+                    PlatDebug_PushAction(PLATDEBUG_CLOSE);
+                    return;
+                }
                 DebugWindowEvent(ev);
                 // The keyboard is one device for the game and its dialog: a
                 // key typed while the debug window has the focus is the
@@ -679,6 +724,12 @@ private:
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (st.window.dialog != 0 && SDL_GetWindowID(window_) != ev.key.windowID) break;
+                // Closing twice is once: a window manager that also sends its
+                // close for the chord only sets the same flag again.
+                if (CloseChord(ev.key)) {
+                    st.quitting = true;
+                    break;
+                }
                 GameKey(ev.key);
                 break;
             case SDL_TEXTINPUT: Plat_KeyInputText(ev.text.text); break;

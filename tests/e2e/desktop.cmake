@@ -57,11 +57,34 @@ add_test(NAME Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
 set_tests_properties(Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 150 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
+# Alt+F4 ends the game through its shutdown, with and without a window manager.
+add_test(NAME Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/alt_f4.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/alt-f4)
+set_tests_properties(Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 150 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # The X server killed under a playing game: an orderly end, not Xlib's exit().
 add_test(NAME Desktop.LostDisplayEndsThePlayerInOrder
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost.sh $<TARGET_FILE:vorn-player>
                  ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/display-lost)
 set_tests_properties(Desktop.LostDisplayEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                     ENVIRONMENT "${VORN_XVFB_ENV}" FIXTURES_REQUIRED vorn-default-game)
+
+# The connection cut inside a draw into the window: the draw never goes on
+# past the call that met the loss. The display stays dead for that program,
+# which runs this test alone.
+add_test(NAME Desktop.ALossInsideADrawNeverReturnsIntoIt
+         COMMAND ${VORN_VIRTUAL_DISPLAY} $<TARGET_FILE:test_platform> --gtest_filter=SdlDisplayLoss.*)
+set_tests_properties(Desktop.ALossInsideADrawNeverReturnsIntoIt PROPERTIES SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${VORN_XVFB_ENV}")
+
+# The same through GL, eight times over: a GL driver that met the lost
+# connection inside a present crashed in some tries only.
+add_test(NAME Desktop.LostDisplayEndsThePlayerInOrderThroughGL
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost_gl.sh $<TARGET_FILE:vorn-player>
+                 ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game ${CMAKE_CURRENT_BINARY_DIR}/e2e/display-lost-gl 8)
+set_tests_properties(Desktop.LostDisplayEndsThePlayerInOrderThroughGL PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
                      ENVIRONMENT "${VORN_XVFB_ENV}" FIXTURES_REQUIRED vorn-default-game)
 
 # The X server killed while a box in the window waits for an answer: the box
@@ -78,5 +101,7 @@ set_tests_properties(Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES
 set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnderXvfb
                      Desktop.DisplayThatDoesNotAnswerEndsAtOnce Desktop.BoxAnswersKeysWithoutWindowManager
                      Desktop.LeavingFullScreenUnderAWindowManagerKeepsThePlace Desktop.LostDisplayEndsThePlayerInOrder
+                     Desktop.LostDisplayEndsThePlayerInOrderThroughGL Desktop.ALossInsideADrawNeverReturnsIntoIt
                      Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
+                     Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
                      Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES RESOURCE_LOCK xvfb)

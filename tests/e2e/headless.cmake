@@ -86,6 +86,17 @@ vorn_player_run(NoDisplayStopsWithTheHeadlessHint 2
   ENV --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER VORN_HEADLESS=0 VORN_FRAMES=5
       VORN_WRITE_DIR=%WORK%
   STDERR "needs a display to be played.*VORN_HEADLESS=1 is for scripted runs.*Headless running")
-set_tests_properties(Player.RelativeSwitchPathsFollowTheCurrentFolder Player.NoDisplayStopsWithTheHeadlessHint
+# Alt+F4 ends the game as closing its window does: the pump reports quit after
+# the frame that brought F4 (no later frame), and the normal shutdown writes
+# the settings.
+vorn_player_run(AltF4EndsTheGameThroughTheShutdown 0
+  ARGS ${CMAKE_CURRENT_BINARY_DIR}/e2e/default-game
+  ENV VORN_HEADLESS=1 VORN_FRAMES=600 VORN_INPUT=${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/alt_f4.input
+      VORN_TRANSCRIPT=%WORK%/transcript.txt VORN_WRITE_DIR=%WORK%
+  FILES Game.ini
+  FRAMES 6
+  TRANSCRIPT "\nframe 6 [0-9a-f]+\nend\n$"
+  INI "^Start=0")
+set_tests_properties(Player.RelativeSwitchPathsFollowTheCurrentFolder Player.AltF4EndsTheGameThroughTheShutdown Player.NoDisplayStopsWithTheHeadlessHint
                      Player.MissingInputScriptRefusesToStart Player.UnwritableDumpFolderRefusesToStart
                      PROPERTIES FIXTURES_REQUIRED vorn-default-game)

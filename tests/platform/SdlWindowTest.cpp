@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PlatTestSupport.h"
 #include "platform/BackBuffer.h"
 #include "platform/KitInput.h"
@@ -260,6 +262,59 @@ TEST(SdlWindow, TheDebugWindowsFocusKeepsTheGameActiveAndItsKeysReachTheGame) {
 
     KitSys_SetDialogWindow(0);
     PlatDebug_Close();
+    EXPECT_EQ(KitSys_End(), 0);
+}
+
+namespace {
+std::vector<int> g_DebugActions;
+void RecordDebugAction(int action) { g_DebugActions.push_back(action); }
+}  // namespace
+
+// Alt+F4 closes the window that has the keyboard, as the desktop's key does:
+// on the debug window that window alone, on the game's the game (the pump
+// reports quit). F4 never reaches the game's key table, where it would step
+// the window size.
+TEST(SdlWindow, AltF4ClosesTheWindowThatHasTheKeyboard) {
+    if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
+    PlatEnv env;
+    env.Set("VORN_HEADLESS", "0");
+    KitScreen_SetMode(320, 240, 32, 60);
+    KitWindow_SetScale(1.0, -1.0);
+    KitWindow_SetTitle("vorn close test");
+    ASSERT_EQ(KitSys_Init(), 0);
+    ASSERT_TRUE(WaitForWindowSize(320, 240));
+    ASSERT_TRUE(PlatDebug_Open(400, 0, {"vorn close debug", "log", "Save log"}));
+    g_DebugActions.clear();
+    PlatDebug_SetActionHandler(RecordDebugAction);
+    const Uint32 game = WindowIdTitled("vorn close test"), debug = WindowIdTitled("vorn close debug");
+    ASSERT_NE(game, 0u);
+    ASSERT_NE(debug, 0u);
+    uint8_t keys[256];
+
+    PushKeyTo(debug, SDL_SCANCODE_LALT, true);
+    PushKeyTo(debug, SDL_SCANCODE_F4, true);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0) << "the game goes on";
+    EXPECT_EQ(g_DebugActions, std::vector<int>{PLATDEBUG_CLOSE});
+    KitInput_GetKeyState(keys);
+    EXPECT_EQ(keys[62], 0);
+    PushKeyTo(debug, SDL_SCANCODE_F4, false);
+    PushKeyTo(debug, SDL_SCANCODE_LALT, false);
+    ASSERT_EQ(KitSys_ProcessMessage(), 0);
+    PlatDebug_SetActionHandler(nullptr);
+    PlatDebug_Close();
+
+    // The right Alt as well; the chord read from the key's own modifiers.
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = game;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_F4;
+    e.key.keysym.sym = SDLK_F4;
+    e.key.keysym.mod = KMOD_RALT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_EQ(KitSys_ProcessMessage(), -1);
+    KitInput_GetKeyState(keys);
+    EXPECT_EQ(keys[62], 0);
     EXPECT_EQ(KitSys_End(), 0);
 }
 

@@ -241,3 +241,129 @@ TEST_F(DebugWindow, RendersTheTextBoxLabelAndButton) {
     EXPECT_EQ(PlatDebug_HitTest(20, 460), 0);
     EXPECT_EQ(PlatDebug_HitTest(160, 100), 0);
 }
+
+namespace {
+// The text box is 200 x 440 with a one-pixel border; its scroll bars, 14
+// pixels thick, stand inside the border on its right and at its bottom, each
+// with a 14-pixel arrow square at both ends.
+constexpr int kVBarX = 200 - 1 - 14;  // 185: the vertical bar's first column
+constexpr int kHBarY = 440 - 1 - 14;  // 425: the horizontal bar's first row
+constexpr int kHTrack0 = 1 + 14, kHTrack1 = kVBarX - 14;  // the horizontal bar's track
+constexpr int kVTrack0 = 1 + 14, kVTrack1 = kHBarY - 14;  // the vertical bar's track
+
+bool Dark(uint32_t c) { return (c & 0xFFFFFF) < 0x808080; }
+
+// The rightmost column with ink in the first text line, left of the vertical
+// bar; -1 when none.
+int LastInkColumn(const Surface& p) {
+    for (int x = kVBarX - 1; x >= 1; --x)
+        for (int y = 2; y < 17; ++y)
+            if (Dark(p.At(x, y))) return x;
+    return -1;
+}
+
+// The thumb along a bar's track: the pixels of `along` (x or y, from `t0` to
+// `t1`) where the picture differs from `plain`, the same bar with nothing to
+// scroll. first = -1 when there is no thumb.
+struct Span {
+    int first = -1, last = -1;
+};
+Span Thumb(const Surface& p, const Surface& plain, bool horizontal) {
+    Span r;
+    const int t0 = horizontal ? kHTrack0 : kVTrack0, t1 = horizontal ? kHTrack1 : kVTrack1;
+    for (int i = t0; i < t1; ++i) {
+        const int x = horizontal ? i : kVBarX + 7, y = horizontal ? kHBarY + 7 : i;
+        if (p.At(x, y) == plain.At(x, y)) continue;
+        if (r.first < 0) r.first = i;
+        r.last = i;
+    }
+    return r;
+}
+
+void ShowText(const std::string& text) {
+    g_DebugText = text;
+    g_DebugTextChanged = 1;
+    DebugWin_Refresh();
+}
+}  // namespace
+
+// A line longer than the box is wide is not cut away: the horizontal bar
+// shows a thumb, its arrow and track scroll the line to its end, which then
+// stands whole inside the box, and dragging the thumb brings the start back.
+TEST_F(DebugWindow, ALongLineScrollsSidewaysToItsEndOnTheHorizontalBar) {
+    DebugWin_Create();
+    ShowText("short\r\n");
+    const Surface plain = PlatDebug_Render();
+    EXPECT_EQ(Thumb(plain, plain, true).first, -1);
+
+    // Wide letters with no gaps between them, so the ink shows where the
+    // line stands.
+    std::string line;
+    for (int i = 0; i < 30; ++i) line += "MW";
+    ShowText(line + "\r\n");
+    Surface p = PlatDebug_Render();
+    EXPECT_GE(LastInkColumn(p), kVBarX - 3) << "the line reaches the bar";
+    Span thumb = Thumb(p, plain, true);
+    ASSERT_EQ(thumb.first, kHTrack0) << "a thumb at the start of the track";
+    EXPECT_LT(thumb.last, kHTrack1 - 20) << "shorter than the track";
+
+    // The right arrow: one step of 16 pixels.
+    ASSERT_TRUE(PlatDebug_MouseDown(kVBarX - 7, kHBarY + 7));
+    PlatDebug_MouseUp();
+    EXPECT_EQ(PlatDebug_ScrollX(), 16);
+    // The track right of the thumb, a page at a time, until the end.
+    int before = -1;
+    for (int i = 0; i < 40 && PlatDebug_ScrollX() != before; ++i) {
+        before = PlatDebug_ScrollX();
+        ASSERT_TRUE(PlatDebug_MouseDown(kHTrack1 - 1, kHBarY + 7));
+        PlatDebug_MouseUp();
+    }
+    EXPECT_GT(PlatDebug_ScrollX(), 16);
+    p = PlatDebug_Render();
+    const int end = LastInkColumn(p);
+    EXPECT_LT(end, kVBarX - 1) << "the line's end is inside the box";
+    EXPECT_GT(end, kVBarX - 16) << "the line's end stands at the right edge";
+    thumb = Thumb(p, plain, true);
+    EXPECT_EQ(thumb.last, kHTrack1 - 1) << "the thumb at the end of the track";
+
+    // The thumb dragged to the left end: back at the start.
+    ASSERT_TRUE(PlatDebug_MouseDown((thumb.first + thumb.last) / 2, kHBarY + 7));
+    PlatDebug_MouseMove(0, kHBarY + 7);
+    PlatDebug_MouseUp();
+    EXPECT_EQ(PlatDebug_ScrollX(), 0);
+    PlatDebug_MouseMove(kHTrack1, kHBarY + 7);
+    EXPECT_EQ(PlatDebug_ScrollX(), 0) << "a thumb let go no longer follows the mouse";
+    // Text and the label are no bar.
+    EXPECT_FALSE(PlatDebug_MouseDown(50, 50));
+    EXPECT_FALSE(PlatDebug_MouseDown(20, 460));
+}
+
+// Many lines: the box shows the last ones, the vertical bar's arrows scroll a
+// line and its track a page. The box has room for 29 lines: (425 - 1 - 2 x 3)
+// / 14 pixels a line.
+TEST_F(DebugWindow, ManyLinesScrollByLineAndPageOnTheVerticalBar) {
+    DebugWin_Create();
+    ShowText("short\r\n");
+    const Surface plain = PlatDebug_Render();
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r\n";
+    // 890 bytes: all of it reaches the box.
+    ShowText(text);
+    ASSERT_EQ(PlatDebug_TopLine(), 100 - 29);
+    Span thumb = Thumb(PlatDebug_Render(), plain, false);
+    EXPECT_EQ(thumb.last, kVTrack1 - 1) << "the thumb at the end of the track";
+    EXPECT_GT(thumb.first, kVTrack0);
+
+    const struct {
+        int y, topLine;
+    } clicks[] = {{5, 100 - 29 - 1}, {kVTrack0 + 2, 100 - 29 - 1 - 29}, {kHBarY - 5, 100 - 29 - 29}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.y);
+        ASSERT_TRUE(PlatDebug_MouseDown(kVBarX + 7, c.y));
+        PlatDebug_MouseUp();
+        EXPECT_EQ(PlatDebug_TopLine(), c.topLine);
+    }
+    PlatDebug_Scroll(-1000, 0);
+    EXPECT_EQ(PlatDebug_TopLine(), 0);
+    EXPECT_EQ(Thumb(PlatDebug_Render(), plain, false).first, kVTrack0);
+}

@@ -144,6 +144,27 @@ TEST_F(SystemKeys, F4StepsTheWindowFromOneToTwoToMaximisedAndBack) {
     EXPECT_DOUBLE_EQ(KitWindow_GetScale(), 1.0);
 }
 
+// Alt+F4 closes the window as the desktop's key does: the pump reports quit,
+// and the game never sees F4, so the window keeps its size.
+TEST_F(SystemKeys, AltF4EndsTheGameAndLeavesTheWindowSize) {
+    constexpr int DIK_LALT = 56, DIK_RALT = 184;
+    for (int alt : {DIK_LALT, DIK_RALT}) {
+        SCOPED_TRACE(alt);
+        ASSERT_EQ(KitSys_End(), 0);
+        ASSERT_EQ(KitSys_Init(), 0);
+        KitWindow_SetScale(1.0, -1);
+        ASSERT_EQ(KitWindow_IsQuitting(), 0);
+        Press(DIK_F4, alt);
+        EXPECT_DOUBLE_EQ(KitWindow_GetScale(), 1.0);
+        EXPECT_EQ(g_WindowMaximized, 0);
+        EXPECT_EQ(KitWindow_IsQuitting(), 1);
+        EXPECT_EQ(KitSys_ProcessMessage(), -1);
+    }
+    // The kit lives on for the next test, not quitting.
+    ASSERT_EQ(KitSys_End(), 0);
+    ASSERT_EQ(KitSys_Init(), 0);
+}
+
 TEST_F(SystemKeys, F5CyclesFrameSkipping) {
     const struct {
         int mode;
