@@ -267,14 +267,13 @@ private:
     }
 
     // What the decoder builds for this frame size: four padded frames of the
-    // three planes, and about three bytes a pixel of block state and tokens;
-    // and what reading the file holds: a slice and a page in the sync state.
+    // three planes, and about three bytes a pixel of block state and tokens.
     int64_t DecoderBytes() const {
         const int64_t padded = (int64_t{info_.frame_width} + 32) * (int64_t{info_.frame_height} + 32);
         const int64_t planes = info_.pixel_fmt == TH_PF_444 ? 3 * padded
                                : info_.pixel_fmt == TH_PF_422 ? 2 * padded
                                                               : padded * 3 / 2;
-        return 4 * planes + 3 * padded + static_cast<int64_t>(MOVIE_FEED_BYTES + MOVIE_MAX_PAGE_BYTES);
+        return 4 * planes + 3 * padded;
     }
 
     std::shared_ptr<Snd_MemoryTicket> decoderCharge_;
