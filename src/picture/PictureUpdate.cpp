@@ -87,13 +87,13 @@ void Game_Picture::Update() {
                  kind, name);
             break;
         case PICTURE_KIND_TEXT: {
-            // Shown, the text is held three times by the text engine where it
-            // waited once: the show runs only when that still fits the total
-            // of all strings.
+            // Shown, the text is held three times by the text engine: the show
+            // runs only when that still fits the total of all strings (the
+            // entry is out of the queue by now, so its copy no longer counts).
             const int64_t bytes = static_cast<int64_t>(name.size());
             const int64_t held =
                 static_cast<int64_t>(text.sourceText.size() + text.lastText.size() + text.text.size());
-            if (!Picture_RoomForTexts(2 * bytes - held, number, number)) break;
+            if (!Picture_RoomForTexts(3 * bytes - held, number, number)) break;
             ShowText(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), 0, v(11) != 0, name);
             break;
         }

@@ -113,9 +113,10 @@ TEST(StringEditGameRun, LongNeedleSearchFinishes) {
 
 // CSV imports (command 251) through the player: a file whose one quoted text
 // becomes 8 MiB and one byte once its line break is stored as CR LF is
-// refused with the report of one string's bound; 8 MiB texts imported into
-// row after row stop with the report of the total once all strings would pass
-// 256 MiB. The script goes on after each refusal.
+// refused with the report of one string's bound. With 240 MiB in string
+// variables, one import of 8 MiB of text (4 Mi quoted line breaks) fits and a
+// second would take all strings past 256 MiB: refused with the total's
+// report. The script goes on after each refusal.
 TEST(StringEditGameRun, CsvImportsStopAtTheStringBounds) {
     TempDir dir;
     const std::string game = dir.Path() + "/game/";
@@ -123,8 +124,11 @@ TEST(StringEditGameRun, CsvImportsStopAtTheStringBounds) {
     std::vector<EventCommand>& script = plan.parallelScript;
     const int32_t user = 2 << 8;  // the user database, import
     script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"big.csv"}));
-    for (int32_t data = 0; data < 32; ++data)
-        script.push_back(Writer_MakeCommand({251, 0, data, 0, user, 1}, {"lines.csv"}));
+    script.push_back(StringOp(kStr1, 0, 0, 0, {"a"}));
+    Double(script, kStr1, 23);
+    for (int32_t v = 2; v <= 30; ++v) script.push_back(StringOp(3000000 + v, 1, 0, kStr1));
+    script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"lines.csv"}));
+    script.push_back(Writer_MakeCommand({251, 0, 1, 0, user, 1}, {"lines.csv"}));
     script.push_back(
         Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
     script.push_back(Writer_MakeCommand({180, 100000}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ int64_t ChildPeakBytes() {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return int64_t{usage.ru_maxrss} * 1024;
+}
+
+// The error log with its lines ending in LF alone.
+std::string LogLines(const TempDir& dir) {
+    std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    return log;
 }
 
 void WriteGame(const std::string& game, GameFolderPlan& plan) {
@@ -77,10 +85,10 @@ TEST(PictureBoundsGameRun, DelayedTextsAndQueuesStayBounded) {
     ASSERT_EQ(s.width, 640);
     EXPECT_EQ(s.At(105, 205), kRed) << "the script did not reach its end";
     EXPECT_EQ(s.At(45, 205), kBlue) << "the delayed show did not run";
-    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    const std::string log = LogLines(dir);
     EXPECT_NE(log.find("268435456"), std::string::npos) << log;
     EXPECT_NE(log.find("1 - 200"), std::string::npos) << log;
-    EXPECT_NE(log.find("(at most 64 per picture, 1000000 in all)"), std::string::npos) << log;
+    EXPECT_NE(log.find("（1枚に64個、全体で1000000個まで）\n300 - 300\n"), std::string::npos) << log;
 }
 
 // A show range of more than 100,000 numbers is warned about as every range
@@ -101,12 +109,13 @@ TEST(PictureBoundsGameRun, RangePastTheCapSaysNothingWasShown) {
     ASSERT_EQ(s.width, 640);
     EXPECT_EQ(s.At(105, 205), kRed) << "the script did not reach its end";
     EXPECT_NE(s.At(45, 205), kBlue) << "a refused range was shown";
-    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    EXPECT_NE(log.find("Picture range is exceeded 10,000."), std::string::npos) << log;
-    EXPECT_NE(log.find("a range of more than 100,000 pictures cannot be shown; no picture was shown."),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("0 - 100000"), std::string::npos) << log;
+    const std::string log = LogLines(dir);
+    // The log is in the game's interface language, Japanese here.
+    const size_t warned = log.find("10000枚以上のピクチャを同時表示しようとしています！");
+    const size_t refused = log.find("100000枚を超える範囲は表示できません。ピクチャは表示されませんでした\n0 - 100000\n");
+    EXPECT_NE(warned, std::string::npos) << log;
+    EXPECT_NE(refused, std::string::npos) << log;
+    EXPECT_LT(warned, refused) << log;
 }
 
 }  // namespace
