@@ -1,10 +1,12 @@
 #include "picture/ScreenMask.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "catalog/MessageCatalog.h"
 #include "data/GameFiles.h"
 #include "data/PathSafety.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
 #include "platform/graphics/KitMask.h"
 #include "shell/ErrorReporter.h"
@@ -42,10 +44,13 @@ int32_t Game_ScreenMask::LoadMask(const std::string& name) {
     auto found = loadedMasks.find(name);
     if (found != loadedMasks.end()) return found->second;
     // Script text names the file: one that would leave the game folder is as
-    // missing as one that is not there; any other byte may be in a name. The
-    // kit reads the data folder's path through the one lookup every image
-    // takes (an archive's member, the write folder's copy, the loose file).
-    const int32_t handle = Path_StaysInFolder(name) ? KitMask_LoadFile(g_DataRoot + name) : -1;
+    // missing as one that is not there; any other byte may be in a name. Read
+    // through the one lookup every image takes (an archive's member, the
+    // write folder's copy, the loose file).
+    std::vector<uint8_t> bytes;
+    const int32_t handle = GameFiles_ReadData(name, bytes, GFX_MAX_IMAGE_FILE_BYTES) == SAFE_OK
+                               ? KitMask_LoadFromMemory(bytes.data(), bytes.size())
+                               : -1;
     loadedMasks.emplace(name, handle);
     if (handle == -1)
         Err_Report(true, Msg_Translate("■LoadGraphic error:以下のファイルが見つかりません"), name,

@@ -1,6 +1,7 @@
 #include "picture/ScreenTransition.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "data/GameFiles.h"
 #include "data/PathSafety.h"
@@ -9,6 +10,7 @@
 #include "platform/KitClip.h"
 #include "platform/KitSys.h"
 #include "platform/graphics/KitDraw.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
 #include "platform/graphics/KitMask.h"
 #include "shell/GameIni.h"
@@ -27,6 +29,14 @@ void CaptureTransitionScreen() {
 }
 
 // The running transition's image goes with it, unless it is also the loaded one.
+// A rule image below the data folder, read through the one lookup every
+// image takes (an archive's member, the write folder's copy, the loose file).
+int LoadRule(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (GameFiles_ReadPath(path, bytes, GFX_MAX_IMAGE_FILE_BYTES) != SAFE_OK) return -1;
+    return KitBlend_LoadTransitionFromMemory(bytes.data(), bytes.size());
+}
+
 void DropRunningImage() {
     if (g_System.runningTransitionImage != g_System.nextTransitionImage)
         KitHandle_Delete(g_System.runningTransitionImage, 0);
@@ -52,16 +62,14 @@ void Game_System::LoadTransitionImage(int image, int frames, bool hold) {
     nextTransitionImage = 0;
     if (image == -2) {
         // After a graphics loss: the same image again, nothing else changes.
-        if (!transitionImagePath.empty()) nextTransitionImage = KitBlend_LoadTransition(transitionImagePath);
+        if (!transitionImagePath.empty()) nextTransitionImage = LoadRule(transitionImagePath);
         return;
     }
     if (image >= 0) {
         const std::string name = g_SystemDB.DB_ReadString(11, image, 0);
-        // Read through the one lookup every image takes (an archive's member,
-        // the write folder's copy, the loose file).
         transitionImagePath = g_DataRoot + name;
         // A name that leaves the game folder loads nothing, like a missing file.
-        nextTransitionImage = Path_StaysInFolder(name) ? KitBlend_LoadTransition(transitionImagePath) : -1;
+        nextTransitionImage = Path_StaysInFolder(name) ? LoadRule(transitionImagePath) : -1;
         nextTransitionKind = 0;
     } else {
         transitionImagePath.clear();

@@ -248,3 +248,37 @@ TEST(ArchiveFirstRun, AnArchivedFileComesBeforeTheWriteFolderCopyAndTheLooseOne)
         }
     }
 }
+
+// A file a script reads or copies by name, below the folder Data.vorn stands
+// for: the archived one, not a stale loose copy beside it, and a name no
+// archive covers from the write folder first.
+TEST(ArchiveFirstRun, AScriptReadsAndCopiesTheArchivedFile) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string write = dir.Path() + "/write/";
+    const std::string packed = dir.Path() + "/packed/";
+    dir.Write("game/Data/Notes/n.txt", "loose");
+    dir.Write("game/top.txt", "root's");
+    dir.Write("write/top.txt", "own");
+
+    GameFolderPlan plan = Writer_DefaultGameFolder(60, 300);
+    const auto S = [](int n) { return 3000000 + n; };
+    plan.parallelScript = {
+        Writer_MakeCommand({122, S(1), 5 << 8, 0}, {"Data/Notes/n.txt"}),  // read
+        Writer_MakeCommand({122, S(1), 6 << 8, 0}, {"read.txt"}),          // write
+        Writer_MakeCommand({10001, 18}, {"Data/Notes/n.txt>>copy.txt"}),  // copy
+        Writer_MakeCommand({122, S(2), 5 << 8, 0}, {"top.txt"}),
+        Writer_MakeCommand({122, S(2), 6 << 8, 0}, {"top-read.txt"}),
+        Writer_MakeCommand({180, 100000}),
+    };
+    ASSERT_TRUE(WriteVersion(packed, kArchived));
+    ASSERT_TRUE(Writer_WriteGameFolder(packed, plan));
+    dir.Write("packed/Notes/n.txt", "archived");
+    ASSERT_NO_FATAL_FAILURE(Pack(packed, root + "Data.vorn"));
+
+    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", "VORN_WRITE_DIR='" + write + "'"), 0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(TempDir::Read(write + "read.txt"), "archived");
+    EXPECT_EQ(TempDir::Read(write + "copy.txt"), "archived");
+    EXPECT_EQ(TempDir::Read(write + "top-read.txt"), "own");
+}

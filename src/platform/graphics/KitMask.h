@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // The screen-size mask and rule-image transitions.
@@ -11,6 +12,8 @@ int KitMask_CreateScreen();
 int KitMask_DeleteScreen();
 int KitMask_FillScreen(int value);
 int KitMask_LoadFile(const std::string& path);
+// The same from an image file's bytes.
+int KitMask_LoadFromMemory(const void* data, size_t size);
 int KitMask_GetSize(int mask, int* w, int* h);
 // Mode 0 writes the whole rectangle of the mask image; mode 1 writes only its 1 bits.
 int KitMask_Draw(int x, int y, int mask, int mode);
@@ -19,6 +22,7 @@ int KitMask_SetEnabled(int enabled);
 
 // A rule image for transitions (a grey image; its red channel is the level).
 int KitBlend_LoadTransition(const std::string& path);
+int KitBlend_LoadTransitionFromMemory(const void* data, size_t size);
 // Draws `oldScreen` at (x, y) through the rule image (stretched to the old screen's
 // size): where the rule's grey level g lies below the threshold the new scene (what
 // is already drawn) shows, and a band of `border` levels blends softly. With

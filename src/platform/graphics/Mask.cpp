@@ -62,8 +62,13 @@ int KitMask_FillScreen(int value) {
 
 int KitMask_LoadFile(const std::string& path) {
     std::vector<uint8_t> bytes;
+    if (!Gfx_ReadFile(path, bytes)) return -1;
+    return KitMask_LoadFromMemory(bytes.data(), bytes.size());
+}
+
+int KitMask_LoadFromMemory(const void* data, size_t size) {
     Gfx_DecodedImage img;
-    if (!Gfx_ReadFile(path, bytes) || !Gfx_DecodeImage(bytes.data(), bytes.size(), img)) return -1;
+    if (data == nullptr || !Gfx_DecodeImage(static_cast<const uint8_t*>(data), size, img)) return -1;
     MaskState& m = Masks();
     if (m.nextId >= GFX_MASK_TAG) return -1;
     MaskBits bits;

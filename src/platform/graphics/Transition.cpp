@@ -9,10 +9,15 @@
 #include "platform/graphics/KitMask.h"
 
 int KitBlend_LoadTransition(const std::string& path) {
-    // An image only: a rule that is no image (a movie, say) loads nothing.
     std::vector<uint8_t> bytes;
+    if (!Gfx_ReadFile(path, bytes)) return -1;
+    return KitBlend_LoadTransitionFromMemory(bytes.data(), bytes.size());
+}
+
+int KitBlend_LoadTransitionFromMemory(const void* data, size_t size) {
+    // An image only: a rule that is no image (a movie, say) loads nothing.
     Gfx_DecodedImage img;
-    if (!Gfx_ReadFile(path, bytes) || !Gfx_DecodeImage(bytes.data(), bytes.size(), img)) return -1;
+    if (data == nullptr || !Gfx_DecodeImage(static_cast<const uint8_t*>(data), size, img)) return -1;
     return KitGraph_CreateFromPixels(img.pixels, img.hasAlpha);
 }
 
