@@ -149,7 +149,7 @@ TEST(LoadBudgetRun, BlankLinesPastTheBudgetAreReportedDamagedInBoundedMemory) {
 // A map whose one event has 1,536 pages of 1,024 blank lines each (6 MiB,
 // 252 MB once built, the player then copying every page for its event):
 // reported damaged, and the game ends as for any damaged start map, within
-// the map's budget of 217 MiB.
+// the map's budget of about 211 MiB.
 TEST(LoadBudgetRun, AMapOfPagesOfBlankLinesIsReportedDamagedInBoundedMemory) {
     const int64_t base = PlainGamePeak();
     ASSERT_GT(base, 0);
@@ -170,7 +170,7 @@ TEST(LoadBudgetRun, AMapOfPagesOfBlankLinesIsReportedDamagedInBoundedMemory) {
 }
 
 // A large file of real records: 10,000 small common events and one of 200,000
-// one-argument lines (82 MB once built, inside its budget of 113 MiB) load,
+// one-argument lines (82 MB once built, inside its budget of about 112 MiB) load,
 // and the game's parallel script runs.
 TEST(LoadBudgetRun, ALargeFileOfRealRecordsLoadsAndRuns) {
     TempDir dir;
