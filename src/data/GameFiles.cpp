@@ -4,6 +4,7 @@
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "data/archive/ArchiveMount.h"
+#include "data/WriteQuota.h"
 #include "platform/PlatOs.h"
 
 std::string g_BaseDir;
@@ -90,7 +91,13 @@ std::string GameFiles_WriteFolder() {
 }
 
 SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t size) {
-    return SafeFile_Write(GameFiles_WriteFolder(), name, data, size, SAFE_MAKE_FOLDERS);
+    const std::string folder = GameFiles_WriteFolder();
+    // What a game writes is bounded (data/WriteQuota.h).
+    const int64_t cost = WriteQuota_Cost(folder, name, size);
+    if (!WriteQuota_Take(cost)) return SAFE_TOO_LARGE;
+    const SafeFileError e = SafeFile_Write(folder, name, data, size, SAFE_MAKE_FOLDERS);
+    if (e != SAFE_OK) WriteQuota_Give(cost);
+    return e;
 }
 
 std::string GameFiles_DataPath(const std::string& name) {

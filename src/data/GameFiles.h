@@ -40,7 +40,9 @@ extern std::string g_DataDirName;  // the data folder's name below the root, end
 // else the root; empty when start-up found none (nothing is written then).
 std::string GameFiles_WriteFolder();
 
-// Writes (replaces) name in the write folder, making its folders.
+// Writes (replaces) name in the write folder, making its folders: a write of
+// the game's, bounded by data/WriteQuota.h (SAFE_TOO_LARGE past it, nothing
+// written).
 SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t size);
 
 // The folder (ending in "/") where name is found as a read looks it up, or

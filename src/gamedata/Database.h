@@ -96,6 +96,8 @@ public:
     bool DB_ExportCsv(const std::string& path, int type, int first, int count);
     // The same for a name a game gave below a folder the player chose (the
     // write folder): its folders are made, and nothing goes through a link.
+    // A game's write: past what it may write (data/WriteQuota.h) it is
+    // refused with a report.
     bool DB_ExportCsvBelow(const std::string& base, const std::string& name, int type, int first, int count);
     // Reads path (a plain file, never through a link, or a file in an archive)
     // and parses it with DB_ReadCsvText. 0, reported, when the file is missing

@@ -15,6 +15,7 @@
 #include "data/PathResolve.h"
 #include "data/TextEncoding.h"
 #include "data/TextUtil.h"
+#include "data/WriteQuota.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseReport.h"
 #include "platform/Format.h"
@@ -122,8 +123,16 @@ bool DataBase::DB_ExportCsvBelow(const std::string& base, const std::string& nam
     if (types[type].itemNames.size() < tables[type].itemCodes.size())
         return false;  // a header that would not name every item
     const std::string text = DB_FormatCsv(type, first, count);
+    // A game's export: bounded as everything it writes (data/WriteQuota.h).
+    const int64_t cost = WriteQuota_Cost(base, name, text.size());
+    if (!WriteQuota_Take(cost)) {
+        DB_Report(WriteQuota_RefusedText(), name, DB_ScriptPosition());
+        return false;
+    }
     // A failed write leaves any old file as it was (platform/SafeFile.h).
-    return SafeFile_Write(base, name, text.data(), text.size(), SAFE_MAKE_FOLDERS) == SAFE_OK;
+    if (SafeFile_Write(base, name, text.data(), text.size(), SAFE_MAKE_FOLDERS) == SAFE_OK) return true;
+    WriteQuota_Give(cost);
+    return false;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
+#include "data/WriteQuota.h"
 #include "interpreter/CmdServices.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
@@ -87,31 +88,67 @@ bool ParentExists(const std::string& name) {
     Plat_Relaunch();
 }
 
+// Reports a write refused because the game would write more than it may
+// (data/WriteQuota.h).
+void ReportQuota(const std::string& name) { Err_Report(true, WriteQuota_RefusedText(), name, Interp_DescribeLocation()); }
+
 void CreateFolder(Game_Interpreter& in) {
     // Used as stored: folder names are not expanded.
     const std::string name = GameName(in.StringArg(0));
-    if (!name.empty() && ParentExists(name)) SafeFile_MakeFolders(GameFiles_WriteFolder(), name);
+    if (name.empty() || !ParentExists(name)) return;
+    const std::string write = GameFiles_WriteFolder();
+    SafeFileInfo info;
+    if (SafeFile_Stat(write, name, &info) == SAFE_OK && info.isFolder) return;
+    // A folder takes a block, as a file does.
+    if (!WriteQuota_Take(static_cast<int64_t>(WRITE_QUOTA_BLOCK))) {
+        ReportQuota(name);
+        return;
+    }
+    if (SafeFile_MakeFolders(write, name) != SAFE_OK) WriteQuota_Give(static_cast<int64_t>(WRITE_QUOTA_BLOCK));
 }
 
 void Screenshot(Game_Interpreter& in) {
     const std::string name = GameName(Expanded(in));
-    if (!name.empty() && ParentExists(name))
-        KitScreen_SaveJpegBelow(0, 0, g_ScreenWidth, g_ScreenHeight, GameFiles_WriteFolder(), name, kJpegQuality, 1);
+    if (name.empty() || !ParentExists(name)) return;
+    // Counted at the most a capture of the screen can take, then at what it took.
+    const std::string write = GameFiles_WriteFolder();
+    const uint64_t most = uint64_t{static_cast<uint32_t>(std::max(g_ScreenWidth, 0))} *
+                              static_cast<uint32_t>(std::max(g_ScreenHeight, 0)) * 3 + 65536;
+    const int64_t cost = WriteQuota_Cost(write, name, most);
+    if (!WriteQuota_Take(cost)) {
+        ReportQuota(name);
+        return;
+    }
+    KitScreen_SaveJpegBelow(0, 0, g_ScreenWidth, g_ScreenHeight, write, name, kJpegQuality, 1);
+    SafeFileInfo info;
+    const bool there = SafeFile_Stat(write, name, &info) == SAFE_OK && info.isFile;
+    WriteQuota_Give(there ? WriteQuota_Cost("", name, most) - WriteQuota_Cost("", name, info.size) : cost);
 }
 
 // Copies a file the game can read (what it wrote, or shipped, archives
-// included) into the write folder.
-bool CopyGameFile(const std::string& from, const std::string& to) {
+// included) into the write folder. False when nothing was copied; *quota
+// says the copy was refused as more than the game may write.
+bool CopyGameFile(const std::string& from, const std::string& to, bool* quota) {
     if (!ParentExists(to)) return false;
     bool archived = false;
     const std::string folder = GameFiles_Locate(from, &archived);
     if (folder.empty()) return false;
     SafeFileInfo info;
-    if (!archived && SafeFile_Stat(folder, from, &info) != SAFE_NOT_FOUND)  // a loose file, streamed
-        return SafeFile_Copy(folder, from, GameFiles_WriteFolder(), to, SAFE_MAKE_FOLDERS) == SAFE_OK;
+    if (!archived && SafeFile_Stat(folder, from, &info) != SAFE_NOT_FOUND) {  // a loose file, streamed
+        const int64_t cost = WriteQuota_Cost(GameFiles_WriteFolder(), to, info.size);
+        if (!WriteQuota_Take(cost)) {
+            *quota = true;
+            return false;
+        }
+        if (SafeFile_Copy(folder, from, GameFiles_WriteFolder(), to, SAFE_MAKE_FOLDERS) == SAFE_OK) return true;
+        WriteQuota_Give(cost);
+        return false;
+    }
     std::vector<uint8_t> bytes;
-    return GameFiles_Read(from, bytes, kMaxArchivedCopyBytes) == SAFE_OK &&
-           GameFiles_Write(to, bytes.data(), bytes.size()) == SAFE_OK;
+    if (GameFiles_Read(from, bytes, kMaxArchivedCopyBytes) != SAFE_OK) return false;
+    const SafeFileError e = GameFiles_Write(to, bytes.data(), bytes.size());
+    *quota = e == SAFE_TOO_LARGE;
+    return e == SAFE_OK;
 }
 
 void CopyFile(Game_Interpreter& in) {
@@ -127,7 +164,13 @@ void CopyFile(Game_Interpreter& in) {
     if (to.empty()) return;
     // A copy that fails stops nothing: games copy files that may not exist.
     // Test play notes it in the debug text.
-    if (!CopyGameFile(from, to) && g_TestPlay && g_DebugWindowOpen) {
+    bool quota = false;
+    const bool copied = CopyGameFile(from, to, &quota);
+    if (quota) {
+        ReportQuota(to);
+        return;
+    }
+    if (!copied && g_TestPlay && g_DebugWindowOpen) {
         g_DebugText += DebugText_FromUtf8(std::string(Msg_Translate("[Copy Error] ファイルをコピーできませんでした。")) +
                                           " " + s) + "\r\n";
         g_DebugTextChanged = 1;

@@ -14,6 +14,7 @@
 #include "data/PathSafety.h"
 #include "data/TextEncoding.h"
 #include "data/TextUtil.h"
+#include "data/WriteQuota.h"
 #include "gamedata/CommonEventData.h"
 #include "gamedata/GameData.h"
 #include "interpreter/CmdServices.h"
@@ -230,7 +231,10 @@ void WriteFile(Game_Interpreter& in, const std::string& s, const std::string& c)
     if (in.currentCommand->intArgs.size() >= 5 && in.Arg(4) == 1 && text.rfind(kBom, 0) != 0) text = kBom + text;
     // Into the game's write folder, with the folders of the name.
     const std::string bytes = Txt_ToCrLf(text);
-    if (GameFiles_Write(Path_Normalize(p), bytes.data(), bytes.size()) != SAFE_OK)
+    const SafeFileError e = GameFiles_Write(Path_Normalize(p), bytes.data(), bytes.size());
+    if (e == SAFE_TOO_LARGE)  // past what a game may write: any old file stays as it was
+        Err_Report(true, WriteQuota_RefusedText(), p, Interp_DescribeLocation());
+    else if (e != SAFE_OK)
         Err_Report(true, Msg_Translate("【テキスト出力】 ファイルを出力できませんでした。"),
                    Msg_Translate("フォルダが存在しないか、アクセス制限されている可能性があります"), p);
 }

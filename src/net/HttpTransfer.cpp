@@ -8,6 +8,7 @@
 #include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/TextEncoding.h"
+#include "data/WriteQuota.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
@@ -102,6 +103,10 @@ void FailureLines(const Game_HttpTransfer& t, std::string* l1, std::string* l2, 
         *l2 = t.url;
         return;
     case NET_FAILURE_COPY: break;
+    case NET_FAILURE_QUOTA:
+        *l1 = WriteQuota_RefusedText();
+        *l2 = t.errorText2;
+        return;
     }
     *l1 = t.errorText1;
     *l2 = t.errorText2;

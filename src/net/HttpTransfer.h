@@ -40,6 +40,7 @@ enum NetFailureText {
     NET_FAILURE_TEMP_FILE,       // no temporary file could be made or written
     NET_FAILURE_INTERRUPTED,     // the body grew past what a transfer may keep
     NET_FAILURE_COPY,            // the target could not be written
+    NET_FAILURE_QUOTA,           // the game would write more than it may (data/WriteQuota.h)
 };
 
 class Game_HttpTransfer {

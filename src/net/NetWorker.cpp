@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "data/TextEncoding.h"
+#include "data/WriteQuota.h"
 #include "net/HttpTransfer.h"
 #include "net/NetInternal.h"
 #include "platform/PlatHttp.h"
@@ -65,6 +66,8 @@ public:
         : t_(t), file_(file), keep_(t.memoryOnly || t.resultVariable > 0) {}
     bool overflow = false;
     bool writeFailed = false;
+    bool quotaRefused = false;  // the file would pass what the game may write
+    int64_t taken = 0;          // bytes counted against that so far
 
     bool OnResponse(int status, int64_t contentLength, bool lengthKnown) override {
         g_HttpStatusCode.store(status);
@@ -100,6 +103,12 @@ public:
             return false;
         }
         if (keep_) t_.receiveBuffer.insert(t_.receiveBuffer.end(), bytes, bytes + count);
+        // What a download writes counts against what the game may write.
+        if (file_ && !WriteQuota_Take(static_cast<int64_t>(count))) {
+            quotaRefused = true;
+            return false;
+        }
+        if (file_) taken += static_cast<int64_t>(count);
         if (file_ && file_->Write(bytes, count) != SAFE_OK) {
             writeFailed = true;
             return false;
@@ -237,9 +246,22 @@ void Net_Worker(Game_HttpTransfer& t) {
 
     g_HttpStatusCode.store(-1);
     Receiver receiver(t, t.memoryOnly ? nullptr : &file);
+    // A file that is not placed gives back what it counted.
+    struct Refund {
+        const Receiver& receiver;
+        bool kept = false;
+        ~Refund() {
+            if (!kept) WriteQuota_Give(receiver.taken);
+        }
+    } refund{receiver};
     const PlatHttpResult result = Plat_HttpPerform(request, receiver);
     if (Stopped(t)) return;
     if (result.status > 0) g_HttpStatusCode.store(result.status);
+    if (receiver.quotaRefused) {
+        t.errorText2 = t.targetPath.empty() ? t.fileName : t.targetPath;
+        Fail(t, NET_FAILURE_QUOTA);
+        return;
+    }
     if (receiver.writeFailed) {
         t.errorText2 = t.tempPath;
         Fail(t, NET_FAILURE_TEMP_FILE);
@@ -293,5 +315,6 @@ void Net_Worker(Game_HttpTransfer& t) {
         Fail(t, NET_FAILURE_COPY);
         return;
     }
+    refund.kept = true;
     t.status.store(NET_STATUS_DONE);
 }

@@ -187,6 +187,15 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         }
         cfg.soundBudgetBytes = mb << 20;
     }
+    const std::string writeQuota = get("VORN_WRITE_QUOTA_MB");
+    if (!writeQuota.empty()) {
+        int64_t mb = 0;
+        if (!Cfg_ParseInt(writeQuota, 1, int64_t{1} << 20, mb)) {
+            error = "VORN_WRITE_QUOTA_MB must be a size in MiB from 1 to 1048576, not '" + writeQuota + "'";
+            return false;
+        }
+        cfg.writeQuotaBytes = mb << 20;
+    }
     const std::string renderer = get("VORN_RENDERER");
     if (renderer == "software") {
         cfg.renderer = PlatRenderer::Software;

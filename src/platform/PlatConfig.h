@@ -18,6 +18,7 @@
 //   VORN_AUDIO_OUT=FILE.wav  the mixed sound, written as WAVE when no device plays it
 //   VORN_IMAGE_MEMORY_MB=N   budget for decoded images in MiB (default 1024)
 //   VORN_SOUND_MEMORY_MB=N   budget for sound and movie files held in memory, in MiB (default 1024)
+//   VORN_WRITE_QUOTA_MB=N    what a game may write in one run, in MiB (default 1024)
 //   VORN_RENDERER=software|accelerated  how the window is presented (default: chosen by the machine)
 // Relative paths are taken from the folder the player was started from.
 // How the window's picture is put on the screen: left to the machine (see
@@ -45,6 +46,7 @@ struct PlatConfig {
     std::string audioOutPath;
     int64_t imageBudgetBytes = int64_t{1024} << 20;
     int64_t soundBudgetBytes = int64_t{1024} << 20;
+    int64_t writeQuotaBytes = int64_t{1024} << 20;
     PlatRenderer renderer = PlatRenderer::Automatic;
 
     bool WantsDump(int64_t frame) const;

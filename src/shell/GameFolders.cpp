@@ -160,6 +160,13 @@ GameLayout Shell_FindGameLayout(const std::string& named, const std::string& lau
         layout.isGame = true;
         layout.root = WithSlash(folder);
         layout.dataDirName = data + "/";
+        // Both the folder and its archive: the file layer takes each file
+        // from the archive first, so a maker who packed the game and goes on
+        // editing the folder would test the old archive without knowing.
+        const std::string archive = ArchiveEntry(folder, "Data", exts);
+        if (!archive.empty() && !Entry(folder, "Data", Kind::Folder).empty())
+            layout.note = Fmt_Format(Msg_Translate("%s には Data フォルダ（%s/）とデータアーカイブ %s の両方があります。アーカイブから遊び、アーカイブにないファイルだけを %s/ から読みます"),
+                                     folder.c_str(), data.c_str(), archive.c_str(), data.c_str());
         return layout;
     }
     // Nothing of a game but a link in its place: say why it does not count.
@@ -202,10 +209,10 @@ constexpr size_t kOwnerFileMax = 1 << 20;
 
 enum class Owner { Missing, This, Other };
 
-// Whose the folder is, by its owner file.
-Owner OwnerOf(const std::string& folder, const std::string& expected) {
+// Whose a folder is by one owner record: the file `file` in `folder`.
+Owner ReadOwner(const std::string& folder, const std::string& file, const std::string& expected) {
     std::vector<uint8_t> bytes;
-    const SafeFileError e = SafeFile_Read(folder, kOwnerFileName, bytes, kOwnerFileMax);
+    const SafeFileError e = SafeFile_Read(folder, file, bytes, kOwnerFileMax);
     if (e == SAFE_NOT_FOUND) return Owner::Missing;
     // Anything else that is not this root's path (a link, a folder, a file
     // that cannot be read) is another's: the folder is left alone.
@@ -213,15 +220,28 @@ Owner OwnerOf(const std::string& folder, const std::string& expected) {
     return std::string(bytes.begin(), bytes.end()) == expected ? Owner::This : Owner::Other;
 }
 
-// Writes the owner file of an ownerless folder without ever replacing one
-// that appeared meanwhile (another player starting at the same moment), then
-// says whose the folder is.
-Owner Claim(const std::string& folder, const std::string& expected) {
-    const std::string fresh = std::string(kOwnerFileName) + ".new";
-    if (SafeFile_Write(folder, fresh, expected.data(), expected.size()) == SAFE_OK &&
-        SafeFile_RenameNoReplace(folder, fresh, kOwnerFileName) != SAFE_OK)
-        SafeFile_Remove(folder, fresh);
-    return OwnerOf(folder, expected);
+// Whose the folder `name` of parent is: by the record beside it, which no
+// game can reach (a game writes only inside its own folder), else by the
+// owner file inside it that earlier versions wrote. Once the record beside
+// is there, the file inside no longer counts: a game that writes that name
+// cannot give its folder away.
+Owner OwnerOf(const std::string& parent, const std::string& name, const std::string& expected) {
+    const Owner beside = ReadOwner(parent, name + kOwnerRecordExt, expected);
+    if (beside != Owner::Missing) return beside;
+    return ReadOwner(WithSlash(parent) + name, kOwnerFileName, expected);
+}
+
+// Writes the record beside a folder that has none (no owner yet, or an owner
+// file inside that names this root) without ever replacing one that appeared
+// meanwhile (another player starting at the same moment), then says whose
+// the folder is.
+Owner Claim(const std::string& parent, const std::string& name, const std::string& expected) {
+    const std::string record = name + kOwnerRecordExt;
+    const std::string fresh = record + ".new";
+    if (SafeFile_Write(parent, fresh, expected.data(), expected.size()) == SAFE_OK &&
+        SafeFile_RenameNoReplace(parent, fresh, record) != SAFE_OK)
+        SafeFile_Remove(parent, fresh);
+    return ReadOwner(parent, record, expected);
 }
 
 // The entry `name` of the folder exactly as spelled (no other letter case).
@@ -272,32 +292,64 @@ OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const s
                     SafeFile_ErrorText(made) + ")";
         return out;
     }
+    // An earlier version's folder of this root's old name. That name is a
+    // 64-bit hash another root's path can be made to share, so only a folder
+    // that names this root moves here; one that names no root is left where
+    // it is, unread, for the user to move (see oldLeft).
+    const std::string old = oldName.substr(oldName.find_last_of('/') + 1);
+    Owner oldOwner = Owner::Other;
+    if (!oldName.empty() && fs::is_directory(ExactEntry(parent, old))) {
+        oldOwner = OwnerOf(parent, old, expected);
+        if (oldOwner == Owner::Missing) out.oldLeft = WithSlash(parent) + old;
+    }
     for (int n = 1; n <= kMaxOwnFolderTries; ++n) {
         const std::string candidate = n == 1 ? last : last + "-" + std::to_string(n);
         fs::file_status st = ExactEntry(parent, candidate);
         if (!fs::exists(st)) {
-            // An earlier version's folder of this root moves here, saves and all.
-            const std::string old = oldName.substr(oldName.find_last_of('/') + 1);
-            if (n == 1 && !oldName.empty() && fs::is_directory(ExactEntry(parent, old)) &&
-                OwnerOf(WithSlash(parent) + old, expected) != Owner::Other &&
-                SafeFile_RenameNoReplace(parent, old, candidate) == SAFE_OK)
+            if (n == 1 && oldOwner == Owner::This && SafeFile_RenameNoReplace(parent, old, candidate) == SAFE_OK)
                 out.adopted = WithSlash(parent) + old;
             else
                 SafeFile_MakeFolders(parent, candidate, 0700);
             st = ExactEntry(parent, candidate);
         }
         if (!fs::is_directory(st)) continue;  // a file, a dangling link, or a folder of another spelling
-        const std::string folder = WithSlash(WithSlash(parent) + candidate);
-        Owner owner = OwnerOf(folder, expected);
-        if (owner == Owner::Missing) owner = Claim(folder, expected);
+        Owner owner = OwnerOf(parent, candidate, expected);
+        // No owner yet, or only the file inside an earlier version wrote: the
+        // record beside the folder is written now.
+        if (owner == Owner::Missing || (owner == Owner::This && ReadOwner(parent, candidate + kOwnerRecordExt,
+                                                                          expected) == Owner::Missing))
+            owner = Claim(parent, candidate, expected);
         if (owner == Owner::This) {
-            out.folder = folder;
+            out.folder = WithSlash(WithSlash(parent) + candidate);
+            if (!out.oldLeft.empty()) out.oldLeftTarget = out.folder;
             return out;
         }
         out.adopted.clear();
     }
     out.error = "every write folder of the name " + WithSlash(parent) + last + " belongs to another game";
     return out;
+}
+
+namespace {
+
+// The path as one word for a POSIX shell.
+std::string ShellWord(const std::string& path) {
+    std::string word = "'";
+    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+}  // namespace
+
+std::string Shell_OldFolderAdvice(const OwnWriteFolder& own) {
+    if (own.oldLeft.empty() || own.oldLeftTarget.empty()) return {};
+    const std::string from = WithoutSlash(own.oldLeft);
+    const std::string to = WithoutSlash(own.oldLeftTarget);
+    return "an earlier version's folder " + from +
+           " may hold this game's saves, but it does not say which game it belongs to (another game's path can "
+           "give it the same name), so it is left where it is and not read; if it is this game's, end the game "
+           "and move its files into the game's folder: cp -a " +
+           ShellWord(from + "/.") + " " + ShellWord(to) + " && rm -r " + ShellWord(from);
 }
 
 bool Shell_FolderHolds(const std::string& outer, const std::string& inner) {

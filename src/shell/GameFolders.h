@@ -61,27 +61,41 @@ std::string Shell_OwnWriteFolderName(const std::string& root);
 // can be made to collide), looked for once so a game keeps its saves.
 std::string Shell_OldWriteFolderName(const std::string& root);
 
-// The file in a game's own folder that names the root the folder belongs to
-// (the root's path and a line end).
+// Whose a game's own folder is: the record "<folder's name>.owner" beside it
+// (in the same "vorn-player" folder), which holds the root's path and a line
+// end. No game can write there, so no game can give its folder away. Earlier
+// versions kept the same text in the file kOwnerFileName inside the folder;
+// it still counts for a folder that has no record beside it.
+inline constexpr const char* kOwnerRecordExt = ".owner";
 inline constexpr const char* kOwnerFileName = ".vorn-player-owner";
 
 // A game's own folder under the user's data folder.
 struct OwnWriteFolder {
-    std::string folder;    // ends in "/"; empty when none could be had
-    std::string error;     // why not, for stderr
-    std::string adopted;   // the older folder taken over (its saves came along)
+    std::string folder;         // ends in "/"; empty when none could be had
+    std::string error;          // why not, for stderr
+    std::string adopted;        // the older folder taken over (its saves came along)
+    std::string oldLeft;        // an earlier version's folder of this root's old name that
+                                // names no root: left where it is and never read
+    std::string oldLeftTarget;  // where its files would go (the folder), for the advice
 };
 
 // Finds or makes the folder `name` (as Shell_OwnWriteFolderName gives it)
 // under userDataDir for the game at `root`, making missing folders readable
-// by their owner only. A folder of that name is used only when its owner file
-// names this root, or when it has none yet (the owner file is written then);
-// one that belongs to another root is left alone, and "<name>-2", "-3"...
-// are tried the same way. A link at a name is the user's own and followed. When the folder does not exist yet but `oldName`
-// does (an earlier version's folder) and it names no other root, it is moved
-// to the new name with everything in it.
+// by their owner only. A folder of that name is used only when it is this
+// root's (by its owner record) or when it has no owner yet (the record is
+// written then); one that belongs to another root is left alone, and
+// "<name>-2", "-3"... are tried the same way. A link at a name is the user's
+// own and followed. When the folder does not exist yet but `oldName` does (an
+// earlier version's folder) and its owner record names this root, it is
+// moved to the new name with everything in it. An old folder that names no
+// root could be another game's (the old name is a 64-bit hash another path
+// can share): it is never moved or read, and oldLeft names it.
 OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const std::string& root,
                                          const std::string& name, const std::string& oldName);
+
+// The line for stderr about OwnWriteFolder::oldLeft: where it lies, why it
+// stayed, and the shell command that moves its files into the game's folder.
+std::string Shell_OldFolderAdvice(const OwnWriteFolder& own);
 
 // True when `inner` is the folder `outer` or lies anywhere below it (links and
 // other spellings resolved); false when either does not exist.

@@ -8,6 +8,7 @@
 #include "data/FileHelpers.h"
 #include "data/FileStreamOps.h"
 #include "data/FullPath.h"
+#include "data/WriteQuota.h"
 #include "data/archive/ArchiveDiscovery.h"
 #include "data/archive/ArchiveMount.h"
 #include "data/archive/ArchiveSettings.h"
@@ -100,6 +101,9 @@ std::string FolderStem(const std::string& dirName) {
     return s;
 }
 
+// A game's own folder holds at most this many runs' quotas.
+constexpr uint64_t kWriteFolderCapQuotas = 4;
+
 // The write folder: VORN_WRITE_DIR, the root, or a folder of the game's own
 // under the user's data folder when the root may not be written: an installed
 // game (no one may write its root), a data folder named on its own (its saves
@@ -109,6 +113,11 @@ std::string FolderStem(const std::string& dirName) {
 // superuser's). With no user data folder either, nothing is written at all;
 // the game still plays. Every writer asks Plat_WriteDir from here on.
 void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
+    // What the game may write this run; a folder of its own gets a cap too
+    // (below). The root and VORN_WRITE_DIR hold more than the game's writes,
+    // so only the run's writes count there.
+    const uint64_t quota = static_cast<uint64_t>(Plat_Config().writeQuotaBytes);
+    WriteQuota_Start(quota, 0, 0);
     const std::string configured = Plat_Config().writeDir;
     const std::string playerDir = Plat_ExecutableDir();
     const char* reason = nullptr;
@@ -160,7 +169,12 @@ void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
     if (!own.adopted.empty())
         std::fprintf(stderr, "vorn-player: the saves and settings in %s moved to %s\n", own.adopted.c_str(),
                      own.folder.c_str());
+    if (const std::string advice = Shell_OldFolderAdvice(own); !advice.empty())
+        std::fprintf(stderr, "vorn-player: %s\n", advice.c_str());
     std::fprintf(stderr, "vorn-player: %s; saves and settings go to %s\n", reason, own.folder.c_str());
+    // Measured once: what earlier runs left there counts against the cap.
+    const uint64_t cap = kWriteFolderCapQuotas * quota;
+    WriteQuota_Start(quota, cap, WriteQuota_MeasureFolder(own.folder, cap));
     Plat_SetWriteDir(own.folder);
     File_SetErrorLogFolder(own.folder);
 }

@@ -36,8 +36,22 @@ TEST(PlatConfig, ReadsEveryKnob) {
     EXPECT_EQ(c.fixedTime.tm_mday, 29);
     EXPECT_EQ(c.fixedTime.tm_wday, 4);  // a Thursday
     EXPECT_EQ(c.writeDir, "/tmp/w");
+    EXPECT_EQ(c.writeQuotaBytes, int64_t{1024} << 20);  // unset: 1 GiB
     for (int64_t f : {1, 5, 10, 11, 12}) EXPECT_TRUE(c.WantsDump(f)) << f;
     for (int64_t f : {0, 2, 9, 13}) EXPECT_FALSE(c.WantsDump(f)) << f;
+}
+
+// What a game may write in a run, in MiB: 1 MiB to 1 TiB.
+TEST(PlatConfig, ReadsTheWriteQuota) {
+    for (const auto& [value, bytes] : {std::pair<const char*, int64_t>{"1", int64_t{1} << 20},
+                                       std::pair<const char*, int64_t>{"1048576", int64_t{1} << 40}}) {
+        SCOPED_TRACE(value);
+        g_Env = {{"VORN_WRITE_QUOTA_MB", value}};
+        PlatConfig c;
+        std::string error;
+        ASSERT_TRUE(Plat_ParseConfig(Lookup, c, error)) << error;
+        EXPECT_EQ(c.writeQuotaBytes, bytes);
+    }
 }
 
 // The renderer is the machine's choice unless the user names one.
@@ -69,6 +83,7 @@ TEST(PlatConfig, RefusesMalformedValuesWithTheirName) {
         {"VORN_SEED", "4294967296"}, {"VORN_DUMP_FRAMES", "5-2"},  {"VORN_DUMP_FRAMES", "1,,2"},
         {"VORN_FIXED_TIME", "2023-02-29 00:00:00"}, {"VORN_FIXED_TIME", "noon"},
         {"VORN_RENDERER", "opengl"}, {"VORN_RENDERER", "Software"},
+        {"VORN_WRITE_QUOTA_MB", "0"}, {"VORN_WRITE_QUOTA_MB", "1048577"}, {"VORN_WRITE_QUOTA_MB", "1G"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.name) + "=" + k.value);

@@ -155,6 +155,15 @@ std::vector<std::string> Children(const std::string& folder) {
     return names;
 }
 
+// The games' own folders under a user data folder's "vorn-player" (the
+// owner records beside them left out).
+std::vector<std::string> OwnFolders(const std::string& vornPlayer) {
+    std::vector<std::string> names;
+    for (const std::string& name : Children(vornPlayer))
+        if (fs::is_directory(fs::path(vornPlayer) / name)) names.push_back(name);
+    return names;
+}
+
 // A saving game that also reads "notes.txt" by name into stolen.txt and
 // writes a "notes.txt" of its own: what a game shipped as a folder called
 // Data would do to the folder around it, were that its root.
@@ -246,13 +255,31 @@ TEST_F(GameFolderRun, EveryLayoutStarts) {
         EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
         EXPECT_EQ(fs::exists(root + "/Game.ini"), !c.alone) << r.out;
         EXPECT_FALSE(fs::exists(root + "/Data/Game.ini"));
-        const std::vector<std::string> own = Children(dir / "xdg/vorn-player");
+        const std::vector<std::string> own = OwnFolders(dir / "xdg/vorn-player");
         EXPECT_EQ(own.size(), c.alone ? 1u : 0u) << r.out;
         if (c.alone && own.size() == 1) {
             EXPECT_EQ(own[0].rfind("Data-", 0), 0u) << own[0];
         }
     }
     EXPECT_TRUE(Tree(dir / "cwd").empty());
+}
+
+// A root that holds both Data/ and Data.vorn (a maker who packed the game and
+// kept editing the folder) plays from the archive, and stderr says so once.
+TEST_F(GameFolderRun, BothADataFolderAndItsArchiveAreSaidOnce) {
+    const std::string root = dir / "Both";
+    ASSERT_TRUE(Writer_WriteGameFolder(dir / "loose/", Writer_DefaultGameFolder(60)));
+    PackGame(dir / "loose", root + "/Data.vorn");
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", Writer_DefaultGameFolder(60)));
+    fs::create_directories(dir / "cwd");
+    const PlayerRunResult r = RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=3", dir / "out.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string line = "vorn-player: " + fs::canonical(root).string() +
+                             " holds both a data folder (Data/) and the data archive Data.vorn: the game plays from "
+                             "the archive, and a file the archive lacks is read from Data/\n";
+    const size_t at = r.out.find(line);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << r.out;
 }
 
 // A game installed where it cannot write: everything it writes goes to a
@@ -287,9 +314,7 @@ TEST_F(GameFolderRun, AReadOnlyGameWritesAndReadsBackInItsOwnFolder) {
                             prefix);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(Tree(root), rootBefore);
-    std::vector<std::string> own;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(xdg + "/vorn-player", ec)) own.push_back(e.path().filename());
+    const std::vector<std::string> own = OwnFolders(xdg + "/vorn-player");
     ASSERT_EQ(own.size(), 1u) << r.out;
     const std::string write = xdg + "/vorn-player/" + own[0] + "/";
     EXPECT_EQ(own[0].rfind("Installed Game-", 0), 0u) << own[0];
@@ -432,11 +457,9 @@ TEST_F(GameFolderRun, AGameCannotReplaceThePlayer) {
         EXPECT_EQ(after.st_size, before.st_size);
         EXPECT_EQ(Tree(prog), progBefore);
         // The write landed in the game's own folder instead.
-        std::vector<std::string> own;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir / "xdg/vorn-player", ec)) own.push_back(e.path().string());
+        const std::vector<std::string> own = OwnFolders(dir / "xdg/vorn-player");
         ASSERT_EQ(own.size(), 1u) << r.out;
-        EXPECT_TRUE(fs::exists(own[0] + "/vorn-player")) << r.out;
+        EXPECT_TRUE(fs::exists(dir / "xdg/vorn-player/" + own[0] + "/vorn-player")) << r.out;
         // With no user data folder to go to, the writer is refused: the game
         // plays on and nothing lands anywhere.
         const std::vector<std::string> all = Tree(dir.Path());
@@ -577,7 +600,7 @@ TEST_F(GameFolderRun, LayoutTable) {
         EXPECT_EQ(boxed, c.code == 2) << transcript;
         std::string written;
         if (c.writes.rfind("own:", 0) == 0) {
-            const std::vector<std::string> own = Children(xdg + "/vorn-player");
+            const std::vector<std::string> own = OwnFolders(xdg + "/vorn-player");
             EXPECT_EQ(own.size(), 1u) << r.out;
             if (own.size() != 1) continue;
             EXPECT_EQ(own[0].rfind(c.writes.substr(4) + "-", 0), 0u) << own[0];
@@ -651,7 +674,7 @@ TEST_F(GameFolderRun, TheGameBesideThePlayerInEveryEnvironment) {
             continue;
         }
         const std::string share = home + "/.local/share";
-        const std::vector<std::string> own = Children(share + "/vorn-player");
+        const std::vector<std::string> own = OwnFolders(share + "/vorn-player");
         EXPECT_EQ(own.size(), 1u) << r.out;
         if (own.size() != 1) continue;
         EXPECT_EQ(own[0].rfind("prog-", 0), 0u) << own[0];
@@ -683,7 +706,7 @@ TEST_F(GameFolderRun, AReadOnlyInstallIsLeftAloneByTheSuperuser) {
         RunPlayer(player, dir / "cwd", Quote(root), "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(Snapshot(root), before) << r.out;
-    const std::vector<std::string> own = Children(xdg + "/vorn-player");
+    const std::vector<std::string> own = OwnFolders(xdg + "/vorn-player");
     ASSERT_EQ(own.size(), 1u) << r.out;
     EXPECT_TRUE(fs::is_regular_file(xdg + "/vorn-player/" + own[0] + "/Save/SaveData01.sav")) << r.out;
     EXPECT_NE(r.out.find("the game folder cannot be written"), std::string::npos) << r.out;
@@ -720,14 +743,14 @@ TEST_F(GameFolderRun, AGameThroughALinkKeepsItsOwnFolder) {
         const PlayerRunResult r =
             RunPlayer(player, dir / "cwd", Quote(w.named), "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
-        std::vector<std::string> own = Children(xdg + "/vorn-player");
+        std::vector<std::string> own = OwnFolders(xdg + "/vorn-player");
         own.erase(std::remove_if(own.begin(), own.end(),
                                  [&](const std::string& name) { return name.rfind(w.own, 0) != 0; }),
                   own.end());
         ASSERT_EQ(own.size(), 1u) << r.out;
         EXPECT_TRUE(fs::is_regular_file(xdg + "/vorn-player/" + own[0] + "/Save/SaveData01.sav")) << r.out;
     }
-    EXPECT_EQ(Children(xdg + "/vorn-player").size(), 2u);
+    EXPECT_EQ(OwnFolders(xdg + "/vorn-player").size(), 2u);
 }
 
 // A root whose Data entry is a link, the game itself packed in Data.vorn

@@ -31,6 +31,10 @@ TEST(GameFolders, LayoutsOfANamedFolder) {
     dir.Write("Upper/DATA.vorn", "archive");
     fs::create_directories(d + "/OtherExt");
     dir.Write("OtherExt/data.PAK", "archive");
+    fs::create_directories(d + "/Both/Data/BasicData");
+    dir.Write("Both/Data.vorn", "archive");
+    fs::create_directories(d + "/BothCased/data/BasicData");
+    dir.Write("BothCased/DATA.vorn", "archive");
     fs::create_directories(d + "/Empty");
     fs::create_directories(d + "/x");
     fs::create_directories(d + "/back\\slash/Data/BasicData");
@@ -68,6 +72,11 @@ TEST(GameFolders, LayoutsOfANamedFolder) {
         {"root with data/: the data folder as spelled", d + "/Lower", "/", d + "/Lower/", "data/", ""},
         {"root with DATA.vorn: the data folder as spelled", d + "/Upper", "/", d + "/Upper/", "DATA/", ""},
         {"root with an archive of another extension", d + "/OtherExt", "/", d + "/OtherExt/", "data/", ""},
+        {"root with Data/ and Data.vorn: the archive plays first", d + "/Both", "/", d + "/Both/", "Data/",
+         d + "/Both holds both a data folder (Data/) and the data archive Data.vorn: the game plays from the "
+             "archive, and a file the archive lacks is read from Data/"},
+        {"the same in other letter cases", d + "/BothCased", "/", d + "/BothCased/", "data/",
+         "(data/) and the data archive DATA.vorn"},
         {"a shipped data folder named alone is its own root", d + "/Shipped/Data", "/", d + "/Shipped/Data/", "",
          d + "/Shipped/Data is a game's data folder: " + own},
         {"the same in lower case", d + "/Lower/data", "/", d + "/Lower/data/", "", d + "/Lower/data is a game's"},

@@ -59,6 +59,15 @@ std::vector<std::string> Children(const std::string& folder) {
     return names;
 }
 
+// The games' own folders under a user data folder's "vorn-player" (the
+// owner records beside them left out).
+std::vector<std::string> OwnFolders(const std::string& vornPlayer) {
+    std::vector<std::string> names;
+    for (const std::string& name : Children(vornPlayer))
+        if (fs::is_directory(fs::path(vornPlayer) / name)) names.push_back(name);
+    return names;
+}
+
 int32_t S(int n) { return 3000000 + n; }
 int32_t Opt(int source, int op) { return source | (op << 8); }
 EventCommand SetText(int n, const std::string& text) { return Writer_MakeCommand({122, S(n), Opt(0, 0), 0}, {text}); }
@@ -144,7 +153,7 @@ TEST_F(WriteFolderRun, ThePlayerBelowTheRootIsNeverWritten) {
         EXPECT_EQ(Snapshot(games), gamesBefore) << r.out;
         EXPECT_NE(r.out.find("the player's own folder"), std::string::npos) << r.out;
         // The writes landed in the game's own folder instead.
-        const std::vector<std::string> own = Children(xdg + "/vorn-player");
+        const std::vector<std::string> own = OwnFolders(xdg + "/vorn-player");
         ASSERT_EQ(own.size(), 1u) << r.out;
         const std::string write = xdg + "/vorn-player/" + own[0] + "/";
         EXPECT_EQ(TempDir::Read(write + "bin/vorn-player"), "replaced") << r.out;
@@ -178,16 +187,17 @@ TEST_F(WriteFolderRun, AFolderOfAnotherRootIsNotUsed) {
         EXPECT_EQ(Snapshot(taken), takenBefore) << r.out;
         const std::string next = taken + "-2/";
         EXPECT_NE(r.out.find("saves and settings go to " + next), std::string::npos) << r.out;
-        EXPECT_EQ(TempDir::Read(next + kOwnerFileName), real + "\n");
+        EXPECT_EQ(TempDir::Read(taken + "-2" + kOwnerRecordExt), real + "\n");
         EXPECT_EQ(TempDir::Read(next + "Notes/a.txt"), "hello");
         EXPECT_TRUE(fs::is_regular_file(next + "Save/SaveData01.sav")) << r.out;
-        EXPECT_EQ(Children(xdg + "/vorn-player").size(), 2u);
+        EXPECT_EQ(OwnFolders(xdg + "/vorn-player").size(), 2u);
     }
 }
 
 // A game whose saves an earlier version kept in the folder named by the old
-// hash finds them: the folder moves to the new name, the save and files in it
-// are read there, and stderr says where they went.
+// hash, with an owner file naming this root, finds them: the folder moves to
+// the new name, the save and files in it are read there, and stderr says
+// where they went.
 TEST_F(WriteFolderRun, AnEarlierFolderIsTakenOverWithItsSave) {
     const std::string root = dir / "opt/Village";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
@@ -202,18 +212,86 @@ TEST_F(WriteFolderRun, AnEarlierFolderIsTakenOverWithItsSave) {
     fs::create_directories(old + "/Notes");
     std::ofstream(old + "/Save/SaveData01.sav") << "the save from before";
     std::ofstream(old + "/Notes/old.txt") << "notes from before";
+    std::ofstream(old + "/" + kOwnerFileName) << real << "\n";
     fs::create_directories(dir / "cwd");
     const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
                                   "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
     EXPECT_EQ(r.code, 0) << r.out;
     const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real) + "/";
     EXPECT_FALSE(fs::exists(old)) << r.out;
-    EXPECT_EQ(Children(xdg + "/vorn-player").size(), 1u) << r.out;
+    EXPECT_EQ(TempDir::Read(xdg + "/" + Shell_OwnWriteFolderName(real) + kOwnerRecordExt), real + "\n");
+    EXPECT_EQ(OwnFolders(xdg + "/vorn-player").size(), 1u) << r.out;
     EXPECT_EQ(TempDir::Read(own + "Save/SaveData01.sav"), "the save from before") << r.out;
     EXPECT_EQ(TempDir::Read(own + "back/old.txt"), "notes from before") << r.out;
     EXPECT_EQ(TempDir::Read(own + "back/save.txt"), "1");
-    EXPECT_EQ(TempDir::Read(own + kOwnerFileName), real + "\n");
     EXPECT_NE(r.out.find("moved to " + own), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("earlier version's folder"), std::string::npos) << r.out;
+}
+
+// An earlier version's folder of the old name that names no root may be
+// another game's (the old name is a 64-bit hash another path can share): the
+// game neither moves nor reads it, starts a folder of its own, and stderr
+// says where the old one lies and how to move its files, at every start while
+// it is there.
+TEST_F(WriteFolderRun, AnOwnerlessEarlierFolderIsLeftWhereItIs) {
+    const std::string root = dir / "opt/Village";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {ReadText(1, "Notes/old.txt"), WriteText(1, "back/old.txt"),
+                           ReadText(2, "<<GET_FILE_EXIST>>Save/SaveData01.sav"), WriteText(2, "back/save.txt"),
+                           Wait()};
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    MakeReadOnly(root);
+    const std::string real = fs::canonical(root).string();
+    const std::string old = xdg + "/" + Shell_OldWriteFolderName(real);
+    fs::create_directories(old + "/Save");
+    fs::create_directories(old + "/Notes");
+    std::ofstream(old + "/Save/SaveData01.sav") << "another game's save, perhaps";
+    std::ofstream(old + "/Notes/old.txt") << "notes from before";
+    const std::vector<std::string> oldBefore = Snapshot(old);
+    fs::create_directories(dir / "cwd");
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                            "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(Snapshot(old), oldBefore) << r.out;
+        EXPECT_EQ(TempDir::Read(own + "/back/old.txt"), "<NoFile>") << r.out;
+        EXPECT_EQ(TempDir::Read(own + "/back/save.txt"), "0");
+        EXPECT_EQ(r.out.find("moved to"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("vorn-player: an earlier version's folder " + old +
+                             " may hold this game's saves, but it does not say which game it belongs to"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("cp -a '" + old + "/.' '" + own + "' && rm -r '" + old + "'\n"), std::string::npos)
+            << r.out;
+    }
+}
+
+// A game that writes the name of the owner file earlier versions kept inside
+// its folder (naming another root there) keeps its folder and its save: whose
+// the folder is, is recorded beside it, where no game writes.
+TEST_F(WriteFolderRun, AGameCannotGiveItsFolderAway) {
+    const std::string root = dir / "Alone";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {ReadText(2, "<<GET_FILE_EXIST>>Save/SaveData01.sav"), WriteText(2, "back/save.txt"),
+                           SetText(1, "/elsewhere/Game\n"), WriteText(1, kOwnerFileName),
+                           Writer_MakeCommand({220, 0, 1}), Wait()};
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/", plan));
+    const std::string real = fs::canonical(root).string();
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real) + "/";
+    fs::create_directories(dir / "cwd");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                            "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("saves and settings go to " + own + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(TempDir::Read(own + "back/save.txt"), run == 0 ? "0" : "1") << r.out;
+        EXPECT_TRUE(fs::is_regular_file(own + "Save/SaveData01.sav")) << r.out;
+        EXPECT_EQ(OwnFolders(xdg + "/vorn-player").size(), 1u) << r.out;
+        EXPECT_EQ(TempDir::Read(xdg + "/" + Shell_OwnWriteFolderName(real) + kOwnerRecordExt), real + "\n");
+    }
 }
 
 // Run by the superuser (sudo) on a game folder another user owns, the player
@@ -235,8 +313,37 @@ TEST_F(WriteFolderRun, TheSuperuserLeavesAnotherUsersFolderAlone) {
     EXPECT_NE(r.out.find("the player runs as the superuser and the game folder belongs to another user"),
               std::string::npos)
         << r.out;
-    const std::vector<std::string> own = Children(xdg + "/vorn-player");
+    const std::vector<std::string> own = OwnFolders(xdg + "/vorn-player");
     ASSERT_EQ(own.size(), 1u) << r.out;
     EXPECT_EQ(TempDir::Read(xdg + "/vorn-player/" + own[0] + "/Notes/a.txt"), "hello");
     EXPECT_TRUE(fs::is_regular_file(xdg + "/vorn-player/" + own[0] + "/Save/SaveData01.sav")) << r.out;
+}
+
+// A folder of the game's own that earlier runs filled to its cap (four times
+// the run's quota, here 4 MiB) takes no more of the game's writes: the file
+// write is refused with a report, while the player's save still goes in.
+TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
+    const std::string root = dir / "opt/Game";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
+    MakeReadOnly(root);
+    const std::string real = fs::canonical(root).string();
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real);
+    fs::create_directories(own + "/old");
+    std::ofstream(own + kOwnerRecordExt) << real << "\n";
+    std::ofstream(own + "/old/junk.bin") << std::string(size_t{4} << 20, 'j');  // with old/, past 4 MiB
+    fs::create_directories(dir / "cwd");
+    std::ofstream(dir / "cwd/input.txt") << "@5 key Z down\n@8 key Z up\n";
+    const PlayerRunResult r =
+        RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                  "VORN_FRAMES=20 VORN_INPUT=input.txt VORN_WRITE_QUOTA_MB=1 XDG_DATA_HOME=" + Quote(xdg),
+                  dir / "out.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(fs::exists(own + "/Notes/a.txt")) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(own + "/Save/SaveData01.sav")) << r.out;
+    const std::string log = TempDir::Read(own + "/Game_ErrorLog.txt");
+    // The game's messages are in Japanese.
+    EXPECT_NE(log.find("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で1MiB、ゲームのフォルダ全体で4MiBまで）"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Notes/a.txt"), std::string::npos) << log;
 }

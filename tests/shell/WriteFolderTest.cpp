@@ -15,7 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Owner(const std::string& folder) { return TempDir::Read(folder + kOwnerFileName); }
+// The owner record beside a folder ("<share>/vorn-player/Game-x/" has
+// "<share>/vorn-player/Game-x.owner").
+std::string RecordOf(std::string folder) {
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder + kOwnerRecordExt;
+}
+std::string Owner(const std::string& folder) { return TempDir::Read(RecordOf(folder)); }
 
 }  // namespace
 
@@ -92,6 +98,33 @@ TEST(WriteFolder, WhatStandsAtTheNameDecides) {
          "Game-x"},
         {"a dangling link", [](const std::string& at) { fs::create_directory_symlink(at + "-nothing", at); },
          "Game-x-2"},
+        {"this root's record beside, another root's owner file inside (the game wrote it)",
+         [](const std::string& at) {
+             fs::create_directories(at + "/Save");
+             std::ofstream(at + kOwnerRecordExt) << "/games/a/Game\n";
+             std::ofstream(at + "/" + kOwnerFileName) << "/games/b/Game\n";
+         },
+         "Game-x"},
+        {"this root's owner file inside (an earlier version's)",
+         [](const std::string& at) {
+             fs::create_directories(at + "/Save");
+             std::ofstream(at + "/" + kOwnerFileName) << "/games/a/Game\n";
+         },
+         "Game-x"},
+        {"another root's record beside, this root's owner file inside",
+         [](const std::string& at) {
+             fs::create_directories(at + "/Save");
+             std::ofstream(at + kOwnerRecordExt) << "/games/b/Game\n";
+             std::ofstream(at + "/" + kOwnerFileName) << "/games/a/Game\n";
+         },
+         "Game-x-2"},
+        {"a link as the record beside",
+         [](const std::string& at) {
+             fs::create_directories(at);
+             std::ofstream(at + "/../elsewhere") << "/games/a/Game\n";
+             fs::create_symlink("elsewhere", at + kOwnerRecordExt);
+         },
+         "Game-x-2"},
         {"another root's folder and one of its -2",
          [](const std::string& at) {
              for (const std::string& f : {at, at + "-2"}) {
@@ -139,8 +172,9 @@ TEST(WriteFolder, NoFolderWhenEveryNameIsTaken) {
 }
 
 // The folder an earlier version made (named by the old hash) moves to the new
-// name with everything in it, when it names no other root; one that belongs to
-// another root stays where it is, and the game starts a fresh folder.
+// name with everything in it only when it names this root. One that names no
+// root may be another game's whose path gives the same old name: it stays
+// where it is, and the game starts a fresh folder and says how to move it.
 TEST(WriteFolder, AnEarlierFolderMovesWithItsSaves) {
     struct Case {
         const char* name;
@@ -148,7 +182,7 @@ TEST(WriteFolder, AnEarlierFolderMovesWithItsSaves) {
         bool moves;
     };
     const Case cases[] = {
-        {"no owner file", nullptr, true},
+        {"no owner file", nullptr, false},
         {"this root's owner file", "/games/a/Game\n", true},
         {"another root's owner file", "/games/b/Game\n", false},
     };
@@ -170,8 +204,23 @@ TEST(WriteFolder, AnEarlierFolderMovesWithItsSaves) {
             EXPECT_EQ(TempDir::Read(own.folder + "Save/SaveData01.sav"), "the save");
         } else {
             EXPECT_EQ(TempDir::Read(old + "/Save/SaveData01.sav"), "the save");
-            EXPECT_EQ(TempDir::Read(old + "/" + kOwnerFileName), c.owner);
+            if (c.owner != nullptr) {
+                EXPECT_EQ(TempDir::Read(old + "/" + kOwnerFileName), c.owner);
+            } else {
+                EXPECT_FALSE(fs::exists(old + "/" + kOwnerFileName)) << "nothing written there";
+            }
             EXPECT_FALSE(fs::exists(own.folder + "Save"));
+        }
+        // Only a folder that names no root is pointed out: another root's is
+        // its own business.
+        EXPECT_EQ(own.oldLeft, c.owner == nullptr ? old : "");
+        const std::string advice = Shell_OldFolderAdvice(own);
+        if (c.owner == nullptr) {
+            EXPECT_NE(advice.find("cp -a '" + old + "/.' '" + share + "/vorn-player/Game-x' && rm -r '" + old + "'"),
+                      std::string::npos)
+                << advice;
+        } else {
+            EXPECT_EQ(advice, "");
         }
         // Found again at the new name; nothing moves twice.
         EXPECT_EQ(Shell_ClaimOwnWriteFolder(share, "/games/a/Game", "vorn-player/Game-x",
@@ -180,12 +229,14 @@ TEST(WriteFolder, AnEarlierFolderMovesWithItsSaves) {
     }
 }
 
-// When the new folder exists already, an earlier one is left alone.
+// When the new folder exists already, an earlier one is left alone, even one
+// that names this root.
 TEST(WriteFolder, AnEarlierFolderStaysWhenTheNewOneExists) {
     TempDir dir;
     const std::string share = dir / "share";
     const std::string old = share + "/vorn-player/Game-0123456789abcdef";
     fs::create_directories(old);
+    std::ofstream(old + "/" + kOwnerFileName) << "/games/a/Game\n";
     fs::create_directories(share + "/vorn-player/Game-x");
     const OwnWriteFolder own = Shell_ClaimOwnWriteFolder(share, "/games/a/Game", "vorn-player/Game-x",
                                                          "vorn-player/Game-0123456789abcdef");

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// How much a game may add to its write folder, so no game fills the disk.
+//
+// Bytes are counted as the disk holds them: a file takes its size rounded up
+// to 4 KiB blocks, at least one block, and a new file one block more for each
+// folder in its name (folders take a block each). A write that replaces a
+// file costs what it adds to the old one's blocks (a rewrite of one file in
+// a loop costs nothing; a smaller file gives blocks back).
+//
+// What a game's scripts write (file commands, copies, captures, CSV exports,
+// downloads) is refused once the run would add more than its quota (1 GiB
+// unless the start says otherwise) or, in a folder of the game's own under
+// the user's data folder, once the folder would hold more than its cap (four
+// times the quota): the folder is measured once at start, without following
+// links. The player's own files (saves, Game.ini, logs, screenshots) are never
+// refused and not counted, so a game's junk never costs its saves.
+//
+// Safe to call from the transfer thread.
+
+inline constexpr uint64_t WRITE_QUOTA_DEFAULT_BYTES = uint64_t{1} << 30;
+inline constexpr uint64_t WRITE_QUOTA_BLOCK = 4096;
+
+// Sets the bounds for a run and forgets what was counted: runBytes a run;
+// folderCap the folder's (0: none), which already holds folderAtStart.
+void WriteQuota_Start(uint64_t runBytes, uint64_t folderCap, uint64_t folderAtStart);
+
+// The bytes the folder's entries take as counted above (everything below it,
+// links not followed, each link a block), counting stopped once past stopAt.
+uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt);
+
+// What writing `size` bytes to base/name would add (negative when it gives
+// blocks back).
+int64_t WriteQuota_Cost(const std::string& base, const std::string& name, uint64_t size);
+
+// Counts cost and says true, or, when that would pass a bound, counts nothing
+// and says false. A cost of 0 or less is always taken.
+bool WriteQuota_Take(int64_t cost);
+
+// Takes back a cost counted for a write that then failed.
+void WriteQuota_Give(int64_t cost);
+
+// The bounds as set, in bytes, for reports (folderCap 0: none).
+uint64_t WriteQuota_RunBytes();
+uint64_t WriteQuota_FolderCap();
+
+// The report of a refused write, in the interface language: what the bounds are.
+std::string WriteQuota_RefusedText();
