@@ -7,12 +7,13 @@
 // through GL or through SDL's software renderer.
 //
 // On X a GL driver that finds its connection gone in the middle of a present
-// (Mesa's llvmpipe, whose worker threads draw into the X window) can end the
-// process before the game shuts down, while Xlib alone fails each call on a
-// lost connection and returns. Where GL would be Mesa's software rasteriser
-// anyway (no GPU, or an X server that offers the client no direct rendering:
-// Xvfb, a remote display) the software renderer is also the faster of the two;
-// with a GPU, GL keeps large full screens at the game's frame rate.
+// (Mesa's software rasteriser) goes on with what the failed requests left;
+// the present is therefore left at once when that happens (DisplayLoss.h),
+// while Xlib alone fails each call on a lost connection and returns. Where GL
+// would be Mesa's software rasteriser anyway (no GPU, or an X server that
+// offers the client no direct rendering: Xvfb, a remote display) the software
+// renderer is also the faster of the two; with a GPU, GL keeps large full
+// screens at the game's frame rate.
 
 // What the machine offers GL.
 struct PlatGlFacts {
