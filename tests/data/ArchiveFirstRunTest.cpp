@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "data/archive/ArchiveSettings.h"
 #include "support/GameRun.h"
+#include "support/PlainPack.h"
 #include "support/WaveRead.h"
 #include "writer/EventWriter.h"
 #include "writer/SoundWriter.h"
-#include "writer/archive/ArchivePacker.h"
 
 namespace fs = std::filesystem;
 
@@ -78,16 +77,6 @@ bool WriteVersion(const std::string& data, const Version& v) {
            Writer_WriteFile(data + "Sound/s.wav", Tone(v.loudness));
 }
 
-// Packs `folder` as vorn-pack does (the key of the plain archive type).
-void Pack(const std::string& folder, const std::string& archive) {
-    PackOptions options;
-    options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
-    options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
-    std::string error;
-    fs::create_directories(fs::path(archive).parent_path());
-    ASSERT_TRUE(Pack_ArchiveFolder(folder, archive, options, &error)) << error;
-}
-
 double Rms(const std::vector<float>& left, size_t from, size_t count) {
     if (from + count > left.size()) return -1;
     double sum = 0;
@@ -114,6 +103,23 @@ std::string VersionFolder(const TempDir& dir, const Version& v) {
     return folder;
 }
 
+// Data.vorn of the archived version less its map, so that the map is looked
+// for past the archive.
+void PackArchivedWithoutMap(const TempDir& dir, const std::string& root) {
+    const std::string packed = dir.Path() + "/packed/";
+    fs::copy(VersionFolder(dir, kArchived), packed, fs::copy_options::recursive);
+    fs::remove(packed + "MapData/Map000.mps");
+    PlainPack_Folder(packed, root + "Data.vorn");
+}
+
+// The map of version `v` as the loose Data/MapData/Map000.mps below `base`
+// (the root or the write folder), over any map there.
+void PutMap(const TempDir& dir, const Version& v, const std::string& base) {
+    fs::create_directories(base + "Data/MapData");
+    fs::copy_file(VersionFolder(dir, v) + "MapData/Map000.mps", base + "Data/MapData/Map000.mps",
+                  fs::copy_options::overwrite_existing);
+}
+
 }  // namespace
 
 TEST(ArchiveFirstRun, AnArchivedFileComesBeforeTheWriteFolderCopyAndTheLooseOne) {
@@ -132,23 +138,22 @@ TEST(ArchiveFirstRun, AnArchivedFileComesBeforeTheWriteFolderCopyAndTheLooseOne)
     const Layout layouts[] = {
         {"Data.vorn beside a differing whole Data/",
          [](const TempDir& dir, const std::string& root, const std::string&) {
-             Pack(VersionFolder(dir, kArchived), root + "Data.vorn");
+             PlainPack_Folder(VersionFolder(dir, kArchived), root + "Data.vorn");
              fs::copy(VersionFolder(dir, kLoose), root + "Data", fs::copy_options::recursive);
          },
          &kArchived, &kArchived},
         {"Data/MapData.vorn beside a differing Data/MapData/",
          [](const TempDir& dir, const std::string& root, const std::string&) {
              fs::copy(VersionFolder(dir, kArchived), root + "Data", fs::copy_options::recursive);
-             Pack(VersionFolder(dir, kArchived) + "MapData", root + "Data/MapData.vorn");
-             fs::copy_file(VersionFolder(dir, kLoose) + "MapData/Map000.mps", root + "Data/MapData/Map000.mps",
-                           fs::copy_options::overwrite_existing);
+             PlainPack_Folder(VersionFolder(dir, kArchived) + "MapData", root + "Data/MapData.vorn");
+             PutMap(dir, kLoose, root);
          },
          &kArchived, &kArchived},
         {"an image, a mask and a sound in Picture.vorn and Sound.vorn beside differing loose ones",
          [](const TempDir& dir, const std::string& root, const std::string&) {
              fs::copy(VersionFolder(dir, kArchived), root + "Data", fs::copy_options::recursive);
-             Pack(VersionFolder(dir, kArchived) + "Picture", root + "Data/Picture.vorn");
-             Pack(VersionFolder(dir, kArchived) + "Sound", root + "Data/Sound.vorn");
+             PlainPack_Folder(VersionFolder(dir, kArchived) + "Picture", root + "Data/Picture.vorn");
+             PlainPack_Folder(VersionFolder(dir, kArchived) + "Sound", root + "Data/Sound.vorn");
              for (const char* file : {"Picture/p.png", "Picture/mask.png", "Sound/s.wav"})
                  fs::copy_file(VersionFolder(dir, kLoose) + file, root + "Data/" + file,
                                fs::copy_options::overwrite_existing);
@@ -156,36 +161,27 @@ TEST(ArchiveFirstRun, AnArchivedFileComesBeforeTheWriteFolderCopyAndTheLooseOne)
          &kArchived, &kArchived},
         {"Data.vorn and Data/MapData.vorn: a map Data.vorn lacks is loose, MapData.vorn never asked",
          [](const TempDir& dir, const std::string& root, const std::string&) {
-             const std::string packed = dir.Path() + "/packed/";
-             fs::copy(VersionFolder(dir, kArchived), packed, fs::copy_options::recursive);
-             fs::remove(packed + "MapData/Map000.mps");
-             Pack(packed, root + "Data.vorn");
-             Pack(VersionFolder(dir, kInner) + "MapData", root + "Data/MapData.vorn");
-             fs::create_directories(root + "Data/MapData");
-             fs::copy_file(VersionFolder(dir, kLoose) + "MapData/Map000.mps", root + "Data/MapData/Map000.mps");
+             PackArchivedWithoutMap(dir, root);
+             PlainPack_Folder(VersionFolder(dir, kInner) + "MapData", root + "Data/MapData.vorn");
+             PutMap(dir, kLoose, root);
          },
          &kArchived, &kLoose},
         {"Data.vorn and Data/MapData.vorn: a map Data.vorn holds is read from it",
          [](const TempDir& dir, const std::string& root, const std::string&) {
-             Pack(VersionFolder(dir, kArchived), root + "Data.vorn");
-             Pack(VersionFolder(dir, kInner) + "MapData", root + "Data/MapData.vorn");
-             fs::create_directories(root + "Data/MapData");
-             fs::copy_file(VersionFolder(dir, kLoose) + "MapData/Map000.mps", root + "Data/MapData/Map000.mps");
+             PlainPack_Folder(VersionFolder(dir, kArchived), root + "Data.vorn");
+             PlainPack_Folder(VersionFolder(dir, kInner) + "MapData", root + "Data/MapData.vorn");
+             PutMap(dir, kLoose, root);
          },
          &kArchived, &kArchived},
         {"a packed game: the write folder's map that the archive lacks",
          [](const TempDir& dir, const std::string& root, const std::string& write) {
-             const std::string packed = dir.Path() + "/packed/";
-             fs::copy(VersionFolder(dir, kArchived), packed, fs::copy_options::recursive);
-             fs::remove(packed + "MapData/Map000.mps");
-             Pack(packed, root + "Data.vorn");
-             fs::create_directories(write + "Data/MapData");
-             fs::copy_file(VersionFolder(dir, kLoose) + "MapData/Map000.mps", write + "Data/MapData/Map000.mps");
+             PackArchivedWithoutMap(dir, root);
+             PutMap(dir, kLoose, write);
          },
          &kArchived, &kLoose},
         {"a packed game: the archive's files before the write folder's and the loose ones",
          [](const TempDir& dir, const std::string& root, const std::string& write) {
-             Pack(VersionFolder(dir, kArchived), root + "Data.vorn");
+             PlainPack_Folder(VersionFolder(dir, kArchived), root + "Data.vorn");
              for (const char* file : {"MapData/Map000.mps", "Picture/p.png", "Picture/mask.png", "Sound/s.wav"}) {
                  fs::create_directories(fs::path(write + "Data/" + file).parent_path());
                  fs::copy_file(VersionFolder(dir, kInner) + file, write + "Data/" + file,
@@ -198,16 +194,9 @@ TEST(ArchiveFirstRun, AnArchivedFileComesBeforeTheWriteFolderCopyAndTheLooseOne)
          &kArchived, &kArchived},
         {"a packed game: the write folder's copy before a loose one the archive lacks",
          [](const TempDir& dir, const std::string& root, const std::string& write) {
-             const std::string packed = dir.Path() + "/packed/";
-             fs::copy(VersionFolder(dir, kArchived), packed, fs::copy_options::recursive);
-             fs::remove(packed + "MapData/Map000.mps");
-             Pack(packed, root + "Data.vorn");
-             fs::create_directories(write + "Data/MapData");
-             fs::copy_file(VersionFolder(dir, kInner) + "MapData/Map000.mps", write + "Data/MapData/Map000.mps",
-                           fs::copy_options::overwrite_existing);
-             fs::create_directories(root + "Data/MapData");
-             fs::copy_file(VersionFolder(dir, kLoose) + "MapData/Map000.mps", root + "Data/MapData/Map000.mps",
-                           fs::copy_options::overwrite_existing);
+             PackArchivedWithoutMap(dir, root);
+             PutMap(dir, kInner, write);
+             PutMap(dir, kLoose, root);
          },
          &kArchived, &kInner, true},
     };
@@ -274,7 +263,7 @@ TEST(ArchiveFirstRun, AScriptReadsAndCopiesTheArchivedFile) {
     ASSERT_TRUE(WriteVersion(packed, kArchived));
     ASSERT_TRUE(Writer_WriteGameFolder(packed, plan));
     dir.Write("packed/Notes/n.txt", "archived");
-    ASSERT_NO_FATAL_FAILURE(Pack(packed, root + "Data.vorn"));
+    ASSERT_NO_FATAL_FAILURE(PlainPack_Folder(packed, root + "Data.vorn"));
 
     ASSERT_EQ(GameRun_Play(dir, root, 20, "20", "VORN_WRITE_DIR='" + write + "'"), 0)
         << TempDir::Read(dir.Path() + "/out.txt");

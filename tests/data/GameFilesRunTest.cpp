@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "data/archive/ArchiveSettings.h"
 #include "support/GameRun.h"
+#include "support/PlainPack.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/EventWriter.h"
-#include "writer/archive/ArchivePacker.h"
 
 namespace fs = std::filesystem;
 
@@ -34,14 +33,22 @@ bool WriteTiles(const std::string& data, const std::string& image, uint32_t colo
 
 std::string Out(const TempDir& dir) { return TempDir::Read(dir.Path() + "/out.txt"); }
 
-// Packs a data folder as vorn-pack does (the key of the plain archive type).
-void Pack(const std::string& folder, const std::string& archive) {
-    PackOptions options;
-    options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
-    options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
-    std::string error;
-    fs::create_directories(fs::path(archive).parent_path());
-    ASSERT_TRUE(Pack_ArchiveFolder(folder, archive, options, &error)) << error;
+// The two forms a game below dir/game/ ships its data in: the loose folder
+// Data/, or Data.vorn packed from a folder apart (dir/loose/).
+struct Form {
+    const char* what;
+    bool packed;
+};
+constexpr Form kLooseAndPacked[] = {{"loose", false}, {"packed", true}};
+
+std::string DataFolder(const TempDir& dir, bool packed) {
+    return packed ? dir.Path() + "/loose/" : dir.Path() + "/game/Data/";
+}
+
+// The data of a game of one grass map, as `plan` makes it.
+bool WriteGrassGame(const std::string& data, const GameFolderPlan& plan) {
+    return Writer_WriteGameFolder(data, plan) && WriteTiles(data, "MapChip/grass.png", kGrass) &&
+           GameRun_WriteMap(data, plan, {});
 }
 
 }  // namespace
@@ -254,21 +261,14 @@ TEST(GameFilesRun, AFilePaddedPastItsKindsLimitIsDamagedNotRead) {
 // In test play the kit's log tells of the file layer's start once, as its
 // first use (reading Game.dat) comes right after the log's own first line.
 TEST(GameFilesRun, TheKitLogTellsOfTheFileLayersStartOnce) {
-    const struct Case {
-        const char* what;
-        bool packed;
-    } cases[] = {{"loose", false}, {"packed", true}};
-    for (const Case& c : cases) {
+    for (const Form& c : kLooseAndPacked) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        const std::string data = c.packed ? dir.Path() + "/loose/" : root + "Data/";
-        GameFolderPlan plan = Writer_DefaultGameFolder(60);
-        ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
-        ASSERT_TRUE(WriteTiles(data, "MapChip/grass.png", kGrass));
-        ASSERT_TRUE(GameRun_WriteMap(data, plan, {}));
+        const std::string data = DataFolder(dir, c.packed);
+        ASSERT_TRUE(WriteGrassGame(data, Writer_DefaultGameFolder(60)));
         if (c.packed) {
-            ASSERT_NO_FATAL_FAILURE(Pack(data, root + "Data.vorn"));
+            ASSERT_NO_FATAL_FAILURE(PlainPack_Folder(data, root + "Data.vorn"));
         }
 
         ASSERT_EQ(GameRun_Play(dir, root, 10, "10", {}, "Test_Of_Main"), 0) << Out(dir);
@@ -285,25 +285,19 @@ TEST(GameFilesRun, TheKitLogTellsOfTheFileLayersStartOnce) {
 // "./Picture/blue.png" and "Picture/./red.png" are shown, from loose files
 // and from the data archive alike, with nothing reported.
 TEST(GameFilesRun, APictureNameWithADotPartIsShown) {
-    const struct Case {
-        const char* what;
-        bool packed;
-    } cases[] = {{"loose", false}, {"packed", true}};
-    for (const Case& c : cases) {
+    for (const Form& c : kLooseAndPacked) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        const std::string data = c.packed ? dir.Path() + "/loose/" : root + "Data/";
+        const std::string data = DataFolder(dir, c.packed);
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
         plan.parallelScript = {GameRun_ShowPicture(1, 300, 300, "./Picture/blue.png"),
                                GameRun_ShowPicture(2, 100, 300, "Picture/./red.png"), Writer_MakeCommand({180, 100000})};
-        ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
-        ASSERT_TRUE(WriteTiles(data, "MapChip/grass.png", kGrass));
-        ASSERT_TRUE(GameRun_WriteMap(data, plan, {}));
+        ASSERT_TRUE(WriteGrassGame(data, plan));
         ASSERT_TRUE(GameRun_WriteImage(data + "Picture/blue.png", 32, 32, [](int, int) { return kBlue; }));
         ASSERT_TRUE(GameRun_WriteImage(data + "Picture/red.png", 32, 32, [](int, int) { return kRed; }));
         if (c.packed) {
-            ASSERT_NO_FATAL_FAILURE(Pack(data, root + "Data.vorn"));
+            ASSERT_NO_FATAL_FAILURE(PlainPack_Folder(data, root + "Data.vorn"));
         }
         // A report would wait for a key.
         const std::string input = dir.Write("input.txt", "@10 key Z down\n@12 key Z up\n");
@@ -337,16 +331,14 @@ TEST(GameFilesRun, ATextIconIsReadThroughTheOneLookup) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        const std::string data = c.packed ? dir.Path() + "/loose/" : root + "Data/";
+        const std::string data = DataFolder(dir, c.packed);
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
         plan.parallelScript = {Writer_MakeCommand({101}, {"\\i[1]"}), Writer_MakeCommand({180, 100000})};
-        ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
-        ASSERT_TRUE(WriteTiles(data, "MapChip/grass.png", kGrass));
-        ASSERT_TRUE(GameRun_WriteMap(data, plan, {}));
+        ASSERT_TRUE(WriteGrassGame(data, plan));
         ASSERT_TRUE(GameRun_WriteImage(dir / c.icon, 24, 24, [](int, int) { return kYellow; }));
         if (c.listed) dir.Write("game/Data/BasicData/EncodedIconList.xxxxx", "icon001.png\r\n");
         if (c.packed) {
-            ASSERT_NO_FATAL_FAILURE(Pack(data, root + "Data.vorn"));
+            ASSERT_NO_FATAL_FAILURE(PlainPack_Folder(data, root + "Data.vorn"));
         }
         if (c.staleLoose) {
             ASSERT_TRUE(GameRun_WriteImage(dir / c.staleLoose, 24, 24, [](int, int) { return kRed; }));

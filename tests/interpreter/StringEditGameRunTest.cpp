@@ -33,6 +33,18 @@ std::string Repeat(const std::string& part, size_t times) {
     return out;
 }
 
+// Ends the plan's script with a blue picture at (40, 200), then a wait, and
+// writes the game: the picture in a frame tells that the script got past all
+// its edits within the run.
+bool WriteGameEndingInBlue(const std::string& game, GameFolderPlan& plan) {
+    plan.parallelScript.push_back(
+        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
+    plan.parallelScript.push_back(Writer_MakeCommand({180, 100000}));
+    return Writer_WriteGameFolder(game, plan) && GameRun_WriteOneColourTiles(game, kGrass) &&
+           GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }) &&
+           GameRun_WriteMap(game, plan, {});
+}
+
 TEST(StringEditGameRun, FourMebibyteEditsFinishAndDoublingStopsAtTheBound) {
     TempDir dir;
     const std::string game = dir.Path() + "/game/";
@@ -54,13 +66,7 @@ TEST(StringEditGameRun, FourMebibyteEditsFinishAndDoublingStopsAtTheBound) {
     script.push_back(StringOp(kStr3, 1, 0, kStr1));
     Double(script, kStr3, 2);
     script.push_back(StringOp(kStr3, 0, 6, 0, {"out3.txt"}));
-    script.push_back(
-        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
-    script.push_back(Writer_MakeCommand({180, 100000}));
-    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
-    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
-    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    ASSERT_TRUE(WriteGameEndingInBlue(game, plan));
     // The refusal's report holds the game until it is confirmed.
     dir.Write("input.txt", "@5 key Z down\n@8 key Z up\n");
     ASSERT_EQ(GameRun_Play(dir, game, 30, "30", "VORN_INPUT=input.txt"), 0) << TempDir::Read(dir.Path() + "/out.txt");
@@ -95,13 +101,7 @@ TEST(StringEditGameRun, LongNeedleSearchFinishes) {
     script.push_back(StringOp(kStr3, 1, 11, kStr1));
     script.push_back(StringOp(kStr2, 0, 6, 0, {"out1.txt"}));
     script.push_back(StringOp(kStr3, 0, 6, 0, {"out2.txt"}));
-    script.push_back(
-        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
-    script.push_back(Writer_MakeCommand({180, 100000}));
-    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
-    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
-    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    ASSERT_TRUE(WriteGameEndingInBlue(game, plan));
     ASSERT_EQ(GameRun_Play(dir, game, 30, "30"), 0) << TempDir::Read(dir.Path() + "/out.txt");
 
     const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
@@ -129,13 +129,7 @@ TEST(StringEditGameRun, CsvImportsStopAtTheStringBounds) {
     for (int32_t v = 2; v <= 30; ++v) script.push_back(StringOp(3000000 + v, 1, 0, kStr1));
     script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"lines.csv"}));
     script.push_back(Writer_MakeCommand({251, 0, 1, 0, user, 1}, {"lines.csv"}));
-    script.push_back(
-        Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 40, 200, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
-    script.push_back(Writer_MakeCommand({180, 100000}));
-    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
-    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
-    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    ASSERT_TRUE(WriteGameEndingInBlue(game, plan));
     const std::string header = "\"n\",\"s\",\r\n";
     dir.Write("game/big.csv", header + "1,\"" + std::string((size_t{8} << 20) - 1, 'a') + "\n\",\r\n");
     dir.Write("game/lines.csv", header + "1,\"" + std::string(size_t{4} << 20, '\n') + "\",\r\n");

@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "data/archive/ArchiveSettings.h"
 #include "gamedata/Database.h"
 #include "support/GameRun.h"
+#include "support/PlainPack.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
 #include "writer/SoundWriter.h"
-#include "writer/archive/ArchivePacker.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +134,39 @@ TEST(PictureGameRun, MovieShownAgainStartsFromItsFirstFrame) {
     EXPECT_EQ(FramePixel(GameRun_FramePath(dir, 165), 50, 50), kGrass & 0xFFFFFFu);
 }
 
+// `bytes` as the file at `path`, its folders made.
+void PutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Movie.vorn beside the game's Movie folder, holding `clip` as clip.ogv.
+void PackMovie(const std::string& game, const std::vector<uint8_t>& clip,
+               PackCompression compression = PackCompression::Auto) {
+    PackOptions options = PlainPack_Options();
+    options.compression = compression;
+    std::vector<uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(Pack_BuildArchive({PackMember{"clip.ogv", clip}}, options, archive, &error)) << error;
+    ASSERT_TRUE(Pack_WriteFile(game + "Movie.vorn", archive, &error)) << error;
+}
+
+// A game on grass whose map event shows "Movie/clip.ogv" as picture 1 at
+// (100, 100) as it starts, then rests; where the movie comes from is the
+// caller's.
+bool WriteMovieGame(const std::string& game) {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    ev.pages[0].commands = {
+        ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
+        Writer_MakeCommand({180, 1000}),
+        Writer_MakeCommand({0}),
+    };
+    return Writer_WriteGameFolder(game, plan) && GameRun_WriteOneColourTiles(game, kGrass) &&
+           GameRun_WriteMap(game, plan, {ev});
+}
+
 // A movie plays from its file as it goes, in each form a game ships it:
 // loose, or in the archive that stands for its folder, stored as it is or
 // compressed. The file is larger than the whole memory for sounds and movies
@@ -158,30 +191,12 @@ TEST(PictureGameRun, AMovieLargerThanTheSoundMemoryPlaysInEachForm) {
         SCOPED_TRACE(c.form);
         TempDir dir;
         const std::string game = dir.Path() + "/game/";
-        GameFolderPlan plan = Writer_DefaultGameFolder(60);
-        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+        ASSERT_TRUE(WriteMovieGame(game));
         if (c.packed) {
-            PackOptions options;
-            options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
-            options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
-            options.compression = c.compression;
-            std::vector<uint8_t> archive;
-            std::string error;
-            ASSERT_TRUE(Pack_BuildArchive({PackMember{"clip.ogv", clip}}, options, archive, &error)) << error;
-            ASSERT_TRUE(Pack_WriteFile(game + "Movie.vorn", archive, &error)) << error;
+            ASSERT_NO_FATAL_FAILURE(PackMovie(game, clip, c.compression));
         } else {
-            fs::create_directories(game + "Movie");
-            std::ofstream out(game + "Movie/clip.ogv", std::ios::binary);
-            out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+            PutFile(game + "Movie/clip.ogv", clip);
         }
-        MapEventData ev = GameRun_Event("movie", 1);
-        ev.pages[0].commands = {
-            ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
-            Writer_MakeCommand({180, 1000}),
-            Writer_MakeCommand({0}),
-        };
-        ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
 
         ASSERT_EQ(GameRun_Play(dir, game, 100, "10,100", "VORN_SOUND_MEMORY_MB=2"), 0)
             << TempDir::Read(dir.Path() + "/out.txt");
@@ -201,11 +216,6 @@ TEST(PictureGameRun, AMovieIsTakenFromTheArchiveThenTheWriteFolderThenTheLooseFi
     const auto clipOf = [](uint32_t colour) {
         return MovieWriter_Theora(64, 64, 4, 2, 1, [=](int) { return colour; });
     };
-    const auto put = [](const std::string& path, const std::vector<uint8_t>& bytes) {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
     struct Case {
         const char* where;
         bool archive, written, loose;
@@ -219,28 +229,13 @@ TEST(PictureGameRun, AMovieIsTakenFromTheArchiveThenTheWriteFolderThenTheLooseFi
         SCOPED_TRACE(c.where);
         TempDir dir;
         const std::string game = dir.Path() + "/game/";
-        GameFolderPlan plan = Writer_DefaultGameFolder(60);
-        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+        ASSERT_TRUE(WriteMovieGame(game));
         if (c.archive) {
-            PackOptions options;
-            options.typeFlags = Archive_TypeFlagsForProbe(ARCHIVE_TYPE_PLAIN);
-            options.keyString = Archive_KeyStringForType(ARCHIVE_TYPE_PLAIN).substr(0, ARCHIVE_MAX_KEY_STRING);
-            std::vector<uint8_t> archive;
-            std::string error;
-            ASSERT_TRUE(Pack_BuildArchive({PackMember{"clip.ogv", clipOf(blue)}}, options, archive, &error)) << error;
-            ASSERT_TRUE(Pack_WriteFile(game + "Movie.vorn", archive, &error)) << error;
+            ASSERT_NO_FATAL_FAILURE(PackMovie(game, clipOf(blue)));
         }
         // The write folder of a run is the test's folder, apart from the game.
-        if (c.written) put(dir.Path() + "/Movie/clip.ogv", clipOf(red));
-        if (c.loose) put(game + "Movie/clip.ogv", clipOf(yellow));
-        MapEventData ev = GameRun_Event("movie", 1);
-        ev.pages[0].commands = {
-            ShowPicture(0, 1, 1, 1, 1, 100, 100, 100, "Movie/clip.ogv"),
-            Writer_MakeCommand({180, 1000}),
-            Writer_MakeCommand({0}),
-        };
-        ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+        if (c.written) PutFile(dir.Path() + "/Movie/clip.ogv", clipOf(red));
+        if (c.loose) PutFile(game + "Movie/clip.ogv", clipOf(yellow));
         ASSERT_EQ(GameRun_Play(dir, game, 10, "10"), 0) << TempDir::Read(dir.Path() + "/out.txt");
         EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
         const uint32_t shown = FramePixel(GameRun_FramePath(dir, 10), 132, 132);

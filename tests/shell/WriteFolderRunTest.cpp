@@ -108,6 +108,25 @@ protected:
         ASSERT_FALSE(ec) << ec.message();
     }
 
+    // The read-only game at `root`, whose script copies Notes/old.txt and
+    // whether Save/SaveData01.sav exists from its write folder into back/,
+    // and the folder an earlier version made for it, named by the old hash of
+    // its real path, holding a note and `save` as that save.
+    bool WriteGameWithAnEarlierFolder(const std::string& root, const std::string& save) const {
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = {ReadText(1, "Notes/old.txt"), WriteText(1, "back/old.txt"),
+                               ReadText(2, "<<GET_FILE_EXIST>>Save/SaveData01.sav"), WriteText(2, "back/save.txt"),
+                               Wait()};
+        if (!Writer_WriteGameFolder(root + "/Data/", plan)) return false;
+        MakeReadOnly(root);
+        const std::string old = xdg + "/" + Shell_OldWriteFolderName(fs::canonical(root).string());
+        fs::create_directories(old + "/Save");
+        fs::create_directories(old + "/Notes");
+        std::ofstream(old + "/Save/SaveData01.sav") << save;
+        std::ofstream(old + "/Notes/old.txt") << "notes from before";
+        return true;
+    }
+
     TempDir dir;
     const std::string xdg = dir / "xdg";
 };
@@ -200,18 +219,9 @@ TEST_F(WriteFolderRun, AFolderOfAnotherRootIsNotUsed) {
 // where they went.
 TEST_F(WriteFolderRun, AnEarlierFolderIsTakenOverWithItsSave) {
     const std::string root = dir / "opt/Village";
-    GameFolderPlan plan = Writer_DefaultGameFolder(60);
-    plan.parallelScript = {ReadText(1, "Notes/old.txt"), WriteText(1, "back/old.txt"),
-                           ReadText(2, "<<GET_FILE_EXIST>>Save/SaveData01.sav"), WriteText(2, "back/save.txt"),
-                           Wait()};
-    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
-    MakeReadOnly(root);
+    ASSERT_TRUE(WriteGameWithAnEarlierFolder(root, "the save from before"));
     const std::string real = fs::canonical(root).string();
     const std::string old = xdg + "/" + Shell_OldWriteFolderName(real);
-    fs::create_directories(old + "/Save");
-    fs::create_directories(old + "/Notes");
-    std::ofstream(old + "/Save/SaveData01.sav") << "the save from before";
-    std::ofstream(old + "/Notes/old.txt") << "notes from before";
     std::ofstream(old + "/" + kOwnerFileName) << real << "\n";
     fs::create_directories(dir / "cwd");
     const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
@@ -235,18 +245,9 @@ TEST_F(WriteFolderRun, AnEarlierFolderIsTakenOverWithItsSave) {
 // it is there.
 TEST_F(WriteFolderRun, AnOwnerlessEarlierFolderIsLeftWhereItIs) {
     const std::string root = dir / "opt/Village";
-    GameFolderPlan plan = Writer_DefaultGameFolder(60);
-    plan.parallelScript = {ReadText(1, "Notes/old.txt"), WriteText(1, "back/old.txt"),
-                           ReadText(2, "<<GET_FILE_EXIST>>Save/SaveData01.sav"), WriteText(2, "back/save.txt"),
-                           Wait()};
-    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
-    MakeReadOnly(root);
+    ASSERT_TRUE(WriteGameWithAnEarlierFolder(root, "another game's save, perhaps"));
     const std::string real = fs::canonical(root).string();
     const std::string old = xdg + "/" + Shell_OldWriteFolderName(real);
-    fs::create_directories(old + "/Save");
-    fs::create_directories(old + "/Notes");
-    std::ofstream(old + "/Save/SaveData01.sav") << "another game's save, perhaps";
-    std::ofstream(old + "/Notes/old.txt") << "notes from before";
     const std::vector<std::string> oldBefore = Snapshot(old);
     fs::create_directories(dir / "cwd");
     const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real);
