@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestHttpServer.h"
 #include "support/GameRun.h"
@@ -86,4 +87,71 @@ TEST(HttpGameRun, DownloadLandsOnlyWhenItsAnnouncedLengthIsTheBodys) {
             EXPECT_EQ(log, "");
         }
     }
+}
+
+// Past the run's write quota (made 1 MiB by VORN_WRITE_QUOTA_MB) a download is
+// refused with the quota's report, leaves nothing at its target, and gives
+// back what it counted: a later download that fits only with those bytes
+// given back lands whole, and the file written before stays whole.
+TEST(HttpGameRun, DownloadPastTheWriteQuotaIsRefusedAndGivesItsBytesBack) {
+    const std::string big(900000, 'b');
+    const std::string mid(700000, 'm');
+    TestHttpServer server([&](const TestHttpRequest& req) {
+        return Test_Reply(200, req.target == "/dl/big.bin" ? big : mid);
+    });
+    constexpr int kFrameLimit = 6000;
+    constexpr int32_t kStr1 = 3000001;
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    const std::string base = "http://localhost:" + std::to_string(server.Port());
+    std::vector<EventCommand>& script = plan.parallelScript;
+    // "x" doubled 18 times is 256 KiB: as a new file in junk/ it takes 64
+    // blocks and one for the folder, 266,240 bytes of the 1,048,576.
+    script.push_back(Writer_MakeCommand({122, kStr1, 0, 0}, {"x"}));
+    for (int i = 0; i < 18; ++i) script.push_back(Writer_MakeCommand({122, kStr1, 1 | (1 << 8), kStr1}, {""}));
+    script.push_back(Writer_MakeCommand({122, kStr1, 6 << 8, 0}, {"junk/f1.txt"}));
+    // 900,000 more bytes would pass the quota (1,166,240 even uncounted in
+    // blocks): refused. 700,000 bytes take 171 blocks and one for dl/, so
+    // 970,752 with the refused bytes given back; kept, they would pass.
+    script.push_back(Writer_MakeCommand({260, 2, kStr1}, {base + "/dl/big.bin", "dl/"}));
+    script.push_back(Writer_MakeCommand({260, 2, kStr1}, {base + "/dl/mid.bin", "dl/"}));
+    script.push_back(Writer_MakeCommand({175}));
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu));
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    // Return now and then confirms the refusal's report.
+    std::string input;
+    for (int f = 20; f < kFrameLimit; f += 20)
+        input += "@" + std::to_string(f) + " key Return down\n@" + std::to_string(f + 2) + " key Return up\n";
+    dir.Write("input.txt", input);
+    const int status =
+        GameRun_Play(dir, game, kFrameLimit, "999999",
+                     "VORN_INPUT='" + (dir / "input.txt") + "' VORN_TRANSCRIPT='" + dir.Path() +
+                         "/tr.txt' VORN_WRITE_QUOTA_MB=1 no_proxy='*'");
+    const std::string out = TempDir::Read(dir.Path() + "/out.txt");
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(server.Requests().size(), 2u) << out;
+    // The game ended itself: both transfers were over.
+    EXPECT_LT(FramesShown(dir.Path() + "/tr.txt"), kFrameLimit);
+
+    EXPECT_TRUE(TempDir::Read(dir.Path() + "/junk/f1.txt") == std::string(size_t{1} << 18, 'x'));
+    EXPECT_FALSE(fs::exists(dir.Path() + "/dl/big.bin"));
+    EXPECT_FALSE(fs::exists(dir.Path() + "/big.bin_tmp"));
+    EXPECT_FALSE(fs::exists(dir.Path() + "/mid.bin_tmp"));
+    EXPECT_TRUE(TempDir::Read(dir.Path() + "/dl/mid.bin") == mid);
+    // dl/ holds the landed file only, no piece of the refused one.
+    std::vector<std::string> inDl;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path() + "/dl"))
+        inDl.push_back(e.path().filename().string());
+    EXPECT_EQ(inDl, std::vector<std::string>{"mid.bin"});
+
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    // The game's messages are in Japanese; the report names the target.
+    const std::string report = "エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で1MiBまで）";
+    const size_t at = log.find(report);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("dl/", at), std::string::npos) << log;
+    EXPECT_EQ(log.find(report, at + 1), std::string::npos) << "only the big download is refused\n" << log;
+    EXPECT_EQ(log.find("mid.bin"), std::string::npos) << log;
 }
