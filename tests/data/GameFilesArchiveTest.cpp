@@ -11,6 +11,7 @@
 
 #include "data/FileHelpers.h"
 #include "data/GameFiles.h"
+#include "data/GameFilesFixture.h"
 #include "data/TempDir.h"
 #include "platform/PlatOs.h"
 #include "support/ArchiveLayer.h"
@@ -20,24 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A game at dir/root with its data folder Data/, writing into dir/write, the
-// archive layer on for dir/root.
-class GameFilesArchiveTest : public ::testing::Test {
+// The game's folders of GameFilesFixture, the archive layer on for dir/root.
+class GameFilesArchiveTest : public GameFilesFixture {
 protected:
-    void SetUp() override {
-        saved_ = {g_BaseDir, g_DataRoot, g_DataDirName};
-        g_BaseDir = dir / "root/";
-        g_DataDirName = "Data/";
-        g_DataRoot = g_BaseDir + g_DataDirName;
-        fs::create_directories(dir / "root");
-        fs::create_directories(dir / "write");
-        Plat_SetWriteDir(dir / "write");
-    }
     void TearDown() override {
-        Plat_SetWriteDir("");
-        g_BaseDir = saved_[0];
-        g_DataRoot = saved_[1];
-        g_DataDirName = saved_[2];
+        GameFilesFixture::TearDown();
         Archive_SetLookupRoot(Path_GetExeDir());
     }
     // An archive at rel (below dir) holding these members.
@@ -49,9 +37,6 @@ protected:
         ASSERT_TRUE(Pack_BuildArchive(list, PackOptions{}, image, &error)) << error;
         dir.Write(rel, std::string(image.begin(), image.end()));
     }
-
-    TempDir dir;
-    std::vector<std::string> saved_;
 };
 
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -14,6 +14,7 @@
 
 #include "data/FileHandle.h"
 #include "data/GameFiles.h"
+#include "data/GameFilesFixture.h"
 #include "data/TempDir.h"
 #include "platform/PlatOs.h"
 
@@ -21,23 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A game at dir/root with its data folder Data/, writing into dir/write.
-class GameFilesTest : public ::testing::Test {
+// The game's folders of GameFilesFixture, its data folder made.
+class GameFilesTest : public GameFilesFixture {
 protected:
     void SetUp() override {
-        saved_ = {g_BaseDir, g_DataRoot, g_DataDirName};
-        g_BaseDir = dir / "root/";
-        g_DataDirName = "Data/";
-        g_DataRoot = g_BaseDir + g_DataDirName;
+        GameFilesFixture::SetUp();
         fs::create_directories(g_DataRoot);
-        fs::create_directories(dir / "write");
-        Plat_SetWriteDir(dir / "write");
-    }
-    void TearDown() override {
-        Plat_SetWriteDir("");
-        g_BaseDir = saved_[0];
-        g_DataRoot = saved_[1];
-        g_DataDirName = saved_[2];
     }
     std::string Read(const std::string& name, SafeFileError* e = nullptr) {
         std::vector<uint8_t> bytes;
@@ -45,9 +35,6 @@ protected:
         if (e) *e = r;
         return std::string(bytes.begin(), bytes.end());
     }
-
-    TempDir dir;
-    std::vector<std::string> saved_;
 };
 
 }  // namespace

@@ -15,22 +15,11 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 "$MAKER" "$WORK/game/Data" 60 >/dev/null || exit 1
 fail=0
+. "$(dirname "$0")/game_window.sh"
 
 run() {
   case=$1
-  rm -rf "$WORK/write"
-  mkdir -p "$WORK/write"
-  printf 'Start=0\r\nWindowModeFlag=1\r\n' >"$WORK/write/Game.ini"
-  env VORN_HEADLESS=0 VORN_WRITE_DIR="$WORK/write" SDL_AUDIODRIVER=dummy LANG=C \
-    "$PLAYER" "$WORK/game" >"$WORK/$case.out" 2>"$WORK/$case.err" &
-  pid=$!
-  w=
-  i=0
-  while [ -z "$w" ] && [ $i -lt 150 ]; do
-    sleep 0.2
-    w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-    i=$((i + 1))
-  done
+  start_game 1
   if [ -z "$w" ]; then
     echo "$case: the game's window did not appear"
     fail=1

@@ -19,6 +19,7 @@ monitor="0,0 1280x1024"
 fail=0
 pid=
 w=
+. "$(dirname "$0")/game_window.sh"
 
 # place: "x,y WxH" of the game's window as the X server has it.
 place() {
@@ -49,19 +50,7 @@ press() {
 }
 
 start() {
-  rm -rf "$WORK/write"
-  mkdir -p "$WORK/write"
-  printf 'Start=0\r\nWindowModeFlag=%s\r\n' "$1" >"$WORK/write/Game.ini"
-  env VORN_HEADLESS=0 VORN_WRITE_DIR="$WORK/write" SDL_AUDIODRIVER=dummy LANG=C \
-    "$PLAYER" "$WORK/game" >"$WORK/$case.out" 2>"$WORK/$case.err" &
-  pid=$!
-  w=
-  i=0
-  while [ -z "$w" ] && [ $i -lt 150 ]; do
-    sleep 0.2
-    w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-    i=$((i + 1))
-  done
+  start_game "$1"
   [ -n "$w" ] || { echo "$case: the game's window did not appear"; fail=1; }
 }
 
