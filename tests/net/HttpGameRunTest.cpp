@@ -24,6 +24,24 @@ int FramesShown(const std::string& transcript) {
     return frames;
 }
 
+// Writes the game at `game` (plan's script on a one-colour map) and plays it
+// to frameLimit, Return pressed now and then to answer the report a failed
+// transfer shows, the transcript in dir/tr.txt; env goes to the player too.
+// The player's exit status.
+int PlayAnsweringReports(const TempDir& dir, const std::string& game, const GameFolderPlan& plan, int frameLimit,
+                         const std::string& env = {}) {
+    if (!Writer_WriteGameFolder(game, plan) || !GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu) ||
+        !GameRun_WriteMap(game, plan, {}))
+        return -1;
+    std::string input;
+    for (int f = 20; f < frameLimit; f += 20)
+        input += "@" + std::to_string(f) + " key Return down\n@" + std::to_string(f + 2) + " key Return up\n";
+    dir.Write("input.txt", input);
+    return GameRun_Play(dir, game, frameLimit, "999999",
+                        "VORN_INPUT='" + (dir / "input.txt") + "' VORN_TRANSCRIPT='" + dir.Path() + "/tr.txt' " + env +
+                            " no_proxy='*'");
+}
+
 }  // namespace
 
 // A game downloads dl/b.bin into string variable 1 and its folder dl/, waits
@@ -58,17 +76,7 @@ TEST(HttpGameRun, DownloadLandsOnlyWhenItsAnnouncedLengthIsTheBodys) {
             Writer_MakeCommand({260, 2, 3000001}, {url, "dl/"}),  // wait for the transfer
             Writer_MakeCommand({175}),                             // then end the game
         };
-        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu));
-        ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
-        // Return now and then answers the report a failed transfer shows.
-        std::string input;
-        for (int f = 20; f < kFrameLimit; f += 20)
-            input += "@" + std::to_string(f) + " key Return down\n@" + std::to_string(f + 2) + " key Return up\n";
-        dir.Write("input.txt", input);
-        const int status = GameRun_Play(dir, game, kFrameLimit, "999999",
-                                        "VORN_INPUT='" + (dir / "input.txt") + "' VORN_TRANSCRIPT='" + dir.Path() +
-                                            "/tr.txt' no_proxy='*'");
+        const int status = PlayAnsweringReports(dir, game, plan, kFrameLimit);
         const std::string out = TempDir::Read(dir.Path() + "/out.txt");
         ASSERT_EQ(status, 0) << out;
         ASSERT_EQ(server.Requests().size(), 1u) << out;
@@ -117,18 +125,8 @@ TEST(HttpGameRun, DownloadPastTheWriteQuotaIsRefusedAndGivesItsBytesBack) {
     script.push_back(Writer_MakeCommand({260, 2, kStr1}, {base + "/dl/big.bin", "dl/"}));
     script.push_back(Writer_MakeCommand({260, 2, kStr1}, {base + "/dl/mid.bin", "dl/"}));
     script.push_back(Writer_MakeCommand({175}));
-    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu));
-    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
     // Return now and then confirms the refusal's report.
-    std::string input;
-    for (int f = 20; f < kFrameLimit; f += 20)
-        input += "@" + std::to_string(f) + " key Return down\n@" + std::to_string(f + 2) + " key Return up\n";
-    dir.Write("input.txt", input);
-    const int status =
-        GameRun_Play(dir, game, kFrameLimit, "999999",
-                     "VORN_INPUT='" + (dir / "input.txt") + "' VORN_TRANSCRIPT='" + dir.Path() +
-                         "/tr.txt' VORN_WRITE_QUOTA_MB=1 no_proxy='*'");
+    const int status = PlayAnsweringReports(dir, game, plan, kFrameLimit, "VORN_WRITE_QUOTA_MB=1");
     const std::string out = TempDir::Read(dir.Path() + "/out.txt");
     ASSERT_EQ(status, 0) << out;
     ASSERT_EQ(server.Requests().size(), 2u) << out;
