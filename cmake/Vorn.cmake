@@ -2,6 +2,16 @@
 
 set(VORN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# A compiler cache, where one is installed, makes rebuilds and fresh clones on
+# the same machine cheap; the build is the same without it.
+if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(VORN_CCACHE ccache)
+  if(VORN_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${VORN_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${VORN_CCACHE})
+  endif()
+endif()
+
 if(VORN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
