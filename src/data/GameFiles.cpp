@@ -51,20 +51,35 @@ Place DataFolderPlace() {
     return {WithSlash(g_DataRoot), {}};
 }
 
-// The loose places a read looks in, in order, each once.
-std::vector<Place> ReadPlaces(bool withDataFolder = true) {
-    std::vector<Place> places;
-    const auto add = [&places](Place p) {
+// The places a read of a name from the root looks in, each once, in groups:
+// a group is asked whole (archives, the write folder's copy, loose files)
+// before the next. First the root's own place (the write folder's copy, the
+// root): an archive answers there only for a name below the folder it
+// stands for ("Data/x" from Data.vorn), never "x" from Data.vorn's "x".
+// Then, with withDataFolder and only when the root's place holds nothing,
+// the data folder's (its archive, the write folder's copy of it, the loose
+// data folder), for names given relative to the data folder.
+std::vector<std::vector<Place>> ReadPlaces(bool withDataFolder = true) {
+    std::vector<std::vector<Place>> groups(1);
+    std::vector<std::string> seen;
+    const auto add = [&groups, &seen](Place p) {
         if (p.base.empty()) return;
-        for (const Place& s : places)
-            if (s.base + s.prefix == p.base + p.prefix) return;
-        places.push_back(std::move(p));
+        std::string at = p.base + p.prefix;
+        for (const std::string& s : seen)
+            if (s == at) return;
+        seen.push_back(std::move(at));
+        groups.back().push_back(std::move(p));
     };
     const std::string write = GameFiles_WriteFolder();
     add({write, {}, true, write != WithSlash(g_BaseDir)});
     add({WithSlash(g_BaseDir), {}});
-    if (withDataFolder) add(DataFolderPlace());
-    return places;
+    if (withDataFolder) {
+        groups.emplace_back();
+        if (!GameFiles_DataCopyFolder().empty()) add({write, g_DataDirName, true, true});
+        add(DataFolderPlace());
+        if (groups.back().empty()) groups.pop_back();
+    }
+    return groups;
 }
 
 // Called once no loose file of the name exists: the file layer then finds
@@ -191,9 +206,12 @@ SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& 
     return ReadFrom(places, name, out, maxBytes);
 }
 
-std::string GameFiles_Locate(const std::string& name, bool* archived) {
-    if (archived) *archived = false;
-    const std::vector<Place> places = ReadPlaces();
+namespace {
+
+// Where name is found among one group of places, in the order of ReadFrom;
+// empty when none holds it. *stop when the name is refused (a bad name):
+// no further group is asked then.
+std::string LocateIn(const std::vector<Place>& places, const std::string& name, bool* archived, bool* stop) {
     for (const Place& p : places) {
         if (p.ownCopy || !Archive_ServesFirst(p.base + p.prefix + name)) continue;
         if (archived) *archived = true;
@@ -203,7 +221,10 @@ std::string GameFiles_Locate(const std::string& name, bool* archived) {
         if (!p.loose) continue;
         SafeFileInfo info;
         const SafeFileError e = SafeFile_Stat(p.base, p.prefix + name, &info);
-        if (e == SAFE_BAD_NAME) return {};
+        if (e == SAFE_BAD_NAME) {
+            *stop = true;
+            return {};
+        }
         if (e != SAFE_NOT_FOUND) return p.base + p.prefix;  // found, or refused there: never looked past
     }
     for (const Place& p : places) {
@@ -214,12 +235,29 @@ std::string GameFiles_Locate(const std::string& name, bool* archived) {
     return {};
 }
 
+}  // namespace
+
+std::string GameFiles_Locate(const std::string& name, bool* archived) {
+    if (archived) *archived = false;
+    bool stop = false;
+    for (const std::vector<Place>& places : ReadPlaces()) {
+        std::string folder = LocateIn(places, name, archived, &stop);
+        if (!folder.empty() || stop) return folder;
+    }
+    return {};
+}
+
 SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
-    return ReadFrom(ReadPlaces(), name, out, maxBytes);
+    SafeFileError e = SAFE_NOT_FOUND;
+    for (const std::vector<Place>& places : ReadPlaces()) {
+        e = ReadFrom(places, name, out, maxBytes);
+        if (e != SAFE_NOT_FOUND) break;
+    }
+    return e;
 }
 
 SafeFileError GameFiles_ReadRootFile(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
-    return ReadFrom(ReadPlaces(false), name, out, maxBytes, false);
+    return ReadFrom(ReadPlaces(false).front(), name, out, maxBytes, false);
 }
 
 std::string GameFiles_FullPath(const std::string& path) {

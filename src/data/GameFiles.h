@@ -22,15 +22,18 @@
 // (Data.vorn for Data/, Data/MapData.vorn for Data/MapData/; the outermost
 // one present, an inner one is then never asked) is read from that archive's
 // member first, then from the write folder's copy (when the write folder is
-// apart from the root), then loose from the root or the data folder; any
-// other name from the write folder's copy first, then loose. So a game finds
-// what it shipped, what it wrote and what it downloaded, and a stale loose
-// copy left beside a packed game never takes its place. Saves keep the
-// write folder first (GameFiles_ReadRootFile). Nothing goes through a link below
-// these folders (see platform/SafeFile.h), the data folder's own entry in the
-// root included. Names that game data gives (images, maps, sounds) may hold
-// any byte that stays in the folder (Path_StaysInFolder); names a script
-// gives for its file commands have passed the stricter Path_IsSafeRelative.
+// apart from the root), then loose; any other name from the write folder's
+// copy first, then loose. A name from the root (a script's) is asked of the
+// root's place whole first, so Data.vorn answers "Data/x" but never "x";
+// only when nothing there holds it, of the data folder's place in the same
+// order. So a game finds what it shipped, what it wrote and what it
+// downloaded, and a stale loose copy left beside a packed game never takes
+// its place. Saves keep the write folder first (GameFiles_ReadRootFile).
+// Nothing goes through a link below these folders (see platform/SafeFile.h),
+// the data folder's own entry in the root included. Names that game data
+// gives (images, maps, sounds) may hold any byte that stays in the folder
+// (Path_StaysInFolder); names a script gives for its file commands have
+// passed the stricter Path_IsSafeRelative.
 
 extern std::string g_BaseDir;      // the game's root, "/"-separated, ending in "/"
 extern std::string g_DataRoot;     // g_BaseDir + g_DataDirName
@@ -45,8 +48,8 @@ std::string GameFiles_WriteFolder();
 // written).
 SafeFileError GameFiles_Write(const std::string& name, const void* data, size_t size);
 
-// The folder (ending in "/") where name is found as a read looks it up, or
-// empty when no folder holds it. A name an archive answers for gives the
+// The folder (ending in "/") where name is found as GameFiles_Read looks it
+// up, or empty when no folder holds it. A name an archive answers for gives the
 // place the archive stands in, and *archived (when given) is then true.
 std::string GameFiles_Locate(const std::string& name, bool* archived = nullptr);
 
@@ -78,10 +81,13 @@ std::string GameFiles_DataCopyFolder();
 // file over maxBytes; SAFE_NOT_FOUND when none holds it.
 SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
-// Reads name (relative to the root) as the lookup above finds it: an
-// archive's member first, then the write folder's copy, then the root and
-// the data folder; loose files through the safe reader, archived ones
-// through the file layer. SAFE_NOT_FOUND when none holds it.
+// Reads name (relative to the root) as the lookup above finds it, each
+// place whole before the next: in the root's place the member of an archive
+// standing for a folder of the name, then the write folder's copy, then the
+// loose file; only when none holds it, the same in the data folder's place
+// (the name then taken as relative to the data folder). Loose files through
+// the safe reader, archived ones through the file layer. SAFE_NOT_FOUND when
+// none holds it.
 SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
 
 // The lookup without the data folder, loose files first: the write folder,

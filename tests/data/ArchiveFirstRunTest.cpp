@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/DatabaseNameIndex.h"
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
 #include "support/WaveRead.h"
@@ -270,4 +271,68 @@ TEST(ArchiveFirstRun, AScriptReadsAndCopiesTheArchivedFile) {
     EXPECT_EQ(TempDir::Read(write + "read.txt"), "archived");
     EXPECT_EQ(TempDir::Read(write + "copy.txt"), "archived");
     EXPECT_EQ(TempDir::Read(write + "top-read.txt"), "own");
+}
+
+// A name a script gives is the root's: Data.vorn stands for Data/ and answers
+// only names below it. So the root's own file comes before a member of the
+// same name below Data/, a file the game has just written reads back as
+// written, and a name the root lacks is still found in the data folder's
+// place. Both roads: the write folder apart, and the root as the write folder.
+TEST(ArchiveFirstRun, AScriptNameFromTheRootIsNotAnsweredByTheDataArchive) {
+    const auto S = [](int n) { return 3000000 + n; };
+    const auto Read = [&](int n, int op, const std::string& file) {
+        return Writer_MakeCommand({122, S(n), op << 8, 0}, {file});
+    };
+    const auto Write = [&](int n, const std::string& file) {
+        return Writer_MakeCommand({122, S(n), 6 << 8, 0}, {file});
+    };
+    const int32_t userImport = DB_SELECT_USER << 8, userRead = DB_SELECT_USER << 8 | 1 << 12;
+    GameFolderPlan plan = Writer_DefaultGameFolder(60, 300);
+    plan.parallelScript = {
+        Read(1, 5, "memo.txt"), Write(1, "got-memo.txt"),
+        Read(2, 14, "memo.txt"), Write(2, "got-memo64.txt"),
+        Writer_MakeCommand({122, S(3), 0, 0}, {"MINE"}), Write(3, "own.txt"),
+        Read(4, 5, "own.txt"), Write(4, "got-own.txt"),
+        Writer_MakeCommand({251, 0, 0, 0, userImport, 1}, {"items.csv"}),  // row 0 of the user's type 0
+        Writer_MakeCommand({250, 0, 0, 1, userRead, S(5)}),                 // its text item
+        Write(5, "got-items.txt"),
+        Writer_MakeCommand({10001, 18}, {"memo.txt>>got-copy.txt"}),
+        Read(6, 5, "Data/memo.txt"), Write(6, "got-data-memo.txt"),
+        Read(7, 14, "Data/memo.txt"), Write(7, "got-data-memo64.txt"),
+        Writer_MakeCommand({10001, 18}, {"Data/memo.txt>>got-data-copy.txt"}),
+        Read(8, 5, "only.txt"), Write(8, "got-only.txt"),  // the root lacks it: the data folder's place
+        Writer_MakeCommand({180, 100000}),
+    };
+    const std::string csvHead = "\"n\",\"s\",\r\n";
+
+    for (const bool apart : {true, false}) {
+        SCOPED_TRACE(apart ? "write folder apart" : "the root is the write folder");
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        const std::string write = apart ? dir.Path() + "/write/" : root;
+        const std::string packed = dir.Path() + "/packed/";
+        ASSERT_TRUE(WriteVersion(packed, kArchived));
+        ASSERT_TRUE(Writer_WriteGameFolder(packed, plan));
+        dir.Write("packed/memo.txt", "ARCHIVE-memo");
+        dir.Write("packed/own.txt", "ARCHIVE-own");
+        dir.Write("packed/only.txt", "ARCHIVE-only");
+        dir.Write("packed/items.csv", csvHead + "1,\"ARCHIVE\",\r\n");
+        ASSERT_NO_FATAL_FAILURE(PlainPack_Folder(packed, root + "Data.vorn"));
+        dir.Write("game/memo.txt", "ROOT-memo");
+        dir.Write("game/items.csv", csvHead + "1,\"ROOT\",\r\n");
+        fs::create_directories(write);
+
+        ASSERT_EQ(GameRun_Play(dir, root, 20, "20", "VORN_WRITE_DIR='" + write + "'"), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_EQ(TempDir::Read(write + "got-memo.txt"), "ROOT-memo");
+        EXPECT_EQ(TempDir::Read(write + "got-memo64.txt"), "Uk9PVC1tZW1v");  // "ROOT-memo" in Base64
+        EXPECT_EQ(TempDir::Read(write + "got-own.txt"), "MINE");
+        EXPECT_EQ(TempDir::Read(write + "got-items.txt"), "ROOT");
+        EXPECT_EQ(TempDir::Read(write + "got-copy.txt"), "ROOT-memo");
+        EXPECT_EQ(TempDir::Read(write + "got-data-memo.txt"), "ARCHIVE-memo");
+        EXPECT_EQ(TempDir::Read(write + "got-data-memo64.txt"), "QVJDSElWRS1tZW1v");  // "ARCHIVE-memo"
+        EXPECT_EQ(TempDir::Read(write + "got-data-copy.txt"), "ARCHIVE-memo");
+        EXPECT_EQ(TempDir::Read(write + "got-only.txt"), "ARCHIVE-only");
+        EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+    }
 }

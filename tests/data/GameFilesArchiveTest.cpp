@@ -46,7 +46,11 @@ std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.b
 // Each reader of the lookup on one layout: what it reads and where it says
 // the file is.
 TEST_F(GameFilesArchiveTest, EveryReaderTakesTheArchiveThenTheWriteFolderThenTheLooseFile) {
-    Pack("root/Data.vorn", {{"Picture/a.png", "archived a"}, {"MapData/m.mps", "archived m"}});
+    Pack("root/Data.vorn", {{"Picture/a.png", "archived a"},
+                            {"MapData/m.mps", "archived m"},
+                            {"notes.txt", "archived notes"},
+                            {"memo.txt", "archived memo"},
+                            {"only.txt", "archived only"}});
     // An inner archive that Data.vorn hides: never asked.
     Pack("root/Data/Picture.vorn", {{"a.png", "inner a"}, {"b.png", "inner b"}, {"c.png", "inner c"}});
     dir.Write("root/Data/Picture/a.png", "loose a");
@@ -57,6 +61,9 @@ TEST_F(GameFilesArchiveTest, EveryReaderTakesTheArchiveThenTheWriteFolderThenThe
     dir.Write("root/Data/MapData/m.mps", "loose m");
     dir.Write("root/notes.txt", "loose notes");
     dir.Write("write/notes.txt", "own notes");
+    dir.Write("root/memo.txt", "loose memo");
+    dir.Write("root/Data/kept.txt", "loose kept");
+    dir.Write("write/Data/kept.txt", "own kept");
     ScopedArchiveLayer layer(dir / "root");
 
     const struct Case {
@@ -86,10 +93,35 @@ TEST_F(GameFilesArchiveTest, EveryReaderTakesTheArchiveThenTheWriteFolderThenThe
         EXPECT_EQ(GameFiles_DataPath(c.name),
                   c.inArchive ? g_DataRoot + c.name : dir / ("write/Data/" + std::string(c.name)));
     }
-    // A name no archive covers: the own copy first.
+    // Names from the root, as a script gives them: Data.vorn stands for
+    // Data/ and never answers them. The root's place whole (the own copy,
+    // then the loose file), and only then the data folder's (the member, the
+    // own copy, the loose file).
+    const struct RootCase {
+        const char* name;
+        const char* read;       // with the write folder apart
+        const char* readInRoot;  // with the root as the write folder
+        std::string found, foundInRoot;
+        bool archived;
+    } rootCases[] = {
+        {"notes.txt", "own notes", "loose notes", dir / "write/", g_BaseDir, false},
+        {"memo.txt", "loose memo", "loose memo", g_BaseDir, g_BaseDir, false},
+        {"only.txt", "archived only", "archived only", g_DataRoot, g_DataRoot, true},
+        {"kept.txt", "own kept", "loose kept", dir / "write/Data/", g_DataRoot, false},
+    };
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(GameFiles_Read("notes.txt", bytes, 1000), SAFE_OK);
-    EXPECT_EQ(Text(bytes), "own notes");
+    for (const bool apart : {true, false}) {
+        Plat_SetWriteDir(apart ? dir / "write" : "");
+        for (const RootCase& c : rootCases) {
+            SCOPED_TRACE(std::string(c.name) + (apart ? ", write folder apart" : ", the root writes"));
+            EXPECT_EQ(GameFiles_Read(c.name, bytes, 1000), SAFE_OK);
+            EXPECT_EQ(Text(bytes), apart ? c.read : c.readInRoot);
+            bool archived = !c.archived;
+            EXPECT_EQ(GameFiles_Locate(c.name, &archived), apart ? c.found : c.foundInRoot);
+            EXPECT_EQ(archived, c.archived);
+        }
+    }
+    Plat_SetWriteDir(dir / "write");
     // The member's size counts against the reader's limit before it is read.
     EXPECT_EQ(GameFiles_ReadData("Picture/a.png", bytes, 5), SAFE_TOO_LARGE);
     EXPECT_TRUE(bytes.empty());
