@@ -16,5 +16,10 @@ add_test(NAME Tools.PackRefusesAGameRoot
          COMMAND ${CMAKE_COMMAND} -DMAKE_GAME=$<TARGET_FILE:vorn-make-game> -DPACK=$<TARGET_FILE:vorn-pack>
                  -DINSPECT=$<TARGET_FILE:vorn-inspect> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/tools-pack-root
                  -DCASE=pack-root -P ${CMAKE_CURRENT_LIST_DIR}/scripts/tools_run.cmake)
+# vorn-pack refuses to write the archive inside the folder it packs.
+add_test(NAME Tools.PackRefusesAnArchiveInsideItsFolder
+         COMMAND ${CMAKE_COMMAND} -DMAKE_GAME=$<TARGET_FILE:vorn-make-game> -DPACK=$<TARGET_FILE:vorn-pack>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e/tools-pack-inside
+                 -DCASE=pack-inside -P ${CMAKE_CURRENT_LIST_DIR}/scripts/tools_run.cmake)
 set_tests_properties(Tools.UsageAndArguments Tools.InspectReadsPackedGames Tools.PackRefusesAGameRoot
-                     PROPERTIES TIMEOUT 120)
+                     Tools.PackRefusesAnArchiveInsideItsFolder PROPERTIES TIMEOUT 120)

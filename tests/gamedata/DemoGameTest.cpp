@@ -203,11 +203,14 @@ TEST_F(DemoGameTest, MapHasTheVillagersWithTheirScriptsAndAWalkFromTheStartToThe
     EXPECT_EQ(Codes(Spoken(map.events[party].pages[0].commands)),
               (std::vector<int32_t>{106, 150, 150, 150, 150, 150, 290, 106, 123, 150, 106, 121, 121, 121, 121, 121, 121,
                                     111, 401, 220, 499, -1}));
-    // The sign is the save point: its text, then the choice to save.
+    // The sign is the save point: its text, then the choice to save; the
+    // save from one of two lines, then what happened, told by whether the
+    // latest report's text changed over the save.
     const int sign = map.FindEventIndex(DEMO_EVENT_SIGN);
     ASSERT_GE(sign, 0);
     EXPECT_EQ(Codes(Spoken(map.events[sign].pages[0].commands)),
-              (std::vector<int32_t>{101, 102, 401, 220, 101, 499, -1}));
+              (std::vector<int32_t>{101, 102, 401, 121, 111, 401, 220, 401, 220, 499, 112, 401, 111, 401, 121, 401,
+                                    121, 499, 101, 401, 101, 499, 499, -1}));
 
     // Every figure's sheet is there, three patterns by four directions.
     for (const auto& ev : map.events) {

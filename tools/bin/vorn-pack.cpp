@@ -78,6 +78,24 @@ std::string ShellWord(const std::string& path) {
     return quoted + "'";
 }
 
+// When `archive` would be written inside `folder` (or below it), the same
+// archive's name beside the folder, to suggest in its place; empty otherwise.
+// Both are compared as resolved paths, so "./Data/../Data/x.vorn" and a link
+// to the folder are seen for what they are.
+std::string ArchiveInsideFolder(const std::string& folder, const std::string& archive) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return {};
+    const fs::path out = fs::weakly_canonical(fs::absolute(archive, ec), ec);
+    if (ec) return {};
+    auto d = dir.begin();
+    auto a = out.begin();
+    for (; d != dir.end() && !d->empty(); ++d, ++a)
+        if (a == out.end() || *a != *d) return {};
+    return (dir.parent_path() / out.filename()).string();
+}
+
 bool ParseInt(const char* text, long lo, long hi, long* out) {
     char* end = nullptr;
     long v = std::strtol(text, &end, 10);
@@ -164,6 +182,14 @@ int main(int argc, char** argv) {
                      "  vorn-pack %s %s\n",
                      folder.c_str(), data.c_str(), ShellWord(folder + "/" + data).c_str(),
                      ShellWord(shipped + "Data.vorn").c_str());
+        return 1;
+    }
+    if (const std::string outside = ArchiveInsideFolder(positional[0], positional[1]); !outside.empty()) {
+        std::fprintf(stderr,
+                     "vorn-pack: the archive %s would lie inside the folder it packs, and each pack would\n"
+                     "take the archive before it in as a member. Write it outside the folder:\n"
+                     "  vorn-pack %s %s\n",
+                     positional[1].c_str(), ShellWord(positional[0]).c_str(), ShellWord(outside).c_str());
         return 1;
     }
     if (!Pack_ArchiveFolder(positional[0], positional[1], o, &error)) {

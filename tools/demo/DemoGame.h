@@ -78,6 +78,10 @@ inline constexpr int DEMO_NORMAL_VARIABLES = 20;
 // The coins paid to the guard, read from the user database (Items, Coin) each
 // time he is paid one.
 inline constexpr int DEMO_COIN_VARIABLE = 2000003;
+// Which of the sign's two save lines saves next (0 or 1), and string variable
+// 0, the latest report's text before a save: see SignEvent.
+inline constexpr int DEMO_SAVE_LINE_VARIABLE = 2000004;
+inline constexpr int DEMO_REPORT_BEFORE_SAVE = 3000000;
 
 // The pieces, for the generator and for tests that want them without files.
 std::vector<TileSetData> Demo_TileSets();

@@ -285,6 +285,9 @@ MapEventData GuardEvent() {
                                .Close())});
 }
 
+// System string 54: the text of the latest report that showed its box.
+constexpr int32_t SYSTEM_STRING_LATEST_REPORT = 9900054;
+
 MapEventData SignEvent() {
     EventPageData page;
     page.startKind = 0;
@@ -295,8 +298,42 @@ MapEventData SignEvent() {
                         .Choices({"Save the journey", "Walk on"}, 3)
                         .Case(2)
                         .In()
+                        // A save that fails shows its report, which becomes the latest
+                        // report's text (system string 54): a text that changed over the
+                        // save tells the sign it failed. The sign saves from two lines in
+                        // turn, moving on after a failure, so a second failure of the same
+                        // kind still reads as a change (the report names the line).
+                        .SetText(DEMO_REPORT_BEFORE_SAVE, SYSTEM_STRING_LATEST_REPORT)
+                        .BranchOnValues(DEMO_SAVE_LINE_VARIABLE, {0, 1})
+                        .Case(1)
+                        .In()
                         .SaveGame(DEMO_SAVE_SLOT)
+                        .Out()
+                        .Case(2)
+                        .In()
+                        .SaveGame(DEMO_SAVE_SLOT)
+                        .Out()
+                        .BranchEnd()
+                        .BranchOnTextChange(SYSTEM_STRING_LATEST_REPORT, DEMO_REPORT_BEFORE_SAVE)
+                        .Case(1)
+                        .In()
+                        .BranchOnValues(DEMO_SAVE_LINE_VARIABLE, {0, 1})
+                        .Case(1)
+                        .In()
+                        .SetInt(DEMO_SAVE_LINE_VARIABLE, 1)
+                        .Out()
+                        .Case(2)
+                        .In()
+                        .SetInt(DEMO_SAVE_LINE_VARIABLE, 0)
+                        .Out()
+                        .BranchEnd()
+                        .Message("The sign could not keep your journey:\nthe note before this one says why.")
+                        .Out()
+                        .Case(2)
+                        .In()
                         .Message("Your journey is written on the sign.\n(X on the title screen continues it.)")
+                        .Out()
+                        .BranchEnd()
                         .Out()
                         .BranchEnd()
                         .Close();

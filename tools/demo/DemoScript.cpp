@@ -166,6 +166,13 @@ Script& Script::BranchOnValues(int32_t variable, const std::vector<int32_t>& val
     return Add(std::move(ints));
 }
 
+Script& Script::BranchOnTextChange(int32_t left, int32_t right) {
+    constexpr int32_t RIGHT_FROM_VARIABLE = 1 << 24;
+    constexpr int32_t DIFFERS = 1 << 28, EQUALS = 0;
+    const int32_t word = (left & 0xFFFFFF) | RIGHT_FROM_VARIABLE;
+    return Add({CMD_BRANCH_STRING, 2, word | DIFFERS, word | EQUALS, right, right});
+}
+
 Script& Script::DatabaseWrite(int selector, int type, int data, int item, int op, int32_t value) {
     return Add({CMD_DATABASE, type, data, item, (op << 4) | (selector << 8), value});
 }

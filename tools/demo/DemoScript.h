@@ -25,6 +25,9 @@ public:
     Script& SetText(int32_t target, int32_t source);
     // Branch on `variable` = each value in turn (case k for the k-th value).
     Script& BranchOnValues(int32_t variable, const std::vector<int32_t>& values);
+    // Branch on a text: case 1 when the text that `left` names differs from
+    // the one `right` names, case 2 when they are the same.
+    Script& BranchOnTextChange(int32_t left, int32_t right);
     // Key input into `target`: the basic keys of `keyBits`, waiting for a press.
     Script& WaitForKey(int32_t target, int32_t keyBits);
     // Database operation (250) on a number cell of database `selector` (0
@@ -92,6 +95,7 @@ inline constexpr int32_t CMD_SHOW_MESSAGE = 101;
 inline constexpr int32_t CMD_SHOW_CHOICES = 102;
 inline constexpr int32_t CMD_DEBUG_TEXT = 106;
 inline constexpr int32_t CMD_BRANCH_VARIABLE = 111;
+inline constexpr int32_t CMD_BRANCH_STRING = 112;
 inline constexpr int32_t CMD_OPERATE_VARIABLE = 121;
 inline constexpr int32_t CMD_KEY_INPUT = 123;
 inline constexpr int32_t CMD_SET_MAP_CHIPS = 242;
