@@ -26,3 +26,39 @@ is_game() {
   done
   return 1
 }
+
+# packed_beside FOLDER: when FOLDER is not there, is called Data or BasicData
+# (in any letter case) and a data archive of its name lies beside it (a file,
+# no link), prints that archive's name as spelled on the disk, as the player
+# does when it points at the folder to name instead.
+packed_beside() {
+  local LC_ALL=C
+  local d=$1 name parent ext entry want
+  while [ "${#d}" -gt 1 ] && [ "${d%/}" != "$d" ]; do d=${d%/}; done
+  [ -e "$d" ] && return 1
+  name=${d##*/}
+  case ${name,,} in
+    data|basicdata) ;;
+    *) return 1 ;;
+  esac
+  parent=$(dirname -- "$d")
+  [ -d "$parent" ] || return 1
+  for ext in $GAME_ARCHIVE_EXTS; do
+    # The name as it was given first, then any other letter case, the first
+    # in byte order.
+    if [ -f "$parent/$name.$ext" ] && [ ! -L "$parent/$name.$ext" ]; then
+      printf '%s\n' "$name.$ext"
+      return 0
+    fi
+    want=${name,,}.$ext
+    for entry in "$parent"/*; do
+      [ -f "$entry" ] && [ ! -L "$entry" ] || continue
+      entry=${entry##*/}
+      if [ "${entry,,}" = "$want" ]; then
+        printf '%s\n' "$entry"
+        return 0
+      fi
+    done
+  done
+  return 1
+}

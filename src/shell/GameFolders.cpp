@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -211,6 +212,8 @@ enum class Owner { Missing, This, Other };
 
 // Whose a folder is by one owner record: the file `file` in `folder`.
 Owner ReadOwner(const std::string& folder, const std::string& file, const std::string& expected) {
+    // A name no file system takes is no record: it cannot be there.
+    if (file.size() > kMaxNameBytes) return Owner::Missing;
     std::vector<uint8_t> bytes;
     const SafeFileError e = SafeFile_Read(folder, file, bytes, kOwnerFileMax);
     if (e == SAFE_NOT_FOUND) return Owner::Missing;
@@ -231,17 +234,33 @@ Owner OwnerOf(const std::string& parent, const std::string& name, const std::str
     return ReadOwner(WithSlash(parent) + name, kOwnerFileName, expected);
 }
 
+// Why the record of the folder `name` can never be written, or "" when it may be.
+std::string RecordNameRefused(const std::string& name) {
+    if ((name + kOwnerRecordNewExt).size() <= kMaxNameBytes) return {};
+    return "its name would be longer than the " + std::to_string(kMaxNameBytes) + " bytes a file name may have";
+}
+
 // Writes the record beside a folder that has none (no owner yet, or an owner
 // file inside that names this root) without ever replacing one that appeared
 // meanwhile (another player starting at the same moment), then says whose
-// the folder is.
-Owner Claim(const std::string& parent, const std::string& name, const std::string& expected) {
+// the folder is. When the record could not be written and none is there,
+// `refused` says why.
+Owner Claim(const std::string& parent, const std::string& name, const std::string& expected, std::string* refused) {
     const std::string record = name + kOwnerRecordExt;
-    const std::string fresh = record + ".new";
-    if (SafeFile_Write(parent, fresh, expected.data(), expected.size()) == SAFE_OK &&
-        SafeFile_RenameNoReplace(parent, fresh, record) != SAFE_OK)
-        SafeFile_Remove(parent, fresh);
-    return ReadOwner(parent, record, expected);
+    const std::string fresh = name + kOwnerRecordNewExt;
+    std::string why = RecordNameRefused(name);
+    if (why.empty()) {
+        const SafeFileError wrote = SafeFile_Write(parent, fresh, expected.data(), expected.size());
+        if (wrote != SAFE_OK) {
+            why = SafeFile_ErrorText(wrote);
+        } else if (const SafeFileError moved = SafeFile_RenameNoReplace(parent, fresh, record); moved != SAFE_OK) {
+            SafeFile_Remove(parent, fresh);
+            why = SafeFile_ErrorText(moved);
+        }
+    }
+    const Owner owner = ReadOwner(parent, record, expected);
+    if (owner == Owner::Missing) *refused = why.empty() ? std::string("it could not be read back") : why;
+    return owner;
 }
 
 // The entry `name` of the folder exactly as spelled (no other letter case).
@@ -260,7 +279,8 @@ std::string Shell_OwnWriteFolderName(const std::string& root) {
     const std::string path = WithoutSlash(root);
     // 128 bits of SHA-256: no one finds a second path with the same name.
     const std::string hash = Plat_Sha256Hex(path).substr(0, 32);
-    const size_t room = kMaxNameBytes - 1 - hash.size() - 3;  // "-" before, "-<n>" after
+    // "-" before the hash; "-<n>" and the record's ".owner.new" after it.
+    const size_t room = kMaxNameBytes - 1 - hash.size() - 3 - std::char_traits<char>::length(kOwnerRecordNewExt);
     return "vorn-player/" + CutName(FolderNamePart(path), room) + "-" + hash;
 }
 
@@ -302,14 +322,30 @@ OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const s
         oldOwner = OwnerOf(parent, old, expected);
         if (oldOwner == Owner::Missing) out.oldLeft = WithSlash(parent) + old;
     }
+    // A folder whose record cannot be written is no one's, and every further
+    // name would fail the same way: the search stops there, saying why,
+    // instead of leaving an empty folder at every name.
+    const auto recordRefused = [&](const std::string& candidate, const std::string& why) {
+        out.error = "the write folder's owner record " + WithSlash(parent) + candidate + kOwnerRecordExt +
+                    " cannot be written (" + why + ")";
+        out.adopted.clear();
+        return out;
+    };
     for (int n = 1; n <= kMaxOwnFolderTries; ++n) {
         const std::string candidate = n == 1 ? last : last + "-" + std::to_string(n);
+        if (const std::string why = RecordNameRefused(candidate); !why.empty()) return recordRefused(candidate, why);
         fs::file_status st = ExactEntry(parent, candidate);
+        bool made = false;
         if (!fs::exists(st)) {
-            if (n == 1 && oldOwner == Owner::This && SafeFile_RenameNoReplace(parent, old, candidate) == SAFE_OK)
+            if (n == 1 && oldOwner == Owner::This && SafeFile_RenameNoReplace(parent, old, candidate) == SAFE_OK) {
                 out.adopted = WithSlash(parent) + old;
-            else
-                SafeFile_MakeFolders(parent, candidate, 0700);
+            } else if (const SafeFileError e = SafeFile_MakeFolders(parent, candidate, 0700); e == SAFE_OK) {
+                made = true;
+            } else if (!fs::exists(ExactEntry(parent, candidate))) {
+                out.error = "the write folder " + WithSlash(parent) + candidate + " cannot be made (" +
+                            SafeFile_ErrorText(e) + ")";
+                return out;
+            }
             st = ExactEntry(parent, candidate);
         }
         if (!fs::is_directory(st)) continue;  // a file, a dangling link, or a folder of another spelling
@@ -317,8 +353,19 @@ OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const s
         // No owner yet, or only the file inside an earlier version wrote: the
         // record beside the folder is written now.
         if (owner == Owner::Missing || (owner == Owner::This && ReadOwner(parent, candidate + kOwnerRecordExt,
-                                                                          expected) == Owner::Missing))
-            owner = Claim(parent, candidate, expected);
+                                                                          expected) == Owner::Missing)) {
+            std::string refused;
+            owner = Claim(parent, candidate, expected, &refused);
+            if (owner == Owner::Missing) {
+                // What this start made or moved goes back as it was: an
+                // empty folder is removed (one that filled meanwhile stays),
+                // an earlier version's folder gets its old name again.
+                std::error_code ec;
+                if (made) fs::remove(fs::path(parent) / candidate, ec);
+                if (!out.adopted.empty()) SafeFile_RenameNoReplace(parent, candidate, old);
+                return recordRefused(candidate, refused);
+            }
+        }
         if (owner == Owner::This) {
             out.folder = WithSlash(WithSlash(parent) + candidate);
             if (!out.oldLeft.empty()) out.oldLeftTarget = out.folder;
@@ -365,12 +412,39 @@ bool Shell_FolderHolds(const std::string& outer, const std::string& inner) {
 const char* Shell_WhyRootIsNotWritten(const RootWriteFacts& facts) {
     if (facts.isPlayersFolder) return "the game is in the player's own folder, which is never written";
     if (facts.holdsPlayer) return "the player's own folder lies inside the game folder, which is never written";
-    if (facts.isDataFolder) return "the folder named is a data folder on its own, which is never written";
+    // Said of the game, not of a folder named: the demo a build in the cache
+    // plays is one too, with no folder named by the user.
+    if (facts.isDataFolder)
+        return "the game's folder is a data folder on its own (it holds BasicData), which is never written";
     if (!facts.writable) return "the game folder cannot be written";
     // Files the superuser made there would be the superuser's: the owner's
     // own saves and settings could no longer be written.
     if (facts.userId == 0 && facts.ownerKnown && facts.ownerId != 0)
         return "the player runs as the superuser and the game folder belongs to another user, so it is not "
                "written (play as that user to keep saves in the game folder)";
+    // Saves and settings the superuser left in an install would be every
+    // account's: each player would continue from them.
+    if (facts.userId == 0 && facts.installedForAll)
+        return "the player runs as the superuser and the game folder is installed for all users (every account "
+               "may read it, no other may write it), so it is not written (every player would continue from the "
+               "superuser's saves)";
     return nullptr;
+}
+
+bool Shell_IsInstalledForAll(const std::string& folder) {
+    std::string at = Plat_RealPath(folder);
+    if (at.empty()) return false;
+    std::error_code ec;
+    const fs::perms mode = fs::status(at, ec).permissions();
+    if (ec || (mode & (fs::perms::others_read | fs::perms::others_exec)) !=
+                  (fs::perms::others_read | fs::perms::others_exec) ||
+        (mode & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
+        return false;
+    // Every folder above must let other accounts through.
+    while (at != "/") {
+        at = ParentOf(at);
+        const fs::perms above = fs::status(at, ec).permissions();
+        if (ec || (above & fs::perms::others_exec) == fs::perms::none) return false;
+    }
+    return true;
 }

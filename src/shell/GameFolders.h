@@ -68,6 +68,8 @@ std::string Shell_OldWriteFolderName(const std::string& root);
 // it still counts for a folder that has no record beside it.
 inline constexpr const char* kOwnerRecordExt = ".owner";
 inline constexpr const char* kOwnerFileName = ".vorn-player-owner";
+// The record is written under this name plus ".new" first, then moved into place.
+inline constexpr const char* kOwnerRecordNewExt = ".owner.new";
 
 // A game's own folder under the user's data folder.
 struct OwnWriteFolder {
@@ -89,7 +91,10 @@ struct OwnWriteFolder {
 // earlier version's folder) and its owner record names this root, it is
 // moved to the new name with everything in it. An old folder that names no
 // root could be another game's (the old name is a 64-bit hash another path
-// can share): it is never moved or read, and oldLeft names it.
+// can share): it is never moved or read, and oldLeft names it. When the
+// record of a folder cannot be written at all (its name too long, the user's
+// data folder refusing files), no further names are tried and error says
+// why; a folder made for that name is removed again.
 OwnWriteFolder Shell_ClaimOwnWriteFolder(const std::string& userDataDir, const std::string& root,
                                          const std::string& name, const std::string& oldName);
 
@@ -110,6 +115,14 @@ struct RootWriteFacts {
     uint32_t userId = 0;           // the player's effective user
     bool ownerKnown = false;
     uint32_t ownerId = 0;          // the root folder's owner
+    bool installedForAll = false;  // Shell_IsInstalledForAll of the root
 };
+// True when the folder is installed for every account on the machine: any
+// account may reach it (every folder above it lets others through) and read
+// it, and neither its group nor others may write it. The superuser leaves
+// such a folder alone: every account would find the superuser's saves and
+// settings there. A folder below a private one (a home folder, a temporary
+// folder of mode 0700) is no such install.
+bool Shell_IsInstalledForAll(const std::string& folder);
 // Why the root is not written (a line for stderr), or nullptr when it is.
 const char* Shell_WhyRootIsNotWritten(const RootWriteFacts& facts);

@@ -110,7 +110,8 @@ constexpr uint64_t kWriteFolderCapQuotas = 4;
 // would mix with its data), a folder that is or holds the player's own (no
 // game may replace the player or plant files the next game would read), or,
 // for the superuser, a folder another user owns (its files would become the
-// superuser's). With no user data folder either, nothing is written at all;
+// superuser's) or one installed for all users (every account would continue
+// from the superuser's saves). With no user data folder either, nothing is written at all;
 // the game still plays. Every writer asks Plat_WriteDir from here on.
 void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
     // What the game may write this run; a folder of its own gets a cap too
@@ -136,6 +137,7 @@ void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
         facts.writable = Plat_IsWritableFolder(g_BaseDir);
         facts.userId = Plat_EffectiveUserId();
         facts.ownerKnown = Plat_FolderOwnerId(root, &facts.ownerId);
+        facts.installedForAll = facts.userId == 0 && Shell_IsInstalledForAll(root);
         reason = Shell_WhyRootIsNotWritten(facts);
         if (reason == nullptr) {
             Plat_SetWriteDir(g_BaseDir);

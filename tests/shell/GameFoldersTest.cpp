@@ -191,26 +191,28 @@ TEST(GameFolders, OwnFoldersOfTwoGamesDiffer) {
 }
 
 // The last part of the name fits a file name (255 bytes) whatever the root's
-// name, with room for a "-99" after it, is cut between characters, and holds
-// no separator of the safe writer.
+// name, with room for a "-99" after it and for its owner record's
+// ".owner.new" after that, is cut between characters, and holds no separator
+// of the safe writer.
 TEST(GameFolders, OwnFolderNameFitsAFileName) {
     const std::string longName(300, 'n');
     const std::string a = Shell_OwnWriteFolderName("/g/" + longName);
     const std::string last = a.substr(a.find('/') + 1);
-    EXPECT_EQ(last.size(), 252u);
-    EXPECT_EQ(last.substr(0, 220), longName.substr(0, 219) + "-");
+    // 255 - 10 (".owner.new") - 3 ("-99") - 33 ("-" and the hash) = 209.
+    EXPECT_EQ(last.size(), 242u);
+    EXPECT_EQ(last.substr(0, 210), longName.substr(0, 209) + "-");
     EXPECT_NE(a, Shell_OwnWriteFolderName("/g/" + longName + "x"));
     // The old name kept its own cut (238 bytes of the name).
     const std::string old = Shell_OldWriteFolderName("/g/" + longName);
     EXPECT_EQ(old.substr(old.find('/') + 1), longName.substr(0, 238) + old.substr(old.size() - 17));
 
-    // Characters of two bytes: byte 219 is the second of a character.
+    // Characters of two bytes: byte 209 is the second of a character.
     std::string wide;
     for (int i = 0; i < 150; ++i) wide += "ö";
     const std::string w = Shell_OwnWriteFolderName("/g/" + wide);
     const std::string wLast = w.substr(w.find('/') + 1);
-    EXPECT_EQ(wLast.size(), 218u + 33u);
-    EXPECT_EQ(wLast.substr(0, 219), wide.substr(0, 218) + "-");
+    EXPECT_EQ(wLast.size(), 208u + 33u);
+    EXPECT_EQ(wLast.substr(0, 209), wide.substr(0, 208) + "-");
 
     const std::string b = Shell_OwnWriteFolderName("/g/a\\b");
     EXPECT_EQ(b.rfind("vorn-player/a_b-", 0), 0u) << b;

@@ -348,3 +348,117 @@ TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
         << log;
     EXPECT_NE(log.find("Notes/a.txt"), std::string::npos) << log;
 }
+
+// An installed game whose root has a long name (250 bytes, or 80 Japanese
+// characters) saves into one folder of its own, with its owner record beside
+// it: the folder's name is cut, on a character's edge, so that the record's
+// name ("<folder>.owner", written first as "<folder>.owner.new") fits a file
+// name with room for a "-<n>". The next start finds the folder and the save.
+TEST_F(WriteFolderRun, ARootWithALongNameSavesInOneFolder) {
+    struct Case {
+        const char* name;
+        std::string rootName;
+        size_t kept;  // bytes of the root's name in the folder's name
+    };
+    std::string japanese;
+    for (int i = 0; i < 20; ++i) japanese += "冒険の書";  // 80 characters, 240 bytes
+    // 255 - ".owner.new" (10) - "-99" (3) - "-" (1) - 32 hex digits = 209
+    // bytes; of the Japanese name, the 69 whole characters within them.
+    const Case cases[] = {
+        {"250 bytes", std::string(250, 'g'), 209},
+        {"80 Japanese characters", japanese, 207},
+    };
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {ReadText(2, "<<GET_FILE_EXIST>>Save/SaveData01.sav"), WriteText(2, "back/save.txt"),
+                           SetText(1, "hello"), WriteText(1, "Notes/a.txt"), Writer_MakeCommand({220, 0, 1}),
+                           Wait()};
+    fs::create_directories(dir / "cwd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = dir / ("opt/" + c.rootName);
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+        MakeReadOnly(root);
+        fs::remove_all(xdg);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                                "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_EQ(r.out.find("nothing will be saved"), std::string::npos) << r.out;
+            const std::vector<std::string> own = OwnFolders(xdg + "/vorn-player");
+            ASSERT_EQ(own.size(), 1u) << r.out;
+            EXPECT_EQ(own[0].size(), c.kept + 1 + 32);
+            EXPECT_EQ(own[0].substr(0, c.kept + 1), c.rootName.substr(0, c.kept) + "-");
+            // The folder and its record, nothing else.
+            EXPECT_EQ(Children(xdg + "/vorn-player"), (std::vector<std::string>{own[0], own[0] + kOwnerRecordExt}));
+            EXPECT_EQ(TempDir::Read(xdg + "/vorn-player/" + own[0] + kOwnerRecordExt),
+                      fs::canonical(root).string() + "\n");
+            const std::string write = xdg + "/vorn-player/" + own[0] + "/";
+            EXPECT_NE(r.out.find("saves and settings go to " + write + "\n"), std::string::npos) << r.out;
+            EXPECT_EQ(TempDir::Read(write + "Notes/a.txt"), "hello");
+            EXPECT_TRUE(fs::is_regular_file(write + "Save/SaveData01.sav")) << r.out;
+            EXPECT_EQ(TempDir::Read(write + "back/save.txt"), run == 0 ? "0" : "1") << r.out;
+        }
+    }
+}
+
+// Run by the superuser on a game installed for all users (root's own folders,
+// mode 755 up to "/"), the player writes nothing there: every account would
+// continue from the superuser's saves. The writes go to the superuser's own
+// folder, and stderr says why, once. Below a private folder (mode 0700) no
+// other account reaches the game, and its root is written as ever.
+TEST_F(WriteFolderRun, TheSuperuserLeavesAnInstallForAllUsersAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser";
+    // The tests' temporary folder is private: opened here as an install's
+    // folders are. The folders above it must let other accounts through.
+    fs::permissions(dir.Path(), fs::perms(0755));
+    for (fs::path at = fs::path(dir.Path()).parent_path();; at = at.parent_path()) {
+        if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << at << " lets no other account through";
+        if (at == at.root_path()) break;
+    }
+    struct Case {
+        const char* name;
+        const char* above;  // the folder holding the game, below dir
+        unsigned mode;      // its mode
+        bool written;       // the root is the write folder
+    };
+    const Case cases[] = {
+        {"installed for all users", "opt", 0755, false},
+        {"below a private folder", "private", 0700, true},
+    };
+    fs::create_directories(dir / "cwd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(xdg);
+        const std::string root = dir / (std::string(c.above) + "/Game");
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
+        // As an install leaves them: folders 755, files 644.
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            fs::permissions(e.path(), fs::is_directory(e.path()) ? fs::perms(0755) : fs::perms(0644));
+        fs::permissions(root, fs::perms(0755));
+        fs::permissions(dir / c.above, fs::perms(c.mode));
+        const std::vector<std::string> before = Snapshot(root);
+        const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                            "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+        EXPECT_EQ(r.code, 0) << r.out;
+        const std::string why = "the player runs as the superuser and the game folder is installed for all users";
+        if (c.written) {
+            EXPECT_EQ(TempDir::Read(root + "/Notes/a.txt"), "hello");
+            EXPECT_TRUE(fs::is_regular_file(root + "/Save/SaveData01.sav")) << r.out;
+            EXPECT_EQ(r.out.find(why), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(xdg + "/vorn-player")) << r.out;
+            continue;
+        }
+        EXPECT_EQ(Snapshot(root), before) << r.out;
+        const std::vector<std::string> own = OwnFolders(xdg + "/vorn-player");
+        ASSERT_EQ(own.size(), 1u) << r.out;
+        const std::string write = xdg + "/vorn-player/" + own[0] + "/";
+        const size_t said = r.out.find(why);
+        EXPECT_EQ(said, r.out.find("vorn-player: " + why) + 13) << r.out;
+        EXPECT_EQ(r.out.find(why, said + 1), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("saves and settings go to " + write + "\n", said), std::string::npos) << r.out;
+        EXPECT_EQ(TempDir::Read(write + "Notes/a.txt"), "hello");
+        EXPECT_TRUE(fs::is_regular_file(write + "Save/SaveData01.sav")) << r.out;
+    }
+}

@@ -171,6 +171,42 @@ TEST(WriteFolder, NoFolderWhenEveryNameIsTaken) {
     EXPECT_FALSE(fs::exists(share + "/vorn-player/Game-x-100"));
 }
 
+// A folder whose owner record cannot be written is no one's, and no other name
+// fares better: the search stops at once with the reason, and leaves no
+// folder behind (not one made for the name, nor any "-2", "-3"...).
+TEST(WriteFolder, NoFurtherNamesWhenTheRecordCannotBeWritten) {
+    struct Case {
+        const char* name;
+        std::string last;                       // the folder's name
+        void (*plant)(const std::string& at);  // at: <share>/vorn-player/<last>
+        const char* says;
+    };
+    // 246 bytes: the folder fits a file name, "<name>.owner.new" (256) does not.
+    const std::string tooLong(246, 'n');
+    const Case cases[] = {
+        {"a record name longer than a file name", tooLong, [](const std::string&) {},
+         "longer than the 255 bytes a file name may have"},
+        {"a folder where the record is written", "Game-x",
+         [](const std::string& at) { fs::create_directories(at + ".owner.new"); }, "cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string share = dir / "share";
+        const std::string at = share + "/vorn-player/" + c.last;
+        fs::create_directories(share + "/vorn-player");
+        c.plant(at);
+        const OwnWriteFolder own = Shell_ClaimOwnWriteFolder(share, "/games/a/Game", "vorn-player/" + c.last, "");
+        EXPECT_EQ(own.folder, "");
+        EXPECT_NE(own.error.find("the write folder's owner record " + at + ".owner cannot be written"),
+                  std::string::npos)
+            << own.error;
+        EXPECT_NE(own.error.find(c.says), std::string::npos) << own.error;
+        EXPECT_FALSE(fs::exists(at)) << own.error;
+        EXPECT_FALSE(fs::exists(at + "-2")) << own.error;
+    }
+}
+
 // The folder an earlier version made (named by the old hash) moves to the new
 // name with everything in it only when it names this root. One that names no
 // root may be another game's whose path gives the same old name: it stays
@@ -265,7 +301,8 @@ TEST(WriteFolder, FolderHolds) {
 
 // When a game's root is its write folder: never when it is or holds the
 // player's own folder or is a data folder on its own, never when it cannot be
-// written, and never for the superuser in a folder another user owns.
+// written, and never for the superuser in a folder another user owns or one
+// installed for all users.
 TEST(WriteFolder, WhenTheRootIsWritten) {
     struct Case {
         const char* name;
@@ -282,6 +319,10 @@ TEST(WriteFolder, WhenTheRootIsWritten) {
         f.userId = user;
         f.ownerKnown = known;
         f.ownerId = owner;
+        return f;
+    };
+    const auto installed = [](RootWriteFacts f) {
+        f.installedForAll = true;
         return f;
     };
     const Case cases[] = {
@@ -301,6 +342,12 @@ TEST(WriteFolder, WhenTheRootIsWritten) {
         {"a folder holding the player's", facts(false, true, false, true, 1000, true, 1000),
          "the player's own folder lies inside the game folder"},
         {"a data folder on its own", facts(false, false, true, true, 1000, true, 1000), "data folder on its own"},
+        {"the superuser in a folder installed for all users", installed(facts(false, false, false, true, 0, true, 0)),
+         "the player runs as the superuser and the game folder is installed for all users"},
+        {"a user in a folder installed for all users that grants writing",
+         installed(facts(false, false, false, true, 1000, true, 1000)), nullptr},
+        {"the superuser in a user's folder installed for all",
+         installed(facts(false, false, false, true, 0, true, 1000)), "belongs to another user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,4 +359,48 @@ TEST(WriteFolder, WhenTheRootIsWritten) {
             EXPECT_NE(std::string(why).find(c.says), std::string::npos) << why;
         }
     }
+}
+
+// A folder installed for all users: every account may reach it through the
+// folders above and read it, and neither its group nor others may write it.
+// A folder below a private one is no install, whatever its own mode.
+TEST(WriteFolder, AFolderInstalledForAllUsers) {
+    TempDir dir;
+    // The tests' temporary folder is private; here it is opened to all, as an
+    // install's folders are. The folders above it must let others through.
+    fs::permissions(dir.Path(), fs::perms(0755));
+    for (fs::path at = fs::path(dir.Path()).parent_path(); !at.empty(); at = at.parent_path()) {
+        if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << at << " lets no other account through";
+        if (at == at.root_path()) break;
+    }
+    struct Case {
+        const char* name;
+        const char* path;
+        unsigned parentMode, mode;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"755 below 755", "opt/Game", 0755, 0755, true},
+        {"555 (no one may write) below 755", "opt/Game", 0755, 0555, true},
+        {"its group may write", "opt/Game", 0755, 0775, false},
+        {"others may write", "opt/Game", 0755, 0757, false},
+        {"others may not read", "opt/Game", 0755, 0751, false},
+        {"others may not enter", "opt/Game", 0755, 0754, false},
+        {"below a private folder", "home/Game", 0700, 0755, false},
+        {"below a folder others may read but not pass", "home/Game", 0754, 0755, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path game = fs::path(dir.Path()) / c.path;
+        fs::create_directories(game);
+        fs::permissions(game, fs::perms(c.mode));
+        fs::permissions(game.parent_path(), fs::perms(c.parentMode));
+        EXPECT_EQ(Shell_IsInstalledForAll(game.string()), c.installed);
+        EXPECT_EQ(Shell_IsInstalledForAll(game.string() + "/"), c.installed);
+        fs::permissions(game.parent_path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(game.parent_path());
+    }
+    EXPECT_FALSE(Shell_IsInstalledForAll(dir / "missing"));
+    EXPECT_FALSE(Shell_IsInstalledForAll(""));
 }

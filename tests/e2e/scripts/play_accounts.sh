@@ -154,8 +154,9 @@ rm -f "$cache/VornVillage/BasicData/Game.dat"
 [ -f "$cache/VornVillage/BasicData/Game.dat" ] || fail "the demo was not written again"
 
 # 4. A cache all accounts may write (as /tmp): a build folder another account
-# made there first, or one that others may write, is never built in or run
-# from; a fresh one of the account's own is made, and used again next time.
+# made there first (open to all, or closed to others: 755), or one that others
+# may write, is never built in or run from; a fresh one of the account's own
+# is made, and used again next time.
 plant() {
   mkdir -p "$1/src/app" "$1/tools" "$1/VornVillage/BasicData"
   printf 'CMAKE_MAKE_PROGRAM:FILEPATH=%s/ninja\n' "$1" >"$1/CMakeCache.txt"
@@ -166,22 +167,26 @@ plant() {
   chmod -R a+rwX "$1"
   chmod a+x "$1/src/app/vorn-player" "$1/tools/vorn-make-demo"
 }
-for owner in root nobody; do
-  shared="$WORK/shared-$owner"
+for planted_as in root:777 nobody:777 root:755; do
+  owner=${planted_as%:*}
+  mode=${planted_as#*:}
+  shared="$WORK/shared-$owner-$mode"
   mkdir -p "$shared"
   chmod 1777 "$shared"
   planted="$shared/vorn-player/build-$hash"
   plant "$planted"
   chmod 777 "$shared/vorn-player"
+  # Another account's folders no one else may write: only the owner is wrong.
+  [ "$mode" = 777 ] || chmod -R go-w "$shared/vorn-player"
   # The folders are the other account's, or the account's own but open to all.
   chown -R "$owner" "$shared/vorn-player"
   for run in first again; do
     : >"$CMAKE_LOG"
     : >"$PLAYER_LOG"
     (cd "$WORK/here" && runuser -u nobody -- env XDG_CACHE_HOME="$shared" "$WORK/own/play") \
-      2>"$WORK/shared-$owner-$run.err" || fail "./play with a shared cache ($owner's, $run): exit $?"
+      2>"$WORK/shared-$owner-$mode-$run.err" || fail "./play with a shared cache ($owner's, $mode, $run): exit $?"
     if grep -q planted "$PLAYER_LOG" || grep -q -- "--build $planted " "$CMAKE_LOG"; then
-      fail "./play built in or ran from a build folder others may write ($owner's, $run)"
+      fail "./play built in or ran from a build folder not nobody's alone ($owner's, $mode, $run)"
     fi
     used=$(sed -n 's/^nobody \(.*\)\/VornVillage$/\1/p' "$PLAYER_LOG")
     case "$used" in
@@ -191,7 +196,7 @@ for owner in root nobody; do
     private "$used" || fail "./play's fresh build folder is not nobody's alone: $used ($owner's, $run)"
     if [ "$run" = first ]; then
       first=$used
-      grep -q "building in $used\$" "$WORK/shared-$owner-$run.err" || fail "./play does not say where it builds"
+      grep -q "building in $used\$" "$WORK/shared-$owner-$mode-$run.err" || fail "./play does not say where it builds"
     else
       [ "$used" = "$first" ] || fail "./play made another build folder on the next start: $first, then $used"
     fi

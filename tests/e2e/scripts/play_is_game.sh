@@ -63,4 +63,30 @@ check no Linked
 check no LinkedArchive
 check no LinkedBasic
 check no Root/Data/BasicData
+
+# A missing data folder with its archive beside it: the archive to point at,
+# as the player names it (any letter case, no link, nothing for other names
+# or for a folder that is there).
+file PackedTwo/data.PAK
+file PackedTwo/Other.vorn
+link ../Packed/Data.vorn LinkedOnly/Data.vorn
+beside() {
+  local want=$1 name=$2 got
+  got=$(packed_beside "$work/$name") || got=-
+  if [ "$got" != "$want" ]; then
+    echo "packed_beside $name: '$got', expected '$want'" >&2
+    failed=1
+  fi
+}
+beside Data.vorn Packed/Data
+beside Data.vorn Packed/Data/
+beside Data.vorn Packed/DATA
+beside DATA.VORN PackedUpper/Data
+beside data.PAK PackedTwo/Data
+beside - PackedTwo/Other
+beside - PackedTwo/Missing
+beside - LinkedOnly/Data
+beside - Root/Data
+beside - Empty/Data
+beside - Missing/Data
 exit $failed

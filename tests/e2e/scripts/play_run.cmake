@@ -21,6 +21,21 @@ if(EXISTS "${WORK}/never-built")
   message(FATAL_ERROR "./play configured a build before it checked the game folder")
 endif()
 
+# A packed game's data folder named (Data/ is not there, Data.vorn lies
+# beside it): the same early stop, with the folder to name instead, as the
+# player would say it.
+file(WRITE "${WORK}/here/Packed/Data.vorn" "an archive")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "VORN_BUILD_DIR=${WORK}/never-built" "${PLAY}" Packed/Data
+                WORKING_DIRECTORY "${WORK}/here" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                TIMEOUT 20)
+if(NOT rc EQUAL 2 OR NOT err STREQUAL
+   "play: to play the game packed in Data.vorn beside it, name the folder that holds Data.vorn: ${WORK}/here/Packed\n")
+  message(FATAL_ERROR "./play on a packed game's data folder: exit ${rc}, expected 2 and the folder to name\n${out}${err}")
+endif()
+if(EXISTS "${WORK}/never-built")
+  message(FATAL_ERROR "./play configured a build before it checked the packed game's folder")
+endif()
+
 # The game, a keyed script and every output named relative to the caller's folder.
 file(COPY "${GAME}/" DESTINATION "${WORK}/here/games/Game")
 file(WRITE "${WORK}/here/in.txt" "@3 key Z down\n@4 key Z up\n")
