@@ -311,11 +311,12 @@ void Picture_PurgeImageCache();
 // every picture that shows it: a screen capture was taken anew.
 void Picture_ReloadImageFile(const std::string& name);
 
-// Delayed commands: at most PICTURE_QUEUE_CAP wait in one picture and
-// PICTURE_QUEUED_TOTAL_CAP in all pictures together (each is a few hundred
-// bytes). A command with a delay past either is not queued; the operation
-// that met it says so once with Picture_ReportQueueFull.
-inline constexpr size_t PICTURE_QUEUE_CAP = 64;
+// Delayed commands: at most PICTURE_QUEUED_TOTAL_CAP wait in all pictures
+// together (each is a few hundred bytes, so this bounds their memory). One
+// picture may hold any share of it: a picture trailing another, or a path
+// queued at once, waits behind hundreds of commands. A command with a delay
+// past the total is not queued; the operation that met it says so once with
+// Picture_ReportQueueFull.
 inline constexpr int64_t PICTURE_QUEUED_TOTAL_CAP = 1000000;
 // Delayed commands refused since the last report.
 extern int64_t g_PictureQueueRefusals;

@@ -41,8 +41,8 @@ void Picture_ReportQueueFull(int32_t first, int32_t last) {
     if (g_PictureQueueRefusals <= 0) return;
     g_PictureQueueRefusals = 0;
     Err_Report(true,
-               Fmt_Format(Msg_Translate("[ピクチャ] ディレイ待ちの命令が多すぎるため、この命令は予約されません（1枚に%d個、全体で%d個まで）"),
-                          static_cast<int>(PICTURE_QUEUE_CAP), static_cast<int>(PICTURE_QUEUED_TOTAL_CAP)),
+               Fmt_Format(Msg_Translate("[ピクチャ] ディレイ待ちの命令が多すぎるため、この命令は予約されません（全体で%d個まで）"),
+                          static_cast<int>(PICTURE_QUEUED_TOTAL_CAP)),
                std::to_string(first) + " - " + std::to_string(last), Interp_DescribeLocation());
 }
 

@@ -228,9 +228,9 @@ void Game_Picture::AdvanceTransition(bool corners) {
 
 bool Game_Picture::Enqueue(int32_t delay, int32_t kind, std::vector<int32_t> args, std::string textArg) {
     if (delay < 1) return false;
-    // A full queue takes no more: the command is dropped, and the operation
+    // Past the total of all queues a command is dropped, and the operation
     // that met it reports that once.
-    if (queuedArgs.size() >= PICTURE_QUEUE_CAP || g_Pictures.queued >= PICTURE_QUEUED_TOTAL_CAP) {
+    if (g_Pictures.queued >= PICTURE_QUEUED_TOTAL_CAP) {
         ++g_PictureQueueRefusals;
         return true;
     }

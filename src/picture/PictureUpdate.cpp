@@ -64,19 +64,30 @@ void Game_Picture::EraseNow() {
 
 void Game_Picture::Update() {
     const int32_t F = g_FramesPerUpdate;
-    // 1. Delayed commands whose time has come run with delay 0.
-    for (size_t i = 0; i < queuedArgs.size();) {
+    // 1. Delayed commands whose time has come run with delay 0, in queue
+    // order. One pass keeps the waiting entries in order at the front and
+    // drops the run ones at the end, so a long queue costs linear time.
+    if (queuedTexts.size() != queuedArgs.size()) queuedTexts.resize(queuedArgs.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < queuedArgs.size() && i < queuedTexts.size(); ++i) {
         if (queuedArgs[i].empty() || queuedArgs[i][0] >= 1) {
             if (!queuedArgs[i].empty()) queuedArgs[i][0] -= F;
-            ++i;
+            if (kept != i) {
+                queuedArgs[kept] = std::move(queuedArgs[i]);
+                queuedTexts[kept] = std::move(queuedTexts[i]);
+                queuedArgs[i].clear();
+                queuedTexts[i].clear();
+            }
+            ++kept;
             continue;
         }
-        // Taken out first: the operation may queue nothing new, but the entry
-        // must not be run twice.
+        // Taken out before it runs: its slot holds nothing while the
+        // operation runs (its text no longer counts with the strings), and
+        // the entry cannot run twice.
         const std::vector<int32_t> a = std::move(queuedArgs[i]);
-        std::vector<std::string> t = i < queuedTexts.size() ? std::move(queuedTexts[i]) : std::vector<std::string>();
-        queuedArgs.erase(queuedArgs.begin() + static_cast<std::ptrdiff_t>(i));
-        if (i < queuedTexts.size()) queuedTexts.erase(queuedTexts.begin() + static_cast<std::ptrdiff_t>(i));
+        std::vector<std::string> t = std::move(queuedTexts[i]);
+        queuedArgs[i].clear();
+        queuedTexts[i].clear();
         const std::string name = t.empty() ? std::string() : t[0];
         const int32_t kind = At(a, 1);
         auto v = [&a](size_t k) { return At(a, k + 2); };
@@ -121,6 +132,9 @@ void Game_Picture::Update() {
             g_DebugTextChanged = 1;
         }
     }
+    // The slots behind the waiting entries held the entries that ran.
+    queuedArgs.resize(std::min(kept, queuedArgs.size()));
+    queuedTexts.resize(queuedArgs.size());
     // 2. Text reveal.
     if (isText) {
         text.previousReveal = text.revealProgress;

@@ -174,31 +174,52 @@ TEST_F(PictureTest, LargeRangesAreWarnedAboutAndHugeOnesRefused) {
     EXPECT_EQ(g_Pictures.pictures.size(), 100000u);
 }
 
-// A picture's queue takes at most 64 delayed commands: past that a command is
-// not queued, and the operation says so once for all it refused.
+// One picture's queue takes any number of delayed commands; they run in the
+// order they were queued, those due together in one update in queue order.
+// Only the total over all pictures bounds them: past it a command is not
+// queued, and the operation says so once for all it refused.
 TEST_F(PictureTest, DelayedCommandsStopAtTheQueueBound) {
     Picture_ShowTextRange(1, 2, "x", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 5, false);
-    for (int i = 0; i < 70; ++i) Picture_Find(1)->Move(i, 0, K, K, 15, 0, K, K, K, kNeutralTone, 100, false);
-    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), PICTURE_QUEUE_CAP);
-    EXPECT_EQ(Picture_Find(1)->queuedTexts.size(), PICTURE_QUEUE_CAP);
-    EXPECT_EQ(TakeReport(), "");
+    // 300 moves with delays 1, 2, 1, 2, ... to x = 1..300: the odd ones run
+    // in the second update, the even ones in the third, each group in order.
+    for (int i = 1; i <= 300; ++i)
+        Picture_Find(1)->Move(i, 0, K, K, 15, 0, K, K, K, kNeutralTone, 1 + (i % 2 == 0), false);
+    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), 301u);
+    EXPECT_EQ(Picture_Find(1)->queuedTexts.size(), 301u);
     Picture_ReportQueueFull(1, 1);
-    EXPECT_EQ(TakeReport().rfind("Picture: too many delayed commands wait; this one is not queued (at most 64 per "
-                                 "picture, 1000000 in all).\n1 - 1\n",
+    EXPECT_EQ(TakeReport(), "");
+    Picture_UpdateAll();
+    EXPECT_EQ(g_Pictures.queued, 302);
+    Picture_UpdateAll();
+    EXPECT_EQ(Picture_Find(1)->targetX, 299.0);
+    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), 151u);
+    Picture_UpdateAll();
+    EXPECT_EQ(Picture_Find(1)->targetX, 300.0);
+    ASSERT_EQ(Picture_Find(1)->queuedArgs.size(), 1u);
+    EXPECT_EQ(Picture_Find(1)->queuedArgs[0][1], PICTURE_KIND_TEXT);
+    EXPECT_EQ(Picture_Find(1)->queuedTexts.size(), 1u);
+    EXPECT_EQ(g_Pictures.queued, 2);
+
+    // The other pictures hold all but one of the total: a show over both
+    // numbers queues on picture 1 only, and says so once.
+    g_Pictures.queued = PICTURE_QUEUED_TOTAL_CAP - 1;
+    Picture_ShowTextRange(1, 2, "y", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 5, false);
+    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), 2u);
+    EXPECT_EQ(Picture_Find(2)->queuedArgs.size(), 1u);
+    EXPECT_EQ(TakeReport().rfind("Picture: too many delayed commands wait; this one is not queued (at most 1000000 in "
+                                 "all pictures).\n1 - 2\n",
                                  0),
               0u);
-    Picture_ReportQueueFull(1, 1);
+    Picture_ReportQueueFull(1, 2);
     EXPECT_EQ(TakeReport(), "");
-    // A show over both: picture 2 takes it, picture 1 does not; one report.
-    Picture_ShowTextRange(1, 2, "y", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kNeutralTone, 5, false);
-    EXPECT_EQ(Picture_Find(2)->queuedArgs.size(), 2u);
-    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), PICTURE_QUEUE_CAP);
-    EXPECT_NE(TakeReport().find("too many delayed commands"), std::string::npos);
-    // The entries run as their delays run out: the first show, then room again.
-    for (int i = 0; i < 6; ++i) Picture_UpdateAll();
+    // Counted again each frame: room again, and the shows run in turn.
+    Picture_UpdateAll();
+    EXPECT_EQ(g_Pictures.queued, 3);
+    for (int i = 0; i < 2; ++i) Picture_UpdateAll();
     EXPECT_EQ(Picture_Find(1)->text.sourceText, "x");
-    EXPECT_EQ(Picture_Find(1)->queuedArgs.size(), PICTURE_QUEUE_CAP - 1);
-    EXPECT_EQ(g_Pictures.queued, static_cast<int64_t>(PICTURE_QUEUE_CAP - 1));
+    for (int i = 0; i < 3; ++i) Picture_UpdateAll();
+    EXPECT_EQ(Picture_Find(1)->text.sourceText, "y");
+    EXPECT_EQ(g_Pictures.queued, 0);
 }
 
 // The texts of pictures count with the strings: 8 MiB shown with a delay on
