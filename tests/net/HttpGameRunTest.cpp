@@ -202,7 +202,7 @@ TEST(HttpGameRun, DownloadsCountTheirBlocksAndFoldersAndGiveBackWhatTheyReplace)
     EXPECT_EQ(TempDir::Read(dir.Path() + "/dl/d1/one.bin"), "1");
     EXPECT_EQ(TempDir::Read(dir.Path() + "/dl/d2/one.bin"), "1");
     EXPECT_TRUE(TempDir::Read(dir.Path() + "/w/e.txt") == e);
-    EXPECT_EQ(TempDir::Read(dir.Path() + "/w/d.txt"), "d");
+    EXPECT_TRUE(TempDir::Read(dir.Path() + "/w/d.txt") == "d");
     const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
     const size_t at = log.find(kRunReport);
     ASSERT_NE(at, std::string::npos) << log;
