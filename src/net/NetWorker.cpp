@@ -62,8 +62,8 @@ void Fail(Game_HttpTransfer& t, NetFailureText failure = NET_FAILURE_SILENT) {
 // refused before a byte is taken, and a body must bring all it announced.
 class Receiver : public PlatHttpSink {
 public:
-    // replaced: the bytes of the file the download will replace, which it
-    // may take again before it costs anything.
+    // replaced: the blocks (in bytes) of the file the download will replace,
+    // which its body may fill again before it costs anything.
     Receiver(Game_HttpTransfer& t, SafeFileWriter* file, int64_t replaced)
         : t_(t), file_(file), keep_(t.memoryOnly || t.resultVariable > 0), replaced_(replaced) {}
     bool overflow = false;
@@ -153,7 +153,7 @@ private:
     Game_HttpTransfer& t_;
     SafeFileWriter* file_;  // null for a request kept in memory only
     bool keep_;            // the body is wanted as text (or is all there is)
-    int64_t replaced_;     // blocks of the file at the target
+    int64_t replaced_;     // blocks (in bytes) of the file at the target
     size_t stored_ = 0;    // body bytes taken
     size_t limit_ = Net_BodyCap();  // the most body bytes this response may bring
     int64_t announced_ = -1;        // the announced length; -1 for none
