@@ -1,5 +1,6 @@
 #include "data/WriteQuota.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -18,6 +19,9 @@ struct QuotaState {
     uint64_t folderCap = 0;
     uint64_t folderAtStart = 0;
     int64_t added = 0;  // what this run added, net
+    // Bytes the runs before a restart wrote, against the run's quota only
+    // (the folder was measured with them in it).
+    int64_t carried = 0;
 };
 
 QuotaState& State() {
@@ -41,6 +45,19 @@ void WriteQuota_Start(uint64_t runBytes, uint64_t folderCap, uint64_t folderAtSt
     s.folderCap = folderCap;
     s.folderAtStart = folderAtStart;
     s.added = 0;
+    s.carried = 0;
+}
+
+void WriteQuota_CarryRun(uint64_t written) {
+    QuotaState& s = State();
+    const std::lock_guard<std::mutex> hold(s.lock);
+    s.carried = std::max(s.carried, std::min(Clamp(written), Clamp(s.runBytes)));
+}
+
+uint64_t WriteQuota_RunWritten() {
+    QuotaState& s = State();
+    const std::lock_guard<std::mutex> hold(s.lock);
+    return static_cast<uint64_t>(std::max<int64_t>(s.carried + s.added, 0));
 }
 
 uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt) {
@@ -75,7 +92,7 @@ bool WriteQuota_Take(int64_t cost) {
     const std::lock_guard<std::mutex> hold(s.lock);
     if (cost > 0) {
         const int64_t after = s.added + cost;
-        if (after > Clamp(s.runBytes)) return false;
+        if (s.carried + after > Clamp(s.runBytes)) return false;
         if (s.folderCap != 0 && Clamp(s.folderAtStart) + after > Clamp(s.folderCap)) return false;
     }
     s.added += cost;
@@ -101,12 +118,17 @@ uint64_t WriteQuota_FolderCap() {
 }
 
 std::string WriteQuota_RefusedText() {
-    // In MiB: the bounds are set in MiB and below 2^31 of them.
-    const uint64_t run = WriteQuota_RunBytes() >> 20;
-    const uint64_t cap = WriteQuota_FolderCap() >> 20;
+    QuotaState& s = State();
+    uint64_t run = 0, cap = 0;
+    {
+        const std::lock_guard<std::mutex> hold(s.lock);
+        // In MiB: the bounds are set in MiB and below 2^31 of them.
+        run = s.runBytes >> 20;
+        cap = s.folderCap >> 20;
+    }
     if (cap == 0)
-        return Fmt_Format(Msg_Translate("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で%dMiBまで）"),
+        return Fmt_Format(Msg_Translate("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で%dMiBまで、VORN_WRITE_QUOTA_MBで変更できます）"),
                           static_cast<int>(run));
-    return Fmt_Format(Msg_Translate("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で%dMiB、ゲームのフォルダ全体で%dMiBまで）"),
+    return Fmt_Format(Msg_Translate("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で%dMiB、ゲームのフォルダ全体で%dMiBまで、VORN_WRITE_QUOTA_MBで変更できます）"),
                       static_cast<int>(run), static_cast<int>(cap));
 }

@@ -12,10 +12,13 @@
 //
 // What a game's scripts write (file commands, copies, captures, CSV exports,
 // downloads) is refused once the run would add more than its quota (1 GiB
-// unless the start says otherwise) or, in a folder of the game's own under
-// the user's data folder, once the folder would hold more than its cap (four
-// times the quota): the folder is measured once at start, without following
-// links. The player's own files (saves, Game.ini, logs, screenshots) are never
+// unless the start says otherwise; a run the player restarted itself into
+// goes on with the quota of the run before) or, in a folder of the game's own
+// under the user's data folder, once the folder would hold more than its cap
+// (four times the quota): the folder is measured once at start, without
+// following links. The root and VORN_WRITE_DIR hold more than the game's
+// writes (its own files, the user's), so there the run's quota is the bound.
+// The player's own files (saves, Game.ini, logs, screenshots) are never
 // refused and not counted, so a game's junk never costs its saves.
 //
 // Safe to call from the transfer thread.
@@ -26,6 +29,15 @@ inline constexpr uint64_t WRITE_QUOTA_BLOCK = 4096;
 // Sets the bounds for a run and forgets what was counted: runBytes a run;
 // folderCap the folder's (0: none), which already holds folderAtStart.
 void WriteQuota_Start(uint64_t runBytes, uint64_t folderCap, uint64_t folderAtStart);
+
+// What the runs before this one wrote, when the player restarted itself: it
+// counts against this run's quota (a restart never gives a game a fresh one).
+// Call after the start; it can only lower what is left.
+void WriteQuota_CarryRun(uint64_t written);
+
+// What the run has written, net, the carried runs' bytes included: what a
+// restart passes on.
+uint64_t WriteQuota_RunWritten();
 
 // The bytes the folder's entries take as counted above (everything below it,
 // links not followed, each link a block), counting stopped once past stopAt.

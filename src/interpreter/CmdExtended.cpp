@@ -85,7 +85,7 @@ bool ParentExists(const std::string& name) {
 
 [[noreturn]] void Restart() {
     Interp_PrepareRestart();
-    Plat_Relaunch();
+    Plat_Relaunch(WriteQuota_RunWritten());
 }
 
 // Reports a write refused because the game would write more than it may

@@ -58,18 +58,38 @@ bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
+// How many folders of the folder path below base are missing.
+uint64_t MissingFolders(const std::string& base, const std::string& path) {
+    uint64_t missing = 0;
+    for (size_t end = 0; end != std::string::npos;) {
+        end = path.find('/', end + 1);
+        SafeFileInfo info;
+        if (SafeFile_Stat(base, path.substr(0, end), &info) == SAFE_NOT_FOUND) ++missing;
+    }
+    return missing;
+}
+
 // Creates each folder of the local path below the write folder (a part
 // ended by '/' or '\'; the last part names the file). Folders that exist in
-// another case are reused, and none is made through a link.
-void CreateFolders(const std::string& localPath, const std::string& base) {
+// another case are reused, and none is made through a link. Each folder made
+// takes a block of what the game may write; false, with nothing made, when
+// they would pass it.
+bool CreateFolders(const std::string& localPath, const std::string& base) {
     std::string work = localPath;
     for (char& c : work)
         if (c == '\\') c = '/';
     const size_t last = work.find_last_of('/');
-    if (last == std::string::npos) return;
+    if (last == std::string::npos) return true;
     work.resize(last);
     const size_t first = work.find_first_not_of('/');
-    if (first != std::string::npos) SafeFile_MakeFolders(base, work.substr(first));
+    if (first == std::string::npos) return true;
+    const std::string path = CollapseSlashes(work.substr(first));
+    const int64_t cost = static_cast<int64_t>(MissingFolders(base, path) * WRITE_QUOTA_BLOCK);
+    if (!WriteQuota_Take(cost)) return false;
+    SafeFile_MakeFolders(base, path);
+    // What was not made (a folder there in another case, a failure) is given back.
+    WriteQuota_Give(static_cast<int64_t>(MissingFolders(base, path) * WRITE_QUOTA_BLOCK));
+    return true;
 }
 
 void ReleaseWaiter(Game_HttpTransfer& t) {
@@ -226,7 +246,11 @@ bool Game_HttpTransfer::Net_StartRequest(const std::string& address, const std::
         Net_ReportError(Fmt_Format(Msg_Translate("ファイル %s のダウンロードに失敗しました"), fileName.c_str()), url, "");
         return true;
     }
-    CreateFolders(localPath, baseFolder);
+    // Reported as a download past the quota is (the folders are its first write).
+    if (!CreateFolders(localPath, baseFolder) && !memoryOnly) {
+        Net_ReportError(WriteQuota_RefusedText(), CollapseSlashes(baseFolder + localPath), "");
+        return true;
+    }
     targetPath = CollapseSlashes(baseFolder + localPath);
     targetFile = Path_ResolveCase(EndsWithSeparator(targetPath) ? targetPath + "/" + fileName : targetPath);
     resultVariable = resultCode;

@@ -62,8 +62,10 @@ void Fail(Game_HttpTransfer& t, NetFailureText failure = NET_FAILURE_SILENT) {
 // refused before a byte is taken, and a body must bring all it announced.
 class Receiver : public PlatHttpSink {
 public:
-    Receiver(Game_HttpTransfer& t, SafeFileWriter* file)
-        : t_(t), file_(file), keep_(t.memoryOnly || t.resultVariable > 0) {}
+    // replaced: the blocks (in bytes) of the file the download will replace,
+    // which its body may fill again before it costs anything.
+    Receiver(Game_HttpTransfer& t, SafeFileWriter* file, int64_t replaced)
+        : t_(t), file_(file), keep_(t.memoryOnly || t.resultVariable > 0), replaced_(replaced) {}
     bool overflow = false;
     bool writeFailed = false;
     bool quotaRefused = false;  // the file would pass what the game may write
@@ -103,12 +105,18 @@ public:
             return false;
         }
         if (keep_) t_.receiveBuffer.insert(t_.receiveBuffer.end(), bytes, bytes + count);
-        // What a download writes counts against what the game may write.
-        if (file_ && !WriteQuota_Take(static_cast<int64_t>(count))) {
-            quotaRefused = true;
-            return false;
+        // What a download writes counts against what the game may write as
+        // it comes, past what the file it replaces holds; settled once placed.
+        if (file_) {
+            const int64_t want = static_cast<int64_t>(stored_ + count) - replaced_;
+            if (want > taken) {
+                if (!WriteQuota_Take(want - taken)) {
+                    quotaRefused = true;
+                    return false;
+                }
+                taken = want;
+            }
         }
-        if (file_) taken += static_cast<int64_t>(count);
         if (file_ && file_->Write(bytes, count) != SAFE_OK) {
             writeFailed = true;
             return false;
@@ -119,6 +127,8 @@ public:
     }
 
     bool ShouldStop() override { return Stopped(t_); }
+
+    size_t Stored() const { return stored_; }
 
     // Whether the body brought every byte its response announced.
     bool Whole() const { return announced_ < 0 || stored_ == static_cast<size_t>(announced_); }
@@ -143,6 +153,7 @@ private:
     Game_HttpTransfer& t_;
     SafeFileWriter* file_;  // null for a request kept in memory only
     bool keep_;            // the body is wanted as text (or is all there is)
+    int64_t replaced_;     // blocks (in bytes) of the file at the target
     size_t stored_ = 0;    // body bytes taken
     size_t limit_ = Net_BodyCap();  // the most body bytes this response may bring
     int64_t announced_ = -1;        // the announced length; -1 for none
@@ -171,24 +182,44 @@ bool CreateTempFile(Game_HttpTransfer& t) {
     return false;
 }
 
-// Puts the temporary file at the target: only inside the write folder and
-// never through a link on the way (platform/SafeFile.h), never over a folder
-// or a read-only file.
-bool PlaceFile(const std::string& temp, const std::string& target, const std::string& base) {
+// The blocks a file of `size` bytes takes (data/WriteQuota.h).
+int64_t FileBlocks(uint64_t size) { return WriteQuota_Cost("", "file", size); }
+
+// The blocks of the file at the target, 0 when there is none.
+int64_t TargetBlocks(const std::string& target, const std::string& base) {
+    if (target.size() <= base.size() || target.compare(0, base.size(), base) != 0) return 0;
+    SafeFileInfo info;
+    if (SafeFile_Stat(base, target.substr(base.size()), &info) != SAFE_OK || !info.isFile) return 0;
+    return FileBlocks(info.size);
+}
+
+enum class Placed { Yes, No, PastQuota };
+
+// Puts the temporary file of `size` bytes at the target: only inside the
+// write folder and never through a link on the way (platform/SafeFile.h),
+// never over a folder or a read-only file. What the body counted (*taken) is
+// settled first to what the file adds: its blocks, less those of a file it
+// replaces (its folders were counted as they were made); past what the game
+// may write, nothing is placed.
+Placed PlaceFile(const std::string& temp, const std::string& target, const std::string& base, uint64_t size,
+                 int64_t* taken) {
     if (temp.size() <= base.size() || temp.compare(0, base.size(), base) != 0 || target.size() <= base.size() ||
         target.compare(0, base.size(), base) != 0)
-        return false;
+        return Placed::No;
     const std::string targetName = target.substr(base.size());
     SafeFileInfo info;
     const SafeFileError at = SafeFile_Stat(base, targetName, &info);
-    if (at != SAFE_OK && at != SAFE_NOT_FOUND) return false;
+    if (at != SAFE_OK && at != SAFE_NOT_FOUND) return Placed::No;
     if (at == SAFE_OK) {
-        if (!info.isFile) return false;
+        if (!info.isFile) return Placed::No;
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(target, ec);
-        if (!ec && (st.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
+        if (!ec && (st.permissions() & fs::perms::owner_write) == fs::perms::none) return Placed::No;
     }
-    return SafeFile_Rename(base, temp.substr(base.size()), targetName) == SAFE_OK;
+    const int64_t cost = FileBlocks(size) - (at == SAFE_OK ? FileBlocks(info.size) : 0);
+    if (!WriteQuota_Take(cost - *taken)) return Placed::PastQuota;
+    *taken = cost;
+    return SafeFile_Rename(base, temp.substr(base.size()), targetName) == SAFE_OK ? Placed::Yes : Placed::No;
 }
 
 PlatHttpRequest BuildRequest(const Game_HttpTransfer& t, bool* proxyOk) {
@@ -245,7 +276,7 @@ void Net_Worker(Game_HttpTransfer& t) {
     }
 
     g_HttpStatusCode.store(-1);
-    Receiver receiver(t, t.memoryOnly ? nullptr : &file);
+    Receiver receiver(t, t.memoryOnly ? nullptr : &file, t.memoryOnly ? 0 : TargetBlocks(t.targetFile, t.baseFolder));
     // A file that is not placed gives back what it counted.
     struct Refund {
         const Receiver& receiver;
@@ -304,11 +335,16 @@ void Net_Worker(Game_HttpTransfer& t) {
         return;
     }
     t.FreeBuffer();
-    const bool placed = PlaceFile(t.tempPath, t.targetFile, t.baseFolder);
+    const Placed placed = PlaceFile(t.tempPath, t.targetFile, t.baseFolder, receiver.Stored(), &receiver.taken);
     std::error_code ec;
     fs::remove(t.tempPath, ec);
     t.tempCreated = false;
-    if (!placed) {
+    if (placed == Placed::PastQuota) {
+        t.errorText2 = t.targetPath.empty() ? t.fileName : t.targetPath;
+        Fail(t, NET_FAILURE_QUOTA);
+        return;
+    }
+    if (placed == Placed::No) {
         t.errorText1 = kCopyFailure;
         const bool folder = !t.targetPath.empty() && (t.targetPath.back() == '/' || t.targetPath.back() == '\\');
         t.errorText2 = folder ? t.targetPath + "/" + t.fileName : t.targetPath;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,34 @@ extern char** environ;
 namespace {
 
 std::vector<std::string> g_Args;
+
+constexpr const char* kRestartWritten = "VORN_RESTART_WRITTEN";
+
+// A count of bytes in decimal digits, as Plat_Relaunch writes it; anything
+// else (signs, blanks, more than fits) is refused.
+bool Proc_ParseBytes(const char* text, uint64_t* out) {
+    uint64_t v = 0;
+    if (text == nullptr || *text == '\0') return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (v > (UINT64_MAX - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    *out = v;
+    return true;
+}
+
+// The environment for the new copy: this one's, with the run's count in
+// place of any count it held.
+std::vector<std::string> Proc_RestartEnvironment(uint64_t runWritten) {
+    std::vector<std::string> env;
+    const std::string prefix = std::string(kRestartWritten) + "=";
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (std::string(*e).compare(0, prefix.size(), prefix) != 0) env.emplace_back(*e);
+    if (runWritten > 0) env.push_back(prefix + std::to_string(runWritten));
+    return env;
+}
 
 std::vector<char*> Proc_Argv(const std::vector<std::string>& args) {
     std::vector<char*> v;
@@ -40,6 +69,7 @@ std::string Proc_Join(const std::vector<std::string>& argv) {
 
 void Plat_SetArgs(int argc, char** argv) {
     Plat_LaunchDir();  // pinned before start-up moves the current folder
+    Plat_RelaunchWritten();  // taken before anything is started
     g_Args.clear();
     for (int i = 0; i < argc; ++i) g_Args.emplace_back(argv[i] ? argv[i] : "");
 }
@@ -87,7 +117,22 @@ bool Plat_ShellOpen(const std::string& path) {
     return Plat_Spawn({"xdg-open", path}) > 0;
 }
 
-void Plat_Relaunch() {
+uint64_t Plat_RelaunchWritten() {
+    static const uint64_t written = [] {
+        const char* text = std::getenv(kRestartWritten);
+        if (text == nullptr) return uint64_t{0};
+        uint64_t v = 0;
+        if (!Proc_ParseBytes(text, &v)) {
+            std::fprintf(stderr, "vorn-player: %s is no count of bytes; passed over\n", kRestartWritten);
+            v = 0;
+        }
+        unsetenv(kRestartWritten);
+        return v;
+    }();
+    return written;
+}
+
+void Plat_Relaunch(uint64_t runWritten) {
     std::vector<std::string> argv = g_Args;
     const std::string exe = Plat_ExecutablePath();
     if (!exe.empty()) {
@@ -95,7 +140,9 @@ void Plat_Relaunch() {
         else argv[0] = exe;
     }
     if (Plat_Config().headless) {
-        Headless_Record("relaunch " + Proc_Join(argv));
+        std::string record = "relaunch " + Proc_Join(argv);
+        if (runWritten > 0) record += " " + std::string(kRestartWritten) + "=" + std::to_string(runWritten);
+        Headless_Record(record);
         KitSys_End();
         std::fflush(nullptr);
         std::_Exit(0);
@@ -109,7 +156,9 @@ void Plat_Relaunch() {
     // The new copy takes this process's place (same id, same terminal).
     if (!argv.empty()) {
         std::vector<char*> args = Proc_Argv(argv);
-        execv(args[0], args.data());
+        const std::vector<std::string> envText = Proc_RestartEnvironment(runWritten);
+        std::vector<char*> env = Proc_Argv(envText);
+        execve(args[0], args.data(), env.data());
         std::fprintf(stderr, "vorn-player: cannot start %s again\n", args[0]);
     }
     std::_Exit(1);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,4 +24,13 @@ int Plat_RunAndWait(const std::vector<std::string>& argv);
 bool Plat_ShellOpen(const std::string& path);
 // Replaces the program by a new copy of itself with the kept arguments (execv;
 // exit code 1 when that fails). Headless: recorded, and the process leaves with 0.
-[[noreturn]] void Plat_Relaunch();
+// runWritten, what the run wrote (data/WriteQuota.h), goes to the new copy
+// only, in VORN_RESTART_WRITTEN, so that a game never restarts itself into a
+// fresh quota.
+[[noreturn]] void Plat_Relaunch(uint64_t runWritten = 0);
+// What the run before this one wrote when it restarted itself into this one;
+// 0 for a run started otherwise. Read once (Plat_SetArgs asks first) and taken
+// out of the environment, so nothing the player starts sees it. A value that
+// is no count of bytes is passed over with a line on stderr: it can only
+// lower what a run may write, never raise it.
+uint64_t Plat_RelaunchWritten();

@@ -337,6 +337,8 @@ int Shell_Main(const std::vector<std::string>& args) {
     g_DataDirName = layout.dataDirName;
     g_DataRoot = g_BaseDir + g_DataDirName;
     PrepareWriteFolder(layout.root, layout.dataDirName.empty());
+    // A game that restarts the player goes on with what its run wrote.
+    WriteQuota_CarryRun(Plat_RelaunchWritten());
     KitLog_SetEnabled(g_TestPlay);
     KitChar_SetCharCodeFormat(65001);
     const int desktopDepth = Plat_DesktopDepth();

@@ -94,3 +94,39 @@ TEST_F(WriteQuotaTest, AFolderIsMeasuredWithoutFollowingLinks) {
     EXPECT_GT(WriteQuota_MeasureFolder(own, 4096), 4096u);
     EXPECT_EQ(WriteQuota_MeasureFolder(dir.Path() + "/missing", UINT64_MAX), 0u);
 }
+
+// What the runs before a restart wrote counts against the run's quota, never
+// against the folder's cap (the folder was measured with it in), and passes
+// on with what the run adds. It can only lower what is left.
+TEST_F(WriteQuotaTest, ACarriedCountLowersWhatTheRunHasLeft) {
+    // 16 KiB a run, 8 KiB carried: two blocks left.
+    WriteQuota_Start(16384, 0, 0);
+    WriteQuota_CarryRun(8192);
+    EXPECT_EQ(WriteQuota_RunWritten(), 8192u);
+    EXPECT_FALSE(WriteQuota_Take(8193));
+    EXPECT_TRUE(WriteQuota_Take(8192));
+    EXPECT_FALSE(WriteQuota_Take(1));
+    EXPECT_EQ(WriteQuota_RunWritten(), 16384u);
+    EXPECT_TRUE(WriteQuota_Take(-16384));  // the run gave back more than it wrote
+    EXPECT_EQ(WriteQuota_RunWritten(), 0u);
+
+    // A count past the quota leaves nothing, and passes on as the quota; a
+    // smaller count after it raises nothing.
+    WriteQuota_Start(16384, 0, 0);
+    WriteQuota_CarryRun(UINT64_MAX);
+    WriteQuota_CarryRun(0);
+    EXPECT_FALSE(WriteQuota_Take(1));
+    EXPECT_EQ(WriteQuota_RunWritten(), 16384u);
+
+    // The folder's cap counts only what this run adds: a folder of 8 KiB of a
+    // 16 KiB cap, 4 KiB carried of 1 MiB a run, takes 8 KiB more.
+    WriteQuota_Start(1 << 20, 16384, 8192);
+    WriteQuota_CarryRun(4096);
+    EXPECT_TRUE(WriteQuota_Take(8192));
+    EXPECT_FALSE(WriteQuota_Take(1));
+
+    // A fresh start forgets the count.
+    WriteQuota_Start(16384, 0, 0);
+    EXPECT_EQ(WriteQuota_RunWritten(), 0u);
+    EXPECT_TRUE(WriteQuota_Take(16384));
+}

@@ -144,4 +144,39 @@ TEST(StringEditGameRun, CsvImportsStopAtTheStringBounds) {
     EXPECT_NE(log.find("268435456"), std::string::npos) << log;
 }
 
+
+// A CSV import over a cell gives back what the cell held: with 240 MiB in
+// string variables, 8 MiB of text imported into a row fits (248 MiB), and an
+// import of one byte more over the same cell fits too (its old 8 MiB given
+// back); counted without that, it would take all strings past 256 MiB. The
+// export of the type shows the second text in the cell.
+TEST(StringEditGameRun, CsvImportOverACellGivesBackWhatItHeld) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    std::vector<EventCommand>& script = plan.parallelScript;
+    const int32_t user = 2 << 8;  // the user database, import
+    script.push_back(StringOp(kStr1, 0, 0, 0, {"a"}));
+    Double(script, kStr1, 23);
+    for (int32_t v = 2; v <= 30; ++v) script.push_back(StringOp(3000000 + v, 1, 0, kStr1));
+    script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"old.csv"}));
+    script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"new.csv"}));
+    script.push_back(Writer_MakeCommand({251, 0, 0, 0, user | 1 << 12, 1}, {"out.csv"}));
+    ASSERT_TRUE(WriteGameEndingInBlue(game, plan));
+    // Quoted line breaks are stored as CR LF: 8 MiB less 2 bytes, then 1 more.
+    const std::string header = "\"n\",\"s\",\r\n";
+    const std::string breaks((size_t{4} << 20) - 1, '\n');
+    dir.Write("game/old.csv", header + "1,\"" + breaks + "\",\r\n");
+    dir.Write("game/new.csv", header + "1,\"B" + breaks + "\",\r\n");
+    dir.Write("input.txt", "@5 key Z down\n@8 key Z up\n@15 key Z down\n@18 key Z up\n");
+    ASSERT_EQ(GameRun_Play(dir, game, 40, "40", "VORN_INPUT=input.txt"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 40));
+    ASSERT_EQ(s.width, 640);
+    EXPECT_EQ(s.At(45, 205), kBlue) << "the script did not reach its end";
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/Game_ErrorLog.txt"), "");
+    const std::string exported = TempDir::Read(dir.Path() + "/out.csv");
+    EXPECT_NE(exported.find("B\r\n\r\n"), std::string::npos) << exported.substr(0, 200);
+}
+
 }  // namespace

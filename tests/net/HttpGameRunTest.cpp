@@ -42,6 +42,11 @@ int PlayAnsweringReports(const TempDir& dir, const std::string& game, const Game
                             " no_proxy='*'");
 }
 
+// The report of a write past the run's quota of 1 MiB; the game's messages
+// are in Japanese.
+const std::string kRunReport =
+    "エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で1MiBまで、VORN_WRITE_QUOTA_MBで変更できます）";
+
 }  // namespace
 
 // A game downloads dl/b.bin into string variable 1 and its folder dl/, waits
@@ -146,10 +151,61 @@ TEST(HttpGameRun, DownloadPastTheWriteQuotaIsRefusedAndGivesItsBytesBack) {
 
     const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
     // The game's messages are in Japanese; the report names the target.
-    const std::string report = "エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で1MiBまで）";
+    const std::string report = kRunReport;
     const size_t at = log.find(report);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find("dl/", at), std::string::npos) << log;
     EXPECT_EQ(log.find(report, at + 1), std::string::npos) << "only the big download is refused\n" << log;
     EXPECT_EQ(log.find("mid.bin"), std::string::npos) << log;
+}
+
+// A placed download counts as a file write does: the blocks of its file and
+// a block for each folder its path made, and a file it replaces gives its
+// blocks back. Under a 1 MiB quota (256 blocks) the script first writes files
+// of 8, 16, 32, 64 and 128 blocks in w/ (each new file one block more for its
+// folder): 253 blocks, 3 left.
+TEST(HttpGameRun, DownloadsCountTheirBlocksAndFoldersAndGiveBackWhatTheyReplace) {
+    const std::string e(size_t{1} << 19, 'n');
+    TestHttpServer server([&](const TestHttpRequest& req) {
+        return Test_Reply(200, req.target == "/e.txt" ? e : req.target == "/d.txt" ? "d" : "1");
+    });
+    constexpr int kFrameLimit = 6000;
+    constexpr int32_t kStr1 = 3000001;
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    const std::string base = "http://localhost:" + std::to_string(server.Port());
+    std::vector<EventCommand>& script = plan.parallelScript;
+    const auto download = [&](const std::string& path, const std::string& folder) {
+        script.push_back(Writer_MakeCommand({260, 2, kStr1}, {base + path, folder}));
+    };
+    // "x" doubled 15 times is 32 KiB (8 blocks); each doubling then a file.
+    script.push_back(Writer_MakeCommand({122, kStr1, 0, 0}, {"x"}));
+    for (int i = 0; i < 15; ++i) script.push_back(Writer_MakeCommand({122, kStr1, 1 | (1 << 8), kStr1}, {""}));
+    for (const char* name : {"w/a.txt", "w/b.txt", "w/c.txt", "w/d.txt", "w/e.txt"}) {
+        script.push_back(Writer_MakeCommand({122, kStr1, 6 << 8, 0}, {name}));
+        script.push_back(Writer_MakeCommand({122, kStr1, 1 | (1 << 8), kStr1}, {""}));
+    }
+    download("/one.bin", "dl/d1/");  // dl/, d1/ and a block: the 3 left
+    download("/one.bin", "dl/d2/");  // d2/ would pass the quota: refused, nothing made
+    download("/e.txt", "w/");        // 128 blocks over 128: nothing more
+    download("/d.txt", "w/");        // 1 block over 64: 63 given back
+    download("/one.bin", "dl/d2/");  // d2/ and a block of the 63
+    script.push_back(Writer_MakeCommand({175}));
+    const int status = PlayAnsweringReports(dir, game, plan, kFrameLimit, "VORN_WRITE_QUOTA_MB=1");
+    const std::string out = TempDir::Read(dir.Path() + "/out.txt");
+    ASSERT_EQ(status, 0) << out;
+    // The refused download never asked the server.
+    EXPECT_EQ(server.Requests().size(), 4u) << out;
+    EXPECT_LT(FramesShown(dir.Path() + "/tr.txt"), kFrameLimit);
+
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/dl/d1/one.bin"), "1");
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/dl/d2/one.bin"), "1");
+    EXPECT_TRUE(TempDir::Read(dir.Path() + "/w/e.txt") == e);
+    EXPECT_TRUE(TempDir::Read(dir.Path() + "/w/d.txt") == "d");
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    const size_t at = log.find(kRunReport);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("dl/d2/", at), std::string::npos) << log;
+    EXPECT_EQ(log.find(kRunReport, at + 1), std::string::npos) << "only the first dl/d2/ is refused\n" << log;
 }

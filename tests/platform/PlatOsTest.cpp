@@ -156,3 +156,31 @@ void RelaunchIntoNoTests() {
 TEST(PlatProcessDeathTest, RelaunchRunsTheKeptArgumentVector) {
     EXPECT_EXIT(RelaunchIntoNoTests(), ::testing::ExitedWithCode(0), "");
 }
+
+// A real relaunch hands the run's count to the new copy, in place of any count
+// this copy was given; the copy takes it out of its environment as it reads
+// it. The copy is this test program running only the test below, which
+// answers with its exit code.
+namespace {
+constexpr int kChildSawTheCount = 42;
+void RelaunchWithACount() {
+    setenv("VORN_HEADLESS", "0", 1);
+    setenv("VORN_RESTART_WRITTEN", "5", 1);
+    setenv("VORN_TEST_RELAUNCH_CHILD", "1", 1);
+    Plat_ReloadConfig();
+    char a0[] = "test_platform", a1[] = "--gtest_filter=PlatRelaunchChild.SeesTheCount";
+    char* argv[] = {a0, a1};
+    Plat_SetArgs(2, argv);
+    Plat_Relaunch(123456789012);
+}
+}  // namespace
+
+TEST(PlatProcessDeathTest, RelaunchPassesTheRunsCountToTheNewCopy) {
+    EXPECT_EXIT(RelaunchWithACount(), ::testing::ExitedWithCode(kChildSawTheCount), "");
+}
+
+TEST(PlatRelaunchChild, SeesTheCount) {
+    if (std::getenv("VORN_TEST_RELAUNCH_CHILD") == nullptr) GTEST_SKIP() << "the relaunched copy's half";
+    const bool seen = Plat_RelaunchWritten() == 123456789012u && std::getenv("VORN_RESTART_WRITTEN") == nullptr;
+    std::_Exit(seen ? kChildSawTheCount : 1);
+}

@@ -343,7 +343,7 @@ TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
     EXPECT_TRUE(fs::is_regular_file(own + "/Save/SaveData01.sav")) << r.out;
     const std::string log = TempDir::Read(own + "/Game_ErrorLog.txt");
     // The game's messages are in Japanese.
-    EXPECT_NE(log.find("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で1MiB、ゲームのフォルダ全体で4MiBまで）"),
+    EXPECT_NE(log.find("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で1MiB、ゲームのフォルダ全体で4MiBまで、VORN_WRITE_QUOTA_MBで変更できます）"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Notes/a.txt"), std::string::npos) << log;
