@@ -95,13 +95,43 @@ void File_SetErrorLogFolder(const std::string& folder) { ErrorLogFolder() = fold
 
 std::string File_ErrorLogPath() { return Path_ResolveCase(Plat_WritePath(ErrorLogFolder(), ERROR_LOG_NAME)); }
 
+std::string File_CutLine(std::string_view line, size_t max) {
+    if (line.size() <= max) return std::string(line);
+    const size_t room = max < 3 ? 0 : max - 3;
+    // i only ever stands where a cut is allowed: at a character's first
+    // byte, outside escape runs.
+    size_t cut = 0;
+    size_t i = 0;
+    while (i <= room) {
+        cut = i;
+        if (i >= line.size()) break;
+        if (line[i] == 0x01 && i + 1 < line.size()) {
+            const size_t run = static_cast<size_t>(static_cast<unsigned char>(line[i + 1])) + 1;
+            i += run < 2 ? 2 : run;
+            continue;
+        }
+        ++i;
+        while (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) ++i;
+    }
+    return std::string(line.substr(0, cut)) + "...";
+}
+
 int File_AppendErrorLog(std::string_view line) {
     const std::string path = File_ErrorLogPath();
-    const std::string bytes = WithCrLf(line) + "\r\n";
-    if (AppendBytes(path, bytes)) return 1;
-    std::error_code ec;
+    // A report may carry any text a script made (a name of megabytes, for
+    // one); the log keeps a line's start, and stops growing at its bound, so
+    // a report in a loop never fills the disk.
+    std::string bytes = WithCrLf(File_CutLine(line)) + "\r\n";
     std::string folder, name;
     SplitPath(path, &folder, &name);
+    SafeFileInfo info;
+    const uint64_t held = SafeFile_Stat(folder, name, &info) == SAFE_OK && info.isFile ? info.size : 0;
+    if (held >= ERROR_LOG_MAX_BYTES) return 0;
+    if (held + bytes.size() >= ERROR_LOG_MAX_BYTES)
+        bytes += WithCrLf(Fmt_Format(Msg_Translate("エラーログが%dMiBに達したため、これより後のエラーは記録しません"),
+                                     static_cast<int>(ERROR_LOG_MAX_BYTES >> 20))) +
+                 "\r\n";
+    if (AppendBytes(path, bytes)) return 1;
     SafeFile_Remove(folder, name);
     AppendBytes(path, bytes);
     return 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,8 +27,21 @@ void File_SetErrorLogFolder(const std::string& folder);
 // set, else the folder above.
 std::string File_ErrorLogPath();
 
-// Appends the line and CR LF to the error log (File_ErrorLogPath). When the
-// file cannot be opened it is recreated; 1 when appended, 0 otherwise.
+// A line of the error log, or of a report box, holds at most this many bytes:
+// a longer one is cut (File_CutLine) and ends in "...".
+inline constexpr size_t ERROR_LOG_LINE_BYTES = 512;
+// The error log stops growing once it holds this many bytes: the append that
+// reaches it is followed by one line that says so, and nothing after.
+inline constexpr uint64_t ERROR_LOG_MAX_BYTES = uint64_t{4} << 20;
+
+// The line whole when it has at most max bytes (max at least 3), else its
+// start and "..." within max bytes, cut between characters (UTF-8) and never
+// inside an escape run (0x01, L, then L - 1 bytes) of the text commands.
+std::string File_CutLine(std::string_view line, size_t max = ERROR_LOG_LINE_BYTES);
+
+// Appends the line (cut by File_CutLine) and CR LF to the error log
+// (File_ErrorLogPath). When the file cannot be opened it is recreated; past
+// ERROR_LOG_MAX_BYTES nothing more is appended. 1 when appended, 0 otherwise.
 int File_AppendErrorLog(std::string_view line);
 
 // Writes the text (each "\n" as CR LF) to path, replacing the file. On

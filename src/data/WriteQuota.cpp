@@ -105,6 +105,12 @@ void WriteQuota_Give(int64_t cost) {
     s.added -= cost;
 }
 
+void WriteQuota_Count(int64_t cost) {
+    QuotaState& s = State();
+    const std::lock_guard<std::mutex> hold(s.lock);
+    s.added += cost;
+}
+
 uint64_t WriteQuota_RunBytes() {
     QuotaState& s = State();
     const std::lock_guard<std::mutex> hold(s.lock);

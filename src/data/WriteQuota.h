@@ -18,8 +18,10 @@
 // (four times the quota): the folder is measured once at start, without
 // following links. The root and VORN_WRITE_DIR hold more than the game's
 // writes (its own files, the user's), so there the run's quota is the bound.
-// The player's own files (saves, Game.ini, logs, screenshots) are never
-// refused and not counted, so a game's junk never costs its saves.
+// A save counts as well, but the rewrite of a save file that exists is never
+// refused (it costs its growth), so a game's junk never costs the slots it
+// has. The player's own files (Game.ini, logs, screenshots) are never refused
+// and not counted.
 //
 // Safe to call from the transfer thread.
 
@@ -53,6 +55,11 @@ bool WriteQuota_Take(int64_t cost);
 
 // Takes back a cost counted for a write that then failed.
 void WriteQuota_Give(int64_t cost);
+
+// Counts cost whatever the bounds say: for a write that is never refused (the
+// rewrite of a save file that exists), so that what it grows still counts
+// against the writes after it.
+void WriteQuota_Count(int64_t cost);
 
 // The bounds as set, in bytes, for reports (folderCap 0: none).
 uint64_t WriteQuota_RunBytes();

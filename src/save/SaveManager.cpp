@@ -13,6 +13,7 @@
 #include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
+#include "data/WriteQuota.h"
 #include "gamedata/GameData.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
@@ -84,13 +85,32 @@ bool BelowSaveFolder(const std::string& path, std::string* name) {
 // symbolic link stands in the way rather than to check permissions alone.
 // SAFE_OK when no reason is known.
 SafeFileError g_LastWriteError = SAFE_OK;
+// The last save write was refused because the game has written what it may.
+bool g_LastWriteOverQuota = false;
 
 bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
     g_LastWriteError = SAFE_OK;
+    g_LastWriteOverQuota = false;
     std::string name;
     if (BelowSaveFolder(path, &name)) {
-        const SafeFileError e = SafeFile_Write(Save_BaseFolder(), name, data, size, SAFE_MAKE_FOLDERS);
+        // Saves count with what a game writes (data/WriteQuota.h), or a game
+        // could fill the disk through slots. A slot file that exists is
+        // rewritten whatever the count says and costs only its growth (a
+        // smaller save gives blocks back), so a slot the player has always
+        // takes the next save; a new slot file past the quota is refused.
+        const std::string base = Save_BaseFolder();
+        SafeFileInfo info;
+        const bool exists = !base.empty() && SafeFile_Stat(base, name, &info) == SAFE_OK && info.isFile;
+        const int64_t cost = WriteQuota_Cost(base, name, size);
+        if (exists) {
+            WriteQuota_Count(cost);
+        } else if (!WriteQuota_Take(cost)) {
+            g_LastWriteOverQuota = true;
+            return false;
+        }
+        const SafeFileError e = SafeFile_Write(base, name, data, size, SAFE_MAKE_FOLDERS);
         g_LastWriteError = e;
+        if (e != SAFE_OK) WriteQuota_Give(cost);
         return e == SAFE_OK;
     }
     return Plat_WriteFileReplacing(path, data, size) == PLAT_WRITE_OK;
@@ -113,8 +133,24 @@ const char* WriteFailureReason(SafeFileError e) {
 
 // The file's line of a failed write's report: its path and, when known, why.
 std::string FailedWriteLine(const std::string& path) {
+    if (g_LastWriteOverQuota)
+        return path + " (" + Msg_Translate("ゲームが書き込める量の上限を超えます（VORN_WRITE_QUOTA_MB）") + ")";
     return g_LastWriteError == SAFE_OK ? path : path + " (" + WriteFailureReason(g_LastWriteError) + ")";
 }
+
+// Marks a slot operation under way for its whole run: a flush made inside it
+// (by a report) leaves the cache as it is, since the operation may hold one of
+// its snapshots; the operation keeps the cache in bounds when it ends.
+class BusyScope {
+public:
+    explicit BusyScope(int& count) : count_(count) { ++count_; }
+    ~BusyScope() { --count_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& count_;
+};
 
 void ReleaseImage() {
     g_SaveBuffer.clear();
@@ -231,7 +267,8 @@ void Game_SaveManager::TrimCache(const std::string& keep) {
         const std::string* oldest = nullptr;
         uint64_t when = UINT64_MAX;
         for (const auto& [path, bytes] : charged) {
-            if (path == keep || pending.count(path) != 0) continue;
+            if (path == keep) continue;
+            if (auto p = pending.find(path); p != pending.end() && p->second == 1) continue;
             const auto use = lastUse.find(path);
             const uint64_t at = use == lastUse.end() ? 0 : use->second;
             if (at < when) {
@@ -249,6 +286,24 @@ void Game_SaveManager::TrimCache(const std::string& keep) {
     }
 }
 
+void Game_SaveManager::TrimWhenIdle() {
+    if (busy_ == 0) TrimCache({});
+}
+
+void Game_SaveManager::KeepCacheBounded(const std::string& keep) {
+    TrimCache(keep);
+    if (CachedBytes() <= Save_SlotCacheBudget()) return;
+    // Slots written in one frame wait for its end. When others than this one
+    // wait and keep the cache past its budget, they are written now, so that
+    // they may go from memory as any other (a slot written many times in a
+    // frame is still written once).
+    bool others = false;
+    for (const auto& [path, state] : pending) others = others || (state == 1 && path != keep);
+    if (!others) return;
+    Save_FlushPending();
+    TrimCache(keep);
+}
+
 bool Game_SaveManager::SaveSlot(int slot, const std::string& prefix) {
     if (g_ReplayPlayback) return true;
     const std::string name = Save_SlotName(slot, prefix);
@@ -259,16 +314,24 @@ bool Game_SaveManager::SaveSlot(int slot, const std::string& prefix) {
         return false;
     }
     const std::string path = Save_BaseFolder() + name;
-    Game_SaveSnapshot& snapshot = snapshots[path];
-    snapshot.variables = g_Variables;
-    snapshot.screen = g_Screen;
-    snapshot.map = g_Map;
-    snapshot.player = g_Player;
-    snapshot.pictures = g_Pictures;
-    snapshot.variableDB = g_VariableDB;
-    snapshot.Relink();
-    g_Screen.lastSaveSlot = slot;
-    return WriteFile(true, path);
+    bool written = false;
+    {
+        const BusyScope busy(busy_);
+        Game_SaveSnapshot& snapshot = snapshots[path];
+        snapshot.variables = g_Variables;
+        snapshot.screen = g_Screen;
+        snapshot.map = g_Map;
+        snapshot.player = g_Player;
+        snapshot.pictures = g_Pictures;
+        snapshot.variableDB = g_VariableDB;
+        snapshot.Relink();
+        g_Screen.lastSaveSlot = slot;
+        written = WriteFile(true, path);
+    }
+    // The copy of the game stays cached as a slot read does, within the same
+    // budget: each save would otherwise keep a whole game in memory.
+    TrimCache(path);
+    return written;
 }
 
 bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName) {
@@ -281,8 +344,13 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
     };
 
     g_LastWriteError = SAFE_OK;
+    g_LastWriteOverQuota = false;
     std::vector<uint8_t> image;
     if (Save_BuildImage(snapshot, Now(), image) != SAVE_BUILD_OK) return cannotSave();
+    // A written snapshot is charged its image: what its texts and tables
+    // take, near enough, as a read one is charged what it built.
+    charged[fileName] = static_cast<int64_t>(image.size());
+    lastUse[fileName] = ++useCount_;
 
     const int64_t free = Plat_FreeDiskBytes(Save_BaseFolder());
     if (free >= 0 && free < static_cast<int64_t>(image.size()) - kMaxSlackBytes) {
@@ -457,7 +525,9 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
         return true;
     }
     if (verdict == LOAD_OK) {
-        charged[path] = Save_MemoryCharged();
+        // What the readers charged for the records they built, and the
+        // texts, which take what the file holds of them at most.
+        charged[path] = Save_MemoryCharged() + g_SaveSize;
         lastUse[path] = ++useCount_;
         ReleaseImage();
         snapshot.Relink();
@@ -536,6 +606,7 @@ bool InRange(int32_t code, int32_t first, int32_t last) { return code >= first &
 int32_t Game_SaveManager::ReadSlotInt(int slot, int32_t code, const std::string& prefix) {
     if (slot < 0) return 0;
     if (InRange(code, kMapSelfFirst, kMapSelfLast) || InRange(code, kCommonSelfFirst, kCommonSelfLast)) return 0;
+    const BusyScope busy(busy_);
     if (!LoadSlot(slot, false, false, prefix)) return 0;
     Game_SaveSnapshot& snapshot = snapshots[Save_BaseFolder() + Save_SlotName(slot, prefix)];
     return snapshot.variables.ReadInt(code, &snapshot.variableDB);
@@ -544,6 +615,7 @@ int32_t Game_SaveManager::ReadSlotInt(int slot, int32_t code, const std::string&
 std::string Game_SaveManager::ReadSlotString(int slot, int32_t code, const std::string& prefix) {
     if (slot < 0) return Msg_Translate("ERROR -1番目以下のデータを読みに行っています");
     if (InRange(code, kCommonSelfFirst, kCommonSelfLast)) return {};
+    const BusyScope busy(busy_);
     if (!LoadSlot(slot, false, false, prefix)) return {};
     Game_SaveSnapshot& snapshot = snapshots[Save_BaseFolder() + Save_SlotName(slot, prefix)];
     return snapshot.variables.ReadString(code, &snapshot.variableDB);
@@ -561,6 +633,7 @@ Game_SaveSnapshot* Game_SaveManager::SnapshotForWrite(int slot, const std::strin
         snapshot = Game_SaveSnapshot();
         snapshot.replay = std::move(replay);
         snapshot.Relink();
+        charged.erase(*path);
         static const uint8_t kNothing = 0;
         if (!WriteSaveBytes(*path, &kNothing, 0))
             Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
@@ -573,24 +646,39 @@ void Game_SaveManager::WriteSlotInt(int slot, int32_t code, int32_t value, const
     if (slot < 0) return;
     if (InRange(code, kMapSelfFirst, kMapSelfLast) || InRange(code, kCommonSelfFirst, kCommonSelfLast)) return;
     std::string path;
-    Game_SaveSnapshot* snapshot = SnapshotForWrite(slot, prefix, &path);
-    if (!snapshot) return;
-    snapshot->variables.WriteInt(code, value, &snapshot->variableDB);
-    pending[path] = 1;
-    missing[path] = false;
-    cached[path] = true;
+    {
+        const BusyScope busy(busy_);
+        Game_SaveSnapshot* snapshot = SnapshotForWrite(slot, prefix, &path);
+        if (!snapshot) return;
+        snapshot->variables.WriteInt(code, value, &snapshot->variableDB);
+        MarkWritten(path, Save_HeapBytes(sizeof(int32_t)));
+    }
+    KeepCacheBounded(path);
 }
 
 void Game_SaveManager::WriteSlotString(int slot, int32_t code, const std::string& value, const std::string& prefix) {
     if (slot < 0) return;
     if (InRange(code, kCommonSelfFirst, kCommonSelfLast)) return;
     std::string path;
-    Game_SaveSnapshot* snapshot = SnapshotForWrite(slot, prefix, &path);
-    if (!snapshot) return;
-    snapshot->variables.WriteString(code, &snapshot->variableDB, value);
+    {
+        const BusyScope busy(busy_);
+        Game_SaveSnapshot* snapshot = SnapshotForWrite(slot, prefix, &path);
+        if (!snapshot) return;
+        snapshot->variables.WriteString(code, &snapshot->variableDB, value);
+        MarkWritten(path, Save_HeapBytes(static_cast<int64_t>(value.size())));
+    }
+    KeepCacheBounded(path);
+}
+
+void Game_SaveManager::MarkWritten(const std::string& path, int64_t growth) {
     pending[path] = 1;
     missing[path] = false;
     cached[path] = true;
+    // Until the flush measures its image, the slot is charged what was
+    // written into it (a text that replaces another counts whole: the bound
+    // errs on the safe side).
+    charged[path] += growth;
+    lastUse[path] = ++useCount_;
 }
 
 void Save_FlushPending() {
@@ -603,6 +691,8 @@ void Save_FlushPending() {
     for (const auto& [path, state] : due)
         if (state == 1 && !g_SaveManager.WriteFile(false, path) && failed++ == 0) firstFailed = path;
     g_SaveManager.pending.clear();
+    // What was written may now go from memory as any slot read.
+    g_SaveManager.TrimWhenIdle();
     // Told once, without asking for another flush: the changes now live only
     // in the cached snapshots, and the player should know before quitting.
     if (failed > 0)

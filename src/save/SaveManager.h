@@ -15,9 +15,13 @@ public:
     std::map<std::string, bool> missing;
     std::map<std::string, int> pending;
     std::string currentFile;
-    // What each snapshot read into the cache charged to its file's memory
-    // budget, and when it was last asked for: the cache keeps the most recent
-    // ones within Save_SlotCacheBudget (a slot waiting to be written stays).
+    // What each cached snapshot takes in memory (a slot read: what it charged
+    // to its file's memory budget; a slot saved or flushed: its image's
+    // length; a slot written by a script: what was written, until its flush),
+    // and when it was last asked for or written: after every read, save,
+    // slot write and flush the cache keeps the most recent ones within
+    // Save_SlotCacheBudget (the slot just used, and a slot waiting to be
+    // written, stay).
     std::map<std::string, int64_t> charged;
     std::map<std::string, uint64_t> lastUse;
 
@@ -60,6 +64,9 @@ public:
     void Clear();
     // The memory the cached snapshots were charged, together.
     int64_t CachedBytes() const;
+    // Trims the cache to its budget, unless a slot operation is under way
+    // (a flush made by a report inside it): that one trims when it ends.
+    void TrimWhenIdle();
 
 private:
     // The slot's snapshot, made fresh (with an empty file) when the slot's
@@ -84,9 +91,18 @@ private:
     // line when the file moved (its path, or empty).
     void ReportDamaged(const std::string& line2);
     uint64_t useCount_ = 0;
-    // Drops the least recently used cached snapshots other than `keep` until
-    // the rest fit Save_SlotCacheBudget.
+    // Slot operations under way (nested through reports and flushes).
+    int busy_ = 0;
+    // Drops the least recently used cached snapshots other than `keep` and
+    // those waiting to be written until the rest fit Save_SlotCacheBudget.
     void TrimCache(const std::string& keep);
+    // After a script wrote into a slot: trims the cache, keeping `keep`, and
+    // when the slots waiting to be written keep it past its budget, writes
+    // them early and trims again.
+    void KeepCacheBounded(const std::string& keep);
+    // Marks a slot written by a script: waiting to be written, cached, and
+    // charged `growth` more.
+    void MarkWritten(const std::string& path, int64_t growth);
 };
 
 extern Game_SaveManager g_SaveManager;
@@ -121,10 +137,11 @@ void Save_ForgetRefusedInPlace();  // a fresh run, for tests
 
 // Writes every slot marked for writing and clears the marks, whatever the
 // writes return; a write that fails is reported (once per flush, without
-// flushing again), since the change then lives only in the cache.
+// flushing again), since the change then lives only in the cache. Then the
+// cache is trimmed to its budget (TrimWhenIdle).
 void Save_FlushPending();
 
-// The memory the slot cache may keep in parsed snapshots (256 MiB); a test
-// may set another (0: the default again).
+// The memory the slot cache may keep in snapshots, read or written (256 MiB);
+// a test may set another (0: the default again).
 int64_t Save_SlotCacheBudget();
 void Save_SetSlotCacheBudget(int64_t bytes);

@@ -101,6 +101,12 @@ void Err_Report(bool flag, std::string line1, std::string line2, std::string lin
     line1 = Err_CutFolder(line1, g_BaseDir, true);
     line2 = Err_CutFolder(line2, g_BaseDir, false);
     line3 = Err_CutFolder(line3, g_BaseDir, false);
+    // A line may carry any text a script made: its start is logged, drawn and
+    // kept in the debug text, so a report of megabytes costs no more than a
+    // short one.
+    line1 = File_CutLine(line1);
+    line2 = File_CutLine(line2);
+    line3 = File_CutLine(line3);
     // The log lies in the current folder, the program's own since start-up.
     File_AppendErrorLog(line1);
     File_AppendErrorLog(line2);

@@ -10,6 +10,8 @@
 //
 // flag: flush pending save-slot writes first (every caller but the save
 // writers themselves). The lines are UTF-8, already translated; any may be empty.
+// A line longer than ERROR_LOG_LINE_BYTES (data/FileHelpers.h) is cut to its
+// start and "..." before it is logged, drawn or kept.
 void Err_Report(bool flag, std::string line1, std::string line2, std::string line3);
 
 // What the box and its wait need of the kit and the input poll. Start-up

@@ -79,7 +79,9 @@ TEST_F(MessageCatalog, EveryKeyIsFoundInBothLanguages) {
     g_EnglishUi = 1;
     EXPECT_EQ(Str(Msg_TranslateText(row.key)), Str(row.english));
   }
-  EXPECT_EQ(MSG_ROW_COUNT, 408);
+  // Rows are only ever added: a floor catches a lost row without every
+  // branch that adds one conflicting on the count.
+  EXPECT_GE(MSG_ROW_COUNT, 410);
 }
 
 TEST_F(MessageCatalog, TextThatIsNoKeyGivesTheErrorString) {

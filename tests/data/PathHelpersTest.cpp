@@ -8,6 +8,7 @@
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "data/TempDir.h"
+#include "platform/Format.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +141,53 @@ TEST(PathHelpers, ErrorLogLinesEndInOneCrLf) {
     EXPECT_EQ(File_AppendErrorLog("first"), 1);
     EXPECT_EQ(File_AppendErrorLog("second"), 1);
     EXPECT_EQ(TempDir::Read(dir / ERROR_LOG_NAME), "first\r\nsecond\r\n");
+}
+
+// A line longer than its bound keeps its start and "..." within the bound,
+// cut only where a character starts and never inside an escape run.
+TEST(PathHelpers, LongLinesAreCutBetweenCharacters) {
+    const struct {
+        std::string line;
+        size_t max;
+        std::string cut;
+    } cases[] = {
+        {"short", 10, "short"},
+        {"0123456789", 10, "0123456789"},
+        {"0123456789A", 10, "0123456..."},
+        // Three 3-byte characters in 8 bytes: one fits before the dots.
+        {"\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", 8, "\xE3\x81\x82..."},
+        {"ab\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", 8, "ab\xE3\x81\x82..."},
+        // A run of six bytes (0x01, 5, four more) from byte 2 would end past
+        // the 5 bytes left before the dots; a run of four fits.
+        {"ab\x01\x05XYZcdef", 8, "ab..."},
+        {"\x01\x03XYcdefgh", 8, "\x01\x03XYc..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(File_CutLine(c.line, c.max), c.cut);
+    }
+    const std::string huge(size_t{4} << 20, 'x');
+    EXPECT_EQ(File_CutLine(huge), std::string(ERROR_LOG_LINE_BYTES - 3, 'x') + "...");
+}
+
+// Each logged line is cut to its bound; the append that brings the log to
+// its bound is followed by one line that says so, and nothing is added after.
+TEST(PathHelpers, TheErrorLogStopsAtItsBoundWithOneLineThatSaysSo) {
+    KeepCwd keep;
+    TempDir dir;
+    fs::current_path(dir.Path());
+    const std::string earlier(ERROR_LOG_MAX_BYTES - 300, '.');
+    dir.Write(ERROR_LOG_NAME, earlier);
+    const std::string stop = Fmt_Format(Msg_Translate("エラーログが%dMiBに達したため、これより後のエラーは記録しません"), 4);
+    EXPECT_EQ(File_AppendErrorLog("early"), 1);              // 7 bytes: 293 left
+    EXPECT_EQ(File_AppendErrorLog(std::string(291, 'y')), 1);  // 293 bytes: the bound is reached
+    EXPECT_EQ(File_AppendErrorLog("late"), 0);
+    const std::string expected = earlier + "early\r\n" + std::string(291, 'y') + "\r\n" + stop + "\r\n";
+    EXPECT_EQ(TempDir::Read(dir / ERROR_LOG_NAME), expected);
+
+    fs::remove(dir / ERROR_LOG_NAME);
+    EXPECT_EQ(File_AppendErrorLog(std::string(size_t{1} << 20, 'z')), 1);
+    EXPECT_EQ(TempDir::Read(dir / ERROR_LOG_NAME), std::string(ERROR_LOG_LINE_BYTES - 3, 'z') + "...\r\n");
 }
 
 std::string s_Box;

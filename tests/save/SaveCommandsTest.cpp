@@ -358,3 +358,46 @@ TEST_F(SaveCommandsTest, TheSlotCacheLetsGoOfTheLeastRecentlyReadSlot) {
     EXPECT_EQ(g_SaveManager.ReadSlotInt(4, kVar2, SAVE_DEFAULT_PREFIX), 104);
     EXPECT_EQ(g_SaveManager.ReadSlotInt(2, kVar2, SAVE_DEFAULT_PREFIX), 0);
 }
+
+// Every slot a game saves (220) or writes (222) stays cached only within the
+// cache's memory, as a slot read does: a game that puts a long string into
+// slot after slot, a save a frame or many writes in one frame, holds a few of
+// them at a time, not all, and every slot still reads what was put into it.
+// (A cache of 8 MiB and strings of 2 MiB stand for 256 MiB and 8 MiB.)
+TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
+    constexpr int64_t kBudget = int64_t{8} << 20;
+    constexpr size_t kString = size_t{2} << 20;
+    constexpr int kSlots = 8;
+    Save_SetSlotCacheBudget(kBudget);
+    g_Variables.strings[1] = std::string(kString, 's');
+    PeakMemory_Start();
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        g_Variables.intSets[0][2] = slot;
+        Run({Cmd(220, {0, slot})});
+        EndFrame();
+        EXPECT_LE(g_SaveManager.CachedBytes(), kBudget) << slot;
+    }
+    std::vector<EventCommand> writes;
+    for (int slot = kSlots + 1; slot <= 2 * kSlots; ++slot) writes.push_back(Cmd(222, {kStr1, slot, kStr1}));
+    Run(writes);
+    EXPECT_LE(g_SaveManager.CachedBytes(), kBudget);
+    EndFrame();
+    for (int slot = 1; slot <= 2 * kSlots; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_GT(std::filesystem::file_size(SlotPath(slot)), kString);
+        if (slot <= kSlots) {
+            EXPECT_EQ(g_SaveManager.ReadSlotInt(slot, kVar2, SAVE_DEFAULT_PREFIX), slot);
+        }
+        EXPECT_EQ(g_SaveManager.ReadSlotString(slot, kStr1, SAVE_DEFAULT_PREFIX), g_Variables.strings[1]);
+        EXPECT_LE(g_SaveManager.CachedBytes(), kBudget);
+    }
+    const int64_t peak = PeakMemory_Stop();
+    Save_SetSlotCacheBudget(0);
+    EXPECT_TRUE(reports.empty()) << reports[0];
+    // The cache, and one slot on its way (the string written, the slot's
+    // copy, its image built and sealed, a file read): the 16 slots held at
+    // once would take 32 MiB and more.
+    if (PeakMemory_Counted()) {
+        EXPECT_LT(peak, kBudget + 6 * static_cast<int64_t>(kString)) << (peak >> 20) << " MiB";
+    }
+}

@@ -310,3 +310,107 @@ TEST(SaveWriteFailureGameRun, TheReasonIsGivenInTheInterfaceLanguage) {
         }
     }
 }
+
+namespace {
+
+// The string variable 0 made `doublings` times twice as long from "ab".
+std::vector<EventCommand> LongString(int doublings) {
+    std::vector<EventCommand> s = {Writer_MakeCommand({122, Str(0), 0, 0}, {"ab"})};
+    for (int i = 0; i < doublings; ++i) s.push_back(Writer_MakeCommand({122, Str(0), 1 | (1 << 8), Str(0)}, {""}));
+    return s;
+}
+
+EventCommand Save(int slot) { return Writer_MakeCommand({220, 0, slot}); }
+
+// Plays the game for `frames` frames with confirm pressed now and then (a
+// report box holds the game only a moment); `env` adds settings.
+void PlayConfirming(const TempDir& dir, const std::string& root, const std::string& write, int frames,
+                    const std::string& env) {
+    std::string input;
+    for (int frame = 20; frame < frames; frame += 20)
+        input += "@" + std::to_string(frame) + " key Return down\n@" + std::to_string(frame + 2) + " key Return up\n";
+    const std::string script = dir.Write("input.txt", input);
+    ASSERT_EQ(GameRun_Play(dir, root, frames, std::to_string(frames),
+                           "VORN_INPUT='" + script + "' VORN_WRITE_DIR='" + write + "' " + env),
+              0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+}
+
+}  // namespace
+
+// Saves count against what a game may write, but a slot file that exists is
+// always rewritten and costs only its growth: a game that saves into its
+// three slots thirty times each under a quota of 1 MiB, and then grows its
+// saves past the quota, has every save written, without a report; a later
+// run reads each slot as last saved.
+TEST(SaveQuotaGameRun, SlotsRewrittenManyTimesUnderASmallQuotaAreAllWritten) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string write = dir.Path() + "/write/";
+    std::vector<EventCommand> s = LongString(15);  // 64 KiB in each save
+    for (int round = 0; round < 30; ++round) {
+        s.push_back(SetInt(Var(0), round));
+        s.push_back(Save(1));
+        s.push_back(Save(2));
+        s.push_back(Writer_MakeCommand({222, Var(0), 3, Var(0)}));
+        s.push_back(Wait(1));
+    }
+    for (int i = 0; i < 3; ++i) s.push_back(Writer_MakeCommand({122, Str(0), 1 | (1 << 8), Str(0)}, {""}));
+    s.push_back(SetInt(Var(0), 99));
+    s.push_back(Save(1));  // 512 KiB each: the two slots grow past the quota
+    s.push_back(Save(2));
+    ASSERT_TRUE(WriteGame(root, s));
+    PlayConfirming(dir, root, write, 120, "VORN_WRITE_QUOTA_MB=1");
+    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+    for (int slot : {1, 2}) EXPECT_GT(fs::file_size(write + "Save/SaveData0" + std::to_string(slot) + ".sav"), 512u << 10);
+
+    // A fresh run, its own quota, reads what each slot holds.
+    std::vector<EventCommand> r;
+    for (int slot : {1, 2, 3}) {
+        r.push_back(Writer_MakeCommand({221, Var(0), slot, Var(0)}));
+        r.push_back(Writer_MakeCommand({122, Str(0), 0, 0}, {"\\v[0]"}));
+        r.push_back(Writer_MakeCommand({122, Str(0), 6 << 8, 0}, {"read" + std::to_string(slot) + ".txt"}));
+    }
+    ASSERT_TRUE(WriteGame(root, r));
+    PlayConfirming(dir, root, write, 40, "");
+    EXPECT_EQ(TempDir::Read(write + "read1.txt"), "99");
+    EXPECT_EQ(TempDir::Read(write + "read2.txt"), "99");
+    EXPECT_EQ(TempDir::Read(write + "read3.txt"), "29");
+    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+}
+
+// A new slot file past the quota is refused with the save-failure report,
+// which says why; the slot the game has is still rewritten past it, a slot
+// variable written into a new slot is refused alike, and the game goes on.
+TEST(SaveQuotaGameRun, ANewSlotPastTheQuotaIsRefusedAndTheGameGoesOn) {
+    constexpr uint32_t kRed = 0xFFE02020u;
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string write = dir.Path() + "/write/";
+    std::vector<EventCommand> s = LongString(18);  // 512 KiB: two new slots pass 1 MiB
+    s.push_back(Save(1));
+    s.push_back(Save(2));
+    s.push_back(Writer_MakeCommand({122, Str(0), 1 | (1 << 8), Str(0)}, {""}));
+    s.push_back(Save(1));
+    s.push_back(Writer_MakeCommand({222, Var(0), 4, Var(0)}));
+    s.push_back(Wait(1));
+    s.push_back(GameRun_ShowPicture(1, 100, 100, "Picture/red.png"));
+    ASSERT_TRUE(WriteGame(root, s));
+    ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/red.png", 20, 20, [](int, int) { return kRed; }));
+    PlayConfirming(dir, root, write, 160, "VORN_WRITE_QUOTA_MB=1");
+
+    EXPECT_GT(fs::file_size(write + "Save/SaveData01.sav"), 1u << 20);
+    EXPECT_FALSE(fs::exists(write + "Save/SaveData02.sav"));
+    EXPECT_FALSE(fs::exists(write + "Save/SaveData04.sav"));
+    const std::string title = "エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください|";
+    const std::string why = " (ゲームが書き込める量の上限を超えます（VORN_WRITE_QUOTA_MB）)|";
+    const std::vector<std::string> reports = Reports(TempDir::Read(write + "Game_ErrorLog.txt"));
+    // The save, the slot variable's new file, and its write at the frame's end.
+    ASSERT_EQ(reports.size(), 3u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(reports[0].rfind(title + write + "Save/SaveData02.sav" + why, 0), 0u) << reports[0];
+    EXPECT_EQ(reports[1].rfind(title + write + "Save/SaveData04.sav" + why, 0), 0u) << reports[1];
+    EXPECT_EQ(reports[2].rfind(title + write + "Save/SaveData04.sav|", 0), 0u) << reports[2];
+    const Surface frame = GameRun_ReadFrame(GameRun_FramePath(dir, 160));
+    ASSERT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.At(110, 110), kRed) << "the game did not go on";
+}

@@ -2,6 +2,7 @@
 
 #include "ShellTestSupport.h"
 #include "catalog/MessageCatalog.h"
+#include "data/FileHelpers.h"
 #include "interpreter/ScriptPosition.h"
 #include "save/SaveManager.h"
 #include "shell/DebugText.h"
@@ -223,4 +224,20 @@ TEST(ErrorSplit, HalvesAtCharacterAndRunBoundaries) {
         EXPECT_EQ(halves.first, c.first);
         EXPECT_EQ(halves.second, c.second);
     }
+}
+
+// A line of megabytes (a name a script made) is cut to its start and "...":
+// logged, drawn and kept no longer than a short line's bound.
+TEST_F(ErrorReporterTest, LongLinesAreCutBeforeTheyAreLoggedOrDrawn) {
+    desk.polls = {Keys({28})};
+    const std::string name = "../" + std::string(size_t{4} << 20, 'n');
+    Err_Report(true, "first", name, "third");
+    const std::string cut = "../" + std::string(ERROR_LOG_LINE_BYTES - 6, 'n') + "...";
+    EXPECT_EQ(Log(), "first\r\n" + cut + "\r\nthird\r\n--------------------\r\n");
+    ASSERT_FALSE(desk.drawn.empty());
+    std::string drawnLine2;
+    for (const auto& [y, text] : desk.drawn)
+        if (y == 234 || y == 244) drawnLine2 += text;
+    EXPECT_EQ(drawnLine2, cut);
+    EXPECT_EQ(g_System.errorText, "first\n" + cut + "\nthird");
 }

@@ -322,7 +322,8 @@ TEST_F(WriteFolderRun, TheSuperuserLeavesAnotherUsersFolderAlone) {
 
 // A folder of the game's own that earlier runs filled to its cap (four times
 // the run's quota, here 4 MiB) takes no more of the game's writes: the file
-// write is refused with a report, while the player's save still goes in.
+// write is refused with a report, while the player's save still goes into
+// the slot an earlier run made (a slot file that exists is always rewritten).
 TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
     const std::string root = dir / "opt/Game";
     ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
@@ -332,6 +333,8 @@ TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
     fs::create_directories(own + "/old");
     std::ofstream(own + kOwnerRecordExt) << real << "\n";
     std::ofstream(own + "/old/junk.bin") << std::string(size_t{4} << 20, 'j');  // with old/, past 4 MiB
+    fs::create_directories(own + "/Save");
+    std::ofstream(own + "/Save/SaveData01.sav").flush();  // empty, as a slot variable's first write leaves it
     fs::create_directories(dir / "cwd");
     std::ofstream(dir / "cwd/input.txt") << "@5 key Z down\n@8 key Z up\n";
     const PlayerRunResult r =
@@ -341,6 +344,7 @@ TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_FALSE(fs::exists(own + "/Notes/a.txt")) << r.out;
     EXPECT_TRUE(fs::is_regular_file(own + "/Save/SaveData01.sav")) << r.out;
+    EXPECT_GT(fs::file_size(own + "/Save/SaveData01.sav"), 20u) << r.out;
     const std::string log = TempDir::Read(own + "/Game_ErrorLog.txt");
     // The game's messages are in Japanese.
     EXPECT_NE(log.find("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で1MiB、ゲームのフォルダ全体で4MiBまで、VORN_WRITE_QUOTA_MBで変更できます）"),
