@@ -33,8 +33,8 @@ constexpr uint64_t MOVIE_COUNT_WINDOW = uint64_t{4} << 20;
 // That end is read backwards in slices of this size (each with room for a
 // page that begins in it and runs past it).
 constexpr uint64_t MOVIE_COUNT_SLICE = 512 * 1024;
-// Bytes without a single Ogg page that end the search for the sound track's
-// pages: a sound track has no such gap, a hole or a damaged tail does.
+// Bytes without a single Ogg page that end the file for its readers: a
+// movie has no such gap, a hole or a damaged tail does.
 constexpr uint64_t MOVIE_MAX_GAP = uint64_t{1} << 20;
 // The sound track is charged to the memory budget in steps of this many bytes
 // while its pages are collected.
@@ -64,11 +64,13 @@ private:
 // The next page of the file through `sync` (0 at the end, -1 for bytes
 // skipped to find a page), feeding it a slice at a time from `fed` on: the
 // sync state never holds more than a slice and the page being read, however
-// large the file.
-int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, ogg_page& page) {
+// large the file. `lastPage` is where `fed` stood at the last page found: a
+// MiB fed after it without a page is the end.
+int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, uint64_t& lastPage, ogg_page& page) {
     for (;;) {
         const int r = ogg_sync_pageout(&sync, &page);
-        if (r != 0 || fed >= file.Size()) return r;
+        if (r == 1) lastPage = fed;
+        if (r != 0 || fed >= file.Size() || fed - lastPage > MOVIE_MAX_GAP) return r;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(MOVIE_FEED_BYTES, file.Size() - fed));
         char* buf = ogg_sync_buffer(&sync, static_cast<long>(n));
         if (!buf) return 0;
@@ -148,7 +150,9 @@ private:
         th_info_clear(&info_);
     }
 
-    int PageOut(ogg_sync_state& sync, uint64_t& fed, ogg_page& page) { return Movie_PageOut(*file_, sync, fed, page); }
+    int PageOut(ogg_sync_state& sync, uint64_t& fed, ogg_page& page) {
+        return Movie_PageOut(*file_, sync, fed, lastPage_, page);
+    }
 
     // Reads the headers again and stands before the first picture.
     bool Restart() {
@@ -158,6 +162,7 @@ private:
         ogg_sync_init(&sync_);
         syncOpen_ = true;
         fed_ = 0;
+        lastPage_ = 0;
         current_ = -1;
         havePending_ = false;
         ogg_page page;
@@ -315,6 +320,7 @@ private:
     ogg_sync_state sync_{};
     bool syncOpen_ = false;
     uint64_t fed_ = 0;  // bytes of the file handed to sync_
+    uint64_t lastPage_ = 0;  // fed_ at the last page found
     ogg_stream_state stream_{};
     bool streamOpen_ = false;
     th_info info_{};
@@ -349,13 +355,9 @@ std::vector<uint8_t> Movie_VorbisTrack(KitMovieReader& file) {
     bool found = false;
     int serial = 0;
     for (;;) {
-        const int r = Movie_PageOut(file, sync, fed, page);
+        const int r = Movie_PageOut(file, sync, fed, lastPage, page);
         if (r == 0) break;
-        if (r < 0) {
-            if (fed - lastPage > MOVIE_MAX_GAP) break;
-            continue;
-        }
-        lastPage = fed;
+        if (r < 0) continue;
         if (!found && !ogg_page_bos(&page)) break;  // the streams' first pages are behind: no sound
         if (!found && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
             found = true;
@@ -447,10 +449,12 @@ void Movie_Advance(Movie& m) {
         if (target != m.stream.Current()) m.stream.ShowFrame(target, px->surface);
     }
     // After the frame: a movie counted as it plays learns its length there.
-    if (m.playing && m.movieUs >= m.LengthUs()) {
+    if (m.movieUs >= m.LengthUs()) {
         m.movieUs = m.LengthUs();
-        m.playing = false;  // a movie stops at its end
-        Movie_SyncSound(m, false);
+        if (m.playing) {
+            m.playing = false;  // a movie stops at its end
+            Movie_SyncSound(m, false);
+        }
     }
 }
 
