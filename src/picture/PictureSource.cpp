@@ -12,6 +12,7 @@
 #include "data/FileHandle.h"
 #include "data/GameFiles.h"
 #include "data/PathSafety.h"
+#include "data/archive/ArchiveMount.h"
 #include "gamedata/DataFolders.h"
 #include "interpreter/ScriptPosition.h"
 #include "picture/GamePicture.h"
@@ -64,26 +65,57 @@ private:
     uint64_t position_ = 0;
 };
 
+// An opened movie file: its handle (0 when none opened) and, for an archive
+// member stored compressed, the memory its decoded copy holds in the budget
+// for sounds and movies.
+struct MovieFile {
+    int handle = 0;
+    std::shared_ptr<Snd_MemoryTicket> held;
+    uint64_t refusedBytes = 0;  // a compressed member past that budget: not opened
+};
+
 // Opens a movie file as every file below the data folder is found: a member
 // of the archive that stands for its folder first, then the game's own copy
 // in the write folder, then the loose file. The file layer opens a loose file
-// through the safe reader, so no link is followed. 0 when none opens.
-int OpenMovieFile(const std::string& name) {
+// through the safe reader, so no link is followed. A member stored as it is
+// streams from the archive file; one stored compressed is decoded whole when
+// opened, so its size is taken from the archive's table first and charged
+// (refused past the budget, before anything is decoded).
+MovieFile OpenMovieFile(const std::string& name) {
+    MovieFile file;
     const std::string inDataFolder = g_DataRoot + name;
+    uint64_t size = 0;
+    bool packed = false;
+    if (Archive_ServesFirst(inDataFolder, &size, &packed) && packed) {
+        file.held = KitMovie_TakeMemory(size);
+        if (!file.held) {
+            file.refusedBytes = size;
+            return file;
+        }
+    }
     const int first = File_Open(inDataFolder);
-    if (first != 0 && File_IsInArchive(first) == 1) return first;
+    if (first != 0 && File_IsInArchive(first) == 1) {
+        file.handle = first;
+        return file;
+    }
+    file.held.reset();  // the member could not be opened: nothing decoded is held
     const std::string path = GameFiles_DataPath(name);
-    if (path == inDataFolder) return first;
+    if (path == inDataFolder) {
+        file.handle = first;
+        return file;
+    }
     if (first != 0) KitHandle_Close(first);
-    return File_Open(path);
+    file.handle = File_Open(path);
+    return file;
 }
 
 // A movie opens as an image of its frame size that the kit plays into, read
-// from its file as it plays, so a movie of any size plays (an archive member
-// stored compressed is decoded whole when the file layer opens it). A file
-// the kit cannot play is refused like one it cannot make an image of; one
-// that is no Ogg file at all is tried as an image.
-int OpenMovie(int handle) {
+// from its file as it plays, so a movie of any size plays. A file the kit
+// cannot play is refused; one that is no Ogg file at all is tried as an
+// image. `why` says why nothing opened.
+int OpenMovie(MovieFile file, KitMovieFailure* why) {
+    const int handle = file.handle;
+    *why = KitMovieFailure::NotAMovie;
     const int64_t size = File_HandleSize(handle);
     uint8_t magic[4] = {};
     if (size < 4 || File_Read(magic, 4, handle) != 4 || File_Seek(handle, 0) != 0) {
@@ -91,7 +123,8 @@ int OpenMovie(int handle) {
         return -1;
     }
     if (std::memcmp(magic, "OggS", 4) == 0)
-        return KitMovie_OpenStream(std::make_unique<FileMovieReader>(handle, static_cast<uint64_t>(size)));
+        return KitMovie_OpenStream(std::make_unique<FileMovieReader>(handle, static_cast<uint64_t>(size)),
+                                   std::move(file.held), why);
     std::vector<uint8_t> buffer;
     if (static_cast<uint64_t>(size) <= GFX_MAX_IMAGE_FILE_BYTES) {
         buffer.resize(static_cast<size_t>(size));
@@ -99,12 +132,34 @@ int OpenMovie(int handle) {
     }
     KitHandle_Close(handle);
     if (buffer.empty()) return -1;
-    return KitGraph_CreateFromMemory(buffer.data(), buffer.size(), nullptr, 0, 1, 0);
+    const int image = KitGraph_CreateFromMemory(buffer.data(), buffer.size(), nullptr, 0, 1, 0);
+    if (image != -1) *why = KitMovieFailure::None;
+    return image;
 }
 
 void ReportOpenFailure(const std::string& path) {
     Err_Report(true, Msg_Translate("【ピクチャ表示】ファイル読み込みエラー"),
                Fmt_Format(Msg_Translate("%s が見つかりません"), path.c_str()), Interp_DescribeLocation());
+}
+
+// A movie file that is damaged or no movie the player plays.
+void ReportUnplayableMovie(const std::string& path) {
+    Err_Report(true, Msg_Translate("【ピクチャ表示】ファイル読み込みエラー"),
+               Fmt_Format(Msg_Translate("%s は破損しているか、このプレイヤーで再生できる動画ではありません。"),
+                          path.c_str()),
+               Interp_DescribeLocation());
+}
+
+// A movie stored compressed in an archive whose decoded copy would take the
+// memory for sounds and movies past its budget.
+void ReportPackedMovieTooLarge(const std::string& path, uint64_t bytes) {
+    const unsigned long long mib = (bytes + (1u << 20) - 1) >> 20;
+    Err_Report(true, Msg_Translate("【ピクチャ表示】ファイル読み込みエラー"),
+               Fmt_Format(Msg_Translate("%s はアーカイブに圧縮して収められた %llu MiB の動画で、展開すると音声と動画用のメモリ"
+                                        "（VORN_SOUND_MEMORY_MB）の残りに収まりません。動画は圧縮せずに収めてください"
+                                        "（vorn-pack --store）。アーカイブのファイルから再生されます。"),
+                          path.c_str(), mib),
+               Interp_DescribeLocation());
 }
 
 void ReportImageFailure(const std::string& path) {
@@ -125,13 +180,24 @@ int LoadFileImage(const std::string& name) {
         return -1;
     }
     if (Path_IsMovieFile(name)) {
-        const int file = OpenMovieFile(name);
-        if (file == 0) {
+        MovieFile file = OpenMovieFile(name);
+        if (file.refusedBytes != 0) {
+            ReportPackedMovieTooLarge(path, file.refusedBytes);
+            return -1;
+        }
+        if (file.handle == 0) {
             ReportOpenFailure(path);
             return -1;
         }
-        const int movie = OpenMovie(file);
-        if (movie == -1) ReportImageFailure(path);
+        KitMovieFailure why = KitMovieFailure::None;
+        const int movie = OpenMovie(std::move(file), &why);
+        if (movie == -1) {
+            // Memory is blamed only when memory refused it.
+            if (why == KitMovieFailure::NoMemory)
+                ReportImageFailure(path);
+            else
+                ReportUnplayableMovie(path);
+        }
         return movie;
     }
     std::vector<uint8_t> buffer;

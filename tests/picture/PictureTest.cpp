@@ -336,7 +336,7 @@ TEST_F(PictureTest, MissingUnsafeAndMovieSourcesFailAsNotLoaded) {
         {"none.png", "[Picture display] File Read Error\nCannot find  "},
         {"../outside.png", "[Picture display] File Read Error\nCannot find  "},
         {"<<ERROR>>", ""},
-        {"Movie/intro.ogv", "could not convert to image data"},
+        {"Movie/intro.ogv", "intro.ogv is damaged, or is not a movie this player can play."},
     };
     int32_t number = 1;
     for (const auto& c : cases) {
@@ -360,7 +360,9 @@ TEST_F(PictureTest, MissingUnsafeAndMovieSourcesFailAsNotLoaded) {
 // A movie is read from its file as it plays: showing a long one and playing
 // it to its end and back holds a small part of the file at most. Most of the
 // file is a second stream that the player has no decoder for, which the
-// picture stream is found among.
+// picture stream is found among; it lies after the picture's last page, past
+// the end of the file where the frame count is looked for at open, so the
+// movie counts its frames as it plays to its end.
 TEST_F(PictureTest, AMovieIsReadFromItsFileAsItPlays) {
     if (!PeakMemory_Counted()) GTEST_SKIP() << "memory is counted in sanitizer builds";
     constexpr uint32_t kBlue = 0x2040E0u, kRed = 0xE02020u;
@@ -387,16 +389,21 @@ TEST_F(PictureTest, AMovieIsReadFromItsFileAsItPlays) {
     Game_Picture* p = Picture_Find(1);
     ASSERT_NE(p, nullptr);
     const int graph = p->graphic;
-    const int frames = KitMovie_GetTotalFrames(graph);
     const uint32_t first = centre(graph);
     Plat_AdvanceVirtualClockUs(3'500'000);
     KitMovie_Tell(graph);  // the movie catches up with the clock: frame 35
     const uint32_t late = centre(graph);
+    Plat_AdvanceVirtualClockUs(1'000'000);
+    const int ended = KitMovie_GetState(graph);
+    const int endedAt = KitMovie_Tell(graph);
+    const int frames = KitMovie_GetTotalFrames(graph);
     KitMovie_Seek(graph, 500);  // back: read again from the top
     const uint32_t back = centre(graph);
     const int64_t peak = PeakMemory_Stop();
     Plat_UseVirtualClock(false);
     EXPECT_EQ(TakeReport(), "");
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(endedAt, 4000);
     EXPECT_EQ(frames, 40);
     EXPECT_TRUE(near(first, kBlue)) << std::hex << first;
     EXPECT_TRUE(near(late, kRed)) << std::hex << late;

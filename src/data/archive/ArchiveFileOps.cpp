@@ -246,16 +246,17 @@ void Archive_SetPriority(int flag) {
     s_Priority = flag;
 }
 
-bool Archive_ServesFirst(const std::string& path, uint64_t* size) {
+bool Archive_ServesFirst(const std::string& path, uint64_t* size, bool* packed) {
     // Only while the file layer reads through this set, archives first.
     if (g_FileStreamOps.Open != s_Ops.Open || s_Priority != 0) return false;
     int index = -1;
     std::string inPath;
     if (Archive_FindForPath(path, &index, &inPath) != 0) return false;
-    uint64_t memberSize = 0;
-    const bool found = Archive_MutableTableEntry(index)->archive->GetFileInfo(inPath, nullptr, &memberSize);
+    ArchiveFileEntry entry;
+    const bool found = Archive_MutableTableEntry(index)->archive->FindEntry(inPath, &entry, nullptr);
     DropReference(index);
-    if (found && size) *size = memberSize;
+    if (found && size) *size = entry.size;
+    if (found && packed) *packed = entry.size > 0 && (entry.IsLz() || entry.IsHuffman());
     return found;
 }
 

@@ -41,8 +41,10 @@ void Archive_SetPriority(int flag);                       // 0 archive first, el
 // archive's member before any loose file: the archive-aware set is in use
 // with archives first, and the archive that stands for a folder of the path
 // (the outermost one present) holds the member. `size` gets the member's
-// size. Nothing is decoded.
-bool Archive_ServesFirst(const std::string& path, uint64_t* size = nullptr);
+// size, `packed` whether it is stored compressed (an open then decodes it
+// whole into memory; a member stored as it is streams from the archive
+// file). Nothing is decoded.
+bool Archive_ServesFirst(const std::string& path, uint64_t* size = nullptr, bool* packed = nullptr);
 // Archive lookups consider only folders below this one (the program folder by
 // default), so a stray archive above the game cannot take over its files.
 void Archive_SetLookupRoot(const std::string& folder);

@@ -32,13 +32,33 @@ public:
     virtual size_t ReadAt(uint64_t offset, void* buffer, size_t n) = 0;
 };
 
+// What the memory budget of sounds and movies holds for a caller (see
+// KitMovie_TakeMemory); the bytes go back when the last copy goes.
+class Snd_MemoryTicket;
+
+// Why a movie did not open.
+enum class KitMovieFailure {
+    None,
+    NotAMovie,  // damaged, cut short, or no Ogg Theora this player plays
+    NoMemory,   // past the memory budget of sounds or of images
+};
+
 // Opens the movie that `file` holds as a graph that reads it while it plays,
 // so a movie of any length plays in the same memory: only the decoder's
 // buffers count in the memory budget of sounds and movies, and its sound
-// track, when it has one, as a streamed sound of the track's size. The graph
-// keeps the reader until it goes. -1 past a budget or for anything but Ogg
-// Theora.
-int KitMovie_OpenStream(std::unique_ptr<KitMovieReader> file);
+// track, when it has one, as a streamed sound of the track's size (a track
+// past the budget is left out and the picture plays without it). Opening
+// reads the file's first pages and at most its last few MiB (a movie whose
+// frame count is not there counts its frames as it plays); the sound track is
+// read from the pages that hold it. `held` is memory the reader keeps (a
+// copy of the file), charged by the caller before it was made: the graph
+// keeps it, with the reader, until it goes. -1 past a budget or for anything
+// but Ogg Theora; `why` says which.
+int KitMovie_OpenStream(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryTicket> held = nullptr,
+                        KitMovieFailure* why = nullptr);
+// Charges `bytes` to the memory budget of sounds and movies before a copy of a
+// movie file is made; null when they would take it past the budget.
+std::shared_ptr<Snd_MemoryTicket> KitMovie_TakeMemory(uint64_t bytes);
 
 // Starts or resumes playing (play type and flag are accepted; a movie plays once
 // and stops at its end). 0, or -1 for a graph that is not a movie.

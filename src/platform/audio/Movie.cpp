@@ -22,8 +22,23 @@ namespace {
 // Pictures above these sizes are refused before anything is allocated for them.
 constexpr uint32_t MOVIE_MAX_SIDE = 4096;
 constexpr uint64_t MOVIE_MAX_PIXELS = 4096ull * 2304ull;
-// The most frames a movie may count; far beyond any real file.
+// The most frames a movie may count; far beyond any real file. A movie whose
+// count is not found near its end counts this many until it plays to its end.
 constexpr int64_t MOVIE_MAX_FRAMES = int64_t{1} << 40;
+// The frame count is looked for in this much of the file's end and no
+// further: a movie's last picture page lies within its last few pages, and a
+// file padded past that (a hole of a terabyte costs its maker nothing) must
+// not be read through before the first frame shows.
+constexpr uint64_t MOVIE_COUNT_WINDOW = uint64_t{4} << 20;
+// That end is read backwards in slices of this size (each with room for a
+// page that begins in it and runs past it).
+constexpr uint64_t MOVIE_COUNT_SLICE = 512 * 1024;
+// Bytes without a single Ogg page that end the file for its readers: a
+// movie has no such gap, a hole or a damaged tail does.
+constexpr uint64_t MOVIE_MAX_GAP = uint64_t{1} << 20;
+// The sound track is charged to the memory budget in steps of this many bytes
+// while its pages are collected.
+constexpr int64_t MOVIE_TRACK_CHARGE_STEP = int64_t{1} << 20;
 
 // Bytes handed to an Ogg sync state at a time, and the most one Ogg page
 // takes (header of 255 lacing values and 255 segments of 255 bytes).
@@ -49,11 +64,13 @@ private:
 // The next page of the file through `sync` (0 at the end, -1 for bytes
 // skipped to find a page), feeding it a slice at a time from `fed` on: the
 // sync state never holds more than a slice and the page being read, however
-// large the file.
-int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, ogg_page& page) {
+// large the file. `lastPage` is where `fed` stood at the last page found: a
+// MiB fed after it without a page is the end.
+int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, uint64_t& lastPage, ogg_page& page) {
     for (;;) {
         const int r = ogg_sync_pageout(&sync, &page);
-        if (r != 0 || fed >= file.Size()) return r;
+        if (r == 1) lastPage = fed;
+        if (r != 0 || fed >= file.Size() || fed - lastPage > MOVIE_MAX_GAP) return r;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(MOVIE_FEED_BYTES, file.Size() - fed));
         char* buf = ogg_sync_buffer(&sync, static_cast<long>(n));
         if (!buf) return 0;
@@ -76,8 +93,14 @@ public:
         if (!Restart()) return false;
         frameUs_ = std::max<int64_t>(1, static_cast<int64_t>(1000000.0 * info_.fps_denominator / info_.fps_numerator));
         totalFrames_ = CountFrames();
-        return totalFrames_ > 0;
+        countKnown_ = totalFrames_ > 0;
+        if (!countKnown_) totalFrames_ = MOVIE_MAX_FRAMES;  // counted as it plays
+        return true;
     }
+
+    // True when the last open failed for want of memory in the budget (not
+    // for the file).
+    bool OutOfMemory() const { return outOfMemory_; }
 
     int Width() const { return static_cast<int>(info_.pic_width); }
     int Height() const { return static_cast<int>(info_.pic_height); }
@@ -94,7 +117,15 @@ public:
         bool decoded = false;
         while (current_ < target) {
             ogg_packet op;
-            if (!NextPacket(op)) break;
+            if (!NextPacket(op)) {
+                // The stream ends here: a movie whose count was not found
+                // near the end of its file learns it now.
+                if (!countKnown_) {
+                    totalFrames_ = std::max<int64_t>(1, current_ + 1);
+                    countKnown_ = true;
+                }
+                break;
+            }
             ogg_int64_t granule = -1;
             const int r = th_decode_packetin(dec_, &op, &granule);
             if (r != 0 && r != TH_DUPFRAME) continue;  // a damaged packet: the last picture stays
@@ -119,7 +150,9 @@ private:
         th_info_clear(&info_);
     }
 
-    int PageOut(ogg_sync_state& sync, uint64_t& fed, ogg_page& page) { return Movie_PageOut(*file_, sync, fed, page); }
+    int PageOut(ogg_sync_state& sync, uint64_t& fed, ogg_page& page) {
+        return Movie_PageOut(*file_, sync, fed, lastPage_, page);
+    }
 
     // Reads the headers again and stands before the first picture.
     bool Restart() {
@@ -129,6 +162,7 @@ private:
         ogg_sync_init(&sync_);
         syncOpen_ = true;
         fed_ = 0;
+        lastPage_ = 0;
         current_ = -1;
         havePending_ = false;
         ogg_page page;
@@ -180,7 +214,10 @@ private:
         // memory budget for sounds and movies once per movie (a restart
         // builds the same again).
         if (!decoderCharge_) decoderCharge_ = Snd_TakeMemory(DecoderBytes());
-        if (!decoderCharge_) return false;
+        if (!decoderCharge_) {
+            outOfMemory_ = true;
+            return false;
+        }
         dec_ = th_decode_alloc(&info_, setup_);
         return dec_ != nullptr;
     }
@@ -202,14 +239,16 @@ private:
     }
 
     // The frame count from the granule position of the stream's last page,
-    // found by reading the file backwards a slice at a time: opening a long
-    // movie reads only its end.
+    // found by reading the file's end backwards a slice at a time: opening a
+    // long movie reads only its last few MiB. 0 when no page of the stream
+    // lies there.
     int64_t CountFrames() {
         const uint64_t size = file_->Size();
         const int serial = stream_.serialno;
+        const uint64_t floor = size > MOVIE_COUNT_WINDOW ? size - MOVIE_COUNT_WINDOW : 0;
         uint64_t end = size;  // the pages that begin before end are still to look at
-        while (end > 0) {
-            const uint64_t start = end > MOVIE_FEED_BYTES ? end - MOVIE_FEED_BYTES : 0;
+        while (end > floor) {
+            const uint64_t start = end - floor > MOVIE_COUNT_SLICE ? end - MOVIE_COUNT_SLICE : floor;
             // A page that begins in the slice may run past it.
             const size_t want = static_cast<size_t>(std::min<uint64_t>(size, end + MOVIE_MAX_PAGE_BYTES) - start);
             ogg_sync_state sync;
@@ -281,6 +320,7 @@ private:
     ogg_sync_state sync_{};
     bool syncOpen_ = false;
     uint64_t fed_ = 0;  // bytes of the file handed to sync_
+    uint64_t lastPage_ = 0;  // fed_ at the last page found
     ogg_stream_state stream_{};
     bool streamOpen_ = false;
     th_info info_{};
@@ -293,22 +333,29 @@ private:
     int64_t current_ = -1;
     int64_t frameUs_ = 1;
     int64_t totalFrames_ = 0;
+    bool countKnown_ = false;
+    bool outOfMemory_ = false;
 };
 
 // The pages of the file's Vorbis stream, if it has one: on their own they make
 // an Ogg Vorbis file that the mixer streams as the movie's sound. A stream
 // begins on the first pages of the file, so a movie without sound is read no
-// further than its beginning.
+// further than its beginning; one with sound up to its track's last page, or
+// to a gap of a MiB that holds no page (a hole or a damaged tail). The track
+// is charged to the memory budget for sounds and movies as it grows: past the
+// budget the movie has no sound (empty), and its picture plays on.
 std::vector<uint8_t> Movie_VorbisTrack(KitMovieReader& file) {
     std::vector<uint8_t> track;
+    std::vector<std::shared_ptr<Snd_MemoryTicket>> charged;
+    int64_t chargedBytes = 0;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    uint64_t fed = 0;
+    uint64_t fed = 0, lastPage = 0;
     ogg_page page;
     bool found = false;
     int serial = 0;
     for (;;) {
-        const int r = Movie_PageOut(file, sync, fed, page);
+        const int r = Movie_PageOut(file, sync, fed, lastPage, page);
         if (r == 0) break;
         if (r < 0) continue;
         if (!found && !ogg_page_bos(&page)) break;  // the streams' first pages are behind: no sound
@@ -317,11 +364,25 @@ std::vector<uint8_t> Movie_VorbisTrack(KitMovieReader& file) {
             serial = ogg_page_serialno(&page);
         }
         if (found && ogg_page_serialno(&page) == serial) {
+            const int64_t grown = static_cast<int64_t>(track.size()) + page.header_len + page.body_len;
+            if (grown > chargedBytes) {
+                // A step ahead where the budget has room, else just what the page needs.
+                auto step = Snd_TakeMemory(std::max(grown - chargedBytes, MOVIE_TRACK_CHARGE_STEP));
+                if (!step) step = Snd_TakeMemory(grown - chargedBytes);
+                if (!step) {
+                    ogg_sync_clear(&sync);
+                    return {};
+                }
+                chargedBytes += step->Bytes();
+                charged.push_back(std::move(step));
+            }
             track.insert(track.end(), page.header, page.header + page.header_len);
             track.insert(track.end(), page.body, page.body + page.body_len);
+            if (ogg_page_eos(&page)) break;  // the track's last page
         }
     }
     ogg_sync_clear(&sync);
+    // The mixer charges the track it keeps (by its exact size) when it takes it.
     return track;
 }
 
@@ -380,17 +441,21 @@ void Movie_Advance(Movie& m) {
     if (m.playing) {
         const double step = static_cast<double>(now - m.lastUs) * m.rate;
         if (step > 0) m.movieUs += static_cast<int64_t>(step);
-        if (m.movieUs >= m.LengthUs()) {
-            m.movieUs = m.LengthUs();
+    }
+    m.lastUs = now;
+    std::shared_ptr<Gfx_Pixels> px = m.store.lock();
+    if (px) {
+        const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
+        if (target != m.stream.Current()) m.stream.ShowFrame(target, px->surface);
+    }
+    // After the frame: a movie counted as it plays learns its length there.
+    if (m.movieUs >= m.LengthUs()) {
+        m.movieUs = m.LengthUs();
+        if (m.playing) {
             m.playing = false;  // a movie stops at its end
             Movie_SyncSound(m, false);
         }
     }
-    m.lastUs = now;
-    std::shared_ptr<Gfx_Pixels> px = m.store.lock();
-    if (!px) return;
-    const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
-    if (target != m.stream.Current()) m.stream.ShowFrame(target, px->surface);
 }
 
 // The movie of a graph, brought up to the clock; null when the graph is not a
@@ -419,15 +484,24 @@ int KitMovie_OpenFromImage(std::vector<uint8_t>&& image) { return Plat_MovieOpen
 namespace {
 
 // Opens the movie that `file` holds; `ticket` is the memory a file image
-// keeps in the budget (null for a file read as it plays).
-int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryTicket> ticket) {
+// keeps in the budget (null for a file read as it plays). `why` says why
+// none opened.
+int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryTicket> ticket,
+               KitMovieFailure* why = nullptr) {
+    KitMovieFailure none;
+    if (!why) why = &none;
+    *why = KitMovieFailure::NotAMovie;
     uint8_t magic[4] = {};
     if (!file || file->ReadAt(0, magic, 4) != 4 || std::memcmp(magic, "OggS", 4) != 0) return -1;
     auto m = std::make_unique<Movie>();
     m->ticket = std::move(ticket);
     m->file = std::move(file);
-    if (!m->stream.Open(m->file.get())) return -1;
+    if (!m->stream.Open(m->file.get())) {
+        if (m->stream.OutOfMemory()) *why = KitMovieFailure::NoMemory;
+        return -1;
+    }
     // The shown frame is an image like any other, in the image budget.
+    *why = KitMovieFailure::NoMemory;
     if (!Gfx_ImageSizeOk(m->stream.Width(), m->stream.Height())) return -1;
     Gfx_Graph g;
     g.store = std::make_shared<Gfx_Pixels>();
@@ -443,6 +517,7 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
     if (!track.empty()) m->sound = Plat_SoundLoadStream(std::move(track));
     const int handle = Gfx_AddGraph(std::move(g));
     if (handle == -1) return -1;
+    *why = KitMovieFailure::None;
     Movies()[handle] = std::move(m);
     return handle;
 }
@@ -456,7 +531,15 @@ int Plat_MovieOpen(std::vector<uint8_t>&& bytes) {
     return Movie_Open(std::make_unique<ImageReader>(std::move(bytes)), std::move(ticket));
 }
 
-int KitMovie_OpenStream(std::unique_ptr<KitMovieReader> file) { return Movie_Open(std::move(file), nullptr); }
+int KitMovie_OpenStream(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryTicket> held,
+                        KitMovieFailure* why) {
+    return Movie_Open(std::move(file), std::move(held), why);
+}
+
+std::shared_ptr<Snd_MemoryTicket> KitMovie_TakeMemory(uint64_t bytes) {
+    if (bytes > static_cast<uint64_t>(INT64_MAX)) return nullptr;
+    return Snd_TakeMemory(static_cast<int64_t>(bytes));
+}
 
 void Plat_MovieAdvanceAll() {
     auto& movies = Movies();

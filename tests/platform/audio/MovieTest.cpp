@@ -12,6 +12,7 @@
 #include "platform/graphics/KitGraph.h"
 #include "platform/graphics/GraphStore.h"
 #include "platform/audio/SoundData.h"
+#include "support/PeakMemory.h"
 #include "writer/SoundWriter.h"
 
 namespace {
@@ -266,6 +267,140 @@ TEST(KitMovie, DamagedSoundTrackSetupIsRefusedNotCrashed) {
         Plat_MovieAdvanceAll();
     }
     EXPECT_GT(tracksRefused, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A movie file made up as it is read, so that a file of any size costs
+// nothing: its parts in order, each repeated, then a hole of zeros. Counts
+// the bytes read.
+class MadeUpFile : public KitMovieReader {
+public:
+    struct Part {
+        std::vector<uint8_t> bytes;
+        uint64_t times = 1;
+    };
+    MadeUpFile(std::vector<Part> parts, uint64_t hole, uint64_t* read)
+        : parts_(std::move(parts)), hole_(hole), read_(read) {}
+    uint64_t Size() const override {
+        uint64_t n = hole_;
+        for (const Part& p : parts_) n += p.bytes.size() * p.times;
+        return n;
+    }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
+        if (offset >= Size()) return 0;
+        n = static_cast<size_t>(std::min<uint64_t>(n, Size() - offset));
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        std::memset(out, 0, n);
+        uint64_t base = 0;
+        for (const Part& p : parts_) {
+            const uint64_t len = p.bytes.size() * p.times;
+            for (uint64_t at = std::max(offset, base); at < std::min(offset + n, base + len); ++at)
+                out[at - offset] = p.bytes[(at - base) % p.bytes.size()];
+            base += len;
+        }
+        *read_ += n;
+        return n;
+    }
+
+private:
+    std::vector<Part> parts_;
+    uint64_t hole_;
+    uint64_t* read_;
+};
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+// A short movie followed by a hole of a terabyte: opening it reads its
+// first pages and the last few MiB, never the hole, with or without sound
+// (a sound track whose last page is lost too); the frame count, which is
+// not in the file's end, is learnt when the movie plays to its end.
+TEST(KitMovie, OpeningAMovieNeverReadsTheWholeFile) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    std::vector<uint8_t> endless = tone;  // no page says it is the track's last
+    for (const OggPageSpan& p : OggPages(endless)) endless[p.at + 5] &= static_cast<uint8_t>(~4u);
+    FixOggCrcs(endless);
+    const struct Case {
+        const char* what;
+        const std::vector<uint8_t>* track;
+    } cases[] = {{"without sound", nullptr}, {"with a sound track", &tone}, {"with an endless sound track", &endless}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool withSound = c.track != nullptr;
+        // Four frames at two a second: two seconds.
+        const std::vector<uint8_t> clip =
+            MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour, withSound ? *c.track : std::vector<uint8_t>{});
+        uint64_t read = 0;
+        const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(
+            std::vector<MadeUpFile::Part>{{clip}}, uint64_t{1} << 40, &read));
+        ASSERT_NE(g, -1);
+        EXPECT_LT(read, 8 * kMiB);
+        EXPECT_EQ(ShownFrame(g), 0);
+        EXPECT_EQ(KitSound_GetHandleCount(), withSound ? 1 : 0);
+        KitMovie_Play(g, 1, 0);
+        clock.Advance(1200);
+        EXPECT_EQ(KitMovie_Tell(g), 1200);
+        EXPECT_EQ(ShownFrame(g), 2);
+        clock.Advance(1500);
+        EXPECT_EQ(KitMovie_GetState(g), 0);  // ended at its last frame
+        EXPECT_EQ(KitMovie_Tell(g), 2000);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 4);
+        EXPECT_EQ(ShownFrame(g), 3);
+        EXPECT_LT(read, 16 * kMiB);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+        KitSound_DeleteAll();
+    }
+}
+
+// A sound track stuffed with one of its pages repeated (each page is
+// valid on its own): collecting it stops at the memory budget for sounds and
+// movies, with no sound and the picture playing; a track within the budget
+// keeps its sound.
+TEST(KitMovie, ASoundTrackIsChargedAsItIsCollectedAndLeftOutPastTheBudget) {
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> tone =
+        SoundWriter_Vorbis(SoundWriter_Sine(3 * 48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour, tone);
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    const OggPageSpan* audio = OggFirstVorbisSamplePage(clip, pages);
+    ASSERT_NE(audio, nullptr);
+    const auto first = clip.begin() + static_cast<long>(audio->at);
+    const auto after = first + static_cast<long>(audio->length);
+    const std::vector<uint8_t> head(clip.begin(), after), page(first, after), tail(after, clip.end());
+
+    Snd_SetMemoryBudget(Snd_LiveMemory() + static_cast<int64_t>(4 * kMiB));
+    struct Case {
+        uint64_t copies;
+        bool sound;
+    } cases[] = {{64 * kMiB / page.size(), false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copies);
+        const int64_t before = Snd_LiveMemory();
+        uint64_t read = 0;
+        PeakMemory_Start();
+        const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(
+            std::vector<MadeUpFile::Part>{{head}, {page, c.copies}, {tail}}, 0, &read));
+        const int64_t peak = PeakMemory_Stop();
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(ShownFrame(g), 0);
+        EXPECT_EQ(KitSound_GetHandleCount(), c.sound ? 1 : 0);
+        if (!c.sound) {
+            EXPECT_LT(read, 16 * kMiB);
+            if (PeakMemory_Counted()) {
+                EXPECT_LT(peak, static_cast<int64_t>(24 * kMiB));
+            }
+        }
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+        KitSound_DeleteAll();
+        EXPECT_EQ(Snd_LiveMemory(), before);
+    }
+    Snd_SetMemoryBudget(0);
 }
 
 }  // namespace

@@ -61,6 +61,52 @@ inline void FixOggCrcs(std::vector<uint8_t>& f) {
     }
 }
 
+// Where each page of an Ogg file begins and how long it is, in order, up to
+// the first byte that begins none.
+struct OggPageSpan {
+    size_t at, length;
+    uint32_t serial;
+    int64_t granule;
+    bool bos, eos;
+};
+inline std::vector<OggPageSpan> OggPages(const std::vector<uint8_t>& f) {
+    std::vector<OggPageSpan> pages;
+    size_t at = 0;
+    while (at + 27 <= f.size() && std::memcmp(f.data() + at, "OggS", 4) == 0) {
+        const size_t segments = f[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments && at + 27 + i < f.size(); ++i) body += f[at + 27 + i];
+        const size_t len = 27 + segments + body;
+        if (at + len > f.size()) break;
+        uint32_t serial = 0;
+        for (int i = 0; i < 4; ++i) serial |= static_cast<uint32_t>(f[at + 14 + static_cast<size_t>(i)]) << (8 * i);
+        uint64_t granule = 0;
+        for (int i = 0; i < 8; ++i) granule |= static_cast<uint64_t>(f[at + 6 + static_cast<size_t>(i)]) << (8 * i);
+        pages.push_back(
+            {at, len, serial, static_cast<int64_t>(granule), (f[at + 5] & 2) != 0, (f[at + 5] & 4) != 0});
+        at += len;
+    }
+    return pages;
+}
+
+// The first page of samples of a file's Vorbis stream (not its last page):
+// null when there is none.
+inline const OggPageSpan* OggFirstVorbisSamplePage(const std::vector<uint8_t>& f,
+                                                   const std::vector<OggPageSpan>& pages) {
+    uint32_t serial = 0;
+    bool found = false;
+    for (const OggPageSpan& p : pages) {
+        const size_t body = p.at + 27 + f[p.at + 26];
+        if (p.bos && body + 7 <= f.size() && std::memcmp(f.data() + body, "\x01vorbis", 7) == 0) {
+            serial = p.serial;
+            found = true;
+        }
+    }
+    for (const OggPageSpan& p : pages)
+        if (found && p.serial == serial && p.granule > 0 && !p.eos) return &p;
+    return nullptr;
+}
+
 // Every test starts and ends without sounds.
 struct SoundReset {
     SoundReset() {
