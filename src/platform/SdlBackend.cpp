@@ -38,6 +38,9 @@ constexpr const char* kNoDisplay = "no display found (neither DISPLAY nor WAYLAN
 // Set when a display was named but did not answer: no box can be shown on it,
 // and one drawn into a window nobody sees would wait for ever.
 bool g_DisplayFailed = false;
+// Set when the display went away while a start-up box waited, before the game
+// window existed: the rest of the start-up ends without touching it again.
+bool g_DisplayLostUnderBox = false;
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -212,6 +215,10 @@ public:
         // A software renderer draws into the window's own X image, not into a
         // GL texture standing in for it (SDL's default on X).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (g_DisplayLostUnderBox) {
+            error = "the display went away while a box waited";
+            return false;
+        }
         // A driver the user chose is taken as asked; otherwise a window needs a desktop.
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
@@ -932,6 +939,9 @@ int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, i
     const Surface& back = Plat_BackBuffer();
     const int w = back.Empty() ? 640 : back.width, h = back.Empty() ? 480 : back.height;
     if (SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0)) {
+        // The box's window is the player's only one: a display lost while it
+        // waits is marked (the box stands cancelled), not Xlib's exit().
+        Plat_WatchDisplayLoss();
         if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
             SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
             auto present = [&](const Surface& s) {
@@ -941,12 +951,42 @@ int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, i
                 SDL_RenderPresent(r);
             };
             answer = RunDrawnBox(window, caption, text, buttons, present, [](const SDL_Event&) {});
+            if (Plat_DisplayLost()) {
+                // Nothing is closed on a display that is gone: closing SDL's
+                // other connections to it would end in Xlib's exit(). The
+                // start-up goes on from the box's answer and ends in order.
+                Plat_SdlDisplayLostUnderBox();
+                return answer;
+            }
             if (t) SDL_DestroyTexture(t);
             SDL_DestroyRenderer(r);
         }
         SDL_DestroyWindow(window);
+        Plat_EndDisplayWatch();  // the game's window is watched afresh
     }
     if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return answer;
+}
+
+bool Plat_SdlDisplayAnswers() {
+    if (!EnvSet("DISPLAY")) return false;
+    void* x11 = X11Library();
+    if (!x11) return false;
+    using OpenFn = Display* (*)(const char*);
+    using CloseFn = int (*)(Display*);
+    auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+    if (!open || !close) return false;
+    Display* display = open(nullptr);
+    if (!display) return false;
+    close(display);
+    return true;
+}
+
+void Plat_SdlDisplayLostUnderBox() {
+    if (g_DisplayLostUnderBox) return;
+    g_DisplayLostUnderBox = true;
+    g_DisplayFailed = true;
+    Plat_TellDisplayLost();
 }
 const Surface& Plat_SdlCaptured() { return g_Captured; }
