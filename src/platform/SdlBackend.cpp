@@ -926,6 +926,41 @@ bool Plat_SdlNoWindowManager() {
     return none;
 }
 
+namespace {
+
+// The standalone box's window, its renderer and texture: plain handles, as a
+// call under Plat_DrawUnlessDisplayLost may be left at any request.
+struct BoxWindow {
+    SDL_Window* window;
+    int w, h;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+struct BoxFrame {
+    BoxWindow* box;
+    const Surface* picture;
+};
+
+void MakeBoxRenderer(void* context) {
+    auto* box = static_cast<BoxWindow*>(context);
+    box->renderer = SDL_CreateRenderer(box->window, -1, SDL_RENDERER_SOFTWARE);
+    if (box->renderer)
+        box->texture =
+            SDL_CreateTexture(box->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box->w, box->h);
+}
+
+void PresentBox(void* context) {
+    const auto* frame = static_cast<BoxFrame*>(context);
+    const BoxWindow& box = *frame->box;
+    const Surface& s = *frame->picture;
+    if (!box.texture || s.width != box.w || s.height != box.h) return;
+    SDL_UpdateTexture(box.texture, nullptr, s.pixels.data(), s.stride * 4);
+    SDL_RenderCopy(box.renderer, box.texture, nullptr, nullptr);
+    SDL_RenderPresent(box.renderer);
+}
+
+}  // namespace
+
 int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, int buttons) {
     if (g_DisplayFailed) return -1;
     const bool hadVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
@@ -940,27 +975,28 @@ int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, i
     const int w = back.Empty() ? 640 : back.width, h = back.Empty() ? 480 : back.height;
     if (SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0)) {
         // The box's window is the player's only one: a display lost while it
-        // waits is marked (the box stands cancelled), not Xlib's exit().
+        // waits is marked (the box stands cancelled), not Xlib's exit(); one
+        // lost inside the renderer's making or a present leaves that call
+        // where it met the loss (SDL would go on with what the failed
+        // requests left).
         Plat_WatchDisplayLoss();
-        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
-            SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            auto present = [&](const Surface& s) {
-                if (!t || s.width != w || s.height != h) return;
-                SDL_UpdateTexture(t, nullptr, s.pixels.data(), s.stride * 4);
-                SDL_RenderCopy(r, t, nullptr, nullptr);
-                SDL_RenderPresent(r);
+        BoxWindow box{window, w, h};
+        if (Plat_DrawUnlessDisplayLost(MakeBoxRenderer, &box) && box.renderer) {
+            auto present = [&box](const Surface& s) {
+                BoxFrame frame{&box, &s};
+                Plat_DrawUnlessDisplayLost(PresentBox, &frame);
             };
             answer = RunDrawnBox(window, caption, text, buttons, present, [](const SDL_Event&) {});
-            if (Plat_DisplayLost()) {
-                // Nothing is closed on a display that is gone: closing SDL's
-                // other connections to it would end in Xlib's exit(). The
-                // start-up goes on from the box's answer and ends in order.
-                Plat_SdlDisplayLostUnderBox();
-                return answer;
-            }
-            if (t) SDL_DestroyTexture(t);
-            SDL_DestroyRenderer(r);
         }
+        if (Plat_DisplayLost()) {
+            // Nothing is closed on a display that is gone: closing SDL's
+            // other connections to it would end in Xlib's exit(). The
+            // start-up goes on from the box's answer and ends in order.
+            Plat_SdlDisplayLostUnderBox();
+            return answer > 0 ? answer : (buttons == PLAT_MB_OKCANCEL ? 2 : 1);
+        }
+        if (box.texture) SDL_DestroyTexture(box.texture);
+        if (box.renderer) SDL_DestroyRenderer(box.renderer);
         SDL_DestroyWindow(window);
         Plat_EndDisplayWatch();  // the game's window is watched afresh
     }
