@@ -79,7 +79,7 @@ TEST_F(MessageCatalog, EveryKeyIsFoundInBothLanguages) {
     g_EnglishUi = 1;
     EXPECT_EQ(Str(Msg_TranslateText(row.key)), Str(row.english));
   }
-  EXPECT_EQ(MSG_ROW_COUNT, 408);
+  EXPECT_EQ(MSG_ROW_COUNT, 409);
 }
 
 TEST_F(MessageCatalog, TextThatIsNoKeyGivesTheErrorString) {
