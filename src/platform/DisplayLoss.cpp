@@ -66,20 +66,36 @@ Display* PlayerDisplay() {
     return nullptr;
 }
 
+// libX11, looked up at run time as SDL loads it.
+void* X11() {
+    static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    return x11;
+}
+
+using SetIOFn = int (*(*)(int (*)(Display*)))(Display*);
+
 }  // namespace
+
+void Plat_QuietDisplayLossReports() {
+    void* x11 = X11();
+    if (!x11) return;
+    if (auto setIO = reinterpret_cast<SetIOFn>(dlsym(x11, "XSetIOErrorHandler"))) setIO(Quiet);
+}
+
+void Plat_TellDisplayLost() {
+    std::fprintf(stderr, "vorn-player: the display was lost; the game ends and its saves are written\n");
+}
 
 void Plat_WatchDisplayLoss() {
     if (g_Watching || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     Display* display = PlayerDisplay();
     if (!display) return;
     g_Watching = true;
-    // libX11 is looked up at run time, as SDL loads it. Without the exit
-    // handler (libX11 before 1.7) Xlib's default stays.
-    static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    // Without the exit handler (libX11 before 1.7) Xlib's default stays.
+    void* x11 = X11();
     if (!x11) return;
     using ExitHandler = void (*)(Display*, void*);
     using SetExitFn = void (*)(Display*, ExitHandler, void*);
-    using SetIOFn = int (*(*)(int (*)(Display*)))(Display*);
     using SetErrorFn = int (*(*)(int (*)(Display*, XErrorEvent*)))(Display*, XErrorEvent*);
     auto setExit = reinterpret_cast<SetExitFn>(dlsym(x11, "XSetIOErrorExitHandler"));
     auto setIO = reinterpret_cast<SetIOFn>(dlsym(x11, "XSetIOErrorHandler"));

@@ -22,6 +22,12 @@ bool Plat_DisplayLost();
 void Plat_TellDisplayErrors();
 // After the windows are gone: the next display is watched afresh.
 void Plat_EndDisplayWatch();
+// Says on stderr that the display is gone and the game ends in order.
+void Plat_TellDisplayLost();
+// Xlib's own report of a broken connection ("X connection to :0 broken")
+// silenced for every connection of the process, before a box of the system's
+// opens one of its own: a loss there is told in the player's words.
+void Plat_QuietDisplayLossReports();
 
 // Runs draw(context), a present into the player's window, unless the
 // display is lost; false when it is lost, before or during the call. A GL

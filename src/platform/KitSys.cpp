@@ -29,7 +29,7 @@ bool g_ToldDisplayLost = false;
 void Sys_TellDisplayLost() {
     if (g_ToldDisplayLost) return;
     g_ToldDisplayLost = true;
-    std::fprintf(stderr, "vorn-player: the display was lost; the game ends and its saves are written\n");
+    Plat_TellDisplayLost();
 }
 
 }  // namespace

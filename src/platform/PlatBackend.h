@@ -148,6 +148,11 @@ bool Plat_SdlDisplayFailed();
 // Whether the X display named runs no window manager: a window of the system's
 // box would then never get the keyboard, so the player draws its own.
 bool Plat_SdlNoWindowManager();
+// Whether the X display named answers a new connection now.
+bool Plat_SdlDisplayAnswers();
+// The display went away while a box waited before the game window existed:
+// said once on stderr; later boxes show nothing and the window never opens.
+void Plat_SdlDisplayLostUnderBox();
 std::unique_ptr<PlatBackend> Plat_MakeHeadlessBackend();
 
 // Sends a window message to the hook (when one is set).

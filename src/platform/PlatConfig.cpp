@@ -196,6 +196,16 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
         }
         cfg.writeQuotaBytes = mb << 20;
     }
+    const std::string memory = get("VORN_MEMORY_MB");
+    if (!memory.empty()) {
+        int64_t mb = 0;
+        // Below 64 MiB the player cannot start at all: such a value is a slip.
+        if (!Cfg_ParseInt(memory, 64, int64_t{1} << 20, mb)) {
+            error = "VORN_MEMORY_MB must be a size in MiB from 64 to 1048576, not '" + memory + "'";
+            return false;
+        }
+        cfg.memoryCeilingBytes = mb << 20;
+    }
     const std::string renderer = get("VORN_RENDERER");
     if (renderer == "software") {
         cfg.renderer = PlatRenderer::Software;

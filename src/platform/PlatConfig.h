@@ -19,6 +19,7 @@
 //   VORN_IMAGE_MEMORY_MB=N   budget for decoded images in MiB (default 1024)
 //   VORN_SOUND_MEMORY_MB=N   budget for sound and movie files held in memory, in MiB (default 1024)
 //   VORN_WRITE_QUOTA_MB=N    what a game may write in one run, in MiB (default 1024)
+//   VORN_MEMORY_MB=N         the memory ceiling of the whole player, in MiB (default: see MemoryCeiling.h)
 //   VORN_RENDERER=software|accelerated  how the window is presented (default: chosen by the machine)
 // Relative paths are taken from the folder the player was started from.
 // How the window's picture is put on the screen: left to the machine (see
@@ -47,6 +48,7 @@ struct PlatConfig {
     int64_t imageBudgetBytes = int64_t{1024} << 20;
     int64_t soundBudgetBytes = int64_t{1024} << 20;
     int64_t writeQuotaBytes = int64_t{1024} << 20;
+    int64_t memoryCeilingBytes = 0;  // 0: the machine's default
     PlatRenderer renderer = PlatRenderer::Automatic;
 
     bool WantsDump(int64_t frame) const;

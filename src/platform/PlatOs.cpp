@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/DisplayLoss.h"
 #include "platform/Headless.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
@@ -31,13 +32,23 @@ int Plat_MessageBox(const std::string& caption, const std::string& text, int but
     // Without a window manager a box of the system's, or zenity's, never gets
     // the keyboard; the player's own box window takes it.
     if (!Plat_SdlNoWindowManager()) {
+        // A display lost while the box waits is told in the player's words:
+        // Xlib's own line (the box runs on a connection of its own) is
+        // silenced, and the display is asked again once the box has ended.
+        Plat_QuietDisplayLossReports();
+        const bool answered = Plat_SdlDisplayAnswers();
+        const auto shown = [answered] {
+            if (answered && !Plat_SdlDisplayAnswers()) Plat_SdlDisplayLostUnderBox();
+            return 1;
+        };
         // Before the window exists (start-up failures): a box of its own when a display answers.
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) return 1;
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) return shown();
+        if (answered && !Plat_SdlDisplayAnswers()) return shown();
         // A desktop without X11 message boxes: zenity, given the texts as arguments
         // (0 and 1 are its answers; anything else means it could not show the box).
         const int zenity =
             Plat_RunAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text});
-        if (zenity == 0 || zenity == 1) return 1;
+        if (zenity == 0 || zenity == 1) return shown();
     }
     // Neither: the player draws the box in a window of its own.
     const int drawn = Plat_SdlStandaloneBox(caption, text, buttons);

@@ -1,5 +1,6 @@
 #include "platform/PlatProcess.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "platform/Headless.h"
 #include "platform/KitSys.h"
+#include "platform/MemoryCeiling.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
 
@@ -65,7 +67,27 @@ std::string Proc_Join(const std::vector<std::string>& argv) {
     return s;
 }
 
+const char* Proc_GetEnv(const char* name) { return std::getenv(name); }
+
 }  // namespace
+
+void Plat_StartProcess() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    // Only the variables are read here: the write folder is made (and a bad
+    // variable reported) by start-up, after the player's own switches.
+    PlatConfig cfg;
+    std::string error;
+    if (!Plat_ParseConfig(Proc_GetEnv, cfg, error)) return;
+    const int64_t ceiling =
+        cfg.memoryCeilingBytes > 0 ? cfg.memoryCeilingBytes : Plat_DefaultMemoryCeiling(Plat_MachineMemory());
+    if (!Plat_StartMemoryCeiling(ceiling))
+        std::fprintf(stderr, "vorn-player: the memory ceiling of %lld MiB could not be set; the player runs without one\n",
+                     static_cast<long long>(ceiling >> 20));
+}
 
 void Plat_SetArgs(int argc, char** argv) {
     Plat_LaunchDir();  // pinned before start-up moves the current folder
@@ -93,8 +115,20 @@ std::string Plat_ExecutableDir() {
 int Plat_Spawn(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty()) return -1;
     std::vector<char*> args = Proc_Argv(argv);
+    // The player ignores SIGPIPE; the programs it starts get the default back
+    // (an ignored signal stays ignored across exec).
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return -1;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    const int spawned = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0) return -1;
+    Plat_LiftMemoryCeilingFor(static_cast<int>(pid));
     return static_cast<int>(pid);
 }
 

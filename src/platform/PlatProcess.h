@@ -6,6 +6,14 @@
 // Starting programs and the program itself, always with argument vectors and
 // never through a shell, so names from game data cannot become commands.
 
+// Sets up the process before anything opens a display, a sound server or a
+// connection (main calls this second): a write to a pipe or socket whose far
+// end has gone fails with EPIPE, which each layer reports, instead of killing
+// the player by SIGPIPE before its shutdown runs; and the memory ceiling
+// (MemoryCeiling.h) is put in force, from VORN_MEMORY_MB or the machine's
+// default. A bad VORN_ variable sets no ceiling: start-up reports it and stops.
+void Plat_StartProcess();
+
 // Keeps the program's argument vector for a later relaunch (main calls this first).
 void Plat_SetArgs(int argc, char** argv);
 const std::vector<std::string>& Plat_Args();

@@ -38,6 +38,9 @@ constexpr const char* kNoDisplay = "no display found (neither DISPLAY nor WAYLAN
 // Set when a display was named but did not answer: no box can be shown on it,
 // and one drawn into a window nobody sees would wait for ever.
 bool g_DisplayFailed = false;
+// Set when the display went away while a start-up box waited, before the game
+// window existed: the rest of the start-up ends without touching it again.
+bool g_DisplayLostUnderBox = false;
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -212,6 +215,10 @@ public:
         // A software renderer draws into the window's own X image, not into a
         // GL texture standing in for it (SDL's default on X).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (g_DisplayLostUnderBox) {
+            error = "the display went away while a box waited";
+            return false;
+        }
         // A driver the user chose is taken as asked; otherwise a window needs a desktop.
         const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
         if (!driverChosen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
@@ -919,6 +926,41 @@ bool Plat_SdlNoWindowManager() {
     return none;
 }
 
+namespace {
+
+// The standalone box's window, its renderer and texture: plain handles, as a
+// call under Plat_DrawUnlessDisplayLost may be left at any request.
+struct BoxWindow {
+    SDL_Window* window;
+    int w, h;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+struct BoxFrame {
+    BoxWindow* box;
+    const Surface* picture;
+};
+
+void MakeBoxRenderer(void* context) {
+    auto* box = static_cast<BoxWindow*>(context);
+    box->renderer = SDL_CreateRenderer(box->window, -1, SDL_RENDERER_SOFTWARE);
+    if (box->renderer)
+        box->texture =
+            SDL_CreateTexture(box->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box->w, box->h);
+}
+
+void PresentBox(void* context) {
+    const auto* frame = static_cast<BoxFrame*>(context);
+    const BoxWindow& box = *frame->box;
+    const Surface& s = *frame->picture;
+    if (!box.texture || s.width != box.w || s.height != box.h) return;
+    SDL_UpdateTexture(box.texture, nullptr, s.pixels.data(), s.stride * 4);
+    SDL_RenderCopy(box.renderer, box.texture, nullptr, nullptr);
+    SDL_RenderPresent(box.renderer);
+}
+
+}  // namespace
+
 int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, int buttons) {
     if (g_DisplayFailed) return -1;
     const bool hadVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
@@ -932,21 +974,55 @@ int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, i
     const Surface& back = Plat_BackBuffer();
     const int w = back.Empty() ? 640 : back.width, h = back.Empty() ? 480 : back.height;
     if (SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0)) {
-        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
-            SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            auto present = [&](const Surface& s) {
-                if (!t || s.width != w || s.height != h) return;
-                SDL_UpdateTexture(t, nullptr, s.pixels.data(), s.stride * 4);
-                SDL_RenderCopy(r, t, nullptr, nullptr);
-                SDL_RenderPresent(r);
+        // The box's window is the player's only one: a display lost while it
+        // waits is marked (the box stands cancelled), not Xlib's exit(); one
+        // lost inside the renderer's making or a present leaves that call
+        // where it met the loss (SDL would go on with what the failed
+        // requests left).
+        Plat_WatchDisplayLoss();
+        BoxWindow box{window, w, h};
+        if (Plat_DrawUnlessDisplayLost(MakeBoxRenderer, &box) && box.renderer) {
+            auto present = [&box](const Surface& s) {
+                BoxFrame frame{&box, &s};
+                Plat_DrawUnlessDisplayLost(PresentBox, &frame);
             };
             answer = RunDrawnBox(window, caption, text, buttons, present, [](const SDL_Event&) {});
-            if (t) SDL_DestroyTexture(t);
-            SDL_DestroyRenderer(r);
         }
+        if (Plat_DisplayLost()) {
+            // Nothing is closed on a display that is gone: closing SDL's
+            // other connections to it would end in Xlib's exit(). The
+            // start-up goes on from the box's answer and ends in order.
+            Plat_SdlDisplayLostUnderBox();
+            return answer > 0 ? answer : (buttons == PLAT_MB_OKCANCEL ? 2 : 1);
+        }
+        if (box.texture) SDL_DestroyTexture(box.texture);
+        if (box.renderer) SDL_DestroyRenderer(box.renderer);
         SDL_DestroyWindow(window);
+        Plat_EndDisplayWatch();  // the game's window is watched afresh
     }
     if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return answer;
+}
+
+bool Plat_SdlDisplayAnswers() {
+    if (!EnvSet("DISPLAY")) return false;
+    void* x11 = X11Library();
+    if (!x11) return false;
+    using OpenFn = Display* (*)(const char*);
+    using CloseFn = int (*)(Display*);
+    auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+    if (!open || !close) return false;
+    Display* display = open(nullptr);
+    if (!display) return false;
+    close(display);
+    return true;
+}
+
+void Plat_SdlDisplayLostUnderBox() {
+    if (g_DisplayLostUnderBox) return;
+    g_DisplayLostUnderBox = true;
+    g_DisplayFailed = true;
+    Plat_TellDisplayLost();
 }
 const Surface& Plat_SdlCaptured() { return g_Captured; }

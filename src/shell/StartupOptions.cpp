@@ -93,6 +93,8 @@ std::string Shell_UsageText() {
            "  VORN_IMAGE_MEMORY_MB=N   memory for all decoded images, in MiB (default 1024)\n"
            "  VORN_SOUND_MEMORY_MB=N   memory for all sound and movie files held, in MiB (default 1024)\n"
            "  VORN_WRITE_QUOTA_MB=N    what a game may write in one run, in MiB (default 1024)\n"
+           "  VORN_MEMORY_MB=N         memory for the whole player, in MiB (default 4096, or half\n"
+           "                           the machine's memory where that is less)\n"
            "  VORN_CA_FILE=FILE        extra trusted certificates (PEM) for HTTPS transfers\n"
            "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with\n"
            "  VORN_RENDERER=software|accelerated  present the window without GL, or through GL\n"

@@ -105,3 +105,12 @@ set_tests_properties(Desktop.SdlWindowUnderXvfb Desktop.PlayerStartsAndEndsUnder
                      Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
                      Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
                      Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES RESOURCE_LOCK xvfb)
+
+# The X server killed while the first start-up box waits, before the game's
+# window exists: the start-up ends in the player's words, with the exit code
+# of a start-up without a display, and nothing half-written.
+add_test(NAME Desktop.LostDisplayUnderTheFirstStartupBoxEndsInOrder
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/display_lost_first_box.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/display-lost-first-box)
+set_tests_properties(Desktop.LostDisplayUnderTheFirstStartupBoxEndsInOrder PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 120 ENVIRONMENT "${VORN_XVFB_ENV}" RESOURCE_LOCK xvfb)

@@ -54,6 +54,22 @@ TEST(PlatConfig, ReadsTheWriteQuota) {
     }
 }
 
+// The player's memory ceiling, in MiB: 64 MiB to 1 TiB; unset, the machine's default.
+TEST(PlatConfig, ReadsTheMemoryCeiling) {
+    for (const auto& [value, bytes] : {std::pair<const char*, int64_t>{nullptr, 0},
+                                       std::pair<const char*, int64_t>{"64", int64_t{64} << 20},
+                                       std::pair<const char*, int64_t>{"512", int64_t{512} << 20},
+                                       std::pair<const char*, int64_t>{"1048576", int64_t{1} << 40}}) {
+        SCOPED_TRACE(value ? value : "unset");
+        g_Env = {};
+        if (value) g_Env = {{"VORN_MEMORY_MB", value}};
+        PlatConfig c;
+        std::string error;
+        ASSERT_TRUE(Plat_ParseConfig(Lookup, c, error)) << error;
+        EXPECT_EQ(c.memoryCeilingBytes, bytes);
+    }
+}
+
 // The renderer is the machine's choice unless the user names one.
 TEST(PlatConfig, ReadsTheRendererAsked) {
     const std::pair<const char*, PlatRenderer> cases[] = {
@@ -84,6 +100,8 @@ TEST(PlatConfig, RefusesMalformedValuesWithTheirName) {
         {"VORN_FIXED_TIME", "2023-02-29 00:00:00"}, {"VORN_FIXED_TIME", "noon"},
         {"VORN_RENDERER", "opengl"}, {"VORN_RENDERER", "Software"},
         {"VORN_WRITE_QUOTA_MB", "0"}, {"VORN_WRITE_QUOTA_MB", "1048577"}, {"VORN_WRITE_QUOTA_MB", "1G"},
+        {"VORN_MEMORY_MB", "0"}, {"VORN_MEMORY_MB", "63"}, {"VORN_MEMORY_MB", "1048577"}, {"VORN_MEMORY_MB", "4G"},
+        {"VORN_MEMORY_MB", "-512"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.name) + "=" + k.value);

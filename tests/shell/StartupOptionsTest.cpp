@@ -130,7 +130,7 @@ TEST(CommandLine, UsageNamesSwitchesFolderAndVariables) {
                              "--version", "\n  VORN_WRITE_DIR=", "\n  VORN_HEADLESS=", "\n  VORN_FRAMES=",
                              "\n  VORN_INPUT=", "\n  VORN_DUMP=", "\n  VORN_DUMP_FRAMES=", "\n  VORN_TRANSCRIPT=",
                              "\n  VORN_SEED=", "\n  VORN_FIXED_TIME=", "\n  VORN_AUDIO_OUT=",
-                             "\n  VORN_IMAGE_MEMORY_MB=", "\n  VORN_CA_FILE=", "\n  VORN_SOUNDFONT=",
+                             "\n  VORN_IMAGE_MEMORY_MB=", "\n  VORN_MEMORY_MB=", "\n  VORN_CA_FILE=", "\n  VORN_SOUNDFONT=",
                              "\n  VORN_RENDERER="})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(Shell_VersionText().rfind("vorn-player ", 0), 0u);

@@ -1,0 +1,106 @@
+// What main sets up before anything else, each case in a child process of its
+// own (the settings hold for a whole process): a write to a connection whose
+// far end has gone fails instead of killing the player, the programs it
+// starts get the default back, and the memory ceiling ends a process that
+// passes it with its report and exit code 1.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/MemoryCeiling.h"
+#include "platform/PlatProcess.h"
+
+namespace {
+
+// Runs body in a child process; the child's wait status.
+template <class Body>
+int InChild(Body body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+TEST(ProcessStart, AWriteToAClosedSocketFailsWithEpipeNotASignal) {
+    const int status = InChild([] {
+        signal(SIGPIPE, SIG_DFL);  // as a process starts, whatever ran this test
+        unsetenv("VORN_MEMORY_MB");
+        Plat_StartProcess();
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 3;
+        close(ends[1]);
+        const char byte = 'x';
+        const ssize_t n = write(ends[0], &byte, 1);
+        return n == -1 && errno == EPIPE ? 0 : 4;
+    });
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A signal ignored stays ignored across exec: a program the player starts
+// would otherwise never die of a closed pipe, as programs expect to.
+TEST(ProcessStart, ProgramsThePlayerStartsGetSigpipeBack) {
+    const int status = InChild([] {
+        signal(SIGPIPE, SIG_DFL);
+        unsetenv("VORN_MEMORY_MB");
+        Plat_StartProcess();
+        // -1: the shell was killed by the signal it sent itself.
+        return Plat_RunAndWait({"sh", "-c", "kill -PIPE $$; exit 0"}) == -1 ? 0 : 5;
+    });
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// 4 GiB, or half the machine where that is less.
+TEST(ProcessStart, TheDefaultCeilingIsFourGibOrHalfTheMachine) {
+    const int64_t gib = int64_t{1} << 30;
+    const std::pair<int64_t, int64_t> cases[] = {
+        {64 * gib, 4 * gib}, {8 * gib, 4 * gib}, {6 * gib, 3 * gib}, {1 * gib, gib / 2}, {0, 4 * gib},
+    };
+    for (const auto& [machine, ceiling] : cases) EXPECT_EQ(Plat_DefaultMemoryCeiling(machine), ceiling) << machine;
+    EXPECT_GT(Plat_MachineMemory(), 0);
+}
+
+// Memory built past the ceiling, in blocks a game could build one by one:
+// the report hook runs once and the process leaves with exit code 1.
+TEST(ProcessStart, PassingTheCeilingReportsOnceAndExitsWithOne) {
+    const int status = InChild([] {
+        setenv("VORN_MEMORY_MB", "64", 1);
+        Plat_SetMemoryCeilingReport([](int64_t mib, bool mayShowBox) {
+            std::fprintf(stderr, "report %lld %d\n", static_cast<long long>(mib), mayShowBox ? 1 : 0);
+            if (mib == 64 && mayShowBox) _exit(42);
+        });
+        Plat_StartProcess();
+        if (Plat_MemoryCeiling() != int64_t{64} << 20) return 6;
+        std::vector<std::vector<char>> held;
+        for (int i = 0; i < 64; ++i) held.emplace_back(size_t{4} << 20, char(i));  // 256 MiB
+        return 7;  // never reached
+    });
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 42);
+
+    // Without a report hook: a plain line, and exit code 1.
+    const int plain = InChild([] {
+        setenv("VORN_MEMORY_MB", "64", 1);
+        Plat_StartProcess();
+        std::vector<std::vector<char>> held;
+        for (int i = 0; i < 64; ++i) held.emplace_back(size_t{4} << 20, char(i));
+        return 7;
+    });
+    ASSERT_FALSE(WIFSIGNALED(plain)) << "killed by signal " << WTERMSIG(plain);
+    EXPECT_EQ(WEXITSTATUS(plain), 1);
+}
