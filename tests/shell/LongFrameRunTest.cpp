@@ -74,18 +74,28 @@ pid_t StartPlayer(const TempDir& dir, const std::string& game, bool window) {
     return pid;
 }
 
-// Waits until the first save is in place and another is being written.
-bool WaitForTheLoop(const TempDir& dir, pid_t pid) {
-    const auto until = Clock::now() + std::chrono::seconds(240);
+// Waits until the first save is in place and the next one replaced it: how
+// long one save takes (the loop then writes a third); negative when the
+// player ended first or the loop did not come.
+double WaitForTheLoop(const TempDir& dir, pid_t pid) {
+    const auto until = Clock::now() + std::chrono::seconds(300);
+    std::error_code ec;
+    fs::file_time_type first{};
+    Clock::time_point firstSeen{};
     while (Clock::now() < until) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
-        if (fs::exists(SlotPath(dir))) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return true;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+        const fs::file_time_type now = fs::last_write_time(SlotPath(dir), ec);
+        if (!ec) {
+            if (first == fs::file_time_type{}) {
+                first = now;
+                firstSeen = Clock::now();
+            } else if (now != first) {
+                return std::chrono::duration<double>(Clock::now() - firstSeen).count();
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return -1;
 }
 
 struct Ending {
@@ -93,11 +103,11 @@ struct Ending {
     double seconds = -1;  // from the ask to the end
 };
 
-// Waits for the player to end after an ask made at `asked`; kills it after a
-// minute.
-Ending WaitForEnd(pid_t pid, Clock::time_point asked) {
+// Waits for the player to end after an ask made at `asked`; kills it after
+// `bound` seconds.
+Ending WaitForEnd(pid_t pid, Clock::time_point asked, double bound) {
     Ending e;
-    const auto until = asked + std::chrono::seconds(60);
+    const auto until = asked + std::chrono::milliseconds(static_cast<int64_t>(bound * 1000));
     int status = 0;
     while (Clock::now() < until) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -133,22 +143,25 @@ void ExpectSlotLoads(const TempDir& dir) {
     g_SaveManager = Game_SaveManager();
 }
 
-// A bound for "within moments" that a loaded machine and the sanitizer
-// build still meet: the save that runs when the ask comes is finished first.
-constexpr double kEndsWithinSeconds = 20;
+// "Within moments": the save that runs when the ask comes is finished
+// first, so the bound is two saves' time (what one takes on this machine,
+// in this build, now) and a few seconds for the shutdown. A player that does
+// not hear the ask never ends: it is killed at four times that.
+double EndsWithin(double saveSeconds) { return 2 * saveSeconds + 5; }
 
 TEST(LongFrameRun, SigtermEndsALoopOfSavesInOrder) {
     TempDir dir;
     const std::string game = WriteSaveLoopGame(dir);
     const pid_t pid = StartPlayer(dir, game, false);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForTheLoop(dir, pid)) << TempDir::Read(dir.Path() + "/out.txt");
+    const double save = WaitForTheLoop(dir, pid);
+    ASSERT_GT(save, 0) << TempDir::Read(dir.Path() + "/out.txt");
     const auto asked = Clock::now();
     ::kill(pid, SIGTERM);
-    const Ending e = WaitForEnd(pid, asked);
+    const Ending e = WaitForEnd(pid, asked, 4 * EndsWithin(save));
     EXPECT_EQ(e.code, 0) << TempDir::Read(dir.Path() + "/out.txt");
     EXPECT_GE(e.seconds, 0);
-    EXPECT_LT(e.seconds, kEndsWithinSeconds);
+    EXPECT_LT(e.seconds, EndsWithin(save)) << "one save took " << save << " s";
     ExpectSlotLoads(dir);
 }
 
@@ -181,15 +194,15 @@ TEST(LongFrameWindow, AltF4EndsALoopOfSavesInOrder) {
         if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(window.empty()) << TempDir::Read(dir.Path() + "/out.txt");
-    ASSERT_TRUE(WaitForTheLoop(dir, pid)) << TempDir::Read(dir.Path() + "/out.txt");
+    const double save = WaitForTheLoop(dir, pid);
+    ASSERT_GT(save, 0) << TempDir::Read(dir.Path() + "/out.txt");
     Shell("xdotool windowfocus " + window + " 2>/dev/null");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto asked = Clock::now();
     Shell("xdotool keydown alt+F4 2>/dev/null; sleep 0.1; xdotool keyup alt+F4 2>/dev/null");
-    const Ending e = WaitForEnd(pid, asked);
+    const Ending e = WaitForEnd(pid, asked, 4 * EndsWithin(save));
     EXPECT_EQ(e.code, 0) << TempDir::Read(dir.Path() + "/out.txt");
     EXPECT_GE(e.seconds, 0);
-    EXPECT_LT(e.seconds, kEndsWithinSeconds);
+    EXPECT_LT(e.seconds, EndsWithin(save)) << "one save took " << save << " s";
     ExpectSlotLoads(dir);
 }
 
