@@ -8,8 +8,11 @@
 #include "gamedata/GamedataNotice.h"
 #include "catalog/MessageCatalog.h"
 #include "platform/Format.h"
+#include "data/GameFiles.h"
+#include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "data/ReadBudget.h"
+#include "platform/SafeFile.h"
 
 std::vector<CommonEventData> g_CommonEvents(1);
 std::map<std::string, int> g_CommonEventNameMap;
@@ -35,6 +38,10 @@ void ShowMissing(const std::string& path) {
 }
 
 void ShowDamaged(const std::string& path) {
+    if (Gamedata_BudgetRefused()) {
+        Gamedata_ShowTooLarge(path);
+        return;
+    }
     Gamedata_MessageBox(
         "Error", Fmt_Format(Msg_Translate("コモンイベントファイル \"%s\"が破損しています。"), path.c_str()),
         GD_BOX_OK);
@@ -87,7 +94,21 @@ void CommonEvent_RebuildNameMap() {
     }
 }
 
+namespace {
+int g_LastLoadResult = 1;
+int LoadCommonEventFile(const std::string& fileName);
+}  // namespace
+
+int CommonEvent_LastLoadResult() { return g_LastLoadResult; }
+
 int CommonEvent_LoadFile(const std::string& fileName) {
+    g_LastLoadResult = LoadCommonEventFile(fileName);
+    return g_LastLoadResult;
+}
+
+namespace {
+
+int LoadCommonEventFile(const std::string& fileName) {
     // The list is cut back to the file's events below: indexes of events read
     // from ".common" files would then name nothing, or another file's events.
     g_LoadedCommonFiles.clear();
@@ -101,26 +122,36 @@ int CommonEvent_LoadFile(const std::string& fileName) {
         ShowDamaged(path);
         return FailLoad(0);
     }
+    // The records are read over the entries they replace, and the entries of
+    // ".common" files past the file's own are cut: what they held goes as the
+    // new records come.
+    Gamedata_Release(GD_HOLD_COMMON_EVENTS);
+    Gamedata_Release(GD_HOLD_COMMON_FILES);
     DataReader& in = g_DataReader;
-    const Gamedata_BudgetScope budget(in.Size());
+    Gamedata_BudgetScope budget(in.Size(), GD_HOLD_COMMON_EVENTS);
+    // What was read stays in the list, also when a later record fails.
+    auto fail = [&budget](int result) {
+        budget.Keep();
+        return FailLoad(result);
+    };
     DataFileHeader header;
     if (!Gamedata_OpenBody(DATAFILE_STANDARD, 'C', path, header)) {
         ShowDamaged(path);
-        return FailLoad(0);
+        return fail(0);
     }
     const uint8_t version = in.ReadByte();
     if (in.Failed()) {
         ShowDamaged(path);
-        return FailLoad(0);
+        return fail(0);
     }
     if (std::find(std::begin(CE_FILE_VERSIONS), std::end(CE_FILE_VERSIONS), version) == std::end(CE_FILE_VERSIONS)) {
         ShowWrongVersion();
-        return FailLoad(0);
+        return fail(0);
     }
     const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
     if (in.Failed() || !Gamedata_TakeMemory(in, count, RecordMemBytes())) {
         ShowDamaged(path);
-        return FailLoad(0);
+        return fail(0);
     }
     // As CommonEvent_ResizeList(count), but growing with the records read.
     if (static_cast<size_t>(count) < g_CommonEvents.size()) CommonEvent_ResizeList(count);
@@ -132,18 +163,39 @@ int CommonEvent_LoadFile(const std::string& fileName) {
         ce.id = i;
         if (!ok || in.Failed()) {
             ShowDamaged(path);
-            return FailLoad(0);
+            return fail(0);
         }
     }
     const uint8_t closing = in.ReadByte();
     if (in.Failed() || (closing != CE_CLOSING_A && closing != CE_CLOSING_B)) {
         ShowDamaged(path);
-        return FailLoad(0);
+        return fail(0);
     }
-    if (!Gamedata_VerifyBody(header, path)) return FailLoad(0);
+    if (!Gamedata_VerifyBody(header, path)) return fail(0);
+    budget.Keep();
     Data_FreeBuffer();
     CommonEvent_RebuildNameMap();
     return 1;
+}
+
+}  // namespace
+
+std::string CommonEvent_FileKey(const std::string& path) {
+    if (!Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return {};
+    // The place the read takes it from (the write folder's copy first), as
+    // the disk spells it.
+    std::string key = Path_ResolveCase(GameFiles_FoundPath(path));
+    const size_t slash = key.find_last_of('/');
+    SafeFileInfo info;
+    const bool loose = slash == std::string::npos
+                           ? SafeFile_Stat(".", key, &info) == SAFE_OK && info.isFile
+                           : SafeFile_Stat(key.substr(0, slash + 1), key.substr(slash + 1), &info) == SAFE_OK &&
+                                 info.isFile;
+    // No loose file: an archive answers it, in any letter case.
+    if (!loose)
+        for (char& c : key)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return key;
 }
 
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
@@ -155,7 +207,8 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
     if (read == DATA_TOO_LARGE) ShowDamaged(path);
     if (read != DATA_LOADED) return -1;
     DataReader& in = g_DataReader;
-    const Gamedata_BudgetScope budget(in.Size());
+    // Charged against what the game's data and the files loaded before leave.
+    Gamedata_BudgetScope budget(in.Size(), GD_HOLD_COMMON_FILES);
     const int32_t magic = in.ReadInt();
     if (in.Failed() || (magic != CE_MAGIC_CODEPAGE && magic != CE_MAGIC_UTF8)) {
         ShowDamaged(path);
@@ -181,6 +234,7 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
         }
     }
     Data_FreeBuffer();
+    budget.KeepBeside();
     CommonEvent_ResizeList(std::max(static_cast<int>(g_CommonEvents.size()), startIndex + count));
     for (int32_t i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(startIndex) + static_cast<size_t>(i);

@@ -1,4 +1,5 @@
 #include "gamedata/DataReader.h"
+#include "gamedata/GamedataLoad.h"
 
 #include <cstdint>
 #include <cstring>
@@ -147,6 +148,7 @@ void Data_FreeBuffer() {
 
 DataLoadResult Data_LoadFile(const std::string& path, uint64_t maxBytes) {
     g_DataReader.Clear();
+    Gamedata_ClearRefusal();
     std::vector<uint8_t> bytes;
     const SafeFileError e = GameFiles_ReadPath(path, bytes, maxBytes);
     if (e == SAFE_TOO_LARGE) return DATA_TOO_LARGE;

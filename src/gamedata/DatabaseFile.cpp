@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
@@ -64,7 +65,12 @@ void ShowMissing(const std::string& path) {
     DataFile_EndProgram(1);
 }
 
-void ShowDamaged(const std::string& baseName) {
+// A file refused on its budget is named as too large; any other as damaged.
+void ShowDamaged(const std::string& baseName, const std::string& path) {
+    if (Gamedata_BudgetRefused()) {
+        Gamedata_ShowTooLarge(path);
+        return;
+    }
     Data_MessageBox(Fmt_Format(Msg_Translate("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
                                baseName.c_str()),
                     "MsgBox");
@@ -212,9 +218,9 @@ bool ReadType(DataReader& in, bool withItemSettings, DBType& type) {
 }
 
 // Parses the .dat now in g_DataReader. False when damaged.
-bool ParseDataFile(const std::string& path, DataBase& db) {
+bool ParseDataFile(const std::string& path, DataBase& db, GamedataHold hold) {
     DataReader& in = g_DataReader;
-    const Gamedata_BudgetScope budget(in.Size());
+    Gamedata_BudgetScope budget(in.Size(), hold);
     DataHeader10 header;
     if (!Data_ReadHeader10(in, 'M', header))
         return false;
@@ -248,12 +254,13 @@ bool ParseDataFile(const std::string& path, DataBase& db) {
             return false;
     }
     db.tables = std::move(tables);
+    budget.Keep();
     return true;
 }
 
-bool ParseProjectFile(DataBase& db) {
+bool ParseProjectFile(DataBase& db, GamedataHold hold) {
     DataReader& in = g_DataReader;
-    const Gamedata_BudgetScope budget(in.Size());
+    Gamedata_BudgetScope budget(in.Size(), hold);
     in.SetStringsUtf8(db.fileStringsUtf8 != 0);
     in.SetLocale(nullptr);
     const bool withItemSettings = g_DbFormatVersion != kVersionOldest;
@@ -275,7 +282,17 @@ bool ParseProjectFile(DataBase& db) {
         types[t].dataNames.resize(rows);
     }
     db.types = std::move(types);
+    budget.Keep();
     return true;
+}
+
+// Who holds what the two files of a live database build: by its kind.
+std::pair<GamedataHold, GamedataHold> HoldsOf(const DataBase& db) {
+    switch (db.kind) {
+        case DB_KIND_SYSTEM: return {GD_HOLD_SYSTEM_DB, GD_HOLD_SYSTEM_DB_PROJECT};
+        case DB_KIND_USER: return {GD_HOLD_USER_DB, GD_HOLD_USER_DB_PROJECT};
+        default: return {GD_HOLD_VARIABLE_DB, GD_HOLD_VARIABLE_DB_PROJECT};
+    }
 }
 
 void RecordVariableFileState(const DataBase& db) {
@@ -299,6 +316,10 @@ void RecordVariableFileState(const DataBase& db) {
 }  // namespace
 
 int DB_LoadFile(DataBase& db, const std::string& baseName) {
+    // Callers hand a fresh database: what the one of that kind held is gone.
+    const auto [dataHold, projectHold] = HoldsOf(db);
+    Gamedata_Release(dataHold);
+    Gamedata_Release(projectHold);
     const std::string dataPath = g_DataDirName + baseName + ".dat";
     const DataLoadResult dataRead = Data_LoadFile(dataPath, DATA_MAX_DATABASE_BYTES);
     if (dataRead == DATA_MISSING) {
@@ -306,11 +327,12 @@ int DB_LoadFile(DataBase& db, const std::string& baseName) {
         return 0;
     }
     // A file too large to be a database is damaged: parsed as nothing.
-    const bool dataOk = dataRead == DATA_LOADED && ParseDataFile(dataPath, db);
+    const bool dataOk = dataRead == DATA_LOADED && ParseDataFile(dataPath, db, dataHold);
     Data_FreeBuffer();
     if (!dataOk) {
         db.tables.clear();
-        ShowDamaged(baseName);
+        Gamedata_Release(dataHold);
+        ShowDamaged(baseName, dataPath);
         return 0;
     }
 
@@ -318,15 +340,17 @@ int DB_LoadFile(DataBase& db, const std::string& baseName) {
     const DataLoadResult projectRead = Data_LoadFile(projectPath, DATA_MAX_DATABASE_BYTES);
     if (projectRead == DATA_MISSING) {
         db.tables.clear();
+        Gamedata_Release(dataHold);
         ShowMissing(projectPath);
         return 0;
     }
-    const bool projectOk = projectRead == DATA_LOADED && ParseProjectFile(db);
+    const bool projectOk = projectRead == DATA_LOADED && ParseProjectFile(db, projectHold);
     Data_FreeBuffer();
     if (!projectOk) {
         db.tables.clear();
         db.types.clear();
-        ShowDamaged(baseName);
+        Gamedata_Release(dataHold);
+        ShowDamaged(baseName, projectPath);
     }
     DB_NoteLayoutChange();
     return projectOk ? 1 : 0;
@@ -340,7 +364,8 @@ int DB_LoadDefinitions(DataBase& db, const std::string& baseName, int formatVers
         return 0;
     }
     DataReader& in = g_DataReader;
-    const Gamedata_BudgetScope budget(in.Size());
+    // A save's own database: not the game's data, but built beside it.
+    const Gamedata_BudgetScope budget(in.Size(), GD_HOLD_NONE);
     in.SetStringsUtf8(stringsUtf8 != 0);
     in.SetLocale(nullptr);
     const int32_t typeCount = in.ReadCount(kMinTypeBytes);
@@ -351,7 +376,7 @@ int DB_LoadDefinitions(DataBase& db, const std::string& baseName, int formatVers
             ok = ReadType(in, formatVersion != kVersionOldest, type);
     Data_FreeBuffer();
     if (!ok) {
-        ShowDamaged(baseName);
+        ShowDamaged(baseName, projectPath);
         return 0;
     }
     db.types = std::move(types);

@@ -35,10 +35,15 @@ std::string ContentKey(const std::vector<uint8_t>& bytes) {
 }
 
 // Named with its path; the same damaged file read again (the title reads
-// Game.dat once more) is reported only the first time.
-void ShowDamaged(const std::string& path, const std::string& contentKey) {
+// Game.dat once more) is reported only the first time. A file refused on its
+// budget is said to be too large instead.
+void ShowDamaged(const std::string& path, const std::string& contentKey, bool tooLarge) {
     static std::set<std::string> reported;
     if (!reported.insert(path + '\n' + contentKey).second) return;
+    if (tooLarge) {
+        Gamedata_ShowTooLarge(path);
+        return;
+    }
     Data_MessageBox(Msg_Translate("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません") +
                         std::string("\r\n\r\n") + path,
                     Msg_Translate("読み込みエラー"));
@@ -206,14 +211,15 @@ int GameData::LoadBytes(std::vector<uint8_t> file, const std::string& path, bool
     g_DataReader.Reset(std::move(file));
     bool ok = false;
     {
-        const Gamedata_BudgetScope budget(g_DataReader.Size());
+        Gamedata_BudgetScope budget(g_DataReader.Size(), GD_HOLD_GAMEDAT);
         ok = ParseGameDat(g_DataReader, path, warnings, parsed);
+        if (ok) budget.Keep();
     }
     Data_FreeBuffer();
     if (!ok) {
         g_LanguageSetting = language;
         g_EnglishUi = englishUi;
-        ShowDamaged(path, contentKey);
+        ShowDamaged(path, contentKey, Gamedata_BudgetRefused());
         return 0;
     }
     ApplyAdjustments(parsed);

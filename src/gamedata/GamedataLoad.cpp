@@ -5,29 +5,79 @@
 
 #include "data/GameFiles.h"
 #include "data/ReadBudget.h"
+#include "catalog/MessageCatalog.h"
 #include "gamedata/DataReader.h"
+#include "gamedata/GamedataNotice.h"
+#include "platform/Format.h"
 
 namespace {
 // One load at a time, on the main thread, like the cursor itself.
 int64_t g_BudgetTotal = DATA_BUDGET_MAX_BYTES;
 int64_t g_BudgetLeft = DATA_BUDGET_MAX_BYTES;
 int64_t g_LastCharged = 0;
+bool g_ScopeOpen = false;
+bool g_Refused = false;
+int64_t g_Held[GD_HOLD_COUNT] = {};
+int64_t g_HeldLimit = GAMEDATA_HELD_MAX_BYTES;
 }  // namespace
 
-Gamedata_BudgetScope::Gamedata_BudgetScope(size_t fileBytes) {
-    g_BudgetTotal = Read_DataFileBudget(static_cast<int64_t>(std::min<size_t>(fileBytes, INT64_MAX)));
+Gamedata_BudgetScope::Gamedata_BudgetScope(size_t fileBytes, GamedataHold hold) : hold_(hold) {
+    const int64_t own = Read_DataFileBudget(static_cast<int64_t>(std::min<size_t>(fileBytes, INT64_MAX)));
+    g_BudgetTotal = std::min(own, std::max<int64_t>(0, g_HeldLimit - Gamedata_HeldBytes()));
     g_BudgetLeft = g_BudgetTotal;
+    g_ScopeOpen = true;
+    g_Refused = false;
 }
 
 Gamedata_BudgetScope::~Gamedata_BudgetScope() {
-    // What the file built now belongs to the game; the next load starts afresh.
+    // What the file built now belongs to the game (Keep); the next load starts afresh.
     g_LastCharged = g_BudgetTotal - g_BudgetLeft;
     g_BudgetTotal = DATA_BUDGET_MAX_BYTES;
     g_BudgetLeft = DATA_BUDGET_MAX_BYTES;
+    g_ScopeOpen = false;
+}
+
+void Gamedata_BudgetScope::Keep() {
+    if (hold_ != GD_HOLD_NONE) g_Held[hold_] = g_BudgetTotal - g_BudgetLeft;
+}
+
+void Gamedata_BudgetScope::KeepBeside() {
+    if (hold_ != GD_HOLD_NONE) g_Held[hold_] += g_BudgetTotal - g_BudgetLeft;
+}
+
+void Gamedata_Release(GamedataHold hold) {
+    if (hold > GD_HOLD_NONE && hold < GD_HOLD_COUNT) g_Held[hold] = 0;
+}
+
+int64_t Gamedata_HeldBytes() {
+    int64_t sum = 0;
+    for (int64_t bytes : g_Held) sum += bytes;
+    return sum;
+}
+
+int64_t Gamedata_HeldBy(GamedataHold hold) {
+    return hold > GD_HOLD_NONE && hold < GD_HOLD_COUNT ? g_Held[hold] : 0;
+}
+
+void Gamedata_SetHeldLimit(int64_t bytes) { g_HeldLimit = std::max<int64_t>(0, bytes); }
+
+bool Gamedata_BudgetRefused() { return g_Refused; }
+
+void Gamedata_ClearRefusal() { g_Refused = false; }
+
+void Gamedata_ShowTooLarge(const std::string& path) {
+    Gamedata_MessageBox(Msg_Translate("読み込みエラー"),
+                        Fmt_Format(Msg_Translate("データファイル %s は大きすぎて読み込めません。"
+                                                 "\r\n組み立てに要るメモリがプレイヤーの上限を超えます。"),
+                                   path.c_str()),
+                        GD_BOX_OK);
 }
 
 bool Gamedata_TakeMemory(DataReader& in, int64_t count, int64_t bytesEach) {
-    if (in.Failed() || !Read_TakeMemory(g_BudgetLeft, count, bytesEach)) {
+    if (in.Failed()) return false;
+    if (!Read_TakeMemory(g_BudgetLeft, count, bytesEach)) {
+        // A negative count is damage; one past what is left, a file too large.
+        if (count >= 0 && bytesEach >= 0 && g_ScopeOpen) g_Refused = true;
         in.Fail();
         return false;
     }

@@ -19,19 +19,73 @@ bool Gamedata_VerifyBody(const DataFileHeader& header, const std::string& path);
 
 class DataReader;
 
-// What the data file now being parsed may still build in memory
-// (Read_DataFileBudget of its size). A loader opens a scope for its file right
-// after reading it; every reader charges its records, lists and texts before
-// or as it makes them. Past the budget the reader's failure flag is set, so the
-// loader reports the file as damaged as it does for any other damage. Outside
+// What the game's data holds built, all its files together (Game.dat, the
+// databases, the common events with every ".common" file a script loaded,
+// the tile sets, the map): what each load builds is charged against what the
+// others leave of this. No game comes near it; it keeps files that each fit
+// their own budget from adding up past the machine's memory.
+inline constexpr int64_t GAMEDATA_HELD_MAX_BYTES = int64_t{1} << 30;
+
+// Who holds what a load built, so that a reload gives back what the copy it
+// replaces held. GD_HOLD_NONE: a load whose records are not kept (a save's
+// database definitions), charged against what is left but not held.
+enum GamedataHold {
+    GD_HOLD_NONE,
+    GD_HOLD_GAMEDAT,
+    GD_HOLD_SYSTEM_DB,
+    GD_HOLD_SYSTEM_DB_PROJECT,
+    GD_HOLD_USER_DB,
+    GD_HOLD_USER_DB_PROJECT,
+    GD_HOLD_VARIABLE_DB,
+    GD_HOLD_VARIABLE_DB_PROJECT,
+    GD_HOLD_COMMON_EVENTS,
+    GD_HOLD_COMMON_FILES,  // every ".common" file loaded since CommonEvent.dat
+    GD_HOLD_TILESETS,
+    GD_HOLD_MAP,
+    GD_HOLD_COUNT
+};
+
+// What the data file now being parsed may still build in memory: its own
+// budget (Read_DataFileBudget of its size), and no more than what the game's
+// data holds leaves of GAMEDATA_HELD_MAX_BYTES. A loader opens a scope for its
+// file right after reading it; every reader charges its records, lists and
+// texts before or as it makes them. Past the budget the reader's failure flag
+// is set, so the loader reports the file as it does for any other damage
+// (Gamedata_BudgetRefused then tells it that the file was too large). Outside
 // a scope the whole cap is at hand.
+//
+// What the copy being replaced holds counts against the new one while both
+// live; a loader that frees or overwrites the old records as it reads gives
+// them back first (Gamedata_Release). On success the loader keeps what it
+// charged: Keep() in place of what `hold` held, KeepBeside() on top of it.
 class Gamedata_BudgetScope {
 public:
-    explicit Gamedata_BudgetScope(size_t fileBytes);
+    Gamedata_BudgetScope(size_t fileBytes, GamedataHold hold);
     ~Gamedata_BudgetScope();
     Gamedata_BudgetScope(const Gamedata_BudgetScope&) = delete;
     Gamedata_BudgetScope& operator=(const Gamedata_BudgetScope&) = delete;
+    void Keep();
+    void KeepBeside();
+
+private:
+    GamedataHold hold_;
 };
+
+// The records `hold` held are gone (or are overwritten as the next load reads).
+void Gamedata_Release(GamedataHold hold);
+// What the game's data holds in all, and what one holder holds.
+int64_t Gamedata_HeldBytes();
+int64_t Gamedata_HeldBy(GamedataHold hold);
+// What the game's data may hold in all (GAMEDATA_HELD_MAX_BYTES unless set):
+// tests lower it to meet the bound with small files.
+void Gamedata_SetHeldLimit(int64_t bytes);
+// True when the last load failed on its budget (its own or the game's) and
+// not on damage: its file is too large to load. Data_LoadFile clears it as it
+// reads the next file.
+bool Gamedata_BudgetRefused();
+void Gamedata_ClearRefusal();
+// The report for such a file, naming it.
+void Gamedata_ShowTooLarge(const std::string& path);
 
 // Charges count x bytesEach; false, with the reader failed, for a negative
 // count or one past what is left (also when the reader has failed already).

@@ -55,6 +55,10 @@ void ShowMissing(const std::string& fileName, const std::string& path) {
 }
 
 void ShowDamaged(const std::string& fileName) {
+    if (Gamedata_BudgetRefused()) {
+        Gamedata_ShowTooLarge(fileName);
+        return;
+    }
     Gamedata_MessageBox(Msg_Translate("マップ移動エラー"),
                         Fmt_Format(Msg_Translate("エラー：マップデータ %s が破損しているか、\r\n"
                                                            "マップファイル形式ではありません。"),
@@ -165,7 +169,8 @@ bool MapData::Load(const std::string& fileName) {
     events.clear();
 
     DataReader& in = g_DataReader;
-    const Gamedata_BudgetScope budget(in.Size());
+    // The running map lives on while the next is read, and counts against it.
+    Gamedata_BudgetScope budget(in.Size(), GD_HOLD_MAP);
     MapData loaded;
     auto damaged = [&] {
         ShowDamaged(fileName);
@@ -226,6 +231,7 @@ bool MapData::Load(const std::string& fileName) {
     }
     Data_FreeBuffer();
     *this = std::move(loaded);
+    budget.Keep();
     return true;
 }
 

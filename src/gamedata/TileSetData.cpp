@@ -25,6 +25,10 @@ void InsertZeros(std::vector<T>& list, size_t at, size_t count) {
 }
 
 void ShowDamaged(const std::string& path) {
+    if (Gamedata_BudgetRefused()) {
+        Gamedata_ShowTooLarge(path);
+        return;
+    }
     Gamedata_MessageBox(Msg_Translate("ファイル読み込みエラー"),
                         Msg_Translate("タイルセットデータの読み込みに失敗しました") + std::string("\r\n\r\n") + path,
                         GD_BOX_OK_CANCEL);
@@ -83,7 +87,7 @@ int TileSet_LoadFile(std::vector<TileSetData>& list) {
         return 0;
     }
     DataReader& in = g_DataReader;
-    const Gamedata_BudgetScope budget(in.Size());
+    Gamedata_BudgetScope budget(in.Size(), GD_HOLD_TILESETS);
     auto fail = [&] {
         ShowDamaged(path);
         Data_FreeBuffer();
@@ -117,6 +121,7 @@ int TileSet_LoadFile(std::vector<TileSetData>& list) {
     const uint8_t closing = in.ReadByte();
     if (in.Failed()) return fail();
     list = std::move(loaded);
+    budget.Keep();
     if (closing != TILESET_CLOSING) return fail();
     if (!Gamedata_VerifyBody(header, path)) {
         Data_FreeBuffer();

@@ -1,4 +1,5 @@
 #include "interpreter/Dispatch.h"
+#include "interpreter/InterpServices.h"
 #include "interpreter/CmdBranch.h"
 #include "interpreter/CmdDatabase.h"
 #include "interpreter/CmdMapParty.h"
@@ -285,6 +286,9 @@ bool Game_Interpreter::ExecuteCommands() {
             const InterpCommandEntry& entry = g_Commands[code];
             if (entry.fn) {
                 const bool result = entry.fn(*this);
+                // Only these may take long (saves, copies, imports): a loop
+                // of them still hears a close of the window.
+                if (g_InterpServices.lookBetweenCommands && g_InterpServices.lookBetweenCommands()) return true;
                 if (entry.end == CMD_TRUE) return true;
                 if (entry.end == CMD_RESULT) return result;
                 // A handler that ended the run (or cleared the list) ends the batch.

@@ -40,6 +40,10 @@ struct Interp_Services {
     bool (*scrollPending)() = nullptr;
     // One frame of the waiting key-input command.
     void (*pollKeyInput)(Game_Interpreter& interp) = nullptr;
+    // Between two commands of a frame: lets a long frame hear its window.
+    // True when the game is ending (the frame stops after the command that
+    // ran).
+    bool (*lookBetweenCommands)() = nullptr;  // false
 };
 
 extern Interp_Services g_InterpServices;

@@ -1,6 +1,10 @@
 #include "platform/KitSys.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/BackBuffer.h"
 #include "platform/DisplayLoss.h"
@@ -31,6 +35,44 @@ void Sys_TellDisplayLost() {
     g_ToldDisplayLost = true;
     Plat_TellDisplayLost();
 }
+
+// SIGTERM and SIGINT (Ctrl+C in a terminal) end the game in order, as a
+// close of its window does: the handler only marks them, the pump acts. A
+// second one while the first is not yet seen ends the process at once, so a
+// player stuck outside its pump can still be stopped.
+volatile std::sig_atomic_t g_QuitSignal = 0;
+
+void Sys_OnQuitSignal(int sig) {
+    if (g_QuitSignal) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_QuitSignal = 1;
+}
+
+// Only where nobody took the signals first: SDL's window backend turns them
+// into a quit event of its own, which the pump reads.
+void Sys_CatchQuitSignals() {
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        struct sigaction on {};
+        on.sa_handler = Sys_OnQuitSignal;
+        sigemptyset(&on.sa_mask);
+        sigaction(sig, &on, nullptr);
+    }
+}
+
+// Real time, coarse: read between every two commands of a long frame.
+int64_t Sys_CoarseMicroseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
+}
+
+constexpr int64_t kLookEveryUs = 100000;
+int64_t g_LastLookUs = 0;
 
 }  // namespace
 
@@ -70,6 +112,7 @@ int KitSys_Init() {
         return -1;
     }
     g_Backend = std::move(backend);
+    Sys_CatchQuitSignals();
     Plat_WatchDisplayLoss();  // from the first window on
     st.started = true;
     st.quitting = false;
@@ -100,6 +143,8 @@ int KitSys_ProcessMessage() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;
     Plat_WatchDisplayLoss();
+    g_LastLookUs = Sys_CoarseMicroseconds();
+    if (g_QuitSignal) st.quitting = true;
     if (!st.quitting) g_Backend->Pump();
     if (Plat_DisplayLost() && !st.quitting) {
         Sys_TellDisplayLost();
@@ -115,6 +160,22 @@ int KitSys_ProcessMessage() {
     if (limit >= 0 && st.frameCount >= limit) st.quitting = true;
     g_Backend->SetTextInput(Plat_KeyInputActive());
     return st.quitting ? -1 : 0;
+}
+
+int KitSys_LookBetweenCommands() {
+    PlatState& st = Plat_State();
+    if (!g_Backend) return 0;
+    const int64_t now = Sys_CoarseMicroseconds();
+    if (now - g_LastLookUs < kLookEveryUs) return 0;
+    g_LastLookUs = now;
+    if (g_QuitSignal) st.quitting = true;
+    // A display that is gone cannot be asked; the next pump ends the game.
+    Plat_WatchDisplayLoss();
+    if (!st.quitting && !Plat_DisplayLost() && g_Backend->LookForQuit()) st.quitting = true;
+    // The headless frame count is met at the frame's end, as it always was;
+    // anything else that ends the application ends the frame here.
+    const int64_t limit = Plat_Config().frames;
+    return st.quitting && !(limit >= 0 && st.frameCount >= limit) ? 1 : 0;
 }
 
 int KitSys_SetDialogWindow(int dialog) {

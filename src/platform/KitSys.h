@@ -16,6 +16,13 @@ int KitSys_End();
 // Pumps the window's messages. 0, or -1 once the application is ending (the window
 // was closed, the headless frame limit was reached, or a scripted quit arrived).
 int KitSys_ProcessMessage();
+// Inside a long frame (a loop of slow commands with no wait), between two
+// commands: once 100 ms of real time have passed since the last pump or look,
+// the window's events are looked at (and kept for the next pump, so the frame
+// sees the input it would have seen). Nonzero when the application is ending:
+// the window was closed, Alt+F4 or Ctrl+C pressed, or the process asked to end
+// (SIGTERM, SIGINT). Cheap when no look is due: a coarse clock is read.
+int KitSys_LookBetweenCommands();
 // The debug dialog that shares the pump (0 none). Keys typed while it has the
 // focus go to it, not to the game.
 int KitSys_SetDialogWindow(int dialog);

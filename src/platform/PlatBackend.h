@@ -99,6 +99,9 @@ public:
     virtual void End() = 0;
     // Processes pending events into Plat_State(); sets quitting when the app ends.
     virtual void Pump() = 0;
+    // Takes the events waiting now and keeps them for the next Pump, which
+    // handles them first; true when one of them ends the application.
+    virtual bool LookForQuit() { return false; }
     virtual void Present(const Surface& frame) = 0;
 
     // Window changes already stored in Plat_State().window.

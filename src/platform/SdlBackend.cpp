@@ -287,6 +287,10 @@ public:
 
     void Pump() override {
         PlatState& st = Plat_State();
+        // What a long frame looked at comes first, in the order it came.
+        std::vector<SDL_Event> held;
+        held.swap(held_);
+        for (const SDL_Event& e : held) Handle(e);
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) Handle(ev);
         // A window that must not run in the background holds the game here.
@@ -296,6 +300,26 @@ public:
             PlatDebug_DispatchActions();
         }
         ReadPad();
+    }
+
+    bool LookForQuit() override {
+        bool quit = false;
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            switch (ev.type) {
+                case SDL_QUIT: quit = true; break;
+                case SDL_WINDOWEVENT:
+                    quit = quit || (ev.window.event == SDL_WINDOWEVENT_CLOSE && !IsDebugWindow(ev.window.windowID));
+                    break;
+                case SDL_KEYDOWN: quit = quit || (CloseChord(ev.key) && !IsDebugWindow(ev.key.windowID)); break;
+                default: break;
+            }
+            // A frame that runs for minutes gathers a mouse's motion in
+            // thousands: past a bound only the motion is let go.
+            if (held_.size() >= kMaxHeldEvents && ev.type == SDL_MOUSEMOTION) continue;
+            held_.push_back(ev);
+        }
+        return quit;
     }
 
     void Present(const Surface& frame) override {
@@ -512,6 +536,8 @@ public:
     }
 
 private:
+    static constexpr size_t kMaxHeldEvents = 65536;
+    std::vector<SDL_Event> held_;  // taken by LookForQuit, handled by the next Pump
     struct PresentJob {
         SdlBackend* self;
         const Surface* frame;

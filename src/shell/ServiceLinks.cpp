@@ -33,6 +33,7 @@
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameIni.h"
 #include "shell/GameSystem.h"
+#include "shell/SystemKeys.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Shell.h"
 #include "sound/MidiBridge.h"
@@ -237,6 +238,7 @@ void Shell_LinkServices() {
     g_CmdServices.maskClearAll = Mask_ClearAll;
     g_TileMapMaskOn = Mask_IsOn;
     g_InterpServices.pollKeyInput = Interp_PollKeyInput;
+    g_InterpServices.lookBetweenCommands = Shell_LookBetweenCommands;
     g_TextServices.loadCachedGraphic = TextCachedGraphic;
     g_TextServices.describeLocation = Interp_DescribeLocation;
     g_CmdServices.pictureProperty = Picture_Property;

@@ -4,6 +4,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/TextUtil.h"
+#include "gamedata/CommonEventData.h"
 #include "gamedata/GameData.h"
 #include "map/GameMap.h"
 #include "net/HttpTransfer.h"
@@ -119,6 +120,9 @@ void SwitchScreenMode() {
     g_WindowModeFlag = 1;
 }
 
+// The exit code of a start that cannot read the game's data.
+constexpr int kExitStartFailed = 2;
+
 // Test play: the game data is read again while a notice says which files.
 void ReloadGameData() {
     KitScreen_SetDrawTarget(-2);
@@ -141,7 +145,17 @@ void ReloadGameData() {
     for (const auto& line : lines)
         KitString_DrawFormatted(50, line.y, KitDraw_MakeColor(200, 200, 255), "%s", line.text);
     KitScreen_Flip();
+    // The old common events go before the new are read, so that the reload
+    // never holds the game's largest list twice. (The databases are made
+    // afresh before they are read; the variable database stays as it is.)
+    std::vector<CommonEventData>().swap(g_CommonEvents);
     Map_ReloadGameData();
+    // A game cannot run without its common events: a reload that cannot read
+    // them ends the game as a start that cannot does.
+    if (!CommonEvent_LastLoadResult()) {
+        g_System.sceneState = SCENE_EXIT;
+        g_ExitCode = kExitStartFailed;
+    }
     g_System.titleReentry = 1;
     g_System.clearAfterReload = 1;
     KitFont_SetDefaultSize(g_Screen.defaultFontSize);
@@ -270,4 +284,13 @@ void Shell_HandleSystemKeys() {
     if (in.fnPressed[FN_F12] && g_F12Reset && Option(OPT_ALLOW_F12)) SoftReset();
     RecoverFromWindowsKey(in);
     if (ScreenShotAsked(in)) Shell_TakeScreenShot();
+}
+
+bool Shell_LookBetweenCommands() {
+    if (!KitSys_LookBetweenCommands()) return false;
+    // The command that ran is whole (a save is written and renamed into
+    // place); the rest of the frame is left, and the game ends as when its
+    // window is closed between two frames.
+    g_System.sceneState = SCENE_EXIT;
+    return true;
 }

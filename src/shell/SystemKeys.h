@@ -47,3 +47,9 @@ std::string Shell_ScreenShotName(int year, int month, int day, int hour, int min
 // Captures the back buffer into the write folder, shows the notice and waits
 // for it to be dismissed. The file's path, or empty when it could not be written.
 std::string Shell_TakeScreenShot();
+
+// Between two commands of a long frame (the interpreter's lookBetweenCommands):
+// the window's events are looked at every 100 ms or so; true, with the scene
+// set to end, once the game was asked to end (window closed, Alt+F4, Ctrl+C,
+// SIGTERM).
+bool Shell_LookBetweenCommands();

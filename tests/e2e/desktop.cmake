@@ -95,6 +95,13 @@ add_test(NAME Desktop.LostDisplayUnderABoxEndsThePlayerInOrder
 set_tests_properties(Desktop.LostDisplayUnderABoxEndsThePlayerInOrder PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                      ENVIRONMENT "${VORN_XVFB_ENV}")
 
+# A loop of slow saves that keeps one frame from ending: Alt+F4 on the window
+# still ends the game within moments, exit 0, the slot whole.
+add_test(NAME Desktop.AltF4EndsALongFrameOfSaves
+         COMMAND ${VORN_VIRTUAL_DISPLAY} $<TARGET_FILE:test_shell> --gtest_filter=LongFrameWindow.*)
+set_tests_properties(Desktop.AltF4EndsALongFrameOfSaves PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400
+                     RESOURCE_LOCK xvfb ENVIRONMENT "${VORN_XVFB_ENV}")
+
 # One virtual display at a time: each has a number of its own, but the
 # window tests wait on the X server, and two servers on a busy machine only
 # make both slower.

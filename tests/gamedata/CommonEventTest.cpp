@@ -4,6 +4,8 @@
 #include "catalog/MessageCatalog.h"
 #include "gamedata/CommonEventData.h"
 #include "gamedata/DataReader.h"
+#include "gamedata/GamedataLoad.h"
+#include "platform/Format.h"
 #include "writer/ByteWriter.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/EventWriter.h"
@@ -268,6 +270,65 @@ TEST_F(CommonExtraFileTest, RefusedPathsAndDamagedFilesChangeNothing) {
         EXPECT_EQ(g_CommonEvents[0].name, "イベント7");
     }
     EXPECT_EQ(CommonEvent_LoadExtraFile("OK.COMMON", 0), 2);  // names resolve as on the editor's system
+}
+
+// One event of n one-argument lines.
+CommonEventData Lines(int n) {
+    CommonEventData ce;
+    ce.name = "lines";
+    ce.commands.assign(static_cast<size_t>(n), Writer_MakeCommand({121, 2000001, 1, 0, 0x100}));
+    ce.commands.push_back(Writer_MakeCommand({0}));
+    return ce;
+}
+
+// Each ".common" file fits its own budget, but what the files build adds up
+// with the rest of the game's data: once that passes what the game may hold,
+// the next file is refused as too large and changes nothing. A full load of
+// the common events cuts the files' events and gives back what they held.
+TEST_F(CommonExtraFileTest, FilesAddUpAgainstWhatTheGameMayHold) {
+    Put(kFile, Writer_CommonEventFile({Sample(0)}));
+    for (const char* name : {"a.common", "b.common", "c.common"}) Put(name, Writer_CommonExtraFile({Lines(20000)}));
+    InFolder here(dir.Path());
+    ASSERT_TRUE(here.Ok());
+    ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+    ASSERT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_FILES), 0);
+    ASSERT_EQ(CommonEvent_LoadExtraFile("a.common", 1), 1);
+    const int64_t one = Gamedata_HeldBy(GD_HOLD_COMMON_FILES);
+    ASSERT_GT(one, 20000 * 100);  // 20,000 lines, each a record and its argument block
+    // Room for one more file and a half.
+    Gamedata_SetHeldLimit(Gamedata_HeldBytes() + one + one / 2);
+    EXPECT_EQ(CommonEvent_LoadExtraFile("b.common", 2), 1);
+    EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_FILES), 2 * one);
+    EXPECT_TRUE(boxes.empty());
+
+    EXPECT_EQ(CommonEvent_LoadExtraFile("c.common", 3), -1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              Fmt_Format(Msg_Translate("データファイル %s は大きすぎて読み込めません。\r\n"
+                                       "組み立てに要るメモリがプレイヤーの上限を超えます。"),
+                         "c.common"));
+    EXPECT_EQ(g_CommonEvents.size(), 3u);
+    EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_FILES), 2 * one);
+
+    ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+    EXPECT_EQ(g_CommonEvents.size(), 1u);
+    EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_FILES), 0);
+    EXPECT_EQ(CommonEvent_LoadExtraFile("c.common", 1), 1);
+    Gamedata_SetHeldLimit(GAMEDATA_HELD_MAX_BYTES);
+}
+
+// The memo of loaded files is keyed by the file a name reads: every spelling
+// of one loose file gives the disk's own; a name no file answers is kept in
+// capitals (an archive answers any letter case); refused names give none.
+TEST_F(CommonExtraFileTest, EverySpellingOfOneFileHasOneKey) {
+    Put("Sub/C1.common", Writer_CommonExtraFile({Sample(0)}));
+    InFolder here(dir.Path());
+    ASSERT_TRUE(here.Ok());
+    for (const char* name : {"Sub/C1.common", "sub/c1.common", "SUB/C1.COMMON"})
+        EXPECT_EQ(CommonEvent_FileKey(name), "Sub/C1.common") << name;
+    EXPECT_EQ(CommonEvent_FileKey("sub/gone.common"), "SUB/GONE.COMMON");
+    EXPECT_EQ(CommonEvent_FileKey("other/Gone.common"), CommonEvent_FileKey("OTHER/gone.COMMON"));
+    for (const char* name : {"../x.common", "sub/c1.txt", ""}) EXPECT_EQ(CommonEvent_FileKey(name), "") << name;
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ protected:
             if (b.text.find(name) != std::string::npos) return true;
         return false;
     }
+    // A file refused on its budget is named as too large to load, not damaged.
+    bool SaidTooLarge(const std::string& name) const {
+        for (const auto& b : boxes)
+            if (b.text.find(name) != std::string::npos &&
+                (b.text.find("大きすぎて読み込めません") != std::string::npos ||
+                 b.text.find("too large to load") != std::string::npos))
+                return true;
+        return false;
+    }
 };
 
 }  // namespace
@@ -84,6 +93,7 @@ TEST_F(LoadBudgetTest, CommonEventsOfBlankLinesAreDamagedOnceTheyPassTheBudget) 
         const int64_t peak = PeakMemory_Stop();
         EXPECT_EQ(loaded, c.loads ? 1 : 0);
         EXPECT_EQ(SaidDamaged("CommonEvent.dat"), !c.loads);
+        EXPECT_EQ(SaidTooLarge("CommonEvent.dat"), !c.loads);
         EXPECT_LE(Gamedata_MemoryCharged(), budget);
         if (c.loads) {
             ASSERT_EQ(g_CommonEvents.size(), 1u);
@@ -126,6 +136,7 @@ TEST_F(LoadBudgetTest, MapPagesOfBlankLinesAreDamagedOnceTheyPassTheBudget) {
         const int64_t peak = PeakMemory_Stop();
         EXPECT_EQ(loaded, oneArgument);
         EXPECT_EQ(SaidDamaged("Map.mps"), !oneArgument);
+        EXPECT_EQ(SaidTooLarge("Map.mps"), !oneArgument);
         EXPECT_LE(Gamedata_MemoryCharged(), budget);
         if (loaded) {
             ASSERT_EQ(map.events.size(), 1u);
@@ -189,6 +200,7 @@ TEST_F(LoadBudgetDatabaseTest, RowsOfNoItemsAreDamagedOncePastTheBudget) {
         const int64_t peak = PeakMemory_Stop();
         EXPECT_EQ(loaded, c.loads ? 1 : 0);
         EXPECT_EQ(SaidDamaged("BasicData/DataBase"), !c.loads);
+        EXPECT_EQ(SaidTooLarge("BasicData/DataBase.dat"), !c.loads);
         if (c.loads) {
             ASSERT_EQ(db.tables.size(), static_cast<size_t>(c.types));
             EXPECT_EQ(db.tables.back().rows.size(), static_cast<size_t>(c.rows));

@@ -4,6 +4,7 @@
 #include "InterpTestWorld.h"
 #include "gamedata/GameData.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/InterpServices.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/ScriptPosition.h"
 #include "shell/GameSystem.h"
@@ -194,6 +195,30 @@ TEST(InterpAutorun, OperatorsByHighNibble) {
         SCOPED_TRACE(r.op);
         EXPECT_EQ(Interp_AutorunHolds(static_cast<uint8_t>(r.op << 4 | 1), r.value, r.condition), r.holds);
     }
+}
+
+// Between two general commands the interpreter asks whether the game is
+// ending (the shell looks at the window there once a frame runs long): once
+// it is, the frame stops after the command that ran, and the loop runs no
+// further, in this frame or the next.
+TEST_F(FlowTest, ALoopStopsAfterTheCommandThatRanOnceTheGameIsEnding) {
+    static int asks = 0;
+    asks = 0;
+    g_InterpServices.lookBetweenCommands = [] {
+        if (++asks < 5) return false;
+        g_System.sceneState = SCENE_EXIT;  // as the shell's answer does
+        return true;
+    };
+    // Each turn asks three times: after the loop start, the addition and the
+    // loop end; the fifth ask comes after the second addition.
+    g_CommonEvents[2].commands = {C(170), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)};
+    Game_Interpreter in;
+    in.StartCommonEventRun(2, -1);
+    extra = {&in};
+    RunFrames(2);
+    EXPECT_EQ(asks, 5);
+    EXPECT_EQ(Var(1), 2);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(FlowTest, OverrunIsReportedOnceAndWaits) {

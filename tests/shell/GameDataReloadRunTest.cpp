@@ -1,0 +1,115 @@
+// The test-play reload of the game data (F11) in the running player: a large
+// file of real common events is read again as often as the player asks and
+// the game plays on; a reload that cannot read the common events ends the
+// game as a start that cannot does.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gamedata/BlankLines.h"
+#include "support/GameRun.h"
+#include "writer/EventWriter.h"
+
+namespace {
+
+constexpr uint32_t kGrass = 0xFF3C9A3Cu;
+constexpr uint32_t kBlue = 0xFF2040E0u;
+constexpr int32_t kCommonSelf = 1600000;
+constexpr int32_t kStr1 = 3000001;
+
+// CommonEvent.dat: the plan's parallel script as event 1, then 2,000 events
+// of 100 one-argument lines (a large game's: 200,000 lines, about 40 MB once
+// built).
+std::vector<uint8_t> LargeCommonEvents(const GameFolderPlan& plan) {
+    std::vector<CommonEventData> first(2);
+    first[0].name = "first";
+    first[0].commands = {Writer_MakeCommand({0})};
+    first[1].name = "script";
+    first[1].trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
+    first[1].commands = plan.parallelScript;
+    first[1].commands.push_back(Writer_MakeCommand({0}));
+    return BlankLines_CommonEvents(first, 2000, 100, true);
+}
+
+// A game whose parallel script counts its starts in its self variable and
+// shows a blue picture that many pixels from the left; `extra` runs first.
+std::string WriteGame(const TempDir& dir, std::vector<EventCommand> extra) {
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = std::move(extra);
+    plan.parallelScript.push_back(Writer_MakeCommand({121, kCommonSelf, 1, 0, 0x100}));
+    plan.parallelScript.push_back(Writer_MakeCommand(
+        {150, 0, 1, 0, 1, 1, 1, 255, kCommonSelf, 300, 100, 0, 0, 0x646464, 0}, {"Picture/blue.png"}));
+    plan.parallelScript.push_back(Writer_MakeCommand({180, 100000}));
+    EXPECT_TRUE(Writer_WriteGameFolder(game, plan));
+    EXPECT_TRUE(Writer_WriteFile(game + "BasicData/CommonEvent.dat", LargeCommonEvents(plan)));
+    EXPECT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    EXPECT_TRUE(GameRun_WriteMap(game, plan, {}));
+    EXPECT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    return game;
+}
+
+void PressF11At(const TempDir& dir, std::vector<int> frames) {
+    std::ofstream script(dir.Path() + "/input.txt");
+    for (int f : frames) script << "@" << f << " key F11 down\n@" << f + 1 << " key F11 up\n";
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// Three reloads: each reads the whole file again over the old lists, and the
+// parallel script starts anew each time (its count reaches 4).
+TEST(GameDataReloadRun, ALargeGameReloadsAsOftenAsAskedAndPlaysOn) {
+    TempDir dir;
+    const std::string game = WriteGame(dir, {});
+    PressF11At(dir, {10, 25, 40});
+    const int status = GameRun_Play(dir, game, 60, "60", "VORN_INPUT=input.txt VORN_TRANSCRIPT=tr.txt", "Test_Of_Main");
+    ASSERT_EQ(ExitCode(status), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    const std::string said = TempDir::Read(dir.Path() + "/tr.txt");
+    EXPECT_EQ(said.find("CommonEvent.dat"), std::string::npos) << said;
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 60));
+    ASSERT_EQ(s.width, 640);
+    EXPECT_EQ(s.At(3, 305), kGrass);
+    EXPECT_EQ(s.At(4, 305), kBlue);
+}
+
+// The game's CommonEvent.dat is damaged while it plays (the game says when
+// it is in a long frame of saves, and the file is replaced then): the reload
+// that follows reports the file and the game ends with the code of a start
+// that cannot read it (2), instead of playing on half loaded.
+TEST(GameDataReloadRun, AReloadThatCannotReadTheCommonEventsEndsTheGame) {
+    TempDir dir;
+    std::vector<EventCommand> first = {Writer_MakeCommand({122, kStr1, 0, 0}, {"ready"}),
+                                       Writer_MakeCommand({122, kStr1, 6 << 8, 0}, {"ready.txt"}),
+                                       Writer_MakeCommand({179, 40}, {}, 0),
+                                       Writer_MakeCommand({220, 0, 2}, {}, 1),
+                                       Writer_MakeCommand({498}, {}, 0)};
+    const std::string game = WriteGame(dir, std::move(first));
+    PressF11At(dir, {10});
+    int status = -1;
+    std::thread run([&] {
+        status = GameRun_Play(dir, game, 200, "1", "VORN_INPUT=input.txt VORN_TRANSCRIPT=tr.txt", "Test_Of_Main");
+    });
+    const std::string ready = dir.Path() + "/ready.txt";
+    for (int i = 0; i < 12000 && !std::filesystem::exists(ready); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool damaged = std::filesystem::exists(ready) &&
+                         Writer_WriteFile(game + "BasicData/CommonEvent.dat", std::vector<uint8_t>(64, 0x55));
+    run.join();
+    ASSERT_TRUE(damaged) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(ExitCode(status), 2) << TempDir::Read(dir.Path() + "/out.txt");
+    // Reported once, then no frame more.
+    const std::string said = TempDir::Read(dir.Path() + "/tr.txt");
+    const size_t box = said.find("messagebox");
+    ASSERT_NE(box, std::string::npos) << said;
+    EXPECT_EQ(said.find("messagebox", box + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("\nframe ", box), std::string::npos) << said;
+}
+
+}  // namespace
