@@ -61,7 +61,7 @@ const ErrReportEnv kKitEnv = [] {
         if (Plat_Config().headless) KitScreen_Flip();
     };
     e.poll = Input_Poll;
-    e.handleSystemKeys = Shell_HandleSystemKeys;
+    e.handleSystemKeys = Shell_HandleSystemKeysUnderABox;
     e.refreshDebugWindow = DebugWin_Refresh;
     return e;
 }();

@@ -256,8 +256,23 @@ void Shell_CopyTextToClipboard() {
     Text_CopyToClipboard(Text_StripCodes(Text_StripCodes(text)));
 }
 
+namespace {
+bool g_UnderABox = false;
+bool g_ReloadAfterTheBox = false;
+}  // namespace
+
+void Shell_HandleSystemKeysUnderABox() {
+    g_UnderABox = true;
+    Shell_HandleSystemKeys();
+    g_UnderABox = false;
+}
+
 void Shell_HandleSystemKeys() {
     const Game_Input& in = g_Input;
+    if (g_ReloadAfterTheBox && !g_UnderABox) {
+        g_ReloadAfterTheBox = false;
+        ReloadGameData();
+    }
     if (in.fnPressed[FN_F2] && g_SelectedTextToClipBoardF2 == 1) Shell_CopyTextToClipboard();
     if (in.fnPressed[FN_F3] && g_TestPlay) {
         if (g_DebugWindowOpen) DebugWin_Destroy();
@@ -277,6 +292,8 @@ void Shell_HandleSystemKeys() {
             if (Option(OPT_ALLOW_F11)) SwitchScreenMode();
         } else if (in.shiftDown) {
             SwitchScreenMode();
+        } else if (g_UnderABox) {
+            g_ReloadAfterTheBox = true;
         } else {
             ReloadGameData();
         }

@@ -16,6 +16,11 @@ extern int g_WindowMaximized;  // 1 while the main window is maximised (kept by 
 
 // Every new press of the function keys in g_Input, in their fixed order.
 void Shell_HandleSystemKeys();
+// The same keys under a report's box. The report may come from inside a
+// running command, so a test-play reload asked there waits for the next
+// frame's system keys: it makes the map's events anew, and the command must
+// not return into an event that is gone.
+void Shell_HandleSystemKeysUnderABox();
 
 // The kit's window hook: keeps g_WindowMaximized from the maximise and
 // restore commands. Always 0.

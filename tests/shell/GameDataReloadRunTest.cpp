@@ -113,3 +113,35 @@ TEST(GameDataReloadRun, AReloadThatCannotReadTheCommonEventsEndsTheGame) {
 }
 
 }  // namespace
+
+// F11 held under a report's box dismisses it and reloads the game data. The
+// report can come from inside a running map event's command, whose event the
+// reload makes anew: the reload waits for the frame's own system keys, so the
+// command finishes on the event it started on. The event starts again with
+// the reloaded map, reports again, and then shows its picture.
+TEST(GameDataReloadRun, F11UnderABoxFromAMapEventReloadsAndPlaysOn) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    MapEventData ev = GameRun_Event("reporter", 2);  // parallel
+    ev.pages[0].commands = {
+        GameRun_ShowPicture(1, 0, 0, "Picture/missing.png"),
+        GameRun_ShowPicture(2, 300, 100, "Picture/blue.png"),
+        Writer_MakeCommand({180, 100000}),
+        Writer_MakeCommand({0}),
+    };
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {ev}));
+    std::ofstream(dir.Path() + "/input.txt") << "@5 key F11 down\n@7 key F11 up\n@30 key Z down\n@32 key Z up\n";
+    const int status = GameRun_Play(dir, game, 60, "60", "VORN_INPUT=input.txt", "Test_Of_Main");
+    ASSERT_EQ(ExitCode(status), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    size_t reports = 0;
+    for (size_t at = log.find("missing.png"); at != std::string::npos; at = log.find("missing.png", at + 1)) ++reports;
+    EXPECT_EQ(reports, 2u) << log;
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 60));
+    ASSERT_EQ(s.width, 640);
+    EXPECT_EQ(s.At(305, 105), kBlue);
+}
