@@ -81,7 +81,7 @@ TEST_F(MessageCatalog, EveryKeyIsFoundInBothLanguages) {
   }
   // Rows are only ever added: a floor catches a lost row without every
   // branch that adds one conflicting on the count.
-  EXPECT_GE(MSG_ROW_COUNT, 410);
+  EXPECT_GE(MSG_ROW_COUNT, 414);
 }
 
 TEST_F(MessageCatalog, TextThatIsNoKeyGivesTheErrorString) {
