@@ -936,7 +936,10 @@ bool Plat_SdlDisplayFailed() { return g_DisplayFailed; }
 
 const char* Plat_SdlRendererName() { return g_RendererName; }
 
-bool Plat_SdlNoWindowManager() {
+namespace {
+// Opens a connection of its own to the X display DISPLAY names, asks `ask`
+// of it and closes it; false without X or when the display does not answer.
+bool AskXDisplay(bool (*ask)(Display*)) {
     if (!EnvSet("DISPLAY")) return false;  // SDL takes X first whenever it is named
     void* x11 = X11Library();
     if (!x11) return false;
@@ -947,10 +950,13 @@ bool Plat_SdlNoWindowManager() {
     if (!open || !close) return false;
     Display* display = open(nullptr);
     if (!display) return false;
-    const bool none = NoWindowManagerOn(display);
+    const bool answer = ask(display);
     close(display);
-    return none;
+    return answer;
 }
+}  // namespace
+
+bool Plat_SdlNoWindowManager() { return AskXDisplay(NoWindowManagerOn); }
 
 namespace {
 
@@ -1031,18 +1037,7 @@ int Plat_SdlStandaloneBox(const std::string& caption, const std::string& text, i
 }
 
 bool Plat_SdlDisplayAnswers() {
-    if (!EnvSet("DISPLAY")) return false;
-    void* x11 = X11Library();
-    if (!x11) return false;
-    using OpenFn = Display* (*)(const char*);
-    using CloseFn = int (*)(Display*);
-    auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
-    auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
-    if (!open || !close) return false;
-    Display* display = open(nullptr);
-    if (!display) return false;
-    close(display);
-    return true;
+    return AskXDisplay([](Display*) { return true; });
 }
 
 void Plat_SdlDisplayLostUnderBox() {
