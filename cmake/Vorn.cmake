@@ -3,12 +3,18 @@
 set(VORN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 # A compiler cache, where one is installed, makes rebuilds and fresh clones on
-# the same machine cheap; the build is the same without it.
+# the same machine cheap; the build is the same without it. The cache is told
+# that paths below the source folder are the checkout's own (it hashes them
+# relative to the build folder) and not to hash the folder a compile runs in,
+# which debug builds would otherwise do: a clone in another folder then finds
+# the objects an earlier clone made.
 if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(VORN_CCACHE ccache)
   if(VORN_CCACHE)
-    set(CMAKE_C_COMPILER_LAUNCHER ${VORN_CCACHE})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${VORN_CCACHE})
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+        ${VORN_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
   endif()
 endif()
 

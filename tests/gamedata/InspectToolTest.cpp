@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "support/BuildPaths.h"
 #include "data/TempDir.h"
 #include "gamedata/MapData.h"
 #include "writer/CommonEventWriter.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "BlankLines.h"
 #include "data/ReadBudget.h"
 #include "data/archive/ArchiveSettings.h"

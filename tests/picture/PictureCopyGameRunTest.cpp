@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/BuildPaths.h"
 #include "support/GameRun.h"
 #include "writer/EventWriter.h"
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "data/FileHandle.h"
 #include "data/FileHelpers.h"
 #include "data/FileStreamOps.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/BuildPaths.h"
 #include "data/TempDir.h"
 #include "demo/DemoGame.h"
 #include "platform/graphics/ImageCodec.h"

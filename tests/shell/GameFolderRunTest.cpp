@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "data/TempDir.h"
 #include "support/PlayerRun.h"
 #include "data/archive/ArchiveSettings.h"

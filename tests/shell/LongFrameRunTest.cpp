@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "data/GameFiles.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/GameData.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/BuildPaths.h"
 #include "data/TempDir.h"
 #include "gamedata/GameData.h"
 #include "writer/DataFileSeal.h"

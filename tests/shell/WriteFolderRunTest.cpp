@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "data/TempDir.h"
 #include "support/PlayerRun.h"
 #include "shell/GameFolders.h"

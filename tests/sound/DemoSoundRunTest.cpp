@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "data/TempDir.h"
 #include "demo/DemoGame.h"
 #include "support/WaveRead.h"
