@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "data/TempDir.h"
 #include "gamedata/MapData.h"
 #include "gamedata/TileSetData.h"
