@@ -60,7 +60,8 @@ uint64_t WriteQuota_RunWritten() {
     return static_cast<uint64_t>(std::max<int64_t>(s.carried + s.added, 0));
 }
 
-uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt) {
+uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt,
+                                  const std::function<bool(const std::string&)>& playersOwn) {
     uint64_t total = 0;
     std::error_code ec;
     // The iterator never descends through a link to a folder.
@@ -68,6 +69,11 @@ uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt) {
          !ec && it != end && total <= stopAt; it.increment(ec)) {
         std::error_code sec;
         const fs::file_status st = it->symlink_status(sec);
+        // Only a plain file: a folder of such a name is a game's, and counted
+        // with everything in it.
+        if (playersOwn && it.depth() == 0 && !sec && fs::is_regular_file(st) &&
+            playersOwn(it->path().filename().string()))
+            continue;
         uint64_t size = 0;
         if (!sec && fs::is_regular_file(st)) {
             const uintmax_t n = it->file_size(sec);
@@ -103,12 +109,6 @@ void WriteQuota_Give(int64_t cost) {
     QuotaState& s = State();
     const std::lock_guard<std::mutex> hold(s.lock);
     s.added -= cost;
-}
-
-void WriteQuota_Count(int64_t cost) {
-    QuotaState& s = State();
-    const std::lock_guard<std::mutex> hold(s.lock);
-    s.added += cost;
 }
 
 uint64_t WriteQuota_RunBytes() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // How much a game may add to its write folder, so no game fills the disk.
@@ -18,10 +19,11 @@
 // (four times the quota): the folder is measured once at start, without
 // following links. The root and VORN_WRITE_DIR hold more than the game's
 // writes (its own files, the user's), so there the run's quota is the bound.
-// A save counts as well, but the rewrite of a save file that exists is never
-// refused (it costs its growth), so a game's junk never costs the slots it
-// has. The player's own files (Game.ini, logs, screenshots) are never refused
-// and not counted.
+// A save counts as well, as any other write: the rewrite of a save file costs
+// its growth, so a rewrite that adds no block is never refused, and one that
+// grows the file past the bounds is refused like a new file. The player's
+// own files (Game.ini, logs, screenshots) are never refused and not counted,
+// neither as they are written nor when the folder is measured.
 //
 // Safe to call from the transfer thread.
 
@@ -43,7 +45,10 @@ uint64_t WriteQuota_RunWritten();
 
 // The bytes the folder's entries take as counted above (everything below it,
 // links not followed, each link a block), counting stopped once past stopAt.
-uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt);
+// Entries at the folder's top whose names playersOwn accepts (the player's
+// own files: settings, logs, screenshots) are left out.
+uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt,
+                                  const std::function<bool(const std::string&)>& playersOwn = {});
 
 // What writing `size` bytes to base/name would add (negative when it gives
 // blocks back).
@@ -55,11 +60,6 @@ bool WriteQuota_Take(int64_t cost);
 
 // Takes back a cost counted for a write that then failed.
 void WriteQuota_Give(int64_t cost);
-
-// Counts cost whatever the bounds say: for a write that is never refused (the
-// rewrite of a save file that exists), so that what it grows still counts
-// against the writes after it.
-void WriteQuota_Count(int64_t cost);
 
 // The bounds as set, in bytes, for reports (folderCap 0: none).
 uint64_t WriteQuota_RunBytes();

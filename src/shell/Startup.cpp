@@ -174,9 +174,14 @@ void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
     if (const std::string advice = Shell_OldFolderAdvice(own); !advice.empty())
         std::fprintf(stderr, "vorn-player: %s\n", advice.c_str());
     std::fprintf(stderr, "vorn-player: %s; saves and settings go to %s\n", reason, own.folder.c_str());
-    // Measured once: what earlier runs left there counts against the cap.
+    // Measured once: what earlier runs left there counts against the cap,
+    // the player's own files (its settings, logs and screenshots) excepted.
     const uint64_t cap = kWriteFolderCapQuotas * quota;
-    WriteQuota_Start(quota, cap, WriteQuota_MeasureFolder(own.folder, cap));
+    const auto playersOwn = [](const std::string& name) {
+        return name == "Game.ini" || name == ERROR_LOG_NAME || name == "Log.txt" || name == "DebugLog.txt" ||
+               Shell_IsScreenShotName(name);
+    };
+    WriteQuota_Start(quota, cap, WriteQuota_MeasureFolder(own.folder, cap, playersOwn));
     Plat_SetWriteDir(own.folder);
     File_SetErrorLogFolder(own.folder);
 }

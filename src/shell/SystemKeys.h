@@ -49,6 +49,8 @@ void Shell_CopyTextToClipboard();
 
 // The screenshot's file name for a local time: ScreenShot_YYYY_MMDD_hh_mm_ss.png.
 std::string Shell_ScreenShotName(int year, int month, int day, int hour, int minute, int second);
+// Whether a name has that form (any year of digits).
+bool Shell_IsScreenShotName(const std::string& name);
 // Captures the back buffer into the write folder, shows the notice and waits
 // for it to be dismissed. The file's path, or empty when it could not be written.
 std::string Shell_TakeScreenShot();

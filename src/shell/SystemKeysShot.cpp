@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -90,6 +91,22 @@ std::string Shell_ScreenShotName(int year, int month, int day, int hour, int min
     std::snprintf(name, sizeof name, "ScreenShot_%d_%02d%02d_%02d_%02d_%02d.png", year, month, day, hour, minute,
                   second);
     return name;
+}
+
+bool Shell_IsScreenShotName(const std::string& name) {
+    // "ScreenShot_", the year, then the digits of "_MMDD_hh_mm_ss", then ".png".
+    static const std::string kHead = "ScreenShot_", kTail = ".png", kRest = "_dddd_dd_dd_dd";
+    if (name.size() < kHead.size() + 1 + kRest.size() + kTail.size()) return false;
+    if (name.compare(0, kHead.size(), kHead) != 0 || name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
+        return false;
+    const std::string middle = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    const std::string year = middle.substr(0, middle.size() - kRest.size());
+    const std::string rest = middle.substr(year.size());
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (year.empty() || !std::all_of(year.begin(), year.end(), digit)) return false;
+    for (size_t i = 0; i < kRest.size(); ++i)
+        if (kRest[i] == 'd' ? !digit(rest[i]) : rest[i] != kRest[i]) return false;
+    return true;
 }
 
 std::string Shell_TakeScreenShot() {

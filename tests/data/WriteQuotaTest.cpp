@@ -90,6 +90,13 @@ TEST_F(WriteQuotaTest, AFolderIsMeasuredWithoutFollowingLinks) {
     fs::create_directory_symlink(dir.Path() + "/elsewhere", own + "/link");  // 1 block, not followed
     // Save/ takes a block of its own: 1 + 1 + 2 + 1 + 1.
     EXPECT_EQ(WriteQuota_MeasureFolder(own, UINT64_MAX), 6u * 4096);
+    // Files the caller names as the player's own are left out, at the
+    // folder's top only: a game's file of such a name below it counts.
+    std::ofstream(own + "/ScreenShot_2024_0101_12_00_00.png") << std::string(1 << 20, 'p');
+    std::ofstream(own + "/Save/ScreenShot_2024_0101_12_00_00.png") << "p";  // 1 block
+    const auto shots = [](const std::string& name) { return name.rfind("ScreenShot_", 0) == 0; };
+    EXPECT_EQ(WriteQuota_MeasureFolder(own, UINT64_MAX, shots), 7u * 4096);
+    EXPECT_EQ(WriteQuota_MeasureFolder(own, UINT64_MAX), 7u * 4096 + (uint64_t{1} << 20));
     // Counting stops once past the bound: never less than the bound.
     EXPECT_GT(WriteQuota_MeasureFolder(own, 4096), 4096u);
     EXPECT_EQ(WriteQuota_MeasureFolder(dir.Path() + "/missing", UINT64_MAX), 0u);

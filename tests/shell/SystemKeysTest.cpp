@@ -127,6 +127,17 @@ TEST_F(SystemKeys, NoScreenShotWhenTheSettingIsOff) {
 
 TEST_F(SystemKeys, ScreenShotNameCarriesTheLocalTime) {
     EXPECT_EQ(Shell_ScreenShotName(2026, 3, 7, 9, 5, 2), "ScreenShot_2026_0307_09_05_02.png");
+    // The names of that form are the player's own, whatever the time.
+    struct Case {
+        const char* name;
+        bool shot;
+    } cases[] = {
+        {"ScreenShot_2026_0307_09_05_02.png", true},   {"ScreenShot_12026_1231_23_59_59.png", true},
+        {"ScreenShot_2026_0307_09_05_02.txt", false},  {"ScreenShot__0307_09_05_02.png", false},
+        {"ScreenShot_2026_03a7_09_05_02.png", false},  {"ScreenShot_2026_0307_09_05.png", false},
+        {"Save/ScreenShot_2026_0307_09_05_02.png", false}, {"screenshot_2026_0307_09_05_02.png", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Shell_IsScreenShotName(c.name), c.shot) << c.name;
 }
 
 // 640 x 480 on the headless desktop's 1920 x 1040 work area.

@@ -324,7 +324,7 @@ TEST_F(WriteFolderRun, TheSuperuserLeavesAnotherUsersFolderAlone) {
 // A folder of the game's own that earlier runs filled to its cap (four times
 // the run's quota, here 4 MiB) takes no more of the game's writes: the file
 // write is refused with a report, while the player's save still goes into
-// the slot an earlier run made (a slot file that exists is always rewritten).
+// the slot an earlier run made (a rewrite that adds no block is never refused).
 TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
     const std::string root = dir / "opt/Game";
     ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
@@ -335,7 +335,7 @@ TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
     std::ofstream(own + kOwnerRecordExt) << real << "\n";
     std::ofstream(own + "/old/junk.bin") << std::string(size_t{4} << 20, 'j');  // with old/, past 4 MiB
     fs::create_directories(own + "/Save");
-    std::ofstream(own + "/Save/SaveData01.sav").flush();  // empty, as a slot variable's first write leaves it
+    std::ofstream(own + "/Save/SaveData01.sav") << std::string(8192, 's');  // two blocks, more than a save takes
     fs::create_directories(dir / "cwd");
     std::ofstream(dir / "cwd/input.txt") << "@5 key Z down\n@8 key Z up\n";
     const PlayerRunResult r =
@@ -352,6 +352,30 @@ TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Notes/a.txt"), std::string::npos) << log;
+}
+
+// The player's own files in a folder of the game's own never count against
+// the folder's cap: with 5 MiB of screenshots from earlier runs in a folder
+// capped at 4 MiB, the game's save into a new slot and its file write are
+// made, without a report.
+TEST_F(WriteFolderRun, ThePlayersOwnFilesNeverCountAgainstTheFoldersCap) {
+    const std::string root = dir / "opt/Game";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
+    MakeReadOnly(root);
+    const std::string real = fs::canonical(root).string();
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real);
+    fs::create_directories(own);
+    std::ofstream(own + kOwnerRecordExt) << real << "\n";
+    std::ofstream(own + "/ScreenShot_2024_0101_12_00_00.png") << std::string(size_t{3} << 20, 'p');
+    std::ofstream(own + "/ScreenShot_2024_0101_12_00_01.png") << std::string(size_t{2} << 20, 'p');
+    fs::create_directories(dir / "cwd");
+    const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                        "VORN_FRAMES=20 VORN_WRITE_QUOTA_MB=1 XDG_DATA_HOME=" + Quote(xdg),
+                                        dir / "out.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(TempDir::Read(own + "/Notes/a.txt"), "hello") << r.out;
+    EXPECT_GT(fs::file_size(own + "/Save/SaveData01.sav"), 20u) << r.out;
+    EXPECT_FALSE(fs::exists(own + "/Game_ErrorLog.txt")) << TempDir::Read(own + "/Game_ErrorLog.txt");
 }
 
 // An installed game whose root has a long name (250 bytes, or 80 Japanese
