@@ -13,9 +13,11 @@
 #include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "data/PathSafety.h"
+#include "data/ReadBudget.h"
 #include "data/WriteQuota.h"
 #include "gamedata/GameData.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
 #include "platform/Format.h"
 #include "platform/PlatFileWrite.h"
@@ -36,10 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Larger files are no saves of ours; they are not read into memory.
-// Far above any real save; with the readers' memory budget it keeps a single
-// save's load under half a gigabyte.
-constexpr uint64_t kMaxSaveFileBytes = uint64_t{128} << 20;
+// What a save may hold, past the bytes it reads from: the texts' total and
+// the most its records may build, with room to spare.
+static_assert(SAVE_MAX_FILE_BYTES >= VAR_STRINGS_MAX_TOTAL_BYTES + READ_BUDGET_MAX_BYTES + (int64_t{64} << 20));
 // Bytes after the last section (end marker included) that a save may carry.
 constexpr int64_t kMaxSlackBytes = 200;
 // A refused file is moved aside at most this many times ("x" per try).
@@ -87,24 +88,28 @@ bool BelowSaveFolder(const std::string& path, std::string* name) {
 SafeFileError g_LastWriteError = SAFE_OK;
 // The last save write was refused because the game has written what it may.
 bool g_LastWriteOverQuota = false;
+// The last save was refused because its image is larger than a save may be.
+bool g_LastImageTooLarge = false;
 
-bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
+void ForgetWhy() {
     g_LastWriteError = SAFE_OK;
     g_LastWriteOverQuota = false;
+    g_LastImageTooLarge = false;
+}
+
+bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
+    ForgetWhy();
     std::string name;
     if (BelowSaveFolder(path, &name)) {
         // Saves count with what a game writes (data/WriteQuota.h), or a game
-        // could fill the disk through slots. A slot file that exists is
-        // rewritten whatever the count says and costs only its growth (a
-        // smaller save gives blocks back), so a slot the player has always
-        // takes the next save; a new slot file past the quota is refused.
+        // could fill the disk through slots. A slot file that exists costs
+        // only its growth (a smaller save gives blocks back), so a rewrite
+        // that adds no block always goes, as does one that grows within what
+        // is left; growth past the quota is refused as a new file past it is.
+        // The old file stays whole: nothing is written.
         const std::string base = Save_BaseFolder();
-        SafeFileInfo info;
-        const bool exists = !base.empty() && SafeFile_Stat(base, name, &info) == SAFE_OK && info.isFile;
         const int64_t cost = WriteQuota_Cost(base, name, size);
-        if (exists) {
-            WriteQuota_Count(cost);
-        } else if (!WriteQuota_Take(cost)) {
+        if (!WriteQuota_Take(cost)) {
             g_LastWriteOverQuota = true;
             return false;
         }
@@ -131,12 +136,37 @@ const char* WriteFailureReason(SafeFileError e) {
     return Msg_Translate("ファイルシステムに拒否されました");
 }
 
-// The file's line of a failed write's report: its path and, when known, why.
+// The first line of a failed save's report. A save refused by the quota or
+// by its size leads with that reason: the permissions text would send the
+// player after the wrong remedy.
+std::string CannotSaveTitle() {
+    if (g_LastWriteOverQuota) {
+        // In MiB: the bounds are set in MiB and below 2^31 of them.
+        const int run = static_cast<int>(WriteQuota_RunBytes() >> 20);
+        const int cap = static_cast<int>(WriteQuota_FolderCap() >> 20);
+        if (cap == 0)
+            return Fmt_Format(Msg_Translate("エラー：ゲームが書き込める量の上限に達したため、セーブデータを保存できませんでした（1回の起動で%dMiBまで、VORN_WRITE_QUOTA_MBで上げられます）"),
+                              run);
+        return Fmt_Format(Msg_Translate("エラー：ゲームが書き込める量の上限に達したため、セーブデータを保存できませんでした（1回の起動で%dMiB、ゲームのフォルダ全体で%dMiBまで、VORN_WRITE_QUOTA_MBで上げられます）"),
+                          run, cap);
+    }
+    if (g_LastImageTooLarge)
+        return Fmt_Format(Msg_Translate("エラー：セーブデータが大きすぎるため保存できませんでした（読み込めるのは%dMiBまでです）"),
+                          static_cast<int>(Save_MaxFileBytes() >> 20));
+    return Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+}
+
+// The file's line of a failed write's report: its path and, when known and
+// not told by the first line already, why.
 std::string FailedWriteLine(const std::string& path) {
-    if (g_LastWriteOverQuota)
-        return path + " (" + Msg_Translate("ゲームが書き込める量の上限を超えます（VORN_WRITE_QUOTA_MB）") + ")";
+    if (g_LastWriteOverQuota || g_LastImageTooLarge) return path;
     return g_LastWriteError == SAFE_OK ? path : path + " (" + WriteFailureReason(g_LastWriteError) + ")";
 }
+
+// Slots whose new file a slot writer could not make, reported then: the
+// frame-end write of the same slot fails for the same reason and is not told
+// of again. Emptied by every flush.
+std::set<std::string> g_ToldAtCreate;
 
 // Marks a slot operation under way for its whole run: a flush made inside it
 // (by a report) leaves the cache as it is, since the operation may hold one of
@@ -255,6 +285,14 @@ int64_t Save_SlotCacheBudget() {
 
 void Save_SetSlotCacheBudget(int64_t bytes) { g_SlotCacheBudgetOverride = bytes > 0 ? bytes : 0; }
 
+namespace {
+int64_t g_MaxFileBytesOverride = 0;
+}  // namespace
+
+int64_t Save_MaxFileBytes() { return g_MaxFileBytesOverride > 0 ? g_MaxFileBytesOverride : SAVE_MAX_FILE_BYTES; }
+
+void Save_SetMaxFileBytes(int64_t bytes) { g_MaxFileBytesOverride = bytes > 0 ? bytes : 0; }
+
 int64_t Game_SaveManager::CachedBytes() const {
     int64_t total = 0;
     for (const auto& [path, bytes] : charged) total += bytes;
@@ -337,20 +375,25 @@ bool Game_SaveManager::SaveSlot(int slot, const std::string& prefix) {
 bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName) {
     Game_SaveSnapshot& snapshot = snapshots[fileName];
     const auto cannotSave = [&] {
-        if (showMessages)
-            Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                   FailedWriteLine(fileName), Interp_DescribeLocation());
+        if (showMessages) Report(false, CannotSaveTitle(), FailedWriteLine(fileName), Interp_DescribeLocation());
         return false;
     };
 
-    g_LastWriteError = SAFE_OK;
-    g_LastWriteOverQuota = false;
+    ForgetWhy();
     std::vector<uint8_t> image;
     if (Save_BuildImage(snapshot, Now(), image) != SAVE_BUILD_OK) return cannotSave();
     // A written snapshot is charged its image: what its texts and tables
     // take, near enough, as a read one is charged what it built.
     charged[fileName] = static_cast<int64_t>(image.size());
     lastUse[fileName] = ++useCount_;
+    // A save the loader would not read is no save: refused before the old
+    // file is touched.
+    if (static_cast<int64_t>(image.size()) > Save_MaxFileBytes()) {
+        image = {};
+        g_SavePos = 0;
+        g_LastImageTooLarge = true;
+        return cannotSave();
+    }
 
     const int64_t free = Plat_FreeDiskBytes(Save_BaseFolder());
     if (free >= 0 && free < static_cast<int64_t>(image.size()) - kMaxSlackBytes) {
@@ -482,9 +525,10 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     // A refused file that stayed where it lies was told of once: its slot is
     // empty until the game saves into it.
     const bool rootIsDataFolder = g_DataDirName.empty();
+    const uint64_t maxBytes = static_cast<uint64_t>(Save_MaxFileBytes());
     const SafeFileError read = Save_RefusedInPlace(path) ? SAFE_NOT_FOUND
-                               : rootIsDataFolder       ? SafeFile_Read(Save_BaseFolder(), name, image, kMaxSaveFileBytes)
-                                                        : GameFiles_ReadRootFile(name, image, kMaxSaveFileBytes);
+                               : rootIsDataFolder       ? SafeFile_Read(Save_BaseFolder(), name, image, maxBytes)
+                                                        : GameFiles_ReadRootFile(name, image, maxBytes);
     if (read != SAFE_OK) {
         missing[path] = true;
         return false;
@@ -635,9 +679,10 @@ Game_SaveSnapshot* Game_SaveManager::SnapshotForWrite(int slot, const std::strin
         snapshot.Relink();
         charged.erase(*path);
         static const uint8_t kNothing = 0;
-        if (!WriteSaveBytes(*path, &kNothing, 0))
-            Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                   FailedWriteLine(*path), Interp_DescribeLocation());
+        if (!WriteSaveBytes(*path, &kNothing, 0)) {
+            g_ToldAtCreate.insert(*path);
+            Report(false, CannotSaveTitle(), FailedWriteLine(*path), Interp_DescribeLocation());
+        }
     }
     return &snapshot;
 }
@@ -686,16 +731,23 @@ void Save_FlushPending() {
     if (g_SaveManager.pending.empty()) return;
     const std::map<std::string, int> due = std::move(g_SaveManager.pending);
     g_SaveManager.pending.clear();
-    std::string firstFailed;
+    const std::set<std::string> told = std::move(g_ToldAtCreate);
+    g_ToldAtCreate.clear();
+    std::string title, firstFailed;
     int failed = 0;
-    for (const auto& [path, state] : due)
-        if (state == 1 && !g_SaveManager.WriteFile(false, path) && failed++ == 0) firstFailed = path;
+    for (const auto& [path, state] : due) {
+        if (state != 1 || g_SaveManager.WriteFile(false, path) || told.count(path) != 0) continue;
+        // The first failure's reason, as a save's report gives it.
+        if (failed++ == 0) {
+            title = CannotSaveTitle();
+            firstFailed = FailedWriteLine(path);
+        }
+    }
     g_SaveManager.pending.clear();
     // What was written may now go from memory as any slot read.
     g_SaveManager.TrimWhenIdle();
     // Told once, without asking for another flush: the changes now live only
     // in the cached snapshots, and the player should know before quitting.
     if (failed > 0)
-        Report(false, Msg_Translate("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-               failed == 1 ? firstFailed : Fmt_Format("%s (+%d)", firstFailed.c_str(), failed - 1), "");
+        Report(false, title, failed == 1 ? firstFailed : Fmt_Format("%s (+%d)", firstFailed.c_str(), failed - 1), "");
 }

@@ -137,9 +137,22 @@ void Save_ForgetRefusedInPlace();  // a fresh run, for tests
 
 // Writes every slot marked for writing and clears the marks, whatever the
 // writes return; a write that fails is reported (once per flush, without
-// flushing again), since the change then lives only in the cache. Then the
+// flushing again, its first line saying why as a save's report does), since
+// the change then lives only in the cache. A slot whose new file a slot
+// writer could not make was reported then, and is not told of again. Then the
 // cache is trimmed to its budget (TrimWhenIdle).
 void Save_FlushPending();
+
+// The largest save file: the one bound of what is read and what is written.
+// A save larger is never read (its slot reads as empty), so none is written:
+// such a save is refused with a report, its old file left whole. It holds
+// every save the game's own bounds allow: the texts' total (256 MiB), with
+// the records around them, which the reader never builds past 160 MiB of
+// memory (none takes less memory than its bytes in the file), and room to
+// spare. A test may set another (0: the default again).
+inline constexpr int64_t SAVE_MAX_FILE_BYTES = int64_t{512} << 20;
+int64_t Save_MaxFileBytes();
+void Save_SetMaxFileBytes(int64_t bytes);
 
 // The memory the slot cache may keep in snapshots, read or written (256 MiB);
 // a test may set another (0: the default again).

@@ -8,6 +8,7 @@
 #include "data/FileHandle.h"
 #include "data/FileStreamOps.h"
 #include "data/archive/ArchiveMount.h"
+#include "platform/Format.h"
 #include "platform/MsRand.h"
 #include "platform/PlatFileWrite.h"
 #include "platform/SafeFile.h"
@@ -208,6 +209,41 @@ TEST_F(SaveTest, ASaveFolderThatIsALinkIsReportedWithItsReason) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("SaveData01.sav"), std::string::npos) << reports[0];
     EXPECT_NE(reports[0].find(SafeFile_ErrorText(SAFE_LINK)), std::string::npos) << reports[0];
+}
+
+// One bound for what is read and what is written: a save of exactly the
+// largest size is written and read back; one byte more is refused when
+// written, with a report that says so, the old file whole; a file past the
+// bound is never read (its slot reads as empty).
+TEST_F(SaveTest, ASaveLargerThanTheLoaderReadsIsRefusedWhenWritten) {
+    g_Map.baseChipImage = std::string(5000, 'x');
+    ASSERT_TRUE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    const std::vector<uint8_t> first = ReadFile(SlotPath(1));
+    Save_SetMaxFileBytes(static_cast<int64_t>(first.size()));
+    ASSERT_TRUE(g_SaveManager.SaveSlot(2, SAVE_DEFAULT_PREFIX));
+    const std::vector<uint8_t> atTheBound = ReadFile(SlotPath(2));
+    EXPECT_EQ(atTheBound.size(), first.size());
+    g_SaveManager.Clear();
+    EXPECT_TRUE(g_SaveManager.LoadSlot(2, false, false, SAVE_DEFAULT_PREFIX));
+
+    g_Map.baseChipImage += "x";
+    ++clock;
+    EXPECT_FALSE(g_SaveManager.SaveSlot(2, SAVE_DEFAULT_PREFIX));
+    EXPECT_EQ(ReadFile(SlotPath(2)), atTheBound);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind(Fmt_Format(Msg_Translate("エラー：セーブデータが大きすぎるため保存できませんでした（読み込めるのは%dMiBまでです）"), 0), 0),
+              0u)
+        << reports[0];
+
+    std::vector<uint8_t> longer = atTheBound;
+    longer.push_back(0);
+    PutFile(SlotPath(3), longer);
+    g_SaveManager.Clear();
+    EXPECT_FALSE(g_SaveManager.LoadSlot(3, false, false, SAVE_DEFAULT_PREFIX));
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(ReadFile(SlotPath(3)), longer);
+    Save_SetMaxFileBytes(0);
+    EXPECT_TRUE(g_SaveManager.LoadSlot(3, false, false, SAVE_DEFAULT_PREFIX));
 }
 
 TEST_F(SaveTest, MorePicturesThanTheCountHoldsAreRefusedWithAReport) {

@@ -69,6 +69,7 @@ void SaveTest::SetUp() {
 
 void SaveTest::TearDown() {
     Plat_SetWriteFailureAfter(-1);
+    Save_SetMaxFileBytes(0);
     DataFile_SetExitHook(nullptr);
     g_GamedataBoxSink = nullptr;
     g_SaveSections = SaveSections();

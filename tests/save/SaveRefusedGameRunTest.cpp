@@ -336,81 +336,176 @@ void PlayConfirming(const TempDir& dir, const std::string& root, const std::stri
         << TempDir::Read(dir.Path() + "/out.txt");
 }
 
-}  // namespace
-
-// Saves count against what a game may write, but a slot file that exists is
-// always rewritten and costs only its growth: a game that saves into its
-// three slots thirty times each under a quota of 1 MiB, and then grows its
-// saves past the quota, has every save written, without a report; a later
-// run reads each slot as last saved.
-TEST(SaveQuotaGameRun, SlotsRewrittenManyTimesUnderASmallQuotaAreAllWritten) {
-    TempDir dir;
-    const std::string root = dir.Path() + "/game/";
-    const std::string write = dir.Path() + "/write/";
-    std::vector<EventCommand> s = LongString(15);  // 64 KiB in each save
-    for (int round = 0; round < 30; ++round) {
-        s.push_back(SetInt(Var(0), round));
-        s.push_back(Save(1));
-        s.push_back(Save(2));
-        s.push_back(Writer_MakeCommand({222, Var(0), 3, Var(0)}));
-        s.push_back(Wait(1));
+// Commands at indent 1 between a counted loop's head and its end. between a counted loop's head and its end.
+std::vector<EventCommand> Repeat(int times, std::vector<EventCommand> body) {
+    std::vector<EventCommand> s = {Writer_MakeCommand({179, times})};
+    for (EventCommand& c : body) {
+        c.indent = 1;
+        s.push_back(std::move(c));
     }
-    for (int i = 0; i < 3; ++i) s.push_back(Writer_MakeCommand({122, Str(0), 1 | (1 << 8), Str(0)}, {""}));
-    s.push_back(SetInt(Var(0), 99));
-    s.push_back(Save(1));  // 512 KiB each: the two slots grow past the quota
-    s.push_back(Save(2));
-    ASSERT_TRUE(WriteGame(root, s));
-    PlayConfirming(dir, root, write, 120, "VORN_WRITE_QUOTA_MB=1");
-    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
-    for (int slot : {1, 2}) EXPECT_GT(fs::file_size(write + "Save/SaveData0" + std::to_string(slot) + ".sav"), 512u << 10);
+    s.push_back(Writer_MakeCommand({498}));
+    return s;
+}
 
-    // A fresh run, its own quota, reads what each slot holds.
+void Append(std::vector<EventCommand>& to, std::vector<EventCommand> more) {
+    for (EventCommand& c : more) to.push_back(std::move(c));
+}
+
+EventCommand CopyText(int32_t to, int32_t from) { return Writer_MakeCommand({122, to, 1, from}, {""}); }
+EventCommand SetText(int32_t to, const std::string& text) { return Writer_MakeCommand({122, to, 0, 0}, {text}); }
+
+// Variable 0 of each slot into read<slot>.txt of the write folder.
+std::vector<EventCommand> ReadSlots(std::initializer_list<int> slots) {
     std::vector<EventCommand> r;
-    for (int slot : {1, 2, 3}) {
+    for (int slot : slots) {
         r.push_back(Writer_MakeCommand({221, Var(0), slot, Var(0)}));
         r.push_back(Writer_MakeCommand({122, Str(0), 0, 0}, {"\\v[0]"}));
         r.push_back(Writer_MakeCommand({122, Str(0), 6 << 8, 0}, {"read" + std::to_string(slot) + ".txt"}));
     }
-    ASSERT_TRUE(WriteGame(root, r));
+    return r;
+}
+
+// The reports that begin with `title`.
+std::vector<std::string> ReportsTitled(const std::vector<std::string>& reports, const std::string& title) {
+    std::vector<std::string> found;
+    for (const std::string& r : reports)
+        if (r.rfind(title + "|", 0) == 0) found.push_back(r);
+    return found;
+}
+
+}  // namespace
+
+// A game saving into its three slots thousands of times a run, each save a
+// few KB, then a few MB: every save is written, without a report, and a later
+// run reads each slot as last saved. The quota is a sixty-fourth of the
+// default, so that a charge of the whole of every rewrite would show (the
+// saves write over 100 MiB in all; the slots hold about 12 MiB at most).
+TEST(SaveQuotaGameRun, ThousandsOfSavesIntoTheGamesSlotsAreAllWritten) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string write = dir.Path() + "/write/";
+    std::vector<EventCommand> s = Repeat(400, {Save(1), Save(2), Save(3)});
+    // Saves of 4 MiB and of 2 MiB.
+    s.push_back(SetText(Str(1), "ab"));
+    for (int i = 0; i < 20; ++i) s.push_back(Writer_MakeCommand({122, Str(1), 1 | (1 << 8), Str(1)}, {""}));
+    Append(s, Repeat(10, {CopyText(Str(0), Str(1)), Save(1), Save(2), Save(3), SetText(Str(0), ""), Save(2)}));
+    s.push_back(SetText(Str(1), ""));
+    s.push_back(SetInt(Var(0), 7));
+    Append(s, {Save(1), Save(2), Save(3)});
+    ASSERT_TRUE(WriteGame(root, s));
+    PlayConfirming(dir, root, write, 40, "VORN_WRITE_QUOTA_MB=16");
+    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+
+    ASSERT_TRUE(WriteGame(root, ReadSlots({1, 2, 3})));
     PlayConfirming(dir, root, write, 40, "");
-    EXPECT_EQ(TempDir::Read(write + "read1.txt"), "99");
-    EXPECT_EQ(TempDir::Read(write + "read2.txt"), "99");
-    EXPECT_EQ(TempDir::Read(write + "read3.txt"), "29");
+    for (int slot : {1, 2, 3}) EXPECT_EQ(TempDir::Read(write + "read" + std::to_string(slot) + ".txt"), "7") << slot;
     EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
 }
 
-// A new slot file past the quota is refused with the save-failure report,
-// which says why; the slot the game has is still rewritten past it, a slot
-// variable written into a new slot is refused alike, and the game goes on.
-TEST(SaveQuotaGameRun, ANewSlotPastTheQuotaIsRefusedAndTheGameGoesOn) {
+// Every byte a game makes the player write stays inside the quota, saves
+// included. With a quota of 1 MiB, three small slots, one of them grown a
+// little, and files that take exactly what is left: a rewrite that adds no
+// block is written at the full quota; a save that would grow its file past
+// the quota, a slot variable into a new slot, and a slot variable whose
+// frame-end write would grow its file are refused, each told once by a report
+// that leads with the reason; every old slot file stays whole, and the game
+// goes on.
+TEST(SaveQuotaGameRun, GrowthPastTheQuotaIsRefusedAndEveryOldSaveStaysWhole) {
     constexpr uint32_t kRed = 0xFFE02020u;
     TempDir dir;
     const std::string root = dir.Path() + "/game/";
     const std::string write = dir.Path() + "/write/";
-    std::vector<EventCommand> s = LongString(18);  // 512 KiB: two new slots pass 1 MiB
-    s.push_back(Save(1));
-    s.push_back(Save(2));
-    s.push_back(Writer_MakeCommand({122, Str(0), 1 | (1 << 8), Str(0)}, {""}));
-    s.push_back(Save(1));
-    s.push_back(Writer_MakeCommand({222, Var(0), 4, Var(0)}));
-    s.push_back(Wait(1));
-    s.push_back(GameRun_ShowPicture(1, 100, 100, "Picture/red.png"));
+    // Twenty string variables from the start, so that a save's size is the
+    // same whenever they are empty.
+    std::vector<EventCommand> s = {SetText(Str(19), ""), SetInt(Var(0), 1), Save(1), Save(2), Save(3)};
+    // Growth within what is left is written.
+    Append(s, LongString(11));  // 4 KiB
+    Append(s, {SetInt(Var(0), 5), Save(2), SetText(Str(0), "")});
+    // Files of 128, 64, ... 1 blocks, each written when it fits: what is left
+    // afterwards is nothing.
+    s.push_back(SetText(Str(12), "ab"));
+    for (int i = 0; i < 11; ++i) s.push_back(Writer_MakeCommand({122, Str(12), 1 | (1 << 8), Str(12)}, {""}));
+    for (int k = 13; k <= 19; ++k) {
+        s.push_back(CopyText(Str(k), Str(k - 1)));
+        s.push_back(Writer_MakeCommand({122, Str(k), 1 | (1 << 8), Str(k - 1)}, {""}));
+    }
+    for (int k = 19; k >= 12; --k)
+        s.push_back(Writer_MakeCommand({122, Str(k), 6 << 8, 0}, {"fill" + std::to_string(k) + ".txt"}));
+    for (int k = 12; k <= 19; ++k) s.push_back(SetText(Str(k), ""));
+    // A rewrite of the same size at the full quota.
+    Append(s, {SetInt(Var(0), 2), Save(3)});
+    // Growth past it, by a save and by slot variables.
+    Append(s, LongString(15));  // 64 KiB
+    Append(s, {SetInt(Var(0), 3), Save(1), Writer_MakeCommand({222, Var(0), 4, Var(0)}),
+               Writer_MakeCommand({222, Str(0), 3, Str(0)}), Wait(1),
+               GameRun_ShowPicture(1, 100, 100, "Picture/red.png")});
     ASSERT_TRUE(WriteGame(root, s));
     ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/red.png", 20, 20, [](int, int) { return kRed; }));
-    PlayConfirming(dir, root, write, 160, "VORN_WRITE_QUOTA_MB=1");
+    PlayConfirming(dir, root, write, 300, "VORN_WRITE_QUOTA_MB=1");
 
-    EXPECT_GT(fs::file_size(write + "Save/SaveData01.sav"), 1u << 20);
-    EXPECT_FALSE(fs::exists(write + "Save/SaveData02.sav"));
+    EXPECT_TRUE(fs::exists(write + "fill12.txt") || fs::exists(write + "fill13.txt"));
     EXPECT_FALSE(fs::exists(write + "Save/SaveData04.sav"));
-    const std::string title = "エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください|";
-    const std::string why = " (ゲームが書き込める量の上限を超えます（VORN_WRITE_QUOTA_MB）)|";
     const std::vector<std::string> reports = Reports(TempDir::Read(write + "Game_ErrorLog.txt"));
-    // The save, the slot variable's new file, and its write at the frame's end.
-    ASSERT_EQ(reports.size(), 3u) << ::testing::PrintToString(reports);
-    EXPECT_EQ(reports[0].rfind(title + write + "Save/SaveData02.sav" + why, 0), 0u) << reports[0];
-    EXPECT_EQ(reports[1].rfind(title + write + "Save/SaveData04.sav" + why, 0), 0u) << reports[1];
-    EXPECT_EQ(reports[2].rfind(title + write + "Save/SaveData04.sav|", 0), 0u) << reports[2];
-    const Surface frame = GameRun_ReadFrame(GameRun_FramePath(dir, 160));
+    const std::string title =
+        "エラー：ゲームが書き込める量の上限に達したため、セーブデータを保存できませんでした（1回の起動で1MiBまで、VORN_WRITE_QUOTA_MBで上げられます）";
+    const std::vector<std::string> refused = ReportsTitled(reports, title);
+    // The save, the slot variable's new slot, and the frame-end write, which
+    // tells of the slot that grew (the new slot was told of already).
+    ASSERT_EQ(refused.size(), 3u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(refused[0].rfind(title + "|" + write + "Save/SaveData01.sav|", 0), 0u) << refused[0];
+    EXPECT_NE(refused[0].find("CommonEv"), std::string::npos) << refused[0];
+    EXPECT_EQ(refused[1].rfind(title + "|" + write + "Save/SaveData04.sav|", 0), 0u) << refused[1];
+    EXPECT_EQ(refused[2].rfind(title + "|" + write + "Save/SaveData03.sav|", 0), 0u) << refused[2];
+    EXPECT_TRUE(ReportsTitled(reports, "エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください").empty())
+        << ::testing::PrintToString(reports);
+    const Surface frame = GameRun_ReadFrame(GameRun_FramePath(dir, 300));
     ASSERT_EQ(frame.width, 640);
     EXPECT_EQ(frame.At(110, 110), kRed) << "the game did not go on";
+
+    // A fresh run, its own quota: each slot as its last written save left it.
+    ASSERT_TRUE(WriteGame(root, ReadSlots({1, 2, 3, 4})));
+    PlayConfirming(dir, root, write, 40, "");
+    EXPECT_EQ(TempDir::Read(write + "read1.txt"), "1");
+    EXPECT_EQ(TempDir::Read(write + "read2.txt"), "5");
+    EXPECT_EQ(TempDir::Read(write + "read3.txt"), "2");
+    EXPECT_EQ(TempDir::Read(write + "read4.txt"), "0");
+}
+
+// Strings near their 256 MiB total (36 of 7 MiB and a bit, 252 MiB) saved
+// into a slot: the save is written and, in a new run, each string read back
+// from the slot is the one saved.
+TEST(SaveSizeGameRun, StringsNearTheirTotalAreSavedAndReadBackInANewRun) {
+    constexpr int kStrings = 36;
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string write = dir.Path() + "/write/";
+    std::vector<EventCommand> s = {SetText(Str(0), "abcdefg")};
+    for (int i = 0; i < 20; ++i) s.push_back(Writer_MakeCommand({122, Str(0), 1 | (1 << 8), Str(0)}, {""}));
+    for (int i = 1; i < kStrings; ++i) {
+        s.push_back(CopyText(Str(i), Str(0)));
+        s.push_back(Writer_MakeCommand({122, Str(i), 1 << 8, 0}, {"#" + std::to_string(i)}));
+    }
+    Append(s, {Writer_MakeCommand({122, Str(0), 1 << 8, 0}, {"#0"}), Save(1)});
+    ASSERT_TRUE(WriteGame(root, s));
+    PlayConfirming(dir, root, write, 20, "");
+    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+    EXPECT_GT(fs::file_size(write + "Save/SaveData01.sav"), uint64_t{250} << 20);
+
+    // Each string of the slot into string variable 40, then into a file.
+    std::vector<EventCommand> r;
+    for (int i = 0; i < kStrings; ++i) {
+        r.push_back(Writer_MakeCommand({221, Str(40), 1, Str(i)}));
+        r.push_back(Writer_MakeCommand({122, Str(40), 6 << 8, 0}, {"s" + std::to_string(i) + ".txt"}));
+    }
+    ASSERT_TRUE(WriteGame(root, r));
+    PlayConfirming(dir, root, write, 20, "");
+    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+    std::string base;
+    for (int i = 0; i < (1 << 20); ++i) base += "abcdefg";
+    for (int i = 0; i < kStrings; ++i) {
+        const std::string got = TempDir::Read(write + "s" + std::to_string(i) + ".txt");
+        EXPECT_EQ(got.size(), base.size() + 1 + std::to_string(i).size()) << i;
+        EXPECT_TRUE(got == base + "#" + std::to_string(i)) << i;
+        fs::remove(write + "s" + std::to_string(i) + ".txt");
+    }
 }
