@@ -243,6 +243,7 @@ TEST_F(SaveTest, ASaveLargerThanTheLoaderReadsIsRefusedWhenWritten) {
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(ReadFile(SlotPath(3)), longer);
     Save_SetMaxFileBytes(0);
+    g_SaveManager.Clear();
     EXPECT_TRUE(g_SaveManager.LoadSlot(3, false, false, SAVE_DEFAULT_PREFIX));
 }
 

@@ -443,7 +443,7 @@ TEST(SaveQuotaGameRun, GrowthPastTheQuotaIsRefusedAndEveryOldSaveStaysWhole) {
     ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/red.png", 20, 20, [](int, int) { return kRed; }));
     PlayConfirming(dir, root, write, 300, "VORN_WRITE_QUOTA_MB=1");
 
-    EXPECT_TRUE(fs::exists(write + "fill12.txt") || fs::exists(write + "fill13.txt"));
+    EXPECT_EQ(fs::file_size(write + "fill19.txt"), 1u << 19);
     EXPECT_FALSE(fs::exists(write + "Save/SaveData04.sav"));
     const std::vector<std::string> reports = Reports(TempDir::Read(write + "Game_ErrorLog.txt"));
     const std::string title =
@@ -453,7 +453,7 @@ TEST(SaveQuotaGameRun, GrowthPastTheQuotaIsRefusedAndEveryOldSaveStaysWhole) {
     // tells of the slot that grew (the new slot was told of already).
     ASSERT_EQ(refused.size(), 3u) << ::testing::PrintToString(reports);
     EXPECT_EQ(refused[0].rfind(title + "|" + write + "Save/SaveData01.sav|", 0), 0u) << refused[0];
-    EXPECT_NE(refused[0].find("CommonEv"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("コモンEv"), std::string::npos) << refused[0];
     EXPECT_EQ(refused[1].rfind(title + "|" + write + "Save/SaveData04.sav|", 0), 0u) << refused[1];
     EXPECT_EQ(refused[2].rfind(title + "|" + write + "Save/SaveData03.sav|", 0), 0u) << refused[2];
     EXPECT_TRUE(ReportsTitled(reports, "エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください").empty())
