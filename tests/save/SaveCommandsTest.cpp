@@ -268,8 +268,11 @@ TEST_F(SaveCommandsTest, AFailedFlushIsReportedOnce) {
     Plat_SetWriteFailureAfter(0);
     Save_FlushPending();
     Plat_SetWriteFailureAfter(-1);
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(AnyReportContains(SlotPath(1) + " (+1)")) << (reports.empty() ? "" : reports[0]);
+    ASSERT_EQ(reports.size(), 1u);
+    // The first slot with the reason its write failed, as a save's report gives it.
+    const size_t at = reports[0].find(SlotPath(1) + " (");
+    EXPECT_NE(at, std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find(") (+1)|", at), std::string::npos) << reports[0];
     EXPECT_TRUE(g_SaveManager.pending.empty());
     EXPECT_EQ(g_SaveManager.ReadSlotString(1, kStr1, SAVE_DEFAULT_PREFIX), "eleven");
 }
