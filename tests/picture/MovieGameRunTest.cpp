@@ -149,17 +149,20 @@ TEST(MovieGameRun, AMovieWithSoundPlaysInEveryFormAGameShipsIt) {
 TEST(MovieGameRun, AMovieBuiltToTakeTheMachineIsBoundedAndReported) {
     const std::vector<uint8_t> silent = Clip(false), sounding = Clip(true);
     ASSERT_FALSE(silent.empty());
-    // The sounding clip with its first page of samples repeated to 12 MiB.
+    // The sounding clip whose track runs on after it for 12 MiB, its first
+    // page of samples repeated.
     std::vector<uint8_t> stuffed;
     {
-        const std::vector<OggPageSpan> pages = OggPages(sounding);
-        const OggPageSpan* audio = OggFirstVorbisSamplePage(sounding, pages);
+        stuffed = sounding;
+        const std::vector<OggPageSpan> pages = OggPages(stuffed);
+        const OggPageSpan* audio = OggFirstVorbisSamplePage(stuffed, pages);
         ASSERT_NE(audio, nullptr);
-        const auto first = sounding.begin() + static_cast<long>(audio->at);
-        const auto after = first + static_cast<long>(audio->length);
-        stuffed.assign(sounding.begin(), after);
-        while (stuffed.size() < (size_t{12} << 20)) stuffed.insert(stuffed.end(), first, after);
-        stuffed.insert(stuffed.end(), after, sounding.end());
+        for (const OggPageSpan& p : pages)
+            if (p.serial == audio->serial) stuffed[p.at + 5] &= static_cast<uint8_t>(~4u);
+        FixOggCrcs(stuffed);
+        const std::vector<uint8_t> page(stuffed.begin() + static_cast<long>(audio->at),
+                                        stuffed.begin() + static_cast<long>(audio->at + audio->length));
+        while (stuffed.size() < (size_t{12} << 20)) stuffed.insert(stuffed.end(), page.begin(), page.end());
     }
     // A movie followed by 24 MiB of zeros, which pack to almost nothing.
     std::vector<uint8_t> padded = silent;

@@ -531,9 +531,12 @@ public:
                     continue;
                 }
                 if (vorbis_synthesis(&vb_, &op) == 0) vorbis_synthesis_blockin(&vd_, &vb_);
-                // The last packet a page completes tells the track frame
-                // that the decoded frames end at.
-                if (op.granulepos >= 0 && !op.e_o_s) pos_ = op.granulepos - vorbis_synthesis_pcmout(&vd_, nullptr);
+                // After a seek, the last packet a page completes tells the
+                // track frame that the decoded frames end at; from the top,
+                // and once told, frames are counted (a page's claim never
+                // moves sound already decoded).
+                if (pos_ < 0 && op.granulepos >= 0 && !op.e_o_s)
+                    pos_ = std::max<int64_t>(0, op.granulepos - vorbis_synthesis_pcmout(&vd_, nullptr));
                 if (op.e_o_s) End();
                 continue;
             }

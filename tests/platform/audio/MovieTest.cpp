@@ -369,22 +369,23 @@ float PlayFor(VirtualClock& clock, int ms) {
     return peak;
 }
 
-// A sound track of any length costs its ring and decoder: a track stuffed to
-// 64 MiB with one of its pages repeated (each page is valid on its own) opens
-// reading only the file's first pages, plays its sound, and holds no more
-// memory than a short one, inside a budget far below the track's size.
+// A sound track of any length costs its ring and decoder: a track that runs
+// on after the picture for 64 MiB, one of its pages repeated (each page is
+// valid on its own), opens reading only the file's first pages and its end,
+// plays its sound, and holds no more memory than a short one, inside a budget
+// far below the track's size.
 TEST(KitMovie, ALongSoundTrackCostsWhatIsPlayedNotItsLength) {
     VirtualClock clock;
     KitSound_DeleteAll();
-    const std::vector<uint8_t> tone =
-        SoundWriter_Vorbis(SoundWriter_Sine(3 * 48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(3 * 48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    for (const OggPageSpan& p : OggPages(tone)) tone[p.at + 5] &= static_cast<uint8_t>(~4u);  // runs on
+    FixOggCrcs(tone);
     const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 40, 10, 1, FrameColour, tone);
     const std::vector<OggPageSpan> pages = OggPages(clip);
     const OggPageSpan* audio = OggFirstVorbisSamplePage(clip, pages);
     ASSERT_NE(audio, nullptr);
-    const auto first = clip.begin() + static_cast<long>(audio->at);
-    const auto after = first + static_cast<long>(audio->length);
-    const std::vector<uint8_t> head(clip.begin(), after), page(first, after), tail(after, clip.end());
+    const std::vector<uint8_t> page(clip.begin() + static_cast<long>(audio->at),
+                                    clip.begin() + static_cast<long>(audio->at + audio->length));
 
     Snd_SetMemoryBudget(Snd_LiveMemory() + static_cast<int64_t>(4 * kMiB));
     for (uint64_t copies : {uint64_t{0}, 64 * kMiB / page.size()}) {
@@ -393,15 +394,16 @@ TEST(KitMovie, ALongSoundTrackCostsWhatIsPlayedNotItsLength) {
         uint64_t read = 0;
         PeakMemory_Start();
         const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(
-            std::vector<MadeUpFile::Part>{{head}, {page, copies}, {tail}}, 0, &read));
+            std::vector<MadeUpFile::Part>{{clip}, {page, copies}}, 0, &read));
         ASSERT_NE(g, -1);
-        EXPECT_LT(read, 2 * kMiB);
+        EXPECT_LT(read, 4 * kMiB);
         EXPECT_EQ(KitMovie_GetTotalFrames(g), 40);
         EXPECT_EQ(KitSound_GetHandleCount(), 1);
         const int64_t held = Snd_LiveMemory() - before;
         EXPECT_LT(held, static_cast<int64_t>(2 * kMiB));
         KitMovie_Play(g, 1, 0);
         EXPECT_GT(PlayFor(clock, 2000), 0.3f);
+        PlayFor(clock, 1500);  // into the pages after the picture's
         const int64_t peak = PeakMemory_Stop();
         EXPECT_EQ(Snd_LiveMemory() - before, held);
         if (PeakMemory_Counted()) {
