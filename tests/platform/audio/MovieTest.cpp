@@ -314,9 +314,9 @@ private:
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 // A short movie followed by a hole of a terabyte: opening it reads its
-// first pages and the last few MiB, never the hole, with or without sound
-// (a sound track whose last page is lost too); the frame count, which is
-// not in the file's end, is learnt when the movie plays to its end.
+// first pages, its last slice and a probe per halving, never the hole, with
+// or without sound (a sound track whose last page is lost too), and playing
+// it to its end reads little more.
 TEST(KitMovie, OpeningAMovieNeverReadsTheWholeFile) {
     VirtualClock clock;
     KitSound_DeleteAll();
