@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
 #include "writer/EventWriter.h"
+#include "support/WaveRead.h"
 #include "writer/SoundWriter.h"
 
 namespace fs = std::filesystem;
@@ -74,25 +76,27 @@ bool WriteMovieGame(const std::string& data, const std::vector<std::string>& nam
            GameRun_WriteMap(data, plan, {ev});
 }
 
-// Data.vorn beside the loose Data/, holding `clip` alone as Movie/clip.ogv.
-void PackDataArchive(const std::string& root, const std::vector<uint8_t>& clip, PackCompression compression) {
+// Data.vorn beside the loose Data/, holding `clip` alone as Movie/`name`.
+void PackDataArchive(const std::string& root, const std::vector<uint8_t>& clip, PackCompression compression,
+                     const std::string& name) {
     PackOptions options = PlainPack_Options();
     options.compression = compression;
     std::vector<uint8_t> archive;
     std::string error;
-    ASSERT_TRUE(Pack_BuildArchive({PackMember{"Movie/clip.ogv", clip}}, options, archive, &error)) << error;
+    ASSERT_TRUE(Pack_BuildArchive({PackMember{"Movie/" + name, clip}}, options, archive, &error)) << error;
     ASSERT_TRUE(Pack_WriteFile(root + "Data.vorn", archive, &error)) << error;
 }
 
 enum class Form { Loose, Stored, Compressed };
 
-// Places `clip` as the game's Movie/clip.ogv in `form`.
-void PlaceClip(const std::string& root, const std::vector<uint8_t>& clip, Form form) {
+// Places `clip` as the game's Movie/`name` in `form`.
+void PlaceClip(const std::string& root, const std::vector<uint8_t>& clip, Form form,
+               const std::string& name = "clip.ogv") {
     if (form == Form::Loose) {
-        PutFile(root + "Data/Movie/clip.ogv", clip);
+        PutFile(root + "Data/Movie/" + name, clip);
         return;
     }
-    PackDataArchive(root, clip, form == Form::Stored ? PackCompression::Raw : PackCompression::Lz);
+    PackDataArchive(root, clip, form == Form::Stored ? PackCompression::Raw : PackCompression::Lz, name);
 }
 
 // A report box waits for a key: Z pressed now and then dismisses any.
@@ -136,9 +140,8 @@ TEST(MovieGameRun, AMovieWithSoundPlaysInEveryFormAGameShipsIt) {
 // - a short movie followed by a hole of a terabyte (a sparse file costs its
 //   maker nothing) shows its frames at once, with or without sound: opening
 //   it reads its first pages and its last few MiB, never the hole;
-// - a sound track stuffed with one of its pages repeated stops being
-//   collected at the memory for sounds and movies: the picture plays without
-//   its sound;
+// - a sound track stuffed with one of its pages repeated plays as it is
+//   read, inside a memory for sounds and movies far smaller than it;
 // - a movie stored compressed whose unpacked size passes that memory is
 //   refused before it is decoded, under each spelling of its name, with a
 //   report that says so;
@@ -146,17 +149,20 @@ TEST(MovieGameRun, AMovieWithSoundPlaysInEveryFormAGameShipsIt) {
 TEST(MovieGameRun, AMovieBuiltToTakeTheMachineIsBoundedAndReported) {
     const std::vector<uint8_t> silent = Clip(false), sounding = Clip(true);
     ASSERT_FALSE(silent.empty());
-    // The sounding clip with its first page of samples repeated to 12 MiB.
+    // The sounding clip whose track runs on after it for 12 MiB, its first
+    // page of samples repeated.
     std::vector<uint8_t> stuffed;
     {
-        const std::vector<OggPageSpan> pages = OggPages(sounding);
-        const OggPageSpan* audio = OggFirstVorbisSamplePage(sounding, pages);
+        stuffed = sounding;
+        const std::vector<OggPageSpan> pages = OggPages(stuffed);
+        const OggPageSpan* audio = OggFirstVorbisSamplePage(stuffed, pages);
         ASSERT_NE(audio, nullptr);
-        const auto first = sounding.begin() + static_cast<long>(audio->at);
-        const auto after = first + static_cast<long>(audio->length);
-        stuffed.assign(sounding.begin(), after);
-        while (stuffed.size() < (size_t{12} << 20)) stuffed.insert(stuffed.end(), first, after);
-        stuffed.insert(stuffed.end(), after, sounding.end());
+        for (const OggPageSpan& p : pages)
+            if (p.serial == audio->serial) stuffed[p.at + 5] &= static_cast<uint8_t>(~4u);
+        FixOggCrcs(stuffed);
+        const std::vector<uint8_t> page(stuffed.begin() + static_cast<long>(audio->at),
+                                        stuffed.begin() + static_cast<long>(audio->at + audio->length));
+        while (stuffed.size() < (size_t{12} << 20)) stuffed.insert(stuffed.end(), page.begin(), page.end());
     }
     // A movie followed by 24 MiB of zeros, which pack to almost nothing.
     std::vector<uint8_t> padded = silent;
@@ -214,6 +220,110 @@ TEST(MovieGameRun, AMovieBuiltToTakeTheMachineIsBoundedAndReported) {
             EXPECT_TRUE(Near(later, kRed)) << std::hex << later;
         } else {
             EXPECT_EQ(later, kGrass) << std::hex << later;
+        }
+    }
+}
+
+namespace {
+
+constexpr uint32_t kGreen = 0x20C040u;
+
+// The root mean square of the left channel over [from, to) seconds of a run's
+// sound.
+double Loudness(const std::vector<float>& left, double from, double to) {
+    const size_t a = static_cast<size_t>(std::max(0.0, from) * 48000), b = static_cast<size_t>(to * 48000);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = a; i < b && i < left.size(); ++i, ++n) sum += static_cast<double>(left[i]) * left[i];
+    return n ? std::sqrt(sum / static_cast<double>(n)) : -1.0;
+}
+
+}  // namespace
+
+// The ordinary use closest to the bounds on a movie's sound track: a movie of
+// three minutes with its sound, loose, stored or compressed in Data.vorn,
+// whose track is a tone in its first second, its 91st and its last two,
+// silent elsewhere (the picture blue, green and red at those times). The game
+// shows it looping, seeks it to 90 s and to 178 s, lets it loop, then shows it
+// again every few frames for two seconds. The sound the run writes follows
+// the picture at every step, and nothing is reported.
+TEST(MovieGameRun, AMovieOfMinutesPlaysInTimeWithItsSoundThroughSeeksLoopsAndShowsAgain) {
+    constexpr int kRate = 22050, kSeconds = 180;
+    const auto toneAt = [](double t) { return t < 1.0 || (t >= 90.0 && t < 91.0) || t >= 178.0; };
+    std::vector<float> track(static_cast<size_t>(kRate) * kSeconds);
+    for (size_t i = 0; i < track.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        track[i] = toneAt(t) ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * t)) : 0.0f;
+    }
+    const std::vector<uint8_t> clip = MovieWriter_Theora(
+        64, 64, 2 * kSeconds, 2, 1,
+        [](int f) { return f < 2 ? kBlue : (f >= 180 && f < 182) ? kGreen : kRed; },
+        SoundWriter_Vorbis(track, 1, kRate));
+    ASSERT_FALSE(clip.empty());
+
+    const std::string name = "Movie/clip_loop.ogv";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    auto& script = ev.pages[0].commands;
+    const auto effect = [](int kind, int32_t value) { return Writer_MakeCommand({290, kind << 4, 0, 1, 1, value}); };
+    script.push_back(GameRun_ShowPicture(1, 100, 100, name));
+    script.push_back(Writer_MakeCommand({180, 120}));
+    script.push_back(effect(19, 90000));  // the movie's position
+    script.push_back(Writer_MakeCommand({180, 120}));
+    script.push_back(effect(19, 178000));
+    script.push_back(Writer_MakeCommand({180, 240}));  // to its end, and round again
+    for (int i = 0; i < 17; ++i) {
+        script.push_back(GameRun_ShowPicture(1, 100, 100, name));
+        script.push_back(Writer_MakeCommand({180, 6}));
+    }
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    script.push_back(Writer_MakeCommand({0}));
+
+    for (Form form : {Form::Loose, Form::Stored, Form::Compressed}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
+                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, form, "clip_loop.ogv"));
+        const std::string wav = dir.Path() + "/out.wav";
+        ASSERT_EQ(GameRun_Play(dir, root, 780, "30,150,270,390,560", "VORN_AUDIO_OUT='" + wav + "'"), 0) << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        const struct Shown {
+            int frame;
+            uint32_t colour;
+        } shown[] = {{30, kBlue}, {150, kGreen}, {270, kRed}, {390, kBlue}, {560, kBlue}};
+        for (const Shown& s : shown) {
+            const uint32_t px = FramePixel(dir, s.frame, 132, 132);
+            EXPECT_TRUE(Near(px, s.colour)) << "frame " << s.frame << ": " << std::hex << px;
+        }
+
+        const std::vector<float> left = Wave_ReadLeft(wav);
+        ASSERT_GT(left.size(), size_t{12} * 48000) << "no sound written";
+        // The movie starts where its tone does.
+        size_t start = 0;
+        while (start < left.size() && std::abs(left[start]) < 0.05f) ++start;
+        ASSERT_LT(start, size_t{48000}) << "no tone in the first second";
+        const double t0 = static_cast<double>(start) / 48000;
+        const struct Span {
+            double from, to;
+            bool tone;
+            const char* what;
+        } spans[] = {
+            {0.2, 0.8, true, "its first second"},   {1.2, 1.8, false, "its second second"},
+            {2.2, 2.8, true, "sought to 90 s"},     {3.2, 3.8, false, "at 91 s"},
+            {4.2, 5.8, true, "sought to 178 s"},    {6.2, 6.8, true, "round again from its top"},
+            {7.2, 7.8, false, "its second second"}, {8.3, 9.5, true, "shown again every few frames"},
+            {11.2, 11.7, false, "after its last show"},
+        };
+        for (const Span& sp : spans) {
+            const double heard = Loudness(left, t0 + sp.from, t0 + sp.to);
+            if (sp.tone) {
+                EXPECT_NEAR(heard, 0.5 / std::sqrt(2.0), 0.06) << sp.what;
+            } else {
+                EXPECT_LT(heard, 0.01) << sp.what;
+            }
         }
     }
 }

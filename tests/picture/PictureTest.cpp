@@ -360,9 +360,8 @@ TEST_F(PictureTest, MissingUnsafeAndMovieSourcesFailAsNotLoaded) {
 // A movie is read from its file as it plays: showing a long one and playing
 // it to its end and back holds a small part of the file at most. Most of the
 // file is a second stream that the player has no decoder for, which the
-// picture stream is found among; it lies after the picture's last page, past
-// the end of the file where the frame count is looked for at open, so the
-// movie counts its frames as it plays to its end.
+// picture stream is found among; it lies after the picture's last page, far
+// from the end of the file, where the frame count is still found at open.
 TEST_F(PictureTest, AMovieIsReadFromItsFileAsItPlays) {
     if (!PeakMemory_Counted()) GTEST_SKIP() << "memory is counted in sanitizer builds";
     constexpr uint32_t kBlue = 0x2040E0u, kRed = 0xE02020u;

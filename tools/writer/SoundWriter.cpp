@@ -258,6 +258,23 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
                                         const std::vector<uint8_t>& vorbisTrack) {
     std::vector<uint8_t> out;
     const std::vector<std::vector<uint8_t>> track = OggPages(vorbisTrack);
+    // A Vorbis track is laid in as a muxer does: its headers after the
+    // picture's, then each page after the picture of the time it ends at. Any
+    // other stream goes after the picture whole.
+    const auto pageAt = [&](size_t i, size_t offset) { return track[i][offset]; };
+    const auto bodyOf = [&](size_t i) { return static_cast<size_t>(27 + track[i][26]); };
+    const auto granuleOf = [&](size_t i) {
+        uint64_t g = 0;
+        for (int b = 0; b < 8; ++b) g |= static_cast<uint64_t>(pageAt(i, 6 + static_cast<size_t>(b))) << (8 * b);
+        return static_cast<int64_t>(g);
+    };
+    int64_t trackRate = 0;
+    if (!track.empty() && track[0].size() >= bodyOf(0) + 16 &&
+        std::memcmp(track[0].data() + bodyOf(0), "\x01vorbis", 7) == 0) {
+        const size_t at = bodyOf(0) + 12;
+        for (int b = 0; b < 4; ++b) trackRate |= static_cast<int64_t>(track[0][at + static_cast<size_t>(b)]) << (8 * b);
+    }
+    size_t nextTrackPage = 1;
     th_info info;
     th_info_init(&info);
     info.frame_width = static_cast<ogg_uint32_t>(w);
@@ -293,6 +310,11 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
     }
     FlushAll(os, out);
     th_comment_clear(&tc);
+    if (trackRate > 0)
+        while (nextTrackPage < track.size() && granuleOf(nextTrackPage) == 0) {
+            out.insert(out.end(), track[nextTrackPage].begin(), track[nextTrackPage].end());
+            ++nextTrackPage;
+        }
 
     std::vector<uint8_t> y(static_cast<size_t>(w) * static_cast<size_t>(h));
     std::vector<uint8_t> cb(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2));
@@ -316,9 +338,16 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
             ogg_stream_packetin(&os, &op);
             PageOutAll(os, out);
         }
+        // The sound that ends by the end of this picture.
+        if (trackRate > 0)
+            while (nextTrackPage < track.size() && granuleOf(nextTrackPage) >= 0 &&
+                   granuleOf(nextTrackPage) * fpsNum <= static_cast<int64_t>(f + 1) * fpsDen * trackRate) {
+                out.insert(out.end(), track[nextTrackPage].begin(), track[nextTrackPage].end());
+                ++nextTrackPage;
+            }
     }
     FlushAll(os, out);
-    for (size_t i = 1; i < track.size(); ++i) out.insert(out.end(), track[i].begin(), track[i].end());
+    for (size_t i = nextTrackPage; i < track.size(); ++i) out.insert(out.end(), track[i].begin(), track[i].end());
     ogg_stream_clear(&os);
     th_encode_free(enc);
     return out;

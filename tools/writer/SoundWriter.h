@@ -33,9 +33,11 @@ std::vector<float> SoundWriter_Sine(int frames, int channels, int rate, double h
 
 // Ogg Theora of `frames` pictures of w x h (multiples of 16) at fpsNum / fpsDen
 // frames a second; colour(frame) gives the 0xRRGGBB that fills picture `frame`.
-// A sound track, when given, is an Ogg Vorbis file (SoundWriter_Vorbis) whose
-// pages are laid into the clip as a second stream: its first page after the
-// clip's first, the others after the clip's last (any Ogg file serves).
+// A sound track, when given, is an Ogg file whose pages are laid into the clip
+// as a second stream, its first page after the clip's first: an Ogg Vorbis
+// file (SoundWriter_Vorbis) as a muxer lays it, its headers after the clip's
+// and each page after the picture of the time it ends at; any other stream's
+// pages after the clip's last.
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
                                         const std::function<uint32_t(int frame)>& colour,
                                         const std::vector<uint8_t>& vorbisTrack = {});

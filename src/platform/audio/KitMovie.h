@@ -44,13 +44,15 @@ enum class KitMovieFailure {
 };
 
 // Opens the movie that `file` holds as a graph that reads it while it plays,
-// so a movie of any length plays in the same memory: only the decoder's
+// so a movie of any length plays in the same memory: only the decoders'
 // buffers count in the memory budget of sounds and movies, and its sound
-// track, when it has one, as a streamed sound of the track's size (a track
-// past the budget is left out and the picture plays without it). Opening
-// reads the file's first pages and at most its last few MiB (a movie whose
-// frame count is not there counts its frames as it plays); the sound track is
-// read from the pages that hold it. `held` is memory the reader keeps (a
+// track, when it has one, as a ring of a few seconds decoded ahead of the
+// voice that plays it (a track whose ring does not fit is left out and the
+// picture plays without it). Opening reads the file's first pages (up to the
+// sound track's headers), its last slice and a probe per halving of the file
+// to find the frame count; the picture and the sound are then read as they
+// play, each from its own place in the file, and each ends at a MiB of the
+// file without one of its pages. `held` is memory the reader keeps (a
 // copy of the file), charged by the caller before it was made: the graph
 // keeps it, with the reader, until it goes. -1 past a budget or for anything
 // but Ogg Theora; `why` says which.

@@ -149,6 +149,119 @@ int Plat_SoundSetLinearGain(int handle, float gain) {
     });
 }
 
+int Snd_Feed::Push(int64_t start, const int16_t* frames, int n) {
+    if (count > 0 && first < wanted) {  // frames the voice has gone past
+        const int drop = static_cast<int>(std::min<int64_t>(count, wanted - first));
+        head = (head + drop) % capacity;
+        count -= drop;
+        first += drop;
+    }
+    int used = 0;
+    if (start < wanted) {
+        used = static_cast<int>(std::min<int64_t>(n, wanted - start));
+        start += used;
+    }
+    if (used == n) return n;
+    if (count > 0 && start != Next()) count = 0;  // not what follows: start again from here
+    if (count == 0) {
+        head = 0;
+        first = start;
+    }
+    const int take = std::min(n - used, capacity - count);
+    const size_t ch = static_cast<size_t>(channels);
+    for (int i = 0; i < take;) {
+        const int at = (head + count) % capacity;
+        const int run = std::min(take - i, capacity - at);
+        std::memcpy(ring.data() + static_cast<size_t>(at) * ch, frames + static_cast<size_t>(used + i) * ch,
+                    static_cast<size_t>(run) * ch * sizeof(int16_t));
+        count += run;
+        i += run;
+    }
+    return used + take;
+}
+
+int Snd_Feed::Read(int16_t* out, int n) {
+    const size_t ch = static_cast<size_t>(channels);
+    if (count > 0 && first < wanted) {
+        const int drop = static_cast<int>(std::min<int64_t>(count, wanted - first));
+        head = (head + drop) % capacity;
+        count -= drop;
+        first += drop;
+    }
+    if (count == 0 && ended) return 0;
+    int done = 0;
+    if (count == 0 || first > wanted) {  // not pushed yet: silence up to what is
+        done = count == 0 ? n : static_cast<int>(std::min<int64_t>(n, first - wanted));
+        std::memset(out, 0, static_cast<size_t>(done) * ch * sizeof(int16_t));
+    }
+    while (done < n && count > 0) {
+        const int run = std::min({n - done, count, capacity - head});
+        std::memcpy(out + static_cast<size_t>(done) * ch, ring.data() + static_cast<size_t>(head) * ch,
+                    static_cast<size_t>(run) * ch * sizeof(int16_t));
+        head = (head + run) % capacity;
+        count -= run;
+        first += run;
+        done += run;
+    }
+    if (done < n && !ended) {
+        std::memset(out + static_cast<size_t>(done) * ch, 0, static_cast<size_t>(n - done) * ch * sizeof(int16_t));
+        done = n;
+    }
+    wanted += done;
+    return done;
+}
+
+namespace {
+
+// The length a fed voice claims: its track's is not known while it plays.
+constexpr int64_t SND_FEED_FRAMES = int64_t{1} << 60;
+
+// The voice's side of a feed.
+class FeedDecoder : public Snd_Decoder {
+public:
+    explicit FeedDecoder(std::shared_ptr<Snd_Feed> feed) : feed_(std::move(feed)) {}
+    int Read(int16_t* out, int frames) override { return feed_->Read(out, frames); }
+    bool Seek(int64_t frame) override {
+        feed_->wanted = frame;
+        return true;
+    }
+    Snd_Feed& Feed() { return *feed_; }
+
+private:
+    std::shared_ptr<Snd_Feed> feed_;
+};
+
+}  // namespace
+
+int Plat_SoundOpenFeed(std::shared_ptr<Snd_Feed> feed, int rate) {
+    if (!feed || rate < SND_MIN_RATE || rate > SND_MAX_RATE || (feed->channels != 1 && feed->channels != 2))
+        return -1;
+    auto data = std::make_shared<Snd_Data>();
+    data->format = Snd_Format::Vorbis;
+    data->rate = rate;
+    data->channels = feed->channels;
+    data->frames = SND_FEED_FRAMES;
+    data->image = std::make_shared<const std::vector<uint8_t>>();  // nothing kept: a duplicate cannot open
+    auto v = std::make_unique<Snd_Voice>();
+    v->data = std::move(data);
+    v->frequency = rate;
+    v->decoder = std::make_unique<FeedDecoder>(std::move(feed));
+    Plat_SoundCatchUp();
+    return AddVoice(std::move(v));
+}
+
+int Plat_SoundFeedSeek(int handle, int64_t frame) {
+    return WithVoice(handle, [&](Snd_Voice& v) {
+        auto* fed = dynamic_cast<FeedDecoder*>(v.decoder.get());
+        if (!fed) return -1;
+        v.SetPosition(frame);
+        v.chunkLen = 0;  // what the voice read ahead belongs to the old place
+        v.decoderPos = -1;
+        fed->Feed().wanted = v.Position();
+        return 0;
+    });
+}
+
 int KitSound_LoadFile(const std::string& path, int bufferCount) {
     std::vector<uint8_t> bytes;
     if (!Gfx_ReadFile(path, bytes) || bytes.empty()) return -1;

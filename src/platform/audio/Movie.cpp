@@ -1,5 +1,6 @@
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
+#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <climits>
@@ -25,20 +26,27 @@ constexpr uint64_t MOVIE_MAX_PIXELS = 4096ull * 2304ull;
 // The most frames a movie may count; far beyond any real file. A movie whose
 // count is not found near its end counts this many until it plays to its end.
 constexpr int64_t MOVIE_MAX_FRAMES = int64_t{1} << 40;
-// The frame count is looked for in this much of the file's end and no
-// further: a movie's last picture page lies within its last few pages, and a
-// file padded past that (a hole of a terabyte costs its maker nothing) must
-// not be read through before the first frame shows.
-constexpr uint64_t MOVIE_COUNT_WINDOW = uint64_t{4} << 20;
-// That end is read backwards in slices of this size (each with room for a
-// page that begins in it and runs past it).
+// The frame count is looked for in the file's last slice of this size first
+// (an ordinary movie's last picture page lies there), then by bisecting the
+// file with probes of this size, so that a movie followed by a long sound
+// track, another stream or a hole of a terabyte has its count found at open
+// without reading more than a few MiB of it.
 constexpr uint64_t MOVIE_COUNT_SLICE = 512 * 1024;
-// Bytes without a single Ogg page that end the file for its readers: a
-// movie has no such gap, a hole or a damaged tail does.
+constexpr uint64_t MOVIE_COUNT_PROBE = 128 * 1024;
+// Bytes without a single page of the stream being read that end the file for
+// its reader: a movie has no such gap, a hole, a damaged tail or a file stuffed
+// with pages of a stream nobody plays does.
 constexpr uint64_t MOVIE_MAX_GAP = uint64_t{1} << 20;
-// The sound track is charged to the memory budget in steps of this many bytes
-// while its pages are collected.
-constexpr int64_t MOVIE_TRACK_CHARGE_STEP = int64_t{1} << 20;
+// The sound track is decoded as the movie plays, this far ahead of the voice
+// that plays it, into a ring of this many seconds.
+constexpr int MOVIE_TRACK_RING_SECONDS = 4;
+// The most bytes of the file the sound track reads in one call (opening, or
+// topping its ring up at a frame): no frame waits on more, however the file
+// is laid out.
+constexpr uint64_t MOVIE_TRACK_READ_STEP = uint64_t{4} << 20;
+// The most bytes of one packet of the sound track (its headers included): a
+// real one is a few KiB; a "packet" spread over pages past this ends the track.
+constexpr long MOVIE_TRACK_MAX_PACKET = 4L << 20;
 
 // Bytes handed to an Ogg sync state at a time, and the most one Ogg page
 // takes (header of 255 lacing values and 255 segments of 255 bytes).
@@ -64,13 +72,16 @@ private:
 // The next page of the file through `sync` (0 at the end, -1 for bytes
 // skipped to find a page), feeding it a slice at a time from `fed` on: the
 // sync state never holds more than a slice and the page being read, however
-// large the file. `lastPage` is where `fed` stood at the last page found: a
-// MiB fed after it without a page is the end.
-int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, uint64_t& lastPage, ogg_page& page) {
+// large the file. `lastPage` is where `fed` stood at the last page of the
+// stream `serial` (of any stream while it is null): a MiB fed after it
+// without one is the end, whatever other pages stand in it.
+int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, uint64_t& lastPage, ogg_page& page,
+                  const int* serial) {
     for (;;) {
         const int r = ogg_sync_pageout(&sync, &page);
-        if (r == 1) lastPage = fed;
-        if (r != 0 || fed >= file.Size() || fed - lastPage > MOVIE_MAX_GAP) return r;
+        if (r == 1 && (!serial || ogg_page_serialno(&page) == *serial)) lastPage = fed;
+        if (r != 0) return r;
+        if (fed >= file.Size() || fed - lastPage > MOVIE_MAX_GAP) return 0;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(MOVIE_FEED_BYTES, file.Size() - fed));
         char* buf = ogg_sync_buffer(&sync, static_cast<long>(n));
         if (!buf) return 0;
@@ -151,7 +162,7 @@ private:
     }
 
     int PageOut(ogg_sync_state& sync, uint64_t& fed, ogg_page& page) {
-        return Movie_PageOut(*file_, sync, fed, lastPage_, page);
+        return Movie_PageOut(*file_, sync, fed, lastPage_, page, streamOpen_ ? &serial_ : nullptr);
     }
 
     // Reads the headers again and stands before the first picture.
@@ -175,6 +186,7 @@ private:
             ogg_packet op;
             if (ogg_stream_packetout(&probe, &op) == 1 && th_decode_headerin(&info_, &comment_, &setup_, &op) > 0) {
                 stream_ = probe;
+                serial_ = ogg_page_serialno(&page);
                 streamOpen_ = true;
                 headers_ = 1;
             } else {
@@ -238,45 +250,68 @@ private:
         }
     }
 
-    // The frame count from the granule position of the stream's last page,
-    // found by reading the file's end backwards a slice at a time: opening a
-    // long movie reads only its last few MiB. 0 when no page of the stream
-    // lies there.
+    // The frame count from the granule position of the stream's last page:
+    // looked for in the file's last slice, and when none of the stream's
+    // pages is there, by bisecting the file: a probe that finds a page of the
+    // stream lies before its last page, one that finds none (a hole, another
+    // stream's pages) after it. Opening a movie reads its last slice and a
+    // probe per halving, never a whole hole. 0 when no page of the stream
+    // with a position is found.
     int64_t CountFrames() {
         const uint64_t size = file_->Size();
-        const int serial = stream_.serialno;
-        const uint64_t floor = size > MOVIE_COUNT_WINDOW ? size - MOVIE_COUNT_WINDOW : 0;
-        uint64_t end = size;  // the pages that begin before end are still to look at
-        while (end > floor) {
-            const uint64_t start = end - floor > MOVIE_COUNT_SLICE ? end - MOVIE_COUNT_SLICE : floor;
-            // A page that begins in the slice may run past it.
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(size, end + MOVIE_MAX_PAGE_BYTES) - start);
-            ogg_sync_state sync;
-            ogg_sync_init(&sync);
-            char* buf = ogg_sync_buffer(&sync, static_cast<long>(want));
-            const size_t got = buf ? file_->ReadAt(start, buf, want) : 0;
-            ogg_sync_wrote(&sync, static_cast<long>(got));
-            int64_t last = -1;
-            uint64_t at = start;
-            ogg_page page;
-            for (long r; (r = ogg_sync_pageseek(&sync, &page)) != 0;) {
-                if (r < 0) {
-                    at += static_cast<uint64_t>(-r);
-                    continue;
+        const uint64_t tail = size > MOVIE_COUNT_SLICE ? size - MOVIE_COUNT_SLICE : 0;
+        bool any = false;
+        int64_t best = LastFrameIn(tail, size, any);
+        if (best < 0) {
+            uint64_t lo = 0, hi = tail;  // the last page begins in [lo, hi)
+            while (hi - lo > MOVIE_COUNT_PROBE) {
+                const uint64_t mid = lo + (hi - lo) / 2;
+                const int64_t found = LastFrameIn(mid, mid + MOVIE_COUNT_PROBE, any);
+                if (any) {
+                    lo = mid;
+                    best = std::max(best, found);
+                } else {
+                    hi = mid;
                 }
-                if (at < end && ogg_page_serialno(&page) == serial) {
-                    const ogg_int64_t gp = ogg_page_granulepos(&page);
-                    if (gp >= 0) last = std::max<int64_t>(last, th_granule_frame(dec_, gp));
-                }
-                at += static_cast<uint64_t>(r);
             }
-            ogg_sync_clear(&sync);
-            // A damaged granule position may claim any frame; the count must
-            // still leave room for the length in microseconds.
-            if (last >= 0) return std::min<int64_t>(last, MOVIE_MAX_FRAMES - 1) + 1;
-            end = start;
+            best = std::max(best, LastFrameIn(lo, hi, any));
         }
-        return 0;
+        // A damaged granule position may claim any frame; the count must
+        // still leave room for the length in microseconds.
+        return best < 0 ? 0 : std::min<int64_t>(best, MOVIE_MAX_FRAMES - 1) + 1;
+    }
+
+    // The last frame that a page of the stream beginning in [start, end)
+    // completes (-1 for none), reading that span in one go with room for a
+    // page that runs past it; `any` tells whether a page of the stream begins
+    // there at all.
+    int64_t LastFrameIn(uint64_t start, uint64_t end, bool& any) {
+        any = false;
+        const uint64_t size = file_->Size();
+        if (start >= size) return -1;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(size, end + MOVIE_MAX_PAGE_BYTES) - start);
+        ogg_sync_state sync;
+        ogg_sync_init(&sync);
+        char* buf = ogg_sync_buffer(&sync, static_cast<long>(want));
+        const size_t got = buf ? file_->ReadAt(start, buf, want) : 0;
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+        int64_t last = -1;
+        uint64_t at = start;
+        ogg_page page;
+        for (long r; (r = ogg_sync_pageseek(&sync, &page)) != 0;) {
+            if (r < 0) {
+                at += static_cast<uint64_t>(-r);
+                continue;
+            }
+            if (at < end && ogg_page_serialno(&page) == serial_) {
+                any = true;
+                const ogg_int64_t gp = ogg_page_granulepos(&page);
+                if (gp >= 0) last = std::max<int64_t>(last, th_granule_frame(dec_, gp));
+            }
+            at += static_cast<uint64_t>(r);
+        }
+        ogg_sync_clear(&sync);
+        return last;
     }
 
     void Convert(Surface& surface) {
@@ -322,6 +357,7 @@ private:
     uint64_t fed_ = 0;  // bytes of the file handed to sync_
     uint64_t lastPage_ = 0;  // fed_ at the last page found
     ogg_stream_state stream_{};
+    int serial_ = 0;
     bool streamOpen_ = false;
     th_info info_{};
     th_comment comment_{};
@@ -337,54 +373,297 @@ private:
     bool outOfMemory_ = false;
 };
 
-// The pages of the file's Vorbis stream, if it has one: on their own they make
-// an Ogg Vorbis file that the mixer streams as the movie's sound. A stream
-// begins on the first pages of the file, so a movie without sound is read no
-// further than its beginning; one with sound up to its track's last page, or
-// to a gap of a MiB that holds no page (a hole or a damaged tail). The track
-// is charged to the memory budget for sounds and movies as it grows: past the
-// budget the movie has no sound (empty), and its picture plays on.
-std::vector<uint8_t> Movie_VorbisTrack(KitMovieReader& file) {
-    std::vector<uint8_t> track;
-    std::vector<std::shared_ptr<Snd_MemoryTicket>> charged;
-    int64_t chargedBytes = 0;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    uint64_t fed = 0, lastPage = 0;
-    ogg_page page;
-    bool found = false;
-    int serial = 0;
-    for (;;) {
-        const int r = Movie_PageOut(file, sync, fed, lastPage, page);
-        if (r == 0) break;
-        if (r < 0) continue;
-        if (!found && !ogg_page_bos(&page)) break;  // the streams' first pages are behind: no sound
-        if (!found && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
-            found = true;
-            serial = ogg_page_serialno(&page);
-        }
-        if (found && ogg_page_serialno(&page) == serial) {
-            const int64_t grown = static_cast<int64_t>(track.size()) + page.header_len + page.body_len;
-            if (grown > chargedBytes) {
-                // A step ahead where the budget has room, else just what the page needs.
-                auto step = Snd_TakeMemory(std::max(grown - chargedBytes, MOVIE_TRACK_CHARGE_STEP));
-                if (!step) step = Snd_TakeMemory(grown - chargedBytes);
-                if (!step) {
-                    ogg_sync_clear(&sync);
-                    return {};
-                }
-                chargedBytes += step->Bytes();
-                charged.push_back(std::move(step));
+// A page kept as its bytes (the decoder's primer after a seek).
+struct KeptPage {
+    std::vector<uint8_t> bytes;
+    long headerLen = 0;
+    void Keep(const ogg_page& page) {
+        bytes.assign(page.header, page.header + page.header_len);
+        bytes.insert(bytes.end(), page.body, page.body + page.body_len);
+        headerLen = page.header_len;
+    }
+    ogg_page Page() {
+        ogg_page p{};
+        p.header = bytes.data();
+        p.header_len = headerLen;
+        p.body = bytes.data() + headerLen;
+        p.body_len = static_cast<long>(bytes.size()) - headerLen;
+        return p;
+    }
+};
+
+// The file's Vorbis stream, if it has one, read from its own reader of the
+// file's pages and decoded as the movie plays into the ring of a fed voice:
+// opening reads the file's first pages up to the track's headers; each
+// top-up decodes what the ring has room for, reading at most a step of the
+// file. Nothing of the track is kept but the ring and the decoder, so a
+// track costs the same whatever its length, and a movie shown again reads
+// nothing twice. The track ends at its last page, at the file's end, or at a
+// MiB of the file without one of its pages.
+class VorbisTrack {
+public:
+    ~VorbisTrack() {
+        if (blockOpen_) vorbis_block_clear(&vb_);
+        if (dspOpen_) vorbis_dsp_clear(&vd_);
+        if (streamOpen_) ogg_stream_clear(&stream_);
+        vorbis_comment_clear(&vc_);
+        vorbis_info_clear(&vi_);
+        ogg_sync_clear(&sync_);
+    }
+
+    // Finds the stream among the file's first pages and reads its headers.
+    // False for a movie without a sound track it can play, or when the ring
+    // and the decoder do not fit in the memory budget for sounds and movies.
+    bool Open(KitMovieReader* file) {
+        file_ = file;
+        vorbis_info_init(&vi_);
+        vorbis_comment_init(&vc_);
+        ogg_sync_init(&sync_);
+        ogg_page page;
+        // Every stream begins on the file's first pages.
+        while (!streamOpen_) {
+            const int r = PageOut(page);
+            if (r < 0) continue;
+            if (r == 0 || !ogg_page_bos(&page)) return false;
+            if (page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
+                serial_ = ogg_page_serialno(&page);
+                ogg_stream_init(&stream_, serial_);
+                streamOpen_ = true;
+                lastPage_ = fed_;
+                ogg_stream_pagein(&stream_, &page);
             }
-            track.insert(track.end(), page.header, page.header + page.header_len);
-            track.insert(track.end(), page.body, page.body + page.body_len);
-            if (ogg_page_eos(&page)) break;  // the track's last page
+        }
+        int headers = 0;
+        int64_t headerBytes = 0;
+        while (headers < 3) {
+            ogg_packet op;
+            const int got = ogg_stream_packetout(&stream_, &op);
+            if (got < 0) return false;
+            if (got == 1) {
+                if (vorbis_synthesis_headerin(&vi_, &vc_, &op) != 0) return false;
+                headerBytes += op.bytes;
+                ++headers;
+                continue;
+            }
+            if (fed_ > MOVIE_TRACK_READ_STEP || !NextPage(page)) return false;
+        }
+        if (vi_.channels < 1 || vi_.channels > SND_MAX_FILE_CHANNELS || vi_.rate < SND_MIN_RATE ||
+            vi_.rate > SND_MAX_RATE)
+            return false;
+        const int channels = vi_.channels == 1 ? 1 : 2;
+        const int capacity = static_cast<int>(vi_.rate) * MOVIE_TRACK_RING_SECONDS;
+        // The ring, and the decoder: its buffers of two blocks a channel and
+        // the tables it builds from the setup header.
+        const int64_t ring = int64_t{capacity} * channels * static_cast<int64_t>(sizeof(int16_t));
+        const int64_t decoder = int64_t{vi_.channels} * vorbis_info_blocksize(&vi_, 1) * 16 + 8 * headerBytes;
+        charge_ = Snd_TakeMemory(ring + decoder);
+        if (!charge_) return false;
+        // Builds the decoding tables now: a setup header that fails here is
+        // refused before anything plays.
+        if (vorbis_synthesis_init(&vd_, &vi_) != 0) return false;
+        dspOpen_ = true;
+        vorbis_block_init(&vd_, &vb_);
+        blockOpen_ = true;
+        channels_ = channels;
+        feed_ = std::make_shared<Snd_Feed>(channels, capacity);
+        return true;
+    }
+
+    int Rate() const { return static_cast<int>(vi_.rate); }
+    std::shared_ptr<Snd_Feed> Feed() const { return feed_; }
+
+    // Readies the track to hand over frames from `frame` on, the voice being
+    // there already: what the ring holds or is still to come from where the
+    // decoder stands serves when the place lies at or after it; else the file
+    // is read from its top again. A place far ahead passes over whole pages
+    // that end before it without decoding them.
+    void SeekTo(int64_t frame) {
+        Snd_Mixer& m = Snd_TheMixer();
+        std::unique_lock<std::mutex> g(m.lock);
+        Snd_Feed& f = *feed_;
+        if (skipTo_ >= 0 && frame >= skipTo_) {
+            skipTo_ = frame;
+            return;
+        }
+        const int64_t low = f.count > 0 ? f.first : pending_.empty() ? pos_ : pendingStart_;
+        if (skipTo_ < 0 && low >= 0 && frame >= low) {
+            if (ended_ || frame - pos_ <= vi_.rate) return;  // decoding on reaches it
+            f.count = 0;
+            pending_.clear();
+            skipTo_ = frame;
+            return;
+        }
+        f.count = 0;
+        f.ended = false;
+        g.unlock();
+        Restart();
+        if (frame > vi_.rate) skipTo_ = frame;
+    }
+
+    // Decodes into the ring what it has room for, reading at most a step
+    // of the file.
+    void Fill() {
+        if (!feed_ || finished_) return;
+        const uint64_t stop = fed_ + MOVIE_TRACK_READ_STEP;
+        for (;;) {
+            if (!PushPending()) return;  // the ring is full
+            float** pcm = nullptr;
+            const int ready = vorbis_synthesis_pcmout(&vd_, &pcm);
+            if (ready > 0) {
+                if (pos_ >= 0) Fold(pcm, ready);
+                if (pos_ >= 0) pos_ += ready;
+                vorbis_synthesis_read(&vd_, ready);
+                continue;
+            }
+            if (ended_) {
+                Snd_Mixer& m = Snd_TheMixer();
+                std::lock_guard<std::mutex> g(m.lock);
+                feed_->ended = true;
+                finished_ = true;
+                return;
+            }
+            ogg_packet op;
+            const int got = ogg_stream_packetout(&stream_, &op);
+            if (got < 0) continue;  // a gap in the stream
+            if (got == 1) {
+                if (skipHeaders_ > 0) {
+                    --skipHeaders_;
+                    continue;
+                }
+                if (vorbis_synthesis(&vb_, &op) == 0) vorbis_synthesis_blockin(&vd_, &vb_);
+                // After a seek, the last packet a page completes tells the
+                // track frame that the decoded frames end at; from the top,
+                // and once told, frames are counted (a page's claim never
+                // moves sound already decoded).
+                if (pos_ < 0 && op.granulepos >= 0 && !op.e_o_s)
+                    pos_ = std::max<int64_t>(0, op.granulepos - vorbis_synthesis_pcmout(&vd_, nullptr));
+                if (op.e_o_s) End();
+                continue;
+            }
+            ogg_page page;
+            if (fed_ >= stop) return;
+            if (!NextPage(page)) End();
         }
     }
-    ogg_sync_clear(&sync);
-    // The mixer charges the track it keeps (by its exact size) when it takes it.
-    return track;
-}
+
+private:
+    int PageOut(ogg_page& page) {
+        return Movie_PageOut(*file_, sync_, fed_, lastPage_, page, streamOpen_ ? &serial_ : nullptr);
+    }
+
+    // The stream's next page into the stream state (or passed over while
+    // seeking); false at the track's end.
+    bool NextPage(ogg_page& page) {
+        for (;;) {
+            const int r = PageOut(page);
+            if (r < 0) continue;  // skipped bytes; a MiB of them ends the track
+            if (r == 0) return false;
+            if (ogg_page_serialno(&page) != serial_) continue;
+            if (skipTo_ >= 0) {
+                const ogg_int64_t gp = ogg_page_granulepos(&page);
+                if (gp >= 0 && gp <= skipTo_) {
+                    primer_.Keep(page);  // ends before the place sought
+                    continue;
+                }
+                // The page that holds the place sought: decoding starts again
+                // from the page before it, whose last packet primes the
+                // decoder and tells the frame the next one begins at.
+                skipTo_ = -1;
+                ogg_stream_reset(&stream_);
+                vorbis_synthesis_restart(&vd_);
+                pos_ = -1;
+                if (!primer_.bytes.empty()) {
+                    ogg_page before = primer_.Page();
+                    ogg_stream_pagein(&stream_, &before);
+                    primer_.bytes.clear();
+                }
+            }
+            ogg_stream_pagein(&stream_, &page);
+            // A packet spread over pages past any real one's size.
+            if (stream_.body_fill - stream_.body_returned > MOVIE_TRACK_MAX_PACKET) return false;
+            return true;
+        }
+    }
+
+    void End() { ended_ = true; }
+
+    // Reads the file from its top again, passing over the three headers.
+    void Restart() {
+        ogg_sync_reset(&sync_);
+        fed_ = 0;
+        lastPage_ = 0;
+        ogg_stream_reset(&stream_);
+        vorbis_synthesis_restart(&vd_);
+        skipHeaders_ = 3;
+        skipTo_ = -1;
+        primer_.bytes.clear();
+        pos_ = 0;
+        ended_ = finished_ = false;
+        pending_.clear();
+    }
+
+    // Decoded frames, folded to one or two channels (even channels left, odd
+    // right), into pending_.
+    void Fold(float** pcm, int frames) {
+        pendingStart_ = pos_;
+        pending_.resize(static_cast<size_t>(frames) * static_cast<size_t>(channels_));
+        for (int i = 0; i < frames; ++i) {
+            float acc[2] = {0, 0};
+            int cnt[2] = {0, 0};
+            for (int ch = 0; ch < vi_.channels; ++ch) {
+                const int side = channels_ == 1 ? 0 : ch & 1;
+                acc[side] += pcm[ch][i];
+                ++cnt[side];
+            }
+            for (int c = 0; c < channels_; ++c) {
+                const float v = cnt[c] ? acc[c] / static_cast<float>(cnt[c]) : 0.0f;
+                const float clamped = v == v ? std::clamp(v, -1.0f, 1.0f) : 0.0f;  // NaN from a broken stream
+                pending_[static_cast<size_t>(i) * static_cast<size_t>(channels_) + static_cast<size_t>(c)] =
+                    static_cast<int16_t>(std::lrint(clamped * 32767.0f));
+            }
+        }
+    }
+
+    // Hands pending frames to the ring; false when some are left (it is full).
+    bool PushPending() {
+        if (pending_.empty()) return true;
+        const int frames = static_cast<int>(pending_.size() / static_cast<size_t>(channels_));
+        int used = 0;
+        {
+            Snd_Mixer& m = Snd_TheMixer();
+            std::lock_guard<std::mutex> g(m.lock);
+            used = feed_->Push(pendingStart_, pending_.data(), frames);
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(used) * channels_);
+        pendingStart_ += used;
+        return pending_.empty();
+    }
+
+    KitMovieReader* file_ = nullptr;
+    ogg_sync_state sync_{};
+    uint64_t fed_ = 0;
+    uint64_t lastPage_ = 0;
+    ogg_stream_state stream_{};
+    int serial_ = 0;
+    bool streamOpen_ = false;
+    vorbis_info vi_{};
+    vorbis_comment vc_{};
+    vorbis_dsp_state vd_{};
+    bool dspOpen_ = false;
+    vorbis_block vb_{};
+    bool blockOpen_ = false;
+    int channels_ = 0;
+    int skipHeaders_ = 0;
+    int64_t skipTo_ = -1;  // pages ending before this frame are passed over
+    KeptPage primer_;
+    int64_t pos_ = 0;  // the track frame of the next decoded frame; -1 until a page tells it
+    bool ended_ = false;     // no packet follows
+    bool finished_ = false;  // and the ring has been told
+    std::vector<int16_t> pending_;
+    int64_t pendingStart_ = 0;
+    std::shared_ptr<Snd_Feed> feed_;
+    std::shared_ptr<Snd_MemoryTicket> charge_;
+};
 
 struct Movie {
     ~Movie() {
@@ -395,7 +674,8 @@ struct Movie {
     std::shared_ptr<Snd_MemoryTicket> ticket;
     std::unique_ptr<KitMovieReader> file;  // before the stream, which reads it
     TheoraStream stream;
-    int sound = -1;  // the sound track's voice, -1 without one
+    std::unique_ptr<VorbisTrack> track;  // the sound track, null without one
+    int sound = -1;                      // the voice that plays it, -1 without one
     std::weak_ptr<Gfx_Pixels> store;
     bool playing = false;
     double rate = 1.0;
@@ -418,6 +698,16 @@ std::map<int, std::unique_ptr<Movie>>& Movies() {
     return movies;
 }
 
+// Puts the sound track at the movie's time.
+void Movie_SeekSound(Movie& m) {
+    if (m.sound == -1) return;
+    const int64_t frame =
+        static_cast<int64_t>(static_cast<__int128>(m.movieUs) * m.track->Rate() / 1000000);
+    if (Plat_SoundFeedSeek(m.sound, frame) != 0) return;
+    m.track->SeekTo(frame);
+    m.track->Fill();
+}
+
 // Makes the sound track follow the picture: playing from the movie's time at
 // its rate, or stopped.
 void Movie_SyncSound(Movie& m, bool reposition) {
@@ -430,7 +720,7 @@ void Movie_SyncSound(Movie& m, bool reposition) {
     const int own = KitSound_GetFrequency(m.sound);
     KitSound_SetFrequency(static_cast<int>(std::lround(own * m.rate)), m.sound);
     if (reposition || KitSound_IsPlaying(m.sound) != 1) {
-        KitSound_SetPositionTime(m.movieUs / 1000, m.sound);
+        Movie_SeekSound(m);
         KitSound_Play(m.sound, KITSOUND_PLAY_ONCE, 0);
     }
 }
@@ -443,6 +733,7 @@ void Movie_Advance(Movie& m) {
         if (step > 0) m.movieUs += static_cast<int64_t>(step);
     }
     m.lastUs = now;
+    if (m.playing && m.track) m.track->Fill();
     std::shared_ptr<Gfx_Pixels> px = m.store.lock();
     if (px) {
         const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
@@ -513,8 +804,12 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
     m->stream.ShowFrame(0, g.store->surface);  // the first picture shows before playing
     m->store = g.store;
     m->lastUs = KitTime_GetMicroseconds();
-    std::vector<uint8_t> track = Movie_VorbisTrack(*m->file);
-    if (!track.empty()) m->sound = Plat_SoundLoadStream(std::move(track));
+    // The sound track, when there is one: its headers now, its sound as it plays.
+    auto track = std::make_unique<VorbisTrack>();
+    if (track->Open(m->file.get())) {
+        m->sound = Plat_SoundOpenFeed(track->Feed(), track->Rate());
+        if (m->sound != -1) m->track = std::move(track);
+    }
     const int handle = Gfx_AddGraph(std::move(g));
     if (handle == -1) return -1;
     *why = KitMovieFailure::None;
@@ -576,7 +871,7 @@ int KitMovie_Seek(int graph, int ms) {
     if (!m) return -1;
     m->movieUs = std::clamp<int64_t>(static_cast<int64_t>(ms) * 1000, 0, m->LengthUs());
     Movie_Advance(*m);
-    if (m->sound != -1) KitSound_SetPositionTime(m->movieUs / 1000, m->sound);
+    Movie_SeekSound(*m);
     return 0;
 }
 

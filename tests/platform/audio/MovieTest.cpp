@@ -314,9 +314,9 @@ private:
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 // A short movie followed by a hole of a terabyte: opening it reads its
-// first pages and the last few MiB, never the hole, with or without sound
-// (a sound track whose last page is lost too); the frame count, which is
-// not in the file's end, is learnt when the movie plays to its end.
+// first pages, its last slice and a probe per halving, never the hole, with
+// or without sound (a sound track whose last page is lost too), and playing
+// it to its end reads little more.
 TEST(KitMovie, OpeningAMovieNeverReadsTheWholeFile) {
     VirtualClock clock;
     KitSound_DeleteAll();
@@ -357,43 +357,57 @@ TEST(KitMovie, OpeningAMovieNeverReadsTheWholeFile) {
     }
 }
 
-// A sound track stuffed with one of its pages repeated (each page is
-// valid on its own): collecting it stops at the memory budget for sounds and
-// movies, with no sound and the picture playing; a track within the budget
-// keeps its sound.
-TEST(KitMovie, ASoundTrackIsChargedAsItIsCollectedAndLeftOutPastTheBudget) {
+// Moves the clock on in steps of 20 ms as a game's frames do, the movies
+// with it, and mixes what the mixer has to give; the loudest sample mixed.
+float PlayFor(VirtualClock& clock, int ms) {
+    float peak = 0;
+    for (int t = 0; t < ms; t += 20) {
+        clock.Advance(20);
+        Plat_MovieAdvanceAll();
+        peak = std::max(peak, PeakOf(960));
+    }
+    return peak;
+}
+
+// A sound track of any length costs its ring and decoder: a track that runs
+// on after the picture for 64 MiB, one of its pages repeated (each page is
+// valid on its own), opens reading only the file's first pages and its end,
+// plays its sound, and holds no more memory than a short one, inside a budget
+// far below the track's size.
+TEST(KitMovie, ALongSoundTrackCostsWhatIsPlayedNotItsLength) {
+    VirtualClock clock;
     KitSound_DeleteAll();
-    const std::vector<uint8_t> tone =
-        SoundWriter_Vorbis(SoundWriter_Sine(3 * 48000, 1, 48000, 440.0, 0.5), 1, 48000);
-    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour, tone);
+    std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(3 * 48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    for (const OggPageSpan& p : OggPages(tone)) tone[p.at + 5] &= static_cast<uint8_t>(~4u);  // runs on
+    FixOggCrcs(tone);
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 40, 10, 1, FrameColour, tone);
     const std::vector<OggPageSpan> pages = OggPages(clip);
     const OggPageSpan* audio = OggFirstVorbisSamplePage(clip, pages);
     ASSERT_NE(audio, nullptr);
-    const auto first = clip.begin() + static_cast<long>(audio->at);
-    const auto after = first + static_cast<long>(audio->length);
-    const std::vector<uint8_t> head(clip.begin(), after), page(first, after), tail(after, clip.end());
+    const std::vector<uint8_t> page(clip.begin() + static_cast<long>(audio->at),
+                                    clip.begin() + static_cast<long>(audio->at + audio->length));
 
     Snd_SetMemoryBudget(Snd_LiveMemory() + static_cast<int64_t>(4 * kMiB));
-    struct Case {
-        uint64_t copies;
-        bool sound;
-    } cases[] = {{64 * kMiB / page.size(), false}, {0, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.copies);
+    for (uint64_t copies : {uint64_t{0}, 64 * kMiB / page.size()}) {
+        SCOPED_TRACE(copies);
         const int64_t before = Snd_LiveMemory();
         uint64_t read = 0;
         PeakMemory_Start();
         const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(
-            std::vector<MadeUpFile::Part>{{head}, {page, c.copies}, {tail}}, 0, &read));
-        const int64_t peak = PeakMemory_Stop();
+            std::vector<MadeUpFile::Part>{{clip}, {page, copies}}, 0, &read));
         ASSERT_NE(g, -1);
-        EXPECT_EQ(ShownFrame(g), 0);
-        EXPECT_EQ(KitSound_GetHandleCount(), c.sound ? 1 : 0);
-        if (!c.sound) {
-            EXPECT_LT(read, 16 * kMiB);
-            if (PeakMemory_Counted()) {
-                EXPECT_LT(peak, static_cast<int64_t>(24 * kMiB));
-            }
+        EXPECT_LT(read, 4 * kMiB);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 40);
+        EXPECT_EQ(KitSound_GetHandleCount(), 1);
+        const int64_t held = Snd_LiveMemory() - before;
+        EXPECT_LT(held, static_cast<int64_t>(2 * kMiB));
+        KitMovie_Play(g, 1, 0);
+        EXPECT_GT(PlayFor(clock, 2000), 0.3f);
+        PlayFor(clock, 1500);  // into the pages after the picture's
+        const int64_t peak = PeakMemory_Stop();
+        EXPECT_EQ(Snd_LiveMemory() - before, held);
+        if (PeakMemory_Counted()) {
+            EXPECT_LT(peak, static_cast<int64_t>(4 * kMiB));
         }
         KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
@@ -401,6 +415,68 @@ TEST(KitMovie, ASoundTrackIsChargedAsItIsCollectedAndLeftOutPastTheBudget) {
         EXPECT_EQ(Snd_LiveMemory(), before);
     }
     Snd_SetMemoryBudget(0);
+}
+
+// A short movie with sound whose track has no last page, followed by 64 GiB
+// in which a small page of a stream nobody plays stands every MiB less 4 KiB:
+// opening reads a few MiB and counts the movie's frames; the sound plays and
+// ends a MiB after its last page (pages of other streams do not keep its
+// reader going), so playing the movie to its end reads a few MiB more.
+TEST(KitMovie, PagesOfAnotherStreamDoNotKeepTheSoundTrackReading) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    std::vector<uint8_t> endless = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    for (const OggPageSpan& p : OggPages(endless)) endless[p.at + 5] &= static_cast<uint8_t>(~4u);
+    FixOggCrcs(endless);
+    // Four frames at two a second: two seconds, one of them with sound.
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour, endless);
+    std::vector<uint8_t> spacer = MovieWriter_DataStream(0);  // one page of its own stream
+    ASSERT_FALSE(spacer.empty());
+    spacer.resize(kMiB - 4096, 0);
+    uint64_t read = 0;
+    const int g = KitMovie_OpenStream(
+        std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}, {spacer, 64 * 1024}}, 0, &read));
+    ASSERT_NE(g, -1);
+    EXPECT_LT(read, 8 * kMiB);
+    EXPECT_EQ(KitMovie_GetTotalFrames(g), 4);
+    EXPECT_EQ(KitSound_GetHandleCount(), 1);
+    KitMovie_Play(g, 1, 0);
+    EXPECT_GT(PlayFor(clock, 500), 0.3f);
+    PlayFor(clock, 2000);
+    EXPECT_EQ(KitMovie_GetState(g), 0);
+    EXPECT_EQ(KitMovie_Tell(g), 2000);
+    EXPECT_LT(read, 16 * kMiB);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    KitSound_DeleteAll();
+}
+
+// The frame count is found at open however far the movie's last picture
+// lies before the file's end: a long tail of another stream's pages, or a
+// hole, is bisected, a few probes read of it.
+TEST(KitMovie, TheFrameCountIsFoundAtOpenPastALongTail) {
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 7, 10, 1, FrameColour);
+    const std::vector<uint8_t> tailed =
+        MovieWriter_Theora(32, 32, 7, 10, 1, FrameColour, MovieWriter_DataStream(size_t{12} << 20));
+    const struct Case {
+        const char* what;
+        std::vector<MadeUpFile::Part> parts;
+        uint64_t hole;
+    } cases[] = {
+        {"12 MiB of another stream", {{tailed}}, 0},
+        {"another stream's pages for 16 GiB", {{tailed}, {std::vector<uint8_t>(tailed.end() - 65536, tailed.end()), 262144}}, 0},
+        {"a hole of a terabyte", {{clip}}, uint64_t{1} << 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t read = 0;
+        const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(c.parts, c.hole, &read));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 7);
+        EXPECT_LT(read, 8 * kMiB);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
 }
 
 }  // namespace
