@@ -88,7 +88,8 @@ TEST(PictureBoundsGameRun, DelayedTextsAndQueuesStayBounded) {
     script.push_back(Picture(kRange, 300, 40, 200, 10, 300, "Picture/blue.png"));
     script.push_back(ShowText(1, 9999, 100000, ""));
     for (int i = 0; i < 100; ++i) script.push_back(EraseDelayed(1, 9999, 100000));
-    script.push_back(CancelDelayed(1, 9999));
+    script.push_back(CancelDelayed(1, 299));  // the blue picture keeps its queue
+    script.push_back(CancelDelayed(301, 9999));
     script.push_back(Picture(kRange, 302, 160, 200, 5, 302, "Picture/blue.png"));
     script.push_back(Picture(kRange, 301, 100, 200, 0, 301, "Picture/red.png"));
     script.push_back(Writer_MakeCommand({180, 100000}));
