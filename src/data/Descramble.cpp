@@ -1,7 +1,6 @@
 #include "data/Descramble.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
@@ -140,11 +139,11 @@ bool DataFile_VerifyBody(std::span<uint8_t> file, const DataFileHeader& header, 
 std::string DataFile_RenameBroken(const std::string& path) {
     std::string target = path + ".broken";
     for (int attempt = 0; attempt < kBrokenRenameTries; ++attempt) {
-        if (File_RenameNoReplace(path, target))
+        SafeFileError error = SAFE_OK;
+        if (File_RenameNoReplace(path, target, &error))
             return target;
         // Only a name clash is worth another name; anything else fails alike.
-        std::error_code ec;
-        if (!std::filesystem::exists(Path_ResolveCase(target), ec))
+        if (error != SAFE_EXISTS)
             return {};
         target += 'x';
     }

@@ -7,6 +7,7 @@
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
+#include "data/GameFiles.h"
 #include "data/PathResolve.h"
 #include "platform/Format.h"
 #include "platform/PlatOs.h"
@@ -222,11 +223,18 @@ void File_MergeStagedDownloads(const std::string& gameFolder) {
     fs::remove(staging, ec);  // fails, and keeps the folder, when something was left
 }
 
-bool File_RenameNoReplace(const std::string& from, const std::string& to) {
-    std::string fromFolder, fromName, toFolder, toName;
-    SplitPath(from, &fromFolder, &fromName);
-    SplitPath(to, &toFolder, &toName);
+bool File_RenameNoReplace(const std::string& from, const std::string& to, SafeFileError* error) {
+    // Below one of the game's folders that folder is the base, and no link
+    // below it is followed (a game names these files: a map, a data file);
+    // elsewhere the file's own folder.
+    std::string fromBase, fromName, toBase, toName;
+    GameFiles_SplitBase(from, &fromBase, &fromName);
+    GameFiles_SplitBase(to, &toBase, &toName);
     // Files are only ever moved aside within their folder.
-    if (fromFolder != toFolder) return false;
-    return SafeFile_RenameNoReplace(fromFolder, fromName, toName) == SAFE_OK;
+    const auto folderOf = [](const std::string& name) { return name.substr(0, name.find_last_of('/') + 1); };
+    SafeFileError e = SAFE_BAD_NAME;
+    if (fromBase == toBase && folderOf(fromName) == folderOf(toName))
+        e = SafeFile_RenameNoReplace(fromBase, fromName, toName);
+    if (error) *error = e;
+    return e == SAFE_OK;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SafeFile.h"
+
 // Small disk operations shared by the engine. They work on plain files, never
 // inside data archives. Text files get CR LF line ends, as the editor's tools
 // expect.
@@ -53,9 +55,10 @@ int File_WriteText(std::string_view text, const std::string& path);
 // success, 0 on the first failure (what was moved stays moved).
 int Path_MoveDirectory(const std::string& source, const std::string& target);
 
-// Renames a file without ever replacing one: false when to exists already or
-// the rename fails.
-bool File_RenameNoReplace(const std::string& from, const std::string& to);
+// Renames a file within its folder without ever replacing one: false when to
+// exists already (*error SAFE_EXISTS) or the rename fails. Below one of the
+// game's folders no link on the way is followed (GameFiles_SplitBase).
+bool File_RenameNoReplace(const std::string& from, const std::string& to, SafeFileError* error = nullptr);
 
 // Moves the staging folder _NetDownloadData of the game folder into the game
 // folder, replacing files, and removes the staging folder when it is empty.

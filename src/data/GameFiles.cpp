@@ -294,37 +294,43 @@ std::string GameFiles_FoundPath(const std::string& path) {
     return full;
 }
 
-std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uint64_t* size) {
+bool GameFiles_SplitBase(const std::string& path, std::string* base, std::string* name) {
     // A relative path is the root's: the current folder is the root while a
     // game runs, and every file of one folder is opened alike.
     const std::string normal = Path_Normalize(GameFiles_FullPath(path));
     // The write folder and the root are the bases the player chose; the data
     // folder is reached from the root (see DataFolderPlace), unless it lies
     // elsewhere.
-    std::string base;
+    base->clear();
     for (const std::string& f :
          {GameFiles_WriteFolder(), WithSlash(g_BaseDir), DataFolderInRoot() ? std::string() : WithSlash(g_DataRoot)}) {
         if (f.empty()) continue;
         const std::string folder = Path_Normalize(f);
-        if (folder.size() > base.size() && normal.size() > folder.size() && normal.compare(0, folder.size(), folder) == 0)
-            base = folder;
+        if (folder.size() > base->size() && normal.size() > folder.size() &&
+            normal.compare(0, folder.size(), folder) == 0)
+            *base = folder;
     }
-    std::string name;
-    if (!base.empty()) {
-        size_t from = base.size();
+    if (!base->empty()) {
+        size_t from = base->size();
         while (from < normal.size() && normal[from] == '/') ++from;
-        name = normal.substr(from);
-    } else {
-        // A file outside the game's folders: its folder (in any letter case,
-        // as before) is the base.
-        const size_t slash = normal.find_last_of('/');
-        if (slash == std::string::npos) {
-            base.assign(1, '.');  // assign(1, c): gcc 12 misreads a literal here as an overlapping copy
-            name = normal;
-        } else {
-            base = slash == 0 ? std::string("/") : Path_ResolveCase(normal.substr(0, slash));
-            name = normal.substr(slash + 1);
-        }
+        *name = normal.substr(from);
+        return true;
     }
+    // A file outside the game's folders: its folder (in any letter case,
+    // as before) is the base.
+    const size_t slash = normal.find_last_of('/');
+    if (slash == std::string::npos) {
+        base->assign(1, '.');  // assign(1, c): gcc 12 misreads a literal here as an overlapping copy
+        *name = normal;
+    } else {
+        *base = slash == 0 ? std::string("/") : Path_ResolveCase(normal.substr(0, slash));
+        *name = normal.substr(slash + 1);
+    }
+    return false;
+}
+
+std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uint64_t* size) {
+    std::string base, name;
+    GameFiles_SplitBase(path, &base, &name);
     return SafeFile_OpenRead(base, name, error, size);
 }

@@ -125,3 +125,7 @@ std::string GameFiles_FoundPath(const std::string& path);
 // Every reader of a file a game names opens it here (the file layer's disk
 // streams and the data archives do). Null on failure, with the reason.
 std::FILE* GameFiles_OpenPath(const std::string& path, SafeFileError* error, uint64_t* size = nullptr);
+// The base and name GameFiles_OpenPath opens a path by: true when the base is
+// one of the game's folders (the name below it may hold folders), false for a
+// path outside them (its own folder, the name its last part).
+bool GameFiles_SplitBase(const std::string& path, std::string* base, std::string* name);

@@ -65,30 +65,25 @@ struct CommonEventData {
 
 extern std::vector<CommonEventData> g_CommonEvents;
 extern std::map<std::string, int> g_CommonEventNameMap;
-// The ".common" files command 300 has loaded, by CommonEvent_FileKey of the
-// name the command gave, to the index of the first common event read from
-// each. Their events sit past
-// those of CommonEvent.dat, so every full load of that file forgets them.
+// The ".common" files command 300 has loaded, by the name as the command gave
+// it, to the index of the first common event read from each. Their events sit
+// past those of CommonEvent.dat, so every full load of that file forgets them.
 extern std::map<std::string, int> g_LoadedCommonFiles;
 
 // Resizes g_CommonEvents (new entries default) and numbers every id by index.
 void CommonEvent_ResizeList(int n);
-// Loads g_DataDirName + fileName ("BasicData/CommonEvent.dat"); 1 on success, 0
-// on failure (every failure is shown in a message box). Empties
-// g_LoadedCommonFiles; on success the name map is rebuilt; the caller runs the
-// pre-link pass.
+// Loads g_DataDirName + fileName ("BasicData/CommonEvent.dat") over the
+// entries of g_CommonEvents; 1 on success, 0 on failure (every failure is
+// shown in a message box). A file that cannot be read, or whose header,
+// version or count is refused, leaves the list and g_LoadedCommonFiles as they
+// were. Once the records are being read g_LoadedCommonFiles is emptied, and a
+// record that fails keeps the records read before it, and the old entries
+// after it up to the file's count. On success the name map is rebuilt; the
+// caller runs the pre-link pass.
 int CommonEvent_LoadFile(const std::string& fileName);
-// What the last CommonEvent_LoadFile answered (1 before any).
-int CommonEvent_LastLoadResult();
 // Loads a ".common" file into g_CommonEvents from startIndex on; the number of
 // records, or -1. The path must pass Path_IsSafeRelative and name a ".common"
 // file; the list stays below 100,000 entries. A damaged file changes nothing.
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex);
-// The file a ".common" name reads, as a key for g_LoadedCommonFiles: the path
-// the lookup finds it at, spelled as on the disk, or in capitals when no
-// loose file answers (a data archive takes a name in any letter case). So
-// "c1.common" and "C1.common" name one file. Empty for a name the loader
-// refuses.
-std::string CommonEvent_FileKey(const std::string& path);
 // Rebuilds g_CommonEventNameMap: non-empty names, a later index wins.
 void CommonEvent_RebuildNameMap();

@@ -8,11 +8,8 @@
 #include "gamedata/GamedataNotice.h"
 #include "catalog/MessageCatalog.h"
 #include "platform/Format.h"
-#include "data/GameFiles.h"
-#include "data/PathResolve.h"
 #include "data/PathSafety.h"
 #include "data/ReadBudget.h"
-#include "platform/SafeFile.h"
 
 std::vector<CommonEventData> g_CommonEvents(1);
 std::map<std::string, int> g_CommonEventNameMap;
@@ -94,24 +91,7 @@ void CommonEvent_RebuildNameMap() {
     }
 }
 
-namespace {
-int g_LastLoadResult = 1;
-int LoadCommonEventFile(const std::string& fileName);
-}  // namespace
-
-int CommonEvent_LastLoadResult() { return g_LastLoadResult; }
-
 int CommonEvent_LoadFile(const std::string& fileName) {
-    g_LastLoadResult = LoadCommonEventFile(fileName);
-    return g_LastLoadResult;
-}
-
-namespace {
-
-int LoadCommonEventFile(const std::string& fileName) {
-    // The list is cut back to the file's events below: indexes of events read
-    // from ".common" files would then name nothing, or another file's events.
-    g_LoadedCommonFiles.clear();
     const std::string path = g_DataDirName + fileName;
     const DataLoadResult read = Data_LoadFile(path, DATA_MAX_COMMON_EVENT_BYTES);
     if (read == DATA_MISSING) {
@@ -123,36 +103,53 @@ int LoadCommonEventFile(const std::string& fileName) {
         return FailLoad(0);
     }
     // The records are read over the entries they replace, and the entries of
-    // ".common" files past the file's own are cut: what they held goes as the
-    // new records come.
+    // ".common" files past the file's own are cut: what they hold is at the
+    // new file's disposal. Until its header and count are accepted the list
+    // is not touched, and a file refused before then leaves them their share.
+    const int64_t heldEvents = Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS);
+    const int64_t heldFiles = Gamedata_HeldBy(GD_HOLD_COMMON_FILES);
     Gamedata_Release(GD_HOLD_COMMON_EVENTS);
     Gamedata_Release(GD_HOLD_COMMON_FILES);
     DataReader& in = g_DataReader;
     Gamedata_BudgetScope budget(in.Size(), GD_HOLD_COMMON_EVENTS);
-    // What was read stays in the list, also when a later record fails.
-    auto fail = [&budget](int result) {
-        budget.Keep();
+    auto refuse = [&](int result) {
+        Gamedata_SetHeld(GD_HOLD_COMMON_EVENTS, heldEvents);
+        Gamedata_SetHeld(GD_HOLD_COMMON_FILES, heldFiles);
         return FailLoad(result);
     };
     DataFileHeader header;
     if (!Gamedata_OpenBody(DATAFILE_STANDARD, 'C', path, header)) {
         ShowDamaged(path);
-        return fail(0);
+        return refuse(0);
     }
     const uint8_t version = in.ReadByte();
     if (in.Failed()) {
         ShowDamaged(path);
-        return fail(0);
+        return refuse(0);
     }
     if (std::find(std::begin(CE_FILE_VERSIONS), std::end(CE_FILE_VERSIONS), version) == std::end(CE_FILE_VERSIONS)) {
         ShowWrongVersion();
-        return fail(0);
+        return refuse(0);
     }
     const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
     if (in.Failed() || !Gamedata_TakeMemory(in, count, RecordMemBytes())) {
         ShowDamaged(path);
-        return fail(0);
+        return refuse(0);
     }
+    // From here on the list changes: the indexes of events read from
+    // ".common" files would name nothing, or another file's events.
+    g_LoadedCommonFiles.clear();
+    // What was read stays in the list, also when a later record fails: the
+    // list is then the records read, the one that failed as far as it was
+    // read, and the old entries after it up to the file's count. The old
+    // entries still count, so the charge is the most they and the new
+    // records can hold.
+    auto fail = [&](int result) {
+        if (static_cast<size_t>(count) > g_CommonEvents.size()) CommonEvent_ResizeList(count);
+        budget.Keep();
+        Gamedata_SetHeld(GD_HOLD_COMMON_EVENTS, Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS) + heldEvents + heldFiles);
+        return FailLoad(result);
+    };
     // As CommonEvent_ResizeList(count), but growing with the records read.
     if (static_cast<size_t>(count) < g_CommonEvents.size()) CommonEvent_ResizeList(count);
     g_CommonEvents.reserve(static_cast<size_t>(count));
@@ -169,33 +166,17 @@ int LoadCommonEventFile(const std::string& fileName) {
     const uint8_t closing = in.ReadByte();
     if (in.Failed() || (closing != CE_CLOSING_A && closing != CE_CLOSING_B)) {
         ShowDamaged(path);
-        return fail(0);
+        budget.Keep();
+        return FailLoad(0);
     }
-    if (!Gamedata_VerifyBody(header, path)) return fail(0);
+    if (!Gamedata_VerifyBody(header, path)) {
+        budget.Keep();
+        return FailLoad(0);
+    }
     budget.Keep();
     Data_FreeBuffer();
     CommonEvent_RebuildNameMap();
     return 1;
-}
-
-}  // namespace
-
-std::string CommonEvent_FileKey(const std::string& path) {
-    if (!Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return {};
-    // The place the read takes it from (the write folder's copy first), as
-    // the disk spells it.
-    std::string key = Path_ResolveCase(GameFiles_FoundPath(path));
-    const size_t slash = key.find_last_of('/');
-    SafeFileInfo info;
-    const bool loose = slash == std::string::npos
-                           ? SafeFile_Stat(".", key, &info) == SAFE_OK && info.isFile
-                           : SafeFile_Stat(key.substr(0, slash + 1), key.substr(slash + 1), &info) == SAFE_OK &&
-                                 info.isFile;
-    // No loose file: an archive answers it, in any letter case.
-    if (!loose)
-        for (char& c : key)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return key;
 }
 
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {

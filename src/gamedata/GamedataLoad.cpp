@@ -49,6 +49,10 @@ void Gamedata_Release(GamedataHold hold) {
     if (hold > GD_HOLD_NONE && hold < GD_HOLD_COUNT) g_Held[hold] = 0;
 }
 
+void Gamedata_SetHeld(GamedataHold hold, int64_t bytes) {
+    if (hold > GD_HOLD_NONE && hold < GD_HOLD_COUNT) g_Held[hold] = std::max<int64_t>(0, bytes);
+}
+
 int64_t Gamedata_HeldBytes() {
     int64_t sum = 0;
     for (int64_t bytes : g_Held) sum += bytes;

@@ -73,6 +73,9 @@ private:
 
 // The records `hold` held are gone (or are overwritten as the next load reads).
 void Gamedata_Release(GamedataHold hold);
+// `hold` holds `bytes` (a load refused before it touched the records it
+// would have replaced gives them back their share).
+void Gamedata_SetHeld(GamedataHold hold, int64_t bytes);
 // What the game's data holds in all, and what one holder holds.
 int64_t Gamedata_HeldBytes();
 int64_t Gamedata_HeldBy(GamedataHold hold);

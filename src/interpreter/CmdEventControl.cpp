@@ -306,11 +306,10 @@ bool Cmd_CallEventByName(Game_Interpreter& in) {
         if (g_TestPlay)
             Err_Report(true, Msg_Translate("【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
                        Msg_Translate("正常動作は保証できませんのでご了承ください"), Interp_DescribeLocation());
-        // Keyed by the file the name reads, so that two spellings of one
-        // file load it once.
-        const std::string key = CommonEvent_FileKey(name);
-        const auto loaded = g_LoadedCommonFiles.find(key);
-        if (!key.empty() && loaded != g_LoadedCommonFiles.end()) {
+        // Keyed by the name as given: two spellings of one file load it
+        // twice, each copy within the budget of the game's data.
+        const auto loaded = g_LoadedCommonFiles.find(name);
+        if (loaded != g_LoadedCommonFiles.end()) {
             ce = loaded->second;
         } else {
             const int first = CommonEventCount();
@@ -323,7 +322,7 @@ bool Cmd_CallEventByName(Game_Interpreter& in) {
                                               std::vector<int32_t>(VAR_COMMON_SELF_INTS, 0));
             g_Variables.commonSelfStrings.resize(std::max(total, g_Variables.commonSelfStrings.size()),
                                                  std::vector<std::string>(VAR_COMMON_SELF_STRINGS));
-            g_LoadedCommonFiles[key] = first;
+            g_LoadedCommonFiles[name] = first;
             for (int i = first; i < first + read && static_cast<size_t>(i) < total; ++i)
                 g_CommonEventNameMap[g_CommonEvents[static_cast<size_t>(i)].name] = i;
             ce = first;

@@ -70,6 +70,8 @@ bool OperatePicture(Game_Interpreter& in) {
     if (operation == OP_CANCEL) {
         Cmd_PictureWatchTrace(first, last, Msg_Translate("Delay Reset"), 0);
         ForExisting(first, last, [](Game_Picture& p) {
+            // What is cancelled leaves room for new delayed commands at once.
+            g_Pictures.queued = std::max<int64_t>(0, g_Pictures.queued - static_cast<int64_t>(p.queuedArgs.size()));
             p.queuedArgs.clear();
             p.queuedTexts.clear();
         });

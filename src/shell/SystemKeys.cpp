@@ -120,9 +120,6 @@ void SwitchScreenMode() {
     g_WindowModeFlag = 1;
 }
 
-// The exit code of a start that cannot read the game's data.
-constexpr int kExitStartFailed = 2;
-
 // Test play: the game data is read again while a notice says which files.
 void ReloadGameData() {
     KitScreen_SetDrawTarget(-2);
@@ -145,17 +142,9 @@ void ReloadGameData() {
     for (const auto& line : lines)
         KitString_DrawFormatted(50, line.y, KitDraw_MakeColor(200, 200, 255), "%s", line.text);
     KitScreen_Flip();
-    // The old common events go before the new are read, so that the reload
-    // never holds the game's largest list twice. (The databases are made
-    // afresh before they are read; the variable database stays as it is.)
-    std::vector<CommonEventData>().swap(g_CommonEvents);
+    // The common events are read over the old ones, which stay as they are
+    // when the file cannot be read: its box is shown and the game plays on.
     Map_ReloadGameData();
-    // A game cannot run without its common events: a reload that cannot read
-    // them ends the game as a start that cannot does.
-    if (!CommonEvent_LastLoadResult()) {
-        g_System.sceneState = SCENE_EXIT;
-        g_ExitCode = kExitStartFailed;
-    }
     g_System.titleReentry = 1;
     g_System.clearAfterReload = 1;
     KitFont_SetDefaultSize(g_Screen.defaultFontSize);

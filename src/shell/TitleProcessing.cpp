@@ -4,6 +4,7 @@
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
 #include "gamedata/GameData.h"
+#include "gamedata/GamedataLoad.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "map/GameMap.h"
@@ -50,8 +51,13 @@ bool Shell_TitleProcessing(bool firstRun) {
     KitWindow_SetRunWhenInactive(g_RunWhenInactive);
     KitWindow_SetMouseVisible(g_Screen.showMouseCursor);
 
-    // 4: common events; a game cannot run without them.
+    // 4: common events; a game cannot run without them. The ".common" files
+    // loaded so far are forgotten with the list.
+    g_LoadedCommonFiles.clear();
+    g_CommonEventNameMap.clear();
     g_CommonEvents.clear();
+    Gamedata_Release(GD_HOLD_COMMON_EVENTS);
+    Gamedata_Release(GD_HOLD_COMMON_FILES);
     CommonEvent_ResizeList(1);
     if (!CommonEvent_LoadFile("BasicData/CommonEvent.dat")) return false;
     CommonEvent_RebuildNameMap();

@@ -11,6 +11,7 @@
 #include "data/Descramble.h"
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
+#include "data/GameFiles.h"
 #include "writer/DataFileSeal.h"
 
 namespace fs = std::filesystem;
@@ -202,4 +203,33 @@ TEST_F(DescrambleTest, BrokenRenameFindsTheFileWhateverTheCaseOfItsName) {
     const std::string asNamed = (dir_ / "DATABASE.DAT").string();
     EXPECT_FALSE(DataFile_RenameBroken(asNamed).empty());
     EXPECT_FALSE(fs::exists(dir_ / "DataBase.dat"));
+}
+
+// A game's data file found damaged is moved aside below the game's folder
+// with no link on the way followed: a map named through a folder link out
+// of the game (its member read from an archive) leaves the file outside
+// where it is, while a file of the game is moved.
+TEST_F(DescrambleTest, BrokenRenameNeverMovesAFileThroughALinkInTheGame) {
+    const std::string savedBase = g_BaseDir, savedRoot = g_DataRoot, savedName = g_DataDirName;
+    const fs::path game = dir_ / "game";
+    fs::create_directories(game / "Data" / "MapData");
+    fs::create_directories(dir_ / "outside");
+    fs::create_directory_symlink(dir_ / "outside", game / "Data" / "MapData" / "lnk");
+    std::ofstream(dir_ / "outside" / "victim.mps") << "v";
+    std::ofstream(game / "Data" / "MapData" / "own.mps") << "o";
+    g_BaseDir = game.string() + "/";
+    g_DataDirName = "Data/";
+    g_DataRoot = g_BaseDir + g_DataDirName;
+    const std::string throughLink = g_DataRoot + "MapData/lnk/victim.mps";
+    const std::string own = g_DataRoot + "MapData/own.mps";
+    const std::string outsideResult = DataFile_RenameBroken(throughLink);
+    const std::string ownResult = DataFile_RenameBroken(own);
+    g_BaseDir = savedBase;
+    g_DataRoot = savedRoot;
+    g_DataDirName = savedName;
+    EXPECT_EQ(outsideResult, "");
+    EXPECT_TRUE(fs::exists(dir_ / "outside" / "victim.mps"));
+    EXPECT_FALSE(fs::exists(dir_ / "outside" / "victim.mps.broken"));
+    EXPECT_EQ(ownResult, own + ".broken");
+    EXPECT_TRUE(fs::exists(own + ".broken"));
 }

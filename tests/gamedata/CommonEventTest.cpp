@@ -317,18 +317,4 @@ TEST_F(CommonExtraFileTest, FilesAddUpAgainstWhatTheGameMayHold) {
     Gamedata_SetHeldLimit(GAMEDATA_HELD_MAX_BYTES);
 }
 
-// The memo of loaded files is keyed by the file a name reads: every spelling
-// of one loose file gives the disk's own; a name no file answers is kept in
-// capitals (an archive answers any letter case); refused names give none.
-TEST_F(CommonExtraFileTest, EverySpellingOfOneFileHasOneKey) {
-    Put("Sub/C1.common", Writer_CommonExtraFile({Sample(0)}));
-    InFolder here(dir.Path());
-    ASSERT_TRUE(here.Ok());
-    for (const char* name : {"Sub/C1.common", "sub/c1.common", "SUB/C1.COMMON"})
-        EXPECT_EQ(CommonEvent_FileKey(name), "Sub/C1.common") << name;
-    EXPECT_EQ(CommonEvent_FileKey("sub/gone.common"), "SUB/GONE.COMMON");
-    EXPECT_EQ(CommonEvent_FileKey("other/Gone.common"), CommonEvent_FileKey("OTHER/gone.COMMON"));
-    for (const char* name : {"../x.common", "sub/c1.txt", ""}) EXPECT_EQ(CommonEvent_FileKey(name), "") << name;
-}
-
 }  // namespace

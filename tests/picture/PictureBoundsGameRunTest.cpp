@@ -63,13 +63,17 @@ void WriteGame(const std::string& game, GameFolderPlan& plan) {
     ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
 }
 
+// Command 150's cancel of the delayed commands of first..last.
+EventCommand CancelDelayed(int32_t first, int32_t last) { return Writer_MakeCommand({150, kRange | 3, first, last}); }
+
 // A string doubled to 8 MiB, shown as a text on pictures 1..200 with a delay:
 // each picture would queue its own copy, 1.6 GB from a small game. The texts
 // count with the strings, so the show is refused whole with the report of the
 // total; the player stays far below that. A short delayed text still shows
 // when its delay has run out. Delayed commands fill all pictures' total of
 // 1,000,000: the erase that passes it queues what fits and says once that
-// the rest is not queued.
+// the rest is not queued. A cancel of them makes room at once: a delayed
+// show in the same frame is queued and shows.
 TEST(PictureBoundsGameRun, DelayedTextsAndQueuesStayBounded) {
     TempDir dir;
     const std::string game = dir.Path() + "/game/";
@@ -84,6 +88,9 @@ TEST(PictureBoundsGameRun, DelayedTextsAndQueuesStayBounded) {
     script.push_back(Picture(kRange, 300, 40, 200, 10, 300, "Picture/blue.png"));
     script.push_back(ShowText(1, 9999, 100000, ""));
     for (int i = 0; i < 100; ++i) script.push_back(EraseDelayed(1, 9999, 100000));
+    script.push_back(CancelDelayed(1, 299));  // the blue picture keeps its queue
+    script.push_back(CancelDelayed(301, 9999));
+    script.push_back(Picture(kRange, 302, 160, 200, 5, 302, "Picture/blue.png"));
     script.push_back(Picture(kRange, 301, 100, 200, 0, 301, "Picture/red.png"));
     script.push_back(Writer_MakeCommand({180, 100000}));
     WriteGame(game, plan);
@@ -96,6 +103,7 @@ TEST(PictureBoundsGameRun, DelayedTextsAndQueuesStayBounded) {
     ASSERT_EQ(s.width, 640);
     EXPECT_EQ(s.At(105, 205), kRed) << "the script did not reach its end";
     EXPECT_EQ(s.At(45, 205), kBlue) << "the delayed show did not run";
+    EXPECT_EQ(s.At(165, 205), kBlue) << "the show delayed after the cancel did not run";
     const std::string log = LogLines(dir);
     EXPECT_NE(log.find("268435456"), std::string::npos) << log;
     EXPECT_NE(log.find("1 - 200"), std::string::npos) << log;

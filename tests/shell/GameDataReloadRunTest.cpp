@@ -1,7 +1,7 @@
 // The test-play reload of the game data (F11) in the running player: a large
 // file of real common events is read again as often as the player asks and
-// the game plays on; a reload that cannot read the common events ends the
-// game as a start that cannot does.
+// the game plays on; a reload that cannot read the common events shows its
+// box and plays on with what the list holds.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -79,37 +79,121 @@ TEST(GameDataReloadRun, ALargeGameReloadsAsOftenAsAskedAndPlaysOn) {
     EXPECT_EQ(s.At(4, 305), kBlue);
 }
 
-// The game's CommonEvent.dat is damaged while it plays (the game says when
-// it is in a long frame of saves, and the file is replaced then): the reload
-// that follows reports the file and the game ends with the code of a start
-// that cannot read it (2), instead of playing on half loaded.
-TEST(GameDataReloadRun, AReloadThatCannotReadTheCommonEventsEndsTheGame) {
-    TempDir dir;
-    std::vector<EventCommand> first = {Writer_MakeCommand({122, kStr1, 0, 0}, {"ready"}),
-                                       Writer_MakeCommand({122, kStr1, 6 << 8, 0}, {"ready.txt"}),
-                                       Writer_MakeCommand({179, 40}, {}, 0),
-                                       Writer_MakeCommand({220, 0, 2}, {}, 1),
-                                       Writer_MakeCommand({498}, {}, 0)};
-    const std::string game = WriteGame(dir, std::move(first));
-    PressF11At(dir, {10});
-    int status = -1;
-    std::thread run([&] {
-        status = GameRun_Play(dir, game, 200, "1", "VORN_INPUT=input.txt VORN_TRANSCRIPT=tr.txt", "Test_Of_Main");
-    });
-    const std::string ready = dir.Path() + "/ready.txt";
-    for (int i = 0; i < 12000 && !std::filesystem::exists(ready); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool damaged = std::filesystem::exists(ready) &&
-                         Writer_WriteFile(game + "BasicData/CommonEvent.dat", std::vector<uint8_t>(64, 0x55));
-    run.join();
-    ASSERT_TRUE(damaged) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_EQ(ExitCode(status), 2) << TempDir::Read(dir.Path() + "/out.txt");
-    // Reported once, then no frame more.
-    const std::string said = TempDir::Read(dir.Path() + "/tr.txt");
-    const size_t box = said.find("messagebox");
-    ASSERT_NE(box, std::string::npos) << said;
-    EXPECT_EQ(said.find("messagebox", box + 1), std::string::npos) << said;
-    EXPECT_EQ(said.find("\nframe ", box), std::string::npos) << said;
+// A CommonEvent.dat as the editor writes one: the plan's parallel script as
+// event 1, event 2 showing picture 2 at x = `x`, 2,000 events of 100 lines,
+// then event 2003 and event 2004 showing picture 4 at x = `x`. *cut receives
+// an offset inside event 2003.
+std::vector<uint8_t> ProbeCommonEvents(const GameFolderPlan& plan, int32_t x, size_t* cut = nullptr) {
+    std::vector<CommonEventData> first(3), last(2);
+    first[0].name = "first";
+    first[0].commands = {Writer_MakeCommand({0})};
+    first[1].name = "script";
+    first[1].trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
+    first[1].commands = plan.parallelScript;
+    first[1].commands.push_back(Writer_MakeCommand({0}));
+    first[2].name = "probe2";
+    first[2].commands = {GameRun_ShowPicture(2, x, 200, "Picture/blue.png"), Writer_MakeCommand({0})};
+    last[0].name = "between";
+    last[0].commands = {Writer_MakeCommand({121, 2000001, 3, 0, 0x100}), Writer_MakeCommand({0})};
+    last[1].name = "probe4";
+    last[1].commands = {GameRun_ShowPicture(4, x, 250, "Picture/blue.png"), Writer_MakeCommand({0})};
+    ByteWriter w;
+    w.Bytes(std::string(10, '\0'));
+    w.U8(0xC9).I32(static_cast<int32_t>(first.size() + 2000 + last.size()));
+    for (const auto& ce : first) Writer_CommonEventRecord(w, ce);
+    const std::string body = BlankLines_Lines(100, true);
+    for (int i = 0; i < 2000; ++i) {
+        w.U8(1).I32(3 + i).U8(0x20).I32(2000000).I32(0).U8(0).U8(0).Str("e");
+        w.I32(100).Bytes(body);
+        w.I32(0).U8(0x8E);
+    }
+    if (cut) *cut = w.Size() + 6;  // past its start byte, id and trigger
+    for (const auto& ce : last) Writer_CommonEventRecord(w, ce);
+    w.U8(0x90);
+    std::vector<uint8_t> file = w.Take();
+    DataFileSealOptions seal;
+    seal.kindLetter = 'C';
+    Writer_SealDataFile(file, DATAFILE_STANDARD, seal);
+    return file;
+}
+
+// The game's CommonEvent.dat is changed while it plays (the game says when it
+// is in a long frame of saves, and the file is changed then), and F11 reads
+// it again. A file that cannot be read, or fails before its records, gives
+// its box and leaves the old common events as they were; a file that breaks
+// in the middle of its records leaves the records read before the break and
+// the old ones after it. The game plays on to its last frame either way, and
+// the common events its parallel script calls after the reload show which.
+TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
+    enum Change { Unchanged, Replaced, Garbage, Removed, CutInRecords };
+    const struct {
+        Change change;
+        const char* what;
+        int32_t probe2X, probe4X;  // where events 2 and 4 show their pictures after the reload
+        bool box;
+    } cases[] = {
+        {Unchanged, "unchanged", 10, 10, false},
+        {Replaced, "replaced by a new edit", 50, 50, false},
+        {Garbage, "replaced by garbage", 10, 10, true},
+        {Removed, "removed", 10, 10, true},
+        // Events up to 2002 read anew, event 2003 broken, event 2004 the old one.
+        {CutInRecords, "cut in the middle of event 2003", 50, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = {Writer_MakeCommand({122, kStr1, 0, 0}, {"ready"}),
+                               Writer_MakeCommand({122, kStr1, 6 << 8, 0}, {"ready.txt"}),
+                               Writer_MakeCommand({179, 40}, {}, 0),
+                               Writer_MakeCommand({220, 0, 2}, {}, 1),
+                               Writer_MakeCommand({498}, {}, 0),
+                               Writer_MakeCommand({210, 500002, 0}),
+                               Writer_MakeCommand({210, 502004, 0}),
+                               Writer_MakeCommand({180, 100000})};
+        ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+        const std::string file = game + "BasicData/CommonEvent.dat";
+        ASSERT_TRUE(Writer_WriteFile(file, ProbeCommonEvents(plan, 10)));
+        ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+        ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+        ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+        size_t cut = 0;
+        std::vector<uint8_t> edit = ProbeCommonEvents(plan, 50, &cut);
+        edit.resize(cut);
+        PressF11At(dir, {10});
+
+        int status = -1;
+        std::thread run([&] {
+            status = GameRun_Play(dir, game, 60, "60", "VORN_INPUT=input.txt VORN_TRANSCRIPT=tr.txt", "Test_Of_Main");
+        });
+        const std::string ready = dir.Path() + "/ready.txt";
+        for (int i = 0; i < 12000 && !std::filesystem::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bool changed = std::filesystem::exists(ready);
+        if (changed) {
+            std::error_code ec;
+            switch (c.change) {
+            case Unchanged: break;
+            case Replaced: changed = Writer_WriteFile(file, ProbeCommonEvents(plan, 50)); break;
+            case Garbage: changed = Writer_WriteFile(file, std::vector<uint8_t>(64, 0x55)); break;
+            case Removed: changed = std::filesystem::remove(file, ec); break;
+            case CutInRecords: changed = Writer_WriteFile(file, edit); break;
+            }
+        }
+        run.join();
+        ASSERT_TRUE(changed) << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_EQ(ExitCode(status), 0) << TempDir::Read(dir.Path() + "/out.txt");
+        const std::string said = TempDir::Read(dir.Path() + "/tr.txt");
+        EXPECT_EQ(said.find("messagebox") != std::string::npos, c.box) << said;
+        const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 60));
+        ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+        for (const auto& [y, x] : {std::pair{200, c.probe2X}, std::pair{250, c.probe4X}}) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(s.At(x + 2, y + 5), kBlue);
+            EXPECT_EQ(s.At(x == 10 ? 52 : 12, y + 5), kGrass);
+        }
+    }
 }
 
 }  // namespace

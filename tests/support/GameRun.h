@@ -11,6 +11,7 @@
 
 #include "support/BuildPaths.h"
 #include "data/TempDir.h"
+#include "support/BuildPaths.h"
 #include "gamedata/MapData.h"
 #include "gamedata/TileSetData.h"
 #include "platform/PngWrite.h"
