@@ -22,6 +22,7 @@
 #include "platform/audio/KitSound.h"
 #include "platform/audio/SoundData.h"
 #include "platform/midi/SmfFile.h"
+#include "platform/midi/SoundFontSize.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ struct MidiPlayer {
     std::atomic<int> keyShift{0};
     bool paused = false;
     int playingId = 0;
+    std::shared_ptr<Snd_MemoryTicket> fontCharge;  // a game's SoundFont's samples
     bool silent = false;  // playing a file the synthesiser is not given: nothing sounds
     int blockEvents = 0;  // events handed on within the block being mixed
     double tempo = 1.0;
@@ -214,11 +216,22 @@ std::string KitMidi_FindSoundFont(const std::string& gameFolder) {
             return folder + found.front();
         }
     }
+    return KitMidi_SystemSoundFont();
+}
+
+std::string KitMidi_SystemSoundFont() {
+    std::error_code ec;
     for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                           "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3"}) {
-        if (isFile(p)) return p;
+        if (std::filesystem::is_regular_file(p, ec)) return p;
     }
     return "";
+}
+
+bool KitMidi_IsGameSoundFont(const std::string& path) {
+    const std::string& game = SoundFontGameFolder();
+    const size_t slash = path.find_last_of('/');
+    return !game.empty() && slash != std::string::npos && slash + 1 == game.size() && path.compare(0, slash + 1, game) == 0;
 }
 
 int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
@@ -236,19 +249,38 @@ int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
     fluid_settings_setint(m->settings, "synth.cpu-cores", 1);
     fluid_settings_setstr(m->settings, "player.timing-source", "sample");
     fluid_settings_setint(m->settings, "player.reset-synth", 1);
-    m->synth = new_fluid_synth(m->settings);
+    // Samples are read as the presets that play need them, never the whole
+    // font at once, and never locked in memory (allowed to the superuser).
+    fluid_settings_setint(m->settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(m->settings, "synth.lock-memory", 0);
     // fluidsynth opens a file by name: it gets the one already opened and
     // checked, through its descriptor's name.
     const int fd = soundFontPath.empty() ? -1 : OpenSoundFont(soundFontPath);
-    const std::string opened = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
-    const bool loaded = m->synth && fd >= 0 && fluid_synth_sfload(m->synth, opened.c_str(), 1) != FLUID_FAILED;
-    if (fd >= 0) ::close(fd);
-    if (!loaded) {
-        if (error) *error = "the SoundFont \"" + soundFontPath + "\" could not be loaded";
+    auto fail = [&](int code, const std::string& why) {
+        if (error) *error = why;
+        if (fd >= 0) ::close(fd);
         if (m->synth) delete_fluid_synth(m->synth);
         delete_fluid_settings(m->settings);
-        return -1;
+        return code;
+    };
+    const std::string cannot = "the SoundFont \"" + soundFontPath + "\" could not be loaded";
+    if (fd >= 0 && KitMidi_IsGameSoundFont(soundFontPath)) {
+        // A game's SoundFont is the game's data: its samples are charged to
+        // the sound budget before the synthesiser reads any of them.
+        const int64_t bytes = SoundFont_SampleBytes(fd);
+        if (bytes < 0) return fail(-1, cannot + " (it is no SoundFont)");
+        m->fontCharge = Snd_TakeMemory(bytes);
+        if (!m->fontCharge)
+            return fail(KITMIDI_OVER_BUDGET, "the SoundFont \"" + soundFontPath + "\" needs " +
+                                                 std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                                                 " MiB for its samples, past the memory budget for sounds (" +
+                                                 std::to_string(Snd_MemoryBudget() >> 20) + " MiB, VORN_SOUND_MEMORY_MB)");
     }
+    m->synth = new_fluid_synth(m->settings);
+    const std::string opened = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+    const bool loaded = m->synth && fd >= 0 && fluid_synth_sfload(m->synth, opened.c_str(), 1) != FLUID_FAILED;
+    if (!loaded) return fail(-1, cannot);
+    ::close(fd);
     g_Midi = m.release();
     KitSound_SetExtraSource(MixMidi, g_Midi);
     return 0;
