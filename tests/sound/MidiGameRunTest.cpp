@@ -38,6 +38,7 @@ void WriteMidiGame(const std::string& game, const std::vector<uint8_t>& bytes) {
     system.DB_WriteString(1, 0, 0, "BGM/song.mid");
     system.DB_WriteInt(1, 0, 1, 100);
     system.DB_WriteInt(1, 0, 2, 100);
+    system.DB_WriteInt(1, 0, 3, 0);  // no key shift
     system.DB_WriteInt(7, 0, 0, 0);
     system.DB_WriteInt(7, 0, 1, plan.startX);
     system.DB_WriteInt(7, 0, 2, plan.startY);
@@ -84,11 +85,16 @@ TEST(MidiGameRun, EmptyCrowdedAndFloodedSongsLetTheGameRun) {
     }
 }
 
-// Sign changes a second in the left channel between 0.5 s and 1.5 s.
+// Swings a second through +-0.01 in the left channel between 0.5 s and 1.5 s
+// (a swing counts once it passes the far side, so ripple near zero does not).
 int CrossingsPerSecond(const std::vector<float>& left) {
     int crossings = 0;
-    for (size_t i = 24001; i < 72000 && i < left.size(); ++i)
-        if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+    int side = 0;
+    for (size_t i = 24000; i < 72000 && i < left.size(); ++i) {
+        const int now = left[i] > 0.01f ? 1 : left[i] < -0.01f ? -1 : side;
+        if (side != 0 && now != side) ++crossings;
+        side = now;
+    }
     return crossings;
 }
 

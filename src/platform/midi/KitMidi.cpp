@@ -65,6 +65,9 @@ struct MidiPlayer {
     bool paused = false;
     int playingId = 0;
     std::shared_ptr<Snd_MemoryTicket> fontCharge;  // a game's SoundFont's samples
+    // The SoundFont, open as long as the synthesiser: it reads samples from
+    // the file by this descriptor's name whenever a preset needs them.
+    int fontFd = -1;
     bool silent = false;  // playing a file the synthesiser is not given: nothing sounds
     int blockEvents = 0;  // events handed on within the block being mixed
     double tempo = 1.0;
@@ -84,6 +87,23 @@ void SilenceAll(fluid_synth_t* synth) {
         fluid_synth_cc(synth, ch, 121, 0);  // reset all controllers
         fluid_synth_cc(synth, ch, 123, 0);  // all notes off
     }
+}
+
+// Samples are loaded as presets are selected, and the synthesiser would let
+// a preset's samples go when its channel changes program or is reset, which
+// it may do while a voice it has just silenced still reads them. So every
+// preset a channel has held stays pinned until the synthesiser goes: what
+// that holds is at most the whole font, which is what a game's font is
+// charged.
+void PinChannelPreset(fluid_synth_t* synth, int channel) {
+    int font = 0, bank = 0, program = 0;
+    if (fluid_synth_get_program(synth, channel, &font, &bank, &program) == FLUID_OK)
+        fluid_synth_pin_preset(synth, font, bank, program);
+}
+
+void PinAllChannelPresets(fluid_synth_t* synth) {
+    const int channels = fluid_synth_count_midi_channels(synth);
+    for (int ch = 0; ch < channels; ++ch) PinChannelPreset(synth, ch);
 }
 
 // The player hands every event here instead of to the synthesiser: notes of
@@ -106,7 +126,9 @@ int PlaybackEvent(void* data, fluid_midi_event_t* event) {
         if (type == 0x90 && velocity > 0) return fluid_synth_noteon(m->synth, channel, key, velocity);
         return fluid_synth_noteoff(m->synth, channel, key);
     }
-    return fluid_synth_handle_midi_event(m->synth, event);
+    const int handled = fluid_synth_handle_midi_event(m->synth, event);
+    if (type == 0xC0) PinChannelPreset(m->synth, channel);
+    return handled;
 }
 
 // On the audio thread, under the mixer's lock: never waits for the main thread.
@@ -175,7 +197,7 @@ int OpenSoundFont(const std::string& path) {
         SafeFileError e = SAFE_OK;
         std::FILE* f = SafeFile_OpenRead(game, path.substr(slash + 1), &e);
         if (!f) return -1;
-        const int fd = ::dup(::fileno(f));
+        const int fd = ::fcntl(::fileno(f), F_DUPFD_CLOEXEC, 0);
         std::fclose(f);
         return fd;
     }
@@ -253,8 +275,9 @@ int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
     // font at once, and never locked in memory (allowed to the superuser).
     fluid_settings_setint(m->settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(m->settings, "synth.lock-memory", 0);
-    // fluidsynth opens a file by name: it gets the one already opened and
-    // checked, through its descriptor's name.
+    // fluidsynth opens a file by name, at load and again whenever a preset
+    // needs samples: it gets the one already opened and checked, through its
+    // descriptor's name, which stays open with the synthesiser.
     const int fd = soundFontPath.empty() ? -1 : OpenSoundFont(soundFontPath);
     auto fail = [&](int code, const std::string& why) {
         if (error) *error = why;
@@ -280,7 +303,8 @@ int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
     const std::string opened = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
     const bool loaded = m->synth && fd >= 0 && fluid_synth_sfload(m->synth, opened.c_str(), 1) != FLUID_FAILED;
     if (!loaded) return fail(-1, cannot);
-    ::close(fd);
+    m->fontFd = fd;
+    PinAllChannelPresets(m->synth);
     g_Midi = m.release();
     KitSound_SetExtraSource(MixMidi, g_Midi);
     return 0;
@@ -297,6 +321,7 @@ void KitMidi_Close() {
     }
     delete_fluid_synth(g_Midi->synth);
     delete_fluid_settings(g_Midi->settings);
+    if (g_Midi->fontFd >= 0) ::close(g_Midi->fontFd);
     delete g_Midi;
     g_Midi = nullptr;
 }
