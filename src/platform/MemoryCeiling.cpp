@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,17 @@ std::atomic<bool> g_HaveMainThread{false};
 // limit is met. A box drawn in the window copies the picture once or twice.
 constexpr size_t kReserveBytes = size_t{32} << 20;
 void* g_Reserve = nullptr;
+// The least ceiling, measured in a release build with every library the
+// player starts. A MIDI game on the accelerated renderer (Mesa's llvmpipe) is
+// the largest: on 8 processors it ran at 240 MiB and no less, 96 MiB of it
+// the heap, the libraries' data and the report's reserve, the rest 18 thread
+// stacks of 8 MiB: the driver starts one a processor (at most
+// kRendererThreadsMax) and a disk cache thread, and the window, sound and
+// the program nine more. The base and the other threads have a margin.
+constexpr int64_t kLeastBaseMiB = 128;
+constexpr int64_t kRendererThreadsMax = 32;
+constexpr int64_t kOtherThreads = 12;
+
 // The data limit before the ceiling, for the programs the player starts.
 rlimit g_Inherited{};
 std::atomic<bool> g_Limited{false};
@@ -73,9 +85,28 @@ void OnNoMemory() { Plat_MemoryCeilingReached(); }
 
 }  // namespace
 
+int64_t Plat_LeastMemoryCeiling() {
+    static const int64_t least = [] {
+        constexpr int64_t mib = int64_t{1} << 20;
+        // A thread's stack is the stack limit (glibc's own size when there is
+        // none), all of it counted in the data limit.
+        int64_t stack = 8 * mib;
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_STACK, &limit) == 0)
+            stack = limit.rlim_cur == RLIM_INFINITY ? 32 * mib
+                                                    : std::clamp<int64_t>(static_cast<int64_t>(limit.rlim_cur), mib, 64 * mib);
+        const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+        const int64_t processors = std::clamp<int64_t>(online, 1, kRendererThreadsMax);
+        const int64_t bytes = kLeastBaseMiB * mib + (processors + kOtherThreads) * stack;
+        return (bytes + mib - 1) / mib * mib;
+    }();
+    return least;
+}
+
 int64_t Plat_DefaultMemoryCeiling(int64_t machineBytes) {
     const int64_t fourGiB = int64_t{4} << 30;
-    return machineBytes > 0 && machineBytes / 2 < fourGiB ? machineBytes / 2 : fourGiB;
+    const int64_t ceiling = machineBytes > 0 && machineBytes / 2 < fourGiB ? machineBytes / 2 : fourGiB;
+    return std::max(ceiling, Plat_LeastMemoryCeiling());
 }
 
 int64_t Plat_MachineMemory() {

@@ -23,8 +23,17 @@
 // heap instead (every malloc and new of every library), and the count passing
 // the ceiling ends the game the same way.
 
+// The least ceiling the player starts under, in bytes (whole MiB): what it
+// needs with every library it starts (the accelerated renderer's driver and
+// its threads, sound, MIDI with the system's SoundFont), with a margin, so
+// that a ceiling ends a game only through its own report. Thread stacks count
+// in the data limit, and the renderer's driver starts a thread for each
+// processor, so the least grows with the processors and the stack size.
+int64_t Plat_LeastMemoryCeiling();
+
 // The default: 4 GiB (no game made for the 32-bit original needs more, even
-// with wider pointers), or half of the machine's memory where that is less.
+// with wider pointers), or half of the machine's memory where that is less;
+// never below the least.
 int64_t Plat_DefaultMemoryCeiling(int64_t machineBytes);
 // The machine's memory in bytes (0 when it cannot be told).
 int64_t Plat_MachineMemory();

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/MemoryCeiling.h"
+
 namespace {
 
 PlatConfig g_Config;
@@ -199,9 +201,12 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
     const std::string memory = get("VORN_MEMORY_MB");
     if (!memory.empty()) {
         int64_t mb = 0;
-        // Below 64 MiB the player cannot start at all: such a value is a slip.
-        if (!Cfg_ParseInt(memory, 64, int64_t{1} << 20, mb)) {
-            error = "VORN_MEMORY_MB must be a size in MiB from 64 to 1048576, not '" + memory + "'";
+        // Below the least the libraries the player starts would fail their
+        // own way, not through the ceiling's report.
+        const int64_t least = Plat_LeastMemoryCeiling() >> 20;
+        if (!Cfg_ParseInt(memory, least, int64_t{1} << 20, mb)) {
+            error = "VORN_MEMORY_MB must be a size in MiB from " + std::to_string(least) +
+                    " (the least the player starts with on this machine) to 1048576, not '" + memory + "'";
             return false;
         }
         cfg.memoryCeilingBytes = mb << 20;

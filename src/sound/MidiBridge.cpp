@@ -1,10 +1,12 @@
 #include "sound/MidiBridge.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "catalog/MessageCatalog.h"
+#include "data/FileHelpers.h"
 #include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
@@ -40,7 +42,18 @@ bool Midi_LoadLibrary(const std::string& gameFolder, std::string* reason) {
         return false;
     }
     std::string error;
-    if (KitMidi_Open(soundFont, &error) != 0) {
+    if (KitMidi_Open(soundFont, &error) != 0 && KitMidi_IsGameSoundFont(soundFont)) {
+        // A game's SoundFont that is damaged or past the sound budget gives
+        // way to the system's; the error log says why.
+        const std::string line = "MIDI plays with the system's SoundFont: " + error + ".";
+        std::fprintf(stderr, "vorn-player: %s\n", line.c_str());
+        File_AppendErrorLog(line);
+        soundFont = KitMidi_SystemSoundFont();
+        error.clear();
+        if (soundFont.empty()) error = "no system SoundFont was found";
+        else if (KitMidi_Open(soundFont, &error) == 0) error.clear();
+    }
+    if (!KitMidi_IsOpen()) {
         if (reason) *reason = error + "; install the package timgm6mb-soundfont or name another in VORN_SOUNDFONT.";
         return false;
     }

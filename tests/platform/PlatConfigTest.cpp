@@ -1,3 +1,4 @@
+#include "platform/MemoryCeiling.h"
 #include "platform/PlatConfig.h"
 
 #include <gtest/gtest.h>
@@ -54,20 +55,31 @@ TEST(PlatConfig, ReadsTheWriteQuota) {
     }
 }
 
-// The player's memory ceiling, in MiB: 64 MiB to 1 TiB; unset, the machine's default.
+// The player's memory ceiling, in MiB: the least the player starts with to
+// 1 TiB; unset, the machine's default. One below the least is refused with a
+// message that names the least.
 TEST(PlatConfig, ReadsTheMemoryCeiling) {
-    for (const auto& [value, bytes] : {std::pair<const char*, int64_t>{nullptr, 0},
-                                       std::pair<const char*, int64_t>{"64", int64_t{64} << 20},
-                                       std::pair<const char*, int64_t>{"512", int64_t{512} << 20},
-                                       std::pair<const char*, int64_t>{"1048576", int64_t{1} << 40}}) {
-        SCOPED_TRACE(value ? value : "unset");
+    const int64_t least = Plat_LeastMemoryCeiling() >> 20;
+    const std::string leastText = std::to_string(least);
+    for (const auto& [value, bytes] : {std::pair<std::string, int64_t>{"", 0},
+                                       std::pair<std::string, int64_t>{leastText, least << 20},
+                                       std::pair<std::string, int64_t>{"8192", int64_t{8192} << 20},
+                                       std::pair<std::string, int64_t>{"1048576", int64_t{1} << 40}}) {
+        SCOPED_TRACE(value.empty() ? "unset" : value);
         g_Env = {};
-        if (value) g_Env = {{"VORN_MEMORY_MB", value}};
+        if (!value.empty()) g_Env = {{"VORN_MEMORY_MB", value}};
         PlatConfig c;
         std::string error;
         ASSERT_TRUE(Plat_ParseConfig(Lookup, c, error)) << error;
         EXPECT_EQ(c.memoryCeilingBytes, bytes);
     }
+    g_Env = {{"VORN_MEMORY_MB", std::to_string(least - 1)}};
+    PlatConfig c;
+    std::string error;
+    EXPECT_FALSE(Plat_ParseConfig(Lookup, c, error));
+    EXPECT_EQ(error, "VORN_MEMORY_MB must be a size in MiB from " + leastText +
+                         " (the least the player starts with on this machine) to 1048576, not '" +
+                         std::to_string(least - 1) + "'");
 }
 
 // The renderer is the machine's choice unless the user names one.
@@ -100,7 +112,7 @@ TEST(PlatConfig, RefusesMalformedValuesWithTheirName) {
         {"VORN_FIXED_TIME", "2023-02-29 00:00:00"}, {"VORN_FIXED_TIME", "noon"},
         {"VORN_RENDERER", "opengl"}, {"VORN_RENDERER", "Software"},
         {"VORN_WRITE_QUOTA_MB", "0"}, {"VORN_WRITE_QUOTA_MB", "1048577"}, {"VORN_WRITE_QUOTA_MB", "1G"},
-        {"VORN_MEMORY_MB", "0"}, {"VORN_MEMORY_MB", "63"}, {"VORN_MEMORY_MB", "1048577"}, {"VORN_MEMORY_MB", "4G"},
+        {"VORN_MEMORY_MB", "0"}, {"VORN_MEMORY_MB", "64"}, {"VORN_MEMORY_MB", "1048577"}, {"VORN_MEMORY_MB", "4G"},
         {"VORN_MEMORY_MB", "-512"},
     };
     for (const Case& k : cases) {

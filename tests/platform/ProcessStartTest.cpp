@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,11 +66,16 @@ TEST(ProcessStart, ProgramsThePlayerStartsGetSigpipeBack) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// 4 GiB, or half the machine where that is less.
+// 4 GiB, or half the machine where that is less, never below the least (at
+// least 128 MiB and a stack for each processor and twelve more).
 TEST(ProcessStart, TheDefaultCeilingIsFourGibOrHalfTheMachine) {
     const int64_t gib = int64_t{1} << 30;
+    const int64_t least = Plat_LeastMemoryCeiling();
+    ASSERT_GE(least, int64_t{128 + 13} << 20);
+    ASSERT_LT(least, gib);
     const std::pair<int64_t, int64_t> cases[] = {
-        {64 * gib, 4 * gib}, {8 * gib, 4 * gib}, {6 * gib, 3 * gib}, {1 * gib, gib / 2}, {0, 4 * gib},
+        {64 * gib, 4 * gib}, {8 * gib, 4 * gib}, {6 * gib, 3 * gib}, {2 * gib, gib},
+        {0, 4 * gib},        {400 << 20, least}, {2 * least - 2, least},
     };
     for (const auto& [machine, ceiling] : cases) EXPECT_EQ(Plat_DefaultMemoryCeiling(machine), ceiling) << machine;
     EXPECT_GT(Plat_MachineMemory(), 0);
@@ -79,15 +85,15 @@ TEST(ProcessStart, TheDefaultCeilingIsFourGibOrHalfTheMachine) {
 // the report hook runs once and the process leaves with exit code 1.
 TEST(ProcessStart, PassingTheCeilingReportsOnceAndExitsWithOne) {
     const int status = InChild([] {
-        setenv("VORN_MEMORY_MB", "64", 1);
+        setenv("VORN_MEMORY_MB", std::to_string(Plat_LeastMemoryCeiling() >> 20).c_str(), 1);
         Plat_SetMemoryCeilingReport([](int64_t mib, bool mayShowBox) {
             std::fprintf(stderr, "report %lld %d\n", static_cast<long long>(mib), mayShowBox ? 1 : 0);
-            if (mib == 64 && mayShowBox) _exit(42);
+            if (mib == Plat_LeastMemoryCeiling() >> 20 && mayShowBox) _exit(42);
         });
         Plat_StartProcess();
-        if (Plat_MemoryCeiling() != int64_t{64} << 20) return 6;
+        if (Plat_MemoryCeiling() != Plat_LeastMemoryCeiling()) return 6;
         std::vector<std::vector<char>> held;
-        for (int i = 0; i < 64; ++i) held.emplace_back(size_t{4} << 20, char(i));  // 256 MiB
+        for (int64_t i = 0; i < (Plat_LeastMemoryCeiling() >> 22) + 16; ++i) held.emplace_back(size_t{4} << 20, char(i));
         return 7;  // never reached
     });
     ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
@@ -95,10 +101,10 @@ TEST(ProcessStart, PassingTheCeilingReportsOnceAndExitsWithOne) {
 
     // Without a report hook: a plain line, and exit code 1.
     const int plain = InChild([] {
-        setenv("VORN_MEMORY_MB", "64", 1);
+        setenv("VORN_MEMORY_MB", std::to_string(Plat_LeastMemoryCeiling() >> 20).c_str(), 1);
         Plat_StartProcess();
         std::vector<std::vector<char>> held;
-        for (int i = 0; i < 64; ++i) held.emplace_back(size_t{4} << 20, char(i));
+        for (int64_t i = 0; i < (Plat_LeastMemoryCeiling() >> 22) + 16; ++i) held.emplace_back(size_t{4} << 20, char(i));
         return 7;
     });
     ASSERT_FALSE(WIFSIGNALED(plain)) << "killed by signal " << WTERMSIG(plain);

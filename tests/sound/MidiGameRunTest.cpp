@@ -8,7 +8,9 @@
 #include "../platform/midi/MidiTestFiles.h"
 #include "platform/midi/KitMidi.h"
 #include "support/GameRun.h"
+#include "support/WaveRead.h"
 #include "writer/DatabaseWriter.h"
+#include "writer/SoundFontWriter.h"
 
 using namespace midi_test;
 
@@ -36,6 +38,7 @@ void WriteMidiGame(const std::string& game, const std::vector<uint8_t>& bytes) {
     system.DB_WriteString(1, 0, 0, "BGM/song.mid");
     system.DB_WriteInt(1, 0, 1, 100);
     system.DB_WriteInt(1, 0, 2, 100);
+    system.DB_WriteInt(1, 0, 3, 0);  // no key shift
     system.DB_WriteInt(7, 0, 0, 0);
     system.DB_WriteInt(7, 0, 1, plan.startX);
     system.DB_WriteInt(7, 0, 2, plan.startY);
@@ -79,6 +82,76 @@ TEST(MidiGameRun, EmptyCrowdedAndFloodedSongsLetTheGameRun) {
         WriteMidiGame(game, c.bytes);
         ASSERT_EQ(GameRun_Play(dir, game, 30, "30"), 0) << TempDir::Read(dir.Path() + "/out.txt");
         EXPECT_TRUE(std::filesystem::exists(GameRun_FramePath(dir, 30))) << TempDir::Read(dir.Path() + "/out.txt");
+    }
+}
+
+// Swings a second through +-0.01 in the left channel between 0.5 s and 1.5 s
+// (a swing counts once it passes the far side, so ripple near zero does not).
+int CrossingsPerSecond(const std::vector<float>& left) {
+    int crossings = 0;
+    int side = 0;
+    for (size_t i = 24000; i < 72000 && i < left.size(); ++i) {
+        const int now = left[i] > 0.01f ? 1 : left[i] < -0.01f ? -1 : side;
+        if (side != 0 && now != side) ++crossings;
+        side = now;
+    }
+    return crossings;
+}
+
+// A game's own SoundFont plays the game's MIDI when its samples fit the sound
+// budget, a General MIDI font's 150 MB among them; one past the budget (by
+// its size, or by sample headers that name the same samples again and again)
+// or no SoundFont at all gives way to the system's, and the error log says
+// why. The game's font holds a 3 kHz square wave, 6,000 sign changes a
+// second; the system's piano at middle C has far fewer.
+TEST(MidiGameRun, AGamesSoundFontIsChargedToTheSoundBudget) {
+    if (KitMidi_SystemSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::vector<int16_t> tone = SoundFontWriter_Square(48000, 16);
+    SoundFontPlan general;
+    general.tone = tone;
+    general.sampleBytes = 150'000'000;
+    general.extraSamples = {{48000, 75'000'000, 48000, 75'000'000, 1}};
+    SoundFontPlan repeated;
+    repeated.tone = tone;
+    repeated.sampleBytes = 1 << 20;
+    for (int i = 0; i < 2000; ++i) repeated.extraSamples.push_back({0, 1 << 19, 0, 1 << 19, 1});
+    struct Case {
+        const char* name;
+        SoundFontPlan font;
+        std::string env;
+        bool gameFontPlays;
+        const char* logged;  // in the error log, when the system's plays
+    } cases[] = {
+        {"150 MB of samples", general, "", true, nullptr},
+        {"150 MB past a budget of 100 MiB", general, "VORN_SOUND_MEMORY_MB=100", false,
+         "needs 144 MiB for its samples, past the memory budget for sounds (100 MiB"},
+        {"1 MiB named by 2,000 sample headers", repeated, "", false, "needs 2001 MiB for its samples"},
+        {"no SoundFont", {}, "", false, "(it is no SoundFont)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        WriteMidiGame(game, OneNote(60, 3840, 960));
+        if (c.font.tone.empty()) {
+            ASSERT_TRUE(Writer_WriteFile(game + "Font.sf2", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 's', 'f', 'b', 'k'}));
+        } else {
+            ASSERT_TRUE(Writer_WriteSoundFont(game + "Font.sf2", c.font));
+        }
+        const std::string wav = dir.Path() + "/out.wav";
+        ASSERT_EQ(GameRun_Play(dir, game, 120, "120", c.env + " VORN_AUDIO_OUT='" + wav + "'"), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        const int crossings = CrossingsPerSecond(Wave_ReadLeft(wav));
+        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        if (c.gameFontPlays) {
+            EXPECT_NEAR(crossings, 6000, 300);
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_GT(crossings, 50) << "the system's SoundFont is heard";
+            EXPECT_LT(crossings, 4000);
+            EXPECT_NE(log.find("MIDI plays with the system's SoundFont: the SoundFont \""), std::string::npos) << log;
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "gamedata/TileSetData.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitGraph.h"
+#include "support/BuildPaths.h"
 #include "writer/DataFileSeal.h"
 #include "writer/EventWriter.h"
 #include "writer/GameFolderWriter.h"

@@ -13,15 +13,19 @@
 // --csv-import NAME: a parallel common event reads the CSV file NAME (in the
 // game folder) into the first 20 rows of the system database's BGM list,
 // every frame (command 251).
+// --midi: the game uses MIDI, so the player loads its MIDI synthesiser and a
+// SoundFont at start.
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME] [--force]\n"
+    "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME] [--midi]\n"
+    "                      [--force]\n"
     "Writes a minimal game folder (a blank map) into FOLDER, which must be new or empty.\n"
     "  FRAME_RATE          1..60 (default 60)\n"
     "  --no-common-events  leave out BasicData/CommonEvent.dat\n"
     "  --restart-script    a parallel common event restarts the program at once\n"
     "  --csv-import NAME   a parallel common event imports the CSV file NAME every frame\n"
+    "  --midi              the game uses MIDI (the player loads its synthesiser at start)\n"
     "  --force             write into FOLDER even when it holds files (a game's are replaced)\n";
 
 int Usage(bool asked) {
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     bool commonEvents = true;
     bool restart = false;
     bool force = false;
+    bool midi = false;
     std::string csv;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -56,6 +61,8 @@ int main(int argc, char** argv) {
             restart = true;
         } else if (std::strcmp(a, "--force") == 0) {
             force = true;
+        } else if (std::strcmp(a, "--midi") == 0) {
+            midi = true;
         } else if (std::strcmp(a, "--csv-import") == 0 && i + 1 < argc) {
             csv = argv[++i];
         } else if (a[0] == '-' || a[0] == '\0') {
@@ -79,6 +86,7 @@ int main(int argc, char** argv) {
     if (folder.back() != '/') folder += '/';
     GameFolderPlan plan = Writer_DefaultGameFolder(rate);
     plan.commonEvents = commonEvents;
+    if (midi) plan.gameDat.options[3] = 1;
     if (restart) {
         EventCommand cmd;
         cmd.intArgs = {10001, 14};

@@ -22,6 +22,7 @@
 #include "platform/audio/KitSound.h"
 #include "platform/audio/SoundData.h"
 #include "platform/midi/SmfFile.h"
+#include "platform/midi/SoundFontSize.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ struct MidiPlayer {
     std::atomic<int> keyShift{0};
     bool paused = false;
     int playingId = 0;
+    std::shared_ptr<Snd_MemoryTicket> fontCharge;  // a game's SoundFont's samples
+    // The SoundFont, open as long as the synthesiser: it reads samples from
+    // the file by this descriptor's name whenever a preset needs them.
+    int fontFd = -1;
     bool silent = false;  // playing a file the synthesiser is not given: nothing sounds
     int blockEvents = 0;  // events handed on within the block being mixed
     double tempo = 1.0;
@@ -82,6 +87,23 @@ void SilenceAll(fluid_synth_t* synth) {
         fluid_synth_cc(synth, ch, 121, 0);  // reset all controllers
         fluid_synth_cc(synth, ch, 123, 0);  // all notes off
     }
+}
+
+// Samples are loaded as presets are selected, and the synthesiser would let
+// a preset's samples go when its channel changes program or is reset, which
+// it may do while a voice it has just silenced still reads them. So every
+// preset a channel has held stays pinned until the synthesiser goes: what
+// that holds is at most the whole font, which is what a game's font is
+// charged.
+void PinChannelPreset(fluid_synth_t* synth, int channel) {
+    int font = 0, bank = 0, program = 0;
+    if (fluid_synth_get_program(synth, channel, &font, &bank, &program) == FLUID_OK)
+        fluid_synth_pin_preset(synth, font, bank, program);
+}
+
+void PinAllChannelPresets(fluid_synth_t* synth) {
+    const int channels = fluid_synth_count_midi_channels(synth);
+    for (int ch = 0; ch < channels; ++ch) PinChannelPreset(synth, ch);
 }
 
 // The player hands every event here instead of to the synthesiser: notes of
@@ -104,7 +126,9 @@ int PlaybackEvent(void* data, fluid_midi_event_t* event) {
         if (type == 0x90 && velocity > 0) return fluid_synth_noteon(m->synth, channel, key, velocity);
         return fluid_synth_noteoff(m->synth, channel, key);
     }
-    return fluid_synth_handle_midi_event(m->synth, event);
+    const int handled = fluid_synth_handle_midi_event(m->synth, event);
+    if (type == 0xC0) PinChannelPreset(m->synth, channel);
+    return handled;
 }
 
 // On the audio thread, under the mixer's lock: never waits for the main thread.
@@ -173,7 +197,7 @@ int OpenSoundFont(const std::string& path) {
         SafeFileError e = SAFE_OK;
         std::FILE* f = SafeFile_OpenRead(game, path.substr(slash + 1), &e);
         if (!f) return -1;
-        const int fd = ::dup(::fileno(f));
+        const int fd = ::fcntl(::fileno(f), F_DUPFD_CLOEXEC, 0);
         std::fclose(f);
         return fd;
     }
@@ -214,11 +238,22 @@ std::string KitMidi_FindSoundFont(const std::string& gameFolder) {
             return folder + found.front();
         }
     }
+    return KitMidi_SystemSoundFont();
+}
+
+std::string KitMidi_SystemSoundFont() {
+    std::error_code ec;
     for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                           "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3"}) {
-        if (isFile(p)) return p;
+        if (std::filesystem::is_regular_file(p, ec)) return p;
     }
     return "";
+}
+
+bool KitMidi_IsGameSoundFont(const std::string& path) {
+    const std::string& game = SoundFontGameFolder();
+    const size_t slash = path.find_last_of('/');
+    return !game.empty() && slash != std::string::npos && slash + 1 == game.size() && path.compare(0, slash + 1, game) == 0;
 }
 
 int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
@@ -236,19 +271,40 @@ int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
     fluid_settings_setint(m->settings, "synth.cpu-cores", 1);
     fluid_settings_setstr(m->settings, "player.timing-source", "sample");
     fluid_settings_setint(m->settings, "player.reset-synth", 1);
-    m->synth = new_fluid_synth(m->settings);
-    // fluidsynth opens a file by name: it gets the one already opened and
-    // checked, through its descriptor's name.
+    // Samples are read as the presets that play need them, never the whole
+    // font at once, and never locked in memory (allowed to the superuser).
+    fluid_settings_setint(m->settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(m->settings, "synth.lock-memory", 0);
+    // fluidsynth opens a file by name, at load and again whenever a preset
+    // needs samples: it gets the one already opened and checked, through its
+    // descriptor's name, which stays open with the synthesiser.
     const int fd = soundFontPath.empty() ? -1 : OpenSoundFont(soundFontPath);
-    const std::string opened = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
-    const bool loaded = m->synth && fd >= 0 && fluid_synth_sfload(m->synth, opened.c_str(), 1) != FLUID_FAILED;
-    if (fd >= 0) ::close(fd);
-    if (!loaded) {
-        if (error) *error = "the SoundFont \"" + soundFontPath + "\" could not be loaded";
+    auto fail = [&](int code, const std::string& why) {
+        if (error) *error = why;
+        if (fd >= 0) ::close(fd);
         if (m->synth) delete_fluid_synth(m->synth);
         delete_fluid_settings(m->settings);
-        return -1;
+        return code;
+    };
+    const std::string cannot = "the SoundFont \"" + soundFontPath + "\" could not be loaded";
+    if (fd >= 0 && KitMidi_IsGameSoundFont(soundFontPath)) {
+        // A game's SoundFont is the game's data: its samples are charged to
+        // the sound budget before the synthesiser reads any of them.
+        const int64_t bytes = SoundFont_SampleBytes(fd);
+        if (bytes < 0) return fail(-1, cannot + " (it is no SoundFont)");
+        m->fontCharge = Snd_TakeMemory(bytes);
+        if (!m->fontCharge)
+            return fail(KITMIDI_OVER_BUDGET, "the SoundFont \"" + soundFontPath + "\" needs " +
+                                                 std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                                                 " MiB for its samples, past the memory budget for sounds (" +
+                                                 std::to_string(Snd_MemoryBudget() >> 20) + " MiB, VORN_SOUND_MEMORY_MB)");
     }
+    m->synth = new_fluid_synth(m->settings);
+    const std::string opened = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+    const bool loaded = m->synth && fd >= 0 && fluid_synth_sfload(m->synth, opened.c_str(), 1) != FLUID_FAILED;
+    if (!loaded) return fail(-1, cannot);
+    m->fontFd = fd;
+    PinAllChannelPresets(m->synth);
     g_Midi = m.release();
     KitSound_SetExtraSource(MixMidi, g_Midi);
     return 0;
@@ -265,6 +321,7 @@ void KitMidi_Close() {
     }
     delete_fluid_synth(g_Midi->synth);
     delete_fluid_settings(g_Midi->settings);
+    if (g_Midi->fontFd >= 0) ::close(g_Midi->fontFd);
     delete g_Midi;
     g_Midi = nullptr;
 }

@@ -16,10 +16,21 @@
 // the first "*.sf2"/"*.sf3" directly in `gameFolder` (by name), then the Debian
 // folders of fluid-soundfont-gm and timgm6mb-soundfont. Empty when none is there.
 std::string KitMidi_FindSoundFont(const std::string& gameFolder);
+// The first of the Debian folders' SoundFonts that is there; empty when none is.
+std::string KitMidi_SystemSoundFont();
+// Whether `path` is the SoundFont the last KitMidi_FindSoundFont took from the
+// game's folder.
+bool KitMidi_IsGameSoundFont(const std::string& path);
 
 // Opens the synthesiser with the SoundFont at `soundFontPath`, loaded once and
 // kept until KitMidi_Close. Opening again while open keeps the first SoundFont.
-// -1 with a reason in `error` when the file does not load.
+// Samples are loaded as the presets in play need them. A game's SoundFont
+// (KitMidi_IsGameSoundFont) is charged to the sound memory budget by what its
+// samples may take (SoundFontSize.h) before it is loaded, and the charge is
+// held until KitMidi_Close. -1 with a reason in `error` when the file does not
+// load; KITMIDI_OVER_BUDGET, with a reason, when a game's SoundFont is past
+// the budget (nothing was loaded).
+constexpr int KITMIDI_OVER_BUDGET = -2;
 int KitMidi_Open(const std::string& soundFontPath, std::string* error = nullptr);
 bool KitMidi_IsOpen();
 // Stops, clears the list and frees the synthesiser.
