@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/TempDir.h"
+#include "support/BuildPaths.h"
 #include "gamedata/MapData.h"
 #include "gamedata/TileSetData.h"
 #include "platform/PngWrite.h"
