@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "data/TempDir.h"
 #include "support/BuildPaths.h"
 #include "gamedata/MapData.h"
