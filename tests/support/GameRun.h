@@ -11,7 +11,6 @@
 
 #include "support/BuildPaths.h"
 #include "data/TempDir.h"
-#include "support/BuildPaths.h"
 #include "gamedata/MapData.h"
 #include "gamedata/TileSetData.h"
 #include "platform/PngWrite.h"
