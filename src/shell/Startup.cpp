@@ -107,8 +107,8 @@ constexpr uint64_t kWriteFolderCapQuotas = 4;
 // would mix with its data), a folder that is or holds the player's own (no
 // game may replace the player or plant files the next game would read), or,
 // for the superuser, a folder another user owns (its files would become the
-// superuser's) or one installed for all users (every account would continue
-// from the superuser's saves). With no user data folder either, nothing is written at all;
+// superuser's) or one every account may read and no other may write (every
+// account would continue from the superuser's saves). With no user data folder either, nothing is written at all;
 // the game still plays. Every writer asks Plat_WriteDir from here on.
 void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
     // What the game may write this run; a folder of its own gets a cap too
@@ -170,7 +170,9 @@ void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
                      own.folder.c_str());
     if (const std::string advice = Shell_OldFolderAdvice(own); !advice.empty())
         std::fprintf(stderr, "vorn-player: %s\n", advice.c_str());
-    std::fprintf(stderr, "vorn-player: %s; saves and settings go to %s\n", reason, own.folder.c_str());
+    std::fprintf(stderr,
+                 "vorn-player: %s; saves, settings, the error log (Game_ErrorLog.txt) and screenshots go to %s\n",
+                 reason, own.folder.c_str());
     // Measured once: what earlier runs left there counts against the cap.
     const uint64_t cap = kWriteFolderCapQuotas * quota;
     WriteQuota_Start(quota, cap, WriteQuota_MeasureFolder(own.folder, cap));
