@@ -198,7 +198,15 @@ private:
         const std::string path = dir + "/" + name;
         std::string error;
         if (Plat_WritePng(picture ? *picture : HD().lastFrame, path, &error)) Headless_Record("dump " + path);
-        else Headless_Record("dump failed " + path + ": " + error);
+        else DumpFailed(path, error);
+    }
+
+    // Told on stderr too: a run without a transcript would lose the picture
+    // without a word.
+    static void DumpFailed(const std::string& path, const std::string& why) {
+        Headless_Record("dump failed " + path + ": " + why);
+        std::fprintf(stderr, "vorn-player: the input script's dump %s could not be written: %s\n", path.c_str(),
+                     why.c_str());
     }
 
     void Apply(const ScriptEvent& e) {
@@ -246,7 +254,7 @@ private:
                     const Surface picture = PlatDebug_Render();
                     Dump(e.text, &picture);
                 } else {
-                    Headless_Record("dump failed " + e.text + ": the debug window is closed");
+                    DumpFailed(e.text, "the debug window is closed");
                 }
                 break;
             case ScriptOp::Quit: Plat_State().quitting = true; break;

@@ -422,12 +422,12 @@ const char* Shell_WhyRootIsNotWritten(const RootWriteFacts& facts) {
     if (facts.userId == 0 && facts.ownerKnown && facts.ownerId != 0)
         return "the player runs as the superuser and the game folder belongs to another user, so it is not "
                "written (play as that user to keep saves in the game folder)";
-    // Saves and settings the superuser left in an install would be every
-    // account's: each player would continue from them.
+    // Saves and settings the superuser left where every account reads them
+    // would be every account's: each player would continue from them. Said as
+    // the folder's modes say it: nobody need have installed anything.
     if (facts.userId == 0 && facts.installedForAll)
-        return "the player runs as the superuser and the game folder is installed for all users (every account "
-               "may read it, no other may write it), so it is not written (every player would continue from the "
-               "superuser's saves)";
+        return "the player runs as the superuser and every account may read the game folder while no other may "
+               "write it, so it is not written (every player would continue from the superuser's saves)";
     return nullptr;
 }
 

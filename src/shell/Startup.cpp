@@ -74,15 +74,12 @@ void GamedataReport(const std::string& l1, const std::string& l2) {
     Err_Report(true, l1, l2, Interp_DescribeLocation());
 }
 
-// The notice after a start that died: its first advice names a Windows
-// settings program there is none of here; the other names Game.ini, which is
-// given with its place (the write folder).
+// The notice after a start that died. Of the two ways out the system offers,
+// one names a Windows settings program there is none of here: the notice
+// gives the other alone, Game.ini, with its place (the write folder).
 std::string StartGuardText() {
-    const std::string text = Msg_Translate("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。");
-    const size_t first = text.find("\r\n\r\n");
-    const size_t second = first == std::string::npos ? first : text.find("\r\n\r\n", first + 4);
-    if (second == std::string::npos) return text;
-    return text.substr(0, first) + text.substr(second) + "\r\n\r\n" + Ini_Path();
+    return Msg_Translate("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替えてください。") +
+           std::string("\r\n\r\n") + Ini_Path();
 }
 
 // The folder that the game folder's name is relative to: the program's, unless
@@ -110,8 +107,8 @@ constexpr uint64_t kWriteFolderCapQuotas = 4;
 // would mix with its data), a folder that is or holds the player's own (no
 // game may replace the player or plant files the next game would read), or,
 // for the superuser, a folder another user owns (its files would become the
-// superuser's) or one installed for all users (every account would continue
-// from the superuser's saves). With no user data folder either, nothing is written at all;
+// superuser's) or one every account may read and no other may write (every
+// account would continue from the superuser's saves). With no user data folder either, nothing is written at all;
 // the game still plays. Every writer asks Plat_WriteDir from here on.
 void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
     // What the game may write this run; a folder of its own gets a cap too
@@ -173,7 +170,9 @@ void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
                      own.folder.c_str());
     if (const std::string advice = Shell_OldFolderAdvice(own); !advice.empty())
         std::fprintf(stderr, "vorn-player: %s\n", advice.c_str());
-    std::fprintf(stderr, "vorn-player: %s; saves and settings go to %s\n", reason, own.folder.c_str());
+    std::fprintf(stderr,
+                 "vorn-player: %s; saves, settings, the error log (Game_ErrorLog.txt) and screenshots go to %s\n",
+                 reason, own.folder.c_str());
     // Measured once: what earlier runs left there counts against the cap,
     // the player's own files (its settings, logs and screenshots) excepted.
     const uint64_t cap = kWriteFolderCapQuotas * quota;

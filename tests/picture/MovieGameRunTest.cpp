@@ -87,11 +87,12 @@ void PackDataArchive(const std::string& root, const std::vector<uint8_t>& clip, 
     ASSERT_TRUE(Pack_WriteFile(root + "Data.vorn", archive, &error)) << error;
 }
 
-enum class Form { Loose, Stored, Compressed };
+enum class Form { Loose, Stored, Compressed, Missing };
 
 // Places `clip` as the game's Movie/`name` in `form`.
 void PlaceClip(const std::string& root, const std::vector<uint8_t>& clip, Form form,
                const std::string& name = "clip.ogv") {
+    if (form == Form::Missing) return;
     if (form == Form::Loose) {
         PutFile(root + "Data/Movie/" + name, clip);
         return;
@@ -145,7 +146,8 @@ TEST(MovieGameRun, AMovieWithSoundPlaysInEveryFormAGameShipsIt) {
 // - a movie stored compressed whose unpacked size passes that memory is
 //   refused before it is decoded, under each spelling of its name, with a
 //   report that says so;
-// - a movie cut short is reported as damaged, not as a want of memory.
+// - a movie cut short is reported as damaged, not as a want of memory, its
+//   path spelled as the report of a missing movie spells it.
 TEST(MovieGameRun, AMovieBuiltToTakeTheMachineIsBoundedAndReported) {
     const std::vector<uint8_t> silent = Clip(false), sounding = Clip(true);
     ASSERT_FALSE(silent.empty());
@@ -177,7 +179,11 @@ TEST(MovieGameRun, AMovieBuiltToTakeTheMachineIsBoundedAndReported) {
         const char* env;
         bool plays;
         bool english;
-        const char* reported;  // in the error log, in the game's language; null when nothing is
+        // In the error log, in the game's language, "{}" standing for the
+        // movie's path; null when nothing is. The path is spelled as a missing
+        // file's report spells it: whole in English, and from the program
+        // folder on in Japanese, where it opens the line.
+        const char* reported;
     } cases[] = {
         {"a hole of a terabyte", &silent, Form::Loose, off_t{1} << 40, {"Movie/clip.ogv"}, "", true, false, nullptr},
         {"a hole of a terabyte after sound", &sounding, Form::Loose, off_t{1} << 40, {"Movie/clip.ogv"}, "", true,
@@ -186,12 +192,13 @@ TEST(MovieGameRun, AMovieBuiltToTakeTheMachineIsBoundedAndReported) {
          nullptr},
         {"compressed past the memory", &padded, Form::Compressed, 0, {"Movie/clip.ogv", "MOVIE/Clip.OGV"},
          "VORN_SOUND_MEMORY_MB=16", false, true,
-         "Data/Movie/clip.ogv is a movie of 25 MiB stored compressed in an archive: unpacked, it does not fit in the "
+         "Cannot play {}, a movie of 25 MiB stored compressed in an archive: unpacked, it does not fit in the "
          "memory left for sounds and movies (VORN_SOUND_MEMORY_MB)."},
         {"cut short, in English", &silent, Form::Loose, 0, {"Movie/clip.ogv"}, "", false, true,
-         "Data/Movie/clip.ogv is damaged, or is not a movie this player can play."},
+         "Cannot play {}: it is damaged, or is not a movie this player can play."},
         {"cut short, in Japanese", &silent, Form::Loose, 0, {"Movie/clip.ogv"}, "", false, false,
-         "Data/Movie/clip.ogv は破損しているか、このプレイヤーで再生できる動画ではありません。"},
+         "{} は破損しているか、このプレイヤーで再生できる動画ではありません。"},
+        {"missing, in English", &silent, Form::Missing, 0, {"Movie/clip.ogv"}, "", false, true, "Cannot find  {}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,7 +216,9 @@ TEST(MovieGameRun, AMovieBuiltToTakeTheMachineIsBoundedAndReported) {
             << Out(dir);
         const std::string log = Log(dir);
         if (c.reported) {
-            EXPECT_NE(log.find(c.reported), std::string::npos) << log;
+            std::string reported = c.reported;
+            reported.replace(reported.find("{}"), 2, (c.english ? root : std::string()) + "Data/Movie/clip.ogv");
+            EXPECT_NE(log.find(reported), std::string::npos) << log;
             EXPECT_EQ(log.find(c.english ? "insufficient memory" : "メモリ不足の疑い"), std::string::npos) << log;
         } else {
             EXPECT_EQ(log, "");

@@ -336,7 +336,7 @@ TEST_F(PictureTest, MissingUnsafeAndMovieSourcesFailAsNotLoaded) {
         {"none.png", "[Picture display] File Read Error\nCannot find  "},
         {"../outside.png", "[Picture display] File Read Error\nCannot find  "},
         {"<<ERROR>>", ""},
-        {"Movie/intro.ogv", "intro.ogv is damaged, or is not a movie this player can play."},
+        {"Movie/intro.ogv", "intro.ogv: it is damaged, or is not a movie this player can play."},
     };
     int32_t number = 1;
     for (const auto& c : cases) {

@@ -253,7 +253,10 @@ TEST_F(GameFolderRun, EveryLayoutStarts) {
         const PlayerRunResult r = RunPlayer(player, dir / c.cwd, c.args, "VORN_FRAMES=3 XDG_DATA_HOME=" + Quote(dir / "xdg"),
                                       dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+        // No error is told of (the error log is named only as a place).
+        std::string told = r.out;
+        for (size_t at; (at = told.find("Game_ErrorLog.txt")) != std::string::npos;) told.erase(at, 17);
+        EXPECT_EQ(told.find("Error"), std::string::npos) << r.out;
         EXPECT_EQ(fs::exists(root + "/Game.ini"), !c.alone) << r.out;
         EXPECT_FALSE(fs::exists(root + "/Data/Game.ini"));
         const std::vector<std::string> own = OwnFolders(dir / "xdg/vorn-player");

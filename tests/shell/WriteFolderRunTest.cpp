@@ -28,6 +28,9 @@ namespace {
 
 std::string Quote(const std::string& s) { return PlayerRun_Quote(s); }
 
+// What stderr says goes to a folder of the game's own, before its path.
+const std::string kGoTo = "saves, settings, the error log (Game_ErrorLog.txt) and screenshots go to ";
+
 // The player from `cwd` with no user data folder of the caller's (HOME unset
 // to nothing): each run names its own.
 PlayerRunResult RunPlayer(const std::string& player, const std::string& cwd, const std::string& args,
@@ -206,7 +209,7 @@ TEST_F(WriteFolderRun, AFolderOfAnotherRootIsNotUsed) {
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(Snapshot(taken), takenBefore) << r.out;
         const std::string next = taken + "-2/";
-        EXPECT_NE(r.out.find("saves and settings go to " + next), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(kGoTo + next), std::string::npos) << r.out;
         EXPECT_EQ(TempDir::Read(taken + "-2" + kOwnerRecordExt), real + "\n");
         EXPECT_EQ(TempDir::Read(next + "Notes/a.txt"), "hello");
         EXPECT_TRUE(fs::is_regular_file(next + "Save/SaveData01.sav")) << r.out;
@@ -288,7 +291,7 @@ TEST_F(WriteFolderRun, AGameCannotGiveItsFolderAway) {
         const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
                                             "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_NE(r.out.find("saves and settings go to " + own + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(kGoTo + own + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(TempDir::Read(own + "back/save.txt"), run == 0 ? "0" : "1") << r.out;
         EXPECT_TRUE(fs::is_regular_file(own + "Save/SaveData01.sav")) << r.out;
         EXPECT_EQ(OwnFolders(xdg + "/vorn-player").size(), 1u) << r.out;
@@ -423,7 +426,7 @@ TEST_F(WriteFolderRun, ARootWithALongNameSavesInOneFolder) {
             EXPECT_EQ(TempDir::Read(xdg + "/vorn-player/" + own[0] + kOwnerRecordExt),
                       fs::canonical(root).string() + "\n");
             const std::string write = xdg + "/vorn-player/" + own[0] + "/";
-            EXPECT_NE(r.out.find("saves and settings go to " + write + "\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(kGoTo + write + "\n"), std::string::npos) << r.out;
             EXPECT_EQ(TempDir::Read(write + "Notes/a.txt"), "hello");
             EXPECT_TRUE(fs::is_regular_file(write + "Save/SaveData01.sav")) << r.out;
             EXPECT_EQ(TempDir::Read(write + "back/save.txt"), run == 0 ? "0" : "1") << r.out;
@@ -431,11 +434,13 @@ TEST_F(WriteFolderRun, ARootWithALongNameSavesInOneFolder) {
     }
 }
 
-// Run by the superuser on a game installed for all users (root's own folders,
-// mode 755 up to "/"), the player writes nothing there: every account would
-// continue from the superuser's saves. The writes go to the superuser's own
-// folder, and stderr says why, once. Below a private folder (mode 0700) no
-// other account reaches the game, and its root is written as ever.
+// Run by the superuser on a game every account may read and none other may
+// write (root's own folders, mode 755 up to "/": an install, or a game made
+// by root in such a place), the player writes nothing there: every account
+// would continue from the superuser's saves. The writes go to the superuser's
+// own folder, the error log and screenshots too, and stderr says so and why,
+// once. Below a private folder (mode 0700) no other account reaches the game,
+// and its root is written as ever.
 TEST_F(WriteFolderRun, TheSuperuserLeavesAnInstallForAllUsersAlone) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser";
     // The tests' temporary folder is private: opened here as an install's
@@ -461,17 +466,27 @@ TEST_F(WriteFolderRun, TheSuperuserLeavesAnInstallForAllUsersAlone) {
         SCOPED_TRACE(c.name);
         fs::remove_all(xdg);
         const std::string root = dir / (std::string(c.above) + "/Game");
-        ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
+        // The game also reports a missing picture, and a screenshot is taken.
+        GameFolderPlan plan = SavingGame();
+        plan.parallelScript.insert(plan.parallelScript.begin() + 1,
+                                   Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 0},
+                                                      {"Picture/none.png"}));
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
         // As an install leaves them: folders 755, files 644.
         for (const auto& e : fs::recursive_directory_iterator(root))
             fs::permissions(e.path(), fs::is_directory(e.path()) ? fs::perms(0755) : fs::perms(0644));
         fs::permissions(root, fs::perms(0755));
         fs::permissions(dir / c.above, fs::perms(c.mode));
         const std::vector<std::string> before = Snapshot(root);
-        const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
-                                            "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+        const std::string keys = dir.Write("keys.txt", "@3 key Return down\n@4 key Return up\n@8 key ScrollLock "
+                                                       "down\n@9 key ScrollLock up\n@12 key Return down\n@13 key "
+                                                       "Return up\n");
+        const PlayerRunResult r =
+            RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                      "VORN_FRAMES=20 VORN_INPUT=" + Quote(keys) + " XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
         EXPECT_EQ(r.code, 0) << r.out;
-        const std::string why = "the player runs as the superuser and the game folder is installed for all users";
+        const std::string why =
+            "the player runs as the superuser and every account may read the game folder while no other may write it";
         if (c.written) {
             EXPECT_EQ(TempDir::Read(root + "/Notes/a.txt"), "hello");
             EXPECT_TRUE(fs::is_regular_file(root + "/Save/SaveData01.sav")) << r.out;
@@ -486,8 +501,13 @@ TEST_F(WriteFolderRun, TheSuperuserLeavesAnInstallForAllUsersAlone) {
         const size_t said = r.out.find(why);
         EXPECT_EQ(said, r.out.find("vorn-player: " + why) + 13) << r.out;
         EXPECT_EQ(r.out.find(why, said + 1), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("saves and settings go to " + write + "\n", said), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(kGoTo + write + "\n", said), std::string::npos) << r.out;
         EXPECT_EQ(TempDir::Read(write + "Notes/a.txt"), "hello");
         EXPECT_TRUE(fs::is_regular_file(write + "Save/SaveData01.sav")) << r.out;
+        EXPECT_NE(TempDir::Read(write + "Game_ErrorLog.txt").find("Picture/none.png"), std::string::npos) << r.out;
+        int shots = 0;
+        for (const auto& e : fs::directory_iterator(write))
+            shots += e.path().filename().string().rfind("ScreenShot_", 0) == 0;
+        EXPECT_EQ(shots, 1) << r.out;
     }
 }

@@ -343,7 +343,7 @@ TEST(WriteFolder, WhenTheRootIsWritten) {
          "the player's own folder lies inside the game folder"},
         {"a data folder on its own", facts(false, false, true, true, 1000, true, 1000), "data folder on its own"},
         {"the superuser in a folder installed for all users", installed(facts(false, false, false, true, 0, true, 0)),
-         "the player runs as the superuser and the game folder is installed for all users"},
+         "the player runs as the superuser and every account may read the game folder while no other may write it"},
         {"a user in a folder installed for all users that grants writing",
          installed(facts(false, false, false, true, 1000, true, 1000)), nullptr},
         {"the superuser in a user's folder installed for all",

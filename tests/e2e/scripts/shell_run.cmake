@@ -73,6 +73,12 @@ if(CASE STREQUAL "start-flag")
   if(NOT transcript MATCHES "SoftModeFlag=1")
     message(FATAL_ERROR "the previous failed start was not reported:\n${transcript}")
   endif()
+  # One way out is offered, so it is worded as one: no list of choices to pick
+  # from, no "or" before it.
+  if(transcript MATCHES "one of the following|以下のどちらか|- Or |- または"
+     OR NOT transcript MATCHES "\\[after closing the game\\] open \"Game.ini\"|【ゲームを閉じた後】、「Game.ini」を開き")
+    message(FATAL_ERROR "the notice does not offer its one way out as one:\n${transcript}")
+  endif()
   file(READ ${WORK}/write/Game.ini ini)
   if(NOT ini MATCHES "^Start=0" OR NOT ini MATCHES "WindowModeFlag=1")
     message(FATAL_ERROR "expected Start=0 and window mode forced on:\n${ini}")
