@@ -11,12 +11,10 @@
 
 #include "support/BuildPaths.h"
 #include "data/TempDir.h"
-#include "support/BuildPaths.h"
 #include "gamedata/MapData.h"
 #include "gamedata/TileSetData.h"
 #include "platform/PngWrite.h"
 #include "platform/graphics/KitGraph.h"
-#include "support/BuildPaths.h"
 #include "writer/DataFileSeal.h"
 #include "writer/EventWriter.h"
 #include "writer/GameFolderWriter.h"
