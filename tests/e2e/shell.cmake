@@ -90,7 +90,9 @@ set_tests_properties(Play.RelativePathsAreTheCallersAndWrongFolderFailsFirst PRO
 add_test(NAME Play.BuildsTheToolsAsTheCallerWhereItMayWrite
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/play_accounts.sh ${CMAKE_SOURCE_DIR}/play
                  ${CMAKE_CURRENT_BINARY_DIR}/e2e/play-accounts)
-set_tests_properties(Play.BuildsTheToolsAsTheCallerWhereItMayWrite PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# It plays as the account nobody, as a test of test_shell does (tests/CMakeLists.txt).
+set_tests_properties(Play.BuildsTheToolsAsTheCallerWhereItMayWrite PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                     RESOURCE_LOCK account-nobody)
 
 # A game with one file damaged or missing: each report names the file and the
 # reason once, and no box gives advice about Windows programs.

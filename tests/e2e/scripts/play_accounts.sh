@@ -29,6 +29,19 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 chmod 755 "$WORK"
+# nobody plays in trees made here, so it must reach them. A build folder below
+# a folder closed to other accounts (a checkout in /root or in a private
+# temporary folder) is out of its reach: the trees then go to a fresh folder
+# in the temporary folder, removed at the end.
+if ! runuser -u nobody -- test -x "$WORK"; then
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/vorn-play-accounts.XXXXXX")
+  trap 'rm -rf "$WORK"' EXIT
+  chmod 755 "$WORK"
+  if ! runuser -u nobody -- test -x "$WORK"; then
+    echo "skipped: the account nobody can reach neither the build folder nor ${TMPDIR:-/tmp}"
+    exit 77
+  fi
+fi
 
 # The stand-in build tool, first on PATH.
 mkdir -p "$WORK/bin"
