@@ -42,11 +42,28 @@ expect() {
 }
 
 # Each key is held for a moment: the game reads the keys once a frame.
-press() {
+hold() {
   xdotool windowfocus "$w" 2>/dev/null
   xdotool keydown "$1"
   sleep 0.3
   xdotool keyup "$1"
+}
+
+# press KEY: F11, pressed again while the window stays where it stood. The
+# game sees the keys as they are when a frame reads them, so a press let go
+# within one frame is not seen; on a loaded machine a frame can take longer
+# than the key is held. A press seen twice, or a switch to the wrong place,
+# still fails the next expect.
+press() {
+  before=$(place)
+  tries=0
+  while :; do
+    hold "$1"
+    tries=$((tries + 1))
+    i=0
+    while [ "$(place)" = "$before" ] && [ $i -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
+    [ "$(place)" = "$before" ] && [ $tries -lt 3 ] || break
+  done
 }
 
 start() {
