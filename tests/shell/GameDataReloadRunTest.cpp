@@ -24,18 +24,24 @@ constexpr uint32_t kBlue = 0xFF2040E0u;
 constexpr int32_t kCommonSelf = 1600000;
 constexpr int32_t kStr1 = 3000001;
 
+// Event 0, empty, and event 1 running the plan's parallel script; `extra`
+// more empty events follow for the caller to fill.
+std::vector<CommonEventData> ScriptEvents(const GameFolderPlan& plan, size_t extra = 0) {
+    std::vector<CommonEventData> events(2 + extra);
+    events[0].name = "first";
+    events[0].commands = {Writer_MakeCommand({0})};
+    events[1].name = "script";
+    events[1].trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
+    events[1].commands = plan.parallelScript;
+    events[1].commands.push_back(Writer_MakeCommand({0}));
+    return events;
+}
+
 // CommonEvent.dat: the plan's parallel script as event 1, then 2,000 events
 // of 100 one-argument lines (a large game's: 200,000 lines, about 40 MB once
 // built).
 std::vector<uint8_t> LargeCommonEvents(const GameFolderPlan& plan) {
-    std::vector<CommonEventData> first(2);
-    first[0].name = "first";
-    first[0].commands = {Writer_MakeCommand({0})};
-    first[1].name = "script";
-    first[1].trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
-    first[1].commands = plan.parallelScript;
-    first[1].commands.push_back(Writer_MakeCommand({0}));
-    return BlankLines_CommonEvents(first, 2000, 100, true);
+    return BlankLines_CommonEvents(ScriptEvents(plan), 2000, 100, true);
 }
 
 // A game whose parallel script counts its starts in its self variable and
@@ -84,13 +90,7 @@ TEST(GameDataReloadRun, ALargeGameReloadsAsOftenAsAskedAndPlaysOn) {
 // then event 2003 and event 2004 showing picture 4 at x = `x`. *cut receives
 // an offset inside event 2003.
 std::vector<uint8_t> ProbeCommonEvents(const GameFolderPlan& plan, int32_t x, size_t* cut = nullptr) {
-    std::vector<CommonEventData> first(3), last(2);
-    first[0].name = "first";
-    first[0].commands = {Writer_MakeCommand({0})};
-    first[1].name = "script";
-    first[1].trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
-    first[1].commands = plan.parallelScript;
-    first[1].commands.push_back(Writer_MakeCommand({0}));
+    std::vector<CommonEventData> first = ScriptEvents(plan, 1), last(2);
     first[2].name = "probe2";
     first[2].commands = {GameRun_ShowPicture(2, x, 200, "Picture/blue.png"), Writer_MakeCommand({0})};
     last[0].name = "between";
