@@ -1,5 +1,7 @@
 #include "shell/StartupOptions.h"
 
+#include "platform/MemoryCeiling.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -94,7 +96,11 @@ std::string Shell_UsageText() {
            "  VORN_SOUND_MEMORY_MB=N   memory for all sound and movie files held, in MiB (default 1024)\n"
            "  VORN_WRITE_QUOTA_MB=N    what a game may write in one run, in MiB (default 1024)\n"
            "  VORN_MEMORY_MB=N         memory for the whole player, in MiB (default 4096, or half\n"
-           "                           the machine's memory where that is less)\n"
+           "                           the machine's memory where that is less); at least " +
+           std::to_string(Plat_LeastMemoryCeiling() >> 20) +
+           "\n"
+           "                           here: 128 and one thread stack for each processor (up to 32)\n"
+           "                           and for twelve more threads\n"
            "  VORN_CA_FILE=FILE        extra trusted certificates (PEM) for HTTPS transfers\n"
            "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with\n"
            "  VORN_RENDERER=software|accelerated  present the window without GL, or through GL\n"

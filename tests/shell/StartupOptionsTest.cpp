@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/PlatConfig.h"
 #include "shell/StartupOptions.h"
 
 TEST(CommandLine, TokensGiveTestPlayFolderAndDebugWindow) {
@@ -134,4 +135,20 @@ TEST(CommandLine, UsageNamesSwitchesFolderAndVariables) {
                              "\n  VORN_RENDERER="})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(Shell_VersionText().rfind("vorn-player ", 0), 0u);
+}
+
+// The usage gives the least memory ceiling as the figure a smaller
+// VORN_MEMORY_MB is refused with, so a user can pick a value that starts.
+TEST(CommandLine, UsageGivesTheLeastMemoryCeilingTheRefusalNames) {
+    static const char* const kTooSmall = "1";
+    PlatConfig cfg;
+    std::string error;
+    ASSERT_FALSE(Plat_ParseConfig(
+        [](const char* name) -> const char* { return std::string(name) == "VORN_MEMORY_MB" ? kTooSmall : nullptr; },
+        cfg, error));
+    const size_t from = error.find("from ");
+    ASSERT_NE(from, std::string::npos) << error;
+    const std::string least = error.substr(from + 5, error.find(' ', from + 5) - from - 5);
+    ASSERT_FALSE(least.empty());
+    EXPECT_NE(Shell_UsageText().find("at least " + least + "\n"), std::string::npos) << least;
 }

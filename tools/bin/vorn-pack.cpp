@@ -12,7 +12,8 @@
 //   --key STRING      key string in place of the type's (for readers given the key)
 //   --no-key          store nothing enciphered
 //   --raw-block       store the header block uncompressed
-//   --store | --lz | --huffman | --lz-huffman   member coding (default: auto)
+//   --store | --lz | --huffman | --lz-huffman   member coding (default: each step
+//                     kept only where it makes the member smaller)
 //   --span K          Huffman covers the first and last K KiB (255 = whole)
 #include "data/archive/ArchiveSettings.h"
 #include "writer/archive/ArchivePacker.h"
@@ -35,7 +36,19 @@ int Usage(bool asked = false) {
                  "Packs FOLDER (a game's data folder or a folder inside it) into the data archive\n"
                  "ARCHIVE, or writes a descriptor file that names the archive extension and key.\n"
                  "To ship a game packed, pack its data folder into Data.vorn in the folder shipped:\n"
-                 "  vorn-pack Game/Data Shipped/Data.vorn\n");
+                 "  vorn-pack Game/Data Shipped/Data.vorn\n"
+                 "How each member is stored (one choice for the whole archive):\n"
+                 "  (none given)   LZ, then Huffman, each kept only where it makes the member smaller;\n"
+                 "                 a member neither makes smaller (most movies and Ogg sounds) is stored\n"
+                 "                 as it is\n"
+                 "  --store        every member as it is: the largest archive, the quickest to read\n"
+                 "  --lz           every member LZ-coded, even where that makes it larger\n"
+                 "  --huffman      every member Huffman-coded (over its first and last K KiB with --span K)\n"
+                 "  --lz-huffman   every member LZ-coded, then Huffman-coded\n"
+                 "A movie stored as it is plays straight from the archive file; a coded one is decoded\n"
+                 "whole into memory when shown (counted with VORN_SOUND_MEMORY_MB), and one larger than\n"
+                 "that memory is refused. Pack with --store, or leave the choice out, to keep movies as\n"
+                 "they are.\n");
     return asked ? 0 : 2;
 }
 
