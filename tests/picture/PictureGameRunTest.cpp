@@ -172,7 +172,8 @@ bool WriteMovieGame(const std::string& game) {
 // compressed. Loose or stored, the file is larger than the whole memory for
 // sounds and movies (VORN_SOUND_MEMORY_MB), of which such a movie takes only
 // its decoder's buffers; a compressed member is decoded whole when opened,
-// so it plays within that memory (here the default).
+// so it plays within that memory (here the default). Packed without a
+// coding named, a movie is stored as it is.
 TEST(PictureGameRun, AMovieLargerThanTheSoundMemoryPlaysInEachForm) {
     const uint32_t blue = kBlue & 0xFFFFFFu, red = kRed & 0xFFFFFFu;
     // Two seconds: the first frame blue, the three after it red; and three MiB
@@ -189,6 +190,7 @@ TEST(PictureGameRun, AMovieLargerThanTheSoundMemoryPlaysInEachForm) {
         {"loose", false, PackCompression::Raw, "VORN_SOUND_MEMORY_MB=2"},
         {"archive member stored as it is", true, PackCompression::Raw, "VORN_SOUND_MEMORY_MB=2"},
         {"archive member compressed", true, PackCompression::Lz, ""},
+        {"archive packed the default way", true, PackCompression::Auto, "VORN_SOUND_MEMORY_MB=2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);

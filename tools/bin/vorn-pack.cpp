@@ -39,15 +39,14 @@ int Usage(bool asked = false) {
                  "  vorn-pack Game/Data Shipped/Data.vorn\n"
                  "How each member is stored (one choice for the whole archive):\n"
                  "  (none given)   LZ, then Huffman, each kept only where it makes the member smaller;\n"
-                 "                 a member neither makes smaller (most movies and Ogg sounds) is stored\n"
-                 "                 as it is\n"
+                 "                 Ogg movies and sounds, compressed already, are stored as they are\n"
                  "  --store        every member as it is: the largest archive, the quickest to read\n"
                  "  --lz           every member LZ-coded, even where that makes it larger\n"
                  "  --huffman      every member Huffman-coded (over its first and last K KiB with --span K)\n"
                  "  --lz-huffman   every member LZ-coded, then Huffman-coded\n"
                  "A movie stored as it is plays straight from the archive file; a coded one is decoded\n"
                  "whole into memory when shown (counted with VORN_SOUND_MEMORY_MB), and one larger than\n"
-                 "that memory is refused. Pack with --store, or leave the choice out, to keep movies as\n"
+                 "that memory is refused. Leave the choice out, or pack with --store, to keep movies as\n"
                  "they are.\n");
     return asked ? 0 : 2;
 }

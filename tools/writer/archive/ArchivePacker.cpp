@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,12 @@ bool EncodeMember(const std::vector<uint8_t>& data, const PackOptions& o, std::v
     lzSize = huffmanSize = ARCHIVE_NONE;
     // An empty member has no stored bytes: readers open it as an empty file
     // and never decipher or decode anything for it.
-    const PackCompression c = data.empty() ? PackCompression::Raw : o.compression;
+    // An Ogg stream (a movie or a sound) is compressed already: coding saves
+    // at most its page headers, and the player plays a movie straight from a
+    // member stored as it is but decodes a coded one whole into memory.
+    const bool ogg = data.size() >= 4 && std::memcmp(data.data(), "OggS", 4) == 0;
+    const PackCompression c =
+        data.empty() || (ogg && o.compression == PackCompression::Auto) ? PackCompression::Raw : o.compression;
     std::vector<uint8_t> area = data;
     if (c == PackCompression::Lz || c == PackCompression::LzHuffman ||
         (c == PackCompression::Auto && !data.empty())) {

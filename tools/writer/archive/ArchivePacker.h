@@ -10,7 +10,7 @@
 // command line.
 
 enum class PackCompression {
-    Auto,        // LZ and then Huffman, each kept only when it saves bytes
+    Auto,        // LZ and then Huffman, each kept only when it saves bytes; Ogg streams as is
     Raw,         // stored as is
     Lz,          // LZ only
     Huffman,     // Huffman only
