@@ -467,6 +467,58 @@ TEST_F(WriteFolderRun, TheGamesFilesUnderThePlayersNamesCountAgainstTheFoldersCa
     EXPECT_NE(TempDir::Read(own + "/Game.ini").find("\r\nMode=2\r\n"), std::string::npos);
 }
 
+// A game may write Game.ini (to change a setting), and the player keeps the
+// game's lines after its own settings when it writes the file again: those
+// lines count against the folder's cap, the settings do not. After a run in
+// which the game wrote 40,000 bytes of lines there, the folder holds exactly
+// as many other bytes of the game's as leave room for its save and note: a
+// further file the size of those lines is refused.
+TEST_F(WriteFolderRun, TheGamesLinesInGameIniCountAgainstTheFoldersCap) {
+    const std::string root = dir / "opt/Game";
+    const std::string lines = "Mode=2\n" + std::string(40000, ';');
+    GameFolderPlan plan = SavingGame();
+    plan.parallelScript.insert(plan.parallelScript.begin(), {SetText(3, lines), WriteText(3, "Game.ini")});
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    MakeReadOnly(root);
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(fs::canonical(root).string());
+    fs::create_directories(dir / "cwd");
+    std::ofstream(dir / "cwd/input.txt") << "@5 key Z down\n@8 key Z up\n";
+    const auto run = [&] {
+        return RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                         "VORN_FRAMES=20 VORN_INPUT=input.txt VORN_WRITE_QUOTA_MB=1 XDG_DATA_HOME=" + Quote(xdg),
+                         dir / "out.txt");
+    };
+    PlayerRunResult r = run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string ini = TempDir::Read(own + "/Game.ini");
+    const size_t game = ini.find("\r\nMode=2\r\n");
+    ASSERT_NE(game, std::string::npos) << ini.substr(0, 400);
+    const uint64_t block = 4096;
+    const uint64_t kept = (ini.size() - game - 2 + block - 1) / block;  // the game's lines, in blocks
+    ASSERT_GE(kept, 10u);
+    const uint64_t save = fs::file_size(own + "/Save/SaveData01.sav");
+    const uint64_t need = (save + block - 1) / block + 1 + 2;  // Save/ and the save, Notes/ and a.txt
+    fs::remove_all(own + "/Save");
+    fs::remove_all(own + "/Notes");
+    ASSERT_EQ(Children(own), std::vector<std::string>{"Game.ini"});
+    fs::create_directories(own + "/old");
+    std::ofstream(own + "/old/junk.bin") << std::string((1024 - 1 - kept - need) * block, 'j');
+
+    // The next version saves, writes its note, then a file of those lines' blocks.
+    MakeWritable(root);
+    plan = SavingGame();
+    plan.parallelScript.insert(plan.parallelScript.end() - 1,
+                               {SetText(4, std::string(kept * block, 'b')), WriteText(4, "Notes/b.txt")});
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    MakeReadOnly(root);
+    r = run();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(own + "/Save/SaveData01.sav")) << r.out;
+    EXPECT_EQ(TempDir::Read(own + "/Notes/a.txt"), "hello") << r.out;
+    EXPECT_FALSE(fs::exists(own + "/Notes/b.txt")) << r.out;
+    EXPECT_NE(TempDir::Read(own + "/Game_ErrorLog.txt").find("Notes/b.txt"), std::string::npos);
+}
+
 // An installed game whose root has a long name (250 bytes, or 80 Japanese
 // characters) saves into one folder of its own, with its owner record beside
 // it: the folder's name is cut, on a character's edge, so that the record's
