@@ -11,6 +11,7 @@
 #include "data/PathResolve.h"
 #include "platform/Format.h"
 #include "platform/PlatOs.h"
+#include "platform/PlayersFiles.h"
 #include "platform/SafeFile.h"
 
 namespace fs = std::filesystem;
@@ -132,9 +133,14 @@ int File_AppendErrorLog(std::string_view line) {
         bytes += WithCrLf(Fmt_Format(Msg_Translate("エラーログが%dMiBに達したため、これより後のエラーは記録しません"),
                                      static_cast<int>(ERROR_LOG_MAX_BYTES >> 20))) +
                  "\r\n";
-    if (AppendBytes(path, bytes)) return 1;
+    // The log is the player's own: its lines never count against the
+    // folder's cap (platform/PlayersFiles.h).
+    if (AppendBytes(path, bytes)) {
+        PlayersFiles_Appended(path, bytes.size());
+        return 1;
+    }
     SafeFile_Remove(folder, name);
-    AppendBytes(path, bytes);
+    if (AppendBytes(path, bytes)) PlayersFiles_Wrote(path);
     return 0;
 }
 

@@ -61,7 +61,7 @@ uint64_t WriteQuota_RunWritten() {
 }
 
 uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt,
-                                  const std::function<bool(const std::string&)>& playersOwn) {
+                                  const std::function<uint64_t(const std::string&, uint64_t)>& playersOwn) {
     uint64_t total = 0;
     std::error_code ec;
     // The iterator never descends through a link to a folder.
@@ -69,17 +69,18 @@ uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt,
          !ec && it != end && total <= stopAt; it.increment(ec)) {
         std::error_code sec;
         const fs::file_status st = it->symlink_status(sec);
-        // Only a plain file: a folder of such a name is a game's, and counted
-        // with everything in it.
-        if (playersOwn && it.depth() == 0 && !sec && fs::is_regular_file(st) &&
-            playersOwn(it->path().filename().string()))
-            continue;
         uint64_t size = 0;
+        bool file = false;
         if (!sec && fs::is_regular_file(st)) {
             const uintmax_t n = it->file_size(sec);
-            if (!sec) size = n;
+            file = !sec;
+            if (file) size = n;
         }
-        total += Blocks(size);
+        // Only a plain file at the top: a folder of any name is a game's,
+        // and counted with everything in it.
+        const uint64_t own = playersOwn && file && it.depth() == 0 ? playersOwn(it->path().filename().string(), size) : 0;
+        if (own >= size && own > 0) continue;
+        total += Blocks(size - own);
     }
     return total;
 }

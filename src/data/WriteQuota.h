@@ -22,8 +22,10 @@
 // A save counts as well, as any other write: the rewrite of a save file costs
 // its growth, so a rewrite that adds no block is never refused, and one that
 // grows the file past the bounds is refused like a new file. The player's
-// own files (Game.ini, logs, screenshots) are never refused and not counted,
-// neither as they are written nor when the folder is measured.
+// own files (Game.ini, logs, screenshots) are never refused and not counted
+// as they are written; when the folder is measured, only the bytes the
+// player itself wrote there are left out (platform/PlayersFiles.h): a file a
+// game wrote counts whatever its name.
 //
 // Safe to call from the transfer thread.
 
@@ -45,10 +47,13 @@ uint64_t WriteQuota_RunWritten();
 
 // The bytes the folder's entries take as counted above (everything below it,
 // links not followed, each link a block), counting stopped once past stopAt.
-// Entries at the folder's top whose names playersOwn accepts (the player's
-// own files: settings, logs, screenshots) are left out.
-uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt,
-                                  const std::function<bool(const std::string&)>& playersOwn = {});
+// Of a plain file at the folder's top, playersOwn(name, size) gives the bytes
+// the player wrote itself (its settings, logs, screenshots): a file that is
+// all the player's is left out, and of one that is partly its own only the
+// rest counts.
+uint64_t WriteQuota_MeasureFolder(
+    const std::string& folder, uint64_t stopAt,
+    const std::function<uint64_t(const std::string& name, uint64_t size)>& playersOwn = {});
 
 // What writing `size` bytes to base/name would add (negative when it gives
 // blocks back).

@@ -4,6 +4,7 @@
 
 #include "platform/PlatOs.h"
 #include "platform/PlatProcess.h"
+#include "platform/PlayersFiles.h"
 #include "platform/TextFile.h"
 
 namespace {
@@ -52,5 +53,11 @@ int KitLog_Write(const std::string& text) {
     if (!KL().enabled) return 0;
     const bool append = KL().started;
     KL().started = true;
-    return Txt_WriteCrLf(path, text, append) ? 0 : -1;
+    if (!Txt_WriteCrLf(path, text, append)) return -1;
+    // The player's own file: it never counts against the folder's cap.
+    if (append)
+        PlayersFiles_Appended(path, Txt_ToCrLf(text).size());
+    else
+        PlayersFiles_Wrote(path);
+    return 0;
 }

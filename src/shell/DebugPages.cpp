@@ -19,6 +19,7 @@
 #include "picture/GamePicture.h"
 #include "platform/PlatOs.h"
 #include "platform/PlatProcess.h"
+#include "platform/PlayersFiles.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -278,6 +279,7 @@ void DebugWin_SaveLog() {
     // A failed write has shown its own box: there is nothing to open, and
     // nothing was saved.
     if (!File_WriteText(text, path)) return;
+    PlayersFiles_Wrote(path);  // the player's own: never counted against the folder's cap
     Plat_ShellOpen(path);
     Err_Report(true, Msg_Translate("デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
 }

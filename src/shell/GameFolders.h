@@ -70,6 +70,10 @@ inline constexpr const char* kOwnerRecordExt = ".owner";
 inline constexpr const char* kOwnerFileName = ".vorn-player-owner";
 // The record is written under this name plus ".new" first, then moved into place.
 inline constexpr const char* kOwnerRecordNewExt = ".owner.new";
+// Beside it, "<folder's name>.own" records which files at the folder's top
+// the player wrote itself (platform/PlayersFiles.h). Shorter than the owner
+// record's name, so any folder that has one can have it.
+inline constexpr const char* kPlayersRecordExt = ".own";
 
 // A game's own folder under the user's data folder.
 struct OwnWriteFolder {

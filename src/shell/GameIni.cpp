@@ -7,6 +7,7 @@
 #include "catalog/MessageCatalog.h"
 #include "platform/Format.h"
 #include "platform/PlatOs.h"
+#include "platform/PlayersFiles.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "shell/ShellGlobals.h"
@@ -178,10 +179,14 @@ int Ini_WriteSettings(int start, int frameSkip) {
     if (g_SoftModeFlag == -1) g_SoftModeFlag = Ini_ParseSettings(ReadFileText(Ini_Path())).softModeFlag;
     // Lines of the player's own (comments, keys of other tools) stay, after ours.
     const std::string kept = Ini_ForeignLines(ReadFileText(Ini_Path(), kKeepLimit));
-    if (!Txt_WriteCrLf(Ini_Path(), Ini_FormatSettings(start, frameSkip) + kept)) {
+    const std::string settings = Ini_FormatSettings(start, frameSkip);
+    if (!Txt_WriteCrLf(Ini_Path(), settings + kept)) {
         Plat_MessageBox(Msg_Translate("書き込みエラー"),
                         Msg_Translate("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
         return 0;
     }
+    // The settings are the player's own and never count against the
+    // folder's cap; the lines kept after them may be a game's, and do.
+    PlayersFiles_Wrote(Ini_Path(), Txt_ToCrLf(settings).size());
     return 1;
 }

@@ -32,6 +32,7 @@
 #include "platform/MsRand.h"
 #include "platform/PlatOs.h"
 #include "platform/PlatOwner.h"
+#include "platform/PlayersFiles.h"
 #include "platform/PlatProcess.h"
 #include "platform/SafeFile.h"
 #include "save/SaveManager.h"
@@ -174,13 +175,15 @@ void PrepareWriteFolder(const std::string& root, bool rootIsDataFolder) {
                  "vorn-player: %s; saves, settings, the error log (Game_ErrorLog.txt) and screenshots go to %s\n",
                  reason, own.folder.c_str());
     // Measured once: what earlier runs left there counts against the cap,
-    // the player's own files (its settings, logs and screenshots) excepted.
+    // but for the bytes the player itself wrote (its settings, logs and
+    // screenshots), which the record beside the folder holds: a game may
+    // write those names too, and what it wrote counts whatever the name.
     const uint64_t cap = kWriteFolderCapQuotas * quota;
-    const auto playersOwn = [](const std::string& name) {
-        return name == "Game.ini" || name == ERROR_LOG_NAME || name == "Log.txt" || name == "DebugLog.txt" ||
-               Shell_IsScreenShotName(name);
-    };
-    WriteQuota_Start(quota, cap, WriteQuota_MeasureFolder(own.folder, cap, playersOwn));
+    std::string folderName = own.folder;
+    while (!folderName.empty() && folderName.back() == '/') folderName.pop_back();
+    const size_t slash = folderName.find_last_of('/');
+    PlayersFiles_Open(own.folder, folderName.substr(0, slash), folderName.substr(slash + 1) + kPlayersRecordExt);
+    WriteQuota_Start(quota, cap, WriteQuota_MeasureFolder(own.folder, cap, PlayersFiles_OwnBytes));
     Plat_SetWriteDir(own.folder);
     File_SetErrorLogFolder(own.folder);
 }

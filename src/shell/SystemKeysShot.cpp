@@ -9,6 +9,7 @@
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
 #include "platform/PlatOs.h"
+#include "platform/PlayersFiles.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -131,6 +132,8 @@ std::string Shell_TakeScreenShot() {
         KitScreen_SetDrawTarget(target);
         KitHandle_Delete(graph);
     }
+    // The player's own file: it never counts against the folder's cap.
+    if (written) PlayersFiles_Wrote(path);
     DrawNotice(name);
     WaitForDismiss();
     KitWindow_SetTitle(title.c_str());

@@ -90,13 +90,20 @@ TEST_F(WriteQuotaTest, AFolderIsMeasuredWithoutFollowingLinks) {
     fs::create_directory_symlink(dir.Path() + "/elsewhere", own + "/link");  // 1 block, not followed
     // Save/ takes a block of its own: 1 + 1 + 2 + 1 + 1.
     EXPECT_EQ(WriteQuota_MeasureFolder(own, UINT64_MAX), 6u * 4096);
-    // Files the caller names as the player's own are left out, at the
-    // folder's top only: a game's file of such a name below it counts.
+    // The bytes the caller says the player wrote itself are left out, of a
+    // plain file at the folder's top only: a file of the same name below it
+    // counts, and so does the rest of a file that is partly the player's.
     std::ofstream(own + "/ScreenShot_2024_0101_12_00_00.png") << std::string(1 << 20, 'p');
     std::ofstream(own + "/Save/ScreenShot_2024_0101_12_00_00.png") << "p";  // 1 block
-    const auto shots = [](const std::string& name) { return name.rfind("ScreenShot_", 0) == 0; };
-    EXPECT_EQ(WriteQuota_MeasureFolder(own, UINT64_MAX, shots), 7u * 4096);
-    EXPECT_EQ(WriteQuota_MeasureFolder(own, UINT64_MAX), 7u * 4096 + (uint64_t{1} << 20));
+    std::ofstream(own + "/Game.ini") << std::string(5000, 'i');                // 2 blocks, 4000 bytes the player's
+    fs::create_directories(own + "/Log.txt");                                  // a folder: 1 block
+    const auto players = [](const std::string& name, uint64_t size) -> uint64_t {
+        if (name == "ScreenShot_2024_0101_12_00_00.png" || name == "Log.txt") return size;
+        return name == "Game.ini" ? 4000 : 0;
+    };
+    // 6 before, the screenshot below the top, Game.ini's 1000 other bytes, Log.txt/.
+    EXPECT_EQ(WriteQuota_MeasureFolder(own, UINT64_MAX, players), 9u * 4096);
+    EXPECT_EQ(WriteQuota_MeasureFolder(own, UINT64_MAX), 10u * 4096 + (uint64_t{1} << 20));
     // Counting stops once past the bound: never less than the bound.
     EXPECT_GT(WriteQuota_MeasureFolder(own, 4096), 4096u);
     EXPECT_EQ(WriteQuota_MeasureFolder(dir.Path() + "/missing", UINT64_MAX), 0u);

@@ -95,6 +95,12 @@ void MakeReadOnly(const std::string& root) {
     fs::permissions(root, write, fs::perm_options::remove);
 }
 
+void MakeWritable(const std::string& root) {
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+}
+
 class WriteFolderRun : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -358,27 +364,159 @@ TEST_F(WriteFolderRun, AFullOwnFolderRefusesTheGamesWritesButNotItsSave) {
 }
 
 // The player's own files in a folder of the game's own never count against
-// the folder's cap: with 5 MiB of screenshots from earlier runs in a folder
-// capped at 4 MiB, the game's save into a new slot and its file write are
-// made, without a report.
+// the folder's cap, and are never refused: after a run in which the player
+// took a screenshot (Scroll Lock) and wrote its settings, the folder holds
+// exactly as many bytes of the game's as leave room for the game's save into
+// a new slot and its file write, and both are made without a report; the
+// player takes another screenshot and writes its settings into the full folder.
 TEST_F(WriteFolderRun, ThePlayersOwnFilesNeverCountAgainstTheFoldersCap) {
     const std::string root = dir / "opt/Game";
     ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", SavingGame()));
     MakeReadOnly(root);
-    const std::string real = fs::canonical(root).string();
-    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(real);
-    fs::create_directories(own);
-    std::ofstream(own + kOwnerRecordExt) << real << "\n";
-    std::ofstream(own + "/ScreenShot_2024_0101_12_00_00.png") << std::string(size_t{3} << 20, 'p');
-    std::ofstream(own + "/ScreenShot_2024_0101_12_00_01.png") << std::string(size_t{2} << 20, 'p');
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(fs::canonical(root).string());
     fs::create_directories(dir / "cwd");
-    const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
-                                        "VORN_FRAMES=20 VORN_WRITE_QUOTA_MB=1 XDG_DATA_HOME=" + Quote(xdg),
-                                        dir / "out.txt");
+    std::ofstream(dir / "cwd/input.txt") << "@8 key ScrollLock down\n@9 key ScrollLock up\n"
+                                            "@14 key Return down\n@15 key Return up\n";
+    const auto run = [&] {
+        return RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                         "VORN_FRAMES=30 VORN_INPUT=input.txt VORN_WRITE_QUOTA_MB=1 XDG_DATA_HOME=" + Quote(xdg),
+                         dir / "out.txt");
+    };
+    // Each screenshot's name and when it was written.
+    const auto shots = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : Children(own)) {
+            if (name.rfind("ScreenShot_", 0) != 0) continue;
+            const auto written = fs::last_write_time(own + "/" + name).time_since_epoch().count();
+            names.push_back(name + " " + std::to_string(written));
+        }
+        return names;
+    };
+    PlayerRunResult r = run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::vector<std::string> firstShots = shots();
+    ASSERT_EQ(firstShots.size(), 1u) << r.out;
+    // What the game needs: its save file in a new Save/, and Notes/ with a.txt.
+    const uint64_t block = 4096;
+    const uint64_t save = fs::file_size(own + "/Save/SaveData01.sav");
+    const uint64_t need = (save + block - 1) / block + 1 + 2;
+    fs::remove_all(own + "/Save");
+    fs::remove_all(own + "/Notes");
+    ASSERT_EQ(Children(own), (std::vector<std::string>{"Game.ini", firstShots[0].substr(0, firstShots[0].find(' '))}));
+    // The rest of the 4 MiB cap (1,024 blocks) the game's, old/ taking one.
+    fs::create_directories(own + "/old");
+    std::ofstream(own + "/old/junk.bin") << std::string((1024 - 1 - need) * block, 'j');
+
+    r = run();
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(TempDir::Read(own + "/Notes/a.txt"), "hello") << r.out;
-    EXPECT_GT(fs::file_size(own + "/Save/SaveData01.sav"), 20u) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(own + "/Save/SaveData01.sav")) << r.out;
     EXPECT_FALSE(fs::exists(own + "/Game_ErrorLog.txt")) << TempDir::Read(own + "/Game_ErrorLog.txt");
+    EXPECT_NE(shots(), firstShots) << r.out;  // a new screenshot, or the same name written again
+    EXPECT_EQ(TempDir::Read(own + "/Game.ini").rfind("Start=0\r\n", 0), 0u) << r.out;
+}
+
+// A game that writes files under the player's own names (screenshots' and
+// logs', Game.ini) has them counted like any other: seven runs, each writing
+// two new 300,000-byte files named as screenshots and one under a log's name,
+// fill the folder of its own to its cap (4 MiB under VORN_WRITE_QUOTA_MB=1)
+// and no further; the writes past it are refused with the report. The game's
+// own lines in Game.ini are its to write, and the player keeps them.
+TEST_F(WriteFolderRun, TheGamesFilesUnderThePlayersNamesCountAgainstTheFoldersCap) {
+    const std::string root = dir / "opt/Game";
+    const std::string big(300000, 'x');
+    const char* const logs[] = {"Log.txt", "DebugLog.txt", "Game_ErrorLog.txt"};
+    fs::create_directories(dir / "cwd");
+    std::ofstream(dir / "cwd/input.txt") << "@5 key Z down\n@8 key Z up\n@12 key Z down\n@15 key Z up\n";
+    std::string own;
+    for (int run = 1; run <= 7; ++run) {
+        SCOPED_TRACE(run);
+        const std::string stem = "ScreenShot_" + std::to_string(run) + "000_0101_00_00_0";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = {SetText(1, "Mode=2"),           WriteText(1, "Game.ini"),
+                               SetText(2, big),                WriteText(2, stem + "1.png"),
+                               WriteText(2, stem + "2.png"),   WriteText(2, logs[(run - 1) % 3]),
+                               Wait()};
+        if (fs::exists(root)) MakeWritable(root);  // the game's next version over the old one
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+        MakeReadOnly(root);
+        own = xdg + "/" + Shell_OwnWriteFolderName(fs::canonical(root).string());
+        const PlayerRunResult r =
+            RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                      "VORN_FRAMES=20 VORN_INPUT=input.txt VORN_WRITE_QUOTA_MB=1 XDG_DATA_HOME=" + Quote(xdg),
+                      dir / "out.txt");
+        ASSERT_EQ(r.code, 0) << r.out;
+        if (run == 1) {
+            EXPECT_EQ(TempDir::Read(own + "/" + stem + "2.png"), big);
+        }
+    }
+    // Every byte there counted, as the disk holds it: within the cap but for
+    // the player's own settings and the lines it added to the log since.
+    uint64_t held = 0;
+    for (const auto& e : fs::recursive_directory_iterator(own)) {
+        const uint64_t size = e.is_regular_file() ? fs::file_size(e.path()) : 0;
+        held += std::max<uint64_t>(1, (size + 4095) / 4096) * 4096;
+    }
+    EXPECT_LE(held, (uint64_t{4} << 20) + 4 * 4096);
+    EXPECT_GT(held, (uint64_t{4} << 20) - 3 * 300000);
+    EXPECT_FALSE(fs::exists(own + "/ScreenShot_7000_0101_00_00_01.png"));
+    const std::string log = TempDir::Read(own + "/Game_ErrorLog.txt");
+    EXPECT_NE(log.find("エラー：書き込みの上限を超えるため、ファイルを出力できませんでした（1回の起動で1MiB、ゲームのフォルダ全体で4MiBまで、VORN_WRITE_QUOTA_MBで変更できます）"),
+              std::string::npos)
+        << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    EXPECT_NE(TempDir::Read(own + "/Game.ini").find("\r\nMode=2\r\n"), std::string::npos);
+}
+
+// A game may write Game.ini (to change a setting), and the player keeps the
+// game's lines after its own settings when it writes the file again: those
+// lines count against the folder's cap, the settings do not. After a run in
+// which the game wrote 40,000 bytes of lines there, the folder holds exactly
+// as many other bytes of the game's as leave room for its save and note: a
+// further file the size of those lines is refused.
+TEST_F(WriteFolderRun, TheGamesLinesInGameIniCountAgainstTheFoldersCap) {
+    const std::string root = dir / "opt/Game";
+    const std::string lines = "Mode=2\n" + std::string(40000, ';');
+    GameFolderPlan plan = SavingGame();
+    plan.parallelScript.insert(plan.parallelScript.begin(), {SetText(3, lines), WriteText(3, "Game.ini")});
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    MakeReadOnly(root);
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(fs::canonical(root).string());
+    fs::create_directories(dir / "cwd");
+    std::ofstream(dir / "cwd/input.txt") << "@5 key Z down\n@8 key Z up\n";
+    const auto run = [&] {
+        return RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                         "VORN_FRAMES=20 VORN_INPUT=input.txt VORN_WRITE_QUOTA_MB=1 XDG_DATA_HOME=" + Quote(xdg),
+                         dir / "out.txt");
+    };
+    PlayerRunResult r = run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string ini = TempDir::Read(own + "/Game.ini");
+    const size_t game = ini.find("\r\nMode=2\r\n");
+    ASSERT_NE(game, std::string::npos) << ini.substr(0, 400);
+    const uint64_t block = 4096;
+    const uint64_t kept = (ini.size() - game - 2 + block - 1) / block;  // the game's lines, in blocks
+    ASSERT_GE(kept, 10u);
+    const uint64_t save = fs::file_size(own + "/Save/SaveData01.sav");
+    const uint64_t need = (save + block - 1) / block + 1 + 2;  // Save/ and the save, Notes/ and a.txt
+    fs::remove_all(own + "/Save");
+    fs::remove_all(own + "/Notes");
+    ASSERT_EQ(Children(own), std::vector<std::string>{"Game.ini"});
+    fs::create_directories(own + "/old");
+    std::ofstream(own + "/old/junk.bin") << std::string((1024 - 1 - kept - need) * block, 'j');
+
+    // The next version saves, writes its note, then a file of those lines' blocks.
+    MakeWritable(root);
+    plan = SavingGame();
+    plan.parallelScript.insert(plan.parallelScript.end() - 1,
+                               {SetText(4, std::string(kept * block, 'b')), WriteText(4, "Notes/b.txt")});
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    MakeReadOnly(root);
+    r = run();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(own + "/Save/SaveData01.sav")) << r.out;
+    EXPECT_EQ(TempDir::Read(own + "/Notes/a.txt"), "hello") << r.out;
+    EXPECT_FALSE(fs::exists(own + "/Notes/b.txt")) << r.out;
+    EXPECT_NE(TempDir::Read(own + "/Game_ErrorLog.txt").find("Notes/b.txt"), std::string::npos);
 }
 
 // An installed game whose root has a long name (250 bytes, or 80 Japanese
@@ -421,8 +559,9 @@ TEST_F(WriteFolderRun, ARootWithALongNameSavesInOneFolder) {
             ASSERT_EQ(own.size(), 1u) << r.out;
             EXPECT_EQ(own[0].size(), c.kept + 1 + 32);
             EXPECT_EQ(own[0].substr(0, c.kept + 1), c.rootName.substr(0, c.kept) + "-");
-            // The folder and its record, nothing else.
-            EXPECT_EQ(Children(xdg + "/vorn-player"), (std::vector<std::string>{own[0], own[0] + kOwnerRecordExt}));
+            // The folder, its owner record and the record of the player's own files, nothing else.
+            EXPECT_EQ(Children(xdg + "/vorn-player"),
+                      (std::vector<std::string>{own[0], own[0] + kPlayersRecordExt, own[0] + kOwnerRecordExt}));
             EXPECT_EQ(TempDir::Read(xdg + "/vorn-player/" + own[0] + kOwnerRecordExt),
                       fs::canonical(root).string() + "\n");
             const std::string write = xdg + "/vorn-player/" + own[0] + "/";

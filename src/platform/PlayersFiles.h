@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Which files at the top of a game's own write folder the player itself
+// wrote: its settings (Game.ini), its logs and its screenshots.
+//
+// The folder's cap (data/WriteQuota.h) bounds what a game writes there, and
+// a game may write any of these names too (some rewrite Game.ini), so a name
+// says nothing of who wrote a file. This record does: for each file the
+// player wrote, the size it left the file at and how many of those bytes are
+// its own. The folder's measure at start leaves out the player's bytes of a
+// file that still has the size the player left it at; any other file, under
+// any name, counts whole. The record lies beside the folder, where no game
+// writes, and is rewritten after each of the player's writes, so a run that
+// dies keeps what it recorded.
+//
+// Safe to call from any thread.
+
+// Starts recording the player's writes at the top of `folder` (ending in
+// "/") in the file `recordName` of `parent`, and reads what earlier runs
+// recorded: an entry whose file is gone or has another size is dropped. A
+// record that cannot be read is an empty one (the files then count).
+void PlayersFiles_Open(const std::string& folder, const std::string& parent, const std::string& recordName);
+
+// Stops recording; a write anywhere is then not recorded, as it is in any
+// folder but the one opened.
+void PlayersFiles_Close();
+
+// The bytes of the file `name` at the folder's top, `size` bytes long now,
+// that the player wrote itself: 0 unless the file still has the size the
+// player left it at.
+uint64_t PlayersFiles_OwnBytes(const std::string& name, uint64_t size);
+
+// The player has just written the file at `path` whole. Of its bytes, `own`
+// are the player's own (at most the file's size); the rest it carried over
+// from the file before (lines of a settings file that it keeps).
+void PlayersFiles_Wrote(const std::string& path, uint64_t own = UINT64_MAX);
+
+// The player has just appended `bytes` to the file at `path`. They are its
+// own only when the file held nothing but what the record says before: a
+// file someone else wrote since (or one the player never wrote) is dropped
+// from the record, and counts whole.
+void PlayersFiles_Appended(const std::string& path, uint64_t bytes);
