@@ -65,6 +65,19 @@ int64_t RecordMemBytes() {
     return bytes;
 }
 
+// A ".common" file refused for want of room: its own budget, what the game's
+// data leaves, or the list's bound. Once there is no room, every further load
+// is refused alike (a script may name the same file in a thousand spellings),
+// so that is said once until the files loaded are let go.
+void ShowNoRoom(const std::string& path) {
+    if (Gamedata_FirstRefusalOf(GD_HOLD_COMMON_FILES)) Gamedata_ShowTooLarge(path);
+}
+
+void ShowExtraDamaged(const std::string& path) {
+    if (Gamedata_BudgetRefused()) ShowNoRoom(path);
+    else ShowDamaged(path);
+}
+
 int FailLoad(int result) {
     Data_FreeBuffer();
     return result;
@@ -185,20 +198,24 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
     // root, archives included, and never through a link below the root.
     if (startIndex < 0 || !Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return -1;
     const DataLoadResult read = Data_LoadFile(path, DATA_MAX_COMMON_EVENT_BYTES);
-    if (read == DATA_TOO_LARGE) ShowDamaged(path);
+    if (read == DATA_TOO_LARGE) ShowExtraDamaged(path);
     if (read != DATA_LOADED) return -1;
     DataReader& in = g_DataReader;
     // Charged against what the game's data and the files loaded before leave.
     Gamedata_BudgetScope budget(in.Size(), GD_HOLD_COMMON_FILES);
     const int32_t magic = in.ReadInt();
     if (in.Failed() || (magic != CE_MAGIC_CODEPAGE && magic != CE_MAGIC_UTF8)) {
-        ShowDamaged(path);
+        ShowExtraDamaged(path);
         return FailLoad(-1);
     }
     in.SetStringsUtf8(magic == CE_MAGIC_UTF8);
     const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
-    if (in.Failed() || int64_t{startIndex} + count > CE_MAX_ENTRIES || !Gamedata_TakeMemory(in, count, RecordMemBytes())) {
-        ShowDamaged(path);
+    if (!in.Failed() && int64_t{startIndex} + count > CE_MAX_ENTRIES) {
+        ShowNoRoom(path);
+        return FailLoad(-1);
+    }
+    if (in.Failed() || !Gamedata_TakeMemory(in, count, RecordMemBytes())) {
+        ShowExtraDamaged(path);
         return FailLoad(-1);
     }
     // Records are read into copies of the entries they replace, so that a
@@ -210,13 +227,21 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
         const size_t at = static_cast<size_t>(startIndex) + static_cast<size_t>(i);
         loaded.push_back(at < g_CommonEvents.size() ? g_CommonEvents[at] : CommonEventData{});
         if (!loaded.back().Read() || in.Failed()) {
-            ShowDamaged(path);
+            ShowExtraDamaged(path);
             return FailLoad(-1);
         }
     }
     Data_FreeBuffer();
     budget.KeepBeside();
-    CommonEvent_ResizeList(std::max(static_cast<int>(g_CommonEvents.size()), startIndex + count));
+    // As CommonEvent_ResizeList, but only the entries added are touched: the
+    // others hold their index already, and walking them all at every load made
+    // a script's loads cost the square of their number.
+    const size_t had = g_CommonEvents.size();
+    const size_t grown = static_cast<size_t>(startIndex) + static_cast<size_t>(count);
+    if (grown > had) {
+        g_CommonEvents.resize(grown);
+        for (size_t i = had; i < grown; ++i) g_CommonEvents[i].id = static_cast<int32_t>(i);
+    }
     for (int32_t i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(startIndex) + static_cast<size_t>(i);
         g_CommonEvents[at] = std::move(loaded[static_cast<size_t>(i)]);

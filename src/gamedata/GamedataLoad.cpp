@@ -18,6 +18,7 @@ int64_t g_LastCharged = 0;
 bool g_ScopeOpen = false;
 bool g_Refused = false;
 int64_t g_Held[GD_HOLD_COUNT] = {};
+bool g_RefusalTold[GD_HOLD_COUNT] = {};
 int64_t g_HeldLimit = GAMEDATA_HELD_MAX_BYTES;
 }  // namespace
 
@@ -46,7 +47,9 @@ void Gamedata_BudgetScope::KeepBeside() {
 }
 
 void Gamedata_Release(GamedataHold hold) {
-    if (hold > GD_HOLD_NONE && hold < GD_HOLD_COUNT) g_Held[hold] = 0;
+    if (hold <= GD_HOLD_NONE || hold >= GD_HOLD_COUNT) return;
+    g_Held[hold] = 0;
+    g_RefusalTold[hold] = false;
 }
 
 void Gamedata_SetHeld(GamedataHold hold, int64_t bytes) {
@@ -75,6 +78,13 @@ void Gamedata_ShowTooLarge(const std::string& path) {
                                                  "\r\n組み立てに要るメモリがプレイヤーの上限を超えます。"),
                                    path.c_str()),
                         GD_BOX_OK);
+}
+
+bool Gamedata_FirstRefusalOf(GamedataHold hold) {
+    if (hold <= GD_HOLD_NONE || hold >= GD_HOLD_COUNT) return true;
+    const bool first = !g_RefusalTold[hold];
+    g_RefusalTold[hold] = true;
+    return first;
 }
 
 bool Gamedata_TakeMemory(DataReader& in, int64_t count, int64_t bytesEach) {

@@ -89,6 +89,11 @@ bool Gamedata_BudgetRefused();
 void Gamedata_ClearRefusal();
 // The report for such a file, naming it.
 void Gamedata_ShowTooLarge(const std::string& path);
+// True the first time it is asked since `hold` was last released, then false:
+// a holder whose loads keep being refused for want of room (a script naming
+// one file after another past what is left) tells the player once, not once
+// a load.
+bool Gamedata_FirstRefusalOf(GamedataHold hold);
 
 // Charges count x bytesEach; false, with the reader failed, for a negative
 // count or one past what is left (also when the reader has failed already).

@@ -309,6 +309,7 @@ bool Cmd_CallEventByName(Game_Interpreter& in) {
         // Keyed by the name as given: two spellings of one file load it
         // twice, each copy within the budget of the game's data.
         const auto loaded = g_LoadedCommonFiles.find(name);
+        int added = -1;
         if (loaded != g_LoadedCommonFiles.end()) {
             ce = loaded->second;
         } else {
@@ -326,13 +327,16 @@ bool Cmd_CallEventByName(Game_Interpreter& in) {
             for (int i = first; i < first + read && static_cast<size_t>(i) < total; ++i)
                 g_CommonEventNameMap[g_CommonEvents[static_cast<size_t>(i)].name] = i;
             ce = first;
+            added = first;
         }
         // Interpreters find their common event's list by index, so only the
         // command being run needs pointing again into the grown store.
         const std::vector<EventCommand>* list = in.CommandList();
         if (list && in.line >= 0 && static_cast<size_t>(in.line) < list->size())
             in.currentCommand = &(*list)[static_cast<size_t>(in.line)];
-        Interp_PrelinkCommonEvents();
+        // Only what this load appended is linked: linking every event again
+        // at each load made a game's loads cost the square of their number.
+        if (added >= 0) Interp_PrelinkAddedCommonEvents(static_cast<size_t>(added));
     } else {
         const auto found = g_CommonEventNameMap.find(name);
         if (found == g_CommonEventNameMap.end()) return true;

@@ -399,29 +399,57 @@ void Interp_UnlinkList(List& commands) {
     }
 }
 
-void Interp_PrelinkCommonEvents() {
+namespace {
+// Set when "ValWatch:" turned linking off for the common events the last full
+// pass saw; events added to them after that stay unlinked too.
+bool g_LinkingOff = false;
+
+// Links the common events from `first` on. The events before it were linked
+// by an earlier pass and are left alone, so a load that appends a few events
+// costs what it appends, however many came before.
+void LinkFrom(size_t first) {
     // The undo copy is needed only where "ValWatch:" can stop the pass.
     std::vector<List> before;
     if (g_TestPlay) {
-        before.reserve(g_CommonEvents.size());
-        for (const auto& ce : g_CommonEvents) before.push_back(ce.commands);
+        before.reserve(g_CommonEvents.size() - std::min(first, g_CommonEvents.size()));
+        for (size_t i = first; i < g_CommonEvents.size(); ++i) before.push_back(g_CommonEvents[i].commands);
     }
-    for (size_t i = 0; i < g_CommonEvents.size(); ++i) {
+    for (size_t i = first; i < g_CommonEvents.size(); ++i) {
         if (i % 40 == 0) KitSys_ProcessMessage();
         CommonEventData& ce = g_CommonEvents[i];
         if (Interp_PrelinkList(ce.commands, static_cast<int>(i))) {
             ce.linkedCode = Interp_PackLinkedCode(ce.commands);
             continue;
         }
+        // Every event goes back to its general form: those of this pass from
+        // their copies, those linked before from their links.
         for (size_t k = 0; k < g_CommonEvents.size(); ++k) {
             g_CommonEvents[k].linkedCode.reset();
-            if (k >= before.size()) continue;
-            g_CommonEvents[k].commands = before[k];
+            if (k >= first && k - first < before.size()) g_CommonEvents[k].commands = before[k - first];
             Interp_UnlinkList(g_CommonEvents[k].commands);
         }
+        g_LinkingOff = true;
         KitWindow_SetTitle(Msg_Translate("* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
         KitSys_ProcessMessage();
         KitTime_Wait(400);
         return;
+    }
+}
+}  // namespace
+
+void Interp_PrelinkCommonEvents() {
+    g_LinkingOff = false;
+    LinkFrom(0);
+}
+
+void Interp_PrelinkAddedCommonEvents(size_t first) {
+    // Only a pass in test play turns linking off.
+    if (!g_LinkingOff || !g_TestPlay) {
+        LinkFrom(first);
+        return;
+    }
+    for (size_t i = first; i < g_CommonEvents.size(); ++i) {
+        g_CommonEvents[i].linkedCode.reset();
+        Interp_UnlinkList(g_CommonEvents[i].commands);
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "gamedata/EventCommand.h"
@@ -23,6 +24,15 @@
 // list goes back to its state before the pass, without any fast code or packed
 // code.
 void Interp_PrelinkCommonEvents();
+
+// The same pass over the common events from index `first` on only, for a load
+// that appended them (command 300 reading a ".common" file), so that a load
+// costs what it adds. The events before keep the links of their own pass: a
+// second pass would give the same, but for an operand naming the self
+// variables of a common event that did not exist then, which stays in the
+// general form and runs alike. When "ValWatch:" turned linking off, the added
+// events stay in their general form; one met among them turns it off for all.
+void Interp_PrelinkAddedCommonEvents(size_t first);
 
 // The pass over one list (phases A to D); false when it met "ValWatch:" in test
 // play. commonEventIndex owns the list's "this common event" codes. It builds

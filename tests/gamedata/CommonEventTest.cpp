@@ -81,6 +81,7 @@ protected:
         GameFolderTest::SetUp();
         g_CommonEvents.assign(1, CommonEventData{});
         g_CommonEventNameMap.clear();
+        Gamedata_Release(GD_HOLD_COMMON_FILES);
     }
     static constexpr const char* kFile = "BasicData/CommonEvent.dat";
 };
@@ -314,6 +315,49 @@ TEST_F(CommonExtraFileTest, FilesAddUpAgainstWhatTheGameMayHold) {
     EXPECT_EQ(g_CommonEvents.size(), 1u);
     EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_FILES), 0);
     EXPECT_EQ(CommonEvent_LoadExtraFile("c.common", 1), 1);
+    Gamedata_SetHeldLimit(GAMEDATA_HELD_MAX_BYTES);
+}
+
+// Once the files' events fill what the game may hold, every further load is
+// refused: the player is told once, not once a name (a script may name one
+// file in a thousand spellings), until a full load lets the files go. A
+// damaged file is still reported as such.
+TEST_F(CommonExtraFileTest, NoRoomIsReportedOnceUntilTheFilesAreLetGo) {
+    Put(kFile, Writer_CommonEventFile({Sample(0)}));
+    Put("a.common", Writer_CommonExtraFile({Lines(20000)}));
+    std::vector<uint8_t> damaged = Writer_CommonExtraFile({Sample(0)});
+    damaged[8] = 0;  // the first record's start byte
+    Put("damaged.common", damaged);
+    InFolder here(dir.Path());
+    ASSERT_TRUE(here.Ok());
+    ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+    ASSERT_EQ(CommonEvent_LoadExtraFile("a.common", 1), 1);
+    const int64_t one = Gamedata_HeldBy(GD_HOLD_COMMON_FILES);
+    Gamedata_SetHeldLimit(Gamedata_HeldBytes() + one / 2);
+    const char* tooLarge = Msg_Translate("データファイル %s は大きすぎて読み込めません。\r\n"
+                                         "組み立てに要るメモリがプレイヤーの上限を超えます。");
+
+    EXPECT_EQ(CommonEvent_LoadExtraFile("a.common", 2), -1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Fmt_Format(tooLarge, "a.common"));
+    // Other spellings, and a start past the list's bound: refused, unreported.
+    for (const char* name : {"A.common", "a.COMMON"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CommonEvent_LoadExtraFile(name, 2), -1);
+    }
+    EXPECT_EQ(CommonEvent_LoadExtraFile("a.common", 100000), -1);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(CommonEvent_LoadExtraFile("damaged.common", 2), -1);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, "Error");
+    EXPECT_EQ(g_CommonEvents.size(), 2u);
+
+    // A full load lets the files go: the next refusal is told again.
+    ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+    Gamedata_SetHeldLimit(Gamedata_HeldBytes() + one / 2);
+    EXPECT_EQ(CommonEvent_LoadExtraFile("A.common", 1), -1);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].text, Fmt_Format(tooLarge, "A.common"));
     Gamedata_SetHeldLimit(GAMEDATA_HELD_MAX_BYTES);
 }
 

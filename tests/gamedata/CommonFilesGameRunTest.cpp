@@ -2,7 +2,9 @@
 // files of real size load and run; a file named again as before is read once
 // (its event keeps one set of self variables), and one named in another
 // spelling is read again as a file of its own. A name through a link out of
-// the game looks at nothing there.
+// the game looks at nothing there. Loads in their hundreds and thousands
+// (many files, many spellings of one) each cost what they add, and copies
+// past what the game's data may hold are refused with one report.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -121,6 +123,171 @@ TEST(CommonFilesGameRun, ANameThroughALinkOutOfTheGameLooksAtNothingThere) {
     ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
     EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
     EXPECT_EQ(s.At(1, 205), kBlue);  // good.common's event, called once
+}
+
+// Self variables of the map event that runs: a common event it calls writes
+// them through the same code. Every call of a counter event adds 1 to kCalls.
+constexpr int32_t kCalls = 1100005;
+constexpr int32_t kShown = 1100006;  // where the loader then shows its picture
+
+// An event that counts its calls, in kCalls for all copies together and in its
+// own self variable 0.
+CommonEventData Counter(const std::string& name) {
+    CommonEventData ce;
+    ce.name = name;
+    ce.commands = {Writer_MakeCommand({121, kCalls, 1, 0, 0x100}), Writer_MakeCommand({121, kCommonSelf, 1, 0, 0x100})};
+    return ce;
+}
+
+// `lines` lines as scripts hold them, ended: calculations on a variable of
+// their own, each after a comment.
+std::vector<EventCommand> Lines(int lines) {
+    std::vector<EventCommand> out;
+    for (int i = 0; i < lines; ++i)
+        out.push_back(i % 2 == 0 ? Writer_MakeCommand({121, 1100007, i, 0, 0x100})
+                                 : Writer_MakeCommand({103}, {"step " + std::to_string(i)}));
+    out.push_back(Writer_MakeCommand({0}));
+    return out;
+}
+
+// The spelling of a name of letters with letter j capitalised where bit j of
+// k is set.
+std::string Spelling(const std::string& letters, unsigned k) {
+    std::string out = letters;
+    for (size_t j = 0; j < out.size() && j < 32; ++j)
+        if (k & (1u << j)) out[j] = static_cast<char>(out[j] - 'a' + 'A');
+    return out;
+}
+
+// A game whose map's one event runs at once with these commands (parallel
+// events may not load files).
+void WriteLoaderGame(const std::string& root, std::vector<EventCommand> commands) {
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(data + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    MapEventData loader = GameRun_Event("loader", 1);
+    loader.pages[0].commands = std::move(commands);
+    ASSERT_TRUE(GameRun_WriteMap(data, plan, {loader}));
+}
+
+// The first column of the frame's row y that shows the picture, or -1.
+int BlueFrom(const Surface& s, int y) {
+    for (int x = 0; x < s.width; ++x)
+        if (s.At(x, y) == kBlue) return x;
+    return -1;
+}
+
+// 200 ".common" files as games ship them (1 to 16 events of 20 to 200 lines;
+// every 50th a whole system of 100 events of 100 lines) loaded over 40 frames,
+// each by three spellings and once more by its first: 600 copies loaded, 800
+// calls. The game goes on frame by frame and every call counts.
+TEST(CommonFilesGameRun, TwoHundredFilesByAFewSpellingsEachPlayOn) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    constexpr int kFiles = 200;
+    std::vector<EventCommand> loader;
+    for (int i = 0; i < kFiles; ++i) {
+        std::vector<CommonEventData> events{Counter("counter" + std::to_string(i))};
+        events[0].commands.push_back(Writer_MakeCommand({0}));
+        const bool system = i % 50 == 49;
+        const int fillers = system ? 99 : (i % 4) * 5;
+        for (int f = 0; f < fillers; ++f) {
+            CommonEventData filler;
+            filler.name = "filler" + std::to_string(i) + "_" + std::to_string(f);
+            filler.commands = Lines(system ? 100 : 20 + 30 * (i % 7));
+            events.push_back(filler);
+        }
+        const std::string n = std::to_string(i);
+        ASSERT_TRUE(Writer_WriteFile(root + "Common/f" + n + ".common", Writer_CommonExtraFile(events)));
+        for (const std::string& name : {"Common/f" + n + ".common", "COMMON/f" + n + ".common",
+                                        "Common/F" + n + ".common", "Common/f" + n + ".common"})
+            loader.push_back(Load(name));
+        if (i % 5 == 4) loader.push_back(Writer_MakeCommand({180, 1}));
+    }
+    loader.push_back(Writer_MakeCommand({121, kShown, kCalls, 700, 0x1000}));
+    loader.push_back(GameRun_ShowPicture(1, kShown, 200, "Picture/blue.png"));
+    loader.push_back(Writer_MakeCommand({180, 100000}));
+    loader.push_back(Writer_MakeCommand({0}));
+    WriteLoaderGame(root, loader);
+
+    ASSERT_EQ(GameRun_Play(dir, root, 90, "85"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 85));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(BlueFrom(s, 205), 800 - 700);  // 4 calls of each of the 200 files
+}
+
+// One file of one event of 200 lines, named in all 4,096 letter-case
+// spellings of its name one after the other at the game's start: each
+// spelling loads a copy of its own and calls it. Each load links only the
+// event it adds, so the game reaches its frames (when each load linked every
+// event again, 4,096 loads took minutes).
+TEST(CommonFilesGameRun, FourThousandSpellingsOfOneFileReachTheFirstFrames) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string letters = "abcdefghijkl";
+    CommonEventData event = Counter("counted");
+    std::vector<EventCommand> lines = Lines(200);
+    event.commands.insert(event.commands.end(), lines.begin(), lines.end());
+    ASSERT_TRUE(Writer_WriteFile(root + letters + ".common", Writer_CommonExtraFile({event})));
+    std::vector<EventCommand> loader;
+    for (unsigned k = 0; k < 4096; ++k) loader.push_back(Load(Spelling(letters, k) + ".common"));
+    loader.push_back(Writer_MakeCommand({121, kShown, kCalls, 4000, 0x1000}));
+    loader.push_back(GameRun_ShowPicture(1, kShown, 200, "Picture/blue.png"));
+    loader.push_back(Writer_MakeCommand({180, 100000}));
+    loader.push_back(Writer_MakeCommand({0}));
+    WriteLoaderGame(root, loader);
+
+    ASSERT_EQ(GameRun_Play(dir, root, 12, "1,10"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_EQ(GameRun_ReadFrame(GameRun_FramePath(dir, 1)).width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 10));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(BlueFrom(s, 205), 4096 - 4000);  // every spelling's copy called once
+}
+
+// A file of 8 MiB (one counter event carrying 8 MiB of extra data) named in
+// 140 spellings: the copies add up against what all of the game's data may
+// hold (1 GiB), which takes at most 127 of them beside the game's own small
+// data. The first copy past it is refused with the report that it is too
+// large, and only that one: the spellings after it are refused without
+// another box. The game plays on: the refused calls call nothing, and the
+// script goes on to show its picture at the number of calls made.
+TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string letters = "budgeted";
+    CommonEventData event = Counter("heavy");
+    event.commands.push_back(Writer_MakeCommand({0}));
+    event.extraBytes.assign(size_t{8} << 20, 0x5A);
+    event.extraText = "kept";
+    ASSERT_TRUE(Writer_WriteFile(root + letters + ".common", Writer_CommonExtraFile({event})));
+    std::vector<EventCommand> loader;
+    for (unsigned k = 0; k < 140; ++k) loader.push_back(Load(Spelling(letters, k) + ".common"));
+    loader.push_back(GameRun_ShowPicture(1, kCalls, 200, "Picture/blue.png"));
+    loader.push_back(Writer_MakeCommand({180, 100000}));
+    loader.push_back(Writer_MakeCommand({0}));
+    WriteLoaderGame(root, loader);
+
+    // Building 1 GiB of copies takes the sanitizer build about a minute.
+    const std::string transcript = dir.Path() + "/transcript.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 20, "15", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    const std::string said = TempDir::Read(transcript);
+    size_t boxes = 0;
+    for (size_t at = said.find("messagebox ["); at != std::string::npos; at = said.find("messagebox [", at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 1u) << said;
+    EXPECT_NE(said.find(".common"), std::string::npos) << said;
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 15));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    const int calls = BlueFrom(s, 205);
+    EXPECT_GE(calls, 120);
+    EXPECT_LE(calls, 127);
 }
 
 }  // namespace

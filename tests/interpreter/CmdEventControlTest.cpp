@@ -9,7 +9,10 @@
 #include "gamedata/DataFolders.h"
 #include "gamedata/GameData.h"
 #include "interpreter/CmdEventControl.h"
+#include "interpreter/FastPaths.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/LinkedCode.h"
+#include "interpreter/PreLink.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 #include "writer/CommonEventWriter.h"
@@ -225,6 +228,37 @@ TEST_F(CmdEventControlTest, CallByNameAndCommonFilesLoadOnce) {
     main.isMain = 0;
     RunScript({C(300, {0, 0}, 0, {"other.common"})});
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A ".common" load links the events it adds, and only those: the events
+// linked before keep their packed code, and a name met again links nothing.
+TEST_F(CmdEventControlTest, ACommonFileLoadLinksTheEventsItAdds) {
+    TempDir dir;
+    CommonEventData extra;
+    extra.commands = {C(179, {0}), C(498), C(121, {V(3), 1, 0, OPT(1, 0)}), C(-1)};
+    const auto bytes = Writer_CommonExtraFile({extra});
+    dir.Write("one.common", std::string(bytes.begin(), bytes.end()));
+    Interp_PrelinkCommonEvents();
+    const size_t had = g_CommonEvents.size();
+    std::vector<const LinkedCode*> before;
+    for (const auto& ce : g_CommonEvents) before.push_back(ce.linkedCode.get());
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    RunScript({C(300, {0, 0}, 0, {"one.common"}), C(300, {0, 0}, 0, {"ONE.common"})}, 2);
+    ASSERT_EQ(g_CommonEvents.size(), had + 2);
+    for (size_t i = 0; i < had; ++i) EXPECT_EQ(g_CommonEvents[i].linkedCode.get(), before[i]) << i;
+    std::vector<const LinkedCode*> added;
+    for (size_t i : {had, had + 1}) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g_CommonEvents[i].linkedCode);
+        EXPECT_EQ(g_CommonEvents[i].commands[0].Code(), FAST_SKIP_EMPTY_LOOP);
+        added.push_back(g_CommonEvents[i].linkedCode.get());
+    }
+    RunScript({C(300, {0, 0}, 0, {"ONE.common"})}, 2);
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_EQ(g_CommonEvents[had + 1].linkedCode.get(), added[1]);
+    EXPECT_EQ(Var(3), 3);
 }
 
 // A return to the title (or a reload of the game data) reads CommonEvent.dat

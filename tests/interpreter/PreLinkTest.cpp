@@ -141,6 +141,72 @@ TEST_F(PreLinkTest, ValWatchInTestPlayLeavesNoFastCode) {
         }
 }
 
+// A ".common" load appends events: they are linked as the whole pass links
+// them, while the events before keep the links and packed code they have.
+TEST_F(PreLinkTest, EventsAddedAfterThePassAreLinkedAlone) {
+    const std::vector<EventCommand> list{C(103), C(103), C(179, {0}), C(498), C(121, {V(1), 1, 0, OPT(1, 0)}), C(-1)};
+    g_CommonEvents[0].commands = list;
+    Interp_PrelinkCommonEvents();
+    const size_t had = g_CommonEvents.size();
+    const auto before = g_CommonEvents[0].linkedCode;
+    ASSERT_TRUE(before);
+    g_CommonEvents.resize(had + 2);
+    g_CommonEvents[had].commands = list;
+    g_CommonEvents[had + 1].commands = list;
+    Interp_PrelinkAddedCommonEvents(had);
+    EXPECT_EQ(g_CommonEvents[0].linkedCode, before);
+    for (size_t i : {had, had + 1}) {
+        SCOPED_TRACE(i);
+        const auto& l = g_CommonEvents[i].commands;
+        EXPECT_EQ(l[0].Code(), FAST_COMMENT_RUN);
+        EXPECT_EQ(l[0].jumpTargets, JT{1});
+        EXPECT_EQ(l[2].Code(), FAST_SKIP_EMPTY_LOOP);
+        EXPECT_EQ(l[2].jumpTargets, JT{3});
+        EXPECT_TRUE(g_CommonEvents[i].linkedCode);
+    }
+    Game_Interpreter in;
+    in.StartCommonEventRun(static_cast<int>(had + 1), -1);
+    in.RunFrame();
+    EXPECT_EQ(Var(1), 1);
+}
+
+// In test play a "ValWatch:" line in an added event turns linking off for
+// every event, those linked before included, and events added after it stay
+// unlinked; the next whole pass decides afresh.
+TEST_F(PreLinkTest, ValWatchInAnAddedEventTurnsLinkingOffForAll) {
+    g_TestPlay = 1;
+    const std::vector<EventCommand> list{C(103), C(103), C(179, {0}), C(498), C(-1)};
+    g_CommonEvents[0].commands = list;
+    Interp_PrelinkCommonEvents();
+    ASSERT_TRUE(g_CommonEvents[0].linkedCode);
+    auto linkedAnywhere = [] {
+        for (const auto& ce : g_CommonEvents) {
+            if (ce.linkedCode) return true;
+            for (const auto& c : ce.commands)
+                if (c.Code() >= INTERP_FAST_FIRST || !c.jumpTargets.empty()) return true;
+        }
+        return false;
+    };
+    const size_t had = g_CommonEvents.size();
+    g_CommonEvents.resize(had + 2);
+    g_CommonEvents[had].commands = list;
+    g_CommonEvents[had + 1].commands = {C(106, {}, 0, {"ValWatch: V1"}), C(-1)};
+    Interp_PrelinkAddedCommonEvents(had);
+    EXPECT_FALSE(linkedAnywhere());
+    g_CommonEvents.resize(had + 3);
+    g_CommonEvents[had + 2].commands = list;
+    Interp_PrelinkAddedCommonEvents(had + 2);
+    EXPECT_FALSE(linkedAnywhere());
+    // Without the line, the whole pass links again, and so do later loads.
+    g_CommonEvents[had + 1].commands = {C(-1)};
+    Interp_PrelinkCommonEvents();
+    EXPECT_TRUE(g_CommonEvents[had + 2].linkedCode);
+    g_CommonEvents.resize(had + 4);
+    g_CommonEvents[had + 3].commands = list;
+    Interp_PrelinkAddedCommonEvents(had + 3);
+    EXPECT_EQ(g_CommonEvents[had + 3].commands[2].Code(), FAST_SKIP_EMPTY_LOOP);
+}
+
 TEST_F(PreLinkTest, RunningThePassTwiceGivesTheSameLinks) {
     std::vector<EventCommand> list{C(103),          C(103), C(179, {0}),  C(498), C(170), C(176, {}, 1),
                                    C(171, {}, 1),   C(498), C(111, {1, V(1), 5, 2}), C(401, {1}),

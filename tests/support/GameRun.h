@@ -81,16 +81,16 @@ inline int GameRun_Count(const Surface& s, uint32_t colour) {
 // frames, dumping the listed frames into dir/dump; `env` adds settings such as
 // "VORN_INPUT=input.txt", and `args` command-line tokens such as "Test_Of_Main".
 // What the player printed is in dir/out.txt; the answer is the shell's exit
-// status.
+// status. A run still going after `seconds` is ended (status 124).
 inline int GameRun_Play(const TempDir& dir, const std::string& game, int frames, const std::string& dumpFrames,
-                        const std::string& env = {}, const std::string& args = {}) {
+                        const std::string& env = {}, const std::string& args = {}, int seconds = 120) {
     const std::string dump = dir.Path() + "/dump";
     std::filesystem::create_directories(dump);
     const std::string command =
         "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=" + std::to_string(frames) + " VORN_DUMP='" + dump +
         "' VORN_DUMP_FRAMES=" + dumpFrames + " VORN_WRITE_DIR='" + dir.Path() + "' SDL_AUDIODRIVER=dummy " + env +
-        " timeout 120 '" + std::string(VORN_PLAYER_PATH) + "' -f '" + game + "' " + args + " > '" + dir.Path() +
-        "/out.txt' 2>&1";
+        " timeout " + std::to_string(seconds) + " '" + std::string(VORN_PLAYER_PATH) + "' -f '" + game + "' " + args +
+        " > '" + dir.Path() + "/out.txt' 2>&1";
     return std::system(command.c_str());
 }
 
