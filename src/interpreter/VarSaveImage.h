@@ -17,6 +17,10 @@ inline constexpr int VAR_SAVE_MAX_COMMON_LISTS = 10000;
 // at the moment of saving. Texts are written as stored (UTF-8).
 void Vars_WriteImage(const Game_Variables& store, int32_t randomState, std::vector<uint8_t>& out);
 
+// What the reader charges to its memory budget (Read_MemoryBudget of the
+// image's size) for the section of store: the writer refuses a save past it.
+int64_t Vars_ImageCharge(const Game_Variables& store);
+
 struct VarImageReadOptions {
     int saveVersion = VAR_SAVE_CURRENT_CODES_VERSION;
     bool stringsUtf8 = true;        // the save header's text flag
@@ -25,6 +29,7 @@ struct VarImageReadOptions {
 
 struct VarImageReadResult {
     bool overrun = false;       // a field would have ended past the image
+    bool overBudget = false;    // ... or its records past the memory budget
     int32_t randomState = 0;    // the saved generator state
     size_t end = 0;             // position after the section (on success)
 };
