@@ -11,6 +11,8 @@
 // followed by the text and a NUL.
 
 inline constexpr int VAR_SAVE_MAX_SETS = 9999;
+// Common-event lists a save holds: those of the common events a code can
+// name (0 to 9,999); the writer keeps to it.
 inline constexpr int VAR_SAVE_MAX_COMMON_LISTS = 10000;
 
 // Appends the section for store to out; randomState is the generator's state
