@@ -2,16 +2,22 @@
 #include <algorithm>
 #include <cstdint>
 
-// How much memory a reader may build from a file image of a given size. A
+// How much memory a reader may build from a save image of a given size. A
 // count read from the file first has to fit the bytes left at its record's
 // smallest size; on top of that, what the records take in memory is charged to
 // this budget before anything is allocated, since a record of a few bytes in
-// the file can cost a hundred times that once built. Real saves stay far
-// inside it: the base covers tables and lists of empty records, the factor
-// every record that carries its data in the file.
-inline constexpr int64_t READ_BUDGET_BASE_BYTES = int64_t{32} << 20;
+// the file can cost a hundred times that once built. It holds what a running
+// game's own bounds let it reach: the base covers the variable database's rows
+// at their smallest (100 types of 10,000 rows of no items, 128 bytes each in
+// memory and none in the file: 122 MiB) with room for the lists of the other
+// sections; the factor every record that carries its data in the file; the cap
+// a save at its largest file size (512 MiB) of the densest records there are,
+// rows of numbers (a row of 100 numbers takes 400 bytes stored, 544 in memory:
+// 100 types of 10,000 such rows are 519 MiB). What a save may hold past it the
+// writer refuses, by the same charges (save/SaveStream.h).
+inline constexpr int64_t READ_BUDGET_BASE_BYTES = int64_t{192} << 20;
 inline constexpr int64_t READ_BUDGET_PER_FILE_BYTE = 16;
-inline constexpr int64_t READ_BUDGET_MAX_BYTES = int64_t{160} << 20;
+inline constexpr int64_t READ_BUDGET_MAX_BYTES = int64_t{768} << 20;
 
 inline int64_t Read_MemoryBudget(int64_t imageBytes) {
     const int64_t bytes = std::max<int64_t>(0, imageBytes);

@@ -11,6 +11,9 @@ namespace {
 
 // A move command takes at least its code, argument count and text length.
 constexpr size_t MOVE_COMMAND_MIN_BYTES = 3;
+// What a save's reader charges for each move command; its writer counts the
+// same (save/SaveStream.h).
+constexpr int64_t kMoveCommandMemBytes = static_cast<int64_t>(sizeof(MoveCommand));
 // An event command takes at least its three count bytes, indent and route byte.
 constexpr size_t EVENT_COMMAND_MIN_BYTES = 4;
 
@@ -86,7 +89,7 @@ bool MoveRoute::ReadFromSave() {
     if (g_SaveOverrun) return false;
     // A count no route can have leaves the rest of the save out of step: damage.
     if (k < 0 || k > MAX_COMMANDS ||
-        !Save_CountFits(k, static_cast<int64_t>(MOVE_COMMAND_MIN_BYTES), static_cast<int64_t>(sizeof(MoveCommand)))) {
+        !Save_CountFits(k, static_cast<int64_t>(MOVE_COMMAND_MIN_BYTES), kMoveCommandMemBytes)) {
         g_SaveOverrun = 1;
         return false;
     }
@@ -105,6 +108,7 @@ bool MoveRoute::WriteSave() const {
     // The count must announce exactly the commands that follow.
     const size_t k = std::min<size_t>(commands.size(), MAX_COMMANDS);
     Save_WriteInt(static_cast<int32_t>(k));
+    Save_CountWritten(static_cast<int64_t>(k), kMoveCommandMemBytes);
     for (size_t i = 0; i < k; ++i) {
         const MoveCommand& c = commands[i];
         Save_WriteByte(c.code);

@@ -31,6 +31,16 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) {
 // The slot lists of map events and common events carry a one-byte count.
 size_t ByteCount(size_t n) { return std::min<size_t>(n, 255); }
 
+// Common-event lists a save holds at most.
+size_t CommonListCount(size_t n) { return std::min<size_t>(n, VAR_SAVE_MAX_COMMON_LISTS); }
+
+// What the reader charges to its budget for each record it makes; the writer
+// adds up the same (Vars_ImageCharge), so that no save is written that the
+// reader would refuse.
+constexpr size_t kMapMemBytes = sizeof(std::vector<std::vector<int32_t>>);
+constexpr size_t kEventMemBytes = sizeof(std::vector<int32_t>);
+constexpr size_t kTextMemBytes = sizeof(std::string);
+
 // A bounds-checked cursor over the image. A read that would end past the image
 // marks an overrun and fails; a count that the bytes left cannot hold is an
 // overrun too, found before anything is allocated for it.
@@ -39,6 +49,8 @@ struct ImageCursor {
     size_t size;
     size_t pos;
     bool overrun = false;
+    // The overrun was the memory budget's, not the bytes'.
+    bool overBudget = false;
     // What the records read may take in memory (a slot list costs far more
     // than its count byte in the image).
     int64_t memLeft = Read_MemoryBudget(static_cast<int64_t>(size));
@@ -74,6 +86,7 @@ struct ImageCursor {
     bool Mem(int64_t count, size_t memBytes) {
         if (!Read_TakeMemory(memLeft, count, static_cast<int64_t>(memBytes))) {
             overrun = true;
+            overBudget = count >= 0;
             return false;
         }
         return true;
@@ -123,11 +136,11 @@ bool ReadBody(Game_Variables& v, ImageCursor& c, const VarImageReadOptions& opt,
     if (!c.I32(randomState)) return false;
 
     int32_t mapCount = 0;
-    if (!c.I32(mapCount) || !c.Fits(mapCount, 4) || !c.Mem(mapCount, sizeof(v.mapSelf[0]))) return false;
+    if (!c.I32(mapCount) || !c.Fits(mapCount, 4) || !c.Mem(mapCount, kMapMemBytes)) return false;
     v.mapSelf.assign(static_cast<size_t>(mapCount), {});
     for (auto& events : v.mapSelf) {
         int32_t eventCount = 0;
-        if (!c.I32(eventCount) || !c.Fits(eventCount, 1) || !c.Mem(eventCount, sizeof(events[0]))) return false;
+        if (!c.I32(eventCount) || !c.Fits(eventCount, 1) || !c.Mem(eventCount, kEventMemBytes)) return false;
         events.assign(static_cast<size_t>(eventCount), {});
         for (auto& slots : events) {
             uint8_t n = 0;
@@ -156,7 +169,7 @@ bool ReadBody(Game_Variables& v, ImageCursor& c, const VarImageReadOptions& opt,
 
     int32_t stringCount = 0;
     const size_t minTextBytes = opt.saveVersion >= VAR_SAVE_LONG_TEXT_VERSION ? 4 : 2;
-    if (!c.I32(stringCount) || !c.Fits(stringCount, minTextBytes) || !c.Mem(stringCount, sizeof(std::string)))
+    if (!c.I32(stringCount) || !c.Fits(stringCount, minTextBytes) || !c.Mem(stringCount, kTextMemBytes))
         return false;
     if (v.strings.size() < static_cast<size_t>(stringCount)) v.strings.resize(static_cast<size_t>(stringCount));
     for (size_t i = 0; i < v.strings.size(); ++i) {
@@ -188,7 +201,7 @@ bool ReadBody(Game_Variables& v, ImageCursor& c, const VarImageReadOptions& opt,
         v.commonSelfStrings[i].resize(VAR_COMMON_SELF_STRINGS);
     for (int32_t i = 0; i < textListCount; ++i) {
         uint8_t n = 0;
-        if (!c.U8(n) || !c.Fits(n, minTextBytes) || !c.Mem(n, sizeof(std::string))) return false;
+        if (!c.U8(n) || !c.Fits(n, minTextBytes) || !c.Mem(n, kTextMemBytes)) return false;
         std::vector<std::string>& list = v.commonSelfStrings[i];
         list.assign(n, std::string());
         for (std::string& text : list)
@@ -217,18 +230,38 @@ void Vars_WriteImage(const Game_Variables& v, int32_t randomState, std::vector<u
     }
     PutI32(out, CountOf(v.strings.size()));
     for (const std::string& s : v.strings) PutText(out, s);
-    PutI32(out, CountOf(v.commonSelfInts.size()));
-    for (const auto& list : v.commonSelfInts) {
+    // The lists of the common events a code can name (0 to 9,999), as many
+    // as the reader takes: those of events loaded past them (".common" files
+    // may place events at any index) hold nothing a script can reach.
+    const size_t ints = CommonListCount(v.commonSelfInts.size());
+    PutI32(out, static_cast<int32_t>(ints));
+    for (size_t k = 0; k < ints; ++k) {
+        const auto& list = v.commonSelfInts[k];
         const size_t n = ByteCount(list.size());
         out.push_back(static_cast<uint8_t>(n));
         for (size_t i = 0; i < n; ++i) PutI32(out, list[i]);
     }
-    PutI32(out, CountOf(v.commonSelfStrings.size()));
-    for (const auto& list : v.commonSelfStrings) {
+    const size_t texts = CommonListCount(v.commonSelfStrings.size());
+    PutI32(out, static_cast<int32_t>(texts));
+    for (size_t k = 0; k < texts; ++k) {
+        const auto& list = v.commonSelfStrings[k];
         const size_t n = ByteCount(list.size());
         out.push_back(static_cast<uint8_t>(n));
         for (size_t i = 0; i < n; ++i) PutText(out, list[i]);
     }
+}
+
+int64_t Vars_ImageCharge(const Game_Variables& v) {
+    // Counted as the writer announces them (an int32 count or a byte count).
+    const auto charge = [](size_t count, size_t bytes) {
+        return static_cast<int64_t>(std::min<size_t>(count, INT32_MAX)) * static_cast<int64_t>(bytes);
+    };
+    int64_t total = charge(v.mapSelf.size(), kMapMemBytes);
+    for (const auto& events : v.mapSelf) total += charge(events.size(), kEventMemBytes);
+    total += charge(v.strings.size(), kTextMemBytes);
+    for (size_t k = 0; k < CommonListCount(v.commonSelfStrings.size()); ++k)
+        total += charge(ByteCount(v.commonSelfStrings[k].size()), kTextMemBytes);
+    return total;
 }
 
 bool Vars_ReadImage(Game_Variables& store, const uint8_t* data, size_t size, size_t pos,
@@ -245,6 +278,7 @@ bool Vars_ReadImage(Game_Variables& store, const uint8_t* data, size_t size, siz
     int32_t randomState = 0;
     const bool ok = ReadBody(work, cursor, options, randomState);
     r.overrun = cursor.overrun;
+    r.overBudget = cursor.overBudget;
     if (!ok) return false;
     store = std::move(work);
     store.stringBytes = -1;  // counted again at the next write

@@ -11,11 +11,17 @@
 // followed by the text and a NUL.
 
 inline constexpr int VAR_SAVE_MAX_SETS = 9999;
+// Common-event lists a save holds: those of the common events a code can
+// name (0 to 9,999); the writer keeps to it.
 inline constexpr int VAR_SAVE_MAX_COMMON_LISTS = 10000;
 
 // Appends the section for store to out; randomState is the generator's state
 // at the moment of saving. Texts are written as stored (UTF-8).
 void Vars_WriteImage(const Game_Variables& store, int32_t randomState, std::vector<uint8_t>& out);
+
+// What the reader charges to its memory budget (Read_MemoryBudget of the
+// image's size) for the section of store: the writer refuses a save past it.
+int64_t Vars_ImageCharge(const Game_Variables& store);
 
 struct VarImageReadOptions {
     int saveVersion = VAR_SAVE_CURRENT_CODES_VERSION;
@@ -25,6 +31,7 @@ struct VarImageReadOptions {
 
 struct VarImageReadResult {
     bool overrun = false;       // a field would have ended past the image
+    bool overBudget = false;    // ... or its records past the memory budget
     int32_t randomState = 0;    // the saved generator state
     size_t end = 0;             // position after the section (on success)
 };

@@ -8,7 +8,8 @@
 bool Game_Variables::WriteSave() const {
     std::vector<uint8_t> image;
     Vars_WriteImage(*this, static_cast<int32_t>(Var_Random(1)), image);
-    for (uint8_t b : image) Save_WriteByte(b);
+    Save_TakeApartMemory(Vars_ImageCharge(*this));
+    Save_WriteBytes(image.data(), image.size());
     return true;
 }
 
@@ -25,6 +26,7 @@ bool Game_Variables::ReadSave(bool applySeed, int saveVersion, bool stringsUtf8)
     if (!Vars_ReadImage(*this, g_SaveBuffer.data(), static_cast<size_t>(size), static_cast<size_t>(g_SavePos),
                         options, &result)) {
         if (result.overrun) g_SaveOverrun = 1;
+        if (result.overBudget) Save_NoteOverBudget();
         return false;
     }
     g_SavePos = static_cast<int64_t>(result.end);

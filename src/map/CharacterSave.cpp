@@ -18,6 +18,12 @@ namespace {
 // anything is sized by it.
 bool CountFits(int64_t count, int64_t minBytes, int64_t memBytes) { return Save_CountFits(count, minBytes, memBytes); }
 
+// What the reader charges for each: the writer counts the same (SaveStream.h).
+constexpr int64_t kIntMemBytes = 4;
+constexpr int64_t kNameMemBytes = static_cast<int64_t>(sizeof(std::string));
+constexpr int64_t kFollowerMemBytes = static_cast<int64_t>(sizeof(Game_Character));
+constexpr int64_t kSlideMemBytes = 8;
+
 // Reads n int32 values into list (n already checked).
 void ReadInts(std::vector<int32_t>& list, int32_t n) {
     list.assign(static_cast<size_t>(n), 0);
@@ -26,6 +32,7 @@ void ReadInts(std::vector<int32_t>& list, int32_t n) {
 
 void WriteInts(const std::vector<int32_t>& list) {
     Save_WriteInt(static_cast<int32_t>(list.size()));
+    Save_CountWritten(static_cast<int64_t>(list.size()), kIntMemBytes);
     for (int32_t v : list) Save_WriteInt(v);
 }
 
@@ -74,6 +81,7 @@ bool Game_Character::WriteSave() const {
     // From format 138. The count is an int16: never announce more names than it holds.
     const size_t m = std::min<size_t>(overlayNames.size(), 32767);
     Save_WriteShort(static_cast<int16_t>(m));
+    Save_CountWritten(static_cast<int64_t>(m), kNameMemBytes);
     for (size_t i = 0; i < m; ++i) Save_WriteText(overlayNames[i], 2);
     Save_WriteInt(patternOverride);
     Save_WriteByte(masked);
@@ -122,7 +130,7 @@ bool Game_Character::ReadSave() {
     alwaysOnTop = Save_ReadByte();
     turnedForRun = Save_ReadByte();
     const int32_t n = Save_ReadInt();
-    if (!CountFits(n, 4, 4)) return false;
+    if (!CountFits(n, 4, kIntMemBytes)) return false;
     ReadInts(reservedInts, n);
     if (g_SaveOverrun) return false;
 
@@ -146,7 +154,7 @@ bool Game_Character::ReadSave() {
     if (v >= 138) {
         const int16_t m = Save_ReadShort();
         // Each name takes at least its int16 length.
-        if (!CountFits(m, 2, static_cast<int64_t>(sizeof(std::string)))) return false;
+        if (!CountFits(m, 2, kNameMemBytes)) return false;
         overlayNames.resize(static_cast<size_t>(m));
         // Overlay names are taken as stored, whatever the file's text encoding.
         const int utf8 = g_SaveStringsUtf8;
@@ -178,6 +186,7 @@ bool Game_Character::ReadSave() {
 bool Game_Player::WriteSave() const {
     Game_Character::WriteSave();
     Save_WriteInt(static_cast<int32_t>(followers.size()));
+    Save_CountWritten(static_cast<int64_t>(followers.size()), kFollowerMemBytes);
     for (const Game_Character& f : followers) f.WriteSave();
     Save_WriteByte(formationMode);
     Save_WriteByte(stepped);
@@ -185,6 +194,7 @@ bool Game_Player::WriteSave() const {
     // From format 138: the pixel-slide trail, one x and y pair per entry.
     const size_t k = std::min(slideTrailX.size(), slideTrailY.size());
     Save_WriteInt(static_cast<int32_t>(k));
+    Save_CountWritten(static_cast<int64_t>(k), kSlideMemBytes);
     for (size_t i = 0; i < k; ++i) {
         Save_WriteInt(slideTrailX[i]);
         Save_WriteInt(slideTrailY[i]);
@@ -195,7 +205,7 @@ bool Game_Player::WriteSave() const {
 bool Game_Player::ReadSave() {
     if (!Game_Character::ReadSave()) return false;
     const int32_t f = Save_ReadInt();
-    if (!CountFits(f, CHARACTER_SAVE_MIN_BYTES, static_cast<int64_t>(sizeof(Game_Character)))) return false;
+    if (!CountFits(f, CHARACTER_SAVE_MIN_BYTES, kFollowerMemBytes)) return false;
     // The party always has its five followers: sections beyond them are read
     // to stay in step and then dropped; missing ones leave followers as they are.
     for (int32_t i = 0; i < f; ++i) {
@@ -209,12 +219,12 @@ bool Game_Player::ReadSave() {
     formationMode = Save_ReadByte();
     stepped = Save_ReadByte();
     const int32_t t = Save_ReadInt();
-    if (!CountFits(t, 4, 4)) return false;
+    if (!CountFits(t, 4, kIntMemBytes)) return false;
     ReadInts(stepTrail, t);
     if (g_SaveOverrun) return false;
     if (g_SaveVersion >= 138) {
         const int32_t k = Save_ReadInt();
-        if (!CountFits(k, 8, 8)) return false;
+        if (!CountFits(k, 8, kSlideMemBytes)) return false;
         slideTrailX.assign(static_cast<size_t>(k), 0);
         slideTrailY.assign(static_cast<size_t>(k), 0);
         for (size_t i = 0; i < static_cast<size_t>(k); ++i) {

@@ -29,6 +29,12 @@ constexpr size_t OLD_AUTO_TILE_FLAGS = 16;
 // the save may build in memory, is damage. Checked before allocating.
 bool CountFits(int64_t count, int64_t minBytes, int64_t memBytes) { return Save_CountFits(count, minBytes, memBytes); }
 
+// What the reader charges for each: the writer counts the same (SaveStream.h).
+constexpr int64_t kCellMemBytes = 4;
+constexpr int64_t kFlagMemBytes = 4;
+constexpr int64_t kEventMemBytes = static_cast<int64_t>(sizeof(Game_Event));
+constexpr int64_t kReservedMemBytes = 4;
+
 // The zoom fields in their saved order.
 constexpr std::array<int32_t Game_MapState::*, ZOOM_FIELDS> ZOOM_MEMBERS = {
     &Game_MapState::zoomCenterX,      &Game_MapState::zoomStartCenterX, &Game_MapState::zoomCenterY,
@@ -60,7 +66,7 @@ bool ReadLayers(MapData& map) {
     const bool noLayers = first == NO_LAYERS;
     if (!noLayers) {
         g_SavePos = mark;
-        if (!CountFits(int64_t{MAP_LAYERS} * w * h, 4, 4)) return false;
+        if (!CountFits(int64_t{MAP_LAYERS} * w * h, 4, kCellMemBytes)) return false;
     }
     map.header.width = w;
     map.header.height = h;
@@ -95,6 +101,7 @@ bool Game_Map::WriteSave() const {
     if (g_Screen.skipMapLayersInSave) {
         Save_WriteInt(NO_LAYERS);
     } else {
+        Save_CountWritten(int64_t{MAP_LAYERS} * w * h, kCellMemBytes);
         for (int layer = 0; layer < MAP_LAYERS; ++layer) {
             for (int32_t x = 0; x < w; ++x) {
                 for (int32_t y = 0; y < h; ++y) Save_WriteInt(CellAt(mapData, layer, x, y));
@@ -104,11 +111,14 @@ bool Game_Map::WriteSave() const {
     Save_WriteText(baseChipImage, 4);
     for (int i = 0; i < AUTO_TILE_NAMES; ++i) Save_WriteText(autoTileImages[static_cast<size_t>(i)], 4);
     Save_WriteInt(static_cast<int32_t>(tileFlags.size()));
+    Save_CountWritten(static_cast<int64_t>(tileFlags.size()), kFlagMemBytes);
     for (int32_t f : tileFlags) Save_WriteInt(f);
     Save_WriteInt(static_cast<int32_t>(events.size()));
+    Save_CountWritten(static_cast<int64_t>(events.size()), kEventMemBytes);
     for (const Game_Event& e : events) e.WriteSave();
     for (auto field : ZOOM_MEMBERS) Save_WriteInt(this->*field);
     Save_WriteInt(static_cast<int32_t>(reservedInts.size()));
+    Save_CountWritten(static_cast<int64_t>(reservedInts.size()), kReservedMemBytes);
     for (int32_t v : reservedInts) Save_WriteInt(v);
     return true;
 }
@@ -133,7 +143,7 @@ bool Game_Map::ReadSave(bool apply) {
 
     const int32_t n = Save_ReadInt();
     const bool byteFlags = v <= 99;
-    if (!CountFits(n, byteFlags ? 1 : 4, 4)) return false;
+    if (!CountFits(n, byteFlags ? 1 : 4, kFlagMemBytes)) return false;
     tileFlags.assign(static_cast<size_t>(n), 0);
     for (auto& f : tileFlags) f = byteFlags ? Save_ReadByte() : Save_ReadInt();
     if (g_SaveOverrun) return false;
@@ -142,7 +152,7 @@ bool Game_Map::ReadSave(bool apply) {
     }
 
     const int32_t e = Save_ReadInt();
-    if (!CountFits(e, CHARACTER_SAVE_MIN_BYTES, static_cast<int64_t>(sizeof(Game_Event)))) return false;
+    if (!CountFits(e, CHARACTER_SAVE_MIN_BYTES, kEventMemBytes)) return false;
     if (events.size() < static_cast<size_t>(e)) {
         events.resize(static_cast<size_t>(e));
         if (apply) WarnFewerEvents();
@@ -155,7 +165,7 @@ bool Game_Map::ReadSave(bool apply) {
         for (auto field : ZOOM_MEMBERS) this->*field = Save_ReadInt();
     }
     const int32_t r = Save_ReadInt();
-    if (!CountFits(r, 4, 4)) return false;
+    if (!CountFits(r, 4, kReservedMemBytes)) return false;
     reservedInts.assign(static_cast<size_t>(r), 0);
     for (auto& value : reservedInts) value = Save_ReadInt();
     if (g_SaveOverrun) return false;

@@ -22,6 +22,9 @@ using save_fields::Writer;
 // The fewest bytes a record of any version takes: the fixed fields of every
 // version with an empty text of length 0.
 constexpr int64_t kMinRecordBytes = 4 + 1 + 1 + 2 + 1 + 1 + 2 + 12 * 4 + 6 * 4 + 6 * 4;
+// What the reader charges for each picture; the writer counts the same
+// (save/SaveStream.h).
+constexpr int64_t kPictureMemBytes = static_cast<int64_t>(sizeof(Game_Picture));
 
 // Files older than this hold string pictures' codes in the two-byte form.
 constexpr int kLegacyCodesBelow = 125;
@@ -178,6 +181,8 @@ void MoveRecord(Game_Picture& p, IO& io, bool rebuild) {
 }  // namespace
 
 bool Game_Picture::WriteSave() {
+    // The record itself, which the reader charges with the list's count.
+    Save_CountWritten(1, kPictureMemBytes);
     Writer io;
     MoveRecord(*this, io, false);
     if (io.textsCut > 0 && !g_SaveMeasureOnly)
@@ -236,7 +241,7 @@ bool Game_PictureList::ReadSave(bool rebuild) {
     // can hold, or more than the save may build in memory: refused before
     // the list is sized by it.
     if (n < 0 || int64_t{n} * kMinRecordBytes > Save_BytesLeft() ||
-        !Save_TakeMemory(n, static_cast<int64_t>(sizeof(Game_Picture)))) {
+        !Save_TakeMemory(n, kPictureMemBytes)) {
         g_SaveOverrun = 1;
         return false;
     }

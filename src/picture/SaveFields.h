@@ -27,6 +27,12 @@ inline int32_t TruncateToInt(double v) {
 // The largest text an int16 length holds.
 inline constexpr size_t kShortTextMax = 32766;
 
+// What the reader charges for an entry of each list in memory; the writer
+// counts the same for every count it writes (save/SaveStream.h).
+inline constexpr int64_t kTextEntryMemBytes = static_cast<int64_t>(sizeof(std::string));
+inline constexpr int64_t kIntEntryMemBytes = 4;
+inline constexpr int64_t kListEntryMemBytes = static_cast<int64_t>(sizeof(std::vector<int32_t>));
+
 class Writer {
 public:
     static constexpr bool kReading = false;
@@ -50,15 +56,20 @@ public:
     }
     void TextList(std::vector<std::string>& v, int = 0) {
         Save_WriteInt(static_cast<int32_t>(v.size()));
+        Save_CountWritten(static_cast<int64_t>(v.size()), kTextEntryMemBytes);
         for (std::string& s : v) Save_WriteText(s, 4);
     }
     void IntList(std::vector<int32_t>& v, int = 0) {
         Save_WriteInt(static_cast<int32_t>(v.size()));
+        Save_CountWritten(static_cast<int64_t>(v.size()), kIntEntryMemBytes);
         for (int32_t x : v) Save_WriteInt(x);
     }
     // A count the reader checks against the bytes left (each entry needs at
     // least minEntryBytes).
-    void Count(int32_t& n, int minEntryBytes, int = 0) { Save_WriteInt(n); }
+    void Count(int32_t& n, int /*minEntryBytes*/, int = 0, int64_t memEntryBytes = kListEntryMemBytes) {
+        Save_WriteInt(n);
+        Save_CountWritten(n, memEntryBytes);
+    }
 };
 
 class Reader {
@@ -91,19 +102,18 @@ public:
     // count keep their values.
     void TextList(std::vector<std::string>& v, int since = 0) {
         int32_t n = 0;
-        if (!ListCount(n, 4, since, static_cast<int64_t>(sizeof(std::string)))) return;
+        if (!ListCount(n, 4, since, kTextEntryMemBytes)) return;
         if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n));
         for (int32_t i = 0; i < n && ok; ++i) Text(v[static_cast<size_t>(i)], 4, since);
     }
     void IntList(std::vector<int32_t>& v, int since = 0) {
         int32_t n = 0;
-        if (!ListCount(n, 4, since, 4)) return;
+        if (!ListCount(n, 4, since, kIntEntryMemBytes)) return;
         if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n), 0);
         for (int32_t i = 0; i < n && ok; ++i) Int(v[static_cast<size_t>(i)], since);
     }
     // memEntryBytes: what one entry takes in memory once read (a list by default).
-    void Count(int32_t& n, int minEntryBytes, int since = 0,
-               int64_t memEntryBytes = static_cast<int64_t>(sizeof(std::vector<int32_t>))) {
+    void Count(int32_t& n, int minEntryBytes, int since = 0, int64_t memEntryBytes = kListEntryMemBytes) {
         int32_t got = 0;
         if (ListCount(got, minEntryBytes, since, memEntryBytes)) n = got;
     }

@@ -35,6 +35,20 @@ bool CodesFitRows(const std::vector<int32_t>& codes) {
            std::all_of(seenText.begin(), seenText.begin() + ns, [](bool b) { return b; });
 }
 
+// The least bytes a row of ni numbers and ns texts takes in a save, and what
+// it takes in memory once read: the record, a heap block for its numbers and
+// one for its texts (a fresh row holds one text even when the table has none),
+// and the name every row is given once the database is read. The reader
+// charges this and the writer counts it alike, so that no save is written
+// that the reader would refuse.
+int64_t RowMinBytes(int ni, int ns) { return 4 * int64_t{ni + ns}; }
+int64_t RowMemBytes(int ni, int ns) {
+    return static_cast<int64_t>(sizeof(DBRecord)) + Save_HeapBytes(4 * int64_t{ni}) +
+           Save_HeapBytes(static_cast<int64_t>(sizeof(std::string)) * std::max(ns, 1)) +
+           static_cast<int64_t>(sizeof(std::string));
+}
+constexpr int64_t kTableMemBytes = static_cast<int64_t>(sizeof(DBTable));
+
 bool Damaged() {
     g_SaveOverrun = 1;
     return false;
@@ -68,6 +82,7 @@ bool DBTable::Write() {
     Save_WriteInt(static_cast<int32_t>(itemCodes.size()));
     for (int32_t code : itemCodes) Save_WriteInt(code);
     Save_WriteInt(static_cast<int32_t>(rows.size()));
+    Save_CountWritten(static_cast<int64_t>(rows.size()), RowMemBytes(ni, ns));
     // Exactly NI numbers and NS texts per row, whatever the row holds, so the
     // reader always finds the shape the codes announce.
     for (const DBRecord& row : rows) {
@@ -102,14 +117,7 @@ bool DBTable::Read() {
     const int ns = StringItemCount();
     const int32_t rowCount = Save_ReadInt();
     if (g_SaveOverrun) return false;
-    const int64_t minRowBytes = std::max<int64_t>(1, 4 * int64_t{ni + ns});
-    // A row takes the record, a heap block for its numbers and one for its
-    // texts (a fresh row holds one text even when the table has none), and
-    // the name every row is given once the database is read.
-    const int64_t rowMemBytes = static_cast<int64_t>(sizeof(DBRecord)) + Save_HeapBytes(4 * int64_t{ni}) +
-                                Save_HeapBytes(static_cast<int64_t>(sizeof(std::string)) * std::max(ns, 1)) +
-                                static_cast<int64_t>(sizeof(std::string));
-    if (!Save_CountFits(rowCount, minRowBytes, rowMemBytes)) return Damaged();
+    if (!Save_CountFits(rowCount, RowMinBytes(ni, ns), RowMemBytes(ni, ns))) return Damaged();
     rows.assign(static_cast<size_t>(rowCount), DBRecord());
     for (DBRecord& row : rows) {
         row.ints.assign(static_cast<size_t>(ni), 0);
@@ -128,6 +136,7 @@ void DB_WriteVariableDBToSave(DataBase& db) {
     g_DBUseSaveBuffer = 1;
     Save_WriteByte(SAVE_DB_MARKER);
     Save_WriteInt(static_cast<int32_t>(db.tables.size()));
+    Save_CountWritten(static_cast<int64_t>(db.tables.size()), kTableMemBytes);
     for (DBTable& table : db.tables) table.Write();
     g_DBUseSaveBuffer = 0;
 }
@@ -140,7 +149,7 @@ bool DB_LoadVariableDBFromSave(DataBase& db) {
         g_DBUseSaveBuffer = 0;
         return false;
     }
-    if (!Save_CountFits(tableCount, kMinTableBytes, static_cast<int64_t>(sizeof(DBTable)))) {
+    if (!Save_CountFits(tableCount, kMinTableBytes, kTableMemBytes)) {
         g_DBUseSaveBuffer = 0;
         return Damaged();
     }
@@ -174,8 +183,11 @@ bool DB_LoadVariableDBFromSave(DataBase& db) {
             // to their own budget.
             const int64_t added = count - static_cast<int64_t>(db.tables[e].itemCodes.size());
             if (!Read_TakeMemory(extensionLeft, static_cast<int64_t>(db.tables[e].rows.size()),
-                                 added * static_cast<int64_t>(sizeof(std::string))))
+                                 added * static_cast<int64_t>(sizeof(std::string)))) {
+                // More than the player builds: no damage of the file's.
+                Save_NoteOverBudget();
                 return Damaged();
+            }
             const std::vector<int> none;
             DB_ExtendItems(db, static_cast<int>(e), kinds, count,
                            e < g_VariableDbInitialValues.size() ? g_VariableDbInitialValues[e] : none);

@@ -1,9 +1,11 @@
 #include "save/SaveFile.h"
 
 #include "data/Descramble.h"
+#include "data/ReadBudget.h"
 #include "gamedata/GameData.h"
 #include "platform/MsRand.h"
 #include "save/SaveDatabase.h"
+#include "save/SaveManager.h"
 #include "save/SaveSections.h"
 #include "save/SaveSnapshot.h"
 #include "save/SaveStream.h"
@@ -54,12 +56,29 @@ bool Game_SaveSnapshot::WriteBody() const {
     return true;
 }
 
-SaveBuildResult Save_BuildImage(Game_SaveSnapshot& snapshot, std::time_t seconds, std::vector<uint8_t>& image) {
+bool Save_Loadable(int64_t imageBytes, const SaveTally& tally) {
+    if (imageBytes > Save_MaxFileBytes()) return false;
+    const int64_t budget = Read_MemoryBudget(imageBytes);
+    return tally.records <= budget && tally.apart <= budget;
+}
+
+SaveBuildResult Save_BuildImage(Game_SaveSnapshot& snapshot, std::time_t seconds, std::vector<uint8_t>& image,
+                                int64_t* imageBytes) {
     if (g_SaveSections.pictureCount && g_SaveSections.pictureCount(snapshot.pictures) > SAVE_MAX_PICTURES)
         return SAVE_BUILD_TOO_MANY_PICTURES;
     Save_BeginWrite(true);
+    Save_BeginTally();
     WriteFrame(snapshot);
+    const SaveTally tally = Save_EndTally();
     const int64_t measured = g_SavePos;
+    if (imageBytes) *imageBytes = measured + SAVE_TRAILING_BYTES;
+    // A save the loader would refuse is no save: refused before its image is
+    // made, so the old file stays whole.
+    if (!Save_Loadable(measured + SAVE_TRAILING_BYTES, tally)) {
+        Save_BeginWrite(false);
+        g_SaveMeasureOnly = false;
+        return SAVE_BUILD_TOO_LARGE;
+    }
 
     Save_BeginWrite(false);
     // Sized once from the measuring pass; the writers never need to grow it.

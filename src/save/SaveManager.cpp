@@ -38,9 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a save may hold, past the bytes it reads from: the texts' total and
-// the most its records may build, with room to spare.
-static_assert(SAVE_MAX_FILE_BYTES >= VAR_STRINGS_MAX_TOTAL_BYTES + READ_BUDGET_MAX_BYTES + (int64_t{64} << 20));
+// A save holds the texts' total with room for the records around them.
+static_assert(SAVE_MAX_FILE_BYTES >= VAR_STRINGS_MAX_TOTAL_BYTES + (int64_t{256} << 20));
 // Bytes after the last section (end marker included) that a save may carry.
 constexpr int64_t kMaxSlackBytes = 200;
 // A refused file is moved aside at most this many times ("x" per try).
@@ -88,13 +87,16 @@ bool BelowSaveFolder(const std::string& path, std::string* name) {
 SafeFileError g_LastWriteError = SAFE_OK;
 // The last save write was refused because the game has written what it may.
 bool g_LastWriteOverQuota = false;
-// The last save was refused because its image is larger than a save may be.
+// The last save was refused because its image is larger than a save may be,
+// or (with g_LastImageTooManyRecords) would build more than a load may.
 bool g_LastImageTooLarge = false;
+bool g_LastImageTooManyRecords = false;
 
 void ForgetWhy() {
     g_LastWriteError = SAFE_OK;
     g_LastWriteOverQuota = false;
     g_LastImageTooLarge = false;
+    g_LastImageTooManyRecords = false;
 }
 
 bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
@@ -150,6 +152,8 @@ std::string CannotSaveTitle() {
         return Fmt_Format(Msg_Translate("エラー：ゲームが書き込める量の上限に達したため、セーブデータを保存できませんでした（1回の起動で%dMiB、ゲームのフォルダ全体で%dMiBまで、VORN_WRITE_QUOTA_MBで上げられます）"),
                           run, cap);
     }
+    if (g_LastImageTooLarge && g_LastImageTooManyRecords)
+        return Msg_Translate("エラー：セーブデータが大きすぎるため保存できませんでした（読み込むときに要るメモリがプレイヤーの上限を超えます）");
     if (g_LastImageTooLarge)
         return Fmt_Format(Msg_Translate("エラー：セーブデータが大きすぎるため保存できませんでした（読み込めるのは%dMiBまでです）"),
                           static_cast<int>(Save_MaxFileBytes() >> 20));
@@ -197,6 +201,7 @@ enum LoadVerdict {
     LOAD_REFUSED,          // another game's save or a newer format (renamed by CheckTitle)
     LOAD_CHECK_MISMATCH,   // the check byte does not match the body
     LOAD_NO_VARIABLE_DB,   // applying a save made from slot variables alone
+    LOAD_TOO_LARGE,        // would build more than a load may: the player's bound, not damage
 };
 
 // Paths of slots whose refused file stayed where it lies (see
@@ -381,17 +386,19 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
 
     ForgetWhy();
     std::vector<uint8_t> image;
-    if (Save_BuildImage(snapshot, Now(), image) != SAVE_BUILD_OK) return cannotSave();
+    int64_t imageBytes = 0;
+    const SaveBuildResult built = Save_BuildImage(snapshot, Now(), image, &imageBytes);
+    if (built != SAVE_BUILD_OK && built != SAVE_BUILD_TOO_LARGE) return cannotSave();
     // A written snapshot is charged its image: what its texts and tables
     // take, near enough, as a read one is charged what it built.
-    charged[fileName] = static_cast<int64_t>(image.size());
+    charged[fileName] = imageBytes;
     lastUse[fileName] = ++useCount_;
     // A save the loader would not read is no save: refused before the old
     // file is touched.
-    if (static_cast<int64_t>(image.size()) > Save_MaxFileBytes()) {
-        image = {};
+    if (built == SAVE_BUILD_TOO_LARGE) {
         g_SavePos = 0;
         g_LastImageTooLarge = true;
+        g_LastImageTooManyRecords = imageBytes <= Save_MaxFileBytes();
         return cannotSave();
     }
 
@@ -473,9 +480,14 @@ LoadVerdict JudgeImage(Game_SaveManager& manager, std::vector<uint8_t> image, Ga
         snapshot.ReadBody(false);
     } catch (const std::bad_alloc&) {
         // The readers charge what they build to the stream's memory budget;
-        // should the system still run short, the file is judged damaged.
+        // should the system still run short, that is no fault of the file.
         g_SaveOverrun = 1;
+        Save_NoteOverBudget();
     }
+    // Refused by what a load may build, the file is not damaged: the player
+    // wrote no such save (the writer holds it to the same charges), so it is
+    // one made elsewhere or by a player of other bounds.
+    if (g_SaveOverrun && Save_OverBudget()) return LOAD_TOO_LARGE;
     if (g_SaveOverrun || Save_BytesLeft() > kMaxSlackBytes) return LOAD_BAD_SECTIONS;
     const uint8_t endMarker = Save_ReadByte();
     if (g_SaveOverrun) return LOAD_SHORT;
@@ -488,6 +500,12 @@ LoadVerdict JudgeImage(Game_SaveManager& manager, std::vector<uint8_t> image, Ga
 }
 
 }  // namespace
+
+void Game_SaveManager::ReportTooLarge() {
+    Report(true, Msg_Translate("セーブデータが大きすぎるため読み込めませんでした"),
+           Fmt_Format(Msg_Translate("ファイルはそのままにしました：%s"), CutUtf8(currentFoundAt_, kMaxTitleInReport).c_str()),
+           "");
+}
 
 void Game_SaveManager::ReportDamaged(const std::string& line2) {
     std::string left;
@@ -529,6 +547,14 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     const SafeFileError read = Save_RefusedInPlace(path) ? SAFE_NOT_FOUND
                                : rootIsDataFolder       ? SafeFile_Read(Save_BaseFolder(), name, image, maxBytes)
                                                         : GameFiles_ReadRootFile(name, image, maxBytes);
+    if (read == SAFE_TOO_LARGE) {
+        // Larger than a save may be: no save of this player, and no damage
+        // either. Told once and left as it is; the slot reads as empty.
+        missing[path] = true;
+        g_RefusedInPlace.insert(path);
+        ReportTooLarge();
+        return false;
+    }
     if (read != SAFE_OK) {
         missing[path] = true;
         return false;
@@ -549,6 +575,10 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
     const LoadVerdict verdict = JudgeImage(*this, std::move(image), snapshot, apply, &bodyStart);
 
     if (verdict == LOAD_OK && apply) {
+        // The judged copy goes before the running game is built again, so a
+        // load never holds the save's records twice.
+        snapshot = Game_SaveSnapshot();
+        snapshot.Relink();
         g_SavePos = bodyStart;
         g_SaveOverrun = 0;
         Save_ResetMemoryBudget();  // the second pass builds the same again
@@ -556,8 +586,6 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
         snapshot.ReadBody(true);
         const bool read = !g_SaveOverrun;
         ReleaseImage();
-        snapshot = Game_SaveSnapshot();
-        snapshot.Relink();
         if (!read) {
             // The same bytes passed above; only a reader that depends on the
             // live game can get here.
@@ -620,6 +648,10 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
             deferred_ = DeferredReport();
             Report(true, std::move(d.line1), std::move(d.line2), std::move(d.line3));
         }
+        break;
+    case LOAD_TOO_LARGE:
+        g_RefusedInPlace.insert(currentFile);
+        ReportTooLarge();
         break;
     case LOAD_NO_VARIABLE_DB:
         g_System.sceneState = SCENE_RUNNING;

@@ -90,6 +90,9 @@ private:
     // Sets a damaged save aside and reports it; line2 is the report's second
     // line when the file moved (its path, or empty).
     void ReportDamaged(const std::string& line2);
+    // Reports a save of the load under way that is larger than a load may
+    // take, left where it lies.
+    void ReportTooLarge();
     uint64_t useCount_ = 0;
     // Slot operations under way (nested through reports and flushes).
     int busy_ = 0;
@@ -144,12 +147,12 @@ void Save_ForgetRefusedInPlace();  // a fresh run, for tests
 void Save_FlushPending();
 
 // The largest save file: the one bound of what is read and what is written.
-// A save larger is never read (its slot reads as empty), so none is written:
-// such a save is refused with a report, its old file left whole. It holds
-// every save the game's own bounds allow: the texts' total (256 MiB), with
-// the records around them, which the reader never builds past 160 MiB of
-// memory (none takes less memory than its bytes in the file), and room to
-// spare. A test may set another (0: the default again).
+// A save larger is never read (it is told of as too large and left where it
+// lies; its slot reads as empty), so none is written: such a save is refused
+// with a report, its old file left whole, as is one whose records would take
+// more memory than a load may build (Save_Loadable). It holds the texts' total
+// (256 MiB) with the records around them. A test may set another (0: the
+// default again).
 inline constexpr int64_t SAVE_MAX_FILE_BYTES = int64_t{512} << 20;
 int64_t Save_MaxFileBytes();
 void Save_SetMaxFileBytes(int64_t bytes);

@@ -1,5 +1,7 @@
 #include "save/SaveStream.h"
 
+#include <algorithm>
+
 #include "data/ReadBudget.h"
 #include "data/TextEncoding.h"
 
@@ -14,7 +16,23 @@ int g_SaveStringsUtf8 = 1;
 
 namespace {
 int64_t g_SaveMemoryLeft = 0;
+// Set while a save is measured: the counts a writer announces are not
+// checked but added up as the reader will charge them.
+bool g_SaveTallying = false;
+int64_t g_SaveTally = 0;
+int64_t g_SaveApartTally = 0;
+// The last read was refused by its memory budget rather than by its bytes.
+bool g_SaveOverBudget = false;
+
+void AddTo(int64_t& total, int64_t count, int64_t bytesEach) {
+    if (count <= 0 || bytesEach <= 0) return;
+    if (count > (INT64_MAX - total) / bytesEach) {
+        total = INT64_MAX;
+        return;
+    }
+    total += count * bytesEach;
 }
+}  // namespace
 
 void Save_BeginWrite(bool measureOnly) {
     g_SaveBuffer.clear();
@@ -31,6 +49,8 @@ void Save_BeginRead(std::vector<uint8_t> image) {
     g_SaveMeasureOnly = false;
     g_SaveOverrun = 0;
     g_SaveMemoryLeft = Read_MemoryBudget(g_SaveSize);
+    g_SaveOverBudget = false;
+    g_SaveTallying = false;
 }
 
 static void Put(uint32_t value, int width) {
@@ -56,6 +76,14 @@ static uint32_t Take(int width) {
 }
 
 void Save_WriteByte(uint8_t value) { Put(value, 1); }
+void Save_WriteBytes(const uint8_t* data, size_t size) {
+    if (!g_SaveMeasureOnly && size > 0) {
+        if (g_SaveBuffer.size() < static_cast<size_t>(g_SavePos) + size) g_SaveBuffer.resize(g_SavePos + size);
+        std::copy(data, data + size, g_SaveBuffer.begin() + g_SavePos);
+    }
+    g_SavePos += static_cast<int64_t>(size);
+    if (size > 0) g_SaveLastFieldWidth = 1;
+}
 void Save_WriteShort(int16_t value) { Put(static_cast<uint16_t>(value), 2); }
 void Save_WriteInt(int32_t value) { Put(static_cast<uint32_t>(value), 4); }
 uint8_t Save_ReadByte() { return static_cast<uint8_t>(Take(1)); }
@@ -66,10 +94,34 @@ int64_t Save_BytesLeft() { return g_SaveSize > g_SavePos ? g_SaveSize - g_SavePo
 bool Save_TakeMemory(int64_t count, int64_t bytesEach) {
     if (!Read_TakeMemory(g_SaveMemoryLeft, count, bytesEach)) {
         g_SaveOverrun = 1;
+        if (count >= 0 && bytesEach >= 0) g_SaveOverBudget = true;
         return false;
     }
     return true;
 }
+
+void Save_CountWritten(int64_t count, int64_t memBytes) {
+    if (g_SaveTallying) AddTo(g_SaveTally, count, memBytes);
+}
+
+void Save_TakeApartMemory(int64_t bytes) {
+    if (g_SaveTallying) g_SaveApartTally = std::max(g_SaveApartTally, bytes);
+}
+
+void Save_BeginTally() {
+    g_SaveTallying = true;
+    g_SaveTally = 0;
+    g_SaveApartTally = 0;
+}
+
+SaveTally Save_EndTally() {
+    g_SaveTallying = false;
+    return {g_SaveTally, g_SaveApartTally};
+}
+
+bool Save_OverBudget() { return g_SaveOverBudget; }
+
+void Save_NoteOverBudget() { g_SaveOverBudget = true; }
 
 void Save_ResetMemoryBudget() { g_SaveMemoryLeft = Read_MemoryBudget(g_SaveSize); }
 

@@ -37,6 +37,8 @@ void Save_BeginWrite(bool measureOnly);
 void Save_BeginRead(std::vector<uint8_t> image);
 
 void Save_WriteByte(uint8_t value);
+// The bytes as they stand, as that many Save_WriteByte calls would store them.
+void Save_WriteBytes(const uint8_t* data, size_t size);
 void Save_WriteShort(int16_t value);
 void Save_WriteInt(int32_t value);
 uint8_t Save_ReadByte();
@@ -61,6 +63,27 @@ int64_t Save_BytesLeft();
 // it, or for a negative count, the overrun flag is set and the result is
 // false: the caller treats the save as damaged and allocates nothing.
 bool Save_TakeMemory(int64_t count, int64_t bytesEach);
+// What the reader will charge, added up while a save is measured
+// (Save_BeginTally), so that a save the reader would refuse is never
+// written. Each writer calls Save_CountWritten after a count it writes, with
+// the memory per record that the reader passes to Save_CountFits or
+// Save_TakeMemory for that count (the two share the constant); outside a
+// measure it does nothing. A section that reads with a
+// budget of its own (the variable store's) gives its whole charge to
+// Save_TakeApartMemory.
+void Save_CountWritten(int64_t count, int64_t memBytes);
+void Save_TakeApartMemory(int64_t bytes);
+struct SaveTally {
+    int64_t records = 0;  // charged to the stream's budget
+    int64_t apart = 0;    // the largest charge of a section with its own budget
+};
+void Save_BeginTally();
+SaveTally Save_EndTally();
+// True when the last read was refused because what it would build passed its
+// memory budget (not because its bytes were damaged); Save_NoteOverBudget
+// marks it so from a section that keeps its own budget.
+bool Save_OverBudget();
+void Save_NoteOverBudget();
 // Gives the image being read its whole budget again (a second pass over it).
 void Save_ResetMemoryBudget();
 // What the image being read has charged so far.

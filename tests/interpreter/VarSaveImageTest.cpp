@@ -105,6 +105,26 @@ TEST(VarSaveImage, CommonEventListsCoverTheEventsLoadedNow) {
     EXPECT_EQ(fewer.commonSelfInts.size(), 3u);
 }
 
+// A game whose ".common" files placed common events past the 10,000 a code
+// can name: its store holds more lists than a save reads. The image keeps
+// the first 10,000 (the reachable ones) and reads back, each value as saved.
+TEST(VarSaveImage, MoreCommonEventsThanASaveHoldsStillGiveAnImageThatReads) {
+    Game_Variables saved(10005, Sizes{});
+    saved.commonSelfInts[9999][3] = 41;
+    saved.commonSelfStrings[9999][1] = "last";
+    saved.commonSelfInts[10004][0] = 7;
+    std::vector<uint8_t> image;
+    Vars_WriteImage(saved, 1, image);
+    Game_Variables loaded(10005, Sizes{});
+    VarImageReadResult r;
+    ASSERT_TRUE(Read(loaded, image, &r));
+    EXPECT_EQ(r.end, image.size());
+    ASSERT_EQ(loaded.commonSelfInts.size(), 10005u);
+    EXPECT_EQ(loaded.commonSelfInts[9999][3], 41);
+    EXPECT_EQ(loaded.commonSelfStrings[9999][1], "last");
+    EXPECT_EQ(loaded.commonSelfInts[10004], std::vector<int32_t>(100, 0));
+}
+
 TEST(VarSaveImage, SetCountLimitAndSetsPastTheTenth) {
     for (int count : {9999, 10000, 11, -1}) {
         SCOPED_TRACE(count);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "SaveFixture.h"
+#include "catalog/MessageCatalog.h"
 #include "save/SaveDatabase.h"
 #include "text/EncodedText.h"
 
@@ -115,7 +116,8 @@ TEST_F(SaveDatabaseTest, TypesTheGameGainedGetFreshTables) {
 // A game update gave a large type 99 more texts: every saved row gains them.
 // That is the game's doing, not the file's, so the save the player wrote loads
 // back, also with rows its scripts added past the game's own; a file whose
-// rows would make the extension past any sane size is still refused.
+// rows would make the extension past any sane size is still refused, as too
+// large (no damage of the file's): left as it is, not set aside.
 TEST_F(SaveDatabaseTest, AGameThatGainedItemsLoadsItsLargeSaves) {
     const struct Case {
         int savedRows;
@@ -137,11 +139,18 @@ TEST_F(SaveDatabaseTest, AGameThatGainedItemsLoadsItsLargeSaves) {
         o.sections = save_fakes::SectionBytes(1, g_Variables);
         o.variableDB = &saved;
         std::filesystem::remove(SlotPath(1) + ".broken");
-        PutFile(SlotPath(1), Writer_BuildSave(o));
+        const std::vector<uint8_t> file = Writer_BuildSave(o);
+        PutFile(SlotPath(1), file);
         g_SaveManager.Clear();
+        reports.clear();
         ASSERT_EQ(g_SaveManager.LoadSlot(1, false, false, SAVE_DEFAULT_PREFIX), c.loads);
-        EXPECT_EQ(Exists(SlotPath(1) + ".broken"), !c.loads);
-        if (!c.loads) continue;
+        EXPECT_FALSE(Exists(SlotPath(1) + ".broken"));
+        if (!c.loads) {
+            EXPECT_EQ(ReadFile(SlotPath(1)), file);
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].rfind(std::string(Msg_Translate("セーブデータが大きすぎるため読み込めませんでした")) + "|", 0), 0u) << reports[0];
+            continue;
+        }
         const DataBase& db = g_SaveManager.snapshots[SlotPath(1)].variableDB;
         ASSERT_EQ(db.tables[0].rows.size(), static_cast<size_t>(c.savedRows));
         EXPECT_EQ(db.tables[0].rows.back().ints, std::vector<int32_t>{11});

@@ -6,6 +6,7 @@
 #include "support/ArchiveLayer.h"
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
+#include "data/ReadBudget.h"
 #include "data/FileStreamOps.h"
 #include "data/archive/ArchiveMount.h"
 #include "platform/Format.h"
@@ -214,7 +215,8 @@ TEST_F(SaveTest, ASaveFolderThatIsALinkIsReportedWithItsReason) {
 // One bound for what is read and what is written: a save of exactly the
 // largest size is written and read back; one byte more is refused when
 // written, with a report that says so, the old file whole; a file past the
-// bound is never read (its slot reads as empty).
+// bound is never read (its slot reads as empty): it is told of once as too
+// large and left as it is.
 TEST_F(SaveTest, ASaveLargerThanTheLoaderReadsIsRefusedWhenWritten) {
     g_Map.baseChipImage = std::string(5000, 'x');
     ASSERT_TRUE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
@@ -240,11 +242,57 @@ TEST_F(SaveTest, ASaveLargerThanTheLoaderReadsIsRefusedWhenWritten) {
     PutFile(SlotPath(3), longer);
     g_SaveManager.Clear();
     EXPECT_FALSE(g_SaveManager.LoadSlot(3, false, false, SAVE_DEFAULT_PREFIX));
-    EXPECT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1], Msg_Translate("セーブデータが大きすぎるため読み込めませんでした") + std::string("|") +
+                              Fmt_Format(Msg_Translate("ファイルはそのままにしました：%s"), SlotPath(3).c_str()) + "|");
     EXPECT_EQ(ReadFile(SlotPath(3)), longer);
+    EXPECT_FALSE(Exists(SlotPath(3) + ".broken"));
+    g_SaveManager.Clear();
+    EXPECT_FALSE(g_SaveManager.LoadSlot(3, false, false, SAVE_DEFAULT_PREFIX));
+    EXPECT_EQ(reports.size(), 2u);  // told once
+    // A run that reads more.
     Save_SetMaxFileBytes(0);
+    Save_ForgetRefusedInPlace();
     g_SaveManager.Clear();
     EXPECT_TRUE(g_SaveManager.LoadSlot(3, false, false, SAVE_DEFAULT_PREFIX));
+}
+
+// A save whose records would take more memory than a load of its size may
+// build is refused when written, by the charges the reader takes, with a
+// report that says so, the old file whole; just below that it is written and
+// loads back. The rows of a type without items take no bytes in the file and
+// 128 in memory (the record, its list of one text, its name).
+TEST_F(SaveTest, ASaveWhoseRecordsPassWhatALoadMayBuildIsRefusedWhenWritten) {
+    ASSERT_TRUE(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    const std::vector<uint8_t> first = ReadFile(SlotPath(1));
+    DBTable bare;
+    bare.itemCodes.clear();
+    g_VariableDB.tables.push_back(bare);
+    // The file stays near its smallest: the budget is its base and a little.
+    const int64_t budget = Read_MemoryBudget(static_cast<int64_t>(first.size()) + 64);
+    for (const bool fits : {false, true}) {
+        SCOPED_TRACE(fits ? "below" : "past");
+        const int64_t rows = budget / 128 + (fits ? -1000 : 1000);
+        g_VariableDB.tables.back().rows.assign(static_cast<size_t>(rows), DBRecord());
+        reports.clear();
+        ++clock;
+        EXPECT_EQ(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX), fits);
+        if (!fits) {
+            EXPECT_EQ(ReadFile(SlotPath(1)), first);
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].rfind(std::string(Msg_Translate("エラー：セーブデータが大きすぎるため保存できませんでした（読み込むときに要るメモリがプレイヤーの上限を超えます）")) + "|" + SlotPath(1) + "|", 0),
+                      0u)
+                << reports[0];
+            continue;
+        }
+        EXPECT_TRUE(reports.empty()) << reports[0];
+        g_VariableDB.tables.back().rows.clear();
+        g_SaveManager.Clear();
+        ASSERT_TRUE(g_SaveManager.LoadSlot(1, false, false, SAVE_DEFAULT_PREFIX)) << (reports.empty() ? "" : reports[0]);
+        const DataBase& db = g_SaveManager.snapshots[SlotPath(1)].variableDB;
+        ASSERT_GE(db.tables.size(), g_VariableDB.tables.size());
+        EXPECT_EQ(db.tables[g_VariableDB.tables.size() - 1].rows.size(), static_cast<size_t>(rows));
+    }
 }
 
 TEST_F(SaveTest, MorePicturesThanTheCountHoldsAreRefusedWithAReport) {

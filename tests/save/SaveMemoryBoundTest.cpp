@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SaveFixture.h"
+#include "catalog/MessageCatalog.h"
 #include "data/ReadBudget.h"
 #include "interpreter/VarSaveImage.h"
 #include "support/PeakMemory.h"
@@ -9,8 +10,10 @@
 namespace {
 
 // Saves whose counts claim far more records than their bytes can build in
-// memory: each is refused as damaged (set aside as ".broken") before the
-// records are made, so the read holds little more than the file itself.
+// memory: each is refused before the records are made, so the read holds
+// little more than the file itself. Refused by what a load may build, not by
+// damage of its bytes, the file is left as it is and told of as too large
+// (a player of other bounds may have written it).
 class SaveMemoryBoundTest : public SaveTest {
 protected:
     // The fixture's sections with the variables' image replaced by `vars`.
@@ -35,17 +38,18 @@ TEST_F(SaveMemoryBoundTest, CountsPastWhatTheBytesCanBuildAreRefused) {
     const BombCase cases[] = {
         // A table without items: its rows take no bytes, but a row in memory
         // takes two lists, and every item the game has now is added to it.
-        {"variable-database rows", 1 << 20, 1 << 20},
+        {"variable-database rows", 2 << 20, 1 << 20},
         // A map's self variables: one count byte an event in the file, a list
         // an event in memory.
-        {"map-self events", 8 << 20, 8 << 20},
+        {"map-self events", 32 << 20, 32 << 20},
         // String variables: four bytes each in the file, a string in memory.
-        {"string variables", 8 << 20, 32 << 20},
+        {"string variables", 26 << 20, 104 << 20},
     };
     for (const BombCase& c : cases) {
         SCOPED_TRACE(c.field);
         std::filesystem::remove_all(dir.Path() + "/Save");
         g_SaveManager.Clear();
+        Save_ForgetRefusedInPlace();
         g_VariableDbItemKinds = {std::vector<int>(20, 2)};  // the game's first type: 20 texts
         SaveFileOptions o;
         o.sections = save_fakes::SectionBytes(1, g_Variables);
@@ -79,7 +83,11 @@ TEST_F(SaveMemoryBoundTest, CountsPastWhatTheBytesCanBuildAreRefused) {
         const bool loaded = g_SaveManager.LoadSlot(1, false, false, SAVE_DEFAULT_PREFIX);
         const int64_t peak = PeakMemory_Stop();
         EXPECT_FALSE(loaded);
-        EXPECT_TRUE(Exists(SlotPath(1) + ".broken"));
+        EXPECT_TRUE(Exists(SlotPath(1)));
+        EXPECT_FALSE(Exists(SlotPath(1) + ".broken"));
+        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+        EXPECT_EQ(reports[0].rfind(std::string(Msg_Translate("セーブデータが大きすぎるため読み込めませんでした")) + "|", 0), 0u) << reports[0];
+        reports.clear();
         if (PeakMemory_Counted()) {
             // The file, read once, and what the budget of its size allows.
             const int64_t bound = Read_MemoryBudget(static_cast<int64_t>(file.size())) +

@@ -509,3 +509,141 @@ TEST(SaveSizeGameRun, StringsNearTheirTotalAreSavedAndReadBackInANewRun) {
         fs::remove(write + "s" + std::to_string(i) + ".txt");
     }
 }
+
+namespace {
+
+// The code of a cell of the variable database.
+constexpr int32_t DbCell(int type, int data, int item) { return 1100000000 + type * 1000000 + data * 100 + item; }
+
+// The game's variable database: `types` types of the items `kinds` names
+// ("N" a number, "S" a text), one row each.
+bool WriteVariableDatabase(const std::string& root, int types, const std::string& kinds) {
+    DataBase db = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+    for (int t = 0; t < types; ++t) Writer_AddType(db, "T" + std::to_string(t), kinds, 1);
+    return Writer_WriteDatabase(root + "Data/BasicData/", "CDataBase", db);
+}
+
+// Each code of slot 1 into the file p<i>.txt of the write folder.
+std::vector<EventCommand> ReadSlotCodes(const std::vector<int32_t>& codes) {
+    std::vector<EventCommand> r;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        r.push_back(Writer_MakeCommand({221, Var(0), 1, codes[i]}));
+        r.push_back(Writer_MakeCommand({122, Str(0), 0, 0}, {"\\v[0]"}));
+        r.push_back(Writer_MakeCommand({122, Str(0), 6 << 8, 0}, {"p" + std::to_string(i) + ".txt"}));
+    }
+    return r;
+}
+
+}  // namespace
+
+// Games whose variable database holds as many rows as its bounds let a script
+// reach, saved into slot 1 and read back from it in a new run: every value as
+// saved, no report in either run. Their records take more memory than their
+// bytes in the file: 32 types of 100 numbers, each lengthened to row 9,999
+// (320,000 rows of 544 bytes, 166 MiB; a save of 128 MB); 100 types of one
+// number each lengthened alike (a million rows of 160 bytes, 153 MiB, in a
+// save of 4 MB).
+TEST(SaveSizeGameRun, VariableDatabasesAtTheirRowBoundAreSavedAndReadBackInANewRun) {
+    const struct Case {
+        int types;
+        int items;
+        uint64_t leastFileBytes;
+    } cases[] = {{32, 100, 128000000}, {100, 1, 4000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        const std::string write = dir.Path() + "/write/";
+        const int last = c.items - 1;
+        std::vector<EventCommand> s;
+        for (int t = 0; t < c.types; ++t) {
+            s.push_back(SetInt(DbCell(t, 9999, last), 1000 + t));
+            s.push_back(SetInt(DbCell(t, 4321, 0), -t));
+        }
+        Append(s, {SetInt(Var(0), 123), Save(1)});
+        ASSERT_TRUE(WriteGame(root, s));
+        ASSERT_TRUE(WriteVariableDatabase(root, c.types, std::string(static_cast<size_t>(c.items), 'N')));
+        PlayConfirming(dir, root, write, 20, "");
+        EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+        ASSERT_TRUE(fs::exists(write + "Save/SaveData01.sav"));
+        EXPECT_GT(fs::file_size(write + "Save/SaveData01.sav"), c.leastFileBytes);
+
+        const int top = c.types - 1;
+        const std::vector<int32_t> codes = {Var(0),
+                                            DbCell(0, 9999, last),
+                                            DbCell(top / 2, 9999, last),
+                                            DbCell(top, 9999, last),
+                                            DbCell(top, 4321, 0),
+                                            DbCell(top, 9998, last),
+                                            DbCell(top, 0, last)};
+        // A row the game made holds the item's initial value (the writer's
+        // 7 per item), the row of the game's file its own (100 a row plus
+        // the item).
+        const std::vector<std::string> expected = {"123",
+                                                   "1000",
+                                                   std::to_string(1000 + top / 2),
+                                                   std::to_string(1000 + top),
+                                                   std::to_string(-top),
+                                                   std::to_string(7 * last),
+                                                   std::to_string(last)};
+        ASSERT_TRUE(WriteGame(root, ReadSlotCodes(codes)));
+        PlayConfirming(dir, root, write, 20, "");
+        EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+        for (size_t i = 0; i < codes.size(); ++i)
+            EXPECT_EQ(TempDir::Read(write + "p" + std::to_string(i) + ".txt"), expected[i]) << i;
+        EXPECT_TRUE(fs::exists(write + "Save/SaveData01.sav"));
+        EXPECT_FALSE(fs::exists(write + "Save/SaveData01.sav.broken"));
+    }
+}
+
+// A state past what any save may hold: 25 types of 100 texts lengthened to row
+// 9,999, a quarter of a million rows of 3,296 bytes in memory (786 MiB, past
+// what a load may build, in a file of only 125 MB). The save is refused when
+// written, with one report that says it is too large and where, the slot's old
+// file whole; the game goes on, and a new run reads the old save.
+TEST(SaveSizeGameRun, AStatePastWhatALoadMayBuildIsRefusedWhenWrittenItsOldFileWhole) {
+    constexpr uint32_t kRed = 0xFFE02020u;
+    constexpr int kTypes = 25;
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string write = dir.Path() + "/write/";
+    std::vector<EventCommand> s = {SetInt(Var(0), 11), Save(1)};
+    for (int t = 0; t < kTypes; ++t) s.push_back(SetInt(DbCell(t, 9999, 0), 5));
+    Append(s, {SetInt(Var(0), 22), Save(1), GameRun_ShowPicture(1, 100, 100, "Picture/red.png")});
+    ASSERT_TRUE(WriteGame(root, s));
+    ASSERT_TRUE(WriteVariableDatabase(root, kTypes, "N" + std::string(99, 'S')));
+    ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/red.png", 20, 20, [](int, int) { return kRed; }));
+    PlayConfirming(dir, root, write, 60, "");
+    const std::vector<std::string> reports = Reports(TempDir::Read(write + "Game_ErrorLog.txt"));
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    const std::string title = "エラー：セーブデータが大きすぎるため保存できませんでした（読み込むときに要るメモリがプレイヤーの上限を超えます）";
+    EXPECT_EQ(reports[0].rfind(title + "|" + write + "Save/SaveData01.sav|", 0), 0u) << reports[0];
+    EXPECT_NE(reports[0].find("コモンEv"), std::string::npos) << reports[0];
+    const Surface frame = GameRun_ReadFrame(GameRun_FramePath(dir, 60));
+    ASSERT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.At(110, 110), kRed) << "the game did not go on";
+    EXPECT_LT(fs::file_size(write + "Save/SaveData01.sav"), uint64_t{1} << 20);
+
+    ASSERT_TRUE(WriteGame(root, ReadSlotCodes({Var(0)})));
+    fs::remove(write + "Game_ErrorLog.txt");
+    PlayConfirming(dir, root, write, 20, "");
+    EXPECT_EQ(TempDir::Read(write + "p0.txt"), "11");
+    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+}
+
+// A save larger than any this player writes, found in the write folder: it
+// is told of once as too large and left as it is (never set aside as
+// damaged), and its slot reads as empty.
+TEST_F(SaveRefusedGameRun, ASaveLargerThanAnyThePlayerWritesIsToldOfAndLeftAsItIs) {
+    const std::string path = write + "Save/SaveData01.sav";
+    Put(path, good_);
+    const uint64_t size = (uint64_t{512} << 20) + 1;
+    fs::resize_file(path, size);  // sparse: nothing is written
+    Play(write);
+    EXPECT_EQ(reads, (std::vector<std::string>{"0", "0", "0"}));
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(reports[0].rfind("セーブデータが大きすぎるため読み込めませんでした|ファイルはそのままにしました：" + path + "|", 0), 0u)
+        << reports[0];
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_TRUE(SetAside(dir.Path()).empty());
+}
