@@ -475,10 +475,16 @@ int Shell_Main(const std::vector<std::string>& args) {
     KitWindow_SetHookResultUsed(0);
     Shell_ShowStartupProgress(1);
     if (g_GameData.Option(3) == 1) {
-        // The MIDI player needs a General MIDI SoundFont; without one the game
-        // runs without MIDI, and the log says which package to install.
+        // The MIDI player needs a General MIDI SoundFont (the user's, the
+        // game's own in its data or root folder, or the system's); without
+        // one the game runs without MIDI, and the log says which package to
+        // install.
         std::string reason;
-        if (Midi_LoadLibrary(dataFolderIsLink ? std::string() : GameFolderBase() + g_DataDirName, &reason)) {
+        Midi_SoundFontPlaces soundFonts;
+        soundFonts.dataFolder = GameFolderBase() + g_DataDirName;
+        soundFonts.looseDataFolder = !dataFolderIsLink;
+        soundFonts.root = g_BaseDir;
+        if (Midi_LoadLibrary(soundFonts, &reason)) {
             Midi_OpenDevice(-1);
         } else {
             std::fprintf(stderr, "vorn-player: MIDI is off. %s\n", reason.c_str());

@@ -51,7 +51,7 @@ void WriteMidiGame(const std::string& game, const std::vector<uint8_t>& bytes) {
 // MIDI files that once stopped the player at its first frame: the game runs
 // its frames to the end.
 TEST(MidiGameRun, EmptyCrowdedAndFloodedSongsLetTheGameRun) {
-    if (KitMidi_FindSoundFont("").empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    if (KitMidi_FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     std::vector<uint8_t> emptyChunk = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0,
                                        'M', 'T', 'r', 'k', 0, 0, 0, 0};  // 22 bytes: a track of nothing
     Track end;
