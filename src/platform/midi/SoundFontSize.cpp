@@ -83,8 +83,7 @@ constexpr int64_t kWindow = int64_t{1} << 20;
 // The highest frame count any Ogg page in [begin, end) of the file claims
 // (its granule position; -1, a page where no packet ends, claims none), or -1
 // once `work` (bytes read and checksummed) passes `workLeft`.
-int64_t HighestGranule(int fd, int64_t begin, int64_t end, int64_t& workLeft) {
-    std::vector<uint8_t> buf;
+int64_t HighestGranule(int fd, int64_t begin, int64_t end, int64_t& workLeft, std::vector<uint8_t>& buf) {
     int64_t bufStart = begin;
     int64_t highest = 0;
     int64_t pos = begin;
@@ -95,8 +94,8 @@ int64_t HighestGranule(int fd, int64_t begin, int64_t end, int64_t& workLeft) {
         const int64_t want = std::min(end - pos, kWindow + kMaxPage);
         workLeft -= want;
         if (workLeft < 0) return -1;
-        buf.resize(size_t(want));
-        if (!ReadAt(fd, pos, buf.data(), buf.size())) return highest;
+        if (buf.size() < size_t(want)) buf.resize(size_t(want));
+        if (!ReadAt(fd, pos, buf.data(), size_t(want))) return highest;
         bufStart = pos;
         const int64_t bufEnd = bufStart + want;
         const int64_t searchEnd = bufEnd == end ? bufEnd : bufStart + kWindow;
@@ -163,6 +162,7 @@ int64_t SoundFont_SampleBytes(int fd) {
     int64_t rangeBytes = 0;
     // Each distinct compressed range is read once.
     std::map<std::pair<int64_t, int64_t>, int64_t> decoded;
+    std::vector<uint8_t> window;
     int64_t workLeft = SOUNDFONT_SCAN_FACTOR * smpl->size + (int64_t{1} << 20);
     if (const Chunk* pdta = FindList(fd, top, "pdta")) {
         const std::vector<Chunk> presets = Chunks(fd, pdta->body + 4, pdta->body + pdta->size);
@@ -182,7 +182,7 @@ int64_t SoundFont_SampleBytes(int fd) {
                         const int64_t b = std::min(start, smpl->size);
                         const int64_t e = std::max(b, std::min(stop + 1, smpl->size));
                         auto [it, fresh] = decoded.try_emplace({b, e}, 0);
-                        if (fresh) it->second = HighestGranule(fd, smpl->body + b, smpl->body + e, workLeft);
+                        if (fresh) it->second = HighestGranule(fd, smpl->body + b, smpl->body + e, workLeft, window);
                         if (it->second < 0) return SOUNDFONT_PAST_ANY_BUDGET;
                         rangeBytes = SaturatingAdd(rangeBytes, SaturatingAdd(it->second, it->second));
                     } else {
