@@ -275,6 +275,27 @@ TEST(MidiGameRun, ASoundFont3ThatDecodesToGigabytesGivesWayToTheSystems) {
     }
 }
 
+// The other side of the same measure: a SoundFont 3 whose pages claim one
+// frame a packet while its 1.5 million packets decode to 3 GiB is charged
+// what it claims (3 MB), and plays, since the synthesiser decodes no further
+// than the claim: the player never comes near the gigabytes.
+TEST(MidiGameRun, ASoundFont3IsDecodedNoFurtherThanItsPagesClaim) {
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    WriteMidiGame(game, OneNote(60, 3840, 960));
+    SoundFontPlan plan;
+    plan.vorbisStreams.push_back(SoundFontWriter_OneBytePackets(1'500'000, 1));
+    plan.vorbisFrames = 48000;
+    ASSERT_TRUE(Writer_WriteSoundFont(game + "Claim.sf3", plan));
+    const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=60 VORN_WRITE_DIR='" +
+                                dir.Path() + "' SDL_AUDIODRIVER=dummy timeout 120 '" + std::string(VORN_PLAYER_PATH) +
+                                "' -f '" + game + "' > '" + dir.Path() + "/out.txt' 2>&1";
+    int64_t peak = 0;
+    ASSERT_EQ(RunMeasured(command, peak), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_LT(peak, int64_t{1} << 30) << "the player held " << (peak >> 20) << " MiB";
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/Game_ErrorLog.txt"), "");
+}
+
 // Where a game keeps its SoundFont: beside its data folder or archive in its
 // root, loose in its data folder, or packed in its data archive. The game's
 // font plays from each, nothing in the error log, and a packed game needs no
