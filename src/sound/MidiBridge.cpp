@@ -34,10 +34,6 @@ std::unique_ptr<Midi_Instance> g_MidiInstance;
 // option, the registration flag, the fades) are accepted and not needed.
 int EntryOpenDevice(int, int) { return KitMidi_IsOpen() ? 0 : -1; }
 
-}  // namespace
-
-namespace {
-
 // The player's own line about the SoundFont: on stderr and in the error log.
 void SoundFontLine(const std::string& line) {
     std::fprintf(stderr, "vorn-player: %s\n", line.c_str());
@@ -61,7 +57,8 @@ bool Midi_LoadLibrary(const Midi_SoundFontPlaces& places, std::string* reason) {
     } else if (!fonts.empty()) {
         // A game's SoundFont that is damaged or past the sound budget gives
         // way to the system's; the error log says why.
-        if (Midi_OpenGameSoundFont(fonts[0], &error) != 0) SoundFontLine("MIDI plays with the system's SoundFont: " + error + ".");
+        if (Midi_OpenGameSoundFont(fonts[0], &error) != 0)
+            SoundFontLine("MIDI plays with the system's SoundFont: " + error + ".");
         error.clear();
     }
     if (!KitMidi_IsOpen() && user.empty()) {
