@@ -34,6 +34,10 @@ std::unique_ptr<Midi_Instance> g_MidiInstance;
 // option, the registration flag, the fades) are accepted and not needed.
 int EntryOpenDevice(int, int) { return KitMidi_IsOpen() ? 0 : -1; }
 
+void NoteUnused(const Midi_GameSoundFont& font, const std::string& why) {
+    File_AppendErrorLog("The game's SoundFont \"" + font.shown + "\" is not used: " + why + ".");
+}
+
 // The player's own line about the SoundFont: on stderr and in the error log.
 void SoundFontLine(const std::string& line) {
     std::fprintf(stderr, "vorn-player: %s\n", line.c_str());
@@ -77,9 +81,8 @@ bool Midi_LoadLibrary(const Midi_SoundFontPlaces& places, std::string* reason) {
     // A SoundFont the game holds and the player does not use is named once.
     for (size_t i = 0; i < fonts.size(); ++i) {
         if (i == 0 && user.empty()) continue;  // it plays, or the line above said why not
-        const std::string why = !user.empty() ? "VORN_SOUNDFONT names \"" + user + "\""
-                                              : "the player takes only the first it finds, \"" + fonts[0].shown + "\"";
-        File_AppendErrorLog("The game's SoundFont \"" + fonts[i].shown + "\" is not used: " + why + ".");
+        NoteUnused(fonts[i], !user.empty() ? "VORN_SOUNDFONT names \"" + user + "\""
+                                           : "the player takes only the first it finds, \"" + fonts[0].shown + "\"");
     }
     if (!KitMidi_IsOpen()) {
         if (reason) *reason = error;
@@ -101,6 +104,10 @@ bool Midi_LoadLibrary(const Midi_SoundFontPlaces& places, std::string* reason) {
     g_MidiPlayer.getSmfInformation = KitMidi_GetSmfInformation;
     g_MidiLibrary = 1;
     return true;
+}
+
+void Midi_NoteUnusedSoundFonts(const Midi_SoundFontPlaces& places, const std::string& why) {
+    for (const Midi_GameSoundFont& font : Midi_ListGameSoundFonts(places)) NoteUnused(font, why);
 }
 
 void Midi_UnloadLibrary() {

@@ -41,6 +41,9 @@ extern int g_MidiLibrary;
 // install when no SoundFont loads; the entry points stay null. Loading again
 // after success changes nothing.
 bool Midi_LoadLibrary(const Midi_SoundFontPlaces& places, std::string* reason = nullptr);
+// Names each SoundFont the game holds in `places` in the error log as not
+// used, for `why` (a game whose settings turn MIDI off).
+void Midi_NoteUnusedSoundFonts(const Midi_SoundFontPlaces& places, const std::string& why);
 // Empties the entry points and frees the player (tests, the end of the program).
 void Midi_UnloadLibrary();
 

@@ -23,10 +23,11 @@ using namespace midi_test;
 namespace {
 
 // A game whose map plays BGM list entry 0, the MIDI file `bytes`, with MIDI
-// on: the MIDI preload registers it and the map's audio start plays it.
-void WriteMidiGame(const std::string& game, const std::vector<uint8_t>& bytes) {
+// on (unless `useMidi` is 0): the MIDI preload registers it and the map's
+// audio start plays it.
+void WriteMidiGame(const std::string& game, const std::vector<uint8_t>& bytes, int useMidi = 1) {
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
-    plan.gameDat.options[3] = 1;  // use MIDI
+    plan.gameDat.options[3] = uint8_t(useMidi);  // use MIDI
     ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
     ASSERT_TRUE(GameRun_WriteOneColourTiles(game, 0xFF336633u));
     ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
@@ -301,7 +302,8 @@ TEST(MidiGameRun, ASoundFont3IsDecodedNoFurtherThanItsPagesClaim) {
 // font plays from each, nothing in the error log, and a packed game needs no
 // loose data folder for it (which would make the player say that the game
 // holds both). A game that holds two names the one not used once in the
-// error log, as one whose player names another in VORN_SOUNDFONT does.
+// error log, as one whose player names another in VORN_SOUNDFONT does, and
+// one whose settings turn MIDI off.
 TEST(MidiGameRun, AGamesSoundFontPlaysFromItsRootItsDataFolderOrItsArchive) {
     if (KitMidi_SystemSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     SoundFontPlan tone;
@@ -311,22 +313,24 @@ TEST(MidiGameRun, AGamesSoundFontPlaysFromItsRootItsDataFolderOrItsArchive) {
         std::vector<std::string> fonts;  // below the game's root
         bool packed;                     // Data/ packed into Data.vorn, then removed
         bool userFont;                   // VORN_SOUNDFONT names the system's
+        bool midiOff;                    // the game's settings turn MIDI off
         bool gameFontPlays;
         const char* notUsed;  // named in the error log as not used
     } cases[] = {
-        {"beside Data/", {"Village.sf2"}, false, false, true, nullptr},
-        {"in Data/", {"Data/Village.sf2"}, false, false, true, nullptr},
-        {"beside Data.vorn", {"Village.SF2"}, true, false, true, nullptr},
-        {"packed in Data.vorn", {"Data/Village.sf2"}, true, false, true, nullptr},
-        {"in Data/ and beside it", {"Data/Village.sf2", "Other.sf2"}, false, false, true, "Other.sf2"},
-        {"packed and beside Data.vorn", {"Data/Village.sf2", "Other.sf2"}, true, false, true, "Other.sf2"},
-        {"named by VORN_SOUNDFONT instead", {"Village.sf2"}, false, true, false, "Village.sf2"},
+        {"beside Data/", {"Village.sf2"}, false, false, false, true, nullptr},
+        {"in Data/", {"Data/Village.sf2"}, false, false, false, true, nullptr},
+        {"beside Data.vorn", {"Village.SF2"}, true, false, false, true, nullptr},
+        {"packed in Data.vorn", {"Data/Village.sf2"}, true, false, false, true, nullptr},
+        {"in Data/ and beside it", {"Data/Village.sf2", "Other.sf2"}, false, false, false, true, "Other.sf2"},
+        {"packed and beside Data.vorn", {"Data/Village.sf2", "Other.sf2"}, true, false, false, true, "Other.sf2"},
+        {"named by VORN_SOUNDFONT instead", {"Village.sf2"}, false, true, false, false, "Village.sf2"},
+        {"in a game that turns MIDI off", {"Village.sf2"}, false, false, true, false, "Village.sf2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        WriteMidiGame(root + "Data/", OneNote(60, 3840, 960));
+        WriteMidiGame(root + "Data/", OneNote(60, 3840, 960), c.midiOff ? 0 : 1);
         for (const std::string& f : c.fonts) ASSERT_TRUE(Writer_WriteSoundFont(root + f, tone));
         if (c.packed) {
             PlainPack_Folder(root + "Data", root + "Data.vorn");
@@ -341,6 +345,8 @@ TEST(MidiGameRun, AGamesSoundFontPlaysFromItsRootItsDataFolderOrItsArchive) {
         const std::string out = TempDir::Read(dir.Path() + "/out.txt");
         if (c.gameFontPlays) {
             EXPECT_NEAR(crossings, 6000, 300);
+        } else if (c.midiOff) {
+            EXPECT_LT(crossings, 50) << "no MIDI plays";
         } else {
             EXPECT_GT(crossings, 50) << "the system's SoundFont is heard";
             EXPECT_LT(crossings, 4000);
