@@ -477,11 +477,18 @@ int Shell_Main(const std::vector<std::string>& args) {
     Archive_ForgetReportedFailures();  // a damaged archive is named in the new log too
     KitWindow_SetHookResultUsed(0);
     Shell_ShowStartupProgress(1);
+    Midi_SoundFontPlaces soundFonts;
+    soundFonts.dataFolder = GameFolderBase() + g_DataDirName;
+    soundFonts.looseDataFolder = !dataFolderIsLink;
+    soundFonts.root = g_BaseDir;
+    if (g_GameData.Option(3) != 1) Midi_NoteUnusedSoundFonts(soundFonts, "the game turns MIDI off");
     if (g_GameData.Option(3) == 1) {
-        // The MIDI player needs a General MIDI SoundFont; without one the game
-        // runs without MIDI, and the log says which package to install.
+        // The MIDI player needs a General MIDI SoundFont (the user's, the
+        // game's own in its data or root folder, or the system's); without
+        // one the game runs without MIDI, and the log says which package to
+        // install.
         std::string reason;
-        if (Midi_LoadLibrary(dataFolderIsLink ? std::string() : GameFolderBase() + g_DataDirName, &reason)) {
+        if (Midi_LoadLibrary(soundFonts, &reason)) {
             Midi_OpenDevice(-1);
         } else {
             std::fprintf(stderr, "vorn-player: MIDI is off. %s\n", reason.c_str());

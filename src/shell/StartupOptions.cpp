@@ -102,7 +102,10 @@ std::string Shell_UsageText() {
            "                           here: 128 and one thread stack for each processor (up to 32)\n"
            "                           and for twelve more threads\n"
            "  VORN_CA_FILE=FILE        extra trusted certificates (PEM) for HTTPS transfers\n"
-           "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with\n"
+           "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with; without\n"
+           "                           it, the game's own .sf2/.sf3 (first in Data.vorn, then in\n"
+           "                           Data/, then in the game's folder), else the system's\n"
+           "                           (/usr/share/sounds/sf2, /usr/share/sounds/sf3)\n"
            "  VORN_RENDERER=software|accelerated  present the window without GL, or through GL\n"
            "                           (default: GL only with a GPU and a display that can use it)\n";
 }

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHelpers.h"
@@ -30,31 +34,58 @@ std::unique_ptr<Midi_Instance> g_MidiInstance;
 // option, the registration flag, the fades) are accepted and not needed.
 int EntryOpenDevice(int, int) { return KitMidi_IsOpen() ? 0 : -1; }
 
+void NoteUnused(const Midi_GameSoundFont& font, const std::string& why) {
+    File_AppendErrorLog("The game's SoundFont \"" + font.shown + "\" is not used: " + why + ".");
+}
+
+// The player's own line about the SoundFont: on stderr and in the error log.
+void SoundFontLine(const std::string& line) {
+    std::fprintf(stderr, "vorn-player: %s\n", line.c_str());
+    File_AppendErrorLog(line);
+}
+
 }  // namespace
 
-bool Midi_LoadLibrary(const std::string& gameFolder, std::string* reason) {
+bool Midi_LoadLibrary(const Midi_SoundFontPlaces& places, std::string* reason) {
     if (g_MidiLibrary) return true;
-    std::string soundFont = KitMidi_FindSoundFont(gameFolder);
-    if (soundFont.empty()) {
-        if (reason)
-            *reason = "No General MIDI SoundFont was found: install the package timgm6mb-soundfont (or "
-                      "fluid-soundfont-gm), or name a SoundFont file in VORN_SOUNDFONT.";
-        return false;
+    // The user's SoundFont first, then the game's own, then the system's.
+    std::string user;
+    if (const char* env = std::getenv("VORN_SOUNDFONT"); env && *env) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(env, ec)) user = env;
     }
+    const std::vector<Midi_GameSoundFont> fonts = Midi_ListGameSoundFonts(places);
     std::string error;
-    if (KitMidi_Open(soundFont, &error) != 0 && KitMidi_IsGameSoundFont(soundFont)) {
+    if (!user.empty()) {
+        KitMidi_Open(user, &error);
+    } else if (!fonts.empty()) {
         // A game's SoundFont that is damaged or past the sound budget gives
         // way to the system's; the error log says why.
-        const std::string line = "MIDI plays with the system's SoundFont: " + error + ".";
-        std::fprintf(stderr, "vorn-player: %s\n", line.c_str());
-        File_AppendErrorLog(line);
-        soundFont = KitMidi_SystemSoundFont();
+        if (Midi_OpenGameSoundFont(fonts[0], &error) != 0)
+            SoundFontLine("MIDI plays with the system's SoundFont: " + error + ".");
         error.clear();
-        if (soundFont.empty()) error = "no system SoundFont was found";
-        else if (KitMidi_Open(soundFont, &error) == 0) error.clear();
+    }
+    if (!KitMidi_IsOpen() && user.empty()) {
+        const std::string system = KitMidi_SystemSoundFont();
+        if (system.empty()) {
+            error = fonts.empty() ? "No General MIDI SoundFont was found: install the package timgm6mb-soundfont (or "
+                                    "fluid-soundfont-gm), or name a SoundFont file in VORN_SOUNDFONT."
+                                  : "no system SoundFont was found; install the package timgm6mb-soundfont or name "
+                                    "another in VORN_SOUNDFONT.";
+        } else if (KitMidi_Open(system, &error) != 0) {
+            error += "; install the package timgm6mb-soundfont or name another in VORN_SOUNDFONT.";
+        }
+    } else if (!KitMidi_IsOpen()) {
+        error += "; install the package timgm6mb-soundfont or name another in VORN_SOUNDFONT.";
+    }
+    // A SoundFont the game holds and the player does not use is named once.
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        if (i == 0 && user.empty()) continue;  // it plays, or the line above said why not
+        NoteUnused(fonts[i], !user.empty() ? "VORN_SOUNDFONT names \"" + user + "\""
+                                           : "the player takes only the first it finds, \"" + fonts[0].shown + "\"");
     }
     if (!KitMidi_IsOpen()) {
-        if (reason) *reason = error + "; install the package timgm6mb-soundfont or name another in VORN_SOUNDFONT.";
+        if (reason) *reason = error;
         return false;
     }
     g_MidiPlayer.play = [](int, int id, int start, int, int keyShift) { KitMidi_Play(id, start, keyShift); };
@@ -73,6 +104,10 @@ bool Midi_LoadLibrary(const std::string& gameFolder, std::string* reason) {
     g_MidiPlayer.getSmfInformation = KitMidi_GetSmfInformation;
     g_MidiLibrary = 1;
     return true;
+}
+
+void Midi_NoteUnusedSoundFonts(const Midi_SoundFontPlaces& places, const std::string& why) {
+    for (const Midi_GameSoundFont& font : Midi_ListGameSoundFonts(places)) NoteUnused(font, why);
 }
 
 void Midi_UnloadLibrary() {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sound/GameSoundFont.h"
+
 // The bridge to the MIDI player. The player is reached only through twelve
 // entry points kept after loading; each is null while no player is served, and
 // every call below skips a null one, so that without a player every MIDI
@@ -29,11 +31,19 @@ extern Midi_Player g_MidiPlayer;
 // or no SoundFont was found).
 extern int g_MidiLibrary;
 
-// Loads the player: looks for a SoundFont (VORN_SOUNDFONT, the game folder, the
-// Debian SoundFont folders), loads it and fills the entry points. False with a
-// reason naming what to install when no SoundFont loads; the entry points stay
-// null. Loading again after success changes nothing.
-bool Midi_LoadLibrary(const std::string& gameFolder, std::string* reason = nullptr);
+// Loads the player: looks for a SoundFont, loads it and fills the entry
+// points. The SoundFont is the one VORN_SOUNDFONT names (a file), else the
+// game's own (the first GameSoundFont.h finds in `places`), else the system's
+// (the Debian SoundFont folders). A game's that does not load (damaged, or
+// past the sound budget) gives way to the system's with one line on stderr
+// and in the error log that says why; each other SoundFont the game holds is
+// named in the error log as not used. False with a reason naming what to
+// install when no SoundFont loads; the entry points stay null. Loading again
+// after success changes nothing.
+bool Midi_LoadLibrary(const Midi_SoundFontPlaces& places, std::string* reason = nullptr);
+// Names each SoundFont the game holds in `places` in the error log as not
+// used, for `why` (a game whose settings turn MIDI off).
+void Midi_NoteUnusedSoundFonts(const Midi_SoundFontPlaces& places, const std::string& why);
 // Empties the entry points and frees the player (tests, the end of the program).
 void Midi_UnloadLibrary();
 

@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_F(MidiPreloadTest, RegistersFoundFilesUnderEntryPlusOneAndFlagsMissingOnes) {
-    if (!Midi_LoadLibrary("")) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    if (!Midi_LoadLibrary({})) GTEST_SKIP() << "no General MIDI SoundFont installed";
     Write("BGM/Title.mid", midi_test::OneNote(60, 960, 480));      // 1500 ms
     Write("BGM/Field.MID", midi_test::OneNote(60, 1920, 0));      // 2000 ms
     std::vector<std::string> names = {"BGM/Title.mid", "BGM/Town.ogg", "BGM/Field.MID", "BGM/Cave.Mid",

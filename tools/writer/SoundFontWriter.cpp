@@ -1,5 +1,8 @@
 #include "writer/SoundFontWriter.h"
 
+#include <ogg/ogg.h>
+#include <vorbis/vorbisenc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -39,7 +42,8 @@ void PutSample(std::vector<uint8_t>& v, const char* name, const SoundFontSample&
 }
 
 std::vector<uint8_t> PresetData(const SoundFontPlan& plan) {
-    const uint32_t frames = uint32_t(plan.tone.size());
+    const bool vorbis = !plan.vorbisStreams.empty();
+    const uint32_t frames = vorbis ? plan.vorbisFrames : uint32_t(plan.tone.size());
     std::vector<uint8_t> phdr, pbag, pmod(10, 0), pgen, inst, ibag, imod(10, 0), igen, shdr;
     PutName(phdr, "Tone");
     Put16(phdr, 0);  // program
@@ -73,8 +77,21 @@ std::vector<uint8_t> PresetData(const SoundFontPlan& plan) {
     tone.end = frames;
     tone.loopStart = frames / 4 / 32 * 32;
     tone.loopEnd = frames * 3 / 4 / 32 * 32;
-    PutSample(shdr, "Tone", tone);
-    for (const SoundFontSample& s : plan.extraSamples) PutSample(shdr, "More", s);
+    if (vorbis) {
+        // A compressed sample's start and end count bytes of the sample
+        // chunk; its loop counts frames from its own start.
+        uint32_t at = 0;
+        for (size_t i = 0; i < plan.vorbisStreams.size(); ++i) {
+            const uint32_t size = uint32_t(plan.vorbisStreams[i].size());
+            SoundFontSample s{at, at + size, i == 0 ? tone.loopStart : 0, i == 0 ? tone.loopEnd : 0, 0x11};
+            PutSample(shdr, i == 0 ? "Tone" : "More", s);
+            at += size;
+        }
+        for (const SoundFontSample& s : plan.extraSamples) PutSample(shdr, "More", s);
+    } else {
+        PutSample(shdr, "Tone", tone);
+        for (const SoundFontSample& s : plan.extraSamples) PutSample(shdr, "More", s);
+    }
     PutSample(shdr, "EOS", SoundFontSample{0, 0, 0, 0, 0});
     std::vector<uint8_t> body;
     PutId(body, "pdta");
@@ -98,7 +115,75 @@ std::vector<int16_t> SoundFontWriter_Square(int frames, int period, int16_t amp)
     return out;
 }
 
+std::vector<uint8_t> SoundFontWriter_OneBytePackets(uint32_t packets, int64_t claimedPerPacket) {
+    std::vector<uint8_t> out;
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, 1, 48000, 0.3f) != 0) {
+        vorbis_info_clear(&vi);
+        return out;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_analysis_init(&vd, &vi);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 4321);
+    ogg_packet id, comment, setup;
+    vorbis_analysis_headerout(&vd, &vc, &id, &comment, &setup);
+    ogg_stream_packetin(&os, &id);
+    ogg_stream_packetin(&os, &comment);
+    ogg_stream_packetin(&os, &setup);
+    ogg_page page;
+    auto take = [&out](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+    while (ogg_stream_flush(&os, &page)) take(page);
+    // Bits from the lowest: an audio packet, mode 1 (the encoder's long
+    // block), both windows long, and the one channel's floor unused.
+    unsigned char byte = 0x0E;
+    for (uint32_t i = 0; i < packets; ++i) {
+        ogg_packet op{};
+        op.packet = &byte;
+        op.bytes = 1;
+        op.packetno = 3 + int64_t(i);
+        op.granulepos = int64_t(i) * claimedPerPacket;
+        op.e_o_s = i + 1 == packets;
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &page)) take(page);
+    }
+    while (ogg_stream_flush(&os, &page)) take(page);
+    ogg_stream_clear(&os);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
 bool Writer_WriteSoundFont(const std::string& path, const SoundFontPlan& plan) {
+    if (!plan.vorbisStreams.empty()) {
+        // Written whole: the streams are the sample chunk.
+        std::vector<uint8_t> smpl;
+        for (const std::vector<uint8_t>& s : plan.vorbisStreams) smpl.insert(smpl.end(), s.begin(), s.end());
+        std::vector<uint8_t> info, sdta, file;
+        PutId(info, "INFO");
+        PutChunk(info, "ifil", {3, 0, 1, 0});
+        PutChunk(info, "isng", {'E', 'M', 'U', '8', '0', '0', '0', 0});
+        PutChunk(info, "INAM", {'T', 'o', 'n', 'e', 0, 0});
+        PutId(sdta, "sdta");
+        PutChunk(sdta, "smpl", smpl);
+        std::vector<uint8_t> body;
+        PutId(body, "sfbk");
+        PutChunk(body, "LIST", info);
+        PutChunk(body, "LIST", sdta);
+        PutChunk(body, "LIST", PresetData(plan));
+        PutChunk(file, "RIFF", body);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+        return std::fclose(f) == 0 && ok;
+    }
     const uint64_t toneBytes = plan.tone.size() * 2;
     const uint64_t smplBytes = (plan.sampleBytes > toneBytes ? plan.sampleBytes : toneBytes) & ~uint64_t{1};
     const uint64_t sm24Bytes = plan.with24Bit ? ((smplBytes / 2 + 1) & ~uint64_t{1}) : 0;

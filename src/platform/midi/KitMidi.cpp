@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/SafeFile.h"
 #include "platform/audio/KitSound.h"
 #include "platform/audio/SoundData.h"
 #include "platform/midi/SmfFile.h"
@@ -65,8 +65,9 @@ struct MidiPlayer {
     bool paused = false;
     int playingId = 0;
     std::shared_ptr<Snd_MemoryTicket> fontCharge;  // a game's SoundFont's samples
+    std::shared_ptr<Snd_MemoryTicket> heldCharge;  // its bytes, when held in memory
     // The SoundFont, open as long as the synthesiser: it reads samples from
-    // the file by this descriptor's name whenever a preset needs them.
+    // it whenever a preset needs them.
     int fontFd = -1;
     bool silent = false;  // playing a file the synthesiser is not given: nothing sounds
     int blockEvents = 0;  // events handed on within the block being mixed
@@ -179,28 +180,10 @@ bool Playable(const SmfInfo& info) {
 
 namespace {
 
-// The game folder the SoundFont was looked for in: a SoundFont found there is
-// a game's file and opens without following any link.
-std::string& SoundFontGameFolder() {
-    static std::string folder;
-    return folder;
-}
-
-// Opens the SoundFont for reading before fluidsynth sees it: a game's own
-// through the no-link reader, any other (the user's, the system's, whose
-// names are often links) following links; either way only a regular file,
-// and never waiting on a FIFO. A descriptor, or -1.
-int OpenSoundFont(const std::string& path) {
-    const std::string& game = SoundFontGameFolder();
-    const size_t slash = path.find_last_of('/');
-    if (!game.empty() && slash != std::string::npos && path.compare(0, slash + 1, game) == 0) {
-        SafeFileError e = SAFE_OK;
-        std::FILE* f = SafeFile_OpenRead(game, path.substr(slash + 1), &e);
-        if (!f) return -1;
-        const int fd = ::fcntl(::fileno(f), F_DUPFD_CLOEXEC, 0);
-        std::fclose(f);
-        return fd;
-    }
+// Opens a SoundFont the user or the system names, following links (their
+// names often are links), only a regular file, never waiting on a FIFO. A
+// descriptor, or -1.
+int OpenNamedSoundFont(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
@@ -211,32 +194,133 @@ int OpenSoundFont(const std::string& path) {
     return fd;
 }
 
+// fluidsynth reads the SoundFont at load and again whenever a preset needs
+// its samples (then from the mixer's thread). It gets the descriptor opened
+// and checked here, by a name that only our own loader knows: a path through
+// the descriptor of a regular file, so no file anywhere answers it. A font
+// that our loader cannot load is then offered to the library's other
+// loaders under that name, and they find nothing to open and say nothing.
+std::atomic<int> g_FontFd{-1};
+const char kFontPrefix[] = "/proc/self/fd/";
+const char kFontSuffix[] = "/soundfont";
+
+std::string FontName(int fd) { return kFontPrefix + std::to_string(fd) + kFontSuffix; }
+
+struct FontReader {
+    int fd;
+    int64_t pos = 0;
+};
+
+void* FontOpen(const char* name) {
+    const int fd = g_FontFd.load();
+    if (fd < 0 || !name || FontName(fd) != name) return nullptr;
+    return new FontReader{fd};
+}
+
+int FontRead(void* buf, fluid_long_long_t count, void* handle) {
+    auto* r = static_cast<FontReader*>(handle);
+    auto* p = static_cast<uint8_t*>(buf);
+    while (count > 0) {
+        const ssize_t n = ::pread(r->fd, p, size_t(count), off_t(r->pos));
+        if (n <= 0) return FLUID_FAILED;
+        p += n;
+        r->pos += n;
+        count -= n;
+    }
+    return FLUID_OK;
+}
+
+int FontSeek(void* handle, fluid_long_long_t offset, int origin) {
+    auto* r = static_cast<FontReader*>(handle);
+    int64_t base = 0;
+    if (origin == SEEK_CUR) {
+        base = r->pos;
+    } else if (origin == SEEK_END) {
+        struct stat st {};
+        if (::fstat(r->fd, &st) != 0) return FLUID_FAILED;
+        base = st.st_size;
+    } else if (origin != SEEK_SET) {
+        return FLUID_FAILED;
+    }
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) return FLUID_FAILED;
+    r->pos = base + offset;
+    return FLUID_OK;
+}
+
+fluid_long_long_t FontTell(void* handle) { return static_cast<FontReader*>(handle)->pos; }
+
+int FontClose(void* handle) {
+    delete static_cast<FontReader*>(handle);
+    return FLUID_OK;
+}
+
+// Opens the synthesiser on the SoundFont open at `fd` (taken over). A game's
+// font (`charged`) is measured and charged to the sound budget first, with
+// `held` (memory the font's bytes take, when they were read into memory).
+int OpenOnFont(int fd, const std::string& shown, bool charged, std::shared_ptr<Snd_MemoryTicket> held,
+               std::string* error) {
+    if (g_Midi) {
+        if (fd >= 0) ::close(fd);
+        return 0;
+    }
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, QuietLog, nullptr);
+    auto m = std::make_unique<MidiPlayer>();
+    m->settings = new_fluid_settings();
+    auto fail = [&](int code, const std::string& why) {
+        if (error) *error = why;
+        if (fd >= 0) ::close(fd);
+        g_FontFd.store(-1);
+        if (m->synth) delete_fluid_synth(m->synth);
+        if (m->settings) delete_fluid_settings(m->settings);
+        return code;
+    };
+    if (!m->settings) return fail(-1, "the synthesiser's settings could not be made");
+    fluid_settings_setnum(m->settings, "synth.sample-rate", KitSound_GetMixRate());
+    fluid_settings_setnum(m->settings, "synth.gain", MIDI_SYNTH_GAIN);
+    fluid_settings_setint(m->settings, "synth.cpu-cores", 1);
+    fluid_settings_setstr(m->settings, "player.timing-source", "sample");
+    fluid_settings_setint(m->settings, "player.reset-synth", 1);
+    // Samples are read as the presets that play need them, never the whole
+    // font at once, and never locked in memory (allowed to the superuser).
+    fluid_settings_setint(m->settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(m->settings, "synth.lock-memory", 0);
+    const std::string cannot = "the SoundFont \"" + shown + "\" could not be loaded";
+    if (fd < 0) return fail(-1, cannot);
+    if (charged) {
+        // A game's SoundFont is the game's data: its samples are charged to
+        // the sound budget before the synthesiser reads any of them.
+        const int64_t bytes = SoundFont_SampleBytes(fd);
+        if (bytes < 0) return fail(-1, cannot + " (it is no SoundFont)");
+        m->fontCharge = Snd_TakeMemory(bytes);
+        if (!m->fontCharge)
+            return fail(KITMIDI_OVER_BUDGET, "the SoundFont \"" + shown + "\" needs " +
+                                                 std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                                                 " MiB for its samples, past the memory budget for sounds (" +
+                                                 std::to_string(Snd_MemoryBudget() >> 20) + " MiB, VORN_SOUND_MEMORY_MB)");
+    }
+    m->heldCharge = std::move(held);
+    m->synth = new_fluid_synth(m->settings);
+    if (!m->synth) return fail(-1, cannot);
+    fluid_sfloader_t* loader = new_fluid_defsfloader(m->settings);
+    if (!loader) return fail(-1, cannot);
+    fluid_sfloader_set_callbacks(loader, FontOpen, FontRead, FontSeek, FontTell, FontClose);
+    fluid_synth_add_sfloader(m->synth, loader);  // asked first; the synthesiser frees it
+    g_FontFd.store(fd);
+    if (fluid_synth_sfload(m->synth, FontName(fd).c_str(), 1) == FLUID_FAILED) return fail(-1, cannot);
+    m->fontFd = fd;
+    PinAllChannelPresets(m->synth);
+    g_Midi = m.release();
+    KitSound_SetExtraSource(MixMidi, g_Midi);
+    return 0;
+}
+
 }  // namespace
 
-std::string KitMidi_FindSoundFont(const std::string& gameFolder) {
+std::string KitMidi_FindSoundFont() {
     std::error_code ec;
-    auto isFile = [&ec](const std::filesystem::path& p) { return std::filesystem::is_regular_file(p, ec); };
-    SoundFontGameFolder().clear();
     if (const char* env = std::getenv("VORN_SOUNDFONT"); env && *env) {
-        if (isFile(env)) return env;
-    }
-    if (!gameFolder.empty()) {
-        std::vector<std::string> found;
-        for (std::filesystem::directory_iterator it(gameFolder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string ext = it->path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            // A link in the game's folder is never followed.
-            std::error_code kindError;
-            if ((ext == ".sf2" || ext == ".sf3") && std::filesystem::is_regular_file(it->symlink_status(kindError)))
-                found.push_back(it->path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        if (!found.empty()) {
-            std::string folder = gameFolder;
-            if (folder.back() != '/') folder += '/';
-            SoundFontGameFolder() = folder;
-            return folder + found.front();
-        }
+        if (std::filesystem::is_regular_file(env, ec)) return env;
     }
     return KitMidi_SystemSoundFont();
 }
@@ -250,64 +334,63 @@ std::string KitMidi_SystemSoundFont() {
     return "";
 }
 
-bool KitMidi_IsGameSoundFont(const std::string& path) {
-    const std::string& game = SoundFontGameFolder();
-    const size_t slash = path.find_last_of('/');
-    return !game.empty() && slash != std::string::npos && slash + 1 == game.size() && path.compare(0, slash + 1, game) == 0;
-}
-
 int KitMidi_Open(const std::string& soundFontPath, std::string* error) {
     if (g_Midi) return 0;
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, QuietLog, nullptr);
-    auto m = std::make_unique<MidiPlayer>();
-    m->settings = new_fluid_settings();
-    if (!m->settings) {
-        if (error) *error = "the synthesiser's settings could not be made";
+    return OpenOnFont(soundFontPath.empty() ? -1 : OpenNamedSoundFont(soundFontPath), soundFontPath, false, nullptr,
+                      error);
+}
+
+int KitMidi_OpenGameFont(std::FILE* file, const std::string& shown, std::string* error) {
+    int fd = -1;
+    if (file) {
+        struct stat st {};
+        if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode)) fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+        std::fclose(file);
+    }
+    if (g_Midi) {
+        if (fd >= 0) ::close(fd);
+        return 0;
+    }
+    return OpenOnFont(fd, shown, true, nullptr, error);
+}
+
+int KitMidi_OpenGameFontFrom(uint64_t size, const std::function<bool(void*, size_t)>& read, const std::string& shown,
+                             std::string* error) {
+    if (g_Midi) return 0;
+    // The font's bytes are held in memory of our own for as long as the
+    // synthesiser reads them: charged with its samples, before any is read.
+    std::shared_ptr<Snd_MemoryTicket> held =
+        size <= uint64_t(INT64_MAX) ? Snd_TakeMemory(int64_t(size)) : nullptr;
+    if (!held) {
+        if (error)
+            *error = "the SoundFont \"" + shown + "\" needs " + std::to_string((size + (1 << 20) - 1) >> 20) +
+                     " MiB to be held in memory, past the memory budget for sounds (" +
+                     std::to_string(Snd_MemoryBudget() >> 20) + " MiB, VORN_SOUND_MEMORY_MB)";
+        return KITMIDI_OVER_BUDGET;
+    }
+    const std::string cannot = "the SoundFont \"" + shown + "\" could not be loaded";
+    const int fd = ::memfd_create("vorn-soundfont", MFD_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = cannot;
         return -1;
     }
-    fluid_settings_setnum(m->settings, "synth.sample-rate", KitSound_GetMixRate());
-    fluid_settings_setnum(m->settings, "synth.gain", MIDI_SYNTH_GAIN);
-    fluid_settings_setint(m->settings, "synth.cpu-cores", 1);
-    fluid_settings_setstr(m->settings, "player.timing-source", "sample");
-    fluid_settings_setint(m->settings, "player.reset-synth", 1);
-    // Samples are read as the presets that play need them, never the whole
-    // font at once, and never locked in memory (allowed to the superuser).
-    fluid_settings_setint(m->settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(m->settings, "synth.lock-memory", 0);
-    // fluidsynth opens a file by name, at load and again whenever a preset
-    // needs samples: it gets the one already opened and checked, through its
-    // descriptor's name, which stays open with the synthesiser.
-    const int fd = soundFontPath.empty() ? -1 : OpenSoundFont(soundFontPath);
-    auto fail = [&](int code, const std::string& why) {
-        if (error) *error = why;
-        if (fd >= 0) ::close(fd);
-        if (m->synth) delete_fluid_synth(m->synth);
-        delete_fluid_settings(m->settings);
-        return code;
-    };
-    const std::string cannot = "the SoundFont \"" + soundFontPath + "\" could not be loaded";
-    if (fd >= 0 && KitMidi_IsGameSoundFont(soundFontPath)) {
-        // A game's SoundFont is the game's data: its samples are charged to
-        // the sound budget before the synthesiser reads any of them.
-        const int64_t bytes = SoundFont_SampleBytes(fd);
-        if (bytes < 0) return fail(-1, cannot + " (it is no SoundFont)");
-        m->fontCharge = Snd_TakeMemory(bytes);
-        if (!m->fontCharge)
-            return fail(KITMIDI_OVER_BUDGET, "the SoundFont \"" + soundFontPath + "\" needs " +
-                                                 std::to_string((bytes + (1 << 20) - 1) >> 20) +
-                                                 " MiB for its samples, past the memory budget for sounds (" +
-                                                 std::to_string(Snd_MemoryBudget() >> 20) + " MiB, VORN_SOUND_MEMORY_MB)");
+    std::vector<uint8_t> block(size_t{1} << 20);
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = size_t(std::min<uint64_t>(block.size(), size - done));
+        bool ok = read(block.data(), n);
+        for (size_t w = 0; ok && w < n;) {
+            const ssize_t r = ::write(fd, block.data() + w, n - w);
+            if (r <= 0) ok = false;
+            else w += size_t(r);
+        }
+        if (!ok) {
+            ::close(fd);
+            if (error) *error = cannot + " (it could not be read)";
+            return -1;
+        }
+        done += n;
     }
-    m->synth = new_fluid_synth(m->settings);
-    const std::string opened = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
-    const bool loaded = m->synth && fd >= 0 && fluid_synth_sfload(m->synth, opened.c_str(), 1) != FLUID_FAILED;
-    if (!loaded) return fail(-1, cannot);
-    m->fontFd = fd;
-    PinAllChannelPresets(m->synth);
-    g_Midi = m.release();
-    KitSound_SetExtraSource(MixMidi, g_Midi);
-    return 0;
+    return OpenOnFont(fd, shown, true, std::move(held), error);
 }
 
 bool KitMidi_IsOpen() { return g_Midi != nullptr; }
@@ -322,6 +405,7 @@ void KitMidi_Close() {
     delete_fluid_synth(g_Midi->synth);
     delete_fluid_settings(g_Midi->settings);
     if (g_Midi->fontFd >= 0) ::close(g_Midi->fontFd);
+    g_FontFd.store(-1);
     delete g_Midi;
     g_Midi = nullptr;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 // The MIDI player that stands in for the Windows MIDI library: Standard MIDI
@@ -12,26 +14,34 @@
 //
 // Integer results: 0 success, -1 failure, unless said.
 
-// Where the SoundFont is looked for, first found wins: VORN_SOUNDFONT (a file),
-// the first "*.sf2"/"*.sf3" directly in `gameFolder` (by name), then the Debian
-// folders of fluid-soundfont-gm and timgm6mb-soundfont. Empty when none is there.
-std::string KitMidi_FindSoundFont(const std::string& gameFolder);
-// The first of the Debian folders' SoundFonts that is there; empty when none is.
+// The SoundFont the user names in VORN_SOUNDFONT (a file), else the system's;
+// empty when neither is there. A game's own SoundFont is looked for by the
+// sound subsystem (sound/GameSoundFont.h), before the system's.
+std::string KitMidi_FindSoundFont();
+// The first of the Debian folders' SoundFonts that is there (fluid-soundfont-gm,
+// timgm6mb-soundfont); empty when none is.
 std::string KitMidi_SystemSoundFont();
-// Whether `path` is the SoundFont the last KitMidi_FindSoundFont took from the
-// game's folder.
-bool KitMidi_IsGameSoundFont(const std::string& path);
 
-// Opens the synthesiser with the SoundFont at `soundFontPath`, loaded once and
-// kept until KitMidi_Close. Opening again while open keeps the first SoundFont.
-// Samples are loaded as the presets in play need them. A game's SoundFont
-// (KitMidi_IsGameSoundFont) is charged to the sound memory budget by what its
-// samples may take (SoundFontSize.h) before it is loaded, and the charge is
-// held until KitMidi_Close. -1 with a reason in `error` when the file does not
-// load; KITMIDI_OVER_BUDGET, with a reason, when a game's SoundFont is past
-// the budget (nothing was loaded).
+// Opens the synthesiser with a SoundFont, loaded once and kept until
+// KitMidi_Close. Opening again while open keeps the first SoundFont. Samples
+// are loaded as the presets in play need them. -1 with a reason in `error`
+// when the file does not load.
+// KitMidi_Open takes the user's or the system's SoundFont by its path (links
+// followed, only a regular file). The other two take a game's own, which is
+// charged to the sound memory budget by what its samples may take
+// (SoundFontSize.h) before it is loaded, the charge held until KitMidi_Close:
+// KITMIDI_OVER_BUDGET, with a reason, when it is past the budget (nothing was
+// loaded). `shown` names the font in the reasons.
+// - KitMidi_OpenGameFont: `file` as the game's lookup opened it (taken over
+//   and closed; only a regular file).
+// - KitMidi_OpenGameFontFrom: `size` bytes that `read` gives in order (a
+//   member of a data archive), held in memory of the player's own as long as
+//   the synthesiser is open and charged with the samples, before any is read.
 constexpr int KITMIDI_OVER_BUDGET = -2;
 int KitMidi_Open(const std::string& soundFontPath, std::string* error = nullptr);
+int KitMidi_OpenGameFont(std::FILE* file, const std::string& shown, std::string* error = nullptr);
+int KitMidi_OpenGameFontFrom(uint64_t size, const std::function<bool(void*, size_t)>& read, const std::string& shown,
+                             std::string* error = nullptr);
 bool KitMidi_IsOpen();
 // Stops, clears the list and frees the synthesiser.
 void KitMidi_Close();

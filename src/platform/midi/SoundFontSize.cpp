@@ -1,10 +1,13 @@
 #include "platform/midi/SoundFontSize.h"
 
+#include <ogg/ogg.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +72,70 @@ const Chunk* Find(const std::vector<Chunk>& chunks, const char* id) {
     return nullptr;
 }
 
+int64_t SaturatingAdd(int64_t a, int64_t b) { return a > SOUNDFONT_PAST_ANY_BUDGET - b ? SOUNDFONT_PAST_ANY_BUDGET : a + b; }
+
+// The most an Ogg page takes: its 27-byte header, 255 lacing values and 255
+// segments of 255 bytes.
+constexpr int64_t kMaxPage = 27 + 255 + 255 * 255;
+// Bytes read at a time while looking for pages.
+constexpr int64_t kWindow = int64_t{1} << 20;
+
+// The highest frame count any Ogg page in [begin, end) of the file claims
+// (its granule position; -1, a page where no packet ends, claims none), or -1
+// once `work` (bytes read and checksummed) passes `workLeft`.
+int64_t HighestGranule(int fd, int64_t begin, int64_t end, int64_t& workLeft, std::vector<uint8_t>& buf) {
+    int64_t bufStart = begin;
+    int64_t highest = 0;
+    int64_t pos = begin;
+    std::vector<uint8_t> header(size_t(27 + 255));
+    while (pos + 27 <= end) {
+        // A window from pos: a page that starts in its first kWindow bytes
+        // lies whole in it.
+        const int64_t want = std::min(end - pos, kWindow + kMaxPage);
+        workLeft -= want;
+        if (workLeft < 0) return -1;
+        if (buf.size() < size_t(want)) buf.resize(size_t(want));
+        if (!ReadAt(fd, pos, buf.data(), size_t(want))) return highest;
+        bufStart = pos;
+        const int64_t bufEnd = bufStart + want;
+        const int64_t searchEnd = bufEnd == end ? bufEnd : bufStart + kWindow;
+        int64_t at = pos;
+        while (at + 27 <= std::min(searchEnd + 3, bufEnd)) {
+            const uint8_t* base = buf.data() + (at - bufStart);
+            const void* hit = ::memmem(base, size_t(std::min(searchEnd + 3, bufEnd) - at), "OggS", 4);
+            if (!hit) break;
+            const int64_t p = at + (static_cast<const uint8_t*>(hit) - base);
+            at = p + 1;
+            if (p >= searchEnd || p + 27 > bufEnd) break;
+            const uint8_t* h = buf.data() + (p - bufStart);
+            const int segments = h[26];
+            if (p + 27 + segments > bufEnd) continue;
+            int64_t body = 0;
+            for (int i = 0; i < segments; ++i) body += h[27 + i];
+            const int64_t length = 27 + segments + body;
+            if (p + length > bufEnd) continue;
+            workLeft -= length;
+            if (workLeft < 0) return -1;
+            // The page's own checksum, as the decoder checks it.
+            std::memcpy(header.data(), h, size_t(27 + segments));
+            ogg_page page{};
+            page.header = header.data();
+            page.header_len = 27 + segments;
+            page.body = const_cast<uint8_t*>(h + 27 + segments);
+            page.body_len = long(body);
+            ogg_page_checksum_set(&page);
+            if (std::memcmp(header.data() + 22, h + 22, 4) != 0) continue;
+            uint64_t granule = 0;
+            for (int i = 7; i >= 0; --i) granule = granule << 8 | h[6 + i];
+            if (granule == ~uint64_t{0}) continue;
+            highest = std::max<int64_t>(highest, int64_t(std::min<uint64_t>(granule, uint64_t(SOUNDFONT_PAST_ANY_BUDGET))));
+        }
+        if (bufEnd == end) break;
+        pos = searchEnd;
+    }
+    return highest;
+}
+
 }  // namespace
 
 int64_t SoundFont_SampleBytes(int fd) {
@@ -93,6 +160,10 @@ int64_t SoundFont_SampleBytes(int fd) {
 
     // The header ranges, each cut to the sample chunk as the synthesiser cuts it.
     int64_t rangeBytes = 0;
+    // Each distinct compressed range is read once.
+    std::map<std::pair<int64_t, int64_t>, int64_t> decoded;
+    std::vector<uint8_t> window;
+    int64_t workLeft = SOUNDFONT_SCAN_FACTOR * smpl->size + (int64_t{1} << 20);
     if (const Chunk* pdta = FindList(fd, top, "pdta")) {
         const std::vector<Chunk> presets = Chunks(fd, pdta->body + 4, pdta->body + pdta->size);
         if (const Chunk* shdr = Find(presets, "shdr")) {
@@ -106,12 +177,17 @@ int64_t SoundFont_SampleBytes(int fd) {
                     const int64_t start = U32(h + 20);
                     const int64_t stop = U32(h + 24);
                     if ((U16(h + 44) & kCompressed) != 0) {
-                        // Start and end count bytes of the compressed data.
-                        const int64_t b = std::max<int64_t>(0, std::min(stop, smpl->size) - std::min(start, smpl->size));
-                        rangeBytes += b * SOUNDFONT_COMPRESSED_FACTOR;
+                        // Start and end count bytes of the compressed data;
+                        // the end byte itself is read too.
+                        const int64_t b = std::min(start, smpl->size);
+                        const int64_t e = std::max(b, std::min(stop + 1, smpl->size));
+                        auto [it, fresh] = decoded.try_emplace({b, e}, 0);
+                        if (fresh) it->second = HighestGranule(fd, smpl->body + b, smpl->body + e, workLeft, window);
+                        if (it->second < 0) return SOUNDFONT_PAST_ANY_BUDGET;
+                        rangeBytes = SaturatingAdd(rangeBytes, SaturatingAdd(it->second, it->second));
                     } else {
                         const int64_t f = std::max<int64_t>(0, std::min(stop, frames) - std::min(start, frames));
-                        rangeBytes += f * frameBytes;
+                        rangeBytes = SaturatingAdd(rangeBytes, f * frameBytes);
                     }
                 }
                 i += n;

@@ -20,7 +20,7 @@ namespace {
 // The small SoundFont keeps the tests quick; any other found one does too.
 std::string TestSoundFont() {
     if (std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) return "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    return KitMidi_FindSoundFont("");
+    return KitMidi_FindSoundFont();
 }
 
 class KitMidiTest : public ::testing::Test {
@@ -331,7 +331,7 @@ TEST_F(KitMidiTest, RegisteredFilesShareOneCopyInsideTheSoundBudget) {
     Snd_SetMemoryBudget(0);
 }
 
-TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
+TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheSystem) {
     const std::filesystem::path dir = PlatTempDir("midi_soundfont");
     std::FILE* f = std::fopen((dir / "Music.SF2").c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -339,9 +339,11 @@ TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
     const char* old = std::getenv("VORN_SOUNDFONT");
     std::string saved = old ? old : "";
     unsetenv("VORN_SOUNDFONT");
-    EXPECT_EQ(KitMidi_FindSoundFont(dir.string()), (dir / "Music.SF2").string());
+    EXPECT_EQ(KitMidi_FindSoundFont(), KitMidi_SystemSoundFont());
     setenv("VORN_SOUNDFONT", (dir / "Music.SF2").c_str(), 1);
-    EXPECT_EQ(KitMidi_FindSoundFont(""), (dir / "Music.SF2").string());
+    EXPECT_EQ(KitMidi_FindSoundFont(), (dir / "Music.SF2").string());
+    setenv("VORN_SOUNDFONT", dir.c_str(), 1);  // a folder is no SoundFont file
+    EXPECT_EQ(KitMidi_FindSoundFont(), KitMidi_SystemSoundFont());
     if (old) setenv("VORN_SOUNDFONT", saved.c_str(), 1);
     else unsetenv("VORN_SOUNDFONT");
     std::string error;
@@ -351,21 +353,10 @@ TEST(KitMidiLookup, SoundFontComesFromTheEnvironmentThenTheGameFolder) {
     std::filesystem::remove_all(dir);
 }
 
-// A game's folder holding a link to a SoundFont elsewhere and a FIFO named
-// like one: neither is taken, and a FIFO handed over by name is refused at
-// once instead of blocking the start.
-TEST(KitMidiLookup, AGamesLinkOrFifoIsNoSoundFont) {
-    const std::string sf = TestSoundFont();
-    if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed (timgm6mb-soundfont)";
-    const std::filesystem::path dir = PlatTempDir("midi_soundfont_link");
-    std::filesystem::create_symlink(sf, dir / "A.sf2");
+// A FIFO handed over by name is refused at once instead of blocking the start.
+TEST(KitMidiLookup, AFifoIsNoSoundFont) {
+    const std::filesystem::path dir = PlatTempDir("midi_soundfont_fifo");
     ASSERT_EQ(::mkfifo((dir / "B.sf2").c_str(), 0600), 0);
-    const char* old = std::getenv("VORN_SOUNDFONT");
-    const std::string saved = old ? old : "";
-    unsetenv("VORN_SOUNDFONT");
-    const std::string found = KitMidi_FindSoundFont(dir.string());
-    EXPECT_EQ(found.find(dir.string()), std::string::npos) << found;
-    if (old) setenv("VORN_SOUNDFONT", saved.c_str(), 1);
     std::string error;
     EXPECT_EQ(KitMidi_Open((dir / "B.sf2").string(), &error), -1);
     EXPECT_FALSE(KitMidi_IsOpen());

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 #include <unistd.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/midi/SoundFontSize.h"
 #include "writer/DataFileSeal.h"
 #include "writer/SoundFontWriter.h"
+#include "writer/SoundWriter.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ int64_t Measure(const std::string& path) {
 
 // What a SoundFont is charged, by hand: the larger of its sample chunks and
 // the sum of its sample headers' ranges (cut to the chunk), two bytes a frame,
-// three with 24-bit data, sixteen for each compressed byte.
+// three with 24-bit data.
 TEST(SoundFontSize, ChargesTheChunkOrTheHeadersWhicheverIsMore) {
     const std::vector<int16_t> tone = SoundFontWriter_Square(1000, 16);  // 2,000 bytes
     auto plan = [&](uint64_t bytes, std::vector<SoundFontSample> extra, bool with24 = false) {
@@ -48,13 +50,95 @@ TEST(SoundFontSize, ChargesTheChunkOrTheHeadersWhicheverIsMore) {
         {"an end before the start", plan(1 << 20, {{5000, 10, 0, 0, 1}}), 1 << 20},
         {"24-bit data", plan(1 << 20, std::vector<SoundFontSample>(2, {0, 1 << 19, 0, 0, 1}), true),
          3000 + 2 * 3 * (1 << 19)},
-        {"compressed samples", plan(1 << 20, {{0, 100000, 0, 0, 0x11}}), 2000 + 100000 * 16},
+        {"a compressed header over no Ogg page", plan(1 << 20, {{0, 100000, 0, 0, 0x11}}), 1 << 20},
         {"only the first 65,536 headers", plan(1 << 20, many), 2000 + int64_t{65535} * 1000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.Path() + "/font.sf2";
+        ASSERT_TRUE(Writer_WriteSoundFont(path, c.font));
+        EXPECT_EQ(Measure(path), c.expected);
+    }
+}
+
+// One Ogg page of stream `serial` holding one packet of `bytes`, its granule
+// position `granule`.
+std::vector<uint8_t> OnePage(int serial, const std::vector<uint8_t>& bytes, int64_t granule) {
+    ogg_stream_state os;
+    ogg_stream_init(&os, serial);
+    ogg_packet op{};
+    op.packet = const_cast<uint8_t*>(bytes.data());
+    op.bytes = long(bytes.size());
+    op.b_o_s = 1;
+    op.e_o_s = 1;
+    ogg_stream_packetin(&os, &op);
+    ogg_page page;
+    std::vector<uint8_t> out;
+    // The first page of a stream says granule 0 whatever its packet says:
+    // the position is written in and the checksum made again.
+    if (ogg_stream_flush(&os, &page)) {
+        for (int i = 0; i < 8; ++i) page.header[6 + i] = uint8_t(uint64_t(granule) >> (8 * i));
+        ogg_page_checksum_set(&page);
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+    ogg_stream_clear(&os);
+    return out;
+}
+
+// A compressed sample is charged two bytes for each frame the highest
+// granule position of a page in its range claims: the synthesiser allocates
+// what the last page claims and decodes no further. Hand figures: 1,024
+// frames for each one-byte packet after the first; a tone encoded from
+// 96,000 frames ends at granule 96,000.
+TEST(SoundFontSize, ACompressedSampleCountsTheFramesItsPagesClaim) {
+    std::vector<float> square(96000);
+    for (size_t i = 0; i < square.size(); ++i) square[i] = (i % 16) < 8 ? 0.4f : -0.4f;
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(square, 1, 48000, {}, 0.3f);
+    const std::vector<uint8_t> bomb = SoundFontWriter_OneBytePackets(100000);
+    const std::vector<uint8_t> inflated = SoundFontWriter_OneBytePackets(1001, int64_t{1} << 23);
+    const std::vector<uint8_t> understated = SoundFontWriter_OneBytePackets(100000, 1);
+    // A stream whose last packet is itself a whole page claiming 2^32 frames:
+    // reading from the end, the decoder can take it for the last page.
+    std::vector<uint8_t> hidden = SoundFontWriter_OneBytePackets(10);
+    const std::vector<uint8_t> inner = OnePage(99, std::vector<uint8_t>(3000, 7), int64_t{1} << 32);
+    const std::vector<uint8_t> outer = OnePage(4321, inner, 9 * 1024);
+    hidden.insert(hidden.end(), outer.begin(), outer.end());
+    auto font = [](std::vector<std::vector<uint8_t>> streams, std::vector<SoundFontSample> extra = {}) {
+        SoundFontPlan p;
+        p.vorbisStreams = std::move(streams);
+        p.vorbisFrames = 1000;
+        p.extraSamples = std::move(extra);
+        return p;
+    };
+    auto chunk = [](const std::vector<std::vector<uint8_t>>& streams) {
+        int64_t n = 0;
+        for (const auto& s : streams) n += int64_t(s.size());
+        return n;
+    };
+    const uint32_t bombEnd = uint32_t(bomb.size());
+    std::vector<SoundFontSample> overlapping;
+    for (uint32_t i = 0; i < 60000; ++i) overlapping.push_back({i, bombEnd, 0, 0, 0x11});
+    struct Case {
+        const char* name;
+        SoundFontPlan font;
+        int64_t expected;
+    } cases[] = {
+        {"an encoded tone", font({tone}), 2 * 96000},
+        {"one-byte packets", font({bomb}), 2 * int64_t{99999} * 1024},
+        {"pages that claim more than their packets", font({inflated}), 2 * int64_t{1000} << 23},
+        {"pages that claim less: the chunk", font({understated}), chunk({understated})},
+        {"a page hidden in a packet", font({hidden}), int64_t{1} << 33},
+        {"the tone and the packets", font({tone, bomb}), 2 * 96000 + 2 * int64_t{99999} * 1024},
+        {"three headers on one range", font({bomb}, {{0, bombEnd, 0, 0, 0x11}, {0, bombEnd, 0, 0, 0x11}}),
+         3 * 2 * int64_t{99999} * 1024},
+        {"60,000 overlapping ranges", font({bomb}, overlapping), SOUNDFONT_PAST_ANY_BUDGET},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Path() + "/font.sf3";
         ASSERT_TRUE(Writer_WriteSoundFont(path, c.font));
         EXPECT_EQ(Measure(path), c.expected);
     }
