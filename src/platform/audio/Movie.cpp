@@ -249,10 +249,13 @@ public:
     int64_t Current() const { return current_; }
     int Serial() const { return serial_; }
 
-    // The sound track's pages keep the picture's reader going too.
-    void AlsoPlayed(int serial) {
+    // The sound track's pages keep the picture's reader going too: those of
+    // the Vorbis stream found among the first pages until the track is
+    // known, then those of the track that plays (none when it is left out).
+    void SoundPlayed(bool played, int serial) {
         soundSerial_ = serial;
-        hasSound_ = true;
+        hasSound_ = played;
+        soundKnown_ = true;
     }
 
     // The frame a page of the stream completes, -1 for another stream's page,
@@ -421,6 +424,16 @@ private:
         return std::max<int64_t>(0, th_granule_frame(dec_, (gp >> shift) << shift));
     }
 
+    // A Vorbis stream's first page, met before the sound track is known: its
+    // pages keep the reading going from then on.
+    void NoteSound(const ogg_page& page) {
+        if (soundKnown_ || hasSound_ || !ogg_page_bos(&page) || page.body_len < 7 ||
+            std::memcmp(page.body, "\x01vorbis", 7) != 0)
+            return;
+        soundSerial_ = ogg_page_serialno(&page);
+        hasSound_ = true;
+    }
+
     // Reads the headers again and stands before the first picture.
     bool Restart() {
         Close();
@@ -450,6 +463,7 @@ private:
                 headers_ = 1;
             } else {
                 ogg_stream_clear(&probe);
+                NoteSound(page);
             }
         }
         if (!streamOpen_) return false;
@@ -460,6 +474,7 @@ private:
             if (got < 0) continue;
             if (got == 0) {
                 if (PageOut(sync_, fed_, page) != 1) return false;
+                NoteSound(page);
                 ogg_stream_pagein(&stream_, &page);  // pages of other streams are refused by serial
                 continue;
             }
@@ -637,6 +652,7 @@ private:
     int64_t checkedTarget_ = 0;  // this one
     int soundSerial_ = 0;
     bool hasSound_ = false;
+    bool soundKnown_ = false;
     int64_t frameUs_ = 1;
     int64_t totalFrames_ = 0;
     bool countKnown_ = false;
@@ -1143,11 +1159,11 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
     if (track->Open(m->file.get(), &m->stream)) {
         m->sound = Plat_SoundOpenFeed(track->Feed(), track->Rate());
         if (m->sound != -1) {
-            m->stream.AlsoPlayed(track->Serial());
             m->track = std::move(track);
             m->TellTrackLength();
         }
     }
+    m->stream.SoundPlayed(m->track != nullptr, m->track ? m->track->Serial() : 0);
     const int handle = Gfx_AddGraph(std::move(g));
     if (handle == -1) return -1;
     *why = KitMovieFailure::None;

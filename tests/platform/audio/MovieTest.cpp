@@ -575,6 +575,43 @@ TEST(KitMovie, TheSoundOfAMovieOfAHighRatePlaysInStepThroughSeeks) {
     }
 }
 
+// The sound track's pages keep the picture's reader going as the picture's
+// keep the sound's: a slide show of a picture every 20 seconds over a loud
+// track (noise, near 1 MiB of pages between two pictures) shows each of its
+// pictures at its time.
+TEST(KitMovie, TheSoundTrackKeepsThePicturesReaderGoing) {
+    std::vector<float> noise(size_t{60} * 48000 * 2);
+    uint32_t x = 2463534242u;
+    for (float& v : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v = static_cast<float>(static_cast<int32_t>(x)) / 4294967296.0f;
+    }
+    MovieLook look;
+    look.noise = true;  // pictures of their own pages
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(256, 256, 3, 1, 20, FrameColour, SoundWriter_Vorbis(noise, 2, 48000, {}, 1.0f), look);
+    // More than a MiB of the track between two pictures.
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    std::vector<size_t> pictures;
+    for (const OggPageSpan& p : pages)
+        if (p.serial == 777 && p.granule > 0) pictures.push_back(p.at);
+    ASSERT_EQ(pictures.size(), 3u);
+    ASSERT_GT(pictures[1] - pictures[0], kMiB);
+    uint64_t read = 0;
+    const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+    ASSERT_NE(g, -1);
+    EXPECT_EQ(ShownFrame(g, 32, 32), 0);
+    KitMovie_Seek(g, 25000);
+    EXPECT_EQ(ShownFrame(g, 32, 32), 1);
+    KitMovie_Seek(g, 45000);
+    EXPECT_EQ(ShownFrame(g, 32, 32), 2);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    KitSound_DeleteAll();
+}
+
 // A far seek never reads the file up to the place sought in one go: a short
 // movie with sound followed by 64 GiB in which a page of its own sound track
 // stands every MiB less 4 KiB, its last page claiming the frame 2^44 (so that
