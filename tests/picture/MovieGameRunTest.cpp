@@ -336,3 +336,108 @@ TEST(MovieGameRun, AMovieOfMinutesPlaysInTimeWithItsSoundThroughSeeksLoopsAndSho
         }
     }
 }
+
+// The ordinary use closest to the bounds on reading a movie: movies whose
+// picture runs at 2, 5 and 10 MiB a second (the rates of 1080p movies that a
+// converter writes at a good quality) with one page of sound a second, as
+// that converter lays a track, so that MiBs of picture lie between two pages
+// of sound. Six seconds each, a tone in their first second and their fifth (the picture
+// blue and green there, red elsewhere). The game shows one looping, seeks it
+// ahead, back and ahead again, lets it loop, then shows it again every few
+// frames. The sound the run writes is there and follows the picture at every
+// step, and nothing is reported.
+TEST(MovieGameRun, MoviesOfAHighRatePlayInStepWithTheirSoundThroughSeeksLoopsAndShowsAgain) {
+    constexpr int kRate = 22050, kSeconds = 6;
+    const auto toneAt = [](double t) { return t < 1.0 || (t >= 4.0 && t < 5.0); };
+    std::vector<float> samples(static_cast<size_t>(kRate) * kSeconds);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        samples[i] = toneAt(t) ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * t)) : 0.0f;
+    }
+    const std::vector<uint8_t> track = SoundWriter_Vorbis(samples, 1, kRate, {}, 0.3f, kRate);
+
+    const std::string name = "Movie/clip_loop.ogv";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    auto& script = ev.pages[0].commands;
+    const auto effect = [](int kind, int32_t value) { return Writer_MakeCommand({290, kind << 4, 0, 1, 1, value}); };
+    script.push_back(GameRun_ShowPicture(1, 100, 100, name));
+    script.push_back(Writer_MakeCommand({180, 120}));
+    script.push_back(effect(19, 4000));  // ahead
+    script.push_back(Writer_MakeCommand({180, 90}));
+    script.push_back(effect(19, 500));  // back
+    script.push_back(Writer_MakeCommand({180, 90}));
+    script.push_back(effect(19, 5500));  // ahead, to loop half a second later
+    script.push_back(Writer_MakeCommand({180, 120}));
+    for (int i = 0; i < 10; ++i) {
+        script.push_back(GameRun_ShowPicture(1, 100, 100, name));
+        script.push_back(Writer_MakeCommand({180, 6}));
+    }
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    script.push_back(Writer_MakeCommand({0}));
+
+    // Pictures of noise of about 420 KB each, 5, 12.5 and 25 a second.
+    const struct Movie {
+        int mibPerSecond, fpsNum, fpsDen;
+    } movies[] = {{2, 5, 1}, {5, 25, 2}, {10, 25, 1}};
+    for (const Movie& mv : movies) {
+        SCOPED_TRACE(std::to_string(mv.mibPerSecond) + " MiB a second");
+        MovieLook look;
+        look.noise = true;
+        look.keyframeEvery = 1;
+        const auto colour = [&mv](int f) {
+            const double t = static_cast<double>(f) * mv.fpsDen / mv.fpsNum;
+            return t < 1.0 ? kBlue : (t >= 4.0 && t < 5.0) ? kGreen : kRed;
+        };
+        const std::vector<uint8_t> clip =
+            MovieWriter_Theora(528, 480, kSeconds * mv.fpsNum / mv.fpsDen, mv.fpsNum, mv.fpsDen, colour, track, look);
+        ASSERT_GT(clip.size(), static_cast<size_t>(mv.mibPerSecond) * kSeconds << 20);
+        ASSERT_LT(clip.size(), static_cast<size_t>(mv.mibPerSecond + 1) * kSeconds << 20);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
+                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, "clip_loop.ogv"));
+        const std::string wav = dir.Path() + "/out.wav";
+        ASSERT_EQ(GameRun_Play(dir, root, 700, "30,90,150,225,270,360,450,600", "VORN_AUDIO_OUT='" + wav + "'"), 0)
+            << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        const struct Shown {
+            int frame;
+            uint32_t colour;
+        } shown[] = {{30, kBlue}, {90, kRed},   {150, kGreen}, {225, kBlue},
+                     {270, kRed}, {360, kBlue}, {450, kBlue},  {600, kRed}};
+        for (const Shown& s : shown) {
+            const uint32_t px = FramePixel(dir, s.frame, 132, 132);
+            EXPECT_TRUE(Near(px, s.colour)) << "frame " << s.frame << ": " << std::hex << px;
+        }
+
+        const std::vector<float> left = Wave_ReadLeft(wav);
+        ASSERT_GT(left.size(), size_t{11} * 48000) << "no sound written";
+        size_t start = 0;
+        while (start < left.size() && std::abs(left[start]) < 0.05f) ++start;
+        ASSERT_LT(start, size_t{48000}) << "no tone in the first second";
+        const double t0 = static_cast<double>(start) / 48000;
+        const struct Span {
+            double from, to;
+            bool tone;
+            const char* what;
+        } spans[] = {
+            {0.2, 0.8, true, "its first second"},   {1.2, 1.8, false, "its second second"},
+            {2.2, 2.8, true, "sought ahead to 4 s"}, {3.1, 3.4, false, "at 5 s"},
+            {3.6, 3.9, true, "sought back to 0.5 s"}, {4.2, 4.8, false, "at 1 s"},
+            {5.1, 5.4, false, "sought ahead to 5.5 s"}, {5.7, 6.3, true, "round again from its top"},
+            {6.6, 6.9, false, "its second second"},  {7.2, 8.6, true, "shown again every few frames"},
+            {9.1, 9.8, false, "after its last show"},
+        };
+        for (const Span& sp : spans) {
+            const double heard = Loudness(left, t0 + sp.from, t0 + sp.to);
+            if (sp.tone) {
+                EXPECT_NEAR(heard, 0.5 / std::sqrt(2.0), 0.06) << sp.what;
+            } else {
+                EXPECT_LT(heard, 0.01) << sp.what;
+            }
+        }
+    }
+}

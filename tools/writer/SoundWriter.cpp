@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 
 namespace {
@@ -92,7 +93,8 @@ std::vector<uint8_t> SoundWriter_Wave(const std::vector<int16_t>& samples, int c
 }
 
 std::vector<uint8_t> SoundWriter_Vorbis(const std::vector<float>& samples, int channels, int rate,
-                                        const std::vector<std::string>& comments, float quality) {
+                                        const std::vector<std::string>& comments, float quality,
+                                        int64_t framesPerPage) {
     std::vector<uint8_t> out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -118,6 +120,7 @@ std::vector<uint8_t> SoundWriter_Vorbis(const std::vector<float>& samples, int c
     const int frames = static_cast<int>(samples.size() / static_cast<size_t>(channels));
     int pos = 0;
     bool eos = false;
+    int64_t cut = framesPerPage;
     while (!eos) {
         const int n = std::min(1024, frames - pos);
         if (n <= 0) {
@@ -137,7 +140,12 @@ std::vector<uint8_t> SoundWriter_Vorbis(const std::vector<float>& samples, int c
             ogg_packet op;
             while (vorbis_bitrate_flushpacket(&vd, &op)) {
                 ogg_stream_packetin(&os, &op);
-                PageOutAll(os, out);
+                if (framesPerPage <= 0) {
+                    PageOutAll(os, out);
+                } else if (op.granulepos >= cut) {
+                    FlushAll(os, out);
+                    while (cut <= op.granulepos) cut += framesPerPage;
+                }
                 if (op.e_o_s) eos = true;
             }
         }
@@ -255,7 +263,7 @@ std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& file) {
 
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
                                         const std::function<uint32_t(int frame)>& colour,
-                                        const std::vector<uint8_t>& vorbisTrack) {
+                                        const std::vector<uint8_t>& vorbisTrack, MovieLook look) {
     std::vector<uint8_t> out;
     const std::vector<std::vector<uint8_t>> track = OggPages(vorbisTrack);
     // A Vorbis track is laid in as a muxer does: its headers after the
@@ -288,11 +296,22 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = TH_PF_420;
     info.target_bitrate = 0;
-    info.quality = 48;
+    info.quality = look.noise ? 63 : 48;
     info.keyframe_granule_shift = 6;
     th_enc_ctx* enc = th_encode_alloc(&info);
     th_info_clear(&info);
     if (!enc) return out;
+    if (look.keyframeEvery > 0) {
+        ogg_uint32_t every = static_cast<ogg_uint32_t>(look.keyframeEvery);
+        th_encode_ctl(enc, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &every, sizeof(every));
+    }
+    uint32_t noise = 2463534242u;  // a fixed generator: the same file every time
+    const auto next = [&noise] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return static_cast<uint8_t>(noise >> 7);
+    };
     ogg_stream_state os;
     ogg_stream_init(&os, 777);
     th_comment tc;
@@ -319,8 +338,25 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
     std::vector<uint8_t> y(static_cast<size_t>(w) * static_cast<size_t>(h));
     std::vector<uint8_t> cb(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2));
     std::vector<uint8_t> cr(cb.size());
+    // Every picture a keyframe of the same noise: one packet per colour,
+    // encoded once, each frame's position written as the encoder writes it.
+    const bool once = look.noise && look.keyframeEvery == 1;
+    std::map<uint32_t, std::vector<uint8_t>> encoded;
     for (int f = 0; f < frames; ++f) {
         const uint32_t rgb = colour(f);
+        const bool last = f == frames - 1;
+        if (once) noise = 2463534242u;
+        if (once && encoded.count(rgb)) {
+            std::vector<uint8_t>& packet = encoded[rgb];
+            op = ogg_packet{};
+            op.packet = packet.data();
+            op.bytes = static_cast<long>(packet.size());
+            op.granulepos = static_cast<ogg_int64_t>(f + 1) << 6;
+            op.packetno = f + 3;
+            op.e_o_s = last ? 1 : 0;
+            ogg_stream_packetin(&os, &op);
+            PageOutAll(os, out);
+        }
         const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
         // BT.601 studio range, the range the player's decoder expects.
         const double Y = 16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0;
@@ -329,14 +365,34 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
         std::fill(y.begin(), y.end(), static_cast<uint8_t>(std::lround(Y)));
         std::fill(cb.begin(), cb.end(), static_cast<uint8_t>(std::lround(U)));
         std::fill(cr.begin(), cr.end(), static_cast<uint8_t>(std::lround(V)));
+        if (look.noise) {
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px)
+                    if (px >= 64 || py >= 64) y[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)] = next();
+            for (int py = 0; py < h / 2; ++py)
+                for (int px = 0; px < w / 2; ++px)
+                    if (px >= 32 || py >= 32) {
+                        const size_t at = static_cast<size_t>(py) * static_cast<size_t>(w / 2) + static_cast<size_t>(px);
+                        cb[at] = next();
+                        cr[at] = next();
+                    }
+        }
         th_ycbcr_buffer buf;
         buf[0] = {w, h, w, y.data()};
         buf[1] = {w / 2, h / 2, w / 2, cb.data()};
         buf[2] = {w / 2, h / 2, w / 2, cr.data()};
-        if (th_encode_ycbcr_in(enc, buf) != 0) break;
-        while (th_encode_packetout(enc, f == frames - 1 ? 1 : 0, &op) > 0) {
-            ogg_stream_packetin(&os, &op);
-            PageOutAll(os, out);
+        if (!(once && encoded.count(rgb))) {
+            if (th_encode_ycbcr_in(enc, buf) != 0) break;
+            while (th_encode_packetout(enc, last ? 1 : 0, &op) > 0) {
+                if (once) {
+                    encoded[rgb].assign(op.packet, op.packet + op.bytes);
+                    op.granulepos = static_cast<ogg_int64_t>(f + 1) << 6;
+                    op.packetno = f + 3;
+                    op.e_o_s = last ? 1 : 0;
+                }
+                ogg_stream_packetin(&os, &op);
+                PageOutAll(os, out);
+            }
         }
         // The sound that ends by the end of this picture.
         if (trackRate > 0)

@@ -19,9 +19,13 @@ struct WaveLoop {
 std::vector<uint8_t> SoundWriter_Wave(const std::vector<int16_t>& samples, int channels, int rate, int bits = 16,
                                       WaveLoop loop = {});
 
-// Ogg Vorbis with the given user comments ("LOOPSTART=44100" and the like).
+// Ogg Vorbis with the given user comments ("LOOPSTART=44100" and the like),
+// on pages of about 4 KiB as libogg lays them, or with `framesPerPage`, a
+// page each time that many frames are done, as a muxer that writes a page a
+// second lays a track.
 std::vector<uint8_t> SoundWriter_Vorbis(const std::vector<float>& samples, int channels, int rate,
-                                        const std::vector<std::string>& comments = {}, float quality = 0.3f);
+                                        const std::vector<std::string>& comments = {}, float quality = 0.3f,
+                                        int64_t framesPerPage = 0);
 
 // Ogg Opus at 48 kHz with the given comments; the last page trims the padding,
 // so the file holds exactly samples.size() / channels frames.
@@ -38,9 +42,18 @@ std::vector<float> SoundWriter_Sine(int frames, int channels, int rate, double h
 // file (SoundWriter_Vorbis) as a muxer lays it, its headers after the clip's
 // and each page after the picture of the time it ends at; any other stream's
 // pages after the clip's last.
+// With `noise`, each picture is noise but for its top left 64 x 64 pixels,
+// which take the colour: a picture stream of a high rate (about 1.7 bytes a
+// pixel). `keyframeEvery` frames a keyframe is forced (0: the encoder's own,
+// 64); with 1 and noise, pictures of one colour are the same keyframe,
+// encoded once, so that a movie of many MiB a second is made in moments.
+struct MovieLook {
+    bool noise = false;
+    int keyframeEvery = 0;
+};
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
                                         const std::function<uint32_t(int frame)>& colour,
-                                        const std::vector<uint8_t>& vorbisTrack = {});
+                                        const std::vector<uint8_t>& vorbisTrack = {}, MovieLook look = {});
 
 // An Ogg file of one stream that no player decodes, of about `bytes` bytes
 // of noise: handed to MovieWriter_Theora as its second stream, it makes a

@@ -51,8 +51,9 @@ enum class KitMovieFailure {
 // picture plays without it). Opening reads the file's first pages (up to the
 // sound track's headers), its last slice and a probe per halving of the file
 // to find the frame count; the picture and the sound are then read as they
-// play, each from its own place in the file, and each ends at a MiB of the
-// file without one of its pages. `held` is memory the reader keeps (a
+// play, each from its own place in the file, a few MiB at most at a frame,
+// and each ends at a MiB of the file without a page of either (a seek
+// bisects the file for its place). `held` is memory the reader keeps (a
 // copy of the file), charged by the caller before it was made: the graph
 // keeps it, with the reader, until it goes. -1 past a budget or for anything
 // but Ogg Theora; `why` says which.

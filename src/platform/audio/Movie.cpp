@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,10 +34,36 @@ constexpr int64_t MOVIE_MAX_FRAMES = int64_t{1} << 40;
 // without reading more than a few MiB of it.
 constexpr uint64_t MOVIE_COUNT_SLICE = 512 * 1024;
 constexpr uint64_t MOVIE_COUNT_PROBE = 128 * 1024;
-// Bytes without a single page of the stream being read that end the file for
-// its reader: a movie has no such gap, a hole, a damaged tail or a file stuffed
-// with pages of a stream nobody plays does.
+// Bytes without a single page of a stream the player decodes (the picture or
+// the sound) that end the file for a reader: a movie has no such gap, since
+// its streams are laid side by side in time; a hole, a damaged tail or a file
+// stuffed with pages of a stream nobody plays does.
 constexpr uint64_t MOVIE_MAX_GAP = uint64_t{1} << 20;
+// The most bytes of the file the picture reads, and the most frames it
+// decodes, in one call: a frame far ahead is reached over the next calls.
+// Both pass what an ordinary movie needs at a frame (40 Mbit/s is 5 MiB a
+// second); a 4K keyframe, or a seek from the keyframe before the place, may
+// take a few frames.
+constexpr uint64_t MOVIE_PICTURE_READ_STEP = uint64_t{8} << 20;
+constexpr int MOVIE_PICTURE_STEP_FRAMES = 64;
+// Packets passed over without decoding in one call (after a seek, those
+// between where the reading lands and the keyframe).
+constexpr int MOVIE_PICTURE_STEP_PASSES = 65536;
+// A seek looks for its place by bisecting the file: each probe takes the
+// first page with a position that begins within this reach of where it
+// looks.
+constexpr uint64_t MOVIE_SEEK_REACH = uint64_t{1} << 20;
+// A seek of the sound track lands this far before the place sought, so that
+// the track's page before that place (the one that primes the decoder) is
+// read: a muxer lays a page about where the time it ends at lies, and lays
+// pages of a second or less.
+constexpr int64_t MOVIE_TRACK_SEEK_MARGIN_US = 1500000;
+// A place this little ahead of where the sound track is read is reached by
+// passing over its pages from there, not by a seek.
+constexpr int64_t MOVIE_TRACK_SKIP_AHEAD_US = 2000000;
+// The highest frame a page of the sound track may claim, whatever the
+// movie's length: its sums stay far from the end of 64 bits.
+constexpr int64_t MOVIE_TRACK_MAX_FRAME = int64_t{1} << 62;
 // The sound track is decoded as the movie plays, this far ahead of the voice
 // that plays it, into a ring of this many seconds.
 constexpr int MOVIE_TRACK_RING_SECONDS = 4;
@@ -69,17 +96,32 @@ private:
     std::vector<uint8_t> image_;
 };
 
+// The streams whose pages keep a reader of the file going: those the player
+// decodes. None while they are still being found, when every page does.
+struct Movie_Played {
+    int serial[2] = {0, 0};
+    int count = 0;
+    void Add(int s) {
+        if (count < 2 && !Has(s)) serial[count++] = s;
+    }
+    bool Has(int s) const {
+        for (int i = 0; i < count; ++i)
+            if (serial[i] == s) return true;
+        return false;
+    }
+};
+
 // The next page of the file through `sync` (0 at the end, -1 for bytes
 // skipped to find a page), feeding it a slice at a time from `fed` on: the
 // sync state never holds more than a slice and the page being read, however
-// large the file. `lastPage` is where `fed` stood at the last page of the
-// stream `serial` (of any stream while it is null): a MiB fed after it
-// without one is the end, whatever other pages stand in it.
+// large the file. `lastPage` is where `fed` stood at the last page of a
+// stream in `played` (of any stream while it is empty): a MiB fed after it
+// without one is the end, whatever pages of other streams stand in it.
 int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, uint64_t& lastPage, ogg_page& page,
-                  const int* serial) {
+                  const Movie_Played& played) {
     for (;;) {
         const int r = ogg_sync_pageout(&sync, &page);
-        if (r == 1 && (!serial || ogg_page_serialno(&page) == *serial)) lastPage = fed;
+        if (r == 1 && (played.count == 0 || played.Has(ogg_page_serialno(&page)))) lastPage = fed;
         if (r != 0) return r;
         if (fed >= file.Size() || fed - lastPage > MOVIE_MAX_GAP) return 0;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(MOVIE_FEED_BYTES, file.Size() - fed));
@@ -92,8 +134,95 @@ int Movie_PageOut(KitMovieReader& file, ogg_sync_state& sync, uint64_t& fed, uin
     }
 }
 
+// The pages of a span of the file, each with where it begins, read a slice at
+// a time: those that begin before `end` (the last read whole).
+class Movie_PageScan {
+public:
+    Movie_PageScan(KitMovieReader& file, uint64_t start, uint64_t end)
+        : file_(file), at_(start), fed_(start), end_(std::min(end, file.Size())) {
+        ogg_sync_init(&sync_);
+    }
+    ~Movie_PageScan() { ogg_sync_clear(&sync_); }
+    Movie_PageScan(const Movie_PageScan&) = delete;
+    Movie_PageScan& operator=(const Movie_PageScan&) = delete;
+
+    bool Next(ogg_page& page, uint64_t& at) {
+        for (;;) {
+            const long r = ogg_sync_pageseek(&sync_, &page);
+            if (r > 0) {
+                at = at_;
+                at_ += static_cast<uint64_t>(r);
+                return at < end_;
+            }
+            if (r < 0) {
+                at_ += static_cast<uint64_t>(-r);
+                continue;
+            }
+            const uint64_t last = std::min(file_.Size(), end_ + MOVIE_MAX_PAGE_BYTES);
+            if (at_ >= end_ || fed_ >= last) return false;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(MOVIE_FEED_BYTES, last - fed_));
+            char* buf = ogg_sync_buffer(&sync_, static_cast<long>(n));
+            if (!buf) return false;
+            const size_t got = file_.ReadAt(fed_, buf, n);
+            if (got == 0) return false;
+            ogg_sync_wrote(&sync_, static_cast<long>(got));
+            fed_ += got;
+        }
+    }
+
+private:
+    KitMovieReader& file_;
+    ogg_sync_state sync_{};
+    uint64_t at_, fed_, end_;
+};
+
+// Where to read from to meet the last page whose key is at most `limit`:
+// where that page begins, or the top of the file when no such page is found.
+// `key` gives a page's key, -1 for a page that tells none (another stream's,
+// or one whose position is missing or past the movie). The file is bisected,
+// each probe taking the key of the first page with one that begins within a
+// reach of where it looks; a probe that finds none counts as past the place
+// (a tail without the movie's pages). Keys rise through a good file; in a
+// bad one the place found is wrong, never the work: a probe per halving,
+// then one span read in order. `found` is the key of the page found (-1).
+uint64_t Movie_Bisect(KitMovieReader& file, const std::function<int64_t(const ogg_page&)>& key, int64_t limit,
+                      int64_t* found = nullptr) {
+    uint64_t lo = 0, hi = file.Size();
+    while (hi - lo > MOVIE_SEEK_REACH) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        Movie_PageScan scan(file, mid, mid + MOVIE_SEEK_REACH);
+        ogg_page page;
+        uint64_t at = 0;
+        int64_t k = -1;
+        while (k < 0 && scan.Next(page, at)) k = key(page);
+        if (k >= 0 && k <= limit) lo = mid;
+        else hi = mid;
+    }
+    // The last page at or before the limit between lo and hi (the first
+    // probe after hi found none that is).
+    uint64_t best = 0;
+    int64_t bestKey = -1;
+    Movie_PageScan scan(file, lo, hi + MOVIE_SEEK_REACH);
+    ogg_page page;
+    uint64_t at = 0;
+    while (scan.Next(page, at)) {
+        const int64_t k = key(page);
+        if (k < 0) continue;
+        if (k > limit) break;
+        best = at;
+        bestKey = k;
+    }
+    if (found) *found = bestKey;
+    return best;
+}
+
+// What a reader's next step found.
+enum class Movie_Got { Some, Later, End };
+
 // One Theora stream read from its file as it plays, decoded frame by frame.
-// Seeking back starts again from the first frame.
+// A frame behind, or far ahead, is reached from the keyframe before it: the
+// reading jumps to where the file holds that keyframe (found by bisecting the
+// file on the pages' positions), and decodes from there.
 class TheoraStream {
 public:
     ~TheoraStream() { Close(); }
@@ -118,17 +247,48 @@ public:
     int64_t FrameUs() const { return frameUs_; }
     int64_t TotalFrames() const { return totalFrames_; }
     int64_t Current() const { return current_; }
+    int Serial() const { return serial_; }
 
-    // Decodes up to frame `target` (from the top again when it lies behind) and
-    // writes the last decoded picture into `surface`. False when nothing new was shown.
+    // The sound track's pages keep the picture's reader going too: those of
+    // the Vorbis stream found among the first pages until the track is
+    // known, then those of the track that plays (none when it is left out).
+    void SoundPlayed(bool played, int serial) {
+        soundSerial_ = serial;
+        hasSound_ = played;
+        soundKnown_ = true;
+    }
+
+    // The frame a page of the stream completes, -1 for another stream's page,
+    // one without a position, or one that claims a frame past the movie.
+    int64_t PageFrame(const ogg_page& page) const {
+        if (!dec_ || ogg_page_serialno(&page) != serial_) return -1;
+        const ogg_int64_t gp = ogg_page_granulepos(&page);
+        if (gp < 0) return -1;
+        const int64_t frame = th_granule_frame(dec_, gp);
+        return frame >= 0 && frame < totalFrames_ ? frame : -1;
+    }
+
+    // Decodes towards frame `target` and writes the last decoded picture into
+    // `surface`; a call reads and decodes at most a step, and the calls that
+    // follow go on towards where they are asked. False when nothing new was
+    // shown.
     bool ShowFrame(int64_t target, Surface& surface) {
-        if (target < current_) {
-            if (!Restart()) return false;
+        if (!dec_) return false;
+        // A frame far ahead is looked for again only once the place has
+        // moved on by a step since it last was.
+        if (target < current_ || (target - current_ > MOVIE_PICTURE_STEP_FRAMES &&
+                                  (!checked_ || target - checkedTarget_ > MOVIE_PICTURE_STEP_FRAMES))) {
+            if (!SeekNear(target)) return false;
         }
+        const uint64_t stop = fed_ + MOVIE_PICTURE_READ_STEP;
         bool decoded = false;
-        while (current_ < target) {
+        int decodes = 0, passes = 0;
+        while (current_ < target && decodes < MOVIE_PICTURE_STEP_FRAMES && passes < MOVIE_PICTURE_STEP_PASSES) {
             ogg_packet op;
-            if (!NextPacket(op)) {
+            const Movie_Got got = NextPacket(op, stop);
+            if (got == Movie_Got::Later) break;
+            if (got == Movie_Got::End) {
+                if (DecodeHeld()) decoded = true;  // the stream's last keyframe
                 // The stream ends here: a movie whose count was not found
                 // near the end of its file learns it now.
                 if (!countKnown_) {
@@ -137,11 +297,32 @@ public:
                 }
                 break;
             }
+            const int64_t frame = current_ + 1;
+            // Of keyframes that follow one another before the place only the
+            // last is decoded: each is kept until a packet that needs it
+            // comes. Since a jump, packets before the keyframe it is made
+            // for are passed over.
+            const bool key = th_packet_iskeyframe(&op) == 1;
+            if (key && frame < target) {
+                held_.assign(op.packet, op.packet + op.bytes);
+                current_ = frame;
+                ++passes;
+                continue;
+            }
+            if (!decoding_ && frame < keyframe_) {
+                held_.clear();
+                current_ = frame;
+                ++passes;
+                continue;
+            }
+            if (key) held_.clear();  // the place's own keyframe needs none before it
+            if (DecodeHeld()) decoded = true;
+            decoding_ = true;
+            ++decodes;
             ogg_int64_t granule = -1;
             const int r = th_decode_packetin(dec_, &op, &granule);
-            if (r != 0 && r != TH_DUPFRAME) continue;  // a damaged packet: the last picture stays
-            ++current_;
-            if (r == 0) decoded = true;
+            current_ = frame;
+            if (r == 0) decoded = true;  // a damaged packet: the last picture stays
         }
         if (decoded) Convert(surface);
         return decoded;
@@ -162,7 +343,95 @@ private:
     }
 
     int PageOut(ogg_sync_state& sync, uint64_t& fed, ogg_page& page) {
-        return Movie_PageOut(*file_, sync, fed, lastPage_, page, streamOpen_ ? &serial_ : nullptr);
+        Movie_Played played;
+        if (streamOpen_) played.Add(serial_);
+        if (streamOpen_ && hasSound_) played.Add(soundSerial_);
+        return Movie_PageOut(*file_, sync, fed, lastPage_, page, played);
+    }
+
+    // Readies the reading for frame `target`, behind or far ahead: from the
+    // keyframe before it, which the last page at or before it tells, the
+    // reading starting at the stream's last page before that keyframe (or at
+    // the top). Decoding on from the current frame serves when no keyframe
+    // lies between. False when the stream cannot be read again.
+    bool SeekNear(int64_t target) {
+        const auto frameOf = [this](const ogg_page& page) { return PageFrame(page); };
+        int64_t frame = -1;
+        const uint64_t near = Movie_Bisect(*file_, frameOf, target, &frame);
+        const int64_t keyframe = frame >= 0 ? KeyframeAt(near) : 0;
+        // On its way to that keyframe already (a jump takes a few calls).
+        const bool onItsWay = !decoding_ && keyframe == keyframe_ && current_ < keyframe_;
+        // Or decoding on from here reaches it.
+        if (onItsWay || (target >= current_ && keyframe <= current_ && decoding_)) {
+            checked_ = true;
+            checkedTarget_ = target;
+            return true;
+        }
+        checked_ = false;
+        int64_t before = -1;
+        const uint64_t at = keyframe > 0 ? Movie_Bisect(*file_, frameOf, keyframe - 1, &before) : 0;
+        if (before < 0 || !JumpTo(at)) {
+            if (!Restart()) return false;
+        }
+        keyframe_ = keyframe;
+        decoding_ = false;
+        held_.clear();
+        return true;
+    }
+
+    // Decodes the keyframe kept, if any; true when it gave a picture.
+    bool DecodeHeld() {
+        if (held_.empty()) return false;
+        ogg_packet kept{};
+        kept.packet = held_.data();
+        kept.bytes = static_cast<long>(held_.size());
+        ogg_int64_t granule = -1;
+        const bool shown = th_decode_packetin(dec_, &kept, &granule) == 0;
+        held_.clear();
+        decoding_ = true;
+        return shown;
+    }
+
+    // Reads on from the stream's page that begins at `at`: the packets that
+    // end on it are passed over (the first of them began on a page before),
+    // and the frame of the last one is where the stream stands. False when
+    // no page of the stream with a frame begins there.
+    bool JumpTo(uint64_t at) {
+        ogg_sync_reset(&sync_);
+        ogg_stream_reset(&stream_);
+        fed_ = lastPage_ = at;
+        havePending_ = false;
+        ogg_page page;
+        if (PageOut(sync_, fed_, page) != 1) return false;
+        const int64_t frame = PageFrame(page);
+        if (frame < 0) return false;
+        ogg_stream_pagein(&stream_, &page);
+        ogg_packet op;
+        while (ogg_stream_packetout(&stream_, &op) != 0) {
+        }
+        current_ = frame;
+        return true;
+    }
+
+    // The keyframe that the stream's page at `at` tells (0 for none).
+    int64_t KeyframeAt(uint64_t at) {
+        Movie_PageScan scan(*file_, at, at + 1);
+        ogg_page page;
+        uint64_t where = 0;
+        if (!scan.Next(page, where) || PageFrame(page) < 0) return 0;
+        const int shift = info_.keyframe_granule_shift;
+        const ogg_int64_t gp = ogg_page_granulepos(&page);
+        return std::max<int64_t>(0, th_granule_frame(dec_, (gp >> shift) << shift));
+    }
+
+    // A Vorbis stream's first page, met before the sound track is known: its
+    // pages keep the reading going from then on.
+    void NoteSound(const ogg_page& page) {
+        if (soundKnown_ || hasSound_ || !ogg_page_bos(&page) || page.body_len < 7 ||
+            std::memcmp(page.body, "\x01vorbis", 7) != 0)
+            return;
+        soundSerial_ = ogg_page_serialno(&page);
+        hasSound_ = true;
     }
 
     // Reads the headers again and stands before the first picture.
@@ -176,6 +445,9 @@ private:
         lastPage_ = 0;
         current_ = -1;
         havePending_ = false;
+        decoding_ = checked_ = false;
+        keyframe_ = 0;
+        held_.clear();
         ogg_page page;
         // Find the Theora stream among the first pages' streams.
         while (!streamOpen_ && PageOut(sync_, fed_, page) == 1) {
@@ -191,6 +463,7 @@ private:
                 headers_ = 1;
             } else {
                 ogg_stream_clear(&probe);
+                NoteSound(page);
             }
         }
         if (!streamOpen_) return false;
@@ -201,6 +474,7 @@ private:
             if (got < 0) continue;
             if (got == 0) {
                 if (PageOut(sync_, fed_, page) != 1) return false;
+                NoteSound(page);
                 ogg_stream_pagein(&stream_, &page);  // pages of other streams are refused by serial
                 continue;
             }
@@ -234,18 +508,22 @@ private:
         return dec_ != nullptr;
     }
 
-    bool NextPacket(ogg_packet& op) {
+    // The stream's next packet; Later once the reading has passed `stop`.
+    Movie_Got NextPacket(ogg_packet& op, uint64_t stop) {
         if (havePending_) {
             havePending_ = false;
             op = pending_;
-            return true;
+            return Movie_Got::Some;
         }
         for (;;) {
             const int got = ogg_stream_packetout(&stream_, &op);
-            if (got == 1) return true;
+            if (got == 1) return Movie_Got::Some;
             if (got < 0) continue;  // a gap in the stream
+            if (fed_ >= stop) return Movie_Got::Later;
             ogg_page page;
-            if (PageOut(sync_, fed_, page) != 1) return false;
+            const int r = PageOut(sync_, fed_, page);
+            if (r < 0) continue;
+            if (r == 0) return Movie_Got::End;
             ogg_stream_pagein(&stream_, &page);
         }
     }
@@ -367,6 +645,14 @@ private:
     bool havePending_ = false;
     int headers_ = 0;
     int64_t current_ = -1;
+    bool decoding_ = false;  // a keyframe has been decoded since the top or the jump
+    int64_t keyframe_ = 0;   // the frame decoding starts at after a jump
+    std::vector<unsigned char> held_;  // a keyframe passed since, kept until a packet needs it
+    bool checked_ = false;   // a place far ahead was found to need no jump:
+    int64_t checkedTarget_ = 0;  // this one
+    int soundSerial_ = 0;
+    bool hasSound_ = false;
+    bool soundKnown_ = false;
     int64_t frameUs_ = 1;
     int64_t totalFrames_ = 0;
     bool countKnown_ = false;
@@ -399,7 +685,9 @@ struct KeptPage {
 // file. Nothing of the track is kept but the ring and the decoder, so a
 // track costs the same whatever its length, and a movie shown again reads
 // nothing twice. The track ends at its last page, at the file's end, or at a
-// MiB of the file without one of its pages.
+// MiB of the file without a page of the picture or of the track (between two
+// pages of the track lies the picture of their time, megabytes of it in a
+// movie of a high rate).
 class VorbisTrack {
 public:
     ~VorbisTrack() {
@@ -414,8 +702,9 @@ public:
     // Finds the stream among the file's first pages and reads its headers.
     // False for a movie without a sound track it can play, or when the ring
     // and the decoder do not fit in the memory budget for sounds and movies.
-    bool Open(KitMovieReader* file) {
+    bool Open(KitMovieReader* file, const TheoraStream* picture) {
         file_ = file;
+        picture_ = picture;
         vorbis_info_init(&vi_);
         vorbis_comment_init(&vc_);
         ogg_sync_init(&sync_);
@@ -445,7 +734,8 @@ public:
                 ++headers;
                 continue;
             }
-            if (fed_ > MOVIE_TRACK_READ_STEP || !NextPage(page)) return false;
+            if (fed_ > MOVIE_TRACK_READ_STEP || NextPage(page, MOVIE_TRACK_READ_STEP) != Movie_Got::Some)
+                return false;
         }
         if (vi_.channels < 1 || vi_.channels > SND_MAX_FILE_CHANNELS || vi_.rate < SND_MIN_RATE ||
             vi_.rate > SND_MAX_RATE)
@@ -470,34 +760,36 @@ public:
     }
 
     int Rate() const { return static_cast<int>(vi_.rate); }
+    int Serial() const { return serial_; }
+
+    // The movie's length in the track's frames: a page claiming a frame past
+    // it tells nothing.
+    void SetLength(int64_t frames) { lengthFrames_ = std::clamp<int64_t>(frames, 0, MOVIE_TRACK_MAX_FRAME); }
     std::shared_ptr<Snd_Feed> Feed() const { return feed_; }
 
     // Readies the track to hand over frames from `frame` on, the voice being
     // there already: what the ring holds or is still to come from where the
-    // decoder stands serves when the place lies at or after it; else the file
-    // is read from its top again. A place far ahead passes over whole pages
-    // that end before it without decoding them.
+    // decoder stands serves when the place lies at or after it; a place a
+    // little ahead of where the file is read is reached by passing over the
+    // pages that end before it without decoding them; any other place by
+    // reading again from where the file holds it, found by bisecting the file
+    // on the pages' times (or from the top, for a place near it).
     void SeekTo(int64_t frame) {
         Snd_Mixer& m = Snd_TheMixer();
         std::unique_lock<std::mutex> g(m.lock);
         Snd_Feed& f = *feed_;
-        if (skipTo_ >= 0 && frame >= skipTo_) {
-            skipTo_ = frame;
-            return;
-        }
         const int64_t low = f.count > 0 ? f.first : pending_.empty() ? pos_ : pendingStart_;
-        if (skipTo_ < 0 && low >= 0 && frame >= low) {
-            if (ended_ || frame - pos_ <= vi_.rate) return;  // decoding on reaches it
-            f.count = 0;
-            pending_.clear();
-            skipTo_ = frame;
+        if (skipTo_ < 0 && low >= 0 && frame >= low && (ended_ || frame - pos_ <= vi_.rate)) return;  // decoding on reaches it
+        f.count = 0;
+        pending_.clear();
+        const int64_t ahead = static_cast<int64_t>(static_cast<__int128>(MOVIE_TRACK_SKIP_AHEAD_US) * vi_.rate / 1000000);
+        if (!ended_ && readTo_ >= 0 && frame >= readTo_ && frame - readTo_ <= ahead) {
+            skipTo_ = frame;  // the last page read, kept, ends before it
             return;
         }
-        f.count = 0;
         f.ended = false;
         g.unlock();
-        Restart();
-        if (frame > vi_.rate) skipTo_ = frame;
+        Land(frame);
     }
 
     // Decodes into the ring what it has room for, reading at most a step
@@ -510,8 +802,10 @@ public:
             float** pcm = nullptr;
             const int ready = vorbis_synthesis_pcmout(&vd_, &pcm);
             if (ready > 0) {
-                if (pos_ >= 0) Fold(pcm, ready);
-                if (pos_ >= 0) pos_ += ready;
+                if (pos_ >= 0 && pos_ <= MOVIE_TRACK_MAX_FRAME) {
+                    Fold(pcm, ready);
+                    pos_ += ready;
+                }
                 vorbis_synthesis_read(&vd_, ready);
                 continue;
             }
@@ -530,38 +824,48 @@ public:
                     --skipHeaders_;
                     continue;
                 }
-                if (vorbis_synthesis(&vb_, &op) == 0) vorbis_synthesis_blockin(&vd_, &vb_);
+                const bool audio = vorbis_synthesis(&vb_, &op) == 0;
+                if (audio) vorbis_synthesis_blockin(&vd_, &vb_);
                 // After a seek, the last packet a page completes tells the
                 // track frame that the decoded frames end at; from the top,
                 // and once told, frames are counted (a page's claim never
-                // moves sound already decoded).
-                if (pos_ < 0 && op.granulepos >= 0 && !op.e_o_s)
+                // moves sound already decoded). A claim past the movie is
+                // no claim.
+                if (audio && pos_ < 0 && op.granulepos >= 0 && op.granulepos <= lengthFrames_ && !op.e_o_s)
                     pos_ = std::max<int64_t>(0, op.granulepos - vorbis_synthesis_pcmout(&vd_, nullptr));
                 if (op.e_o_s) End();
                 continue;
             }
             ogg_page page;
-            if (fed_ >= stop) return;
-            if (!NextPage(page)) End();
+            const Movie_Got next = NextPage(page, stop);
+            if (next == Movie_Got::Later) return;  // on at the next frame
+            if (next == Movie_Got::End) End();
         }
     }
 
 private:
     int PageOut(ogg_page& page) {
-        return Movie_PageOut(*file_, sync_, fed_, lastPage_, page, streamOpen_ ? &serial_ : nullptr);
+        Movie_Played played;
+        if (streamOpen_) played.Add(serial_);
+        if (streamOpen_ && picture_) played.Add(picture_->Serial());
+        return Movie_PageOut(*file_, sync_, fed_, lastPage_, page, played);
     }
 
     // The stream's next page into the stream state (or passed over while
-    // seeking); false at the track's end.
-    bool NextPage(ogg_page& page) {
+    // seeking); Later once the reading has passed `stop` (a seek's passing
+    // over goes on at the next call), End at the track's end.
+    Movie_Got NextPage(ogg_page& page, uint64_t stop) {
         for (;;) {
+            if (fed_ >= stop) return Movie_Got::Later;
             const int r = PageOut(page);
             if (r < 0) continue;  // skipped bytes; a MiB of them ends the track
-            if (r == 0) return false;
+            if (r == 0) return Movie_Got::End;
             if (ogg_page_serialno(&page) != serial_) continue;
+            const ogg_int64_t gp = ogg_page_granulepos(&page);
+            if (gp >= 0 && gp <= lengthFrames_) readTo_ = gp;
             if (skipTo_ >= 0) {
-                const ogg_int64_t gp = ogg_page_granulepos(&page);
                 if (gp >= 0 && gp <= skipTo_) {
+                    if (ogg_page_eos(&page)) return Movie_Got::End;  // the track ends before the place
                     primer_.Keep(page);  // ends before the place sought
                     continue;
                 }
@@ -569,37 +873,67 @@ private:
                 // from the page before it, whose last packet primes the
                 // decoder and tells the frame the next one begins at.
                 skipTo_ = -1;
+                skipHeaders_ = 0;  // passed over on the way
                 ogg_stream_reset(&stream_);
                 vorbis_synthesis_restart(&vd_);
                 pos_ = -1;
                 if (!primer_.bytes.empty()) {
                     ogg_page before = primer_.Page();
                     ogg_stream_pagein(&stream_, &before);
-                    primer_.bytes.clear();
                 }
             }
             ogg_stream_pagein(&stream_, &page);
+            primer_.Keep(page);  // primes the decoder should a seek a little ahead pass over the next pages
             // A packet spread over pages past any real one's size.
-            if (stream_.body_fill - stream_.body_returned > MOVIE_TRACK_MAX_PACKET) return false;
-            return true;
+            if (stream_.body_fill - stream_.body_returned > MOVIE_TRACK_MAX_PACKET) return Movie_Got::End;
+            return Movie_Got::Some;
         }
     }
 
     void End() { ended_ = true; }
 
-    // Reads the file from its top again, passing over the three headers.
-    void Restart() {
+    // Reads the file again for the place `frame`: from its top, passing over
+    // the three headers, for a place near it; else from where the file holds
+    // the time a margin before the place, passing over the track's pages
+    // that end before it.
+    void Land(int64_t frame) {
+        const int64_t us = static_cast<int64_t>(static_cast<__int128>(frame) * 1000000 / vi_.rate);
+        uint64_t at = 0;
+        if (us > MOVIE_TRACK_SEEK_MARGIN_US) {
+            const auto timeOf = [this](const ogg_page& page) { return PageUs(page); };
+            at = Movie_Bisect(*file_, timeOf, us - MOVIE_TRACK_SEEK_MARGIN_US);
+        }
         ogg_sync_reset(&sync_);
-        fed_ = 0;
-        lastPage_ = 0;
+        fed_ = lastPage_ = at;
         ogg_stream_reset(&stream_);
         vorbis_synthesis_restart(&vd_);
-        skipHeaders_ = 3;
-        skipTo_ = -1;
         primer_.bytes.clear();
-        pos_ = 0;
-        ended_ = finished_ = false;
         pending_.clear();
+        ended_ = finished_ = false;
+        readTo_ = -1;
+        if (at == 0) {
+            skipHeaders_ = 3;
+            pos_ = 0;
+            skipTo_ = frame > vi_.rate ? frame : -1;
+        } else {
+            skipHeaders_ = 0;
+            pos_ = -1;
+            skipTo_ = frame;
+        }
+    }
+
+    // The time in microseconds that a page of the track or of the picture
+    // ends at; -1 for any other page, or a claim past the movie.
+    int64_t PageUs(const ogg_page& page) const {
+        if (ogg_page_serialno(&page) == serial_) {
+            const ogg_int64_t gp = ogg_page_granulepos(&page);
+            if (gp < 0 || gp > lengthFrames_) return -1;
+            return static_cast<int64_t>(static_cast<__int128>(gp) * 1000000 / vi_.rate);
+        }
+        const int64_t frame = picture_ ? picture_->PageFrame(page) : -1;
+        if (frame < 0) return -1;
+        const __int128 us = static_cast<__int128>(frame) * picture_->FrameUs();
+        return us > INT64_MAX ? INT64_MAX : static_cast<int64_t>(us);
     }
 
     // Decoded frames, folded to one or two channels (even channels left, odd
@@ -657,6 +991,9 @@ private:
     int64_t skipTo_ = -1;  // pages ending before this frame are passed over
     KeptPage primer_;
     int64_t pos_ = 0;  // the track frame of the next decoded frame; -1 until a page tells it
+    int64_t readTo_ = -1;  // the frame the last page of the track read ends at; -1 unknown
+    int64_t lengthFrames_ = MOVIE_TRACK_MAX_FRAME;
+    const TheoraStream* picture_ = nullptr;
     bool ended_ = false;     // no packet follows
     bool finished_ = false;  // and the ring has been told
     std::vector<int16_t> pending_;
@@ -689,6 +1026,15 @@ struct Movie {
         const int64_t frames = stream.TotalFrames(), us = stream.FrameUs();
         return frames > INT64_MAX / us ? INT64_MAX : frames * us;
     }
+
+    // Tells the sound track the movie's length (which a movie counted as it
+    // plays learns late), with a minute of room for a track that runs on
+    // after the picture.
+    void TellTrackLength() {
+        if (!track) return;
+        const __int128 frames = static_cast<__int128>(LengthUs()) * track->Rate() / 1000000 + 60 * track->Rate();
+        track->SetLength(frames > INT64_MAX ? INT64_MAX : static_cast<int64_t>(frames));
+    }
 };
 
 // Made at the first movie, so it goes at exit before anything that was there
@@ -704,6 +1050,7 @@ void Movie_SeekSound(Movie& m) {
     const int64_t frame =
         static_cast<int64_t>(static_cast<__int128>(m.movieUs) * m.track->Rate() / 1000000);
     if (Plat_SoundFeedSeek(m.sound, frame) != 0) return;
+    m.TellTrackLength();
     m.track->SeekTo(frame);
     m.track->Fill();
 }
@@ -733,7 +1080,10 @@ void Movie_Advance(Movie& m) {
         if (step > 0) m.movieUs += static_cast<int64_t>(step);
     }
     m.lastUs = now;
-    if (m.playing && m.track) m.track->Fill();
+    if (m.playing && m.track) {
+        m.TellTrackLength();
+        m.track->Fill();
+    }
     std::shared_ptr<Gfx_Pixels> px = m.store.lock();
     if (px) {
         const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
@@ -806,10 +1156,14 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
     m->lastUs = KitTime_GetMicroseconds();
     // The sound track, when there is one: its headers now, its sound as it plays.
     auto track = std::make_unique<VorbisTrack>();
-    if (track->Open(m->file.get())) {
+    if (track->Open(m->file.get(), &m->stream)) {
         m->sound = Plat_SoundOpenFeed(track->Feed(), track->Rate());
-        if (m->sound != -1) m->track = std::move(track);
+        if (m->sound != -1) {
+            m->track = std::move(track);
+            m->TellTrackLength();
+        }
     }
+    m->stream.SoundPlayed(m->track != nullptr, m->track ? m->track->Serial() : 0);
     const int handle = Gfx_AddGraph(std::move(g));
     if (handle == -1) return -1;
     *why = KitMovieFailure::None;
@@ -872,6 +1226,8 @@ int KitMovie_Seek(int graph, int ms) {
     m->movieUs = std::clamp<int64_t>(static_cast<int64_t>(ms) * 1000, 0, m->LengthUs());
     Movie_Advance(*m);
     Movie_SeekSound(*m);
+    // A track that had ended before the place it left plays again from there.
+    if (m->playing) Movie_SyncSound(*m, false);
     return 0;
 }
 

@@ -20,11 +20,12 @@ namespace {
 // Frame f of the test clip is filled with one colour that tells f.
 uint32_t FrameColour(int f) { return (static_cast<uint32_t>(30 + 20 * f) << 16) | ((200u - 15u * f) << 8) | 100u; }
 
-// The frame whose colour the graph shows (Theora is lossy: nearest match), -1 for none.
-int ShownFrame(int graph) {
+// The frame whose colour the graph shows at its middle, or at (x, y) (Theora
+// is lossy: nearest match), -1 for none.
+int ShownFrame(int graph, int x = -1, int y = -1) {
     Surface px;
     if (!Gfx_CopyGraphPixels(graph, px)) return -1;
-    const uint32_t p = px.Row(px.height / 2)[px.width / 2];
+    const uint32_t p = px.Row(y < 0 ? px.height / 2 : y)[x < 0 ? px.width / 2 : x];
     int best = -1, bestErr = 1 << 30;
     for (int f = 0; f < 10; ++f) {
         const uint32_t c = FrameColour(f);
@@ -284,21 +285,30 @@ public:
     };
     MadeUpFile(std::vector<Part> parts, uint64_t hole, uint64_t* read)
         : parts_(std::move(parts)), hole_(hole), read_(read) {}
+    // Past `most` bytes read, the file reads as ended: a reader that would
+    // read the whole of a huge file stops there, and the test sees it.
+    MadeUpFile(std::vector<Part> parts, uint64_t hole, uint64_t* read, uint64_t most)
+        : parts_(std::move(parts)), hole_(hole), read_(read), most_(most) {}
     uint64_t Size() const override {
         uint64_t n = hole_;
         for (const Part& p : parts_) n += p.bytes.size() * p.times;
         return n;
     }
     size_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
-        if (offset >= Size()) return 0;
+        if (offset >= Size() || *read_ >= most_) return 0;
         n = static_cast<size_t>(std::min<uint64_t>(n, Size() - offset));
         uint8_t* out = static_cast<uint8_t*>(buffer);
         std::memset(out, 0, n);
         uint64_t base = 0;
         for (const Part& p : parts_) {
             const uint64_t len = p.bytes.size() * p.times;
-            for (uint64_t at = std::max(offset, base); at < std::min(offset + n, base + len); ++at)
-                out[at - offset] = p.bytes[(at - base) % p.bytes.size()];
+            for (uint64_t at = std::max(offset, base); at < std::min(offset + n, base + len);) {
+                const size_t in = static_cast<size_t>((at - base) % p.bytes.size());
+                const size_t run = static_cast<size_t>(
+                    std::min<uint64_t>(p.bytes.size() - in, std::min(offset + n, base + len) - at));
+                std::memcpy(out + (at - offset), p.bytes.data() + in, run);
+                at += run;
+            }
             base += len;
         }
         *read_ += n;
@@ -309,6 +319,7 @@ private:
     std::vector<Part> parts_;
     uint64_t hole_;
     uint64_t* read_;
+    uint64_t most_ = UINT64_MAX;
 };
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
@@ -476,6 +487,300 @@ TEST(KitMovie, TheFrameCountIsFoundAtOpenPastALongTail) {
         EXPECT_LT(read, 8 * kMiB);
         KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
+    }
+}
+
+
+// The frame a page's granule position claims, written into a copy of the page.
+void SetGranule(std::vector<uint8_t>& file, const OggPageSpan& page, int64_t granule) {
+    for (int i = 0; i < 8; ++i) file[page.at + 6 + static_cast<size_t>(i)] = static_cast<uint8_t>(granule >> (8 * i));
+}
+
+// A tone in the seconds `loud` of a track of `seconds`, silence elsewhere.
+std::vector<float> TonePattern(int rate, int seconds, const std::vector<int>& loud) {
+    std::vector<float> track(static_cast<size_t>(rate) * static_cast<size_t>(seconds));
+    for (int s : loud)
+        for (int i = 0; i < rate; ++i) {
+            const size_t at = static_cast<size_t>(s) * static_cast<size_t>(rate) + static_cast<size_t>(i);
+            if (at < track.size()) track[at] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * i / rate));
+        }
+    return track;
+}
+
+// A movie of a high rate, as a converter writes it: a picture of 1.5 MiB a
+// second (noise) and one page of sound a second, so that MiBs of picture lie
+// between two pages of the track, and between its headers and its first page
+// of sound; its track as long as the picture, or ending halfway. The track
+// plays in step with the picture, from the top, after a seek ahead and after
+// a seek back, and a seek reads a few steps of the file.
+TEST(KitMovie, TheSoundOfAMovieOfAHighRatePlaysInStepThroughSeeks) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    constexpr int kRate = 24000;
+    MovieLook look;
+    look.noise = true;
+    look.keyframeEvery = 1;
+    for (int trackSeconds : {6, 3}) {
+        SCOPED_TRACE(trackSeconds);
+        const std::vector<uint8_t> track = SoundWriter_Vorbis(TonePattern(kRate, trackSeconds, {0, 2, 4}), 1, kRate, {}, 0.3f, kRate);
+        // Six seconds at four frames a second, the colour telling the second
+        // (modulo 3).
+        const std::vector<uint8_t> clip =
+            MovieWriter_Theora(480, 480, 24, 4, 1, [](int f) { return FrameColour(f / 4 % 3); }, track, look);
+        ASSERT_GT(clip.size(), 8 * kMiB);
+        // More than a MiB lies between most pages of the track and the next.
+        size_t lastSound = 0;
+        int far = 0;
+        for (const OggPageSpan& p : OggPages(clip)) {
+            if (p.serial != 1234) continue;
+            if (lastSound && p.at - lastSound > kMiB) ++far;
+            lastSound = p.at;
+        }
+        ASSERT_GE(far, trackSeconds / 2);
+
+        uint64_t read = 0;
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 24);
+        EXPECT_EQ(KitSound_GetHandleCount(), 1);
+        KitMovie_Play(g, 1, 0);
+        const struct Step {
+            int seekTo;  // -1: play on from the top
+            int halves;  // half seconds played from there
+        } steps[] = {{-1, 6}, {4000, 2}, {1000, 4}};
+        for (const Step& st : steps) {
+            SCOPED_TRACE(st.seekTo);
+            const uint64_t before = read;
+            if (st.seekTo >= 0) KitMovie_Seek(g, st.seekTo);
+            EXPECT_LT(read - before, 24 * kMiB) << "read by the seek";
+            int at = std::max(0, st.seekTo);
+            for (int h = 0; h < st.halves; ++h, at += 500) {
+                // The first 100 ms of a half second may still hold the sound
+                // of the place before.
+                PlayFor(clock, 100);
+                const float peak = PlayFor(clock, 400);
+                EXPECT_EQ(ShownFrame(g, 32, 32), std::min(5999, at + 500) / 1000 % 3) << "at " << at;
+                const bool loud = (at / 1000) % 2 == 0 && at < trackSeconds * 1000;
+                if (loud) {
+                    EXPECT_GT(peak, 0.3f) << "at " << at;
+                } else {
+                    EXPECT_LT(peak, 0.05f) << "at " << at;
+                }
+            }
+        }
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+        KitSound_DeleteAll();
+    }
+}
+
+// The sound track's pages keep the picture's reader going as the picture's
+// keep the sound's: a slide show of a picture every 20 seconds over a loud
+// track (noise, near 1 MiB of pages between two pictures) shows each of its
+// pictures at its time.
+TEST(KitMovie, TheSoundTrackKeepsThePicturesReaderGoing) {
+    std::vector<float> noise(size_t{60} * 48000 * 2);
+    uint32_t x = 2463534242u;
+    for (float& v : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v = static_cast<float>(static_cast<int32_t>(x)) / 4294967296.0f;
+    }
+    MovieLook look;
+    look.noise = true;  // pictures of their own pages
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(256, 256, 3, 1, 20, FrameColour, SoundWriter_Vorbis(noise, 2, 48000, {}, 1.0f), look);
+    // More than a MiB of the track between two pictures.
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    std::vector<size_t> pictures;
+    for (const OggPageSpan& p : pages)
+        if (p.serial == 777 && p.granule > 0) pictures.push_back(p.at);
+    ASSERT_EQ(pictures.size(), 3u);
+    ASSERT_GT(pictures[1] - pictures[0], kMiB);
+    uint64_t read = 0;
+    const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+    ASSERT_NE(g, -1);
+    EXPECT_EQ(ShownFrame(g, 32, 32), 0);
+    KitMovie_Seek(g, 25000);
+    EXPECT_EQ(ShownFrame(g, 32, 32), 1);
+    KitMovie_Seek(g, 45000);
+    EXPECT_EQ(ShownFrame(g, 32, 32), 2);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    KitSound_DeleteAll();
+}
+
+// A far seek never reads the file up to the place sought in one go: a short
+// movie with sound followed by 64 GiB in which a page of its own sound track
+// stands every MiB less 4 KiB, its last page claiming the frame 2^44 (so that
+// the movie's length admits the seek). Sought to 999,999 ms, every frame
+// reads a few steps, the seek's too.
+TEST(KitMovie, AFarSeekReadsAFewStepsAFrame) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    std::vector<uint8_t> endless = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    for (const OggPageSpan& p : OggPages(endless)) endless[p.at + 5] &= static_cast<uint8_t>(~4u);
+    FixOggCrcs(endless);
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour, endless);
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    const OggPageSpan* audio = OggFirstVorbisSamplePage(clip, pages);
+    ASSERT_NE(audio, nullptr);
+    std::vector<uint8_t> spacer(clip.begin() + static_cast<long>(audio->at),
+                                clip.begin() + static_cast<long>(audio->at + audio->length));
+    SetGranule(spacer, OggPageSpan{0, spacer.size(), audio->serial, 0, false, false}, 1000);
+    FixOggCrcs(spacer);
+    spacer.resize(kMiB - 4096, 0);
+    const OggPageSpan* lastPicture = nullptr;
+    for (const OggPageSpan& p : pages)
+        if (p.serial != audio->serial) lastPicture = &p;
+    std::vector<uint8_t> claim(clip.begin() + static_cast<long>(lastPicture->at),
+                               clip.begin() + static_cast<long>(lastPicture->at + lastPicture->length));
+    SetGranule(claim, OggPageSpan{0, claim.size(), 0, 0, false, false}, (int64_t{1} << 44) << 6);
+    FixOggCrcs(claim);
+
+    uint64_t read = 0;
+    const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(
+        std::vector<MadeUpFile::Part>{{clip}, {spacer, 64 * 1024}, {claim}}, 0, &read, 4096 * kMiB));
+    ASSERT_NE(g, -1);
+    EXPECT_GT(KitMovie_GetTotalFrames(g), 2000000);
+    KitMovie_Play(g, 1, 0);
+    PlayFor(clock, 200);
+    uint64_t before = read;
+    EXPECT_EQ(KitMovie_Seek(g, 999999), 0);
+    EXPECT_LT(read - before, 64 * kMiB) << "read by the seek";
+    EXPECT_EQ(KitMovie_Tell(g), 999999);
+    for (int frame = 0; frame < 40; ++frame) {
+        before = read;
+        PlayFor(clock, 20);
+        EXPECT_LT(read - before, 64 * kMiB) << "read at frame " << frame;
+    }
+    EXPECT_EQ(KitMovie_GetState(g), 1);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    KitSound_DeleteAll();
+}
+
+// A seek decodes the picture from the keyframe before the place, not from
+// where the movie stands or from its top: sought to near its end, back to
+// its middle and on, a movie shows the frame of each place, while a movie of
+// noise (every picture a keyframe) reads a small part of its file for it,
+// and one of flat pictures with a keyframe every 16 frames decodes from the
+// keyframe before each place.
+TEST(KitMovie, ASeekDecodesThePictureFromTheKeyframeBeforeThePlace) {
+    VirtualClock clock;
+    MovieLook noise, flat;
+    noise.noise = true;
+    flat.keyframeEvery = 16;
+    const struct Case {
+        const char* what;
+        int side;
+        MovieLook look;
+        uint64_t most;  // read by a seek
+    } cases[] = {{"noise", 192, noise, 6 * kMiB}, {"flat, a keyframe every 16 frames", 64, flat, UINT64_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> clip =
+            MovieWriter_Theora(c.side, c.side, 320, 10, 1, [](int f) { return FrameColour(f % 10); }, {}, c.look);
+        if (c.most != UINT64_MAX) {
+            ASSERT_GT(clip.size(), 16 * kMiB);
+        }
+        uint64_t read = 0;
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 320);
+        for (int ms : {30500, 16200, 16700, 31900, 4300, 0, 12345}) {
+            SCOPED_TRACE(ms);
+            const uint64_t before = read;
+            KitMovie_Seek(g, ms);
+            EXPECT_EQ(ShownFrame(g, 32, 32), (ms / 100) % 10);
+            EXPECT_LT(read - before, c.most);
+        }
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+}
+
+// A page of the sound track that claims a frame near the end of 64 bits,
+// met after a seek, is taken as telling nothing: the sound's count never
+// passes the movie's length, and the movie plays and seeks on.
+TEST(KitMovie, ASoundPageClaimingAFramePastTheMovieTellsNothing) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    constexpr int kRate = 22050;
+    std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 40, 1, 1, FrameColour,
+                                                   SoundWriter_Vorbis(TonePattern(kRate, 40, {0, 1, 2, 3}), 1, kRate));
+    int n = 0;
+    for (const OggPageSpan& p : OggPages(clip))
+        if (p.serial == 1234 && ++n >= 4) SetGranule(clip, p, INT64_MAX - 4);
+    FixOggCrcs(clip);
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    EXPECT_GT(PlayFor(clock, 300), 0.3f);  // counted from the top
+    for (int i = 0; i < 10; ++i) {
+        KitMovie_Seek(g, 10000 + 500 * i);
+        PlayFor(clock, 100);
+        KitMovie_Seek(g, 30000);
+        PlayFor(clock, 100);
+        EXPECT_EQ(KitMovie_GetState(g), 1);
+    }
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    KitSound_DeleteAll();
+}
+
+// A movie whose picture fits in the memory for sounds and movies and whose
+// sound track's ring does not plays without its sound: the track is left
+// out, not played uncharged. With room for the ring, it plays with it.
+TEST(KitMovie, ASoundTrackPastTheMemoryBudgetIsLeftOut) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(96000, 2, 48000, 440.0, 0.5), 2, 48000);
+    const std::vector<uint8_t> silent = MovieWriter_Theora(64, 64, 4, 2, 1, FrameColour);
+    const std::vector<uint8_t> sounding = MovieWriter_Theora(64, 64, 4, 2, 1, FrameColour, tone);
+    uint64_t read = 0;
+    const int64_t before = Snd_LiveMemory();
+    const int picture = KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{silent}}, 0, &read));
+    ASSERT_NE(picture, -1);
+    const int64_t pictureOnly = Snd_LiveMemory() - before;
+    KitHandle_Delete(picture);
+    Plat_MovieAdvanceAll();
+    ASSERT_EQ(Snd_LiveMemory(), before);
+    // Four seconds of 48 kHz stereo, 16 bits: the ring alone.
+    const int64_t ring = 4 * 48000 * 2 * 2;
+    const struct Case {
+        const char* what;
+        int64_t room;
+        bool sound;
+    } cases[] = {{"no room for the ring", pictureOnly + ring / 2, false}, {"room for it", pictureOnly + 4 * ring, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Snd_SetMemoryBudget(before + c.room);
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{sounding}}, 0, &read));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(ShownFrame(g), 0);
+        EXPECT_EQ(KitSound_GetHandleCount(), c.sound ? 1 : 0);
+        if (c.sound) {
+            EXPECT_GE(Snd_LiveMemory() - before, pictureOnly + ring);
+        } else {
+            EXPECT_EQ(Snd_LiveMemory() - before, pictureOnly);
+        }
+        KitMovie_Play(g, 1, 0);
+        const float peak = PlayFor(clock, 600);
+        if (c.sound) {
+            EXPECT_GT(peak, 0.3f);
+        } else {
+            EXPECT_EQ(peak, 0.0f);
+        }
+        EXPECT_EQ(ShownFrame(g), 1);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+        KitSound_DeleteAll();
+        Snd_SetMemoryBudget(0);
     }
 }
 
