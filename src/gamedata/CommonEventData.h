@@ -48,6 +48,11 @@ struct CommonEventData {
     std::string block4Text;
     int32_t returnSlot = -1;
     std::string block5Text;
+    // What reading this entry's record charged past the record itself (whose
+    // share a load charges for its whole count up front), with what a
+    // ".common" file read over it added. A load that fails in its records
+    // keeps the old entries after the failure, and their charge with them.
+    int64_t chargedBytes = 0;
     // The packed code the pre-link pass built from `commands`; null when the
     // list is not linked. A read drops it; code that replaces or edits
     // `commands` in place runs the pass again (a list of another size or in

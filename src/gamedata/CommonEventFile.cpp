@@ -78,6 +78,39 @@ void ShowExtraDamaged(const std::string& path) {
     else ShowDamaged(path);
 }
 
+// The heap blocks an entry holds past those of a default record, as the
+// reader charges them: each list's block by its capacity, each text longer
+// than a string holds in itself.
+int64_t HeldPastRecord(const CommonEventData& ce) {
+    auto block = [](size_t n, size_t each) { return Read_HeapBytes(static_cast<int64_t>(n * each)); };
+    auto text = [](const std::string& t) {
+        return t.capacity() > std::string().capacity() ? Read_HeapBytes(static_cast<int64_t>(t.capacity()) + 1) : 0;
+    };
+    auto texts = [&](const std::vector<std::string>& list) {
+        int64_t n = block(list.capacity(), sizeof(std::string));
+        for (const auto& t : list) n += text(t);
+        return n;
+    };
+    int64_t n = text(ce.name) + text(ce.extraText) + text(ce.block4Text) + text(ce.block5Text);
+    for (const auto& t : ce.slotTexts) n += text(t);
+    n += block(ce.commands.capacity(), sizeof(EventCommand));
+    for (const EventCommand& c : ce.commands) {
+        n += block(c.intArgs.capacity(), sizeof(int32_t)) + texts(c.stringArgs) +
+             block(c.moveRoutes.capacity(), sizeof(MoveRoute)) + block(c.jumpTargets.capacity(), sizeof(int32_t)) +
+             block(c.varPointers.capacity(), sizeof(int32_t*));
+        for (const MoveRoute& r : c.moveRoutes) {
+            n += block(r.commands.capacity(), sizeof(MoveCommand));
+            for (const MoveCommand& m : r.commands) n += block(m.args.capacity(), sizeof(int32_t)) + text(m.text);
+        }
+    }
+    n += block(ce.extraBytes.capacity(), 1) + texts(ce.textList) + block(ce.byteList.capacity(), 1) +
+         block(ce.textLists.capacity(), sizeof(ce.textLists[0])) + block(ce.intLists.capacity(), sizeof(ce.intLists[0])) +
+         block(ce.intList.capacity(), sizeof(int32_t));
+    for (const auto& list : ce.textLists) n += texts(list);
+    for (const auto& list : ce.intLists) n += block(list.capacity(), sizeof(int32_t));
+    return std::max<int64_t>(0, n + static_cast<int64_t>(sizeof ce) - RecordMemBytes());
+}
+
 int FailLoad(int result) {
     Data_FreeBuffer();
     return result;
@@ -154,13 +187,20 @@ int CommonEvent_LoadFile(const std::string& fileName) {
     g_LoadedCommonFiles.clear();
     // What was read stays in the list, also when a later record fails: the
     // list is then the records read, the one that failed as far as it was
-    // read, and the old entries after it up to the file's count. The old
-    // entries still count, so the charge is the most they and the new
-    // records can hold.
-    auto fail = [&](int result) {
+    // read, and the old entries after it up to the file's count. The charge
+    // is what this load took for the records before the failure, what the
+    // failed entry now holds, and what the old entries after it were charged:
+    // what the list holds, however often a damaged file is read again. The
+    // failed entry is part new, part old: once the read built anything in it,
+    // what it holds is measured.
+    auto fail = [&](int result, size_t failed, int64_t tookOfFailed) {
         if (static_cast<size_t>(count) > g_CommonEvents.size()) CommonEvent_ResizeList(count);
+        CommonEventData& broken = g_CommonEvents[failed];
+        if (tookOfFailed > 0) broken.chargedBytes = HeldPastRecord(broken);
+        int64_t held = Gamedata_MemoryCharged() - tookOfFailed;
+        for (size_t j = failed; j < g_CommonEvents.size(); ++j) held += g_CommonEvents[j].chargedBytes;
         budget.Keep();
-        Gamedata_SetHeld(GD_HOLD_COMMON_EVENTS, Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS) + heldEvents + heldFiles);
+        Gamedata_SetHeld(GD_HOLD_COMMON_EVENTS, held);
         return FailLoad(result);
     };
     // As CommonEvent_ResizeList(count), but growing with the records read.
@@ -169,12 +209,15 @@ int CommonEvent_LoadFile(const std::string& fileName) {
     for (int32_t i = 0; i < count; ++i) {
         if (static_cast<size_t>(i) == g_CommonEvents.size()) g_CommonEvents.emplace_back();
         CommonEventData& ce = g_CommonEvents[static_cast<size_t>(i)];
+        const int64_t before = Gamedata_MemoryCharged();
         const bool ok = ce.Read();
+        const int64_t took = Gamedata_MemoryCharged() - before;
         ce.id = i;
         if (!ok || in.Failed()) {
             ShowDamaged(path);
-            return fail(0);
+            return fail(0, static_cast<size_t>(i), took);
         }
+        ce.chargedBytes = took;
     }
     const uint8_t closing = in.ReadByte();
     if (in.Failed() || (closing != CE_CLOSING_A && closing != CE_CLOSING_B)) {
@@ -226,10 +269,13 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
     for (int32_t i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(startIndex) + static_cast<size_t>(i);
         loaded.push_back(at < g_CommonEvents.size() ? g_CommonEvents[at] : CommonEventData{});
+        const int64_t before = Gamedata_MemoryCharged();
         if (!loaded.back().Read() || in.Failed()) {
             ShowExtraDamaged(path);
             return FailLoad(-1);
         }
+        // Read over a copy of the entry: what the copy kept of it stays charged.
+        loaded.back().chargedBytes += Gamedata_MemoryCharged() - before;
     }
     Data_FreeBuffer();
     budget.KeepBeside();

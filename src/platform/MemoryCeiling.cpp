@@ -85,20 +85,23 @@ void OnNoMemory() { Plat_MemoryCeilingReached(); }
 
 }  // namespace
 
+int64_t Plat_LeastMemoryCeilingFor(long online, int64_t stackLimit) {
+    constexpr int64_t mib = int64_t{1} << 20;
+    // A thread's stack is the stack limit (glibc's own size when there is
+    // none), all of it counted in the data limit.
+    const int64_t stack = stackLimit < 0 ? 32 * mib : std::clamp<int64_t>(stackLimit, mib, 64 * mib);
+    const int64_t processors = std::clamp<int64_t>(online, 1, kRendererThreadsMax);
+    const int64_t bytes = kLeastBaseMiB * mib + (processors + kOtherThreads) * stack;
+    return (bytes + mib - 1) / mib * mib;
+}
+
 int64_t Plat_LeastMemoryCeiling() {
     static const int64_t least = [] {
-        constexpr int64_t mib = int64_t{1} << 20;
-        // A thread's stack is the stack limit (glibc's own size when there is
-        // none), all of it counted in the data limit.
-        int64_t stack = 8 * mib;
+        int64_t stackLimit = int64_t{8} << 20;
         rlimit limit{};
         if (::getrlimit(RLIMIT_STACK, &limit) == 0)
-            stack = limit.rlim_cur == RLIM_INFINITY ? 32 * mib
-                                                    : std::clamp<int64_t>(static_cast<int64_t>(limit.rlim_cur), mib, 64 * mib);
-        const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-        const int64_t processors = std::clamp<int64_t>(online, 1, kRendererThreadsMax);
-        const int64_t bytes = kLeastBaseMiB * mib + (processors + kOtherThreads) * stack;
-        return (bytes + mib - 1) / mib * mib;
+            stackLimit = limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<int64_t>(std::min<rlim_t>(limit.rlim_cur, INT64_MAX));
+        return Plat_LeastMemoryCeilingFor(::sysconf(_SC_NPROCESSORS_ONLN), stackLimit);
     }();
     return least;
 }

@@ -30,6 +30,12 @@
 // in the data limit, and the renderer's driver starts a thread for each
 // processor, so the least grows with the processors and the stack size.
 int64_t Plat_LeastMemoryCeiling();
+// The rule behind it: 128 MiB, and a thread stack for each processor (1 to
+// 32) and for twelve other threads, rounded up to whole MiB. `online` is the
+// count of processors as the system gives it (below 1: unknown, taken as 1);
+// `stackLimit` the stack limit in bytes (taken within 1 to 64 MiB), negative
+// when there is none (a stack of 32 MiB).
+int64_t Plat_LeastMemoryCeilingFor(long online, int64_t stackLimit);
 
 // The default: 4 GiB (no game made for the 32-bit original needs more, even
 // with wider pointers), or half of the machine's memory where that is less;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "GameFolderFixture.h"
 #include "catalog/MessageCatalog.h"
 #include "gamedata/CommonEventData.h"
@@ -280,6 +282,94 @@ CommonEventData Lines(int n) {
     ce.commands.assign(static_cast<size_t>(n), Writer_MakeCommand({121, 2000001, 1, 0, 0x100}));
     ce.commands.push_back(Writer_MakeCommand({0}));
     return ce;
+}
+
+// Events of many sizes, named `prefix` and their index.
+std::vector<CommonEventData> SizedEvents(const std::string& prefix, std::vector<int> lines) {
+    std::vector<CommonEventData> list;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        list.push_back(Lines(lines[i]));
+        list.back().name = prefix + std::to_string(i);
+    }
+    return list;
+}
+
+// A file cut inside its records keeps the records read before the cut and
+// the old entries after it: what the common events are charged is then what
+// a whole file of those same records is charged, however often the cut file
+// is read again. A record cut in its middle is charged once for what its
+// entry holds, never again at each read. A missing or garbage file changes
+// nothing, a ".common" file read over an entry the cut file reads anew
+// leaves no charge behind, and the whole file brings the charge back to its
+// own.
+TEST_F(CommonExtraFileTest, ACutFileReadAgainAndAgainIsChargedWhatTheListHolds) {
+    Gamedata_Release(GD_HOLD_COMMON_EVENTS);
+    Gamedata_Release(GD_HOLD_COMMON_FILES);
+    const auto a = SizedEvents("a", {100, 400, 150, 900, 50, 700});
+    const auto b = SizedEvents("b", {800, 20, 600, 300, 1000, 10});
+    // The records of b before the cut and those of a after it.
+    const auto mixed = std::vector<CommonEventData>{b[0], b[1], b[2], a[3], a[4], a[5]};
+    ByteWriter head;
+    head.Bytes(std::string(10, '\0')).U8(0xC9).I32(6);
+    for (size_t i = 0; i < 3; ++i) Writer_CommonEventRecord(head, b[i]);
+    const auto fourth = static_cast<std::ptrdiff_t>(head.Size());
+    Writer_CommonEventRecord(head, b[3]);
+    const auto fifth = static_cast<std::ptrdiff_t>(head.Size());
+    const std::vector<uint8_t> whole = Writer_CommonEventFile(b);
+    ASSERT_EQ(whole[static_cast<size_t>(fourth)], 1);  // b's fourth record starts there
+    ASSERT_EQ(whole[static_cast<size_t>(fifth)], 1);
+    const std::vector<uint8_t> cutBetween(whole.begin(), whole.begin() + fourth);
+    // Inside its last bytes: its 300 lines are read.
+    const std::vector<uint8_t> cutInside(whole.begin(), whole.begin() + fifth - 3);
+    Put("one.common", Writer_CommonExtraFile({Lines(5000)}));
+    InFolder here(dir.Path());
+    ASSERT_TRUE(here.Ok());
+
+    Put(kFile, Writer_CommonEventFile(mixed));
+    ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+    const int64_t mixedHeld = Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS);
+    Put(kFile, Writer_CommonEventFile(a));
+    ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+    const int64_t aHeld = Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS);
+    ASSERT_GT(aHeld, 0);
+    ASSERT_EQ(CommonEvent_LoadExtraFile("one.common", 1), 1);
+    ASSERT_GT(Gamedata_HeldBy(GD_HOLD_COMMON_FILES), 5000 * 100);
+    ASSERT_TRUE(boxes.empty());
+
+    int64_t insideHeld = -1;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        // From the second round on, the fourth entry holds what the cut
+        // inside it read (b's name and lines), and its charge stays with it.
+        const int64_t expected = round == 0 ? mixedHeld : insideHeld;
+        Put(kFile, cutBetween);
+        EXPECT_EQ(CommonEvent_LoadFile(kFile), 0);
+        EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS), expected);
+        EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_FILES), 0);
+        ASSERT_EQ(g_CommonEvents.size(), 6u);
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(g_CommonEvents[i].name, (i == 3 && round > 0 ? b : mixed)[i].name);
+        EXPECT_EQ(g_CommonEvents[5].commands.size(), 701u);
+
+        Put(kFile, std::vector<uint8_t>(64, 0x55));
+        EXPECT_EQ(CommonEvent_LoadFile(kFile), 0);
+        EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS), expected);
+        std::filesystem::remove(dir / kFile);
+        EXPECT_EQ(CommonEvent_LoadFile(kFile), 0);
+        EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS), expected);
+
+        Put(kFile, cutInside);
+        EXPECT_EQ(CommonEvent_LoadFile(kFile), 0);
+        EXPECT_EQ(g_CommonEvents[3].commands.size(), 301u);
+        if (round == 0) insideHeld = Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS);
+        EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS), insideHeld);
+        // 300 lines of 5 arguments in the place of 900: the list keeps its
+        // block of 901 commands, but 600 argument blocks of 20 bytes (32 on
+        // the heap) are gone.
+        EXPECT_LE(insideHeld, mixedHeld - 600 * 32);
+    }
+    Put(kFile, Writer_CommonEventFile(a));
+    ASSERT_EQ(CommonEvent_LoadFile(kFile), 1);
+    EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS), aHeld);
 }
 
 // Each ".common" file fits its own budget, but what the files build adds up

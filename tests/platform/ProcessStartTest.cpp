@@ -5,6 +5,7 @@
 // passes it with its report and exit code 1.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,38 @@ TEST(ProcessStart, TheDefaultCeilingIsFourGibOrHalfTheMachine) {
     };
     for (const auto& [machine, ceiling] : cases) EXPECT_EQ(Plat_DefaultMemoryCeiling(machine), ceiling) << machine;
     EXPECT_GT(Plat_MachineMemory(), 0);
+}
+
+// The least ceiling grows with the processors (the renderer's driver starts
+// a thread for each, up to 32) and with the stack size: 128 MiB and a stack
+// for each processor and twelve other threads, in whole MiB. This machine's
+// least is the rule applied to its own processors and stack limit.
+TEST(ProcessStart, TheLeastCeilingHasAStackForEachProcessorAndTwelveMore) {
+    constexpr int64_t mib = int64_t{1} << 20;
+    const struct {
+        long processors;
+        int64_t stack;
+        int64_t leastMiB;
+    } cases[] = {
+        {1, 8 * mib, 128 + 13 * 8},         // 232
+        {8, 8 * mib, 128 + 20 * 8},         // 288
+        {32, 8 * mib, 128 + 44 * 8},        // 480
+        {64, 8 * mib, 128 + 44 * 8},        // the driver's threads stop at 32
+        {0, 8 * mib, 128 + 13 * 8},         // an unknown count is one
+        {-1, 8 * mib, 128 + 13 * 8},
+        {8, -1, 128 + 20 * 32},             // no stack limit: glibc's 32 MiB
+        {8, 100 * mib, 128 + 20 * 64},      // at most 64 MiB a stack
+        {8, 512 << 10, 128 + 20 * 1},       // at least 1 MiB
+        {1, 8 * mib + 1, 128 + 13 * 8 + 1}, // 13 bytes past a MiB round up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.processors << " processors, stack " << c.stack);
+        EXPECT_EQ(Plat_LeastMemoryCeilingFor(c.processors, c.stack), c.leastMiB * mib);
+    }
+    rlimit stack{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    const int64_t limit = stack.rlim_cur == RLIM_INFINITY ? -1 : static_cast<int64_t>(stack.rlim_cur);
+    EXPECT_EQ(Plat_LeastMemoryCeiling(), Plat_LeastMemoryCeilingFor(sysconf(_SC_NPROCESSORS_ONLN), limit));
 }
 
 // Memory built past the ceiling, in blocks a game could build one by one:

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <chrono>
@@ -86,17 +87,22 @@ TEST(GameDataReloadRun, ALargeGameReloadsAsOftenAsAskedAndPlaysOn) {
 }
 
 // A CommonEvent.dat as the editor writes one: the plan's parallel script as
-// event 1, event 2 showing picture 2 at x = `x`, 2,000 events of 100 lines,
-// then event 2003 and event 2004 showing picture 4 at x = `x`. *cut receives
-// an offset inside event 2003.
-std::vector<uint8_t> ProbeCommonEvents(const GameFolderPlan& plan, int32_t x, size_t* cut = nullptr) {
+// event 1, event 2 moving picture 2 on by `step` pixels at each call, 2,000
+// events of 100 lines, then event 2003 and event 2004 moving picture 4 on by
+// `step` pixels at each call (each probe counts in its own self variable).
+// A reload cannot keep such a picture where it was: what the old events
+// showed before the reload moves on only when they are called again. *cut
+// receives an offset inside event 2003.
+std::vector<uint8_t> ProbeCommonEvents(const GameFolderPlan& plan, int32_t step, size_t* cut = nullptr) {
     std::vector<CommonEventData> first = ScriptEvents(plan, 1), last(2);
     first[2].name = "probe2";
-    first[2].commands = {GameRun_ShowPicture(2, x, 200, "Picture/blue.png"), Writer_MakeCommand({0})};
+    first[2].commands = {Writer_MakeCommand({121, kCommonSelf, step, 0, 0x100}),
+                         GameRun_ShowPicture(2, kCommonSelf, 200, "Picture/blue.png"), Writer_MakeCommand({0})};
     last[0].name = "between";
     last[0].commands = {Writer_MakeCommand({121, 2000001, 3, 0, 0x100}), Writer_MakeCommand({0})};
     last[1].name = "probe4";
-    last[1].commands = {GameRun_ShowPicture(4, x, 250, "Picture/blue.png"), Writer_MakeCommand({0})};
+    last[1].commands = {Writer_MakeCommand({121, kCommonSelf, step, 0, 0x100}),
+                        GameRun_ShowPicture(4, kCommonSelf, 250, "Picture/blue.png"), Writer_MakeCommand({0})};
     ByteWriter w;
     w.Bytes(std::string(10, '\0'));
     w.U8(0xC9).I32(static_cast<int32_t>(first.size() + 2000 + last.size()));
@@ -123,7 +129,9 @@ std::vector<uint8_t> ProbeCommonEvents(const GameFolderPlan& plan, int32_t x, si
 // its box and leaves the old common events as they were; a file that breaks
 // in the middle of its records leaves the records read before the break and
 // the old ones after it. The game plays on to its last frame either way, and
-// the common events its parallel script calls after the reload show which.
+// the common events its parallel script calls after the reload show which:
+// the old probes called before the reload put their pictures at x = 40, the
+// old ones called again after it at 80, the new ones at 40 + 100.
 TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
     enum Change { Unchanged, Replaced, Garbage, Removed, CutInRecords };
     const struct {
@@ -132,12 +140,12 @@ TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
         int32_t probe2X, probe4X;  // where events 2 and 4 show their pictures after the reload
         bool box;
     } cases[] = {
-        {Unchanged, "unchanged", 10, 10, false},
-        {Replaced, "replaced by a new edit", 50, 50, false},
-        {Garbage, "replaced by garbage", 10, 10, true},
-        {Removed, "removed", 10, 10, true},
+        {Unchanged, "unchanged", 80, 80, false},
+        {Replaced, "replaced by a new edit", 140, 140, false},
+        {Garbage, "replaced by garbage", 80, 80, true},
+        {Removed, "removed", 80, 80, true},
         // Events up to 2002 read anew, event 2003 broken, event 2004 the old one.
-        {CutInRecords, "cut in the middle of event 2003", 50, 10, true},
+        {CutInRecords, "cut in the middle of event 2003", 140, 80, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,12 +162,12 @@ TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
                                Writer_MakeCommand({180, 100000})};
         ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
         const std::string file = game + "BasicData/CommonEvent.dat";
-        ASSERT_TRUE(Writer_WriteFile(file, ProbeCommonEvents(plan, 10)));
+        ASSERT_TRUE(Writer_WriteFile(file, ProbeCommonEvents(plan, 40)));
         ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
         ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
         ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
         size_t cut = 0;
-        std::vector<uint8_t> edit = ProbeCommonEvents(plan, 50, &cut);
+        std::vector<uint8_t> edit = ProbeCommonEvents(plan, 100, &cut);
         edit.resize(cut);
         PressF11At(dir, {10});
 
@@ -175,7 +183,7 @@ TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
             std::error_code ec;
             switch (c.change) {
             case Unchanged: break;
-            case Replaced: changed = Writer_WriteFile(file, ProbeCommonEvents(plan, 50)); break;
+            case Replaced: changed = Writer_WriteFile(file, ProbeCommonEvents(plan, 100)); break;
             case Garbage: changed = Writer_WriteFile(file, std::vector<uint8_t>(64, 0x55)); break;
             case Removed: changed = std::filesystem::remove(file, ec); break;
             case CutInRecords: changed = Writer_WriteFile(file, edit); break;
@@ -190,10 +198,127 @@ TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
         ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
         for (const auto& [y, x] : {std::pair{200, c.probe2X}, std::pair{250, c.probe4X}}) {
             SCOPED_TRACE(y);
-            EXPECT_EQ(s.At(x + 2, y + 5), kBlue);
-            EXPECT_EQ(s.At(x == 10 ? 52 : 12, y + 5), kGrass);
+            for (int32_t at : {40, 80, 140}) EXPECT_EQ(s.At(at + 2, y + 5), at == x ? kBlue : kGrass) << at;
         }
     }
+}
+
+// A large game's CommonEvent.dat of about 6 MB: the plan's parallel script
+// as event 1, `probe` as event 2, then 2,000 events of 100 lines of variable
+// operations and messages.
+std::vector<uint8_t> SixMegabyteCommonEvents(const GameFolderPlan& plan, const std::vector<EventCommand>& probe) {
+    std::vector<CommonEventData> first = ScriptEvents(plan, 1);
+    first[2].name = "probe";
+    first[2].commands = probe;
+    first[2].commands.push_back(Writer_MakeCommand({0}));
+    ByteWriter lines;
+    for (int i = 0; i < 50; ++i) {
+        Writer_EventCommand(lines, Writer_MakeCommand({121, 2000001, 1, 0, 0x100}));
+        Writer_EventCommand(lines, Writer_MakeCommand({101}, {"The road north is closed."}));
+    }
+    const std::string body(lines.Data().begin(), lines.Data().end());
+    ByteWriter w;
+    w.Bytes(std::string(10, '\0'));
+    w.U8(0xC9).I32(static_cast<int32_t>(first.size() + 2000));
+    for (const auto& ce : first) Writer_CommonEventRecord(w, ce);
+    for (int i = 0; i < 2000; ++i) {
+        w.U8(1).I32(3 + i).U8(0x20).I32(2000000).I32(0).U8(0).U8(0).Str("event " + std::to_string(3 + i));
+        w.I32(100).Bytes(body);
+        w.I32(0).U8(0x8E);
+    }
+    w.U8(0x90);
+    std::vector<uint8_t> file = w.Take();
+    DataFileSealOptions seal;
+    seal.kindLetter = 'C';
+    Writer_SealDataFile(file, DATAFILE_STANDARD, seal);
+    return file;
+}
+
+// A maker presses F11 fifty times while CommonEvent.dat, a large file, is in
+// turn cut inside its last record, missing and garbage, and whole at the
+// last press. Every reload plays on, a cut file read again and again never
+// makes the other data files look too large to load, and the last reload
+// reads them all.
+//
+// Each reload starts the parallel script anew: it counts its starts, says
+// the count in ready.txt and waits inside that frame until go.txt gives the
+// same count, while the test puts the file for the next press in place. Then
+// it calls the probe, which moves picture 2 on by 10 pixels at each call: 51
+// starts put it at x = 510, one start fewer (no common events after the last
+// reload) at 500.
+TEST(GameDataReloadRun, FiftyPressesOverALargeFileWholeCutMissingAndGarbagePlayOn) {
+    constexpr int32_t kStarts = kCommonSelf + 1, kGo = kCommonSelf + 2, kProbeX = kCommonSelf;
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {Writer_MakeCommand({121, kStarts, 1, 0, 0x100}),
+                           Writer_MakeCommand({122, kStr1, 0, 0}, {"\\cself[1]"}),
+                           Writer_MakeCommand({122, kStr1, 6 << 8, 0}, {"ready.txt"}),
+                           Writer_MakeCommand({170}, {}, 0),
+                           Writer_MakeCommand({122, kGo, 5 << 8, 0}, {"go.txt"}, 1),
+                           Writer_MakeCommand({111, 1, kGo, kStarts, 2}, {}, 1),
+                           Writer_MakeCommand({401, 1}, {}, 1),
+                           Writer_MakeCommand({171}, {}, 2),
+                           Writer_MakeCommand({499}, {}, 1),
+                           Writer_MakeCommand({498}, {}, 0),
+                           Writer_MakeCommand({210, 500002, 0}),
+                           Writer_MakeCommand({180, 100000})};
+    ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
+    const std::vector<uint8_t> whole = SixMegabyteCommonEvents(
+        plan, {Writer_MakeCommand({121, kProbeX, 10, 0, 0x100}), GameRun_ShowPicture(2, kProbeX, 200, "Picture/blue.png")});
+    ASSERT_GT(whole.size(), 5'500'000u);
+    ASSERT_LT(whole.size(), 7'000'000u);
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 200);
+    const std::string file = game + "BasicData/CommonEvent.dat";
+    ASSERT_TRUE(Writer_WriteFile(file, whole));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(game, kGrass));
+    ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
+    ASSERT_TRUE(GameRun_WriteImage(game + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    std::vector<int> presses;
+    for (int k = 1; k <= 50; ++k) presses.push_back(10 * k);
+    PressF11At(dir, presses);
+    const std::string ready = dir.Path() + "/ready.txt", go = dir.Path() + "/go.txt";
+    auto sayGo = [&](int k) {
+        std::ofstream(go + ".new") << k;
+        std::filesystem::rename(go + ".new", go);
+    };
+    sayGo(0);
+
+    int status = -1;
+    std::atomic<bool> ended{false};
+    std::thread run([&] {
+        status = GameRun_Play(dir, game, 520, "520", "VORN_INPUT=input.txt VORN_TRANSCRIPT=tr.txt", "Test_Of_Main");
+        ended = true;
+    });
+    // Start k comes before press k: the file for that press goes in place.
+    int started = 0;
+    bool placed = true;
+    for (int k = 1; k <= 51 && placed; ++k) {
+        while (!ended && TempDir::Read(ready) != std::to_string(k))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (TempDir::Read(ready) != std::to_string(k)) break;
+        started = k;
+        std::error_code ec;
+        switch (k >= 50 ? 3 : (k - 1) % 3) {
+        case 0: placed = Writer_WriteFile(file, cut); break;
+        case 1: placed = std::filesystem::remove(file, ec); break;
+        case 2: placed = Writer_WriteFile(file, std::vector<uint8_t>(64, 0x55)); break;
+        default: placed = Writer_WriteFile(file, whole); break;
+        }
+        sayGo(k);
+    }
+    run.join();
+    EXPECT_TRUE(placed);
+    EXPECT_EQ(started, 51) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(ExitCode(status), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    const std::string said = TempDir::Read(dir.Path() + "/tr.txt");
+    for (const char* other : {"SysDataBase", "/DataBase", "CDataBase", "TileSetData", "Map000", "MapData"})
+        EXPECT_EQ(said.find(other), std::string::npos) << other << "\n" << said;
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 520));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(s.At(3, 305), kGrass);
+    EXPECT_EQ(s.At(512, 205), kBlue);
+    EXPECT_EQ(s.At(502, 205), kGrass);
 }
 
 }  // namespace
