@@ -287,7 +287,9 @@ TEST(GameDataReloadRun, FiftyPressesOverALargeFileWholeCutMissingAndGarbagePlayO
     int status = -1;
     std::atomic<bool> ended{false};
     std::thread run([&] {
-        status = GameRun_Play(dir, game, 520, "520", "VORN_INPUT=input.txt VORN_TRANSCRIPT=tr.txt", "Test_Of_Main");
+        // Fifty reloads of a large file take a minute or two on a busy machine.
+        status =
+            GameRun_Play(dir, game, 520, "520", "VORN_INPUT=input.txt VORN_TRANSCRIPT=tr.txt", "Test_Of_Main", 270);
         ended = true;
     });
     // Start k comes before press k: the file for that press goes in place.
