@@ -23,25 +23,37 @@ inline std::string BlankLines_Lines(int64_t count, bool oneArgument) {
 }
 
 // CommonEvent.dat: the given events, then `events` events of the oldest
-// layout (block 1 only) of `lines` lines each.
-inline std::vector<uint8_t> BlankLines_CommonEvents(const std::vector<CommonEventData>& first, int events,
-                                                    int64_t lines, bool oneArgument) {
+// layout (block 1 only) of `lines` lines each, whose bytes are `body`, then
+// the events `last`; `lastAt`, when given, receives the offset at which they
+// start.
+inline std::vector<uint8_t> BlankLines_CommonEventsOf(const std::vector<CommonEventData>& first, int events,
+                                                      int64_t lines, const std::string& body,
+                                                      const std::vector<CommonEventData>& last = {},
+                                                      size_t* lastAt = nullptr) {
     ByteWriter w;
     w.Bytes(std::string(10, '\0'));
-    w.U8(0xC9).I32(static_cast<int32_t>(first.size()) + events);
+    w.U8(0xC9).I32(static_cast<int32_t>(first.size() + last.size()) + events);
     for (const auto& ce : first) Writer_CommonEventRecord(w, ce);
-    const std::string body = BlankLines_Lines(lines, oneArgument);
     for (int i = 0; i < events; ++i) {
         w.U8(1).I32(static_cast<int32_t>(first.size()) + i).U8(0x20).I32(2000000).I32(0).U8(0).U8(0).Str("e");
         w.I32(static_cast<int32_t>(lines)).Bytes(body);
         w.I32(0).U8(0x8E);
     }
+    if (lastAt) *lastAt = w.Size();
+    for (const auto& ce : last) Writer_CommonEventRecord(w, ce);
     w.U8(0x90);
     std::vector<uint8_t> file = w.Take();
     DataFileSealOptions seal;
     seal.kindLetter = 'C';
     Writer_SealDataFile(file, DATAFILE_STANDARD, seal);
     return file;
+}
+
+// CommonEvent.dat: the given events, then `events` events of the oldest
+// layout (block 1 only) of `lines` lines each.
+inline std::vector<uint8_t> BlankLines_CommonEvents(const std::vector<CommonEventData>& first, int events,
+                                                    int64_t lines, bool oneArgument) {
+    return BlankLines_CommonEventsOf(first, events, lines, BlankLines_Lines(lines, oneArgument));
 }
 
 // A map of width x height tiles with one event at (1, 1) of `pages` pages,

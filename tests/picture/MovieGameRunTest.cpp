@@ -247,6 +247,44 @@ double Loudness(const std::vector<float>& left, double from, double to) {
     return n ? std::sqrt(sum / static_cast<double>(n)) : -1.0;
 }
 
+struct Shown {
+    int frame;
+    uint32_t colour;
+};
+
+// The movie's corner shows each colour at its frame.
+void ExpectShown(const TempDir& dir, std::initializer_list<Shown> shown) {
+    for (const Shown& s : shown) {
+        const uint32_t px = FramePixel(dir, s.frame, 132, 132);
+        EXPECT_TRUE(Near(px, s.colour)) << "frame " << s.frame << ": " << std::hex << px;
+    }
+}
+
+struct Span {
+    double from, to;  // seconds after the tone first sounds
+    bool tone;
+    const char* what;
+};
+
+// The run's sound, at least `seconds` long, starts with the movie's tone in
+// its first second; from there each span holds the tone whole or silence.
+void ExpectToneIn(const std::string& wav, size_t seconds, std::initializer_list<Span> spans) {
+    const std::vector<float> left = Wave_ReadLeft(wav);
+    ASSERT_GT(left.size(), seconds * 48000) << "no sound written";
+    size_t start = 0;
+    while (start < left.size() && std::abs(left[start]) < 0.05f) ++start;
+    ASSERT_LT(start, size_t{48000}) << "no tone in the first second";
+    const double t0 = static_cast<double>(start) / 48000;
+    for (const Span& sp : spans) {
+        const double heard = Loudness(left, t0 + sp.from, t0 + sp.to);
+        if (sp.tone) {
+            EXPECT_NEAR(heard, 0.5 / std::sqrt(2.0), 0.06) << sp.what;
+        } else {
+            EXPECT_LT(heard, 0.01) << sp.what;
+        }
+    }
+}
+
 }  // namespace
 
 // The ordinary use closest to the bounds on a movie's sound track: a movie of
@@ -299,41 +337,15 @@ TEST(MovieGameRun, AMovieOfMinutesPlaysInTimeWithItsSoundThroughSeeksLoopsAndSho
         const std::string wav = dir.Path() + "/out.wav";
         ASSERT_EQ(GameRun_Play(dir, root, 780, "30,150,270,390,560", "VORN_AUDIO_OUT='" + wav + "'"), 0) << Out(dir);
         EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
-        const struct Shown {
-            int frame;
-            uint32_t colour;
-        } shown[] = {{30, kBlue}, {150, kGreen}, {270, kRed}, {390, kBlue}, {560, kBlue}};
-        for (const Shown& s : shown) {
-            const uint32_t px = FramePixel(dir, s.frame, 132, 132);
-            EXPECT_TRUE(Near(px, s.colour)) << "frame " << s.frame << ": " << std::hex << px;
-        }
-
-        const std::vector<float> left = Wave_ReadLeft(wav);
-        ASSERT_GT(left.size(), size_t{12} * 48000) << "no sound written";
-        // The movie starts where its tone does.
-        size_t start = 0;
-        while (start < left.size() && std::abs(left[start]) < 0.05f) ++start;
-        ASSERT_LT(start, size_t{48000}) << "no tone in the first second";
-        const double t0 = static_cast<double>(start) / 48000;
-        const struct Span {
-            double from, to;
-            bool tone;
-            const char* what;
-        } spans[] = {
-            {0.2, 0.8, true, "its first second"},   {1.2, 1.8, false, "its second second"},
-            {2.2, 2.8, true, "sought to 90 s"},     {3.2, 3.8, false, "at 91 s"},
-            {4.2, 5.8, true, "sought to 178 s"},    {6.2, 6.8, true, "round again from its top"},
-            {7.2, 7.8, false, "its second second"}, {8.3, 9.5, true, "shown again every few frames"},
-            {11.2, 11.7, false, "after its last show"},
-        };
-        for (const Span& sp : spans) {
-            const double heard = Loudness(left, t0 + sp.from, t0 + sp.to);
-            if (sp.tone) {
-                EXPECT_NEAR(heard, 0.5 / std::sqrt(2.0), 0.06) << sp.what;
-            } else {
-                EXPECT_LT(heard, 0.01) << sp.what;
-            }
-        }
+        ExpectShown(dir, {{30, kBlue}, {150, kGreen}, {270, kRed}, {390, kBlue}, {560, kBlue}});
+        ExpectToneIn(wav, 12,
+                     {
+                         {0.2, 0.8, true, "its first second"},   {1.2, 1.8, false, "its second second"},
+                         {2.2, 2.8, true, "sought to 90 s"},     {3.2, 3.8, false, "at 91 s"},
+                         {4.2, 5.8, true, "sought to 178 s"},    {6.2, 6.8, true, "round again from its top"},
+                         {7.2, 7.8, false, "its second second"}, {8.3, 9.5, true, "shown again every few frames"},
+                         {11.2, 11.7, false, "after its last show"},
+                     });
     }
 }
 
@@ -403,41 +415,16 @@ TEST(MovieGameRun, MoviesOfAHighRatePlayInStepWithTheirSoundThroughSeeksLoopsAnd
         ASSERT_EQ(GameRun_Play(dir, root, 700, "30,90,150,225,270,360,450,600", "VORN_AUDIO_OUT='" + wav + "'"), 0)
             << Out(dir);
         EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
-        const struct Shown {
-            int frame;
-            uint32_t colour;
-        } shown[] = {{30, kBlue}, {90, kRed},   {150, kGreen}, {225, kBlue},
-                     {270, kRed}, {360, kBlue}, {450, kBlue},  {600, kRed}};
-        for (const Shown& s : shown) {
-            const uint32_t px = FramePixel(dir, s.frame, 132, 132);
-            EXPECT_TRUE(Near(px, s.colour)) << "frame " << s.frame << ": " << std::hex << px;
-        }
-
-        const std::vector<float> left = Wave_ReadLeft(wav);
-        ASSERT_GT(left.size(), size_t{11} * 48000) << "no sound written";
-        size_t start = 0;
-        while (start < left.size() && std::abs(left[start]) < 0.05f) ++start;
-        ASSERT_LT(start, size_t{48000}) << "no tone in the first second";
-        const double t0 = static_cast<double>(start) / 48000;
-        const struct Span {
-            double from, to;
-            bool tone;
-            const char* what;
-        } spans[] = {
-            {0.2, 0.8, true, "its first second"},   {1.2, 1.8, false, "its second second"},
-            {2.2, 2.8, true, "sought ahead to 4 s"}, {3.1, 3.4, false, "at 5 s"},
-            {3.6, 3.9, true, "sought back to 0.5 s"}, {4.2, 4.8, false, "at 1 s"},
-            {5.1, 5.4, false, "sought ahead to 5.5 s"}, {5.7, 6.3, true, "round again from its top"},
-            {6.6, 6.9, false, "its second second"},  {7.2, 8.6, true, "shown again every few frames"},
-            {9.1, 9.8, false, "after its last show"},
-        };
-        for (const Span& sp : spans) {
-            const double heard = Loudness(left, t0 + sp.from, t0 + sp.to);
-            if (sp.tone) {
-                EXPECT_NEAR(heard, 0.5 / std::sqrt(2.0), 0.06) << sp.what;
-            } else {
-                EXPECT_LT(heard, 0.01) << sp.what;
-            }
-        }
+        ExpectShown(dir, {{30, kBlue}, {90, kRed}, {150, kGreen}, {225, kBlue},
+                          {270, kRed}, {360, kBlue}, {450, kBlue}, {600, kRed}});
+        ExpectToneIn(wav, 11,
+                     {
+                         {0.2, 0.8, true, "its first second"},      {1.2, 1.8, false, "its second second"},
+                         {2.2, 2.8, true, "sought ahead to 4 s"},   {3.1, 3.4, false, "at 5 s"},
+                         {3.6, 3.9, true, "sought back to 0.5 s"},  {4.2, 4.8, false, "at 1 s"},
+                         {5.1, 5.4, false, "sought ahead to 5.5 s"}, {5.7, 6.3, true, "round again from its top"},
+                         {6.6, 6.9, false, "its second second"},    {7.2, 8.6, true, "shown again every few frames"},
+                         {9.1, 9.8, false, "after its last show"},
+                     });
     }
 }

@@ -103,23 +103,9 @@ std::vector<uint8_t> ProbeCommonEvents(const GameFolderPlan& plan, int32_t step,
     last[1].name = "probe4";
     last[1].commands = {Writer_MakeCommand({121, kCommonSelf, step, 0, 0x100}),
                         GameRun_ShowPicture(4, kCommonSelf, 250, "Picture/blue.png"), Writer_MakeCommand({0})};
-    ByteWriter w;
-    w.Bytes(std::string(10, '\0'));
-    w.U8(0xC9).I32(static_cast<int32_t>(first.size() + 2000 + last.size()));
-    for (const auto& ce : first) Writer_CommonEventRecord(w, ce);
-    const std::string body = BlankLines_Lines(100, true);
-    for (int i = 0; i < 2000; ++i) {
-        w.U8(1).I32(3 + i).U8(0x20).I32(2000000).I32(0).U8(0).U8(0).Str("e");
-        w.I32(100).Bytes(body);
-        w.I32(0).U8(0x8E);
-    }
-    if (cut) *cut = w.Size() + 6;  // past its start byte, id and trigger
-    for (const auto& ce : last) Writer_CommonEventRecord(w, ce);
-    w.U8(0x90);
-    std::vector<uint8_t> file = w.Take();
-    DataFileSealOptions seal;
-    seal.kindLetter = 'C';
-    Writer_SealDataFile(file, DATAFILE_STANDARD, seal);
+    size_t lastAt = 0;
+    std::vector<uint8_t> file = BlankLines_CommonEventsOf(first, 2000, 100, BlankLines_Lines(100, true), last, &lastAt);
+    if (cut) *cut = lastAt + 6;  // past its start byte, id and trigger
     return file;
 }
 
@@ -216,22 +202,7 @@ std::vector<uint8_t> SixMegabyteCommonEvents(const GameFolderPlan& plan, const s
         Writer_EventCommand(lines, Writer_MakeCommand({121, 2000001, 1, 0, 0x100}));
         Writer_EventCommand(lines, Writer_MakeCommand({101}, {"The road north is closed."}));
     }
-    const std::string body(lines.Data().begin(), lines.Data().end());
-    ByteWriter w;
-    w.Bytes(std::string(10, '\0'));
-    w.U8(0xC9).I32(static_cast<int32_t>(first.size() + 2000));
-    for (const auto& ce : first) Writer_CommonEventRecord(w, ce);
-    for (int i = 0; i < 2000; ++i) {
-        w.U8(1).I32(3 + i).U8(0x20).I32(2000000).I32(0).U8(0).U8(0).Str("event " + std::to_string(3 + i));
-        w.I32(100).Bytes(body);
-        w.I32(0).U8(0x8E);
-    }
-    w.U8(0x90);
-    std::vector<uint8_t> file = w.Take();
-    DataFileSealOptions seal;
-    seal.kindLetter = 'C';
-    Writer_SealDataFile(file, DATAFILE_STANDARD, seal);
-    return file;
+    return BlankLines_CommonEventsOf(first, 2000, 100, std::string(lines.Data().begin(), lines.Data().end()));
 }
 
 // A maker presses F11 fifty times while CommonEvent.dat, a large file, is in
