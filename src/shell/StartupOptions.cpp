@@ -99,8 +99,8 @@ std::string Shell_UsageText() {
            "                           the machine's memory where that is less); at least " +
            std::to_string(Plat_LeastMemoryCeiling() >> 20) +
            "\n"
-           "                           here: 128 and one thread stack for each processor (up to 32)\n"
-           "                           and for twelve more threads\n"
+           "                           here: 128 MiB, and one thread stack (usually 8 MiB) for each\n"
+           "                           processor up to 32 and for twelve more threads\n"
            "  VORN_CA_FILE=FILE        extra trusted certificates (PEM) for HTTPS transfers\n"
            "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with; without\n"
            "                           it, the game's own .sf2/.sf3 (first in Data.vorn, then in\n"
