@@ -2,9 +2,6 @@
 // take: reported as damaged at start, loose or packed, in bounded memory;
 // a large file of real records still loads and runs.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -15,6 +12,7 @@
 #include "data/ReadBudget.h"
 #include "data/archive/ArchiveSettings.h"
 #include "support/GameRun.h"
+#include "support/RunMeasured.h"
 #include "writer/ByteWriter.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/archive/ArchivePacker.h"
@@ -26,24 +24,6 @@ namespace {
 constexpr int64_t kMiB = int64_t{1} << 20;
 constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kBlue = 0xFF2040E0u;
-
-// Runs a shell command; its exit status, and in `peak` the largest resident
-// set of the command and everything it waited for (the player under the shell
-// and `timeout`), in bytes.
-int RunMeasured(const std::string& command, int64_t& peak) {
-    peak = -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    if (pid < 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
-    peak = int64_t{usage.ru_maxrss} * 1024;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The player headless on `root` for `frames` frames, as GameRun_Play runs it,
 // with its transcript in dir/transcript.txt.

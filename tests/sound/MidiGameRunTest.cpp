@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include "platform/midi/KitMidi.h"
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
+#include "support/RunMeasured.h"
 #include "support/WaveRead.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/SoundFontWriter.h"
@@ -215,23 +213,6 @@ TEST(MidiGameRun, AGeneralMidiSizedSoundFont3PlaysWithTheGamesInstruments) {
         EXPECT_NEAR(CrossingsPerSecond(Wave_ReadLeft(wav)), 6000, 300);
         EXPECT_EQ(TempDir::Read(dir.Path() + "/Game_ErrorLog.txt"), "");
     }
-}
-
-// Runs a shell command; its exit status, and in `peak` the largest resident
-// set of the command and everything it waited for, in bytes.
-int RunMeasured(const std::string& command, int64_t& peak) {
-    peak = -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    if (pid < 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
-    peak = int64_t{usage.ru_maxrss} * 1024;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A SoundFont 3 whose samples decode to far more than its size: one-byte
