@@ -247,6 +247,18 @@ double Loudness(const std::vector<float>& left, double from, double to) {
     return n ? std::sqrt(sum / static_cast<double>(n)) : -1.0;
 }
 
+// `seconds` of mono sound at `rate`: a 440 Hz tone of amplitude 0.5 where
+// toneAt(t) holds, silence elsewhere.
+template <typename ToneAt>
+std::vector<float> ToneWhere(int rate, int seconds, ToneAt toneAt) {
+    std::vector<float> samples(static_cast<size_t>(rate) * static_cast<size_t>(seconds));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        samples[i] = toneAt(t) ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * t)) : 0.0f;
+    }
+    return samples;
+}
+
 struct Shown {
     int frame;
     uint32_t colour;
@@ -297,11 +309,7 @@ void ExpectToneIn(const std::string& wav, size_t seconds, std::initializer_list<
 TEST(MovieGameRun, AMovieOfMinutesPlaysInTimeWithItsSoundThroughSeeksLoopsAndShowsAgain) {
     constexpr int kRate = 22050, kSeconds = 180;
     const auto toneAt = [](double t) { return t < 1.0 || (t >= 90.0 && t < 91.0) || t >= 178.0; };
-    std::vector<float> track(static_cast<size_t>(kRate) * kSeconds);
-    for (size_t i = 0; i < track.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        track[i] = toneAt(t) ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * t)) : 0.0f;
-    }
+    const std::vector<float> track = ToneWhere(kRate, kSeconds, toneAt);
     const std::vector<uint8_t> clip = MovieWriter_Theora(
         64, 64, 2 * kSeconds, 2, 1,
         [](int f) { return f < 2 ? kBlue : (f >= 180 && f < 182) ? kGreen : kRed; },
@@ -361,12 +369,8 @@ TEST(MovieGameRun, AMovieOfMinutesPlaysInTimeWithItsSoundThroughSeeksLoopsAndSho
 TEST(MovieGameRun, MoviesOfAHighRatePlayInStepWithTheirSoundThroughSeeksLoopsAndShowsAgain) {
     constexpr int kRate = 22050, kSeconds = 6;
     const auto toneAt = [](double t) { return t < 1.0 || (t >= 4.0 && t < 5.0); };
-    std::vector<float> samples(static_cast<size_t>(kRate) * kSeconds);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        samples[i] = toneAt(t) ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * t)) : 0.0f;
-    }
-    const std::vector<uint8_t> track = SoundWriter_Vorbis(samples, 1, kRate, {}, 0.3f, kRate);
+    const std::vector<uint8_t> track =
+        SoundWriter_Vorbis(ToneWhere(kRate, kSeconds, toneAt), 1, kRate, {}, 0.3f, kRate);
 
     const std::string name = "Movie/clip_loop.ogv";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);

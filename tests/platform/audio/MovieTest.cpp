@@ -324,6 +324,13 @@ private:
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
+// `track` with no page saying it is the stream's last.
+std::vector<uint8_t> WithoutLastPageMark(std::vector<uint8_t> track) {
+    for (const OggPageSpan& p : OggPages(track)) track[p.at + 5] &= static_cast<uint8_t>(~4u);
+    FixOggCrcs(track);
+    return track;
+}
+
 // A short movie followed by a hole of a terabyte: opening it reads its
 // first pages, its last slice and a probe per halving, never the hole, with
 // or without sound (a sound track whose last page is lost too), and playing
@@ -332,9 +339,7 @@ TEST(KitMovie, OpeningAMovieNeverReadsTheWholeFile) {
     VirtualClock clock;
     KitSound_DeleteAll();
     const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
-    std::vector<uint8_t> endless = tone;  // no page says it is the track's last
-    for (const OggPageSpan& p : OggPages(endless)) endless[p.at + 5] &= static_cast<uint8_t>(~4u);
-    FixOggCrcs(endless);
+    const std::vector<uint8_t> endless = WithoutLastPageMark(tone);
     const struct Case {
         const char* what;
         const std::vector<uint8_t>* track;
@@ -436,9 +441,8 @@ TEST(KitMovie, ALongSoundTrackCostsWhatIsPlayedNotItsLength) {
 TEST(KitMovie, PagesOfAnotherStreamDoNotKeepTheSoundTrackReading) {
     VirtualClock clock;
     KitSound_DeleteAll();
-    std::vector<uint8_t> endless = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
-    for (const OggPageSpan& p : OggPages(endless)) endless[p.at + 5] &= static_cast<uint8_t>(~4u);
-    FixOggCrcs(endless);
+    const std::vector<uint8_t> endless =
+        WithoutLastPageMark(SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000));
     // Four frames at two a second: two seconds, one of them with sound.
     const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour, endless);
     std::vector<uint8_t> spacer = MovieWriter_DataStream(0);  // one page of its own stream
@@ -620,9 +624,8 @@ TEST(KitMovie, TheSoundTrackKeepsThePicturesReaderGoing) {
 TEST(KitMovie, AFarSeekReadsAFewStepsAFrame) {
     VirtualClock clock;
     KitSound_DeleteAll();
-    std::vector<uint8_t> endless = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
-    for (const OggPageSpan& p : OggPages(endless)) endless[p.at + 5] &= static_cast<uint8_t>(~4u);
-    FixOggCrcs(endless);
+    const std::vector<uint8_t> endless =
+        WithoutLastPageMark(SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000));
     const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour, endless);
     const std::vector<OggPageSpan> pages = OggPages(clip);
     const OggPageSpan* audio = OggFirstVorbisSamplePage(clip, pages);
