@@ -160,6 +160,36 @@ TEST_F(PreLinkTest, LabelSearchRules) {
     }
 }
 
+// Jumps far from their label over many loops carry a pair for each loop line
+// between; a list's jumps together carry at most 65,536 pairs and four a line,
+// and a jump past that stays general (its own search lands it alike).
+TEST_F(PreLinkTest, LoopPairsOfAListStayWithinItsShare) {
+    constexpr int kLoops = 300, kJumps = 200;
+    std::vector<EventCommand> list{C(212, {}, 0, {"L"})};
+    for (int k = 0; k < kLoops; ++k) {
+        list.push_back(C(170));
+        list.push_back(C(498));
+    }
+    list.insert(list.end(), kJumps, C(213, {}, 0, {"L"}));
+    list.push_back(C(-1));
+    const size_t share = 65536 + 4 * list.size();
+    auto& l = Prelinked(list);
+    // Each jump undoes 300 loops: an end opens its loop again, its start closes it.
+    const JT& first = l[1 + 2 * kLoops].jumpTargets;
+    ASSERT_EQ(first.size(), 3u + 2 * 2 * kLoops);
+    EXPECT_EQ((JT(first.begin(), first.begin() + 7)), (JT{1, 0, 2 * kLoops, 0, 2000000000, -1, -1}));
+    size_t pairs = 0, general = 0;
+    for (int j = 0; j < kJumps; ++j) {
+        const JT& jt = l[1 + 2 * kLoops + j].jumpTargets;
+        if (jt.empty()) ++general;
+        else pairs += static_cast<size_t>(jt[2]);
+    }
+    EXPECT_LE(pairs, share);
+    EXPECT_GT(pairs + 2 * kLoops, share);  // no jump left general that fitted
+    EXPECT_GT(general, 0u);
+    EXPECT_TRUE(l.back().jumpTargets.empty());
+}
+
 TEST_F(PreLinkTest, DatabaseReadByNamesBecomesFast) {
     DataBase saved = g_SystemDB;
     g_SystemDB = DataBase();
