@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -37,25 +38,23 @@ std::vector<EventCommand> JumpsList(size_t lines) {
     return out;
 }
 
-// Seconds a line for one pass over a fresh copy of `list`.
-double LinkSecondsPerLine(const std::vector<EventCommand>& list, int reps) {
-    double secs = 0;
-    for (int i = 0; i < reps; ++i) {
-        g_CommonEvents.assign(1, CommonEventData{});
-        g_CommonEvents[0].commands = list;
-        const auto start = std::chrono::steady_clock::now();
-        Interp_PrelinkCommonEvents();
-        secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    return secs / reps / static_cast<double>(list.size());
+// Seconds of one pass over a fresh copy of `list`.
+double LinkSeconds(const std::vector<EventCommand>& list) {
+    g_CommonEvents.assign(1, CommonEventData{});
+    g_CommonEvents[0].commands = list;
+    const auto start = std::chrono::steady_clock::now();
+    Interp_PrelinkCommonEvents();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The baseline, measured once in this run so the ratios compare like with like.
+// The baseline, measured once in this run so the ratios compare like with
+// like: the quickest of ten passes a line, as each row's own is taken.
 double BaselineSecondsPerLine() {
     static const double perLine = [] {
         const std::vector<EventCommand> list = JumpsList(10000);
-        LinkSecondsPerLine(list, 1);
-        return LinkSecondsPerLine(list, 5);
+        double best = LinkSeconds(list);
+        for (int i = 0; i < 9; ++i) best = std::min(best, LinkSeconds(list));
+        return best / static_cast<double>(list.size());
     }();
     return perLine;
 }
@@ -63,7 +62,7 @@ double BaselineSecondsPerLine() {
 void BM_PrelinkLabelJumps(benchmark::State& state) {
     const double baseline = BaselineSecondsPerLine();
     const std::vector<EventCommand> list = JumpsList(static_cast<size_t>(state.range(0)));
-    double secs = 0;
+    double best = -1;
     for (auto _ : state) {
         state.PauseTiming();
         g_CommonEvents.assign(1, CommonEventData{});
@@ -71,10 +70,11 @@ void BM_PrelinkLabelJumps(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         Interp_PrelinkCommonEvents();
-        secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = best < 0 ? secs : std::min(best, secs);
     }
     g_CommonEvents.assign(1, CommonEventData{});
-    const double perLine = secs / static_cast<double>(state.iterations()) / static_cast<double>(list.size());
+    const double perLine = best / static_cast<double>(list.size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(list.size()));
     state.counters["per_line_vs_10k"] = perLine / baseline;
 }
