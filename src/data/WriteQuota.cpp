@@ -85,13 +85,15 @@ uint64_t WriteQuota_MeasureFolder(const std::string& folder, uint64_t stopAt,
     return total;
 }
 
+int64_t WriteQuota_FileBytes(uint64_t size) { return Clamp(Blocks(size)); }
+
 int64_t WriteQuota_Cost(const std::string& base, const std::string& name, uint64_t size) {
     SafeFileInfo info;
     if (!base.empty() && SafeFile_Stat(base, name, &info) == SAFE_OK && info.isFile)
-        return Clamp(Blocks(size)) - Clamp(Blocks(info.size));
+        return WriteQuota_FileBytes(size) - WriteQuota_FileBytes(info.size);
     uint64_t folders = 0;
     for (char c : name) folders += c == '/' ? 1 : 0;
-    return Clamp(Blocks(size)) + Clamp(folders * WRITE_QUOTA_BLOCK);
+    return WriteQuota_FileBytes(size) + Clamp(folders * WRITE_QUOTA_BLOCK);
 }
 
 bool WriteQuota_Take(int64_t cost) {

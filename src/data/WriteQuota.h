@@ -59,6 +59,10 @@ uint64_t WriteQuota_MeasureFolder(
 // blocks back).
 int64_t WriteQuota_Cost(const std::string& base, const std::string& name, uint64_t size);
 
+// What a file of `size` bytes takes as counted (its blocks): the cost of a
+// new file in a folder that exists.
+int64_t WriteQuota_FileBytes(uint64_t size);
+
 // Counts cost and says true, or, when that would pass a bound, counts nothing
 // and says false. A cost of 0 or less is always taken.
 bool WriteQuota_Take(int64_t cost);

@@ -12,6 +12,11 @@
 constexpr int32_t CE_MAGIC_CODEPAGE = 0x030C386C;
 constexpr int32_t CE_MAGIC_UTF8 = 0x030C386D;
 
+// A ".common" file may place its records at any start index a script names;
+// the list is bounded so that a wild index cannot exhaust memory. Whatever is
+// kept per common event (the self variables of a save) follows the same bound.
+inline constexpr int32_t CE_MAX_ENTRIES = 100000;
+
 // Start kinds in the low nibble of `trigger`.
 enum CommonEventStart : uint8_t {
     CE_START_CALLED = 0,

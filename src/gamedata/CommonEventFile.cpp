@@ -24,10 +24,6 @@ constexpr uint8_t CE_CLOSING_B = 0x90;
 // The fewest bytes a record takes: block 1 with one command and its block byte.
 constexpr size_t CE_RECORD_MIN_BYTES = 1 + 4 + 1 + 4 + 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1;
 
-// A ".common" file may place its records at any start index a script names;
-// the list is bounded so that a wild index cannot exhaust memory.
-constexpr int64_t CE_MAX_ENTRIES = 100000;
-
 void ShowMissing(const std::string& path) {
     Gamedata_MessageBox(Msg_Translate("読み込みエラー"),
                         Msg_Translate("コモンイベントデータの読み込みに失敗しました") + std::string("\r\n\r\n") + path,

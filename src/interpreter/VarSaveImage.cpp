@@ -31,9 +31,6 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) {
 // The slot lists of map events and common events carry a one-byte count.
 size_t ByteCount(size_t n) { return std::min<size_t>(n, 255); }
 
-// Common-event lists a save holds at most.
-size_t CommonListCount(size_t n) { return std::min<size_t>(n, VAR_SAVE_MAX_COMMON_LISTS); }
-
 // What the reader charges to its budget for each record it makes; the writer
 // adds up the same (Vars_ImageCharge), so that no save is written that the
 // reader would refuse.
@@ -230,21 +227,18 @@ void Vars_WriteImage(const Game_Variables& v, int32_t randomState, std::vector<u
     }
     PutI32(out, CountOf(v.strings.size()));
     for (const std::string& s : v.strings) PutText(out, s);
-    // The lists of the common events a code can name (0 to 9,999), as many
-    // as the reader takes: those of events loaded past them (".common" files
-    // may place events at any index) hold nothing a script can reach.
-    const size_t ints = CommonListCount(v.commonSelfInts.size());
-    PutI32(out, static_cast<int32_t>(ints));
-    for (size_t k = 0; k < ints; ++k) {
-        const auto& list = v.commonSelfInts[k];
+    // Every list, those of events ".common" files placed past index 9,999
+    // too: such an event reaches its own through the running event's codes.
+    // The store holds no more than the common-event list may (the reader's
+    // bound).
+    PutI32(out, CountOf(v.commonSelfInts.size()));
+    for (const auto& list : v.commonSelfInts) {
         const size_t n = ByteCount(list.size());
         out.push_back(static_cast<uint8_t>(n));
         for (size_t i = 0; i < n; ++i) PutI32(out, list[i]);
     }
-    const size_t texts = CommonListCount(v.commonSelfStrings.size());
-    PutI32(out, static_cast<int32_t>(texts));
-    for (size_t k = 0; k < texts; ++k) {
-        const auto& list = v.commonSelfStrings[k];
+    PutI32(out, CountOf(v.commonSelfStrings.size()));
+    for (const auto& list : v.commonSelfStrings) {
         const size_t n = ByteCount(list.size());
         out.push_back(static_cast<uint8_t>(n));
         for (size_t i = 0; i < n; ++i) PutText(out, list[i]);
@@ -259,8 +253,7 @@ int64_t Vars_ImageCharge(const Game_Variables& v) {
     int64_t total = charge(v.mapSelf.size(), kMapMemBytes);
     for (const auto& events : v.mapSelf) total += charge(events.size(), kEventMemBytes);
     total += charge(v.strings.size(), kTextMemBytes);
-    for (size_t k = 0; k < CommonListCount(v.commonSelfStrings.size()); ++k)
-        total += charge(ByteCount(v.commonSelfStrings[k].size()), kTextMemBytes);
+    for (const auto& list : v.commonSelfStrings) total += charge(ByteCount(list.size()), kTextMemBytes);
     return total;
 }
 

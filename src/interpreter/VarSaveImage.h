@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gamedata/CommonEventData.h"
 #include "interpreter/GameVariables.h"
 
 // The variable store's section of a save: the random state, the map self
@@ -11,9 +12,11 @@
 // followed by the text and a NUL.
 
 inline constexpr int VAR_SAVE_MAX_SETS = 9999;
-// Common-event lists a save holds: those of the common events a code can
-// name (0 to 9,999); the writer keeps to it.
-inline constexpr int VAR_SAVE_MAX_COMMON_LISTS = 10000;
+// Common-event lists a save holds at most: one for every entry the common
+// event list may hold. Events that ".common" files place past index 9,999 reach
+// their own lists through the running event's self codes, so each list the
+// store holds is saved.
+inline constexpr int VAR_SAVE_MAX_COMMON_LISTS = CE_MAX_ENTRIES;
 
 // Appends the section for store to out; randomState is the generator's state
 // at the moment of saving. Texts are written as stored (UTF-8).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -44,6 +45,8 @@ static_assert(SAVE_MAX_FILE_BYTES >= VAR_STRINGS_MAX_TOTAL_BYTES + (int64_t{256}
 constexpr int64_t kMaxSlackBytes = 200;
 // A refused file is moved aside at most this many times ("x" per try).
 constexpr int kRenameTries = 64;
+// The ending of a save set aside for being larger than a load may take.
+constexpr const char* kTooLargeEnding = ".tooLarge";
 // Room kept in a report line for the rest of the message.
 constexpr size_t kMaxTitleInReport = 900;
 
@@ -91,12 +94,38 @@ bool g_LastWriteOverQuota = false;
 // or (with g_LastImageTooManyRecords) would build more than a load may.
 bool g_LastImageTooLarge = false;
 bool g_LastImageTooManyRecords = false;
+// The last save write found a file the player had told of as left where it
+// lies, and could not move it aside.
+bool g_LastKeepFailed = false;
+// Where the last save write moved such a file before it wrote the slot.
+std::string g_LastSetAsideTo;
 
 void ForgetWhy() {
     g_LastWriteError = SAFE_OK;
     g_LastWriteOverQuota = false;
     g_LastImageTooLarge = false;
     g_LastImageTooManyRecords = false;
+    g_LastKeepFailed = false;
+    g_LastSetAsideTo.clear();
+}
+
+// Paths of slots whose refused file stayed where it lies (see
+// Save_RefusedInPlace), each with the ending it takes when a write of the
+// slot sets it aside. Kept apart from the manager, which a return to the
+// title starts afresh: the file is still there then, and was told of once.
+std::map<std::string, std::string> g_RefusedInPlace;
+
+// The ending under which the file at base/name must be set aside before the
+// slot is written, or an empty text when the write may replace it. The
+// player told of a file refused in place as left there, so it is never
+// written over; nor is a file larger than any save this player writes,
+// which a run before this one told of alike.
+std::string EndingToKeep(const std::string& path, const std::string& base, const std::string& name) {
+    SafeFileInfo info;
+    if (SafeFile_Stat(base, name, &info) != SAFE_OK || !info.isFile) return {};
+    if (const auto it = g_RefusedInPlace.find(path); it != g_RefusedInPlace.end()) return it->second;
+    if (info.size > static_cast<uint64_t>(Save_MaxFileBytes())) return kTooLargeEnding;
+    return {};
 }
 
 bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
@@ -109,11 +138,24 @@ bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
         // that adds no block always goes, as does one that grows within what
         // is left; growth past the quota is refused as a new file past it is.
         // The old file stays whole: nothing is written.
+        // A file that must be kept goes aside under a free name first; the
+        // new file then adds its whole size, as any new file does. When the
+        // quota refuses that, nothing is moved or written.
         const std::string base = Save_BaseFolder();
-        const int64_t cost = WriteQuota_Cost(base, name, size);
+        const std::string keep = EndingToKeep(path, base, name);
+        const int64_t cost = keep.empty() ? WriteQuota_Cost(base, name, size) : WriteQuota_FileBytes(size);
         if (!WriteQuota_Take(cost)) {
             g_LastWriteOverQuota = true;
             return false;
+        }
+        if (!keep.empty()) {
+            g_LastSetAsideTo = Save_RenameAside(path, keep);
+            if (g_LastSetAsideTo.empty()) {
+                WriteQuota_Give(cost);
+                g_LastKeepFailed = true;
+                return false;
+            }
+            g_RefusedInPlace.erase(path);
         }
         const SafeFileError e = SafeFile_Write(base, name, data, size, SAFE_MAKE_FOLDERS);
         g_LastWriteError = e;
@@ -164,7 +206,20 @@ std::string CannotSaveTitle() {
 // not told by the first line already, why.
 std::string FailedWriteLine(const std::string& path) {
     if (g_LastWriteOverQuota || g_LastImageTooLarge) return path;
+    if (g_LastKeepFailed)
+        return path + " (" + Msg_Translate("そこにある読み込めなかったファイルを、名前を変えて残すことができません") + ")";
     return g_LastWriteError == SAFE_OK ? path : path + " (" + WriteFailureReason(g_LastWriteError) + ")";
+}
+
+// Tells where the last save write moved the file it kept, if it moved one:
+// the player said the file was left where it lay.
+void TellSetAside() {
+    if (g_LastSetAsideTo.empty()) return;
+    const std::string movedTo = std::move(g_LastSetAsideTo);
+    g_LastSetAsideTo.clear();
+    Report(false, Msg_Translate("読み込めなかったセーブデータは上書きせずに残しました"),
+           Fmt_Format(Msg_Translate("ファイル名を次のように変更しました：%s"), CutUtf8(movedTo, kMaxTitleInReport).c_str()),
+           Interp_DescribeLocation());
 }
 
 // Slots whose new file a slot writer could not make, reported then: the
@@ -203,11 +258,6 @@ enum LoadVerdict {
     LOAD_NO_VARIABLE_DB,   // applying a save made from slot variables alone
     LOAD_TOO_LARGE,        // would build more than a load may: the player's bound, not damage
 };
-
-// Paths of slots whose refused file stayed where it lies (see
-// Save_RefusedInPlace). Kept apart from the manager, which a return to the
-// title starts afresh: the file is still there then, and was told of once.
-std::set<std::string> g_RefusedInPlace;
 
 uint8_t SumRange(const std::vector<uint8_t>& image, size_t start, size_t end) {
     unsigned sum = 0;
@@ -268,7 +318,7 @@ std::string Game_SaveManager::SetAside(const std::string& ending, std::string* l
         *leftLine = Fmt_Format(Msg_Translate("ゲームの書き込み先の外にあるファイルのため、名前を変えずにそのままにしました：%s"),
                                CutUtf8(currentFoundAt_, kMaxTitleInReport).c_str());
     }
-    g_RefusedInPlace.insert(currentFile);
+    g_RefusedInPlace[currentFile] = ending;
     return {};
 }
 
@@ -414,6 +464,7 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
     const bool written = WriteSaveBytes(fileName, image.data(), image.size());
     image = {};
     g_SavePos = 0;
+    TellSetAside();
     if (!written) return cannotSave();
     // The slot now has a file of the write folder's own, read in place of any
     // refused one that stayed where it lay.
@@ -551,7 +602,7 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
         // Larger than a save may be: no save of this player, and no damage
         // either. Told once and left as it is; the slot reads as empty.
         missing[path] = true;
-        g_RefusedInPlace.insert(path);
+        g_RefusedInPlace[path] = kTooLargeEnding;
         ReportTooLarge();
         return false;
     }
@@ -650,7 +701,7 @@ bool Game_SaveManager::LoadSlot(int slot, bool apply, bool replayOnly, const std
         }
         break;
     case LOAD_TOO_LARGE:
-        g_RefusedInPlace.insert(currentFile);
+        g_RefusedInPlace[currentFile] = kTooLargeEnding;
         ReportTooLarge();
         break;
     case LOAD_NO_VARIABLE_DB:
@@ -711,7 +762,9 @@ Game_SaveSnapshot* Game_SaveManager::SnapshotForWrite(int slot, const std::strin
         snapshot.Relink();
         charged.erase(*path);
         static const uint8_t kNothing = 0;
-        if (!WriteSaveBytes(*path, &kNothing, 0)) {
+        const bool made = WriteSaveBytes(*path, &kNothing, 0);
+        TellSetAside();
+        if (!made) {
             g_ToldAtCreate.insert(*path);
             Report(false, CannotSaveTitle(), FailedWriteLine(*path), Interp_DescribeLocation());
         }

@@ -132,9 +132,14 @@ std::string Save_RenameAside(const std::string& path, const std::string& ending)
 // Save files refused where they lie (another game's, a newer format, damaged)
 // that could not be set aside: found outside the write folder (in the root
 // while the game writes elsewhere, or in an archive), or in it but refusing
-// to move. Each was reported once; its slot's path reads as missing for the
-// rest of the run (a return to the title included) until the slot is
-// written, so the same box never comes again.
+// to move; and saves larger than a load may take, which are not damaged and
+// are left as they are. Each was reported once; its slot's path reads as
+// missing for the rest of the run (a return to the title included) until the
+// slot is written, so the same box never comes again. A write of the slot
+// never replaces such a file in the write folder: it is set aside under a
+// free name first (".tooLarge" for a save too large, else the ending its
+// refusal gives), and the write is told of with the new name; when it will
+// not move, or the quota refuses the new file beside it, the save is refused.
 bool Save_RefusedInPlace(const std::string& path);
 void Save_ForgetRefusedInPlace();  // a fresh run, for tests
 

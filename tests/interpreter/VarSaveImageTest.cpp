@@ -105,24 +105,63 @@ TEST(VarSaveImage, CommonEventListsCoverTheEventsLoadedNow) {
     EXPECT_EQ(fewer.commonSelfInts.size(), 3u);
 }
 
-// A game whose ".common" files placed common events past the 10,000 a code
-// can name: its store holds more lists than a save reads. The image keeps
-// the first 10,000 (the reachable ones) and reads back, each value as saved.
-TEST(VarSaveImage, MoreCommonEventsThanASaveHoldsStillGiveAnImageThatReads) {
-    Game_Variables saved(10005, Sizes{});
+// A game whose ".common" files placed common events past index 9,999, up to
+// the last entry the common-event list may hold: each event reaches its own
+// self variables through the running event's codes, so every list is saved
+// and reads back as it was.
+TEST(VarSaveImage, EveryCommonEventListUpToTheListsBoundReadsBackAsSaved) {
+    Game_Variables saved(CE_MAX_ENTRIES, Sizes{});
     saved.commonSelfInts[9999][3] = 41;
     saved.commonSelfStrings[9999][1] = "last";
-    saved.commonSelfInts[10004][0] = 7;
+    saved.commonSelfInts[10000][0] = 5;
+    saved.commonSelfStrings[10000][4] = "past";
+    saved.commonSelfInts[99999][99] = -7;
+    saved.commonSelfStrings[99999][0] = "end";
     std::vector<uint8_t> image;
     Vars_WriteImage(saved, 1, image);
-    Game_Variables loaded(10005, Sizes{});
+    // A new run has loaded CommonEvent.dat alone: the lists of the events its
+    // ".common" files will place again are kept for them.
+    Game_Variables loaded(10, Sizes{});
     VarImageReadResult r;
     ASSERT_TRUE(Read(loaded, image, &r));
     EXPECT_EQ(r.end, image.size());
-    ASSERT_EQ(loaded.commonSelfInts.size(), 10005u);
+    ASSERT_EQ(loaded.commonSelfInts.size(), 100000u);
+    ASSERT_EQ(loaded.commonSelfStrings.size(), 100000u);
     EXPECT_EQ(loaded.commonSelfInts[9999][3], 41);
     EXPECT_EQ(loaded.commonSelfStrings[9999][1], "last");
-    EXPECT_EQ(loaded.commonSelfInts[10004], std::vector<int32_t>(100, 0));
+    EXPECT_EQ(loaded.commonSelfInts[10000][0], 5);
+    EXPECT_EQ(loaded.commonSelfStrings[10000][4], "past");
+    EXPECT_EQ(loaded.commonSelfInts[99999][99], -7);
+    EXPECT_EQ(loaded.commonSelfStrings[99999][0], "end");
+}
+
+// The list counts of a save: as many as the common-event list may hold read,
+// one more is refused as damaged (not as an overrun: the bytes are there).
+TEST(VarSaveImage, CommonEventListCountsPastTheListsBoundAreRefused) {
+    struct Case {
+        const char* name;
+        int32_t ints, texts;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"both at the bound", 100000, 100000, true},
+        {"int lists past it", 100001, 0, false},
+        {"text lists past it", 0, 100001, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteWriter w;
+        w.I32(1).I32(0).I32(0).I32(0);  // random state, no maps, no sets, no strings
+        w.I32(c.ints).Bytes(std::string(static_cast<size_t>(c.ints), '\0'));    // lists of no ints
+        w.I32(c.texts).Bytes(std::string(static_cast<size_t>(c.texts), '\0'));  // lists of no texts
+        Game_Variables v(0, Sizes{});
+        VarImageReadResult r;
+        EXPECT_EQ(Read(v, w.Data(), &r), c.ok);
+        EXPECT_FALSE(r.overrun);
+        if (c.ok) {
+            EXPECT_EQ(v.commonSelfInts.size(), 100000u);
+        }
+    }
 }
 
 TEST(VarSaveImage, SetCountLimitAndSetsPastTheTenth) {
@@ -181,7 +220,7 @@ TEST(VarSaveImage, HugeCountsFailBeforeAllocating) {
     }
     // Negative counts and too many common-event lists fail without an overrun.
     for (auto bytes : {ByteWriter().I32(1).I32(-1).Take(),
-                       ByteWriter().I32(1).I32(0).I32(0).I32(0).I32(10001).Take()}) {
+                       ByteWriter().I32(1).I32(0).I32(0).I32(0).I32(CE_MAX_ENTRIES + 1).Take()}) {
         Game_Variables v(0, Sizes{});
         VarImageReadResult r;
         EXPECT_FALSE(Read(v, bytes, &r));

@@ -20,6 +20,7 @@
 #include "shell/ServiceLinks.h"
 #include "shell/ShellGlobals.h"
 #include "support/GameRun.h"
+#include "support/SaveImage.h"
 #include "support/WaveRead.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/DatabaseWriter.h"
@@ -504,3 +505,100 @@ TEST(SaveLoadListBgsGameRun, TheSavedBgsRowPlaysAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int32_t kThisCommonSelf = 1600000;  // the running common event's self variable 0
+
+// A ".common" file whose first event counts by 5 in its own self variable 0
+// and copies the count into variable 3; the rest are `fillers` empty events
+// (one record's bytes again and again: tens of thousands of records are
+// quicker copied than each written).
+std::vector<uint8_t> CounterFile(const std::string& name, int fillers = 0) {
+    CommonEventData counter;
+    counter.name = name;
+    counter.commands = {Writer_MakeCommand({121, kThisCommonSelf, 5, 0, 0x100}),
+                        Writer_MakeCommand({121, Var(3), kThisCommonSelf, 0, 0}), Writer_MakeCommand({0})};
+    std::vector<uint8_t> file = Writer_CommonExtraFile({counter});
+    PutInt(file, 4, 1 + fillers);  // the record count, after the magic number
+    ByteWriter filler;
+    Writer_CommonEventRecord(filler, CommonEventData());
+    for (int i = 0; i < fillers; ++i) file.insert(file.end(), filler.Data().begin(), filler.Data().end());
+    return file;
+}
+
+// Calls (loading it the first time) the ".common" file and writes variable 3
+// into the file `out` of the write folder.
+void CallAndTell(Script& s, const std::string& file, const std::string& out) {
+    s.Add({300, 0, 0}, {file});
+    s.SetText(Str(0), "\\v[3]").Add({122, Str(0), 6 << 8, 0}, {out});
+}
+
+// The game: CommonEvent.dat of 10,000 events, so the first ".common" file's
+// counter lands at index 10,000; "fill.common" then fills indexes up to
+// 99,998, and "last.common" places its counter at 99,999, the last entry the
+// list may hold. The map's one event runs `pages` at once, in turn by
+// variable 1.
+bool WriteCommonCounterGame(const std::string& root, std::vector<EventPageData> pages) {
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.commonEvents = false;
+    if (!Writer_WriteGameFolder(data, plan) || !WriteSystemDatabase(data) ||
+        !GameRun_WriteOneColourTiles(data, kGreen))
+        return false;
+    std::vector<CommonEventData> events(10000);
+    events[0].name = "first";
+    if (!Writer_WriteFile(data + "BasicData/CommonEvent.dat", Writer_CommonEventFile(events))) return false;
+    if (!std::filesystem::exists(root + "fill.common") &&
+        !(Writer_WriteFile(root + "count.common", CounterFile("count")) &&
+          Writer_WriteFile(root + "fill.common", CounterFile("fill", 89997)) &&
+          Writer_WriteFile(root + "last.common", CounterFile("last"))))
+        return false;
+    for (size_t i = 1; i < pages.size(); ++i) Condition(pages[i], Var(1), static_cast<int32_t>(i));
+    MapEventData runner = GameRun_Event("runner", 1);
+    runner.pages = std::move(pages);
+    return GameRun_WriteMap(data, plan, {runner});
+}
+
+}  // namespace
+
+// Common events that ".common" files place at index 10,000 and at 99,999 count
+// in their own self variables; the game saves, counts on, and a new run loads
+// the save: each counts on from what it held when saved.
+TEST(SaveLoadCommonSelfGameRun, EventsLoadedPastTenThousandKeepTheirOwnCountsAcrossASave) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    Script first;
+    first.SetInt(Var(1), 1);
+    CallAndTell(first, "count.common", "a.txt");
+    first.Add({300, 0, 0}, {"fill.common"});
+    CallAndTell(first, "last.common", "b.txt");
+    first.Save(1);
+    CallAndTell(first, "count.common", "c.txt");
+    CallAndTell(first, "last.common", "d.txt");
+    first.Wait(100000);
+    ASSERT_TRUE(WriteCommonCounterGame(root, {Page(1, first.Close())}));
+    // Each run builds 100,000 common events: longer than the usual game run.
+    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", {}, {}, 300), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    const std::string counts[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
+    const std::string firstRun[] = {"5", "5", "10", "10"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(TempDir::Read(dir.Path() + "/" + counts[i]), firstRun[i]) << counts[i];
+
+    // A new run loads the save (variable 1 is 1 in it), then calls the files
+    // again: loaded anew, each counter takes the same index.
+    Script load;
+    load.Load(1);
+    Script after;
+    CallAndTell(after, "count.common", "e.txt");
+    after.Add({300, 0, 0}, {"fill.common"});
+    CallAndTell(after, "last.common", "f.txt");
+    after.SetInt(Var(1), 2);
+    ASSERT_TRUE(WriteCommonCounterGame(root, {Page(1, load.Close()), Page(1, after.Close()), Page(0, {})}));
+    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", {}, {}, 300), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/e.txt"), "10");
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/f.txt"), "10");
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -646,4 +647,51 @@ TEST_F(SaveRefusedGameRun, ASaveLargerThanAnyThePlayerWritesIsToldOfAndLeftAsItI
         << reports[0];
     EXPECT_EQ(fs::file_size(path), size);
     EXPECT_TRUE(SetAside(dir.Path()).empty());
+}
+
+// The same save larger than any the player writes (600 MiB, sparse), read
+// by the game and told of as left where it is; then the game saves into its
+// slot. The file is not written over: it is set aside under a free name in
+// the save folder, every byte kept, and a report names where. The slot holds
+// the game's save, which a new run reads.
+TEST_F(SaveRefusedGameRun, ASaveTooLargeToLoadIsSetAsideWhenTheGameSavesIntoItsSlot) {
+    const std::string path = write + "Save/SaveData01.sav";
+    Put(path, good_);
+    const uint64_t size = uint64_t{600} << 20;
+    fs::resize_file(path, size);  // sparse: nothing is written
+    std::vector<EventCommand> s = ReadSlotInto("read1.txt");
+    s.push_back(SetInt(Var(0), 22));
+    s.push_back(Writer_MakeCommand({220, 0, 1}));
+    for (EventCommand& c : ReadSlotInto("read2.txt")) s.push_back(std::move(c));
+    ASSERT_TRUE(WriteGame(root, s));
+    std::string input;
+    for (int frame = 20; frame < 200; frame += 20)
+        input += "@" + std::to_string(frame) + " key Return down\n@" + std::to_string(frame + 2) + " key Return up\n";
+    const std::string script = dir.Write("input.txt", input);
+    ASSERT_EQ(GameRun_Play(dir, root, 200, "200", "VORN_INPUT='" + script + "' VORN_WRITE_DIR='" + write + "'"), 0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(TempDir::Read(write + "read1.txt"), "0");
+    EXPECT_EQ(TempDir::Read(write + "read2.txt"), "22");
+    reports = Reports(TempDir::Read(write + "Game_ErrorLog.txt"));
+    ASSERT_EQ(reports.size(), 2u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(reports[0].rfind("セーブデータが大きすぎるため読み込めませんでした|ファイルはそのままにしました：" + path + "|", 0), 0u)
+        << reports[0];
+    const std::string kept = path + ".tooLarge";
+    EXPECT_EQ(reports[1].rfind("読み込めなかったセーブデータは上書きせずに残しました|ファイル名を次のように変更しました：" + kept + "|", 0), 0u)
+        << reports[1];
+    ASSERT_TRUE(fs::exists(kept));
+    EXPECT_EQ(fs::file_size(kept), size);
+    std::ifstream in(kept, std::ios::binary);
+    std::vector<uint8_t> head(good_.size());
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, good_);
+    EXPECT_LT(fs::file_size(path), uint64_t{1} << 20);
+
+    ASSERT_TRUE(WriteGame(root, ReadSlotInto("read3.txt")));
+    fs::remove(write + "Game_ErrorLog.txt");
+    ASSERT_EQ(GameRun_Play(dir, root, 30, "30", "VORN_WRITE_DIR='" + write + "'"), 0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(TempDir::Read(write + "read3.txt"), "22");
+    EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
+    EXPECT_EQ(fs::file_size(kept), size);
 }
