@@ -21,6 +21,7 @@ struct Record {
     std::string parent;
     std::string name;
     std::map<std::string, Entry> entries;
+    bool changed = false;  // entries differ from what the record on disk holds
 };
 
 Record& R() {
@@ -62,6 +63,7 @@ std::map<std::string, Entry> Parse(const std::string& text) {
 
 // Writes the record (replaced whole, never half). Called with the lock held.
 void Save(Record& r) {
+    r.changed = false;
     std::string text;
     for (const auto& [name, e] : r.entries)
         text += std::to_string(e.size) + " " + std::to_string(e.own) + " " + name + "\n";
@@ -97,11 +99,13 @@ bool SizeOf(const Record& r, const std::string& name, uint64_t* size) {
 void PlayersFiles_Open(const std::string& folder, const std::string& parent, const std::string& recordName) {
     Record& r = R();
     const std::lock_guard<std::mutex> hold(r.lock);
+    if (!r.folder.empty() && r.changed) Save(r);  // what the record open before still owed its file
     r.folder = folder;
     if (!r.folder.empty() && r.folder.back() != '/') r.folder += '/';
     r.parent = parent;
     r.name = recordName;
     r.entries.clear();
+    r.changed = false;
     std::vector<uint8_t> bytes;
     if (SafeFile_Read(parent, recordName, bytes, kRecordMaxBytes) != SAFE_OK) return;
     r.entries = Parse(std::string(bytes.begin(), bytes.end()));
@@ -122,7 +126,9 @@ void PlayersFiles_Open(const std::string& folder, const std::string& parent, con
 void PlayersFiles_Close() {
     Record& r = R();
     const std::lock_guard<std::mutex> hold(r.lock);
+    if (!r.folder.empty() && r.changed) Save(r);
     r.folder.clear();
+    r.changed = false;
     r.entries.clear();
 }
 
@@ -144,7 +150,7 @@ void PlayersFiles_Wrote(const std::string& path, uint64_t own) {
         r.entries[name] = Entry{size, std::min(own, size)};
     else
         r.entries.erase(name);
-    Save(r);
+    r.changed = true;
 }
 
 void PlayersFiles_Appended(const std::string& path, uint64_t bytes) {
@@ -164,5 +170,18 @@ void PlayersFiles_Appended(const std::string& path, uint64_t bytes) {
         r.entries.erase(it);
     else
         return;
-    Save(r);
+    r.changed = true;
+}
+
+void PlayersFiles_Removed(const std::string& path) {
+    Record& r = R();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    const std::string name = NameInFolder(r, path);
+    if (!name.empty() && r.entries.erase(name) != 0) r.changed = true;
+}
+
+void PlayersFiles_Flush() {
+    Record& r = R();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    if (!r.folder.empty() && r.changed) Save(r);
 }

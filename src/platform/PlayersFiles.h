@@ -12,8 +12,11 @@
 // its own. The folder's measure at start leaves out the player's bytes of a
 // file that still has the size the player left it at; any other file, under
 // any name, counts whole. The record lies beside the folder, where no game
-// writes, and is rewritten after each of the player's writes, so a run that
-// dies keeps what it recorded.
+// writes. It is kept in memory and written to its file by PlayersFiles_Flush,
+// which the player calls once a frame and at its exit: a log of thousands of
+// lines costs one rewrite a frame, not two syncs a line, and a run that dies
+// loses at most its last frame's notes (those files then count whole at the
+// next start, as any file does).
 //
 // Safe to call from any thread.
 
@@ -23,9 +26,13 @@
 // record that cannot be read is an empty one (the files then count).
 void PlayersFiles_Open(const std::string& folder, const std::string& parent, const std::string& recordName);
 
-// Stops recording; a write anywhere is then not recorded, as it is in any
-// folder but the one opened.
+// Writes what the record does not hold yet, and stops recording; a write
+// anywhere is then not recorded, as it is in any folder but the one opened.
 void PlayersFiles_Close();
+
+// Writes the record to its file when something changed since it was last
+// written; does nothing otherwise.
+void PlayersFiles_Flush();
 
 // The bytes of the file `name` at the folder's top, `size` bytes long now,
 // that the player wrote itself: 0 unless the file still has the size the
@@ -42,3 +49,8 @@ void PlayersFiles_Wrote(const std::string& path, uint64_t own = UINT64_MAX);
 // file someone else wrote since (or one the player never wrote) is dropped
 // from the record, and counts whole.
 void PlayersFiles_Appended(const std::string& path, uint64_t bytes);
+
+// The player has just removed the file at `path` (or tried to): the record
+// forgets it, so what the player writes there next starts a new entry and a
+// file that outlived the removal counts whole.
+void PlayersFiles_Removed(const std::string& path);

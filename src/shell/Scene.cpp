@@ -20,6 +20,7 @@
 #include "platform/Headless.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
+#include "platform/PlayersFiles.h"
 #include "platform/graphics/KitDraw.h"
 #include "shell/TextEntryDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -215,6 +216,9 @@ void Game_Scene::RunFrameLoop() {
         if (g_System.sceneState == SCENE_EXIT) return;
         Shell_HandleSystemKeys();
         Shell_CountFrames(true);
+        // The frame's notes of the player's own files (log lines, a
+        // screenshot) go to the record once, however many there were.
+        PlayersFiles_Flush();
         if (g_System.sceneState != SCENE_RUNNING) {
             messageWindow.Close();
             choiceWindow.Close();

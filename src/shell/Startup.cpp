@@ -474,6 +474,9 @@ int Shell_Main(const std::vector<std::string>& args) {
     KitWindow_SetHookProc(Shell_WindowHook);
     KitGraph_SetLoadOption(0);
     std::filesystem::remove(File_ErrorLogPath(), ec);
+    // The record must not keep the old log's entry: this run's first line
+    // would then not follow it, and the new log would count as the game's.
+    PlayersFiles_Removed(File_ErrorLogPath());
     Archive_ForgetReportedFailures();  // a damaged archive is named in the new log too
     KitWindow_SetHookResultUsed(0);
     Shell_ShowStartupProgress(1);
@@ -557,5 +560,6 @@ void Shell_Shutdown(int exitCode) {
     Shell_ClearPrivateFonts();
     KitTime_Wait(100);
     KitSys_End();
+    PlayersFiles_Flush();  // after the last of the player's writes (settings, logs)
     std::exit(exitCode);
 }

@@ -52,34 +52,45 @@ std::vector<std::string> ArchivedSoundFonts(const std::string& folder) {
     return found;
 }
 
-// The archive's name as it stands beside the folder (Data.vorn for Data/).
-std::string ArchiveNameFor(const std::string& folder) {
+// The archive's path as it stands beside the folder (<game>/Data.vorn for <game>/Data/).
+std::string ArchivePathFor(const std::string& folder) {
     std::string stem = folder;
     while (!stem.empty() && stem.back() == '/') stem.pop_back();
-    const size_t slash = stem.find_last_of('/');
-    return (slash == std::string::npos ? stem : stem.substr(slash + 1)) + (g_ArchiveExt.empty() ? ".vorn" : g_ArchiveExt);
+    return stem + (g_ArchiveExt.empty() ? ".vorn" : g_ArchiveExt);
+}
+
+// The synthesiser's reasons name a font as "<shown>"; a member's archive
+// follows that name, as every other message names it.
+void NameTheArchive(const Midi_GameSoundFont& font, std::string* error) {
+    if (!error || font.archive.empty()) return;
+    const std::string quoted = "\"" + font.shown + "\"";
+    const size_t at = error->find(quoted);
+    if (at != std::string::npos) error->insert(at + quoted.size(), " in " + font.archive);
 }
 
 }  // namespace
+
+std::string Midi_SoundFontName(const Midi_GameSoundFont& font) {
+    return "\"" + font.shown + "\"" + (font.archive.empty() ? std::string() : " in " + font.archive);
+}
 
 std::vector<Midi_GameSoundFont> Midi_ListGameSoundFonts(const Midi_SoundFontPlaces& places) {
     std::vector<Midi_GameSoundFont> fonts;
     if (!places.dataFolder.empty()) {
         for (const std::string& name : ArchivedSoundFonts(places.dataFolder))
-            fonts.push_back({places.dataFolder + name,
-                             places.dataFolder + name + " (in " + ArchiveNameFor(places.dataFolder) + ")", true});
+            fonts.push_back({places.dataFolder + name, name, true, ArchivePathFor(places.dataFolder)});
         if (places.looseDataFolder)
             for (const std::string& name : LooseSoundFonts(places.dataFolder))
-                fonts.push_back({places.dataFolder + name, places.dataFolder + name, false});
+                fonts.push_back({places.dataFolder + name, places.dataFolder + name, false, ""});
     }
     if (!places.root.empty() && places.root != places.dataFolder)
         for (const std::string& name : LooseSoundFonts(places.root))
-            fonts.push_back({places.root + name, places.root + name, false});
+            fonts.push_back({places.root + name, places.root + name, false, ""});
     return fonts;
 }
 
 int Midi_OpenGameSoundFont(const Midi_GameSoundFont& font, std::string* error) {
-    const std::string cannot = "the SoundFont \"" + font.shown + "\" could not be loaded";
+    const std::string cannot = "the SoundFont " + Midi_SoundFontName(font) + " could not be loaded";
     if (font.archived) {
         const int handle = File_Open(font.path);
         if (handle == 0 || File_IsInArchive(handle) != 1) {
@@ -92,6 +103,7 @@ int Midi_OpenGameSoundFont(const Midi_GameSoundFont& font, std::string* error) {
             uint64_t(std::max<int64_t>(size, 0)),
             [handle](void* to, size_t n) { return File_Read(to, n, handle) == int64_t(n); }, font.shown, error);
         KitHandle_Close(handle);
+        if (result != 0) NameTheArchive(font, error);
         return result;
     }
     SafeFileError why = SAFE_OK;

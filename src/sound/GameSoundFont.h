@@ -19,12 +19,18 @@ struct Midi_SoundFontPlaces {
 };
 
 struct Midi_GameSoundFont {
-    std::string path;   // as the game's files are named: the folder's path and the name
-    std::string shown;  // for messages: the path, and for a member the archive it is in
+    std::string path;     // as the game's files are named: the folder's path and the name
+    std::string shown;    // for messages, in quotes: the path on the disk, or a member's name in its archive
     bool archived = false;
+    std::string archive;  // a member's: the archive's path on the disk (<game>/Data.vorn)
 };
 
 std::vector<Midi_GameSoundFont> Midi_ListGameSoundFonts(const Midi_SoundFontPlaces& places);
+
+// How messages name the font: "<game>/Data/Village.sf2" for a file on the
+// disk, "Village.sf2" in <game>/Data.vorn for a member of the archive (a
+// packed game has no Data/ that holds it).
+std::string Midi_SoundFontName(const Midi_GameSoundFont& font);
 
 // Opens the synthesiser on it (platform/midi/KitMidi.h: a game's SoundFont is
 // charged to the sound budget first; a member of the data archive is read

@@ -34,8 +34,38 @@ std::unique_ptr<Midi_Instance> g_MidiInstance;
 // option, the registration flag, the fades) are accepted and not needed.
 int EntryOpenDevice(int, int) { return KitMidi_IsOpen() ? 0 : -1; }
 
-void NoteUnused(const Midi_GameSoundFont& font, const std::string& why) {
-    File_AppendErrorLog("The game's SoundFont \"" + font.shown + "\" is not used: " + why + ".");
+// The most SoundFonts the line about the unused ones names.
+constexpr size_t kUnusedNamed = 3;
+
+// The game's SoundFonts from `from` on, which the player does not use, in one
+// line of the error log: a game's folder may hold thousands of files named
+// like SoundFonts, and the log is no list of them. It names the first few, as
+// many as leave the whole line (the count and the reason) within the part of
+// a line that the log keeps.
+void NoteUnused(const std::vector<Midi_GameSoundFont>& fonts, size_t from, const std::string& why) {
+    if (from >= fonts.size()) return;
+    const size_t count = fonts.size() - from;
+    const std::string end = " not used: " + why + ".";
+    if (count == 1) {
+        File_AppendErrorLog("The game's SoundFont " + Midi_SoundFontName(fonts[from]) + " is" + end);
+        return;
+    }
+    const std::string head = "The game's SoundFonts";
+    const std::string all = " (" + std::to_string(count) + " in all) are";
+    const std::string more = " and " + std::to_string(count) + " more";  // never shorter than the one written
+    std::vector<std::string> names;
+    size_t length = head.size() + more.size() + all.size() + end.size();
+    for (size_t i = from; i < fonts.size() && names.size() < kUnusedNamed; ++i) {
+        std::string name = Midi_SoundFontName(fonts[i]);
+        if (length + name.size() + 2 > ERROR_LOG_LINE_BYTES) break;
+        length += name.size() + 2;
+        names.push_back(std::move(name));
+    }
+    std::string line = head;
+    for (size_t i = 0; i < names.size(); ++i)
+        line += (i == 0 ? " " : i + 1 == names.size() && names.size() == count ? " and " : ", ") + names[i];
+    if (!names.empty() && names.size() < count) line += " and " + std::to_string(count - names.size()) + " more";
+    File_AppendErrorLog(line + all + end);
 }
 
 // The player's own line about the SoundFont: on stderr and in the error log.
@@ -78,12 +108,12 @@ bool Midi_LoadLibrary(const Midi_SoundFontPlaces& places, std::string* reason) {
     } else if (!KitMidi_IsOpen()) {
         error += "; install the package timgm6mb-soundfont or name another in VORN_SOUNDFONT.";
     }
-    // A SoundFont the game holds and the player does not use is named once.
-    for (size_t i = 0; i < fonts.size(); ++i) {
-        if (i == 0 && user.empty()) continue;  // it plays, or the line above said why not
-        NoteUnused(fonts[i], !user.empty() ? "VORN_SOUNDFONT names \"" + user + "\""
-                                           : "the player takes only the first it finds, \"" + fonts[0].shown + "\"");
-    }
+    // The SoundFonts the game holds and the player does not use are named
+    // once; the first plays, or the line above said why not.
+    if (!fonts.empty())
+        NoteUnused(fonts, user.empty() ? 1 : 0,
+                   !user.empty() ? "VORN_SOUNDFONT names \"" + user + "\""
+                                 : "the player takes only the first it finds, " + Midi_SoundFontName(fonts[0]));
     if (!KitMidi_IsOpen()) {
         if (reason) *reason = error;
         return false;
@@ -107,7 +137,7 @@ bool Midi_LoadLibrary(const Midi_SoundFontPlaces& places, std::string* reason) {
 }
 
 void Midi_NoteUnusedSoundFonts(const Midi_SoundFontPlaces& places, const std::string& why) {
-    for (const Midi_GameSoundFont& font : Midi_ListGameSoundFonts(places)) NoteUnused(font, why);
+    NoteUnused(Midi_ListGameSoundFonts(places), 0, why);
 }
 
 void Midi_UnloadLibrary() {

@@ -139,3 +139,49 @@ TEST_F(PlayersFilesTest, TheRecordHoldsForTheNextRun) {
         PlayersFiles_Close();
     }
 }
+
+// The record is kept in memory and written when the player flushes it (once a
+// frame, and at its exit): a thousand lines of the log cost no write at all
+// until then, a flush with nothing new writes nothing, and closing writes
+// what is still owed.
+TEST_F(PlayersFilesTest, TheRecordIsWrittenWhenFlushedNotPerLine) {
+    const std::string record = dir / "own.own";
+    for (int i = 0; i < 1000; ++i) PlayerAppends("Game_ErrorLog.txt", "a line of the log\r\n");  // 19 bytes
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(Own("Game_ErrorLog.txt", 19000), 19000u);  // the measure needs no file
+    PlayersFiles_Flush();
+    EXPECT_EQ(TempDir::Read(record), "19000 19000 Game_ErrorLog.txt\n");
+    fs::remove(record);
+    PlayersFiles_Flush();
+    EXPECT_FALSE(fs::exists(record)) << "rewritten with nothing new";
+    PlayerAppends("Game_ErrorLog.txt", "one more\r\n");
+    PlayerWrites("ScreenShot_2026_1215_12_00_00.png", std::string(5000, 'p'));
+    EXPECT_FALSE(fs::exists(record));
+    PlayersFiles_Flush();
+    EXPECT_EQ(TempDir::Read(record),
+              "19010 19010 Game_ErrorLog.txt\n5000 5000 ScreenShot_2026_1215_12_00_00.png\n");
+    PlayerAppends("Game_ErrorLog.txt", "the last\r\n");
+    PlayersFiles_Close();
+    EXPECT_EQ(TempDir::Read(record),
+              "19020 19020 Game_ErrorLog.txt\n5000 5000 ScreenShot_2026_1215_12_00_00.png\n");
+}
+
+// A run removes the last run's log before it starts its own: the record
+// forgets the old one, and the new log's lines are the player's again.
+TEST_F(PlayersFilesTest, ALogRemovedAndStartedAgainIsThePlayers) {
+    PlayerAppends("Game_ErrorLog.txt", std::string(113, 'a'));
+    PlayersFiles_Close();
+    PlayersFiles_Open(folder + "/", dir.Path(), "own.own");
+    ASSERT_EQ(Own("Game_ErrorLog.txt", 113), 113u);
+    fs::remove(folder + "/Game_ErrorLog.txt");
+    PlayersFiles_Removed(folder + "/Game_ErrorLog.txt");
+    PlayerAppends("Game_ErrorLog.txt", std::string(60, 'b'));
+    EXPECT_EQ(Own("Game_ErrorLog.txt", 60), 60u);
+    // A removal that failed: what stayed counts whole, as the game's.
+    GameWrites("Log.txt", std::string(30, 'g'));
+    PlayersFiles_Removed(folder + "/Log.txt");
+    PlayerAppends("Log.txt", "line\r\n");
+    EXPECT_EQ(Own("Log.txt", 36), 0u);
+    PlayersFiles_Close();
+    EXPECT_EQ(TempDir::Read(dir / "own.own"), "60 60 Game_ErrorLog.txt\n");
+}

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -649,4 +651,149 @@ TEST_F(WriteFolderRun, TheSuperuserLeavesAnInstallForAllUsersAlone) {
             shots += e.path().filename().string().rfind("ScreenShot_", 0) == 0;
         EXPECT_EQ(shots, 1) << r.out;
     }
+}
+
+namespace {
+
+// The record's entry for `name` in the game's own folder `own`: "<size> <own
+// bytes>", empty when it has none.
+std::string RecordEntry(const std::string& own, const std::string& name) {
+    const std::string record = TempDir::Read(own + kPlayersRecordExt);
+    size_t at = 0;
+    while (at < record.size()) {
+        size_t end = record.find('\n', at);
+        if (end == std::string::npos) end = record.size();
+        const std::string line = record.substr(at, end - at);
+        if (line.size() > name.size() && line.compare(line.size() - name.size() - 1, std::string::npos, " " + name) == 0)
+            return line.substr(0, line.size() - name.size() - 1);
+        at = end + 1;
+    }
+    return "";
+}
+
+// "<size> <size>": every byte of the file the player's own.
+std::string AllOwn(const std::string& path) {
+    const std::string size = std::to_string(fs::file_size(path));
+    return size + " " + size;
+}
+
+// Files named like SoundFonts (empty: the game turns MIDI off, and none is read).
+void WriteFontNames(const std::string& folder, int count, size_t nameBytes) {
+    for (int i = 0; i < count; ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "SoundFont_%04d", i);
+        std::ofstream(folder + "/" + number + std::string(nameBytes - 14 - 4, 'x') + ".sf2");
+    }
+}
+
+}  // namespace
+
+// Two runs of an installed game that each log a report (a save into the slot
+// "../a", refused): start-up removes the last run's log, and the second run's
+// log is the player's own in the record as the first run's was.
+TEST_F(WriteFolderRun, EveryRunsErrorLogIsThePlayersOwn) {
+    const std::string root = dir / "opt/Game";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {SetText(1, "../a"), Writer_MakeCommand({220, 0, S(1)}), Wait()};
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    MakeReadOnly(root);
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(fs::canonical(root).string());
+    fs::create_directories(dir / "cwd");
+    std::ofstream(dir / "cwd/input.txt") << "@10 key Z down\n@13 key Z up\n";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                            "VORN_FRAMES=30 VORN_INPUT=input.txt XDG_DATA_HOME=" + Quote(xdg),
+                                            dir / "out.txt");
+        ASSERT_EQ(r.code, 0) << r.out;
+        const std::string log = TempDir::Read(own + "/Game_ErrorLog.txt");
+        ASSERT_NE(log.find("../a"), std::string::npos) << log;
+        EXPECT_EQ(RecordEntry(own, "Game_ErrorLog.txt"), AllOwn(own + "/Game_ErrorLog.txt"))
+            << TempDir::Read(own + kPlayersRecordExt);
+    }
+}
+
+// An installed game with files named like SoundFonts beside its data folder,
+// and MIDI turned off: the log names them in one line, the first few by name
+// and the others by their count, and the record then holds the whole log as
+// the player's own. Of 2,000 with names of 190 bytes, two (about 225 bytes
+// each with the root's path) and the rest of the line pass the 512 bytes of a
+// line that the log keeps: one is named.
+TEST_F(WriteFolderRun, ThousandsOfUnusedSoundFontsAreOneLineOfThePlayersLog) {
+    struct Case {
+        int count;
+        size_t nameBytes;
+        std::vector<std::string> named;  // below the root, in quotes
+        const char* rest;
+    };
+    const Case cases[] = {
+        {2000, 190, {"SoundFont_0000" + std::string(172, 'x') + ".sf2"}, " and 1999 more (2000 in all)"},
+        {5, 20, {"SoundFont_0000xx.sf2", "SoundFont_0001xx.sf2", "SoundFont_0002xx.sf2"}, " and 2 more (5 in all)"},
+        {2, 20, {"SoundFont_0000xx.sf2", "SoundFont_0001xx.sf2"}, " (2 in all)"},
+    };
+    fs::create_directories(dir / "cwd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::string root = dir / ("opt/Game" + std::to_string(c.count));
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = {Wait()};
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+        WriteFontNames(root, c.count, c.nameBytes);
+        MakeReadOnly(root);
+        const std::string own = xdg + "/" + Shell_OwnWriteFolderName(fs::canonical(root).string());
+        const PlayerRunResult r = RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                                            "VORN_FRAMES=20 XDG_DATA_HOME=" + Quote(xdg), dir / "out.txt");
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::string line = "The game's SoundFonts";
+        for (size_t i = 0; i < c.named.size(); ++i) {
+            const bool last = i + 1 == c.named.size() && c.named.size() == size_t(c.count);
+            line += std::string(i == 0 ? " " : last ? " and " : ", ") + "\"" + fs::canonical(root).string() + "/" +
+                    c.named[i] + "\"";
+        }
+        EXPECT_EQ(TempDir::Read(own + "/Game_ErrorLog.txt"),
+                  line + c.rest + " are not used: the game turns MIDI off.\r\n");
+        EXPECT_EQ(RecordEntry(own, "Game_ErrorLog.txt"), AllOwn(own + "/Game_ErrorLog.txt"))
+            << TempDir::Read(own + kPlayersRecordExt);
+    }
+}
+
+// The record is written while the game runs, once a frame, not only at the
+// exit: killed at no frame of its choosing, a run leaves the record of the
+// lines it logged at its start.
+TEST_F(WriteFolderRun, TheRecordHoldsTheLogBeforeTheRunEnds) {
+    const std::string root = dir / "opt/Game";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {Wait()};
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    WriteFontNames(root, 2, 20);
+    MakeReadOnly(root);
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(fs::canonical(root).string());
+    fs::create_directories(dir / "cwd");
+    const std::string command = "cd " + Quote(dir / "cwd") +
+                                " && exec env -u VORN_WRITE_DIR HOME=/nonexistent VORN_HEADLESS=1 LANG=C "
+                                "SDL_AUDIODRIVER=dummy VORN_FRAMES=100000000 XDG_DATA_HOME=" +
+                                Quote(xdg) + " " + Quote(VORN_PLAYER_PATH) + " " + Quote(root) + " > " +
+                                Quote(dir / "out.txt") + " 2>&1";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool recorded = false;
+    bool ended = false;
+    for (int i = 0; i < 1200 && !recorded && !ended; ++i) {
+        ::usleep(50000);
+        recorded = !RecordEntry(own, "Game_ErrorLog.txt").empty();
+        int status = 0;
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_FALSE(ended) << "the run ended by itself: " << TempDir::Read(dir / "out.txt");
+    ASSERT_TRUE(recorded) << TempDir::Read(dir / "out.txt");
+    EXPECT_NE(TempDir::Read(own + "/Game_ErrorLog.txt").find("(2 in all) are not used"), std::string::npos);
+    EXPECT_EQ(RecordEntry(own, "Game_ErrorLog.txt"), AllOwn(own + "/Game_ErrorLog.txt"));
 }

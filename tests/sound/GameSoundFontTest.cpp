@@ -53,7 +53,7 @@ TEST(GameSoundFont, AFifoOrAnEmptyFileIsRefused) {
     for (const char* name : {"B.sf2", "C.sf2"}) {
         SCOPED_TRACE(name);
         std::string error;
-        EXPECT_EQ(Midi_OpenGameSoundFont({dir.Path() + "/" + name, name, false}, &error), -1);
+        EXPECT_EQ(Midi_OpenGameSoundFont({dir.Path() + "/" + name, name, false, ""}, &error), -1);
         EXPECT_NE(error.find("could not be loaded"), std::string::npos) << error;
         EXPECT_FALSE(KitMidi_IsOpen());
     }

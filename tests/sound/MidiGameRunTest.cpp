@@ -284,7 +284,8 @@ TEST(MidiGameRun, ASoundFont3IsDecodedNoFurtherThanItsPagesClaim) {
 // loose data folder for it (which would make the player say that the game
 // holds both). A game that holds two names the one not used once in the
 // error log, as one whose player names another in VORN_SOUNDFONT does, and
-// one whose settings turn MIDI off.
+// one whose settings turn MIDI off. One in the archive is named as it is
+// there: "Village.sf2" in <game>/Data.vorn (a packed game has no Data/).
 TEST(MidiGameRun, AGamesSoundFontPlaysFromItsRootItsDataFolderOrItsArchive) {
     if (KitMidi_SystemSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     SoundFontPlan tone;
@@ -296,16 +297,20 @@ TEST(MidiGameRun, AGamesSoundFontPlaysFromItsRootItsDataFolderOrItsArchive) {
         bool userFont;                   // VORN_SOUNDFONT names the system's
         bool midiOff;                    // the game's settings turn MIDI off
         bool gameFontPlays;
-        const char* notUsed;  // named in the error log as not used
+        const char* notUsed;  // as the error log names the one not used ({root}: the game's root)
     } cases[] = {
         {"beside Data/", {"Village.sf2"}, false, false, false, true, nullptr},
         {"in Data/", {"Data/Village.sf2"}, false, false, false, true, nullptr},
         {"beside Data.vorn", {"Village.SF2"}, true, false, false, true, nullptr},
         {"packed in Data.vorn", {"Data/Village.sf2"}, true, false, false, true, nullptr},
-        {"in Data/ and beside it", {"Data/Village.sf2", "Other.sf2"}, false, false, false, true, "Other.sf2"},
-        {"packed and beside Data.vorn", {"Data/Village.sf2", "Other.sf2"}, true, false, false, true, "Other.sf2"},
-        {"named by VORN_SOUNDFONT instead", {"Village.sf2"}, false, true, false, false, "Village.sf2"},
-        {"in a game that turns MIDI off", {"Village.sf2"}, false, false, true, false, "Village.sf2"},
+        {"in Data/ and beside it", {"Data/Village.sf2", "Other.sf2"}, false, false, false, true,
+         "\"{root}Other.sf2\""},
+        {"packed and beside Data.vorn", {"Data/Village.sf2", "Other.sf2"}, true, false, false, true,
+         "\"{root}Other.sf2\""},
+        {"two packed in Data.vorn", {"Data/Village.sf2", "Data/Other.sf2"}, true, false, false, true,
+         "\"Village.sf2\" in {root}Data.vorn"},
+        {"named by VORN_SOUNDFONT instead", {"Village.sf2"}, false, true, false, false, "\"{root}Village.sf2\""},
+        {"in a game that turns MIDI off", {"Village.sf2"}, false, false, true, false, "\"{root}Village.sf2\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,7 +341,9 @@ TEST(MidiGameRun, AGamesSoundFontPlaysFromItsRootItsDataFolderOrItsArchive) {
         if (!c.notUsed) {
             EXPECT_EQ(log, "");
         } else {
-            const std::string line = std::string("The game's SoundFont \"") + root + c.notUsed + "\" is not used: ";
+            std::string named = c.notUsed;
+            named.replace(named.find("{root}"), 6, root);
+            const std::string line = "The game's SoundFont " + named + " is not used: ";
             const size_t at = log.find(line);
             EXPECT_NE(at, std::string::npos) << log;
             EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
@@ -346,26 +353,37 @@ TEST(MidiGameRun, AGamesSoundFontPlaysFromItsRootItsDataFolderOrItsArchive) {
 
 // A game's SoundFont that passes the measure but that fluidsynth refuses
 // (its preset headers are damaged) gives way to the system's with the
-// player's one line, and nothing else reaches stderr.
+// player's one line, and nothing else reaches stderr. One in the data
+// archive is named as it is there.
 TEST(MidiGameRun, ASoundFontFluidsynthRefusesLeavesOnlyThePlayersLine) {
     if (KitMidi_SystemSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-    TempDir dir;
-    const std::string game = dir.Path() + "/game/";
-    WriteMidiGame(game, OneNote(60, 3840, 960));
-    SoundFontPlan tone;
-    tone.tone = SoundFontWriter_Square(48000, 16);
-    ASSERT_TRUE(Writer_WriteSoundFont(game + "Font.sf2", tone));
-    std::string bytes = TempDir::Read(game + "Font.sf2");
-    bytes.replace(bytes.find("phdr"), 4, "xhdr");
-    ASSERT_TRUE(Writer_WriteFile(game + "Font.sf2", std::vector<uint8_t>(bytes.begin(), bytes.end())));
-    const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=30 VORN_WRITE_DIR='" +
-                                dir.Path() + "' SDL_AUDIODRIVER=dummy timeout 120 '" + std::string(VORN_PLAYER_PATH) +
-                                "' -f '" + game + "' 2> '" + dir.Path() + "/err.txt' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir.Path() + "/err.txt");
-    const std::string err = TempDir::Read(dir.Path() + "/err.txt");
-    EXPECT_EQ(err, "vorn-player: MIDI plays with the system's SoundFont: the SoundFont \"" + game +
-                       "Font.sf2\" could not be loaded.\n");
-    EXPECT_NE(TempDir::Read(dir.Path() + "/Game_ErrorLog.txt").find("could not be loaded"), std::string::npos);
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed in Data.vorn" : "loose in the data folder");
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        WriteMidiGame(game + "Data/", OneNote(60, 3840, 960));
+        SoundFontPlan tone;
+        tone.tone = SoundFontWriter_Square(48000, 16);
+        ASSERT_TRUE(Writer_WriteSoundFont(game + "Data/Font.sf2", tone));
+        std::string bytes = TempDir::Read(game + "Data/Font.sf2");
+        bytes.replace(bytes.find("phdr"), 4, "xhdr");
+        ASSERT_TRUE(Writer_WriteFile(game + "Data/Font.sf2", std::vector<uint8_t>(bytes.begin(), bytes.end())));
+        if (packed) {
+            PlainPack_Folder(game + "Data", game + "Data.vorn");
+            std::filesystem::remove_all(game + "Data");
+        }
+        const std::string command = "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=30 VORN_WRITE_DIR='" +
+                                    dir.Path() + "' SDL_AUDIODRIVER=dummy timeout 120 '" +
+                                    std::string(VORN_PLAYER_PATH) + "' '" + game + "' 2> '" + dir.Path() +
+                                    "/err.txt' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << TempDir::Read(dir.Path() + "/err.txt");
+        const std::string err = TempDir::Read(dir.Path() + "/err.txt");
+        const std::string named = packed ? "\"Font.sf2\" in " + game + "Data.vorn" : "\"" + game + "Data/Font.sf2\"";
+        EXPECT_EQ(err, "vorn-player: MIDI plays with the system's SoundFont: the SoundFont " + named +
+                           " could not be loaded.\n");
+        EXPECT_EQ(TempDir::Read(dir.Path() + "/Game_ErrorLog.txt"),
+                  "MIDI plays with the system's SoundFont: the SoundFont " + named + " could not be loaded.\r\n");
+    }
 }
 
 }  // namespace

@@ -16,7 +16,11 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
     Put16(v, x & 0xFFFF);
     Put16(v, x >> 16);
 }
-void PutId(std::vector<uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
+// Byte by byte: g++ 12 at -O3 takes a range insert into a new vector for a
+// write past its end and warns.
+void PutId(std::vector<uint8_t>& v, const char* id) {
+    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(id[i]));
+}
 void PutName(std::vector<uint8_t>& v, const char* name) {
     char n[20] = {};
     std::strncpy(n, name, sizeof n - 1);
