@@ -919,35 +919,55 @@ TEST(KitMovie, EveryLoopStopsAtTheFramesBoundAndGoesOnAtTheNext) {
 }
 
 // A seek decodes from the keyframe before the place, not from the page
-// before it: in a movie of a picture a page whose keyframes come every 8
-// frames (its corner's colour telling the group of 8), a place between two
-// keyframes shows its own group's colour, never the picture sought before.
+// before it: in a movie of flat pictures, a page each, whose keyframes come
+// every 8 frames (the colour telling the group of 8), a place between two
+// keyframes shows its own group's colour by the next frame, never the
+// picture sought before.
 // And a page inside the file that claims a frame past the movie's length
-// tells nothing: with the pages of a stretch of the movie so damaged, a seek
-// past them and one into them land at once.
+// tells nothing: in a movie of noise, every picture a keyframe, whose pages
+// of frames 155 to 170 (where a seek's first probe looks) are so damaged, seeks past them and into them land at once, reading little.
 TEST(KitMovie, ASeekStartsBeforeTheKeyframeAndDisbelievesClaimsPastTheLength) {
     VirtualClock clock;
-    MovieLook look;
-    look.noise = true;
-    look.keyframeEvery = 8;
-    std::vector<uint8_t> clip =
-        MovieWriter_Theora(192, 192, 320, 10, 1, [](int f) { return GroupColour(f, 8); }, {}, look);
-    const std::vector<OggPageSpan> pages = OggPages(clip);
-    for (const OggPageSpan& p : pages)
-        if (p.granule > 0 && (p.granule >> 6) >= 80 && (p.granule >> 6) < 160) SetGranule(clip, p, int64_t{1} << 40);
-    FixOggCrcs(clip);
-    uint64_t read = 0;
-    const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
-    ASSERT_NE(g, -1);
-    EXPECT_EQ(KitMovie_GetTotalFrames(g), 320);
-    for (int ms : {30500, 25300, 4300, 31100, 12300, 21900, 0, 9900}) {
-        SCOPED_TRACE(ms);
+    MovieLook flat, noise;
+    flat.keyframeEvery = 8;
+    flat.pagePerFrame = true;
+    noise.noise = true;
+    noise.keyframeEvery = 1;
+    const struct Case {
+        const char* what;
+        int side;
+        MovieLook look;
+        bool damaged;
+        uint64_t most;  // read by a seek
+    } cases[] = {{"flat, a keyframe every 8", 64, flat, false, UINT64_MAX},
+                 {"noise, claims past the length", 192, noise, true, 6 * kMiB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> clip =
+            MovieWriter_Theora(c.side, c.side, 320, 10, 1, [](int f) { return GroupColour(f, 8); }, {}, c.look);
+        if (c.damaged) {
+            for (const OggPageSpan& p : OggPages(clip))
+                if (p.granule > 0 && (p.granule >> 6) >= 155 && (p.granule >> 6) < 170)
+                    SetGranule(clip, p, int64_t{1} << 40);
+            FixOggCrcs(clip);
+        }
+        uint64_t read = 0;
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 320);
+        for (int ms : {30500, 25300, 4300, 31100, 16200, 21900, 0, 9900, 15500}) {
+            SCOPED_TRACE(ms);
+            Plat_MovieAdvanceAll();
+            const uint64_t before = read;
+            KitMovie_Seek(g, ms);
+            Plat_MovieAdvanceAll();  // the decodes past a frame's bound go on at the next
+            EXPECT_EQ(ShownFrame(g, 32, 32), ms / 100 / 8 % 10);
+            EXPECT_LT(read - before, c.most);
+        }
+        KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
-        KitMovie_Seek(g, ms);
-        EXPECT_EQ(ShownFrame(g, 32, 32), ms / 100 / 8 % 10);
     }
-    KitHandle_Delete(g);
-    Plat_MovieAdvanceAll();
 }
 
 // A movie file cut short (here in the middle of a page, halfway through)
@@ -1016,12 +1036,16 @@ TEST(KitMovie, MoviesMoveOnOnceAFrameAndShareOneBound) {
         movies.push_back(g);
     }
     Plat_MovieAdvanceAll();
+    // Their time moves on; asking it decodes nothing.
+    Plat_AdvanceVirtualClockUs(600000);
+    Movie_ResetMeter();
     const uint64_t before = read;
     for (int i = 0; i < 100; ++i) {
-        KitMovie_Tell(movies[static_cast<size_t>(i) % movies.size()]);
+        EXPECT_EQ(KitMovie_Tell(movies[static_cast<size_t>(i) % movies.size()]), 600);
         KitMovie_GetState(movies[static_cast<size_t>(i) % movies.size()]);
     }
     EXPECT_EQ(read, before) << "read by asking";
+    EXPECT_EQ(Movie_MostInAFrame().pictures, 0u) << "decoded by asking";
     Movie_ResetMeter();
     for (int frame = 0; frame < 30; ++frame) {
         // One frame: the movies moved on, then each sought.
