@@ -29,8 +29,8 @@ std::array<InterpCommandEntry, INTERP_MAX_HANDLED_CODE + 1> g_Commands;
 bool g_Registered = false;
 // The handlers registered by the families themselves, for the codes whose
 // linked forms the packed run carries out in their place.
-std::array<InterpCommandFn, 5> g_StockHandlers{};
-constexpr std::array<int, 5> kPackedHandlerCodes{111, 121, 401, 420, 499};
+std::array<InterpCommandFn, 6> g_StockHandlers{};
+constexpr std::array<int, 6> kPackedHandlerCodes{111, 121, 401, 420, 499, 213};
 
 // The linked calculation with one of the four assignments and add, subtract or
 // multiply (the commonest fast code), run here without the trip through every
@@ -144,6 +144,9 @@ PackedStop RunPacked(Game_Interpreter& in, const LinkedCode& code, const EventCo
         case LINKED_BRANCH_END:
             if (!stockFlow) goto general;
             in.branchResults[s.z] = -100;
+            break;
+        case LINKED_NO_LABEL:
+            if (!Stock(213, 5)) goto general;
             break;
         case LINKED_UNHANDLED:
             // Codes past the table are skipped like codes without a handler.

@@ -1,7 +1,9 @@
 #include "interpreter/LinkedCode.h"
 
 #include <limits>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "gamedata/CommonEventData.h"
 #include "interpreter/FastPaths.h"
@@ -19,6 +21,32 @@ bool LineBefore(int32_t target, int32_t* out) {
     *out = target - 1;
     return true;
 }
+
+// A text that expanding its codes leaves as it stands: none of the bytes that
+// start a code.
+bool Plain(std::string_view text) { return text.find_first_of(std::string_view("\\\r<\x01", 4)) == std::string_view::npos; }
+
+// The labels of a list as a jump's search at run time compares them. A jump
+// that found none at linking can find none at run time while its own text and
+// every label are plain: the texts are then compared as they stand.
+class Labels {
+public:
+    explicit Labels(const std::vector<EventCommand>& commands) {
+        for (const EventCommand& c : commands) {
+            if (c.Code() != 212 || c.stringArgs.empty()) continue;
+            plain_ = plain_ && Plain(c.stringArgs[0]);
+            texts_.insert(c.stringArgs[0]);
+        }
+    }
+    bool NeverFound(const EventCommand& jump) const {
+        const std::string_view text = jump.stringArgs.empty() ? std::string_view() : jump.stringArgs[0];
+        return jump.jumpTargets.empty() && plain_ && Plain(text) && texts_.count(text) == 0;
+    }
+
+private:
+    bool plain_ = true;
+    std::unordered_set<std::string_view> texts_;
+};
 
 class Packer {
 public:
@@ -57,7 +85,7 @@ private:
 
 // The step for one command; LINKED_GENERAL wherever the packed run would not
 // do exactly what the command's own road does.
-LinkedStep Step(const EventCommand& c, Packer& pack, std::vector<int32_t>& extra) {
+LinkedStep Step(const EventCommand& c, Packer& pack, std::vector<int32_t>& extra, const Labels& labels) {
     LinkedStep s;
     const int32_t code = c.Code();
     s.z = c.indent;
@@ -156,6 +184,9 @@ LinkedStep Step(const EventCommand& c, Packer& pack, std::vector<int32_t>& extra
         }
         return s;
     case 499: s.kind = LINKED_BRANCH_END; return s;
+    case 213:
+        if (labels.NeverFound(c)) s.kind = LINKED_NO_LABEL;
+        return s;
     default:
         if (code == EventCommand::CODE_END) return s;
         s.kind = LINKED_UNHANDLED;
@@ -171,7 +202,8 @@ std::shared_ptr<const LinkedCode> Interp_PackLinkedCode(const std::vector<EventC
     code->size = commands.size();
     code->steps.reserve(commands.size());
     Packer pack(*code);
-    for (const EventCommand& c : commands) code->steps.push_back(Step(c, pack, code->extra));
+    const Labels labels(commands);
+    for (const EventCommand& c : commands) code->steps.push_back(Step(c, pack, code->extra, labels));
     pack.Finish();
     return code;
 }

@@ -13,7 +13,10 @@ class Game_Interpreter;
 // visiting each command's record and its separate argument, jump and pointer
 // blocks. Built by the pre-link pass from the links it just wrote (nothing is
 // decided here that the list's own fast codes and links do not say), and
-// owned by the common event, so it is dropped and rebuilt with its list.
+// owned by the common event, so it is dropped and rebuilt with its list. The
+// one thing read from the list as a whole: a jump that found no label, when no
+// label of the list can become its text at run time, is known to do nothing,
+// so it costs no search of the list each time it runs.
 //
 // Operands are indices into `cells`: a linked variable cell, or a constant of
 // the code's own pool for a literal operand. Jump lines sit in the step itself,
@@ -32,6 +35,7 @@ enum LinkedKind : uint8_t {
     LINKED_CONTINUE,     // t head line, a end line
     LINKED_LOOP_END,     // counted loop end: t head line
     LINKED_UNHANDLED,    // t a code that had no handler when packed: skipped while it still has none
+    LINKED_NO_LABEL,     // command 213 whose label no line of the list can ever match: nothing
     // Fast calculations, one kind for each assignment x (0..4) and operator y
     // (0..2; 0..1 for the division x = 4) at LINKED_CALC + 3 x + y: t, a, b cells.
     LINKED_CALC,

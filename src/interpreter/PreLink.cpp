@@ -1,6 +1,10 @@
 #include "interpreter/PreLink.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "catalog/MessageCatalog.h"
 #include "gamedata/CommonEventData.h"
@@ -202,65 +206,120 @@ void LinkCalculation(EventCommand& c, int ce) {
     }
 }
 
-void LinkLabelJump(List& list, int at) {
-    EventCommand& c = list[at];
+// Where a list's labels stand and what its loop lines do to the open loops,
+// found in one walk, so that each jump links in the time its own links take
+// however long the list.
+class LabelIndex {
+public:
+    explicit LabelIndex(const List& list) : lines_(static_cast<int>(list.size())) {
+        std::vector<int> open;  // the loops open at the line reached, walking from the top
+        for (int i = 0; i < lines_; ++i) {
+            const EventCommand& l = list[i];
+            const int32_t code = l.Code();
+            // The first label of a text is the one every jump to it links to:
+            // one above the jump wins over any below it, and when none is
+            // above, the first below is the first of the list as well.
+            if (code == 212 && !l.stringArgs.empty()) first_.try_emplace(l.stringArgs[0], i);
+            if (IsLoopHead(code)) {
+                const int entry = l.indent * 10 + (code == 170 ? 1 : 0);
+                open.push_back(entry);
+                loops_.push_back({i, true, entry});
+            } else if (IsLoopEnd(code)) {
+                int closed = -1;
+                if (!open.empty()) {
+                    closed = open.back();
+                    open.pop_back();
+                }
+                loops_.push_back({i, false, closed});
+            } else {
+                continue;
+            }
+            unmatchedEnds_.push_back(unmatchedEnds_.back() + (loops_.back().start || loops_.back().entry >= 0 ? 0 : 1));
+        }
+    }
+
+    // The label line of a text, or -1.
+    int Find(const std::string& label) const {
+        const auto it = first_.find(label);
+        return it == first_.end() ? -1 : it->second;
+    }
+
+    // How many loop operations a jump from `at` to `label` replays.
+    size_t OpCount(int at, int label) const {
+        const auto [from, to] = Between(at, label);
+        const size_t ops = to - from;
+        return label > at ? ops : ops - (unmatchedEnds_[to] - unmatchedEnds_[from]);
+    }
+
+    // Appends the pairs a jump from `at` to `label` replays: forwards, what the
+    // loop lines between them do in order (a start opens its loop, an end
+    // closes the innermost); backwards, their undoing from the jump up (an end
+    // opens again the loop it closed, a start closes its loop; an end that
+    // closed nothing gives nothing).
+    void AppendOps(int at, int label, std::vector<int32_t>& out) const {
+        const auto [from, to] = Between(at, label);
+        if (label > at) {
+            for (size_t k = from; k < to; ++k) AppendPair(loops_[k].start ? loops_[k].entry : -1, out);
+            return;
+        }
+        for (size_t k = to; k-- > from;) {
+            if (loops_[k].start) AppendPair(-1, out);
+            else if (loops_[k].entry >= 0) AppendPair(loops_[k].entry, out);
+        }
+    }
+
+private:
+    struct LoopLine {
+        int line;
+        bool start;
+        int entry;  // a start: the loop it opens; an end: the loop it closed, or -1
+    };
+
+    // The loop lines strictly between the jump and its label, as indices.
+    std::pair<size_t, size_t> Between(int at, int label) const {
+        const int low = std::min(at, label), high = std::max(at, label);
+        const auto byLine = [](const LoopLine& l, int line) { return l.line < line; };
+        const auto from = std::lower_bound(loops_.begin(), loops_.end(), low + 1, byLine);
+        const auto to = std::lower_bound(from, loops_.end(), high, byLine);
+        return {static_cast<size_t>(from - loops_.begin()), static_cast<size_t>(to - loops_.begin())};
+    }
+
+    static void AppendPair(int entry, std::vector<int32_t>& out) {
+        if (entry < 0) {
+            out.push_back(-1);
+            out.push_back(-1);
+        } else {
+            out.push_back(entry / 10);
+            out.push_back(entry % 10 == 1 ? 2000000000 : 0);
+        }
+    }
+
+    int lines_;
+    std::unordered_map<std::string, int> first_;
+    std::vector<LoopLine> loops_;
+    // unmatchedEnds_[k]: how many of the first k loop lines are ends that
+    // closed nothing.
+    std::vector<size_t> unmatchedEnds_{0};
+};
+
+// The loop pairs all jumps of one list may carry together. A jump's pairs
+// grow with the loop lines between it and its label, so a list of many jumps
+// far from their labels would hold their product; a jump past what is left
+// stays in its general form, which lands on the same line by its own search.
+size_t ReplayPairBudget(const List& list) { return 65536 + 4 * list.size(); }
+
+void LinkLabelJump(EventCommand& c, int at, const LabelIndex& labels, size_t& pairsLeft) {
     c.jumpTargets.clear();
     const std::string label = c.stringArgs.empty() ? std::string() : c.stringArgs[0];
     if (label.find('\\') != std::string::npos) return;
-    int state = 0, labelLine = -1;
-    std::vector<int> open, ops;
-    auto pop = [&open]() {
-        if (open.empty()) return -1;
-        const int top = open.back();
-        open.pop_back();
-        return top;
-    };
-    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
-        const EventCommand& l = list[i];
-        const int32_t code = l.Code();
-        const bool isLabel = code == 212 && !l.stringArgs.empty() && l.stringArgs[0] == label;
-        const int entry = l.indent * 10 + (code == 170 ? 1 : 0);
-        if (state == 0) {
-            if (i == at) state = 1;
-            else if (isLabel) {
-                labelLine = i;
-                state = -1;
-            } else if (IsLoopHead(code)) open.push_back(entry);
-            else if (IsLoopEnd(code)) pop();
-        } else if (state == 1) {
-            if (IsLoopHead(code)) {
-                open.push_back(entry);
-                ops.push_back(entry);
-            } else if (IsLoopEnd(code)) {
-                pop();
-                ops.push_back(-1);
-            } else if (isLabel) {
-                labelLine = i;
-                break;
-            }
-        } else {
-            if (i == at) break;
-            if (IsLoopHead(code)) {
-                open.push_back(entry);
-                ops.insert(ops.begin(), -1);
-            } else if (IsLoopEnd(code)) {
-                const int top = pop();
-                if (top >= 0) ops.insert(ops.begin(), top);
-            }
-        }
-    }
+    const int labelLine = labels.Find(label);
     if (labelLine < 0) return;
-    std::vector<int32_t> jt{1, labelLine, 0};
-    for (int e : ops) {
-        ++jt[2];
-        if (e < 0) {
-            jt.push_back(-1);
-            jt.push_back(-1);
-        } else {
-            jt.push_back(e / 10);
-            jt.push_back(e % 10 == 1 ? 2000000000 : 0);
-        }
-    }
+    const size_t ops = labels.OpCount(at, labelLine);
+    if (ops > pairsLeft) return;
+    pairsLeft -= ops;
+    std::vector<int32_t> jt{1, labelLine, static_cast<int32_t>(ops)};
+    jt.reserve(3 + 2 * ops);
+    labels.AppendOps(at, labelLine, jt);
     c.jumpTargets = std::move(jt);
 }
 
@@ -336,13 +395,25 @@ void TurnBack(EventCommand& c) {
     c.varPointers.clear();
 }
 
+// Lines linked between two looks at the window: a list of a few hundred
+// thousand lines keeps it answering as a pass over many short lists does.
+constexpr int kLinesBetweenMessages = 4096;
+
 bool PhaseD(List& list, int ce) {
     // Case lines are linked again by their branch or below.
+    bool jumps = false;
     for (auto& c : list) {
         TurnBack(c);
         if (c.Code() == 401 || c.Code() == 420) c.jumpTargets.clear();
+        jumps = jumps || c.Code() == 213;
     }
+    // Nothing below changes a label or a loop line, so the index found here
+    // holds for the whole phase.
+    std::optional<LabelIndex> labels;
+    if (jumps) labels.emplace(list);
+    size_t pairsLeft = ReplayPairBudget(list);
     for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+        if (i > 0 && i % kLinesBetweenMessages == 0) KitSys_ProcessMessage();
         EventCommand& c = list[i];
         switch (c.Code()) {
         case 106:
@@ -354,7 +425,7 @@ bool PhaseD(List& list, int ce) {
             break;
         case 111: LinkBranch(list, i, ce); break;
         case 121: LinkCalculation(c, ce); break;
-        case 213: LinkLabelJump(list, i); break;
+        case 213: LinkLabelJump(c, i, *labels, pairsLeft); break;
         case 250: LinkDatabase(c, ce); break;
         case 401:
         case 420:

@@ -39,6 +39,7 @@ std::vector<EventCommand> KindsScript() {
         C(121, {kSelf, V(1), 2, OPT(0, 0)}),         // a common-event self variable
         C(103), C(103), C(103),                      // a comment run
         C(0), C(9000),                               // codes without a handler
+        C(213, {}, 0, {"nowhere"}),                  // a jump to a label the list lacks
         C(179, {4}),                                 // counted loop with continue
         C(121, {V(14), 1, 0, OPT(1, 0)}, 1),
         C(111, {1, V(14), 2, 0x10 | 2}, 1), C(401, {1}, 1), C(176, {}, 2), C(499, {}, 1),
@@ -214,4 +215,40 @@ TEST_F(LinkedCodeTest, TheMainInterpretersAutorunCopyRunsItsOwnPackedCode) {
     RunFrames(6);
     EXPECT_EQ(Var(0), 1);
     EXPECT_EQ(Var(1), 1);
+}
+
+// A jump that found no label at linking is skipped by the packed run only
+// while no label of its list can become its text: a label whose codes expand
+// to it (here a carriage return, which expanding drops) is found at run time.
+TEST_F(LinkedCodeTest, AJumpWithoutALabelIsSkippedOnlyWhileNoLabelCanBecomeItsText) {
+    struct Case {
+        const char* what;
+        std::vector<EventCommand> list;
+        std::map<int, int32_t> vars;
+    };
+    const std::vector<Case> cases = {
+        {"a label that expands to the jump's text",
+         {C(213, {}, 0, {"ab"}), C(121, {V(1), 1, 0, OPT(0, 0)}), C(212, {}, 0, {"ab\r"}),
+          C(121, {V(2), 1, 0, OPT(0, 0)}), C(-1)},
+         {{1, 0}, {2, 1}}},
+        {"no label of the text",
+         {C(213, {}, 0, {"zz"}), C(121, {V(1), 1, 0, OPT(0, 0)}), C(212, {}, 0, {"z"}),
+          C(121, {V(2), 1, 0, OPT(0, 0)}), C(-1)},
+         {{1, 1}, {2, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        g_CommonEvents[kEvent].commands = c.list;
+        Interp_PrelinkCommonEvents();
+        ASSERT_TRUE(g_CommonEvents[kEvent].linkedCode);
+        Game_Interpreter in;
+        in.StartCommonEventRun(kEvent, -1);
+        extra = {&in};
+        for (int f = 0; f < 10 && !in.IsIdle(); ++f) RunFrames(1);
+        extra.clear();
+        EXPECT_TRUE(in.IsIdle());
+        for (const auto& [n, value] : c.vars) EXPECT_EQ(Var(n), value) << "V" << n;
+    }
 }

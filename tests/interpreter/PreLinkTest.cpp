@@ -100,6 +100,96 @@ TEST_F(PreLinkTest, LabelJumpsCarryTheirLoopReplay) {
     EXPECT_TRUE(coded[1].jumpTargets.empty());
 }
 
+// Which label a jump links to and the loop operations it replays, worked out
+// by hand from the rules of the search: the first label of the jump's text in
+// the whole list wins (one above the jump before any below it); a jump
+// backwards undoes, last first, what the lines between label and jump did to
+// the open loops, and a jump forwards does it.
+TEST_F(PreLinkTest, LabelSearchRules) {
+    constexpr int32_t E = 2000000000;  // passes of a re-entered endless loop
+    struct Case {
+        const char* rule;
+        std::vector<EventCommand> list;
+        int jump;
+        JT links;
+    };
+    const std::vector<Case> cases = {
+        {"the first of two labels above wins, not the nearer",
+         {C(212, {}, 0, {"L"}), C(212, {}, 0, {"L"}), C(213, {}, 0, {"L"}), C(-1)}, 2, {1, 0, 0}},
+        {"a label above wins over a nearer one below",
+         {C(212, {}, 0, {"L"}), C(213, {}, 0, {"L"}), C(212, {}, 0, {"L"}), C(-1)}, 1, {1, 0, 0}},
+        {"with none above, the first label below wins",
+         {C(213, {}, 0, {"L"}), C(212, {}, 0, {"L"}), C(212, {}, 0, {"L"}), C(-1)}, 0, {1, 1, 0}},
+        {"labels of another text are passed over",
+         {C(212, {}, 0, {"M"}), C(213, {}, 0, {"L"}), C(212, {}, 0, {"L"}), C(-1)}, 1, {1, 2, 0}},
+        {"texts match byte for byte",
+         {C(212, {}, 0, {"l"}), C(212, {}, 0, {"L "}), C(213, {}, 0, {"L"}), C(-1)}, 2, {}},
+        {"no label: the jump stays general", {C(213, {}, 0, {"M"}), C(-1)}, 0, {}},
+        {"text codes in the jump's label: it stays general",
+         {C(212, {}, 0, {"\\v[1]"}), C(213, {}, 0, {"\\v[1]"}), C(-1)}, 1, {}},
+        {"a label line without text matches nothing; a jump without text finds an empty label",
+         {C(212), C(212, {}, 0, {""}), C(213), C(-1)}, 2, {1, 1, 0}},
+        {"backwards out of a loop: one pop",
+         {C(212, {}, 0, {"L"}), C(170), C(213, {}, 1, {"L"}), C(498), C(-1)}, 2, {1, 0, 1, -1, -1}},
+        {"backwards into a counted loop: re-entered with no pass left",
+         {C(179, {3}), C(212, {}, 1, {"L"}), C(498), C(213, {}, 0, {"L"}), C(-1)}, 3, {1, 1, 1, 0, 0}},
+        {"backwards into nested loops opened above the label: outermost first",
+         {C(170, {}, 1), C(179, {2}, 2), C(212, {}, 3, {"L"}), C(498, {}, 2), C(498, {}, 1), C(213, {}, 0, {"L"}),
+          C(-1)},
+         5,
+         {1, 2, 2, 1, E, 2, 0}},
+        {"backwards over a whole loop: entered, then left",
+         {C(212, {}, 0, {"L"}), C(170, {}, 2), C(498, {}, 2), C(213, {}, 0, {"L"}), C(-1)}, 3, {1, 0, 2, 2, E, -1, -1}},
+        {"backwards past a loop end with no loop open: nothing for it",
+         {C(212, {}, 0, {"L"}), C(498), C(213, {}, 0, {"L"}), C(-1)}, 2, {1, 0, 0}},
+        {"forwards into an endless loop",
+         {C(213, {}, 0, {"L"}), C(170), C(212, {}, 1, {"L"}), C(498), C(-1)}, 0, {1, 2, 1, 0, E}},
+        {"forwards out of a loop: one pop",
+         {C(170), C(213, {}, 1, {"L"}), C(498), C(212, {}, 0, {"L"}), C(-1)}, 1, {1, 3, 1, -1, -1}},
+        {"forwards over a whole loop (count 0): entered, then left",
+         {C(213, {}, 0, {"L"}), C(179, {0}, 4), C(498, {}, 4), C(212, {}, 0, {"L"}), C(-1)}, 0, {1, 3, 2, 4, 0, -1, -1}},
+        {"each jump of a list finds its own label",
+         {C(212, {}, 0, {"A"}), C(213, {}, 0, {"B"}), C(170), C(212, {}, 1, {"B"}), C(213, {}, 1, {"A"}), C(498), C(-1)},
+         4,
+         {1, 0, 1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        auto& l = Prelinked(c.list);
+        EXPECT_EQ(l[c.jump].jumpTargets, c.links);
+    }
+}
+
+// Jumps far from their label over many loops carry a pair for each loop line
+// between; a list's jumps together carry at most 65,536 pairs and four a line,
+// and a jump past that stays general (its own search lands it alike).
+TEST_F(PreLinkTest, LoopPairsOfAListStayWithinItsShare) {
+    constexpr int kLoops = 300, kJumps = 200;
+    std::vector<EventCommand> list{C(212, {}, 0, {"L"})};
+    for (int k = 0; k < kLoops; ++k) {
+        list.push_back(C(170));
+        list.push_back(C(498));
+    }
+    list.insert(list.end(), kJumps, C(213, {}, 0, {"L"}));
+    list.push_back(C(-1));
+    const size_t share = 65536 + 4 * list.size();
+    auto& l = Prelinked(list);
+    // Each jump undoes 300 loops: an end opens its loop again, its start closes it.
+    const JT& first = l[1 + 2 * kLoops].jumpTargets;
+    ASSERT_EQ(first.size(), 3u + 2 * 2 * kLoops);
+    EXPECT_EQ((JT(first.begin(), first.begin() + 7)), (JT{1, 0, 2 * kLoops, 0, 2000000000, -1, -1}));
+    size_t pairs = 0, general = 0;
+    for (int j = 0; j < kJumps; ++j) {
+        const JT& jt = l[1 + 2 * kLoops + j].jumpTargets;
+        if (jt.empty()) ++general;
+        else pairs += static_cast<size_t>(jt[2]);
+    }
+    EXPECT_LE(pairs, share);
+    EXPECT_GT(pairs + 2 * kLoops, share);  // no jump left general that fitted
+    EXPECT_GT(general, 0u);
+    EXPECT_TRUE(l.back().jumpTargets.empty());
+}
+
 TEST_F(PreLinkTest, DatabaseReadByNamesBecomesFast) {
     DataBase saved = g_SystemDB;
     g_SystemDB = DataBase();
