@@ -5,11 +5,13 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
+#include "data/FileHelpers.h"
 #include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "data/archive/ArchiveMount.h"
@@ -37,11 +39,21 @@ std::map<std::string, int32_t> g_ReleasedImageOwners;
 
 namespace {
 
+// A movie file cut short plays to the cut and ends there; the error log says
+// so once for each file in a run, however often the game shows it (a line,
+// not a box: the game goes on as with a whole movie).
+void NoteCutMovie(const std::string& path) {
+    static std::set<std::string> noted;
+    if (noted.size() >= 4096 || !noted.insert(path).second) return;
+    File_AppendErrorLog(Fmt_Format(Msg_Translate("%s は途中で切れています。動画は切れた所で終わります。"), path.c_str()));
+}
+
 // A movie the kit plays from its file as it goes, through a handle of the
 // file layer: a long movie never sits in memory whole.
 class FileMovieReader : public KitMovieReader {
 public:
-    FileMovieReader(int handle, uint64_t size) : handle_(handle), size_(size) {}
+    FileMovieReader(int handle, uint64_t size, std::string path)
+        : handle_(handle), size_(size), path_(std::move(path)) {}
     ~FileMovieReader() override { KitHandle_Close(handle_); }
     FileMovieReader(const FileMovieReader&) = delete;
     FileMovieReader& operator=(const FileMovieReader&) = delete;
@@ -58,10 +70,12 @@ public:
         position_ += static_cast<uint64_t>(got);
         return static_cast<size_t>(got);
     }
+    void TellCut() override { NoteCutMovie(path_); }
 
 private:
     int handle_;
     uint64_t size_;
+    std::string path_;
     uint64_t position_ = 0;
 };
 
@@ -113,7 +127,7 @@ MovieFile OpenMovieFile(const std::string& name) {
 // from its file as it plays, so a movie of any size plays. A file the kit
 // cannot play is refused; one that is no Ogg file at all is tried as an
 // image. `why` says why nothing opened.
-int OpenMovie(MovieFile file, KitMovieFailure* why) {
+int OpenMovie(MovieFile file, const std::string& path, KitMovieFailure* why) {
     const int handle = file.handle;
     *why = KitMovieFailure::NotAMovie;
     const int64_t size = File_HandleSize(handle);
@@ -123,7 +137,7 @@ int OpenMovie(MovieFile file, KitMovieFailure* why) {
         return -1;
     }
     if (std::memcmp(magic, "OggS", 4) == 0)
-        return KitMovie_OpenStream(std::make_unique<FileMovieReader>(handle, static_cast<uint64_t>(size)),
+        return KitMovie_OpenStream(std::make_unique<FileMovieReader>(handle, static_cast<uint64_t>(size), path),
                                    std::move(file.held), why);
     std::vector<uint8_t> buffer;
     if (static_cast<uint64_t>(size) <= GFX_MAX_IMAGE_FILE_BYTES) {
@@ -190,7 +204,7 @@ int LoadFileImage(const std::string& name) {
             return -1;
         }
         KitMovieFailure why = KitMovieFailure::None;
-        const int movie = OpenMovie(std::move(file), &why);
+        const int movie = OpenMovie(std::move(file), path, &why);
         if (movie == -1) {
             // Memory is blamed only when memory refused it.
             if (why == KitMovieFailure::NoMemory)

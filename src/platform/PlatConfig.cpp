@@ -171,6 +171,7 @@ bool Plat_ParseConfig(const char* (*lookup)(const char*), PlatConfig& cfg, std::
     }
     cfg.writeDir = Cfg_FromLaunchDir(get("VORN_WRITE_DIR"));
     cfg.audioOutPath = Cfg_FromLaunchDir(get("VORN_AUDIO_OUT"));
+    cfg.movieWorkPath = Cfg_FromLaunchDir(get("VORN_MOVIE_WORK"));
     const std::string imageMemory = get("VORN_IMAGE_MEMORY_MB");
     if (!imageMemory.empty()) {
         int64_t mb = 0;

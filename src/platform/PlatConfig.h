@@ -16,6 +16,7 @@
 //   VORN_FIXED_TIME=Y-M-D H:M:S  local time pinned to this moment
 //   VORN_WRITE_DIR=DIR       folder for everything the player writes (made when missing)
 //   VORN_AUDIO_OUT=FILE.wav  the mixed sound, written as WAVE when no device plays it
+//   VORN_MOVIE_WORK=FILE     the most movie work done in one frame (bytes, pages, packets...), kept up to date
 //   VORN_IMAGE_MEMORY_MB=N   budget for decoded images in MiB (default 1024)
 //   VORN_SOUND_MEMORY_MB=N   budget for sound and movie files held in memory, in MiB (default 1024)
 //   VORN_WRITE_QUOTA_MB=N    what a game may write in one run, in MiB (default 1024)
@@ -45,6 +46,7 @@ struct PlatConfig {
     std::tm fixedTime{};
     std::string writeDir;
     std::string audioOutPath;
+    std::string movieWorkPath;
     int64_t imageBudgetBytes = int64_t{1024} << 20;
     int64_t soundBudgetBytes = int64_t{1024} << 20;
     int64_t writeQuotaBytes = int64_t{1024} << 20;

@@ -432,3 +432,140 @@ TEST(MovieGameRun, MoviesOfAHighRatePlayInStepWithTheirSoundThroughSeeksLoopsAnd
                      });
     }
 }
+
+namespace {
+
+// The most movie work a run did in one frame, as VORN_MOVIE_WORK wrote it:
+// the unit's figure, -1 when none was written.
+int64_t MostInAFrame(const std::string& file, const std::string& unit) {
+    std::ifstream in(file);
+    std::string name;
+    int64_t value = 0;
+    while (in >> name >> value)
+        if (name == unit) return value;
+    return -1;
+}
+
+// A frame's bound on movie work (16 MiB read, 512 sound packets decoded),
+// with room for an open's own reads.
+constexpr int64_t kMostBytesAFrame = int64_t{20} << 20;
+constexpr int64_t kMostDecodesAFrame = 513;
+
+}  // namespace
+
+// Movies sought far ahead soon after they are shown and back again, each
+// landing its picture and its sound on the place in step within a few
+// frames: a 1280 x 720 movie of 1.5 MB pictures (4.5 MiB a second) with one
+// page of sound a second, and a 320 x 240 movie whose quiet track lies in
+// 4 KB pages, so that the page holding the place begins seconds before it.
+// Twenty seconds each, the corner blue for five seconds, red, then green
+// from 15 s; a tone in the first second and from 15 s to 16 s. Sought to 15 s
+// one second in, and back to 0.5 s a second later. The run's work in a frame
+// stays under the frame's bound.
+TEST(MovieGameRun, MoviesSoughtEarlyLandPictureAndSoundInStep) {
+    constexpr int kRate = 22050, kSeconds = 20;
+    const auto toneAt = [](double t) { return t < 1.0 || (t >= 15.0 && t < 16.0); };
+    const auto colourAt = [](double t) { return t < 5.0 ? kBlue : t < 15.0 ? kRed : kGreen; };
+    const struct Case {
+        const char* what;
+        int w, h, fps;
+        bool noise;
+        int64_t framesPerPage;  // 0: 4 KB pages
+    } cases[] = {
+        {"1280 x 720 of 4.5 MiB a second, a page of sound a second", 1280, 720, 3, true, kRate},
+        {"320 x 240, a quiet track in 4 KB pages", 320, 240, 3, false, 0},
+    };
+    const std::string name = "Movie/seek.ogv";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    auto& script = ev.pages[0].commands;
+    const auto effect = [](int kind, int32_t value) { return Writer_MakeCommand({290, kind << 4, 0, 1, 1, value}); };
+    script.push_back(GameRun_ShowPicture(1, 100, 100, name));
+    script.push_back(Writer_MakeCommand({180, 60}));
+    script.push_back(effect(19, 15000));
+    script.push_back(Writer_MakeCommand({180, 60}));
+    script.push_back(effect(19, 500));
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    script.push_back(Writer_MakeCommand({0}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovieLook look;
+        look.noise = c.noise;
+        look.keyframeEvery = c.noise ? 1 : 0;
+        const std::vector<uint8_t> track =
+            SoundWriter_Vorbis(ToneWhere(kRate, kSeconds, toneAt), 1, kRate, {}, 0.3f, c.framesPerPage);
+        const std::vector<uint8_t> clip = MovieWriter_Theora(
+            c.w, c.h, kSeconds * c.fps, c.fps, 1, [&](int f) { return colourAt(static_cast<double>(f) / c.fps); },
+            track, look);
+        ASSERT_FALSE(clip.empty());
+        if (c.noise) {
+            ASSERT_GT(clip.size() / static_cast<size_t>(kSeconds * c.fps), size_t{1} << 20);
+        }
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
+                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, "seek.ogv"));
+        const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
+        ASSERT_EQ(GameRun_Play(dir, root, 300, "40,80,110,150,170",
+                               "VORN_AUDIO_OUT='" + wav + "' VORN_MOVIE_WORK='" + work + "'"),
+                  0)
+            << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        ExpectShown(dir, {{40, kBlue}, {80, kGreen}, {110, kGreen}, {150, kBlue}, {170, kBlue}});
+        ExpectToneIn(wav, 4,
+                     {
+                         {0.2, 0.8, true, "its first second"},
+                         {1.1, 1.9, true, "sought to 15 s"},
+                         {2.15, 2.4, true, "sought back to 0.5 s"},
+                         {2.6, 3.8, false, "from 1 s"},
+                     });
+        EXPECT_GT(MostInAFrame(work, "bytes"), 0);
+        EXPECT_LE(MostInAFrame(work, "bytes"), kMostBytesAFrame);
+        EXPECT_LE(MostInAFrame(work, "decodes"), kMostDecodesAFrame);
+    }
+}
+
+// A movie cut in half plays to the cut and ends there, its last picture
+// shown, as a whole movie ends at its end; the error log says once that it
+// is cut, though the game shows it twice.
+TEST(MovieGameRun, AMovieCutInHalfEndsAtTheCutWithOneLogLine) {
+    constexpr int kRate = 22050;
+    MovieLook look;
+    look.noise = true;  // pictures of their own pages: the cut falls among them
+    const std::vector<uint8_t> whole = MovieWriter_Theora(
+        128, 128, 20, 2, 1, [](int f) { return f < 4 ? kBlue : kRed; },
+        SoundWriter_Vorbis(ToneWhere(kRate, 10, [](double) { return true; }), 1, kRate), look);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.gameDat.options[OPT_LANGUAGE] = 1;
+    plan.gameDat.options[OPT_ENGLISH_MESSAGES] = 1;
+    MapEventData ev = GameRun_Event("movie", 1);
+    auto& script = ev.pages[0].commands;
+    script.push_back(GameRun_ShowPicture(1, 100, 100, "Movie/cut.ogv"));
+    script.push_back(Writer_MakeCommand({180, 30}));
+    script.push_back(GameRun_ShowPicture(1, 100, 100, "Movie/cut.ogv"));
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    script.push_back(Writer_MakeCommand({0}));
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
+                GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                GameRun_WriteMap(root + "Data/", plan, {ev}));
+    PutFile(root + "Data/Movie/cut.ogv", cut);
+    const std::string wav = dir.Path() + "/out.wav";
+    ASSERT_EQ(GameRun_Play(dir, root, 900, "60,800", "VORN_AUDIO_OUT='" + wav + "'"), 0) << Out(dir);
+    const std::string log = Log(dir);
+    const std::string line = "The movie " + root + "Data/Movie/cut.ogv is cut short";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    EXPECT_TRUE(Near(FramePixel(dir, 60, 132, 132), kBlue)) << std::hex << FramePixel(dir, 60, 132, 132);
+    EXPECT_TRUE(Near(FramePixel(dir, 800, 132, 132), kRed)) << std::hex << FramePixel(dir, 800, 132, 132);
+    // The sound ends with the picture, at the cut, before 10 s.
+    const std::vector<float> left = Wave_ReadLeft(wav);
+    ASSERT_GT(left.size(), size_t{12} * 48000);
+    EXPECT_GT(Loudness(left, 1.0, 3.0), 0.1);
+    EXPECT_LT(Loudness(left, 10.5, 12.0), 0.01);
+}

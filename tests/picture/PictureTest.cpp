@@ -28,6 +28,7 @@
 #include "shell/ShellGlobals.h"
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
+#include "platform/audio/MovieInternal.h"
 #include "platform/graphics/GraphStore.h"
 #include "support/PeakMemory.h"
 #include "writer/SoundWriter.h"
@@ -390,13 +391,14 @@ TEST_F(PictureTest, AMovieIsReadFromItsFileAsItPlays) {
     const int graph = p->graphic;
     const uint32_t first = centre(graph);
     Plat_AdvanceVirtualClockUs(3'500'000);
-    KitMovie_Tell(graph);  // the movie catches up with the clock: frame 35
+    Plat_MovieAdvanceAll();  // a frame: the movie catches up with the clock, frame 35
     const uint32_t late = centre(graph);
     Plat_AdvanceVirtualClockUs(1'000'000);
     const int ended = KitMovie_GetState(graph);
     const int endedAt = KitMovie_Tell(graph);
     const int frames = KitMovie_GetTotalFrames(graph);
     KitMovie_Seek(graph, 500);  // back: read again from the top
+    Plat_MovieAdvanceAll();      // by the next frame at the latest
     const uint32_t back = centre(graph);
     const int64_t peak = PeakMemory_Stop();
     Plat_UseVirtualClock(false);

@@ -391,7 +391,8 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
                     op.e_o_s = last ? 1 : 0;
                 }
                 ogg_stream_packetin(&os, &op);
-                PageOutAll(os, out);
+                if (look.pagePerFrame) FlushAll(os, out);
+                else PageOutAll(os, out);
             }
         }
         // The sound that ends by the end of this picture.

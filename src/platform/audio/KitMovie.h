@@ -8,7 +8,11 @@
 // Theora file (told by content) as a graph of the movie's frame size, and the
 // calls below play it into that graph's pixels, so derived cells and every
 // drawing call show the current frame. Frames advance with the kit's clock
-// (virtual when headless) at each message pump and each movie call; the Vorbis
+// (virtual when headless) once a frame, at the message pump; the calls that
+// ask (time, state, count) read what the movie holds, and play and seek do
+// their work at once. What all movies together read and decode in a frame is
+// bounded (bytes, pages, packets, pictures, probes): work past it goes on at
+// the next frame (a seek of a large movie may land a frame or two late). The Vorbis
 // track, when the file has one, plays through the sound mixer as a voice of its
 // own (counted by KitSound_GetHandleCount; KitSound_DeleteAll silences it).
 //
@@ -30,6 +34,10 @@ public:
     // Up to n bytes from offset on into buffer; fewer (0) at the end of the
     // file or when it cannot be read.
     virtual size_t ReadAt(uint64_t offset, void* buffer, size_t n) = 0;
+    // Told once, when the movie opens, that the file is cut short (it ends
+    // inside a page, or before its picture's last page): the movie plays to
+    // the cut and ends there as at its end. The owner may report it.
+    virtual void TellCut() {}
 };
 
 // What the memory budget of sounds and movies holds for a caller (see
@@ -51,9 +59,10 @@ enum class KitMovieFailure {
 // picture plays without it). Opening reads the file's first pages (up to the
 // sound track's headers), its last slice and a probe per halving of the file
 // to find the frame count; the picture and the sound are then read as they
-// play, each from its own place in the file, a few MiB at most at a frame,
-// and each ends at a MiB of the file without a page of either (a seek
-// bisects the file for its place). `held` is memory the reader keeps (a
+// play, each from its own place in the file, on the frame's bound shared by
+// all movies, and each ends at a MiB of the file without a page of either (a
+// seek bisects the file for its place: the picture's keyframe before it, the
+// track's last page that ends before it). `held` is memory the reader keeps (a
 // copy of the file), charged by the caller before it was made: the graph
 // keeps it, with the reader, until it goes. -1 past a budget or for anything
 // but Ogg Theora; `why` says which.

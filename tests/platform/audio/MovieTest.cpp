@@ -8,6 +8,7 @@
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/audio/KitSound.h"
+#include "platform/audio/MovieDemux.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/graphics/KitGraph.h"
 #include "platform/graphics/GraphStore.h"
@@ -39,10 +40,15 @@ int ShownFrame(int graph, int x = -1, int y = -1) {
     return bestErr <= 24 ? best : -1;
 }
 
+// The kit's clock moved on by hand, each move a frame: the movies move on
+// with it, as the message pump moves them once a frame.
 struct VirtualClock {
     VirtualClock() { Plat_UseVirtualClock(true); }
     ~VirtualClock() { Plat_UseVirtualClock(false); }
-    void Advance(int ms) { Plat_AdvanceVirtualClockUs(static_cast<int64_t>(ms) * 1000); }
+    void Advance(int ms) {
+        Plat_AdvanceVirtualClockUs(static_cast<int64_t>(ms) * 1000);
+        Plat_MovieAdvanceAll();
+    }
 };
 
 TEST(KitMovie, TheoraOpensAsAnImageAndPlaysItsFramesByTheClock) {
@@ -379,7 +385,6 @@ float PlayFor(VirtualClock& clock, int ms) {
     float peak = 0;
     for (int t = 0; t < ms; t += 20) {
         clock.Advance(20);
-        Plat_MovieAdvanceAll();
         peak = std::max(peak, PeakOf(960));
     }
     return peak;
@@ -696,6 +701,7 @@ TEST(KitMovie, ASeekDecodesThePictureFromTheKeyframeBeforeThePlace) {
         EXPECT_EQ(KitMovie_GetTotalFrames(g), 320);
         for (int ms : {30500, 16200, 16700, 31900, 4300, 0, 12345}) {
             SCOPED_TRACE(ms);
+            Plat_MovieAdvanceAll();  // each seek in a frame of its own
             const uint64_t before = read;
             KitMovie_Seek(g, ms);
             EXPECT_EQ(ShownFrame(g, 32, 32), (ms / 100) % 10);
@@ -785,6 +791,272 @@ TEST(KitMovie, ASoundTrackPastTheMemoryBudgetIsLeftOut) {
         KitSound_DeleteAll();
         Snd_SetMemoryBudget(0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A movie file whose owner hears when it is cut short.
+class CutTellingFile : public MadeUpFile {
+public:
+    CutTellingFile(std::vector<Part> parts, uint64_t* read, int* told)
+        : MadeUpFile(std::move(parts), 0, read), told_(told) {}
+    void TellCut() override { ++*told_; }
+
+private:
+    int* told_;
+};
+
+// Colours that tell a picture's group of `group` frames.
+uint32_t GroupColour(int f, int group) { return FrameColour(f / group % 10); }
+
+// A sound page that holds the place sought may begin long before it: a track
+// of 4 KB pages (as libogg lays them) whose long silent stretch makes one page
+// span seconds. Sought into that page just before the tone comes back, or
+// into the tone, the sound is there at its place at once, read from the
+// track's page before (no time margin): silence up to the tone, the tone from
+// there on.
+TEST(KitMovie, TheSoundLandsOnThePlaceSoughtInsideAPageOfSeconds) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    constexpr int kRate = 22050;
+    const std::vector<uint8_t> track = SoundWriter_Vorbis(TonePattern(kRate, 20, {0, 1, 12, 13, 14, 15}), 1, kRate);
+    // One of the track's pages spans more than two seconds.
+    int64_t last = 0, longest = 0;
+    for (const OggPageSpan& p : OggPages(track))
+        if (p.granule > 0) {
+            longest = std::max(longest, p.granule - last);
+            last = p.granule;
+        }
+    ASSERT_GT(longest, 2 * kRate);
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 40, 2, 1, FrameColour, track);
+    uint64_t read = 0;
+    const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    PlayFor(clock, 200);
+    const struct Case {
+        int seekTo;  // ms
+        int quietMs;  // silent from there, then the tone
+    } cases[] = {{11800, 200}, {12500, 0}, {11700, 300}, {3000, -1}, {13100, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seekTo);
+        KitMovie_Seek(g, c.seekTo);
+        if (c.quietMs < 0) {
+            EXPECT_LT(PlayFor(clock, 400), 0.05f);
+            continue;
+        }
+        if (c.quietMs > 0) {
+            EXPECT_LT(PlayFor(clock, c.quietMs - 40), 0.05f);
+            PlayFor(clock, 60);
+        }
+        EXPECT_GT(PlayFor(clock, 200), 0.3f);
+    }
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    KitSound_DeleteAll();
+}
+
+// Every loop a movie file drives draws on one meter a frame, in its own unit:
+// with each unit in turn made small, a far seek and a seek back in a movie
+// with a long quiet track never spend more of it in a frame (the page or
+// picture under way aside), and the picture and the sound still land, a few
+// frames later.
+TEST(KitMovie, EveryLoopStopsAtTheFramesBoundAndGoesOnAtTheNext) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    constexpr int kRate = 22050;
+    MovieLook look;
+    look.noise = true;
+    look.keyframeEvery = 4;
+    const std::vector<uint8_t> track = SoundWriter_Vorbis(TonePattern(kRate, 30, {0, 25, 26}), 1, kRate);
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(128, 128, 60, 2, 1, [](int f) { return GroupColour(f, 10); }, track, look);
+    ASSERT_GT(clip.size(), 1u << 20);
+    const struct Case {
+        const char* unit;
+        Movie_Work bound;
+        uint64_t Movie_Work::*field;
+        uint64_t slack;  // the page, packet or picture under way
+    } cases[] = {
+        {"bytes", {256 * 1024, 0, 0, 0, 0, 0}, &Movie_Work::bytes, 64 * 1024},
+        {"pages", {0, 16, 0, 0, 0, 0}, &Movie_Work::pages, 0},
+        {"packets", {0, 0, 24, 0, 0, 0}, &Movie_Work::packets, 0},
+        {"decodes", {0, 0, 0, 8, 0, 0}, &Movie_Work::decodes, 1},
+        {"pictures", {0, 0, 0, 0, 2, 0}, &Movie_Work::pictures, 1},
+        {"probes", {0, 0, 0, 0, 0, 2}, &Movie_Work::probes, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        uint64_t read = 0;
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        PlayFor(clock, 100);
+        Movie_SetFrameBound(c.bound);
+        Movie_ResetMeter();
+        for (int seekTo : {25000, 3000}) {
+            SCOPED_TRACE(seekTo);
+            KitMovie_Seek(g, seekTo);
+            PlayFor(clock, 1500);  // lands within
+            const int at = seekTo + 1500;
+            EXPECT_EQ(ShownFrame(g, 16, 16), at / 5000 % 10);
+            EXPECT_EQ(KitMovie_Tell(g), at);
+        }
+        // Back at 25 s, then the tone of the 26th second is heard in its place.
+        KitMovie_Seek(g, 24500);
+        PlayFor(clock, 1000);
+        const float tone = PlayFor(clock, 400);
+        EXPECT_GT(tone, 0.3f);
+        EXPECT_LE(Movie_MostInAFrame().*c.field, Movie_Work(c.bound).*c.field + c.slack);
+        Movie_SetFrameBound({});
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+        KitSound_DeleteAll();
+    }
+}
+
+// A seek decodes from the keyframe before the place, not from the page
+// before it: in a movie of flat pictures, a page each, whose keyframes come
+// every 8 frames (the colour telling the group of 8), a place between two
+// keyframes shows its own group's colour by the next frame, never the
+// picture sought before.
+// And a page inside the file that claims a frame past the movie's length
+// tells nothing: in a movie of noise, every picture a keyframe, whose pages
+// of frames 155 to 170 (where a seek's first probe looks) are so damaged, seeks past them and into them land at once, reading little.
+TEST(KitMovie, ASeekStartsBeforeTheKeyframeAndDisbelievesClaimsPastTheLength) {
+    VirtualClock clock;
+    MovieLook flat, noise;
+    flat.keyframeEvery = 8;
+    flat.pagePerFrame = true;
+    noise.noise = true;
+    noise.keyframeEvery = 1;
+    const struct Case {
+        const char* what;
+        int side;
+        MovieLook look;
+        bool damaged;
+        uint64_t most;  // read by a seek
+    } cases[] = {{"flat, a keyframe every 8", 64, flat, false, UINT64_MAX},
+                 {"noise, claims past the length", 192, noise, true, 6 * kMiB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> clip =
+            MovieWriter_Theora(c.side, c.side, 320, 10, 1, [](int f) { return GroupColour(f, 8); }, {}, c.look);
+        if (c.damaged) {
+            for (const OggPageSpan& p : OggPages(clip))
+                if (p.granule > 0 && (p.granule >> 6) >= 155 && (p.granule >> 6) < 170)
+                    SetGranule(clip, p, int64_t{1} << 40);
+            FixOggCrcs(clip);
+        }
+        uint64_t read = 0;
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 320);
+        for (int ms : {30500, 25300, 4300, 31100, 16200, 21900, 0, 9900, 15500}) {
+            SCOPED_TRACE(ms);
+            Plat_MovieAdvanceAll();
+            const uint64_t before = read;
+            KitMovie_Seek(g, ms);
+            Plat_MovieAdvanceAll();  // the decodes past a frame's bound go on at the next
+            EXPECT_EQ(ShownFrame(g, 32, 32), ms / 100 / 8 % 10);
+            EXPECT_LT(read - before, c.most);
+        }
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+}
+
+// A movie file cut short (here in the middle of a page, halfway through)
+// opens, tells its reader once that it is cut, counts the frames before the
+// cut and plays to there, ending as a whole movie ends at its end.
+TEST(KitMovie, AMovieCutShortEndsAtTheCutAndSaysSoOnce) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    MovieLook look;
+    look.noise = true;  // pictures of their own pages: the cut falls among them
+    const std::vector<uint8_t> whole =
+        MovieWriter_Theora(128, 128, 20, 2, 1, FrameColour,
+                           SoundWriter_Vorbis(SoundWriter_Sine(10 * 22050, 1, 22050, 440.0, 0.5), 1, 22050), look);
+    const struct Case {
+        const char* what;
+        size_t size;
+        bool cut;
+    } cases[] = {{"whole", whole.size(), false}, {"cut in half", whole.size() / 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<long>(c.size));
+        uint64_t read = 0;
+        int told = 0;
+        const int g = KitMovie_OpenStream(
+            std::make_unique<CutTellingFile>(std::vector<MadeUpFile::Part>{{bytes}}, &read, &told));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(told, c.cut ? 1 : 0);
+        const int frames = KitMovie_GetTotalFrames(g);
+        if (c.cut) {
+            EXPECT_GT(frames, 4);
+            EXPECT_LT(frames, 16);
+        } else {
+            EXPECT_EQ(frames, 20);
+        }
+        KitMovie_Play(g, 1, 0);
+        PlayFor(clock, frames * 500 + 1000);
+        EXPECT_EQ(KitMovie_GetState(g), 0);
+        EXPECT_EQ(KitMovie_Tell(g), frames * 500);
+        EXPECT_EQ(told, c.cut ? 1 : 0);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+        KitSound_DeleteAll();
+    }
+}
+
+// A movie moves on once a frame: asking its time and state reads nothing of
+// its file, and twenty movies sought every frame, far ahead (past a hole of
+// a terabyte), far and back, share one frame's bound: the file read in a
+// frame stays under it, whatever their number.
+TEST(KitMovie, MoviesMoveOnOnceAFrameAndShareOneBound) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour);
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    std::vector<uint8_t> claim(clip.begin() + static_cast<long>(pages.back().at), clip.end());
+    SetGranule(claim, OggPageSpan{0, claim.size(), 0, 0, false, false}, (int64_t{1} << 44) << 6);
+    FixOggCrcs(claim);
+    uint64_t read = 0;
+    std::vector<int> movies;
+    for (int i = 0; i < 20; ++i) {
+        const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(
+            std::vector<MadeUpFile::Part>{{clip}, {std::vector<uint8_t>(1 << 20, 0), uint64_t{1} << 20}, {claim}}, 0,
+            &read));
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        movies.push_back(g);
+    }
+    Plat_MovieAdvanceAll();
+    // Their time moves on; asking it decodes nothing.
+    Plat_AdvanceVirtualClockUs(600000);
+    Movie_ResetMeter();
+    const uint64_t before = read;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(KitMovie_Tell(movies[static_cast<size_t>(i) % movies.size()]), 600);
+        KitMovie_GetState(movies[static_cast<size_t>(i) % movies.size()]);
+    }
+    EXPECT_EQ(read, before) << "read by asking";
+    EXPECT_EQ(Movie_MostInAFrame().pictures, 0u) << "decoded by asking";
+    Movie_ResetMeter();
+    for (int frame = 0; frame < 30; ++frame) {
+        // One frame: the movies moved on, then each sought.
+        const uint64_t at = read;
+        clock.Advance(16);
+        for (int g : movies) KitMovie_Seek(g, frame % 3 == 0 ? 10000 : frame % 3 == 1 ? 500000000 : 0);
+        EXPECT_LT(read - at, MOVIE_FRAME_WORK.bytes + (1u << 20)) << "frame " << frame;
+    }
+    EXPECT_LE(Movie_MostInAFrame().probes, MOVIE_FRAME_WORK.probes);
+    for (int g : movies) KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
 }
 
 }  // namespace

@@ -1,0 +1,430 @@
+#include "platform/audio/MoviePicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audio/SoundData.h"
+
+namespace {
+
+// Pictures above these sizes are refused before anything is allocated for them.
+constexpr uint32_t MOVIE_MAX_SIDE = 4096;
+constexpr uint64_t MOVIE_MAX_PIXELS = 4096ull * 2304ull;
+// The frame count is looked for in the file's last slice of this size first
+// (an ordinary movie's last picture page lies there), then by bisecting the
+// file with probes of this size, so that a movie followed by a long sound
+// track, another stream or a hole of a terabyte has its count found at open
+// without reading more than a few MiB of it.
+constexpr uint64_t MOVIE_COUNT_SLICE = 512 * 1024;
+constexpr uint64_t MOVIE_COUNT_PROBE = 128 * 1024;
+// A place this many frames ahead is looked for by a seek rather than by
+// decoding on.
+constexpr int64_t MOVIE_PICTURE_STEP_FRAMES = 64;
+// The most one Ogg page takes (header of 255 lacing values and 255 segments
+// of 255 bytes).
+constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
+
+}  // namespace
+
+bool TheoraStream::Open(KitMovieReader* file) {
+    file_ = file;
+    if (!Restart()) return false;
+    frameUs_ = std::max<int64_t>(1, static_cast<int64_t>(1000000.0 * info_.fps_denominator / info_.fps_numerator));
+    totalFrames_ = CountFrames();
+    countKnown_ = totalFrames_ > 0;
+    if (!countKnown_) totalFrames_ = MOVIE_MAX_FRAMES;  // counted as it plays
+    return true;
+}
+
+int64_t TheoraStream::PageFrame(const ogg_page& page) const {
+    if (!dec_ || ogg_page_serialno(&page) != serial_) return -1;
+    const ogg_int64_t gp = ogg_page_granulepos(&page);
+    if (gp < 0) return -1;
+    const int64_t frame = th_granule_frame(dec_, gp);
+    return frame >= 0 && frame < totalFrames_ ? frame : -1;
+}
+
+bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
+    if (!dec_) return false;
+    const bool farAhead = target - current_ > MOVIE_PICTURE_STEP_FRAMES &&
+                          (!checked_ || target - checkedTarget_ > MOVIE_PICTURE_STEP_FRAMES);
+    if (seek_ != Seek::None) {
+        // A seek under way goes on for its place while the place moves on a
+        // little; a place behind it or far past it is looked for anew.
+        if (target < seekTarget_ || target - seekTarget_ > MOVIE_PICTURE_STEP_FRAMES) seek_ = Seek::None;
+    }
+    if (seek_ == Seek::None && (target < current_ || farAhead)) {
+        seek_ = Seek::Place;
+        seekTarget_ = target;
+        bisection_.Start(file_->Size(), target);
+    }
+    if (seek_ != Seek::None && !StepSeek()) return false;
+    bool decoded = false;
+    while (current_ < target && Movie_Left(Movie_Unit::Packets) && Movie_Left(Movie_Unit::Pictures)) {
+        ogg_packet op;
+        const Movie_Got got = NextPacket(op);
+        if (got == Movie_Got::Later) break;
+        if (got == Movie_Got::End) {
+            if (DecodeHeld()) decoded = true;  // the stream's last keyframe
+            // The stream ends here: a movie whose count was not found near
+            // the end of its file learns it now.
+            if (!countKnown_) {
+                totalFrames_ = std::max<int64_t>(1, current_ + 1);
+                countKnown_ = true;
+            }
+            break;
+        }
+        Movie_Draw(Movie_Unit::Packets);
+        const int64_t frame = current_ + 1;
+        // Of keyframes that follow one another before the place only the
+        // last is decoded: each is kept until a packet that needs it comes.
+        // Since a jump, packets before the keyframe it is made for are
+        // passed over.
+        const bool key = th_packet_iskeyframe(&op) == 1;
+        if (key && frame < target) {
+            held_.assign(op.packet, op.packet + op.bytes);
+            current_ = frame;
+            continue;
+        }
+        if (!decoding_ && frame < keyframe_) {
+            held_.clear();
+            current_ = frame;
+            continue;
+        }
+        if (key) held_.clear();  // the place's own keyframe needs none before it
+        if (DecodeHeld()) decoded = true;
+        decoding_ = true;
+        Movie_Draw(Movie_Unit::Pictures);
+        ogg_int64_t granule = -1;
+        const int r = th_decode_packetin(dec_, &op, &granule);
+        current_ = frame;
+        if (r == 0) decoded = true;  // a damaged packet: the last picture stays
+    }
+    if (decoded) Convert(surface);
+    return decoded;
+}
+
+void TheoraStream::Close() {
+    if (dec_) th_decode_free(dec_);
+    dec_ = nullptr;
+    if (setup_) th_setup_free(setup_);
+    setup_ = nullptr;
+    if (streamOpen_) ogg_stream_clear(&stream_);
+    streamOpen_ = false;
+    th_comment_clear(&comment_);
+    th_info_clear(&info_);
+}
+
+Movie_Played TheoraStream::Played() const {
+    Movie_Played played;
+    if (streamOpen_) played.Add(serial_);
+    if (streamOpen_ && hasSound_) played.Add(soundSerial_);
+    return played;
+}
+
+Movie_Got TheoraStream::PageOut(ogg_page& page, bool metered) {
+    uint64_t at = 0;
+    return cursor_.Next(page, at, Played(), metered);
+}
+
+// The seek's next steps: the page of the place tells its keyframe (its
+// granule's keyframe part); the reading then starts at the stream's last page
+// before that keyframe, not before the place. Decoding on from the current
+// frame serves when no keyframe lies between. False while it goes on.
+bool TheoraStream::StepSeek() {
+    const auto frameOf = [this](const ogg_page& page) { return PageFrame(page); };
+    if (seek_ == Seek::Place) {
+        if (!bisection_.Step(*file_, frameOf, Played())) return false;
+        int64_t keyframe = 0;
+        if (bisection_.Found() >= 0) {
+            const int shift = info_.keyframe_granule_shift;
+            const ogg_int64_t gp = bisection_.FoundGranule();
+            keyframe = std::max<int64_t>(0, th_granule_frame(dec_, (gp >> shift) << shift));
+        }
+        // On its way to that keyframe already, or decoding on from here reaches it.
+        const bool onItsWay = !decoding_ && keyframe == keyframe_ && current_ < keyframe_;
+        if (onItsWay || (seekTarget_ >= current_ && keyframe <= current_ && decoding_)) {
+            checked_ = true;
+            checkedTarget_ = seekTarget_;
+            seek_ = Seek::None;
+            return true;
+        }
+        checked_ = false;
+        seekKeyframe_ = keyframe;
+        if (keyframe > 0) {
+            seek_ = Seek::BeforeKeyframe;
+            bisection_.Start(file_->Size(), keyframe - 1);
+        } else {
+            seek_ = Seek::None;
+            if (!Restart()) return false;
+            return true;
+        }
+    }
+    if (!bisection_.Step(*file_, frameOf, Played())) return false;
+    seek_ = Seek::None;
+    if (bisection_.Found() < 0 || !JumpTo(bisection_.At())) {
+        if (!Restart()) return false;
+    }
+    keyframe_ = seekKeyframe_;
+    decoding_ = false;
+    held_.clear();
+    return true;
+}
+
+bool TheoraStream::DecodeHeld() {
+    if (held_.empty()) return false;
+    ogg_packet kept{};
+    kept.packet = held_.data();
+    kept.bytes = static_cast<long>(held_.size());
+    ogg_int64_t granule = -1;
+    Movie_Draw(Movie_Unit::Pictures);
+    const bool shown = th_decode_packetin(dec_, &kept, &granule) == 0;
+    held_.clear();
+    decoding_ = true;
+    return shown;
+}
+
+// Reads on from the stream's page that begins at `at`: the packets that end
+// on it are passed over (the first of them began on a page before), and the
+// frame of the last one is where the stream stands. False when no page of
+// the stream with a frame begins there.
+bool TheoraStream::JumpTo(uint64_t at) {
+    cursor_.Reset(file_, at);
+    ogg_stream_reset(&stream_);
+    havePending_ = false;
+    ogg_page page;
+    if (PageOut(page, false) != Movie_Got::Some) return false;
+    const int64_t frame = PageFrame(page);
+    if (frame < 0) return false;
+    ogg_stream_pagein(&stream_, &page);
+    ogg_packet op;
+    while (ogg_stream_packetout(&stream_, &op) != 0) {
+    }
+    current_ = frame;
+    return true;
+}
+
+// A Vorbis stream's first page, met before the sound track is known: its
+// pages keep the reading going from then on.
+void TheoraStream::NoteSound(const ogg_page& page) {
+    if (soundKnown_ || hasSound_ || !ogg_page_bos(&page) || page.body_len < 7 ||
+        std::memcmp(page.body, "\x01vorbis", 7) != 0)
+        return;
+    soundSerial_ = ogg_page_serialno(&page);
+    hasSound_ = true;
+}
+
+// Reads the headers again and stands before the first picture.
+bool TheoraStream::Restart() {
+    Close();
+    th_info_init(&info_);
+    th_comment_init(&comment_);
+    cursor_.Reset(file_, 0);
+    current_ = -1;
+    havePending_ = false;
+    decoding_ = checked_ = false;
+    keyframe_ = 0;
+    held_.clear();
+    ogg_page page;
+    // Find the Theora stream among the first pages' streams.
+    while (!streamOpen_ && PageOut(page, false) == Movie_Got::Some) {
+        if (!ogg_page_bos(&page)) return false;  // no Theora stream began
+        ogg_stream_state probe;
+        ogg_stream_init(&probe, ogg_page_serialno(&page));
+        ogg_stream_pagein(&probe, &page);
+        ogg_packet op;
+        if (ogg_stream_packetout(&probe, &op) == 1 && th_decode_headerin(&info_, &comment_, &setup_, &op) > 0) {
+            stream_ = probe;
+            serial_ = ogg_page_serialno(&page);
+            streamOpen_ = true;
+            headers_ = 1;
+        } else {
+            ogg_stream_clear(&probe);
+            NoteSound(page);
+        }
+    }
+    if (!streamOpen_) return false;
+    // The remaining headers; the first picture packet that follows is kept.
+    for (int guard = 0; guard < 100000; ++guard) {
+        ogg_packet op;
+        const int got = ogg_stream_packetout(&stream_, &op);
+        if (got < 0) continue;
+        if (got == 0) {
+            if (PageOut(page, false) != Movie_Got::Some) return false;
+            NoteSound(page);
+            ogg_stream_pagein(&stream_, &page);  // pages of other streams are refused by serial
+            continue;
+        }
+        const int r = th_decode_headerin(&info_, &comment_, &setup_, &op);
+        if (r < 0) return false;
+        if (r == 0) {
+            pending_ = op;
+            havePending_ = true;
+            break;
+        }
+        ++headers_;
+    }
+    if (!havePending_ || headers_ < 3) return false;
+    // The decoder's buffers follow the header's sizes: check them first.
+    if (info_.pic_width == 0 || info_.pic_height == 0 || info_.frame_width > MOVIE_MAX_SIDE ||
+        info_.frame_height > MOVIE_MAX_SIDE ||
+        static_cast<uint64_t>(info_.pic_width) * info_.pic_height > MOVIE_MAX_PIXELS ||
+        static_cast<uint64_t>(info_.pic_x) + info_.pic_width > info_.frame_width ||
+        static_cast<uint64_t>(info_.pic_y) + info_.pic_height > info_.frame_height || info_.fps_numerator == 0 ||
+        info_.fps_denominator == 0)
+        return false;
+    // The decoder's reference frames and per-block state, charged to the
+    // memory budget for sounds and movies once per movie (a restart builds
+    // the same again).
+    if (!decoderCharge_) decoderCharge_ = Snd_TakeMemory(DecoderBytes());
+    if (!decoderCharge_) {
+        outOfMemory_ = true;
+        return false;
+    }
+    dec_ = th_decode_alloc(&info_, setup_);
+    return dec_ != nullptr;
+}
+
+// The stream's next packet; Later once the frame's meter is spent.
+Movie_Got TheoraStream::NextPacket(ogg_packet& op) {
+    if (havePending_) {
+        havePending_ = false;
+        op = pending_;
+        return Movie_Got::Some;
+    }
+    for (;;) {
+        const int got = ogg_stream_packetout(&stream_, &op);
+        if (got == 1) return Movie_Got::Some;
+        if (got < 0) continue;  // a gap in the stream
+        ogg_page page;
+        const Movie_Got r = PageOut(page, true);
+        if (r != Movie_Got::Some) return r;
+        ogg_stream_pagein(&stream_, &page);
+    }
+}
+
+// The frame count from the granule position of the stream's last page:
+// looked for in the file's last slice, and when none of the stream's pages
+// is there, by bisecting the file: a probe that finds a page of the stream
+// lies before its last page, one that finds none (a hole, another stream's
+// pages) after it. Opening a movie reads its last slice and a probe per
+// halving, never a whole hole. 0 when no page of the stream with a position
+// is found. The file is cut when it ends inside a page or the last page of
+// the stream is not marked as its last.
+int64_t TheoraStream::CountFrames() {
+    const uint64_t size = file_->Size();
+    const uint64_t tail = size > MOVIE_COUNT_SLICE ? size - MOVIE_COUNT_SLICE : 0;
+    bool any = false, lastEos = false, cutInPage = false;
+    int64_t best = LastFrameIn(tail, size, any, lastEos, cutInPage);
+    const bool endsInPage = cutInPage;
+    if (best < 0) {
+        uint64_t lo = 0, hi = tail;  // the last page begins in [lo, hi)
+        while (hi - lo > MOVIE_COUNT_PROBE) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            bool eos = false, inPage = false;
+            const int64_t found = LastFrameIn(mid, mid + MOVIE_COUNT_PROBE, any, eos, inPage);
+            if (any) {
+                lo = mid;
+                if (found > best) {
+                    best = found;
+                    lastEos = eos;
+                }
+            } else {
+                hi = mid;
+            }
+        }
+        bool eos = false, inPage = false;
+        const int64_t found = LastFrameIn(lo, hi, any, eos, inPage);
+        if (found > best) {
+            best = found;
+            lastEos = eos;
+        }
+    }
+    cut_ = best >= 0 && (endsInPage || !lastEos);
+    // A damaged granule position may claim any frame; the count must still
+    // leave room for the length in microseconds.
+    return best < 0 ? 0 : std::min<int64_t>(best, MOVIE_MAX_FRAMES - 1) + 1;
+}
+
+// The last frame that a page of the stream beginning in [start, end)
+// completes (-1 for none), reading that span in one go with room for a page
+// that runs past it; `any` tells whether a page of the stream begins there at
+// all, `lastEos` whether the page of that frame is marked as the stream's
+// last, and `cutInPage` whether the span reaches the file's end inside a page.
+int64_t TheoraStream::LastFrameIn(uint64_t start, uint64_t end, bool& any, bool& lastEos, bool& cutInPage) {
+    any = lastEos = cutInPage = false;
+    const uint64_t size = file_->Size();
+    if (start >= size) return -1;
+    const uint64_t stop = std::min(size, end + MOVIE_MAX_PAGE_BYTES);
+    const size_t want = static_cast<size_t>(stop - start);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buf = ogg_sync_buffer(&sync, static_cast<long>(want));
+    const size_t got = buf ? file_->ReadAt(start, buf, want) : 0;
+    Movie_Draw(Movie_Unit::Bytes, got);
+    ogg_sync_wrote(&sync, static_cast<long>(got));
+    int64_t last = -1;
+    uint64_t at = start;
+    ogg_page page;
+    for (long r; (r = ogg_sync_pageseek(&sync, &page)) != 0;) {
+        if (r < 0) {
+            at += static_cast<uint64_t>(-r);
+            continue;
+        }
+        Movie_Draw(Movie_Unit::Pages);
+        if (at < end && ogg_page_serialno(&page) == serial_) {
+            any = true;
+            const ogg_int64_t gp = ogg_page_granulepos(&page);
+            if (gp >= 0) {
+                const int64_t frame = th_granule_frame(dec_, gp);
+                if (frame >= last) {
+                    last = frame;
+                    lastEos = ogg_page_eos(&page) != 0;
+                }
+            }
+        }
+        at += static_cast<uint64_t>(r);
+    }
+    // What is left begins a page the file does not finish.
+    const long left = sync.fill - sync.returned;
+    cutInPage = stop == size && got == want && left >= 4 && std::memcmp(sync.data + sync.returned, "OggS", 4) == 0;
+    ogg_sync_clear(&sync);
+    return last;
+}
+void TheoraStream::Convert(Surface& surface) {
+    th_ycbcr_buffer buf;
+    if (th_decode_ycbcr_out(dec_, buf) != 0) return;
+    const int w = Width(), h = Height();
+    if (surface.width != w || surface.height != h) return;
+    const int xdec = (info_.pixel_fmt == TH_PF_444) ? 0 : 1;
+    const int ydec = (info_.pixel_fmt == TH_PF_420) ? 1 : 0;
+    const int px = static_cast<int>(info_.pic_x), py = static_cast<int>(info_.pic_y);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* yr = buf[0].data + static_cast<ptrdiff_t>(py + y) * buf[0].stride;
+        const uint8_t* ur = buf[1].data + static_cast<ptrdiff_t>((py + y) >> ydec) * buf[1].stride;
+        const uint8_t* vr = buf[2].data + static_cast<ptrdiff_t>((py + y) >> ydec) * buf[2].stride;
+        uint32_t* out = surface.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const int cx = (px + x) >> xdec;
+            const double Y = 1.164 * (yr[px + x] - 16);
+            const double U = ur[cx] - 128, V = vr[cx] - 128;
+            const int r = std::clamp(static_cast<int>(std::lround(Y + 1.596 * V)), 0, 255);
+            const int g = std::clamp(static_cast<int>(std::lround(Y - 0.813 * V - 0.391 * U)), 0, 255);
+            const int b = std::clamp(static_cast<int>(std::lround(Y + 2.018 * U)), 0, 255);
+            out[x] = 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+                     static_cast<uint32_t>(b);
+        }
+    }
+}
+
+// What the decoder builds for this frame size: four padded frames of the
+// three planes, and about three bytes a pixel of block state and tokens.
+int64_t TheoraStream::DecoderBytes() const {
+    const int64_t padded = (int64_t{info_.frame_width} + 32) * (int64_t{info_.frame_height} + 32);
+    const int64_t planes = info_.pixel_fmt == TH_PF_444 ? 3 * padded
+                           : info_.pixel_fmt == TH_PF_422 ? 2 * padded
+                                                          : padded * 3 / 2;
+    return 4 * planes + 3 * padded;
+}
+

@@ -1,0 +1,108 @@
+#pragma once
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Surface.h"
+#include "platform/audio/MovieDemux.h"
+
+class Snd_MemoryTicket;
+
+// The most frames a movie may count; far beyond any real file. A movie whose
+// count is not found near its end counts this many until it plays to its end.
+inline constexpr int64_t MOVIE_MAX_FRAMES = int64_t{1} << 40;
+
+// A movie's Theora stream read from its file as it plays, decoded frame by
+// frame. Every frame's place comes from its page's granule position (the
+// keyframe and the frames since): a frame behind, or far ahead, is reached
+// from the keyframe before it, the reading starting at the stream's last
+// page before that keyframe (found by bisecting the file), and a page inside
+// the file that claims a frame past the movie's length tells nothing.
+class TheoraStream {
+public:
+    ~TheoraStream() { Close(); }
+
+    // `file` is borrowed: its owner keeps it while the stream lives.
+    bool Open(KitMovieReader* file);
+    // True when the last open failed for want of memory in the budget.
+    bool OutOfMemory() const { return outOfMemory_; }
+    // The file ends inside a page, or before the stream's last page: it was
+    // cut short, and the movie ends where it is cut.
+    bool Cut() const { return cut_; }
+
+    int Width() const { return static_cast<int>(info_.pic_width); }
+    int Height() const { return static_cast<int>(info_.pic_height); }
+    int64_t FrameUs() const { return frameUs_; }
+    int64_t TotalFrames() const { return totalFrames_; }
+    int64_t Current() const { return current_; }
+    int Serial() const { return serial_; }
+
+    // The sound track's pages keep the picture's reader going too.
+    void SoundPlayed(bool played, int serial) {
+        soundSerial_ = serial;
+        hasSound_ = played;
+        soundKnown_ = true;
+    }
+
+    // The frame a page of the stream completes, -1 for another stream's
+    // page, one without a position, or one that claims a frame past the movie.
+    int64_t PageFrame(const ogg_page& page) const;
+
+    // Decodes towards frame `target` and writes the last decoded picture
+    // into `surface`, drawing on the frame's meter; the calls that follow go
+    // on towards where they are asked. False when nothing new was shown.
+    bool ShowFrame(int64_t target, Surface& surface);
+
+private:
+    void Close();
+    Movie_Played Played() const;
+    Movie_Got PageOut(ogg_page& page, bool metered);
+    bool StepSeek();
+    bool DecodeHeld();
+    bool JumpTo(uint64_t at);
+    void NoteSound(const ogg_page& page);
+    bool Restart();
+    Movie_Got NextPacket(ogg_packet& op);
+    int64_t CountFrames();
+    int64_t LastFrameIn(uint64_t start, uint64_t end, bool& any, bool& lastEos, bool& cutInPage);
+    void Convert(Surface& surface);
+    int64_t DecoderBytes() const;
+
+    std::shared_ptr<Snd_MemoryTicket> decoderCharge_;
+    KitMovieReader* file_ = nullptr;
+    Movie_PageCursor cursor_;
+    ogg_stream_state stream_{};
+    int serial_ = 0;
+    bool streamOpen_ = false;
+    th_info info_{};
+    th_comment comment_{};
+    th_setup_info* setup_ = nullptr;
+    th_dec_ctx* dec_ = nullptr;
+    ogg_packet pending_{};
+    bool havePending_ = false;
+    int headers_ = 0;
+    int64_t current_ = -1;
+    bool decoding_ = false;  // a keyframe has been decoded since the top or the jump
+    int64_t keyframe_ = 0;   // the frame decoding starts at after a jump
+    std::vector<unsigned char> held_;  // a keyframe passed since, kept until a packet needs it
+    bool checked_ = false;       // a place far ahead was found to need no jump:
+    int64_t checkedTarget_ = 0;  // this one
+    // A seek under way: finding the page of the place, then the stream's
+    // last page before its keyframe.
+    enum class Seek { None, Place, BeforeKeyframe };
+    Seek seek_ = Seek::None;
+    int64_t seekTarget_ = 0;
+    int64_t seekKeyframe_ = 0;
+    Movie_Bisection bisection_;
+    int soundSerial_ = 0;
+    bool hasSound_ = false;
+    bool soundKnown_ = false;
+    int64_t frameUs_ = 1;
+    int64_t totalFrames_ = 0;
+    bool countKnown_ = false;
+    bool outOfMemory_ = false;
+    bool cut_ = false;
+};
