@@ -290,8 +290,13 @@ int OpenOnFont(int fd, const std::string& shown, bool charged, std::shared_ptr<S
     if (charged) {
         // A game's SoundFont is the game's data: its samples are charged to
         // the sound budget before the synthesiser reads any of them.
-        const int64_t bytes = SoundFont_SampleBytes(fd);
-        if (bytes < 0) return fail(-1, cannot + " (it is no SoundFont)");
+        int64_t tables = 0;
+        const int64_t measured = SoundFont_SampleBytes(fd, &tables);
+        if (measured == SOUNDFONT_REFUSED_SAMPLE)
+            return fail(-1, cannot + " (a compressed sample's Vorbis setup header declares codebooks past any encoder's)");
+        if (measured < 0) return fail(-1, cannot + " (it is no SoundFont)");
+        // The decoder's tables of one compressed sample come on top.
+        const int64_t bytes = measured > SOUNDFONT_PAST_ANY_BUDGET - tables ? SOUNDFONT_PAST_ANY_BUDGET : measured + tables;
         m->fontCharge = Snd_TakeMemory(bytes);
         if (!m->fontCharge)
             return fail(KITMIDI_OVER_BUDGET, "the SoundFont \"" + shown + "\" needs " +
