@@ -186,14 +186,14 @@ bool ReadResidues(BitReader& br, const std::vector<Book>& books, VorbisSetup_Cos
         if (!br.Skip(24 + 24 + 24) || !br.Read(6, classifications) || !br.Read(8, classBook)) return false;
         ++classifications;
         if (classBook >= books.size()) return false;
-        uint32_t books_used = 0;
+        uint32_t booksUsed = 0;
         for (uint32_t c = 0; c < classifications; ++c) {
             uint32_t low = 0, more = 0, high = 0;
             if (!br.Read(3, low) || !br.Read(1, more)) return false;
             if (more && !br.Read(5, high)) return false;
-            books_used += uint32_t(__builtin_popcount(high << 3 | low));
+            booksUsed += uint32_t(__builtin_popcount(high << 3 | low));
         }
-        for (uint32_t i = 0; i < books_used; ++i)
+        for (uint32_t i = 0; i < booksUsed; ++i)
             if (!ReadBookNumber(br, books)) return false;
         // The decoder maps every word of the class book to its partition
         // classes: classifications^dims words (never more than the book's

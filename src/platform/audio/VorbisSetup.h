@@ -13,8 +13,8 @@
 // walks the codebooks, floors and residues as the decoder would read them
 // and refuses a header past bounds no real encoder comes near: libvorbisenc,
 // at every quality from -1 to 10, 8 to 48 kHz, mono or stereo, writes no
-// book of more than 8,192 entries and fewer than 12,000 in all, whose tables
-// cost under 0.5 MB.
+// book of more than 8,192 entries, fewer than 12,000 in all and 65,536
+// vector values, whose tables cost under 0.5 MB.
 
 // Entries of one codebook: its stack table stays well under a thread's stack.
 inline constexpr uint64_t VORBIS_SETUP_MAX_BOOK_ENTRIES = 65536;
