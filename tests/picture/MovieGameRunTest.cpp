@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "writer/EventWriter.h"
 #include "support/WaveRead.h"
 #include "writer/SoundWriter.h"
+#include "writer/VorbisSetupWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +137,31 @@ TEST(MovieGameRun, AMovieWithSoundPlaysInEveryFormAGameShipsIt) {
         EXPECT_TRUE(Near(FramePixel(dir, 10, 132, 132), kBlue)) << std::hex << FramePixel(dir, 10, 132, 132);
         EXPECT_TRUE(Near(FramePixel(dir, 100, 132, 132), kRed)) << std::hex << FramePixel(dir, 100, 132, 132);
     }
+}
+
+// A movie whose sound track's setup header, a few bytes, declares a codebook
+// of eight million entries (its decoding tables would take 64 MiB of the
+// player's stack): the track is left out before the decoder sees it, as a
+// track that cannot be played is, and the movie shows its pictures in
+// silence, nothing reported.
+TEST(MovieGameRun, ASoundTrackDeclaringAHugeCodebookIsLeftOut) {
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(64, 64, 4, 2, 1, [](int f) { return f == 0 ? kBlue : kRed; }, VorbisSetupWriter_HugeBookStream());
+    ASSERT_FALSE(clip.empty());
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_TRUE(WriteMovieGame(root + "Data/", {"Movie/clip.ogv"}));
+    ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose));
+    const std::string wav = dir.Path() + "/out.wav";
+    ASSERT_EQ(GameRun_Play(dir, root, 100, "10,100", "VORN_AUDIO_OUT='" + wav + "'"), 0) << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    EXPECT_TRUE(Near(FramePixel(dir, 10, 132, 132), kBlue)) << std::hex << FramePixel(dir, 10, 132, 132);
+    EXPECT_TRUE(Near(FramePixel(dir, 100, 132, 132), kRed)) << std::hex << FramePixel(dir, 100, 132, 132);
+    const std::vector<float> left = Wave_ReadLeft(wav);
+    ASSERT_FALSE(left.empty());
+    float peak = 0;
+    for (float v : left) peak = std::max(peak, std::abs(v));
+    EXPECT_EQ(peak, 0.0f);
 }
 
 // What a game folder can do to the player through a movie, each bounded:

@@ -15,6 +15,7 @@
 #include "writer/DatabaseWriter.h"
 #include "writer/SoundFontWriter.h"
 #include "writer/SoundWriter.h"
+#include "writer/VorbisSetupWriter.h"
 
 using namespace midi_test;
 
@@ -255,6 +256,33 @@ TEST(MidiGameRun, ASoundFont3ThatDecodesToGigabytesGivesWayToTheSystems) {
         EXPECT_NE(log.find("MIDI plays with the system's SoundFont: the SoundFont \""), std::string::npos) << log;
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
+}
+
+// A SoundFont 3 whose compressed sample's setup header, a few bytes,
+// declares a codebook of eight million entries (the decoder's tables would
+// take 64 MiB of its stack at every start of the game) is refused at measure
+// time, before the synthesiser reads it: the system's SoundFont plays and
+// the error log says why.
+TEST(MidiGameRun, ASoundFont3DeclaringAHugeCodebookGivesWayToTheSystems) {
+    if (KitMidi_SystemSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    WriteMidiGame(game, OneNote(60, 3840, 960));
+    SoundFontPlan plan;
+    plan.vorbisStreams.push_back(VorbisSetupWriter_HugeBookStream());
+    plan.vorbisFrames = 4800;
+    ASSERT_TRUE(Writer_WriteSoundFont(game + "a.sf3", plan));
+    const std::string wav = dir.Path() + "/out.wav";
+    ASSERT_EQ(GameRun_Play(dir, game, 120, "120", "VORN_AUDIO_OUT='" + wav + "'"), 0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    const int crossings = CrossingsPerSecond(Wave_ReadLeft(wav));
+    EXPECT_GT(crossings, 50) << "the system's SoundFont is heard";
+    EXPECT_LT(crossings, 4000);
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_NE(log.find("MIDI plays with the system's SoundFont: the SoundFont \"" + game + "a.sf3\" could not be loaded "
+                       "(a compressed sample's Vorbis setup header declares codebooks past any encoder's)."),
+              std::string::npos)
+        << log;
 }
 
 // The other side of the same measure: a SoundFont 3 whose pages claim one

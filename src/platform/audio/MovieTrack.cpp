@@ -7,6 +7,7 @@
 
 #include "platform/audio/SoundData.h"
 #include "platform/audio/SoundMixer.h"
+#include "platform/audio/VorbisSetup.h"
 
 namespace {
 
@@ -63,14 +64,15 @@ bool VorbisTrack::Open(KitMovieReader* file, int pictureSerial) {
     }
     int headers = 0;
     int64_t headerBytes = 0;
+    VorbisSetup_Cost tables;
     while (headers < 3) {
         ogg_packet op;
         const int got = ogg_stream_packetout(&stream_, &op);
         if (got < 0) return false;
         if (got == 1) {
-            // The setup header's codebooks are checked and costed by the
-            // one setup reader before libvorbis builds them: VorbisSetup_Check
-            // goes here (headers == 2) when it is merged.
+            // The setup header is read before libvorbis builds tables of
+            // whatever size it declares.
+            if (headers == 2 && !VorbisSetup_Check(op.packet, size_t(op.bytes), &tables)) return false;
             if (vorbis_synthesis_headerin(&vi_, &vc_, &op) != 0) return false;
             headerBytes += op.bytes;
             ++headers;
@@ -90,7 +92,8 @@ bool VorbisTrack::Open(KitMovieReader* file, int pictureSerial) {
     // The ring, and the decoder: its buffers of two blocks a channel and the
     // tables it builds from the setup header.
     const int64_t ring = int64_t{capacity} * channels * static_cast<int64_t>(sizeof(int16_t));
-    const int64_t decoder = int64_t{vi_.channels} * vorbis_info_blocksize(&vi_, 1) * 16 + 8 * headerBytes;
+    const int64_t decoder = int64_t{vi_.channels} * vorbis_info_blocksize(&vi_, 1) * 16 + 8 * headerBytes +
+                            int64_t(tables.bytes);
     charge_ = Snd_TakeMemory(ring + decoder);
     if (!charge_) return false;
     // Builds the decoding tables now: a setup header that fails here is

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/PlatConfig.h"
+#include "platform/audio/VorbisSetup.h"
 
 namespace {
 
@@ -178,7 +179,11 @@ public:
     ~VorbisStream() override {
         if (open_) ov_clear(&vf_);
     }
-    bool Open(const std::vector<uint8_t>& image) {
+    // `tableBytes`: what the decoding tables of the image's setup headers
+    // cost (VorbisSetup_CheckOgg), held in the budget while the decoder lives.
+    bool Open(const std::vector<uint8_t>& image, int64_t tableBytes) {
+        tables_ = Snd_TakeMemory(tableBytes);
+        if (!tables_) return false;
         src_.data = image.data();
         src_.size = image.size();
         ov_callbacks cb{Mem_Read, Mem_Seek, nullptr, Mem_Tell};
@@ -238,6 +243,7 @@ private:
         return true;
     }
 
+    std::shared_ptr<Snd_MemoryTicket> tables_;
     MemSource src_;
     OggVorbis_File vf_{};
     bool open_ = false;
@@ -366,7 +372,7 @@ std::unique_ptr<Snd_Decoder> Snd_Data::OpenDecoder() const {
     case Snd_Format::Wave: return std::make_unique<WaveStream>(*this);
     case Snd_Format::Vorbis: {
         auto d = std::make_unique<VorbisStream>();
-        if (!d->Open(*image)) return nullptr;
+        if (!d->Open(*image, vorbisTableBytes)) return nullptr;
         d->SetOutChannels(channels);
         return d;
     }
@@ -406,8 +412,16 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
         }
         dec = out.OpenDecoder();
     } else if (IsOggWith(img, "\x01vorbis", 7)) {
+        // The setup headers are read before libvorbis builds its tables
+        // from them: a few bytes may declare tables of any size.
+        VorbisSetup_Cost tables;
+        if (!VorbisSetup_CheckOggImage(img.data(), img.size(), &tables)) {
+            why = "Ogg Vorbis setup header past what a decoder is given";
+            return false;
+        }
+        out.vorbisTableBytes = int64_t(std::min<uint64_t>(tables.bytes, uint64_t{INT64_MAX}));
         auto v = std::make_unique<VorbisStream>();
-        if (!v->Open(img)) {
+        if (!v->Open(img, out.vorbisTableBytes)) {
             why = "damaged Ogg Vorbis stream";
             return false;
         }

@@ -60,6 +60,9 @@ struct Snd_Data {
     int waveFileChannels = 0;
     int waveBits = 0;
     bool waveFloat = false;
+    // What one decoder's tables of an Ogg Vorbis image take: each decoder
+    // opened on the image holds it in the memory budget.
+    int64_t vorbisTableBytes = 0;
 
     // What the samples and the kept image hold in the memory budget.
     std::shared_ptr<Snd_MemoryTicket> ticket;

@@ -290,13 +290,22 @@ int OpenOnFont(int fd, const std::string& shown, bool charged, std::shared_ptr<S
     if (charged) {
         // A game's SoundFont is the game's data: its samples are charged to
         // the sound budget before the synthesiser reads any of them.
-        const int64_t bytes = SoundFont_SampleBytes(fd);
-        if (bytes < 0) return fail(-1, cannot + " (it is no SoundFont)");
+        int64_t tables = 0;
+        const int64_t measured = SoundFont_SampleBytes(fd, &tables);
+        if (measured == SOUNDFONT_REFUSED_SAMPLE)
+            return fail(-1, cannot + " (a compressed sample's Vorbis setup header declares codebooks past any encoder's)");
+        if (measured < 0) return fail(-1, cannot + " (it is no SoundFont)");
+        // The decoder's tables of one compressed sample come on top (an
+        // encoder's take under a MiB: the report names them past that).
+        const int64_t bytes = measured > SOUNDFONT_PAST_ANY_BUDGET - tables ? SOUNDFONT_PAST_ANY_BUDGET : measured + tables;
+        const bool bigTables = tables >= (1 << 20);
         m->fontCharge = Snd_TakeMemory(bytes);
         if (!m->fontCharge)
             return fail(KITMIDI_OVER_BUDGET, "the SoundFont \"" + shown + "\" needs " +
-                                                 std::to_string((bytes + (1 << 20) - 1) >> 20) +
-                                                 " MiB for its samples, past the memory budget for sounds (" +
+                                                 std::to_string(((bigTables ? bytes : measured) + (1 << 20) - 1) >> 20) +
+                                                 (bigTables ? " MiB for its samples and their decoding tables"
+                                                            : " MiB for its samples") +
+                                                 ", past the memory budget for sounds (" +
                                                  std::to_string(Snd_MemoryBudget() >> 20) + " MiB, VORN_SOUND_MEMORY_MB)");
     }
     m->heldCharge = std::move(held);

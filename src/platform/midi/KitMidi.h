@@ -31,7 +31,9 @@ std::string KitMidi_SystemSoundFont();
 // charged to the sound memory budget by what its samples may take
 // (SoundFontSize.h) before it is loaded, the charge held until KitMidi_Close:
 // KITMIDI_OVER_BUDGET, with a reason, when it is past the budget (nothing was
-// loaded). `shown` names the font in the reasons.
+// loaded). `shown` names the font in the reasons. A font with a compressed
+// sample whose Vorbis setup header is past the decoder's bounds gives -1
+// with its reason, before the synthesiser reads it.
 // - KitMidi_OpenGameFont: `file` as the game's lookup opened it (taken over
 //   and closed; only a regular file).
 // - KitMidi_OpenGameFontFrom: `size` bytes that `read` gives in order (a

@@ -1,5 +1,7 @@
 #include "platform/midi/SoundFontSize.h"
 
+#include "platform/audio/VorbisSetup.h"
+
 #include <ogg/ogg.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,7 +140,8 @@ int64_t HighestGranule(int fd, int64_t begin, int64_t end, int64_t& workLeft, st
 
 }  // namespace
 
-int64_t SoundFont_SampleBytes(int fd) {
+int64_t SoundFont_SampleBytes(int fd, int64_t* decoderBytes) {
+    if (decoderBytes) *decoderBytes = 0;
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     const int64_t fileSize = st.st_size;
@@ -164,6 +167,10 @@ int64_t SoundFont_SampleBytes(int fd) {
     std::map<std::pair<int64_t, int64_t>, int64_t> decoded;
     std::vector<uint8_t> window;
     int64_t workLeft = SOUNDFONT_SCAN_FACTOR * smpl->size + (int64_t{1} << 20);
+    // The setup headers of the compressed ranges are read on a meter of
+    // their own, as large.
+    int64_t setupWorkLeft = workLeft;
+    int64_t tables = 0;
     if (const Chunk* pdta = FindList(fd, top, "pdta")) {
         const std::vector<Chunk> presets = Chunks(fd, pdta->body + 4, pdta->body + pdta->size);
         if (const Chunk* shdr = Find(presets, "shdr")) {
@@ -182,7 +189,22 @@ int64_t SoundFont_SampleBytes(int fd) {
                         const int64_t b = std::min(start, smpl->size);
                         const int64_t e = std::max(b, std::min(stop + 1, smpl->size));
                         auto [it, fresh] = decoded.try_emplace({b, e}, 0);
-                        if (fresh) it->second = HighestGranule(fd, smpl->body + b, smpl->body + e, workLeft, window);
+                        if (fresh) {
+                            it->second = HighestGranule(fd, smpl->body + b, smpl->body + e, workLeft, window);
+                            if (it->second < 0) return SOUNDFONT_PAST_ANY_BUDGET;
+                            // The decoder builds its tables from the range's
+                            // setup header, one sample at a time.
+                            const int64_t at = smpl->body + b;
+                            VorbisSetup_Cost cost;
+                            const bool passes = VorbisSetup_CheckOgg(
+                                [fd, at](uint64_t from, uint8_t* out, size_t n) {
+                                    return ReadAt(fd, at + int64_t(from), out, n);
+                                },
+                                uint64_t(e - b), &setupWorkLeft, &cost);
+                            if (setupWorkLeft < 0) return SOUNDFONT_PAST_ANY_BUDGET;
+                            if (!passes) return SOUNDFONT_REFUSED_SAMPLE;
+                            tables = std::max(tables, int64_t(std::min<uint64_t>(cost.bytes, SOUNDFONT_PAST_ANY_BUDGET)));
+                        }
                         if (it->second < 0) return SOUNDFONT_PAST_ANY_BUDGET;
                         rangeBytes = SaturatingAdd(rangeBytes, SaturatingAdd(it->second, it->second));
                     } else {
@@ -194,5 +216,6 @@ int64_t SoundFont_SampleBytes(int fd) {
             }
         }
     }
+    if (decoderBytes) *decoderBytes = tables;
     return std::max(chunkBytes, rangeBytes);
 }

@@ -19,6 +19,13 @@
 // sample chunk (plus a mebibyte) of ranges and pages read, which only ranges
 // that overlap over and over reach, the font counts as past any budget.
 //
+// A compressed sample's setup header declares the tables the decoder builds
+// before it decodes a frame: each distinct range's headers are read
+// (VorbisSetup_CheckOgg, on a meter as large as the one above), a range
+// whose header is past the bounds makes the font SOUNDFONT_REFUSED_SAMPLE,
+// and the largest tables of any range go to *decoderBytes (the synthesiser
+// decodes one sample at a time).
+//
 // Every size in the file is hostile: the walk reads at most a few chunk
 // headers and the first SOUNDFONT_MAX_SAMPLES sample headers (the most an
 // instrument can name), so it costs a bounded amount of reading whatever the
@@ -28,4 +35,6 @@ inline constexpr int64_t SOUNDFONT_MAX_SAMPLES = 65536;
 inline constexpr int64_t SOUNDFONT_SCAN_FACTOR = 4;
 // What a font past the reading bound counts: more than any budget.
 inline constexpr int64_t SOUNDFONT_PAST_ANY_BUDGET = int64_t{1} << 62;
-int64_t SoundFont_SampleBytes(int fd);
+// What a font with a compressed sample whose setup header is refused gives.
+inline constexpr int64_t SOUNDFONT_REFUSED_SAMPLE = -2;
+int64_t SoundFont_SampleBytes(int fd, int64_t* decoderBytes = nullptr);

@@ -15,6 +15,7 @@
 #include "platform/audio/SoundData.h"
 #include "support/PeakMemory.h"
 #include "writer/SoundWriter.h"
+#include "writer/VorbisSetupWriter.h"
 
 namespace {
 
@@ -274,6 +275,32 @@ TEST(KitMovie, DamagedSoundTrackSetupIsRefusedNotCrashed) {
         Plat_MovieAdvanceAll();
     }
     EXPECT_GT(tracksRefused, 0);
+}
+
+// A sound track whose setup header of a few bytes declares a codebook of
+// eight million entries (64 MiB of the decoder's stack) is refused before
+// the decoder sees it: the movie plays its pictures without sound, and
+// holds no more memory than a silent movie.
+TEST(KitMovie, ASoundTrackSetupHeaderPastTheBoundsIsLeftOut) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour, VorbisSetupWriter_HugeBookStream());
+    const std::vector<uint8_t> silent = MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour);
+    const int64_t before = Snd_LiveMemory();
+    const int quiet = KitGraph_CreateFromMemory(silent.data(), silent.size());
+    ASSERT_NE(quiet, -1);
+    const int64_t silentCost = Snd_LiveMemory() - before - static_cast<int64_t>(silent.size());
+    KitHandle_Delete(quiet);
+    Plat_MovieAdvanceAll();
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    EXPECT_EQ(KitSound_GetHandleCount(), 0);
+    EXPECT_EQ(Snd_LiveMemory() - before - static_cast<int64_t>(clip.size()), silentCost);
+    KitMovie_Play(g, 1, 0);
+    EXPECT_EQ(PeakOf(4800), 0.0f);
+    EXPECT_EQ(ShownFrame(g), 0);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "SoundTestSupport.h"
 #include "platform/audio/SoundData.h"
 #include "platform/audio/SoundMixer.h"
+#include "writer/VorbisSetupWriter.h"
 
 namespace {
 
@@ -201,6 +202,71 @@ TEST(KitSoundOgg, DamagedSetupHeaderCodebooksAreRefusedNotCrashed) {
     float peak = 0;
     for (float v : PullLeft(4800)) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.1f);
+}
+
+// The encoder's streams at the ends and the middle of its quality range,
+// mono and stereo, play decoded and streamed.
+TEST(KitSoundOgg, EncoderStreamsOfEveryQualityPlay) {
+    SoundReset reset;
+    for (float quality : {-0.1f, 0.0f, 0.5f, 1.0f}) {
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << channels << " channels");
+            const std::vector<uint8_t> file =
+                SoundWriter_Vorbis(SoundWriter_Sine(44100, channels, 44100, 441.0), channels, 44100, {}, quality);
+            for (int dataType : {0, 2}) {
+                const int h = LoadSound(file, 0, dataType);
+                ASSERT_NE(h, -1);
+                KitSound_Play(h, KITSOUND_PLAY_ONCE);
+                const std::vector<float> left = PullLeft(4800);
+                EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.3f);
+                KitSound_Delete(h);
+            }
+        }
+    }
+}
+
+// A setup header of a few bytes that declares a codebook of eight million
+// entries (its tables would take 64 MiB of stack) is refused before the
+// decoder sees it, alone, as a chained link, or hidden in another page, on
+// every road a sound is made by; and the sound memory is as it was.
+TEST(KitSoundOgg, SetupHeadersPastTheBoundsAreRefusedBeforeTheDecoder) {
+    SoundReset reset;
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0), 1, 48000);
+    const std::vector<uint8_t> huge = VorbisSetupWriter_HugeBookStream();
+    std::vector<uint8_t> chained = tone;  // a real link, then the huge one
+    chained.insert(chained.end(), huge.begin(), huge.end());
+    const int64_t before = Snd_LiveMemory();
+    for (const std::vector<uint8_t>* file : {&huge, static_cast<const std::vector<uint8_t>*>(&chained)}) {
+        for (int dataType : {0, 2}) EXPECT_EQ(LoadSound(*file, 0, dataType), -1);
+        EXPECT_EQ(Plat_SoundLoadStream(file->data(), file->size()), -1);
+        EXPECT_EQ(Snd_LiveMemory(), before);
+    }
+    const int h = LoadSound(tone, 0, 2);
+    EXPECT_NE(h, -1);
+}
+
+// A streamed Vorbis sound holds its decoder's tables in the sound memory,
+// as each duplicate's decoder does. By hand: a book of 255 entries (lengths
+// 7 and 8, a whole code) at 16 bytes an entry, and the residue's map of the
+// book's one word, 8 + 4 bytes and 72 for its classification.
+TEST(KitSoundOgg, AStreamedVorbisSoundChargesItsDecodersTables) {
+    SoundReset reset;
+    VorbisBookPlan book;
+    book.entries = 255;
+    book.firstLength = 7;
+    const std::vector<uint8_t> file = VorbisSetupWriter_Swap(
+        SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0), 1, 48000), VorbisSetupWriter_Header({book}));
+    const int64_t tables = 255 * 16 + 8 + 4 + 72;
+    const int64_t before = Snd_LiveMemory();
+    const int h = LoadSound(file, 0, 2);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(file.size()) + tables);
+    const int copy = KitSound_Duplicate(h, 0);
+    ASSERT_NE(copy, -1);
+    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(file.size()) + 2 * tables);
+    KitSound_Delete(copy);
+    KitSound_Delete(h);
+    EXPECT_EQ(Snd_LiveMemory(), before);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "platform/audio/SoundData.h"
 #include "platform/PlatTestSupport.h"
 #include "platform/midi/MidiTestFiles.h"
+#include "writer/SoundFontWriter.h"
+#include "writer/SoundWriter.h"
+#include "writer/VorbisSetupWriter.h"
 
 using namespace midi_test;
 
@@ -360,6 +363,46 @@ TEST(KitMidiLookup, AFifoIsNoSoundFont) {
     std::string error;
     EXPECT_EQ(KitMidi_Open((dir / "B.sf2").string(), &error), -1);
     EXPECT_FALSE(KitMidi_IsOpen());
+    std::filesystem::remove_all(dir);
+}
+
+// A game's SoundFont 3 is charged its compressed samples' decoding tables
+// with its samples, and refused with its reason when a sample's setup header
+// is past the decoder's bounds. By hand: sixteen books of 65,536 entries at
+// 16 bytes, 84 for the residue, 9,600 bytes of samples (4,800 frames):
+// 16,786,900 bytes, 17 MiB rounded up, past a budget of 8 MiB.
+TEST(KitMidiGameFont, ACompressedSamplesTablesAreChargedOrItsHeaderRefused) {
+    const std::filesystem::path dir = PlatTempDir("midi_sf3_tables");
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(4800, 1, 48000, 440.0), 1, 48000);
+    const std::vector<uint8_t> bigTables =
+        VorbisSetupWriter_Swap(tone, VorbisSetupWriter_Header(std::vector<VorbisBookPlan>(16, VorbisBookPlan{1, 65536})));
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> stream;
+        int result;
+        const char* reason;
+    } cases[] = {
+        {"tables past the budget", bigTables, KITMIDI_OVER_BUDGET,
+         "the SoundFont \"a.sf3\" needs 17 MiB for its samples and their decoding tables, past the memory budget for "
+         "sounds (8 MiB, VORN_SOUND_MEMORY_MB)"},
+        {"a codebook of eight million entries", VorbisSetupWriter_HugeBookStream(), -1,
+         "the SoundFont \"a.sf3\" could not be loaded (a compressed sample's Vorbis setup header declares codebooks "
+         "past any encoder's)"},
+    };
+    Snd_SetMemoryBudget(int64_t{8} << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundFontPlan plan;
+        plan.vorbisStreams = {c.stream};
+        plan.vorbisFrames = 4800;
+        const std::string path = (dir / "a.sf3").string();
+        ASSERT_TRUE(Writer_WriteSoundFont(path, plan));
+        std::string error;
+        EXPECT_EQ(KitMidi_OpenGameFont(std::fopen(path.c_str(), "rb"), "a.sf3", &error), c.result);
+        EXPECT_EQ(error, c.reason);
+        EXPECT_FALSE(KitMidi_IsOpen());
+    }
+    Snd_SetMemoryBudget(0);
     std::filesystem::remove_all(dir);
 }
 

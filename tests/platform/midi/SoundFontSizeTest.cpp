@@ -11,6 +11,7 @@
 #include "writer/DataFileSeal.h"
 #include "writer/SoundFontWriter.h"
 #include "writer/SoundWriter.h"
+#include "writer/VorbisSetupWriter.h"
 
 namespace {
 
@@ -141,6 +142,56 @@ TEST(SoundFontSize, ACompressedSampleCountsTheFramesItsPagesClaim) {
         const std::string path = dir.Path() + "/font.sf3";
         ASSERT_TRUE(Writer_WriteSoundFont(path, c.font));
         EXPECT_EQ(Measure(path), c.expected);
+    }
+}
+
+// A compressed sample's setup header is read at measure time: a header
+// past the bounds refuses the font, wherever its stream lies; one that
+// passes gives its tables, the largest of any one sample (they are built
+// one sample at a time), and leaves the samples' charge as it was. By hand:
+// a book of 255 entries at 16 bytes, the residue's map of one word (8 + 4)
+// and its classification (72); 1,023 entries likewise.
+TEST(SoundFontSize, ACompressedSamplesSetupHeaderIsReadAtMeasureTime) {
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(4800, 1, 48000, 440.0), 1, 48000);
+    auto withBook = [&](uint32_t entries, uint32_t firstLength) {
+        VorbisBookPlan book;
+        book.entries = entries;
+        book.firstLength = firstLength;
+        return VorbisSetupWriter_Swap(tone, VorbisSetupWriter_Header({book}));
+    };
+    const std::vector<uint8_t> small = withBook(255, 7);
+    const std::vector<uint8_t> larger = withBook(1023, 9);
+    const std::vector<uint8_t> huge = VorbisSetupWriter_HugeBookStream();
+    auto font = [](std::vector<std::vector<uint8_t>> streams) {
+        SoundFontPlan p;
+        p.vorbisStreams = std::move(streams);
+        p.vorbisFrames = 1000;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        SoundFontPlan font;
+        int64_t expected;
+        int64_t tables;
+    } cases[] = {
+        {"a small book", font({small}), 2 * 4800, 255 * 16 + 84},
+        {"the larger of two samples' books", font({small, larger, small}), 3 * 2 * 4800, 1023 * 16 + 84},
+        {"a book of eight million entries", font({huge}), SOUNDFONT_REFUSED_SAMPLE, 0},
+        {"such a book in a sample no preset plays", font({small, huge}), SOUNDFONT_REFUSED_SAMPLE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Path() + "/font.sf3";
+        ASSERT_TRUE(Writer_WriteSoundFont(path, c.font));
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        int64_t tables = -1;
+        EXPECT_EQ(SoundFont_SampleBytes(fd, &tables), c.expected);
+        ::close(fd);
+        if (c.expected >= 0) {
+            EXPECT_EQ(tables, c.tables);
+        }
     }
 }
 
