@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gamedata/GameData.h"
+#include "platform/audio/MovieDemux.h"
 #include "platform/audio/SoundTestSupport.h"
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
@@ -595,4 +596,297 @@ TEST(MovieGameRun, AMovieCutInHalfEndsAtTheCutWithOneLogLine) {
     ASSERT_GT(left.size(), size_t{12} * 48000);
     EXPECT_GT(Loudness(left, 1.0, 3.0), 0.1);
     EXPECT_LT(Loudness(left, 10.5, 12.0), 0.01);
+}
+
+namespace {
+
+// The frame's bound on movie work in every unit, as a game run's record of
+// the most done in a frame must keep it: nothing past it, but for the page,
+// packet or picture under way when the meter ran out and an open's own
+// fixed reads, which are drawn but never stopped.
+void ExpectUnderTheFramesBound(const std::string& work) {
+    EXPECT_GT(MostInAFrame(work, "bytes"), 0) << "no record written";
+    EXPECT_LE(MostInAFrame(work, "bytes"), kMostBytesAFrame);
+    EXPECT_LE(MostInAFrame(work, "decodes"), kMostDecodesAFrame);
+    EXPECT_LE(MostInAFrame(work, "pages"), 4096 + 1);
+    EXPECT_LE(MostInAFrame(work, "packets"), 8192 + 255);
+    EXPECT_LE(MostInAFrame(work, "pictures"), 32 + 1);
+    EXPECT_LE(MostInAFrame(work, "probes"), 64);
+}
+
+}  // namespace
+
+// The ordinary use closest to the frame's bound on movie work: four 1920 x
+// 1080 movies of about 10 MiB a second shown at once, each picture a keyframe
+// of about 1.3 MB, its top rows noise, eight a second, with a page of sound a
+// second.
+// Three seconds, the corner blue, red, then green a second each; a tone of a
+// quarter of the loudness in the first second and the last, so that the four
+// in step sound as one tone at full loudness. The four show the picture of
+// their time, loop together, and their sound plays in step: the meter never
+// ran out in any unit, so it held none of them back.
+TEST(MovieGameRun, FourHdMoviesShownAtOnceKeepTheirTimeAndTheirSound) {
+    constexpr int kRate = 22050, kSeconds = 3, kFps = 8;
+    const auto toneAt = [](double t) { return t < 1.0 || t >= 2.0; };
+    std::vector<float> quarter = ToneWhere(kRate, kSeconds, toneAt);
+    for (float& s : quarter) s *= 0.25f;
+    MovieLook look;
+    look.noise = true;
+    look.keyframeEvery = 1;
+    look.noiseRows = 400;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(
+        1920, 1088, kSeconds * kFps, kFps, 1, [](int f) { return f < kFps ? kBlue : f < 2 * kFps ? kRed : kGreen; },
+        SoundWriter_Vorbis(quarter, 1, kRate, {}, 0.3f, kRate), look);
+    ASSERT_GT(clip.size(), size_t{9} * kSeconds << 20);
+    ASSERT_LT(clip.size(), size_t{11} * kSeconds << 20);
+
+    // Four files, as a game holds four movies: the same one under four names
+    // is one picture in the graphic cache.
+    const auto name = [](int n) { return "hd" + std::to_string(n + 1) + "_loop.ogv"; };
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    for (int n = 0; n < 4; ++n)
+        ev.pages[0].commands.push_back(GameRun_ShowPicture(n + 1, 160 * n, 100, "Movie/" + name(n)));
+    ev.pages[0].commands.push_back(Writer_MakeCommand({180, 100000}));
+    ev.pages[0].commands.push_back(Writer_MakeCommand({0}));
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
+                GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                GameRun_WriteMap(root + "Data/", plan, {ev}));
+    for (int n = 0; n < 4; ++n) ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, name(n)));
+    const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 250, "30,90,150,210",
+                           "VORN_AUDIO_OUT='" + wav + "' VORN_MOVIE_WORK='" + work + "'"),
+              0)
+        << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE("movie " + std::to_string(n + 1));
+        const Shown shown[] = {{30, kBlue}, {90, kRed}, {150, kGreen}, {210, kBlue}};  // the last round again
+        for (const Shown& s : shown) {
+            const uint32_t px = FramePixel(dir, s.frame, 160 * n + 32, 132);
+            EXPECT_TRUE(Near(px, s.colour)) << "frame " << s.frame << ": " << std::hex << px;
+        }
+    }
+    ExpectToneIn(wav, 4,
+                 {
+                     {0.2, 0.8, true, "its first second"},
+                     {1.2, 1.8, false, "its second second"},
+                     {2.2, 2.8, true, "its last second"},
+                     {3.2, 3.8, true, "round again from its top"},
+                 });
+    // Every unit under the frame's bound: none ran out. The bytes but for the
+    // four opens of the first frame, each of which reads its own fixed share
+    // (the file's last half MiB for its length, its first picture of 1.3 MB,
+    // its headers) whatever the meter holds.
+    EXPECT_LE(MostInAFrame(work, "bytes"), static_cast<int64_t>(MOVIE_FRAME_WORK.bytes) + 4 * (int64_t{2} << 20));
+    EXPECT_LT(MostInAFrame(work, "pages"), static_cast<int64_t>(MOVIE_FRAME_WORK.pages));
+    EXPECT_LT(MostInAFrame(work, "packets"), static_cast<int64_t>(MOVIE_FRAME_WORK.packets));
+    EXPECT_LT(MostInAFrame(work, "decodes"), static_cast<int64_t>(MOVIE_FRAME_WORK.decodes));
+    EXPECT_LT(MostInAFrame(work, "pictures"), static_cast<int64_t>(MOVIE_FRAME_WORK.pictures));
+    EXPECT_LT(MostInAFrame(work, "probes"), static_cast<int64_t>(MOVIE_FRAME_WORK.probes));
+}
+
+// The movies of the early seeks, sought as a game also loops one and shows
+// it again: each lands its picture and its sound on the place in step within
+// a few frames. Shown, sought to 19 s a second in, it loops at 20 s (its top
+// blue with a tone); shown again 1.5 s later, and sought to 14 s a second
+// after that: red and silent, then green with the tone from 15 s.
+// Disabled: it fails. Shown again, the 1280 x 720 movie's picture restarts
+// but its sound is silent for at least its first 0.6 s (the 320 x 240 movie
+// passes).
+TEST(MovieGameRun, DISABLED_MoviesSoughtLoopedAndShownAgainLandInStep) {
+    constexpr int kRate = 22050, kSeconds = 20;
+    const auto toneAt = [](double t) { return t < 1.0 || (t >= 15.0 && t < 16.0); };
+    const auto colourAt = [](double t) { return t < 5.0 ? kBlue : t < 15.0 ? kRed : kGreen; };
+    const struct Case {
+        const char* what;
+        int w, h, fps;
+        bool noise;
+        int64_t framesPerPage;  // 0: 4 KB pages
+    } cases[] = {
+        {"1280 x 720 of 4.5 MiB a second, a page of sound a second", 1280, 720, 3, true, kRate},
+        {"320 x 240, a quiet track in 4 KB pages", 320, 240, 3, false, 0},
+    };
+    const std::string name = "Movie/seek_loop.ogv";  // "_loop" makes it loop
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    const auto effect = [](int kind, int32_t value) { return Writer_MakeCommand({290, kind << 4, 0, 1, 1, value}); };
+    const auto wait = [](int32_t frames) { return Writer_MakeCommand({180, frames}); };
+    ev.pages[0].commands = {
+        GameRun_ShowPicture(1, 100, 100, name), wait(60), effect(19, 19000), wait(150),
+        GameRun_ShowPicture(1, 100, 100, name), wait(60), effect(19, 14000), wait(100000), Writer_MakeCommand({0}),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovieLook look;
+        look.noise = c.noise;
+        look.keyframeEvery = c.noise ? 1 : 0;
+        const std::vector<uint8_t> track =
+            SoundWriter_Vorbis(ToneWhere(kRate, kSeconds, toneAt), 1, kRate, {}, 0.3f, c.framesPerPage);
+        const std::vector<uint8_t> clip = MovieWriter_Theora(
+            c.w, c.h, kSeconds * c.fps, c.fps, 1, [&](int f) { return colourAt(static_cast<double>(f) / c.fps); },
+            track, look);
+        ASSERT_FALSE(clip.empty());
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
+                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, "seek_loop.ogv"));
+        const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
+        ASSERT_EQ(GameRun_Play(dir, root, 460, "30,90,150,240,300,360,440",
+                               "VORN_AUDIO_OUT='" + wav + "' VORN_MOVIE_WORK='" + work + "'"),
+                  0)
+            << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        ExpectShown(dir, {{30, kBlue},
+                          {90, kGreen},  // sought to 19 s
+                          {150, kBlue},  // round again
+                          {240, kBlue},  // shown again
+                          {300, kRed},   // sought to 14 s
+                          {360, kGreen},
+                          {440, kGreen}});
+        ExpectToneIn(wav, 7,
+                     {
+                         {0.2, 0.8, true, "its first second"},
+                         {1.2, 1.8, false, "sought to 19 s"},
+                         {2.2, 2.8, true, "round again from its top"},
+                         {3.1, 3.4, false, "its second second"},
+                         {3.7, 4.3, true, "shown again"},
+                         {4.6, 5.4, false, "sought to 14 s"},
+                         {5.6, 6.4, true, "at 15 s"},
+                         {6.6, 7.4, false, "from 16 s"},
+                     });
+        ExpectUnderTheFramesBound(work);
+    }
+}
+
+namespace {
+
+// The pages of `serial` that follow sequence number `sequence`: `bytes` of
+// one-byte sound packets, 255 a page, each page telling no position (granule
+// -1). Each packet names the long block with no floor: silence of a block.
+std::vector<uint8_t> EmptyPacketPages(uint32_t serial, uint32_t sequence, size_t bytes) {
+    std::vector<uint8_t> out;
+    uint8_t header[27] = {'O', 'g', 'g', 'S', 0, 0};
+    for (int i = 6; i < 14; ++i) header[i] = 0xFF;
+    for (int i = 0; i < 4; ++i) header[14 + i] = static_cast<uint8_t>(serial >> (8 * i));
+    header[26] = 255;
+    while (out.size() < bytes) {
+        for (int i = 0; i < 4; ++i) header[18 + i] = static_cast<uint8_t>(sequence >> (8 * i));
+        ++sequence;
+        out.insert(out.end(), header, header + 27);
+        out.insert(out.end(), 255, uint8_t{1});   // the lacing: 255 packets of one byte
+        out.insert(out.end(), 255, uint8_t{0x02});  // audio, mode 1 (the long block), its floor unused
+    }
+    return out;
+}
+
+}  // namespace
+
+// A movie built to spend a frame's decoding: four seconds of 64 x 64 (blue
+// its first second, then red) whose sound track's headers name long blocks
+// of 8,192 and whose track is then 8 MiB of one-byte packets, 255 a page,
+// no page telling a position, the picture's last page after them claiming a
+// movie of 2^44 frames (its red pictures with it). Shown, then sought to
+// 100 s a second in: the game keeps making its frames, the picture stays
+// shown, and no frame spends more than the frame's bound.
+// Disabled: it fails. A picture's jump to the page a bisection found reads on
+// to the stream's next page unmetered, so the seek parses the 8 MiB of sound
+// pages before the picture's last page in one frame (16,608 pages against
+// a bound of 4,096).
+TEST(MovieGameRun, DISABLED_AMovieOfMillionsOfEmptySoundPacketsSpendsAFramesBoundAtMost) {
+    std::vector<uint8_t> headers = SoundWriter_Vorbis(SoundWriter_Sine(4410, 1, 44100, 440.0), 1, 44100);
+    {
+        const std::vector<OggPageSpan> pages = OggPages(headers);
+        ASSERT_GE(pages.size(), 3u);
+        size_t end = 0;  // its headers alone: the pages before the first that tells a position
+        for (const OggPageSpan& p : pages) {
+            if (p.granule != 0) break;
+            end = p.at + p.length;
+        }
+        headers.resize(end);
+    }
+    std::vector<uint8_t> clip =
+        MovieWriter_Theora(64, 64, 8, 2, 1, [](int f) { return f < 2 ? kBlue : kRed; }, headers);
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    ASSERT_GE(pages.size(), 4u);
+    // The identification header's block sizes: 256 and 8,192.
+    const uint8_t idHeader[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto id = std::search(clip.begin(), clip.end(), idHeader, idHeader + 7);
+    ASSERT_NE(id, clip.end());
+    *(id + 28) = 0xD8;
+    uint32_t soundSerial = 0, soundPages = 0;
+    for (const OggPageSpan& p : pages)
+        if (static_cast<size_t>(id - clip.begin()) > p.at && static_cast<size_t>(id - clip.begin()) < p.at + p.length)
+            soundSerial = p.serial;
+    for (const OggPageSpan& p : pages) soundPages += p.serial == soundSerial;
+    const OggPageSpan last = pages.back();
+    ASSERT_NE(last.serial, soundSerial);
+    for (int i = 0; i < 8; ++i) clip[last.at + 6 + i] = static_cast<uint8_t>(((int64_t{1} << 44) << 6) >> (8 * i));
+    const std::vector<uint8_t> stuffing = EmptyPacketPages(soundSerial, soundPages, size_t{8} << 20);
+    clip.insert(clip.begin() + static_cast<long>(last.at), stuffing.begin(), stuffing.end());
+    FixOggCrcs(clip);
+
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    ev.pages[0].commands = {GameRun_ShowPicture(1, 100, 100, "Movie/stuffed.ogv"), Writer_MakeCommand({180, 60}),
+                            Writer_MakeCommand({290, 19 << 4, 0, 1, 1, 100000}), Writer_MakeCommand({180, 100000}),
+                            Writer_MakeCommand({0})};
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
+                GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                GameRun_WriteMap(root + "Data/", plan, {ev}));
+    PutFile(root + "Data/Movie/stuffed.ogv", clip);
+    const std::string work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 300, "30,290", "VORN_MOVIE_WORK='" + work + "'", {}, 90), 0) << Out(dir);
+    EXPECT_TRUE(Near(FramePixel(dir, 30, 132, 132), kBlue)) << std::hex << FramePixel(dir, 30, 132, 132);
+    const uint32_t after = FramePixel(dir, 290, 132, 132);
+    EXPECT_TRUE(Near(after, kBlue) || Near(after, kRed)) << std::hex << after;
+    ExpectUnderTheFramesBound(work);
+}
+
+// Forty pictures of one small movie, sought every frame for two seconds
+// between far places (18 s and 1 s of twenty), then left at 12 s: the game
+// keeps making its frames, each showing every picture at one of the places,
+// no frame spends more than the frame's bound, and every picture lands on its
+// last place within a few frames. The movie: 64 x 64 at 2 frames a second,
+// blue for its first five seconds, green to 15 s, then red, with a tone.
+TEST(MovieGameRun, FortyMoviesSoughtEveryFrameShareAFramesBound) {
+    constexpr int kRate = 22050, kSeconds = 20;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(
+        64, 64, 2 * kSeconds, 2, 1, [](int f) { return f < 10 ? kBlue : f < 30 ? kGreen : kRed; },
+        SoundWriter_Vorbis(SoundWriter_Sine(kSeconds * kRate, 1, kRate, 440.0), 1, kRate));
+    ASSERT_FALSE(clip.empty());
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    auto& script = ev.pages[0].commands;
+    for (int n = 0; n < 40; ++n)
+        script.push_back(GameRun_ShowPicture(n + 1, 64 * (n % 10), 64 * (n / 10), "Movie/small.ogv"));
+    for (int frame = 0; frame < 120; ++frame) {
+        script.push_back(Writer_MakeCommand({290, 19 << 4, 0, 1, 40, frame % 2 ? 1000 : 18000}));
+        script.push_back(Writer_MakeCommand({180, 1}));
+    }
+    script.push_back(Writer_MakeCommand({290, 19 << 4, 0, 1, 40, 12000}));
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    script.push_back(Writer_MakeCommand({0}));
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
+                GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                GameRun_WriteMap(root + "Data/", plan, {ev}));
+    PlaceClip(root, clip, Form::Loose, "small.ogv");
+    const std::string work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 150, "60,145", "VORN_MOVIE_WORK='" + work + "'", {}, 90), 0) << Out(dir);
+    for (int n = 0; n < 40; ++n) {
+        SCOPED_TRACE("movie " + std::to_string(n + 1));
+        const int x = 64 * (n % 10) + 32, y = 64 * (n / 10) + 32;
+        const uint32_t seeking = FramePixel(dir, 60, x, y), left = FramePixel(dir, 145, x, y);
+        EXPECT_TRUE(Near(seeking, kBlue) || Near(seeking, kRed)) << std::hex << seeking;
+        EXPECT_TRUE(Near(left, kGreen)) << std::hex << left;
+    }
+    ExpectUnderTheFramesBound(work);
 }

@@ -366,10 +366,11 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
         std::fill(cb.begin(), cb.end(), static_cast<uint8_t>(std::lround(U)));
         std::fill(cr.begin(), cr.end(), static_cast<uint8_t>(std::lround(V)));
         if (look.noise) {
-            for (int py = 0; py < h; ++py)
+            const int rows = look.noiseRows > 0 ? std::min(look.noiseRows, h) : h;
+            for (int py = 0; py < rows; ++py)
                 for (int px = 0; px < w; ++px)
                     if (px >= 64 || py >= 64) y[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)] = next();
-            for (int py = 0; py < h / 2; ++py)
+            for (int py = 0; py < rows / 2; ++py)
                 for (int px = 0; px < w / 2; ++px)
                     if (px >= 32 || py >= 32) {
                         const size_t at = static_cast<size_t>(py) * static_cast<size_t>(w / 2) + static_cast<size_t>(px);

@@ -47,11 +47,16 @@ std::vector<float> SoundWriter_Sine(int frames, int channels, int rate, double h
 // pixel). `keyframeEvery` frames a keyframe is forced (0: the encoder's own,
 // 64); with 1 and noise, pictures of one colour are the same keyframe,
 // encoded once, so that a movie of many MiB a second is made in moments.
+// With `noiseRows`, only that many rows from the top are noise (0: all), so
+// that a large picture makes a stream of a chosen rate; the encoder's writer
+// grows its packet a few hundred bytes at a time, so a packet of many MB
+// takes long to make under a sanitizer whose reallocation always copies.
 // With `pagePerFrame`, each picture ends its page, as a muxer of large
 // pictures lays them, so that a seek meets inter frames on pages of their own.
 struct MovieLook {
     bool noise = false;
     int keyframeEvery = 0;
+    int noiseRows = 0;
     bool pagePerFrame = false;
 };
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
