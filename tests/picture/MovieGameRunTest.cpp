@@ -602,13 +602,14 @@ namespace {
 
 // The frame's bound on movie work in every unit, as a game run's record of
 // the most done in a frame must keep it: nothing past it, but for the page,
-// packet or picture under way when the meter ran out and an open's own
-// fixed reads, which are drawn but never stopped.
+// packet or picture under way when the meter ran out and the fixed reads of
+// an open or of a return to the top (the few header pages), which are drawn
+// but never stopped.
 void ExpectUnderTheFramesBound(const std::string& work) {
     EXPECT_GT(MostInAFrame(work, "bytes"), 0) << "no record written";
     EXPECT_LE(MostInAFrame(work, "bytes"), kMostBytesAFrame);
     EXPECT_LE(MostInAFrame(work, "decodes"), kMostDecodesAFrame);
-    EXPECT_LE(MostInAFrame(work, "pages"), 4096 + 1);
+    EXPECT_LE(MostInAFrame(work, "pages"), 4096 + 16);
     EXPECT_LE(MostInAFrame(work, "packets"), 8192 + 255);
     EXPECT_LE(MostInAFrame(work, "pictures"), 32 + 1);
     EXPECT_LE(MostInAFrame(work, "probes"), 64);
@@ -792,12 +793,9 @@ std::vector<uint8_t> EmptyPacketPages(uint32_t serial, uint32_t sequence, size_t
 // no page telling a position, the picture's last page after them claiming a
 // movie of 2^44 frames (its red pictures with it). Shown, then sought to
 // 100 s a second in: the game keeps making its frames, the picture stays
-// shown, and no frame spends more than the frame's bound.
-// Disabled: it fails. A picture's jump to the page a bisection found reads on
-// to the stream's next page unmetered, so the seek parses the 8 MiB of sound
-// pages before the picture's last page in one frame (16,608 pages against
-// a bound of 4,096).
-TEST(MovieGameRun, DISABLED_AMovieOfMillionsOfEmptySoundPacketsSpendsAFramesBoundAtMost) {
+// shown, and no frame spends more than the frame's bound: a return to the
+// top reads the picture's headers again, and no further.
+TEST(MovieGameRun, AMovieOfMillionsOfEmptySoundPacketsSpendsAFramesBoundAtMost) {
     std::vector<uint8_t> headers = SoundWriter_Vorbis(SoundWriter_Sine(4410, 1, 44100, 440.0), 1, 44100);
     {
         const std::vector<OggPageSpan> pages = OggPages(headers);

@@ -24,6 +24,9 @@ constexpr int64_t MOVIE_PICTURE_STEP_FRAMES = 64;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
 constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
+// The most of the file read for the picture's headers: they stand on the
+// file's first pages, beside the other streams' headers.
+constexpr uint64_t MOVIE_PICTURE_HEADER_BYTES = uint64_t{4} << 20;
 
 }  // namespace
 
@@ -228,7 +231,8 @@ bool TheoraStream::Restart() {
     held_.clear();
     ogg_page page;
     // Find the Theora stream among the first pages' streams.
-    while (!streamOpen_ && PageOut(page, false) == Movie_Got::Some) {
+    while (!streamOpen_ && cursor_.Position() <= MOVIE_PICTURE_HEADER_BYTES &&
+           PageOut(page, false) == Movie_Got::Some) {
         if (!ogg_page_bos(&page)) return false;  // no Theora stream began
         ogg_stream_state probe;
         ogg_stream_init(&probe, ogg_page_serialno(&page));
@@ -245,13 +249,16 @@ bool TheoraStream::Restart() {
         }
     }
     if (!streamOpen_) return false;
-    // The remaining headers; the first picture packet that follows is kept.
-    for (int guard = 0; guard < 100000; ++guard) {
+    // The remaining headers, and no further: the pictures after them are
+    // read as the movie plays, on the frame's meter, however far the file
+    // lays the first of them (a seek back to the top comes here too).
+    for (int guard = 0; guard < 100000 && headers_ < 3; ++guard) {
         ogg_packet op;
         const int got = ogg_stream_packetout(&stream_, &op);
         if (got < 0) continue;
         if (got == 0) {
-            if (PageOut(page, false) != Movie_Got::Some) return false;
+            if (cursor_.Position() > MOVIE_PICTURE_HEADER_BYTES || PageOut(page, false) != Movie_Got::Some)
+                return false;
             NoteSound(page);
             ogg_stream_pagein(&stream_, &page);  // pages of other streams are refused by serial
             continue;
@@ -265,7 +272,7 @@ bool TheoraStream::Restart() {
         }
         ++headers_;
     }
-    if (!havePending_ || headers_ < 3) return false;
+    if (headers_ < 3) return false;
     // The decoder's buffers follow the header's sizes: check them first.
     if (info_.pic_width == 0 || info_.pic_height == 0 || info_.frame_width > MOVIE_MAX_SIDE ||
         info_.frame_height > MOVIE_MAX_SIDE ||
