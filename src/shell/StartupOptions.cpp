@@ -92,6 +92,7 @@ std::string Shell_UsageText() {
            "  VORN_SEED=N              a fixed random seed\n"
            "  VORN_FIXED_TIME=Y-M-D H:M:S  the local time pinned to this moment\n"
            "  VORN_AUDIO_OUT=FILE.wav  write the mixed sound to a WAVE file when no device plays it\n"
+           "  VORN_MOVIE_WORK=FILE     keep the most work movies did in one frame in FILE\n"
            "  VORN_IMAGE_MEMORY_MB=N   memory for all decoded images, in MiB (default 1024)\n"
            "  VORN_SOUND_MEMORY_MB=N   memory for all sound and movie files held, in MiB (default 1024)\n"
            "  VORN_WRITE_QUOTA_MB=N    what a game may write in one run, in MiB (default 1024)\n"
