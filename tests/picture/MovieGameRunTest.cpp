@@ -694,10 +694,7 @@ TEST(MovieGameRun, FourHdMoviesShownAtOnceKeepTheirTimeAndTheirSound) {
 // a few frames. Shown, sought to 19 s a second in, it loops at 20 s (its top
 // blue with a tone); shown again 1.5 s later, and sought to 14 s a second
 // after that: red and silent, then green with the tone from 15 s.
-// Disabled: it fails. Shown again, the 1280 x 720 movie's picture restarts
-// but its sound is silent for at least its first 0.6 s (the 320 x 240 movie
-// passes).
-TEST(MovieGameRun, DISABLED_MoviesSoughtLoopedAndShownAgainLandInStep) {
+TEST(MovieGameRun, MoviesSoughtLoopedAndShownAgainLandInStep) {
     constexpr int kRate = 22050, kSeconds = 20;
     const auto toneAt = [](double t) { return t < 1.0 || (t >= 15.0 && t < 16.0); };
     const auto colourAt = [](double t) { return t < 5.0 ? kBlue : t < 15.0 ? kRed : kGreen; };
