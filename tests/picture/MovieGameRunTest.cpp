@@ -20,6 +20,7 @@
 #include "support/PlainPack.h"
 #include "writer/EventWriter.h"
 #include "support/WaveRead.h"
+#include "writer/DatabaseWriter.h"
 #include "writer/SoundWriter.h"
 #include "writer/VorbisSetupWriter.h"
 
@@ -694,10 +695,7 @@ TEST(MovieGameRun, FourHdMoviesShownAtOnceKeepTheirTimeAndTheirSound) {
 // a few frames. Shown, sought to 19 s a second in, it loops at 20 s (its top
 // blue with a tone); shown again 1.5 s later, and sought to 14 s a second
 // after that: red and silent, then green with the tone from 15 s.
-// Disabled: it fails. Shown again, the 1280 x 720 movie's picture restarts
-// but its sound is silent for at least its first 0.6 s (the 320 x 240 movie
-// passes).
-TEST(MovieGameRun, DISABLED_MoviesSoughtLoopedAndShownAgainLandInStep) {
+TEST(MovieGameRun, MoviesSoughtLoopedAndShownAgainLandInStep) {
     constexpr int kRate = 22050, kSeconds = 20;
     const auto toneAt = [](double t) { return t < 1.0 || (t >= 15.0 && t < 16.0); };
     const auto colourAt = [](double t) { return t < 5.0 ? kBlue : t < 15.0 ? kRed : kGreen; };
@@ -759,6 +757,119 @@ TEST(MovieGameRun, DISABLED_MoviesSoughtLoopedAndShownAgainLandInStep) {
                          {4.6, 5.4, false, "sought to 14 s"},
                          {5.6, 6.4, true, "at 15 s"},
                          {6.6, 7.4, false, "from 16 s"},
+                     });
+        ExpectUnderTheFramesBound(work);
+    }
+}
+
+namespace {
+
+// A system database with the two normal variables a game that saves needs
+// (type 14 counts them) and no system images.
+bool WriteSavingSystemDatabase(const std::string& data, const GameFolderPlan& plan) {
+    DataBase db = Writer_EmptyDatabase(DB_KIND_SYSTEM);
+    Writer_AddType(db, "Maps", "SN", 1);
+    Writer_AddType(db, "BGM", "SNNN", 1);
+    Writer_AddType(db, "BGS", "SNNN", 1);
+    Writer_AddType(db, "SE", "SNNN", 1);
+    for (int t = 4; t < 7; ++t) Writer_AddType(db, "Type" + std::to_string(t), "N", 1);
+    Writer_AddType(db, "Start", "NNN", 1);
+    for (int t = 8; t < 14; ++t) {
+        Writer_AddType(db, "Type" + std::to_string(t), "S", 1);
+        db.DB_WriteString(t, 0, 0, "");
+    }
+    Writer_AddType(db, "Variables", "N", 2);
+    for (int t = 15; t < 24; ++t) Writer_AddType(db, "Spare" + std::to_string(t), "N", 1);
+    db.DB_WriteString(0, 0, 0, plan.mapName);
+    db.DB_WriteInt(0, 0, 1, -1);
+    db.DB_WriteInt(7, 0, 0, 0);
+    db.DB_WriteInt(7, 0, 1, plan.startX);
+    db.DB_WriteInt(7, 0, 2, plan.startY);
+    return Writer_WriteDatabase(data + "BasicData/", "SysDataBase", db);
+}
+
+}  // namespace
+
+// The movies of the early seeks, saved while they play and loaded back: the
+// load seeks each to the place it was saved at, landing its picture and its
+// sound there in step within a few frames. Shown, sought to 14 s a second in,
+// saved half a second later (at 14.5 s, red and silent), sought back to 0.5 s
+// (the tone), and loaded a second after that: red and silent again for half
+// a second (the load's fade over within it), then green with the tone from
+// 15 s to 16 s.
+TEST(MovieGameRun, MoviesSoughtSavedAndLoadedLandInStep) {
+    constexpr int kRate = 22050, kSeconds = 20;
+    constexpr int32_t kSaved = 2000001;  // variable 1: 1 in the save
+    const auto toneAt = [](double t) { return t < 1.0 || (t >= 15.0 && t < 16.0); };
+    const auto colourAt = [](double t) { return t < 5.0 ? kBlue : t < 15.0 ? kRed : kGreen; };
+    const struct Case {
+        const char* what;
+        int w, h, fps;
+        bool noise;
+        int64_t framesPerPage;  // 0: 4 KB pages
+    } cases[] = {
+        {"1280 x 720 of 4.5 MiB a second, a page of sound a second", 1280, 720, 3, true, kRate},
+        {"320 x 240, a quiet track in 4 KB pages", 320, 240, 3, false, 0},
+    };
+    const std::string name = "Movie/seek.ogv";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    const auto effect = [](int kind, int32_t value) { return Writer_MakeCommand({290, kind << 4, 0, 1, 1, value}); };
+    const auto wait = [](int32_t frames) { return Writer_MakeCommand({180, frames}); };
+    ev.pages[0].commands = {
+        GameRun_ShowPicture(1, 100, 100, name), wait(60), effect(19, 14000), wait(30),
+        Writer_MakeCommand({121, kSaved, 1, 0, 0x4}), Writer_MakeCommand({220, 0, 1}),  // save slot 1
+        effect(19, 500), wait(60), Writer_MakeCommand({220, 1, 1}),                     // load it
+        wait(100000), Writer_MakeCommand({0}),
+    };
+    // The loaded game, whose variable 1 is 1, rests.
+    EventPageData rest;
+    rest.startKind = 1;
+    rest.condOps[0] = 0x11;  // used, ">="
+    rest.condVars[0] = kSaved;
+    rest.condValues[0] = 1;
+    rest.commands = {wait(100000), Writer_MakeCommand({0})};
+    ev.pages.push_back(rest);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovieLook look;
+        look.noise = c.noise;
+        look.keyframeEvery = c.noise ? 1 : 0;
+        const std::vector<uint8_t> track =
+            SoundWriter_Vorbis(ToneWhere(kRate, kSeconds, toneAt), 1, kRate, {}, 0.3f, c.framesPerPage);
+        const std::vector<uint8_t> clip = MovieWriter_Theora(
+            c.w, c.h, kSeconds * c.fps, c.fps, 1, [&](int f) { return colourAt(static_cast<double>(f) / c.fps); },
+            track, look);
+        ASSERT_FALSE(clip.empty());
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) && WriteSavingSystemDatabase(root + "Data/", plan) &&
+                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
+                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, "seek.ogv"));
+        const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
+        ASSERT_EQ(GameRun_Play(dir, root, 330, "30,80,120,145,172,180,190,280",
+                               "VORN_AUDIO_OUT='" + wav + "' VORN_MOVIE_WORK='" + work + "'"),
+                  0)
+            << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        ExpectShown(dir, {{30, kBlue},
+                          {80, kRed},    // sought to 14 s
+                          {120, kBlue},  // sought back to 0.5 s
+                          {145, kBlue},
+                          {172, kRed},  // loaded at 14.5 s, its fade done
+                          {180, kRed},
+                          {190, kGreen},  // 15 s
+                          {280, kGreen}});
+        ExpectToneIn(wav, 5,
+                     {
+                         {0.2, 0.8, true, "its first second"},
+                         {1.1, 1.4, false, "sought to 14 s"},
+                         {1.6, 1.9, true, "sought back to 0.5 s after the save"},
+                         {2.1, 2.4, false, "at 1 s"},
+                         {2.6, 2.9, false, "loaded at 14.5 s"},
+                         {3.1, 3.9, true, "at 15 s"},
+                         {4.1, 4.8, false, "from 16 s"},
                      });
         ExpectUnderTheFramesBound(work);
     }

@@ -107,6 +107,7 @@ bool VorbisTrack::Open(KitMovieReader* file, int pictureSerial) {
     // From the top: the first packet of sound ends at frame 0.
     lastEnd_ = 0;
     lastBlock_ = 0;
+    reachFrom_ = 0;
     return true;
 }
 
@@ -125,7 +126,11 @@ void VorbisTrack::SeekTo(int64_t frame) {
     pending_.clear();
     const int64_t ahead =
         static_cast<int64_t>(static_cast<__int128>(MOVIE_TRACK_SKIP_AHEAD_US) * vi_.rate / 1000000);
-    if (!landing_ && !ended_ && lastEnd_ >= 0 && frame >= decodedEnd_ && frame - lastEnd_ <= ahead) {
+    // Passing over reaches only a place the reading has not gone by: packets
+    // already passed over are gone, and a landing may stop on the meter
+    // having passed some, before anything is decoded.
+    if (!landing_ && !ended_ && lastEnd_ >= 0 && reachFrom_ >= 0 && frame >= reachFrom_ &&
+        frame - lastEnd_ <= ahead) {
         skipTo_ = frame;  // the packets before it are passed over, the last priming the decoder
         return;
     }
@@ -146,6 +151,7 @@ void VorbisTrack::Land(int64_t frame) {
     ended_ = finished_ = false;
     lastEnd_ = -1;
     lastBlock_ = 0;
+    reachFrom_ = -1;
 }
 
 void VorbisTrack::Fill() {
@@ -159,6 +165,7 @@ void VorbisTrack::Fill() {
             Movie_Draw(Movie_Unit::Packets);
             Packet p = std::move(next);
             queue_.pop_front();
+            reachFrom_ = p.end;
             if (pass) {
                 // Before the place, or of no known place: never decoded.
                 primer_ = std::move(p.bytes);
@@ -220,6 +227,7 @@ void VorbisTrack::Fill() {
             // page, its packets are placed by its granule.
             lastEnd_ = found ? -1 : 0;
             lastBlock_ = 0;
+            reachFrom_ = found ? bisection_.Found() : 0;
             continue;
         }
         const Movie_Got got = ReadPage();

@@ -91,6 +91,11 @@ private:
     std::vector<uint8_t> primer_;   // else the last packet passed over
     int64_t primerEnd_ = -1;        // and where it ends
     int64_t decodedEnd_ = -1;       // where the last decoded packet ends
+    // The reading gives every sample from this frame on: where the last
+    // packet taken from the queue ends (passed over or decoded), or where the
+    // reading began (the top, or the end of the page a landing found); -1
+    // when not known. A place before it is reached only by landing again.
+    int64_t reachFrom_ = -1;
     int64_t skipTo_ = -1;           // packets ending at or before this frame are passed over
     Movie_Bisection bisection_;
     bool landing_ = false;

@@ -889,7 +889,7 @@ TEST(KitMovie, TheSoundLandsOnThePlaceSoughtInsideAPageOfSeconds) {
 // with each unit in turn made small, a far seek and a seek back in a movie
 // with a long quiet track never spend more of it in a frame (the page or
 // picture under way aside), and the picture and the sound still land, a few
-// frames later.
+// frames later, also when sought again before the landing is done.
 TEST(KitMovie, EveryLoopStopsAtTheFramesBoundAndGoesOnAtTheNext) {
     VirtualClock clock;
     KitSound_DeleteAll();
@@ -937,6 +937,13 @@ TEST(KitMovie, EveryLoopStopsAtTheFramesBoundAndGoesOnAtTheNext) {
         PlayFor(clock, 1000);
         const float tone = PlayFor(clock, 400);
         EXPECT_GT(tone, 0.3f);
+        // Sought far and at once back to its top, in the frame whose meter
+        // the far landing spends (as a movie shown again is sought where it
+        // stands, then to its top): the tone of its first second is heard.
+        KitMovie_Seek(g, 10000);
+        KitMovie_Seek(g, 0);
+        PlayFor(clock, 60);
+        EXPECT_GT(PlayFor(clock, 240), 0.3f) << "sought back to the top";
         EXPECT_LE(Movie_MostInAFrame().*c.field, Movie_Work(c.bound).*c.field + c.slack);
         Movie_SetFrameBound({});
         KitHandle_Delete(g);
