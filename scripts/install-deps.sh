@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
-  libogg-dev libvorbis-dev libopusfile-dev libopus-dev libtheora-dev
+  libogg-dev libvorbis-dev libopusfile-dev libopus-dev libtheora-dev libyuv-dev
   libcurl4-openssl-dev libssl-dev
   libfluidsynth-dev timgm6mb-soundfont fluid-soundfont-gm
   # The window under a virtual X server (tests, and playing without a desktop).
