@@ -38,6 +38,8 @@ public:
     int64_t FrameUs() const { return frameUs_; }
     int64_t TotalFrames() const { return totalFrames_; }
     int64_t Current() const { return current_; }
+    // The current frame is decoded but not yet turned into pixels.
+    bool Unshown() const { return unshown_; }
     int Serial() const { return serial_; }
 
     // The sound track's pages keep the picture's reader going too.

@@ -1098,8 +1098,10 @@ TEST(KitMovie, MoviesMoveOnOnceAFrameAndShareOneBound) {
 // first frame and sought ahead by 29 frames with eight pictures a frame to
 // decode, a movie keeps showing its first picture while it decodes its way
 // there (frames 8, 16 and 24 are never shown) and shows frame 29 at the
-// frame that reaches it. A movie that never catches up (played eight frames
-// a step with two pictures a frame) still shows a new picture every few frames.
+// frame that reaches it; sought then to where a call stopped short, it shows
+// the picture decoded there at once. A movie that never catches up (played
+// eight frames a step with two pictures a frame) still shows a new picture
+// every few frames.
 TEST(KitMovie, OnlyThePictureOfTheMoviesTimeIsShown) {
     VirtualClock clock;
     // A still texture, so that the encoder codes what follows a keyframe as
@@ -1137,6 +1139,12 @@ TEST(KitMovie, OnlyThePictureOfTheMoviesTimeIsShown) {
             shown.push_back(ShownFrame(g));
         }
         EXPECT_EQ(shown, (std::vector<int>{0, 0, 0, 9, 9}));
+        // Sought where the decoding stopped short: that picture shows at once.
+        clock.Advance(16);
+        KitMovie_Seek(g, 6000);
+        EXPECT_EQ(ShownFrame(g), 9);
+        KitMovie_Seek(g, 3700);
+        EXPECT_EQ(ShownFrame(g), 7);
         Movie_SetFrameBound({});
         KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
