@@ -1050,6 +1050,7 @@ TEST(MovieGameRun, AMoviesColoursAndChromaShowInEveryPixelFormat) {
         PutFile(root + "Data/Movie/squares.ogv", clip);
         ASSERT_EQ(GameRun_Play(dir, root, 30, "20"), 0) << Out(dir);
         EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        GameRun_KeepFrame(GameRun_FramePath(dir, 20));
         const Surface shown = GameRun_ReadFrame(GameRun_FramePath(dir, 20));
         ASSERT_GE(shown.width, 100 + kPicW);
         ASSERT_GE(shown.height, 100 + kPicH);
