@@ -18,6 +18,13 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # libcurl's own TLS library: its SHA-256 names the write folders.
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
+# libyuv turns the movie's decoded planes into the shown picture. Debian's
+# package ships no pkg-config file: found by its header and library.
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY NAMES yuv REQUIRED)
+add_library(Vorn::Yuv UNKNOWN IMPORTED)
+set_target_properties(Vorn::Yuv PROPERTIES IMPORTED_LOCATION "${LIBYUV_LIBRARY}"
+                      INTERFACE_INCLUDE_DIRECTORIES "${LIBYUV_INCLUDE_DIR}")
 # Encoders for the sound and movie fixtures that tools/writer makes in code.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)

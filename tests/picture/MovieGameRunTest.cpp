@@ -19,6 +19,7 @@
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
 #include "writer/EventWriter.h"
+#include "writer/MovieFrameWriter.h"
 #include "support/WaveRead.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/SoundWriter.h"
@@ -998,4 +999,70 @@ TEST(MovieGameRun, FortyMoviesSoughtEveryFrameShareAFramesBound) {
         EXPECT_TRUE(Near(left, kGreen)) << std::hex << left;
     }
     ExpectUnderTheFramesBound(work);
+}
+
+// A movie's colours and chroma as a game shows them, in each pixel format a
+// Theora file may hold: a picture of odd size placed at an odd offset inside
+// its frame, the frame laid in squares of 16 of red, green and blue (each
+// square flat in every plane, so the encoder keeps it), shows each square's
+// colour as the studio-range BT.601 matrix gives it (worked by hand) on both
+// sides of every edge between squares, where a chroma sample taken from the
+// wrong place would mix one square's luma with another's chroma (off by
+// more than a hundred in a channel; the encoder's own error stays under 20).
+TEST(MovieGameRun, AMoviesColoursAndChromaShowInEveryPixelFormat) {
+    struct Colour {
+        uint8_t y, cb, cr;
+        uint32_t rgb;
+    };
+    // 1.164 (Y - 16) + 1.596 (Cr - 128), - 0.813 (Cr - 128) - 0.391 (Cb - 128), + 2.018 (Cb - 128)
+    const Colour squares[3] = {{81, 90, 240, 0xFE0000u}, {145, 54, 34, 0x00FF01u}, {41, 240, 110, 0x0000FFu}};
+    const auto squareAt = [&](int fx, int fy) -> const Colour& { return squares[(fx / 16 + fy / 16) % 3]; };
+    const int kPicX = 5, kPicY = 3, kPicW = 37, kPicH = 41;
+    for (int chroma : {420, 422, 444}) {
+        SCOPED_TRACE(chroma);
+        MovieFrameLayout layout;
+        layout.frameWidth = layout.frameHeight = 48;
+        layout.picX = kPicX;
+        layout.picY = kPicY;
+        layout.picWidth = kPicW;
+        layout.picHeight = kPicH;
+        layout.chroma = chroma;
+        layout.fpsNum = 2;
+        layout.quality = 63;
+        const int xdec = chroma == 444 ? 0 : 1, ydec = chroma == 420 ? 1 : 0;
+        const std::vector<uint8_t> clip =
+            MovieWriter_TheoraFrames(layout, 4, [&](int, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+                for (int fy = 0; fy < 48; ++fy)
+                    for (int fx = 0; fx < 48; ++fx) {
+                        const Colour& c = squareAt(fx, fy);
+                        y[fy * 48 + fx] = c.y;
+                        if ((fx & xdec) == 0 && (fy & ydec) == 0) {
+                            const int at = (fy >> ydec) * (48 >> xdec) + (fx >> xdec);
+                            cb[at] = c.cb;
+                            cr[at] = c.cr;
+                        }
+                    }
+            });
+        ASSERT_FALSE(clip.empty());
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_TRUE(WriteMovieGame(root + "Data/", {"Movie/squares.ogv"}));
+        PutFile(root + "Data/Movie/squares.ogv", clip);
+        ASSERT_EQ(GameRun_Play(dir, root, 30, "20"), 0) << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        GameRun_KeepFrame(GameRun_FramePath(dir, 20));
+        const Surface shown = GameRun_ReadFrame(GameRun_FramePath(dir, 20));
+        ASSERT_GE(shown.width, 100 + kPicW);
+        ASSERT_GE(shown.height, 100 + kPicH);
+        for (int edge : {15, 16, 31, 32})
+            for (int across = 0; across < 48; ++across)
+                for (const auto& [fx, fy] : {std::pair{edge, across}, std::pair{across, edge}}) {
+                    const int x = fx - kPicX, y = fy - kPicY;
+                    if (x < 0 || y < 0 || x >= kPicW || y >= kPicH) continue;
+                    const uint32_t got = shown.At(100 + x, 100 + y) & 0xFFFFFFu, want = squareAt(fx, fy).rgb;
+                    for (int shift : {0, 8, 16})
+                        ASSERT_LE(std::abs(static_cast<int>(got >> shift & 0xFF) - static_cast<int>(want >> shift & 0xFF)), 32)
+                            << "frame pixel " << fx << "," << fy << std::hex << ": " << got << " for " << want;
+                }
+    }
 }

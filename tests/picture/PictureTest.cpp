@@ -391,7 +391,10 @@ TEST_F(PictureTest, AMovieIsReadFromItsFileAsItPlays) {
     const int graph = p->graphic;
     const uint32_t first = centre(graph);
     Plat_AdvanceVirtualClockUs(3'500'000);
-    Plat_MovieAdvanceAll();  // a frame: the movie catches up with the clock, frame 35
+    // Frames 1 to 35 are 35 pictures to decode, past a frame's 32: the movie
+    // catches up with the clock, frame 35, by the second frame.
+    Plat_MovieAdvanceAll();
+    Plat_MovieAdvanceAll();
     const uint32_t late = centre(graph);
     Plat_AdvanceVirtualClockUs(1'000'000);
     const int ended = KitMovie_GetState(graph);

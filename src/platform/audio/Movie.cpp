@@ -142,7 +142,8 @@ void Movie_Decode(Movie& m) {
     std::shared_ptr<Gfx_Pixels> px = m.store.lock();
     if (px) {
         const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
-        if (target != m.stream.Current()) m.stream.ShowFrame(target, px->surface);
+        // A picture decoded and not yet shown is shown when its place is asked for.
+        if (target != m.stream.Current() || m.stream.Unshown()) m.stream.ShowFrame(target, px->surface);
     }
     // After the frame: a movie counted as it plays learns its length there.
     Movie_Clock(m);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/MovieColour.h"
 #include "platform/audio/SoundData.h"
 
 namespace {
@@ -21,6 +22,9 @@ constexpr uint64_t MOVIE_COUNT_PROBE = 128 * 1024;
 // A place this many frames ahead is looked for by a seek rather than by
 // decoding on.
 constexpr int64_t MOVIE_PICTURE_STEP_FRAMES = 64;
+// A picture the meter stops short of the place asked for is shown anyway
+// after this many calls in a row have stopped short.
+constexpr int MOVIE_PICTURE_LATE_CALLS = 8;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
 constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
@@ -63,13 +67,14 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         bisection_.Start(file_->Size(), target);
     }
     if (seek_ != Seek::None && !StepSeek()) return false;
-    bool decoded = false;
+    bool decoded = false, ended = false;
     while (current_ < target && Movie_Left(Movie_Unit::Packets) && Movie_Left(Movie_Unit::Pictures)) {
         ogg_packet op;
         const Movie_Got got = NextPacket(op);
         if (got == Movie_Got::Later) break;
         if (got == Movie_Got::End) {
             if (DecodeHeld()) decoded = true;  // the stream's last keyframe
+            ended = true;
             // The stream ends here: a movie whose count was not found near
             // the end of its file learns it now.
             if (!countKnown_) {
@@ -104,13 +109,25 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         current_ = frame;
         if (r == 0) decoded = true;  // a damaged packet: the last picture stays
     }
-    if (decoded) Convert(surface);
-    return decoded;
+    if (decoded) unshown_ = true;
+    // Only the picture of the place asked for is turned into pixels: one the
+    // meter stopped the call short of it at waits for the call that gets
+    // there. A movie that never catches up (more pictures a frame than the
+    // meter gives) still shows one of them every few frames.
+    if (!unshown_) return false;
+    const bool there = current_ >= target || ended;
+    if (!there && ++lateCalls_ < MOVIE_PICTURE_LATE_CALLS) return false;
+    Convert(surface);
+    unshown_ = false;
+    lateCalls_ = 0;
+    return true;
 }
 
 void TheoraStream::Close() {
     if (dec_) th_decode_free(dec_);
     dec_ = nullptr;
+    unshown_ = false;  // the picture went with its decoder
+    lateCalls_ = 0;
     if (setup_) th_setup_free(setup_);
     setup_ = nullptr;
     if (streamOpen_) ogg_stream_clear(&stream_);
@@ -402,27 +419,8 @@ int64_t TheoraStream::LastFrameIn(uint64_t start, uint64_t end, bool& any, bool&
 void TheoraStream::Convert(Surface& surface) {
     th_ycbcr_buffer buf;
     if (th_decode_ycbcr_out(dec_, buf) != 0) return;
-    const int w = Width(), h = Height();
-    if (surface.width != w || surface.height != h) return;
-    const int xdec = (info_.pixel_fmt == TH_PF_444) ? 0 : 1;
-    const int ydec = (info_.pixel_fmt == TH_PF_420) ? 1 : 0;
-    const int px = static_cast<int>(info_.pic_x), py = static_cast<int>(info_.pic_y);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* yr = buf[0].data + static_cast<ptrdiff_t>(py + y) * buf[0].stride;
-        const uint8_t* ur = buf[1].data + static_cast<ptrdiff_t>((py + y) >> ydec) * buf[1].stride;
-        const uint8_t* vr = buf[2].data + static_cast<ptrdiff_t>((py + y) >> ydec) * buf[2].stride;
-        uint32_t* out = surface.Row(y);
-        for (int x = 0; x < w; ++x) {
-            const int cx = (px + x) >> xdec;
-            const double Y = 1.164 * (yr[px + x] - 16);
-            const double U = ur[cx] - 128, V = vr[cx] - 128;
-            const int r = std::clamp(static_cast<int>(std::lround(Y + 1.596 * V)), 0, 255);
-            const int g = std::clamp(static_cast<int>(std::lround(Y - 0.813 * V - 0.391 * U)), 0, 255);
-            const int b = std::clamp(static_cast<int>(std::lround(Y + 2.018 * U)), 0, 255);
-            out[x] = 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
-                     static_cast<uint32_t>(b);
-        }
-    }
+    if (surface.width != Width() || surface.height != Height()) return;
+    Movie_ConvertPicture(buf, info_.pixel_fmt, static_cast<int>(info_.pic_x), static_cast<int>(info_.pic_y), surface);
 }
 
 // What the decoder builds for this frame size: four padded frames of the

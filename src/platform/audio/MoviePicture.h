@@ -38,6 +38,8 @@ public:
     int64_t FrameUs() const { return frameUs_; }
     int64_t TotalFrames() const { return totalFrames_; }
     int64_t Current() const { return current_; }
+    // The current frame is decoded but not yet turned into pixels.
+    bool Unshown() const { return unshown_; }
     int Serial() const { return serial_; }
 
     // The sound track's pages keep the picture's reader going too.
@@ -51,9 +53,10 @@ public:
     // page, one without a position, or one that claims a frame past the movie.
     int64_t PageFrame(const ogg_page& page) const;
 
-    // Decodes towards frame `target` and writes the last decoded picture
-    // into `surface`, drawing on the frame's meter; the calls that follow go
-    // on towards where they are asked. False when nothing new was shown.
+    // Decodes towards frame `target`, drawing on the frame's meter, and
+    // writes the picture of `target` into `surface` once it is decoded (the
+    // stream's last when it ends before); the calls that follow go on towards
+    // where they are asked. False when nothing new was shown.
     bool ShowFrame(int64_t target, Surface& surface);
 
 private:
@@ -105,4 +108,6 @@ private:
     bool countKnown_ = false;
     bool outOfMemory_ = false;
     bool cut_ = false;
+    bool unshown_ = false;  // a picture decoded and not yet turned into pixels
+    int lateCalls_ = 0;     // calls in a row that stopped short of their place with it
 };

@@ -14,6 +14,7 @@
 #include "platform/graphics/GraphStore.h"
 #include "platform/audio/SoundData.h"
 #include "support/PeakMemory.h"
+#include "writer/MovieFrameWriter.h"
 #include "writer/SoundWriter.h"
 #include "writer/VorbisSetupWriter.h"
 
@@ -1091,6 +1092,81 @@ TEST(KitMovie, MoviesMoveOnOnceAFrameAndShareOneBound) {
     EXPECT_LE(Movie_MostInAFrame().probes, MOVIE_FRAME_WORK.probes);
     for (int g : movies) KitHandle_Delete(g);
     Plat_MovieAdvanceAll();
+}
+
+// Only the picture of the movie's time is turned into pixels: paused at its
+// first frame and sought ahead by 29 frames with eight pictures a frame to
+// decode, a movie keeps showing its first picture while it decodes its way
+// there (frames 8, 16 and 24 are never shown) and shows frame 29 at the
+// frame that reaches it; sought then to where a call stopped short, it shows
+// the picture decoded there at once. A movie that never catches up (played
+// eight frames a step with two pictures a frame) still shows a new picture
+// every few frames.
+TEST(KitMovie, OnlyThePictureOfTheMoviesTimeIsShown) {
+    VirtualClock clock;
+    // A still texture, so that the encoder codes what follows a keyframe as
+    // inter frames, around a square in the middle whose colour tells the frame.
+    MovieFrameLayout layout;
+    layout.frameWidth = 64;
+    layout.frameHeight = 48;
+    layout.fpsNum = 10;
+    const std::vector<uint8_t> clip =
+        MovieWriter_TheoraFrames(layout, 320, [](int f, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+            const uint32_t rgb = FrameColour(f % 10);
+            const double r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+            const auto byte = [](double v) { return static_cast<uint8_t>(std::lround(v)); };
+            for (int py = 0; py < 48; ++py)
+                for (int px = 0; px < 64; ++px) {
+                    const bool square = px >= 16 && px < 48 && py >= 8 && py < 40;
+                    y[py * 64 + px] = square ? byte(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255)
+                                             : static_cast<uint8_t>((px * 37 + py * 91) * 13 % 200 + 20);
+                    if ((px & 1) == 0 && (py & 1) == 0) {
+                        cb[py / 2 * 32 + px / 2] = square ? byte(128 + (-37.797 * r - 74.203 * g + 112 * b) / 255) : 128;
+                        cr[py / 2 * 32 + px / 2] = square ? byte(128 + (112 * r - 93.786 * g - 18.214 * b) / 255) : 128;
+                    }
+                }
+        });
+    ASSERT_FALSE(clip.empty());
+    {
+        const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+        ASSERT_NE(g, -1);
+        Movie_SetFrameBound({0, 0, 0, 0, 8, 0});
+        Plat_MovieAdvanceAll();
+        KitMovie_Seek(g, 2900);
+        std::vector<int> shown = {ShownFrame(g)};
+        for (int frame = 0; frame < 4; ++frame) {
+            clock.Advance(16);
+            shown.push_back(ShownFrame(g));
+        }
+        EXPECT_EQ(shown, (std::vector<int>{0, 0, 0, 9, 9}));
+        // Sought where the decoding stopped short: that picture shows at once.
+        clock.Advance(16);
+        KitMovie_Seek(g, 6000);
+        EXPECT_EQ(ShownFrame(g), 9);
+        KitMovie_Seek(g, 3700);
+        EXPECT_EQ(ShownFrame(g), 7);
+        Movie_SetFrameBound({});
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+    {
+        const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+        ASSERT_NE(g, -1);
+        Movie_SetFrameBound({0, 0, 0, 0, 2, 0});
+        KitMovie_SetRate(g, 8.0);
+        KitMovie_Play(g, 1, 0);
+        int changes = 0, last = ShownFrame(g);
+        for (int frame = 0; frame < 30; ++frame) {
+            clock.Advance(100);
+            const int now = ShownFrame(g);
+            if (now != last) ++changes;
+            last = now;
+        }
+        EXPECT_GE(changes, 3);
+        Movie_SetFrameBound({});
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
 }
 
 }  // namespace

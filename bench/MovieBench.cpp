@@ -1,0 +1,179 @@
+// What showing a movie costs against libtheora's own decode of its frames, in
+// one run: a movie of 1920 x 1080 and one of 1280 x 720, both of 30 frames a
+// second at about 4.5 MiB and 2 MiB a second (a moving picture with texture,
+// a keyframe then inter frames, as converters write one), played through the kit's movie path (its pages
+// read, its packets decoded on the frame's meter, its picture turned into the
+// graph's pixels) one movie frame a step, and decoded alone from packets held
+// in memory. `ratio_to_decode` is the goal's measure: at most 1.4. Run a
+// release build:
+//   cmake --build build/release-bench --target vorn_bench &&
+//   build/release-bench/bench/vorn_bench --benchmark_filter=Movie
+#include <benchmark/benchmark.h>
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/KitTime.h"
+#include "platform/audio/KitMovie.h"
+#include "platform/audio/MovieInternal.h"
+#include "platform/graphics/KitGraph.h"
+#include "writer/MovieFrameWriter.h"
+
+namespace {
+
+constexpr int kFrames = 32;
+
+// A picture that moves a few pixels a frame over smooth shading and a fine
+// texture, so that the decoder does what it does for a film: motion vectors,
+// residue, and blocks of every kind.
+const std::vector<uint8_t>& Movie(int w, int h) {
+    static std::map<std::pair<int, int>, std::vector<uint8_t>> made;
+    std::vector<uint8_t>& movie = made[{w, h}];
+    if (!movie.empty()) return movie;
+    MovieFrameLayout layout;
+    layout.frameWidth = (w + 15) / 16 * 16;
+    layout.frameHeight = (h + 15) / 16 * 16;
+    layout.picWidth = w;
+    layout.picHeight = h;
+    layout.bitsPerSecond = int64_t{5} * 8 * 1024 * 1024 * w * h / (1920 * 1080);
+    layout.fastest = true;
+    std::vector<uint8_t> texture(256 * 256);
+    uint32_t seed = 2463534242u;
+    for (uint8_t& t : texture) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        t = static_cast<uint8_t>(seed >> 29);  // 0..7
+    }
+    movie = MovieWriter_TheoraFrames(layout, kFrames, [&](int f, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+        const int fw = layout.frameWidth, fh = layout.frameHeight;
+        for (int py = 0; py < fh; ++py)
+            for (int px = 0; px < fw; ++px) {
+                const int sx = px + 3 * f, sy = py - 2 * f;
+                const double shade = 60.0 * std::sin(sx / 97.0) * std::cos(sy / 61.0);
+                y[static_cast<size_t>(py) * fw + px] =
+                    static_cast<uint8_t>(100 + shade + texture[static_cast<size_t>(sy >> 1 & 255) * 256 + (sx >> 1 & 255)]);
+            }
+        for (int py = 0; py < fh / 2; ++py)
+            for (int px = 0; px < fw / 2; ++px) {
+                const size_t at = static_cast<size_t>(py) * (fw / 2) + px;
+                cb[at] = static_cast<uint8_t>(128 + 40 * std::sin((px + f) / 53.0));
+                cr[at] = static_cast<uint8_t>(128 + 40 * std::cos((py - f) / 41.0));
+            }
+    });
+    return movie;
+}
+
+// The movie's picture packets, its headers read into a decoder.
+struct Packets {
+    th_info info{};
+    th_comment comment{};
+    th_setup_info* setup = nullptr;
+    std::vector<std::vector<uint8_t>> frames;
+
+    explicit Packets(const std::vector<uint8_t>& movie) {
+        th_info_init(&info);
+        th_comment_init(&comment);
+        ogg_sync_state sync;
+        ogg_sync_init(&sync);
+        char* buf = ogg_sync_buffer(&sync, static_cast<long>(movie.size()));
+        std::copy(movie.begin(), movie.end(), buf);
+        ogg_sync_wrote(&sync, static_cast<long>(movie.size()));
+        ogg_stream_state os;
+        bool open = false;
+        int headers = 0;
+        ogg_page page;
+        while (ogg_sync_pageout(&sync, &page) == 1) {
+            if (!open) {
+                ogg_stream_init(&os, ogg_page_serialno(&page));
+                open = true;
+            }
+            ogg_stream_pagein(&os, &page);
+            ogg_packet op;
+            while (ogg_stream_packetout(&os, &op) == 1) {
+                if (headers < 3 && th_decode_headerin(&info, &comment, &setup, &op) > 0) ++headers;
+                else frames.emplace_back(op.packet, op.packet + op.bytes);
+            }
+        }
+        if (open) ogg_stream_clear(&os);
+        ogg_sync_clear(&sync);
+    }
+    ~Packets() {
+        th_setup_free(setup);
+        th_comment_clear(&comment);
+        th_info_clear(&info);
+    }
+    Packets(const Packets&) = delete;
+    Packets& operator=(const Packets&) = delete;
+
+    // Decodes frame 0 untimed, then times frames 1 on.
+    double DecodeSeconds(th_dec_ctx* dec) const {
+        const auto in = [&](const std::vector<uint8_t>& bytes) {
+            ogg_packet op{};
+            op.packet = const_cast<unsigned char*>(bytes.data());
+            op.bytes = static_cast<long>(bytes.size());
+            ogg_int64_t granule = -1;
+            th_decode_packetin(dec, &op, &granule);
+            th_ycbcr_buffer out;
+            th_decode_ycbcr_out(dec, out);
+            benchmark::DoNotOptimize(out[0].data);
+        };
+        in(frames[0]);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (size_t f = 1; f < frames.size(); ++f) in(frames[f]);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
+
+void BM_MoviePicture(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const std::vector<uint8_t>& movie = Movie(w, h);
+    const Packets packets(movie);
+    if (packets.frames.size() != kFrames) {
+        state.SkipWithError("the movie was not made");
+        return;
+    }
+    th_dec_ctx* dec = th_decode_alloc(&packets.info, packets.setup);
+    Plat_UseVirtualClock(true);
+    const int g = KitGraph_CreateFromMemory(movie.data(), movie.size());
+    if (g == -1 || !dec) {
+        state.SkipWithError("the movie does not open");
+        if (dec) th_decode_free(dec);
+        Plat_UseVirtualClock(false);
+        return;
+    }
+    const int64_t frameUs = KitMovie_GetFrameTime(g);
+    double decoding = 0, showing = 0;
+    for (auto _ : state) {
+        // Passes of each in turn, so that both see the same machine.
+        decoding += packets.DecodeSeconds(dec);
+        state.PauseTiming();
+        KitMovie_Seek(g, 0);  // the first picture, untimed
+        KitMovie_Play(g, 1, 0);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int f = 1; f < kFrames; ++f) {
+            Plat_AdvanceVirtualClockUs(frameUs);
+            Plat_MovieAdvanceAll();
+        }
+        showing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double shown = static_cast<double>(state.iterations()) * (kFrames - 1);
+    state.counters["decode_ms"] = decoding / shown * 1e3;
+    state.counters["show_ms"] = showing / shown * 1e3;
+    state.counters["ratio_to_decode"] = showing / decoding;
+    state.counters["MiB_per_s"] = static_cast<double>(movie.size()) / kFrames * 30 / (1024 * 1024);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    th_decode_free(dec);
+    Plat_UseVirtualClock(false);
+}
+BENCHMARK(BM_MoviePicture)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Ogg Theora made from pictures given plane by plane, through libtheora's
+// encoder: any of its pixel formats, a picture placed at an offset inside a
+// larger frame, and a rate or a quality, so that a movie can be made as the
+// common converters write one (a 1920 x 1080 picture in a 1920 x 1088 frame,
+// a few MiB a second) or to place each chroma sample exactly.
+struct MovieFrameLayout {
+    int frameWidth = 0, frameHeight = 0;  // multiples of 16
+    int picX = 0, picY = 0;               // the picture's place in the frame, from its top left
+    int picWidth = 0, picHeight = 0;      // 0: the frame's
+    int chroma = 420;                     // 420, 422 or 444
+    int fpsNum = 30, fpsDen = 1;
+    int quality = 48;                     // 0..63, when no bitrate is asked
+    int64_t bitsPerSecond = 0;            // a rate the encoder holds to, 0 for the quality
+    int keyframeEvery = 0;                // 0: the encoder's own, 64
+    bool fastest = false;                 // the encoder's quickest search (large movies made in moments)
+};
+
+// fill(frame, y, cb, cr) writes picture `frame` into planes of the whole
+// frame's size (chroma halved across for 4:2:0 and 4:2:2, down for 4:2:0),
+// rows packed. Empty when the encoder refuses the layout.
+std::vector<uint8_t> MovieWriter_TheoraFrames(const MovieFrameLayout& layout, int frames,
+                                              const std::function<void(int frame, uint8_t* y, uint8_t* cb,
+                                                                       uint8_t* cr)>& fill);
