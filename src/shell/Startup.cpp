@@ -560,6 +560,6 @@ void Shell_Shutdown(int exitCode) {
     Shell_ClearPrivateFonts();
     KitTime_Wait(100);
     KitSys_End();
-    PlayersFiles_Flush();  // after the last of the player's writes (settings, logs)
+    PlayersFiles_FlushNow();  // after the last of the player's writes (settings, logs)
     std::exit(exitCode);
 }
