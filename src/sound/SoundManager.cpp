@@ -17,9 +17,10 @@ Game_SoundManager g_SoundManager;
 namespace {
 // Kept for the whole run: a file's identity never names other bytes. A game
 // with more refused files than this (an archive of as many tiny members)
-// starts the list again, so it never grows past a few MiB and each of its
-// files is read at most once more for every this many others.
-constexpr size_t kMaxRefusedSoundFiles = 65536;
+// starts the list again, so it never holds more than a few MiB (an identity
+// is at most a path and a few numbers) and each of its files is read at most
+// once more for every this many others.
+constexpr size_t kMaxRefusedSoundFiles = 4096;
 std::set<std::string> g_RefusedSoundFiles;
 
 std::string RefusalKey(const std::string& identity, bool decoded) { return (decoded ? "d|" : "s|") + identity; }
