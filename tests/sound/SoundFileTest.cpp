@@ -357,3 +357,23 @@ TEST_F(SoundTest, ARefusedFileIsReadOnceUnderEveryNameUntilItChanges) {
     EXPECT_EQ(g_SoundNameCache[1].size(), 1u);
     EXPECT_FALSE(opens.Overflowed());
 }
+
+// The list of refused files is bounded: the 4,097th starts it again, so the
+// files before it are read once more (and then kept again).
+TEST_F(SoundTest, TheListOfRefusedFilesStartsAgainPastItsBound) {
+    const int files = 4097;
+    for (int i = 0; i < files; ++i) WriteBytes("SE/" + std::to_string(i) + ".wav", {'n', 'o'});
+    FileEvents opens({root_ + "/Data/SE"}, IN_OPEN | IN_CLOSE);
+    ASSERT_TRUE(opens.Ok());
+    for (int i = 0; i < files; ++i) {
+        g_SoundManager.LoadFromFile(2, 2, "SE/" + std::to_string(i) + ".wav");
+        if (i % 256 == 0) opens.Count({}, 0);  // takes the events in before the kernel's queue runs over
+    }
+    for (const char* name : {"SE/4096.wav", "SE/0.wav", "SE/0.wav", "SE/4095.wav"})
+        g_SoundManager.LoadFromFile(2, 2, name);
+    EXPECT_EQ(opens.Count("4096.wav", IN_OPEN), 1);
+    EXPECT_EQ(opens.Count("0.wav", IN_OPEN), 2);
+    EXPECT_EQ(opens.Count("4095.wav", IN_OPEN), 2);
+    EXPECT_EQ(opens.Count("1.wav", IN_OPEN), 1);
+    EXPECT_FALSE(opens.Overflowed());
+}
