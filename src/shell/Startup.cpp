@@ -544,6 +544,7 @@ void Shell_Shutdown(int exitCode) {
     for (const std::string& path : g_PreloadedArchives) Archive_Release(path);
     g_PreloadedArchives.clear();
     Sound_DeleteAll();
+    Sound_ForgetRefusedFiles();
     KitMask_DeleteScreen();
     KitGraph_DeleteAll();
     KitSoftImage_DeleteAll();

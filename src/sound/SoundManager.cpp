@@ -30,6 +30,8 @@ bool Sound_RefusedBefore(const std::string& identity, bool decoded) {
     return !identity.empty() && g_RefusedSoundFiles.count(RefusalKey(identity, decoded)) != 0;
 }
 
+void Sound_ForgetRefusedFiles() { g_RefusedSoundFiles.clear(); }
+
 void Sound_NoteRefused(const std::string& identity, bool decoded) {
     if (identity.empty()) return;
     if (g_RefusedSoundFiles.size() >= kMaxRefusedSoundFiles) g_RefusedSoundFiles.clear();

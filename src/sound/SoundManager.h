@@ -114,6 +114,8 @@ extern std::array<std::map<std::string, int>, 2> g_SoundNameCache;
 // one for want of memory, which a later play may find again.
 bool Sound_RefusedBefore(const std::string& identity, bool decoded);
 void Sound_NoteRefused(const std::string& identity, bool decoded);
+// Forgets every refused file (at shutdown; tests between cases).
+void Sound_ForgetRefusedFiles();
 
 // Plays sound effect n of the system database's sound-effect list (type 3):
 // nothing for a negative number, a row the list lacks, or a row without a file.
