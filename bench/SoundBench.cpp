@@ -69,3 +69,32 @@ static void BM_VorbisDecodeWhole(benchmark::State& state) {
     state.counters["audio_s"] = AudioSeconds(static_cast<double>(state.iterations()) * 10.0);
 }
 BENCHMARK(BM_VorbisDecodeWhole);
+
+// Opening a streamed Vorbis file followed by MiB without a page, and with a
+// gap of as many MiB between two of its pages (then sought over): the time
+// goes with the bytes, so 32 MiB costs about twice 16 (the decoder's own
+// search for the last page once cost the square: four times).
+static void BM_VorbisOpenPagelessBytes(benchmark::State& state) {
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> ogg = SoundWriter_Vorbis(SoundWriter_Sine(44100 * 2, 2, 44100, 330.0, 0.1), 2, 44100);
+    const size_t junk = size_t(state.range(0)) << 20;
+    std::vector<uint8_t> tailed = ogg;
+    tailed.resize(ogg.size() + junk, 0x41);
+    std::vector<uint8_t> gapped = ogg;
+    gapped.insert(gapped.begin() + long(ogg.size() / 2), junk, 0x41);
+    KitSound_SetCreateOption(0);
+    KitSound_SetCreateDataType(2);
+    std::vector<float> out(1024 * 2);
+    for (auto _ : state) {
+        for (const std::vector<uint8_t>* file : {&tailed, &gapped}) {
+            const int h = KitSound_LoadFromMemory(file->data(), file->size());
+            KitSound_SetPositionTime(1800, h);
+            KitSound_Play(h, KITSOUND_PLAY_ONCE, 0);
+            Plat_SoundPull(out.data(), 1024);
+            benchmark::DoNotOptimize(out.data());
+            KitSound_Delete(h);
+        }
+    }
+    state.counters["MiB"] = double(state.range(0));
+}
+BENCHMARK(BM_VorbisOpenPagelessBytes)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);

@@ -149,6 +149,11 @@ SafeFileError ReadArchived(const std::string& path, std::vector<uint8_t>& out, u
     return e;
 }
 
+std::string LooseIdentity(const SafeFileInfo& info) {
+    return "file:" + std::to_string(info.device) + ":" + std::to_string(info.inode) + ":" + std::to_string(info.size) +
+           ":" + std::to_string(info.modifiedNs) + ":" + std::to_string(info.changedNs);
+}
+
 // Reads name as the file layer orders the places: the member of an archive
 // that stands for a folder of a place's path (the root's, the data
 // folder's) first; then the loose files, the write folder's copy first;
@@ -158,19 +163,28 @@ SafeFileError ReadArchived(const std::string& path, std::vector<uint8_t>& out, u
 // With archivesFirst false the loose files come first everywhere (saves: a
 // save the player just wrote is never hidden behind a shipped one).
 SafeFileError ReadFrom(const std::vector<Place>& places, const std::string& name, std::vector<uint8_t>& out,
-                       uint64_t maxBytes, bool archivesFirst = true) {
+                       uint64_t maxBytes, bool archivesFirst = true, std::string* identity = nullptr) {
     File_InitLayer();
     out.clear();
+    if (identity) identity->clear();
     if (archivesFirst) {
         for (const Place& p : places) {
             if (p.ownCopy) continue;
+            std::string member;
+            if (identity) Archive_ServesFirst(p.base + p.prefix + name, nullptr, nullptr, &member);
             const SafeFileError e = ReadArchived(p.base + p.prefix + name, out, maxBytes);
+            if (e == SAFE_OK && identity && !member.empty()) *identity = "member:" + member;
             if (e != SAFE_NOT_FOUND) return e;
         }
     }
     for (const Place& p : places) {
         if (!p.loose) continue;
+        // Told before the read: a file changed in between then tells
+        // another identity than the one kept for these bytes, never the same.
+        SafeFileInfo info;
+        const bool told = identity && SafeFile_Stat(p.base, p.prefix + name, &info) == SAFE_OK && info.isFile;
         const SafeFileError e = SafeFile_Read(p.base, p.prefix + name, out, maxBytes);
+        if (e == SAFE_OK && told) *identity = LooseIdentity(info);
         if (e != SAFE_NOT_FOUND) return e;
     }
     for (const Place& p : places) {
@@ -181,6 +195,39 @@ SafeFileError ReadFrom(const std::vector<Place>& places, const std::string& name
         if (size >= 0 && static_cast<uint64_t>(size) > maxBytes) return SAFE_TOO_LARGE;
         return File_ReadWhole(path, out, maxBytes) ? SAFE_OK : SAFE_IO;
     }
+    return SAFE_NOT_FOUND;
+}
+
+// What ReadFrom would read for name, told without reading it (*identity):
+// "member:" and the archive member's identity, or "file:" and the loose
+// file's (its device and inode, size and change times), so every spelling
+// and every link of one file tells the same, and a file changed since tells
+// another. SAFE_NOT_FOUND as ReadFrom; SAFE_OK with an empty identity when
+// the answer would come from elsewhere (the file layer's own archive
+// lookups).
+SafeFileError IdentifyFrom(const std::vector<Place>& places, const std::string& name, std::string* identity) {
+    File_InitLayer();
+    identity->clear();
+    for (const Place& p : places) {
+        if (p.ownCopy) continue;
+        std::string member;
+        if (Archive_ServesFirst(p.base + p.prefix + name, nullptr, nullptr, &member)) {
+            *identity = "member:" + member;
+            return SAFE_OK;
+        }
+    }
+    for (const Place& p : places) {
+        if (!p.loose) continue;
+        SafeFileInfo info;
+        const SafeFileError e = SafeFile_Stat(p.base, p.prefix + name, &info);
+        if (e == SAFE_NOT_FOUND) continue;
+        if (e != SAFE_OK) return e;
+        if (!info.isFile) return SAFE_NOT_FILE;
+        *identity = LooseIdentity(info);
+        return SAFE_OK;
+    }
+    for (const Place& p : places)
+        if (InArchive(p.base + p.prefix + name)) return SAFE_OK;
     return SAFE_NOT_FOUND;
 }
 
@@ -195,15 +242,34 @@ std::string GameFiles_DataCopyFolder() {
     return {};
 }
 
-SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
+SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes,
+                                 std::string* identity) {
     out.clear();
+    if (identity) identity->clear();
     // Any byte but a separator may be part of a file's name ("50%.png",
     // "town..v2.mps"); a name that would leave the folder is no file of it.
     if (!Path_StaysInFolder(name)) return SAFE_BAD_NAME;
     std::vector<Place> places;
     if (!GameFiles_DataCopyFolder().empty()) places.push_back({GameFiles_WriteFolder(), g_DataDirName, true, true});
     places.push_back(DataFolderPlace());
-    return ReadFrom(places, name, out, maxBytes);
+    return ReadFrom(places, name, out, maxBytes, true, identity);
+}
+
+std::string GameFiles_DataIdentity(const std::string& name) {
+    std::string identity;
+    if (!Path_StaysInFolder(name)) return identity;
+    std::vector<Place> places;
+    if (!GameFiles_DataCopyFolder().empty()) places.push_back({GameFiles_WriteFolder(), g_DataDirName, true, true});
+    places.push_back(DataFolderPlace());
+    IdentifyFrom(places, name, &identity);
+    return identity;
+}
+
+std::string GameFiles_Identity(const std::string& name) {
+    std::string identity;
+    for (const std::vector<Place>& places : ReadPlaces())
+        if (IdentifyFrom(places, name, &identity) != SAFE_NOT_FOUND) return identity;
+    return {};
 }
 
 namespace {
@@ -247,10 +313,11 @@ std::string GameFiles_Locate(const std::string& name, bool* archived) {
     return {};
 }
 
-SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) {
+SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes,
+                             std::string* identity) {
     SafeFileError e = SAFE_NOT_FOUND;
     for (const std::vector<Place>& places : ReadPlaces()) {
-        e = ReadFrom(places, name, out, maxBytes);
+        e = ReadFrom(places, name, out, maxBytes, true, identity);
         if (e != SAFE_NOT_FOUND) break;
     }
     return e;

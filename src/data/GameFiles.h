@@ -78,8 +78,19 @@ std::string GameFiles_DataCopyFolder();
 // other than SAFE_NOT_FOUND is the answer (a refused file is never looked
 // past). SAFE_BAD_NAME for a name that would leave the folder
 // (Path_StaysInFolder); SAFE_TOO_LARGE, before anything is allocated, for a
-// file over maxBytes; SAFE_NOT_FOUND when none holds it.
-SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
+// file over maxBytes; SAFE_NOT_FOUND when none holds it. `identity` (when
+// given) gets what GameFiles_DataIdentity tells of the bytes read, empty when
+// it cannot be told.
+SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes,
+                                 std::string* identity = nullptr);
+
+// What tells apart the bytes GameFiles_ReadData(name) would read, found
+// without reading them: the archive member's entry, or the loose file itself
+// (device and inode, so every spelling and link of it gives the same) with
+// its size and change times (a file rewritten since gives another). Empty
+// when it cannot be told (nothing there, a refused name or file): a caller
+// then reads as ever.
+std::string GameFiles_DataIdentity(const std::string& name);
 
 // Reads name (relative to the root) as the lookup above finds it, each
 // place whole before the next: in the root's place the member of an archive
@@ -88,7 +99,11 @@ SafeFileError GameFiles_ReadData(const std::string& name, std::vector<uint8_t>& 
 // (the name then taken as relative to the data folder). Loose files through
 // the safe reader, archived ones through the file layer. SAFE_NOT_FOUND when
 // none holds it.
-SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes);
+// `identity` as for GameFiles_ReadData.
+SafeFileError GameFiles_Read(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes,
+                             std::string* identity = nullptr);
+// GameFiles_DataIdentity for what GameFiles_Read(name) would read.
+std::string GameFiles_Identity(const std::string& name);
 
 // The lookup without the data folder, loose files first: the write folder,
 // then the root, then an archive that stands for a folder of the root. For

@@ -179,13 +179,13 @@ void Plat_Relaunch(uint64_t runWritten) {
         if (runWritten > 0) record += " " + std::string(kRestartWritten) + "=" + std::to_string(runWritten);
         Headless_Record(record);
         KitSys_End();
-        PlayersFiles_Flush();
+        PlayersFiles_FlushNow();
         std::fflush(nullptr);
         std::_Exit(0);
     }
     KitSys_End();
     // The new copy measures the game's folder from the record at its start.
-    PlayersFiles_Flush();
+    PlayersFiles_FlushNow();
     std::fflush(nullptr);
     // Start-up moved into the game's folder; the new copy starts where this one
     // was started, so relative arguments and settings mean what they meant.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/KitTime.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -22,6 +23,8 @@ struct Record {
     std::string name;
     std::map<std::string, Entry> entries;
     bool changed = false;  // entries differ from what the record on disk holds
+    bool written = false;  // the record was written in this run (at lastWriteUs)
+    int64_t lastWriteUs = 0;
 };
 
 Record& R() {
@@ -64,6 +67,8 @@ std::map<std::string, Entry> Parse(const std::string& text) {
 // Writes the record (replaced whole, never half). Called with the lock held.
 void Save(Record& r) {
     r.changed = false;
+    r.written = true;
+    r.lastWriteUs = KitTime_GetMicroseconds();
     std::string text;
     for (const auto& [name, e] : r.entries)
         text += std::to_string(e.size) + " " + std::to_string(e.own) + " " + name + "\n";
@@ -106,6 +111,7 @@ void PlayersFiles_Open(const std::string& folder, const std::string& parent, con
     r.name = recordName;
     r.entries.clear();
     r.changed = false;
+    r.written = false;
     std::vector<uint8_t> bytes;
     if (SafeFile_Read(parent, recordName, bytes, kRecordMaxBytes) != SAFE_OK) return;
     r.entries = Parse(std::string(bytes.begin(), bytes.end()));
@@ -181,6 +187,16 @@ void PlayersFiles_Removed(const std::string& path) {
 }
 
 void PlayersFiles_Flush() {
+    Record& r = R();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    if (r.folder.empty() || !r.changed) return;
+    // A clock set back (a virtual one started again) counts as time gone by.
+    const int64_t since = KitTime_GetMicroseconds() - r.lastWriteUs;
+    if (r.written && since >= 0 && since < PLAYERS_FILES_WRITE_EVERY_US) return;
+    Save(r);
+}
+
+void PlayersFiles_FlushNow() {
     Record& r = R();
     const std::lock_guard<std::mutex> hold(r.lock);
     if (!r.folder.empty() && r.changed) Save(r);

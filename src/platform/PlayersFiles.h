@@ -13,10 +13,13 @@
 // file that still has the size the player left it at; any other file, under
 // any name, counts whole. The record lies beside the folder, where no game
 // writes. It is kept in memory and written to its file by PlayersFiles_Flush,
-// which the player calls once a frame and at its exit: a log of thousands of
-// lines costs one rewrite a frame, not two syncs a line, and a run that dies
-// loses at most its last frame's notes (those files then count whole at the
-// next start, as any file does).
+// which the player calls once a frame, at most every
+// PLAYERS_FILES_WRITE_EVERY_US of the kit's clock, and whole by
+// PlayersFiles_FlushNow at its exit and before a relaunch: a game that logs a
+// line every frame costs a rewrite (a sync of the file and its folder) every
+// few seconds, not two syncs a frame, and a run that dies loses at most its
+// last few seconds' notes (those files then count whole at the next start,
+// as any file does).
 //
 // Safe to call from any thread.
 
@@ -30,9 +33,17 @@ void PlayersFiles_Open(const std::string& folder, const std::string& parent, con
 // anywhere is then not recorded, as it is in any folder but the one opened.
 void PlayersFiles_Close();
 
+// The least time between two writes of the record while the player runs.
+inline constexpr int64_t PLAYERS_FILES_WRITE_EVERY_US = 3000000;
+
 // Writes the record to its file when something changed since it was last
-// written; does nothing otherwise.
+// written and the last write is PLAYERS_FILES_WRITE_EVERY_US or more ago on
+// the kit's clock (KitTime.h); does nothing otherwise. Once a frame.
 void PlayersFiles_Flush();
+
+// Writes the record to its file now when something changed since it was last
+// written: at the exit, and before the player starts again.
+void PlayersFiles_FlushNow();
 
 // The bytes of the file `name` at the folder's top, `size` bytes long now,
 // that the player wrote itself: 0 unless the file still has the size the

@@ -503,6 +503,10 @@ SafeFileError SafeFile_Stat(const std::string& base, const std::string& name, Sa
     info->isFile = S_ISREG(st.st_mode);
     info->isFolder = S_ISDIR(st.st_mode);
     info->size = info->isFile ? static_cast<uint64_t>(st.st_size) : 0;
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
+    info->modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    info->changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return SAFE_OK;
 }
 

@@ -92,6 +92,14 @@ struct SafeFileInfo {
     bool isFile = false;    // a regular file
     bool isFolder = false;  // a folder
     uint64_t size = 0;      // bytes of a regular file
+    // What tells this file's bytes from any other's: the file (device and
+    // inode, the same under every name and link of it) and when its bytes or
+    // its entry last changed (nanoseconds), so a rewrite in place or a new
+    // file under the name is another.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
 };
 SafeFileError SafeFile_Stat(const std::string& base, const std::string& name, SafeFileInfo* info);
 

@@ -216,8 +216,8 @@ void Game_Scene::RunFrameLoop() {
         if (g_System.sceneState == SCENE_EXIT) return;
         Shell_HandleSystemKeys();
         Shell_CountFrames(true);
-        // The frame's notes of the player's own files (log lines, a
-        // screenshot) go to the record once, however many there were.
+        // The notes of the player's own files (log lines, a screenshot) go to
+        // the record at most every few seconds, however many there were.
         PlayersFiles_Flush();
         if (g_System.sceneState != SCENE_RUNNING) {
             messageWindow.Close();

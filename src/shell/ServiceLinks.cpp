@@ -81,10 +81,18 @@ bool MessagesToClipboard() { return g_MainTextToClipBoard >= 1 && g_ClipBoardUse
 // first, no link followed): decoded once and let go. A file past the size of
 // any sound a game ships has no length.
 int32_t ScriptSoundLength(const std::string& path) {
+    // Bytes the kit refused before have no length, unread (a script may ask every frame).
+    const bool decoded = KitSound_CreateDataType() == 0;
+    if (Sound_RefusedBefore(GameFiles_Identity(path), decoded)) return -1;
     std::vector<uint8_t> image;
-    if (GameFiles_Read(path, image, uint64_t{192} << 20) != SAFE_OK) return -1;
-    const int handle = KitSound_LoadFromImage(std::move(image));
-    if (handle < 0) return -1;
+    std::string identity;
+    if (GameFiles_Read(path, image, uint64_t{192} << 20, &identity) != SAFE_OK) return -1;
+    bool refused = false;
+    const int handle = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
+    if (handle < 0) {
+        if (refused) Sound_NoteRefused(identity, decoded);
+        return -1;
+    }
     const int64_t ms = KitSound_GetLengthTime(handle);
     KitSound_Delete(handle);
     return ms < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));

@@ -544,6 +544,7 @@ void Shell_Shutdown(int exitCode) {
     for (const std::string& path : g_PreloadedArchives) Archive_Release(path);
     g_PreloadedArchives.clear();
     Sound_DeleteAll();
+    Sound_ForgetRefusedFiles();
     KitMask_DeleteScreen();
     KitGraph_DeleteAll();
     KitSoftImage_DeleteAll();
@@ -560,6 +561,6 @@ void Shell_Shutdown(int exitCode) {
     Shell_ClearPrivateFonts();
     KitTime_Wait(100);
     KitSys_End();
-    PlayersFiles_Flush();  // after the last of the player's writes (settings, logs)
+    PlayersFiles_FlushNow();  // after the last of the player's writes (settings, logs)
     std::exit(exitCode);
 }

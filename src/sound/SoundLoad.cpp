@@ -118,7 +118,11 @@ bool Game_SoundManager::LoadFromDB(int kind, int entry) {
     // A name that would leave the game folder is a missing file.
     const std::string path = g_DataRoot + name;
     std::vector<uint8_t> image;
-    if (name.empty() || !Path_StaysInFolder(name) || GameFiles_ReadData(name, image, kMaxSoundBytes) != SAFE_OK) {
+    const bool decoded = kind == SOUND_KIND_SE;
+    const bool refusedBefore = !name.empty() && Sound_RefusedBefore(GameFiles_DataIdentity(name), decoded);
+    std::string identity;
+    if (name.empty() || !Path_StaysInFolder(name) ||
+        (!refusedBefore && GameFiles_ReadData(name, image, kMaxSoundBytes, &identity) != SAFE_OK)) {
         if (name.empty())
             ReportLoad(Fmt_Format(Msg_Translate("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
                                                 "ファイル名を設定してください。"),
@@ -134,9 +138,15 @@ bool Game_SoundManager::LoadFromDB(int kind, int entry) {
         Err_Report(true, title, name, Interp_DescribeLocation());
         return false;
     }
+    // Bytes the kit refused before fail here as they did then, unread.
+    if (refusedBefore) return false;
     const std::vector<uint8_t> tags = kind != SOUND_KIND_SE ? TagScanPart(image) : std::vector<uint8_t>();
-    const int h = KitSound_LoadFromImage(std::move(image), 3, -1);
-    if (h == -1) return false;
+    bool refused = false;
+    const int h = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
+    if (h == -1) {
+        if (refused) Sound_NoteRefused(identity, decoded);
+        return false;
+    }
     entryHandles[static_cast<size_t>(kind)][entry] = h;
     baseFrequency[h] = KitSound_GetFrequency(h);
     if (kind != SOUND_KIND_SE) Sound_ReadOggLoopTags(h, tags);
@@ -159,22 +169,33 @@ void Game_SoundManager::LoadFromFile(int kind, int entry, const std::string& nam
                    Fmt_Format(Msg_Translate("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), path.c_str()),
                    Interp_DescribeLocation());
     std::vector<uint8_t> image;
-    if (!Path_StaysInFolder(name) || GameFiles_ReadData(name, image, kMaxSoundBytes) != SAFE_OK) {
+    const bool midiFile = kind == SOUND_KIND_BGM && midiSlot && bgmMidiFlags[static_cast<size_t>(entry)] == 1;
+    const bool decoded = kind == SOUND_KIND_SE;
+    const bool refusedBefore = !midiFile && Sound_RefusedBefore(GameFiles_DataIdentity(name), decoded);
+    std::string identity;
+    if (!Path_StaysInFolder(name) ||
+        (!refusedBefore && GameFiles_ReadData(name, image, kMaxSoundBytes, &identity) != SAFE_OK)) {
         Err_Report(true, Msg_Translate("音声ファイル読み込みエラー"),
                    Fmt_Format(Msg_Translate("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
         return;
     }
     SetCreateSettings(kind);
     if (kind == SOUND_KIND_BGM) {
-        if (midiSlot && bgmMidiFlags[static_cast<size_t>(entry)] == 1) {
+        if (midiFile) {
             Midi_AddListFromMemory(image.data(), image.size(), entry + 1);
             return;
         }
         Midi_DeleteListItem(entry + 1);
     }
+    // Bytes the kit refused before fail here as they did then, unread.
+    if (refusedBefore) return;
     const std::vector<uint8_t> tags = kind == SOUND_KIND_BGM ? TagScanPart(image) : std::vector<uint8_t>();
-    const int h = KitSound_LoadFromImage(std::move(image), 3, -1);
-    if (h == -1) return;
+    bool refused = false;
+    const int h = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
+    if (h == -1) {
+        if (refused) Sound_NoteRefused(identity, decoded);
+        return;
+    }
     g_SoundNameCache[static_cast<size_t>(kind / 2)][path] = h;
     baseFrequency[h] = KitSound_GetFrequency(h);
     if (kind == SOUND_KIND_BGM) Sound_ReadOggLoopTags(h, tags);

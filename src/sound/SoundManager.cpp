@@ -1,6 +1,7 @@
 #include "sound/SoundManager.h"
 
 #include <algorithm>
+#include <set>
 
 #include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
@@ -12,6 +13,30 @@
 // The name caches are built before the manager and outlive it.
 std::array<std::map<std::string, int>, 2> g_SoundNameCache;
 Game_SoundManager g_SoundManager;
+
+namespace {
+// Kept for the whole run: a file's identity never names other bytes. A game
+// with more refused files than this (an archive of as many tiny members)
+// starts the list again, so it never holds more than a few MiB (an identity
+// is at most a path and a few numbers) and each of its files is read at most
+// once more for every this many others.
+constexpr size_t kMaxRefusedSoundFiles = 4096;
+std::set<std::string> g_RefusedSoundFiles;
+
+std::string RefusalKey(const std::string& identity, bool decoded) { return (decoded ? "d|" : "s|") + identity; }
+}  // namespace
+
+bool Sound_RefusedBefore(const std::string& identity, bool decoded) {
+    return !identity.empty() && g_RefusedSoundFiles.count(RefusalKey(identity, decoded)) != 0;
+}
+
+void Sound_ForgetRefusedFiles() { g_RefusedSoundFiles.clear(); }
+
+void Sound_NoteRefused(const std::string& identity, bool decoded) {
+    if (identity.empty()) return;
+    if (g_RefusedSoundFiles.size() >= kMaxRefusedSoundFiles) g_RefusedSoundFiles.clear();
+    g_RefusedSoundFiles.insert(RefusalKey(identity, decoded));
+}
 
 namespace {
 bool ValidKind(int kind) { return kind >= 0 && kind <= 2; }

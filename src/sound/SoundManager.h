@@ -106,6 +106,17 @@ extern Game_SoundManager g_SoundManager;
 // g_DataDirName + the file name.
 extern std::array<std::map<std::string, int>, 2> g_SoundNameCache;
 
+// Sound files whose bytes the kit refused this run, by what tells the bytes
+// apart (GameFiles_DataIdentity: the file under every name and link of it,
+// until it changes) and whether they were to be decoded whole: a game that
+// plays such a file every frame reads it once, and every later play fails as
+// the first did without reading it. Only a refusal of the bytes is kept, never
+// one for want of memory, which a later play may find again.
+bool Sound_RefusedBefore(const std::string& identity, bool decoded);
+void Sound_NoteRefused(const std::string& identity, bool decoded);
+// Forgets every refused file (at shutdown; tests between cases).
+void Sound_ForgetRefusedFiles();
+
 // Plays sound effect n of the system database's sound-effect list (type 3):
 // nothing for a negative number, a row the list lacks, or a row without a file.
 void Sound_PlaySE(int number);

@@ -169,3 +169,33 @@ TEST_F(GameFilesArchiveTest, SavesKeepTheWriteFolderBeforeAnArchive) {
         EXPECT_EQ(Text(bytes), c.read);
     }
 }
+
+// What tells a file's bytes apart, told without reading them: the same for
+// every spelling of a member and every name and link of a loose file, the same
+// as a read of it tells, and another for another member (stored alike) or a
+// file written since; nothing for a file that is not there or a name that
+// leaves the folder.
+TEST_F(GameFilesArchiveTest, AnIdentityTellsTheBytesUnderEveryName) {
+    Pack("root/Data.vorn", {{"BGM/a.ogg", "archived a"}, {"BGM/b.ogg", "archived a"}});
+    dir.Write("root/Data/SE/x.wav", "loose x");
+    fs::create_hard_link(dir / "root/Data/SE/x.wav", dir / "root/Data/SE/y.wav");
+    ScopedArchiveLayer layer(dir / "root");
+    std::vector<uint8_t> out;
+    std::string read;
+    const std::string a = GameFiles_DataIdentity("BGM/a.ogg");
+    EXPECT_EQ(a.rfind("member:", 0), 0u) << a;
+    EXPECT_EQ(GameFiles_DataIdentity("bgm/A.OGG"), a);
+    EXPECT_NE(GameFiles_DataIdentity("BGM/b.ogg"), a);
+    ASSERT_EQ(GameFiles_ReadData("BGM/a.ogg", out, 1000, &read), SAFE_OK);
+    EXPECT_EQ(read, a);
+    const std::string x = GameFiles_DataIdentity("SE/x.wav");
+    EXPECT_EQ(x.rfind("file:", 0), 0u) << x;
+    EXPECT_EQ(GameFiles_DataIdentity("se/X.WAV"), x);
+    EXPECT_EQ(GameFiles_DataIdentity("SE/y.wav"), x);
+    ASSERT_EQ(GameFiles_ReadData("SE\\y.wav", out, 1000, &read), SAFE_OK);
+    EXPECT_EQ(read, x);
+    dir.Write("root/Data/SE/x.wav", "loose x, written again");
+    EXPECT_NE(GameFiles_DataIdentity("SE/x.wav"), x);
+    EXPECT_EQ(GameFiles_DataIdentity("SE/none.wav"), "");
+    EXPECT_EQ(GameFiles_DataIdentity("../x.wav"), "");
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/TempDir.h"
+#include "platform/KitTime.h"
 #include "platform/PlayersFiles.h"
 
 namespace fs = std::filesystem;
@@ -141,10 +142,15 @@ TEST_F(PlayersFilesTest, TheRecordHoldsForTheNextRun) {
 }
 
 // The record is kept in memory and written when the player flushes it (once a
-// frame, and at its exit): a thousand lines of the log cost no write at all
-// until then, a flush with nothing new writes nothing, and closing writes
-// what is still owed.
+// frame, at most every few seconds of the kit's clock, and at its exit): a
+// thousand lines of the log cost no write at all until then, a flush with
+// nothing new writes nothing, a flush sooner than the interval after the last
+// write waits for it, and closing writes what is still owed.
 TEST_F(PlayersFilesTest, TheRecordIsWrittenWhenFlushedNotPerLine) {
+    struct VirtualClock {
+        VirtualClock() { Plat_UseVirtualClock(true); }
+        ~VirtualClock() { Plat_UseVirtualClock(false); }
+    } clock;
     const std::string record = dir / "own.own";
     for (int i = 0; i < 1000; ++i) PlayerAppends("Game_ErrorLog.txt", "a line of the log\r\n");  // 19 bytes
     EXPECT_FALSE(fs::exists(record));
@@ -152,6 +158,7 @@ TEST_F(PlayersFilesTest, TheRecordIsWrittenWhenFlushedNotPerLine) {
     PlayersFiles_Flush();
     EXPECT_EQ(TempDir::Read(record), "19000 19000 Game_ErrorLog.txt\n");
     fs::remove(record);
+    Plat_AdvanceVirtualClockUs(PLAYERS_FILES_WRITE_EVERY_US);
     PlayersFiles_Flush();
     EXPECT_FALSE(fs::exists(record)) << "rewritten with nothing new";
     PlayerAppends("Game_ErrorLog.txt", "one more\r\n");
@@ -160,10 +167,30 @@ TEST_F(PlayersFilesTest, TheRecordIsWrittenWhenFlushedNotPerLine) {
     PlayersFiles_Flush();
     EXPECT_EQ(TempDir::Read(record),
               "19010 19010 Game_ErrorLog.txt\n5000 5000 ScreenShot_2026_1215_12_00_00.png\n");
+    // A line a frame: the record waits out the interval since its last write.
+    const std::string written = TempDir::Read(record);
+    for (int frame = 1; frame < 180; ++frame) {
+        PlayerAppends("Game_ErrorLog.txt", "a line\r\n");  // 8 bytes
+        Plat_AdvanceVirtualClockUs(16667);
+        PlayersFiles_Flush();
+        ASSERT_EQ(TempDir::Read(record), written) << frame;
+    }
+    PlayerAppends("Game_ErrorLog.txt", "a line\r\n");
+    Plat_AdvanceVirtualClockUs(16667);
+    PlayersFiles_Flush();
+    EXPECT_EQ(TempDir::Read(record),
+              "20450 20450 Game_ErrorLog.txt\n5000 5000 ScreenShot_2026_1215_12_00_00.png\n");
+    // At the exit (or before a relaunch) what is owed goes at once.
     PlayerAppends("Game_ErrorLog.txt", "the last\r\n");
+    PlayersFiles_Flush();
+    EXPECT_EQ(TempDir::Read(record).rfind("20450 ", 0), 0u);
+    PlayersFiles_FlushNow();
+    EXPECT_EQ(TempDir::Read(record),
+              "20460 20460 Game_ErrorLog.txt\n5000 5000 ScreenShot_2026_1215_12_00_00.png\n");
+    PlayerAppends("Game_ErrorLog.txt", "after\r\n");
     PlayersFiles_Close();
     EXPECT_EQ(TempDir::Read(record),
-              "19020 19020 Game_ErrorLog.txt\n5000 5000 ScreenShot_2026_1215_12_00_00.png\n");
+              "20467 20467 Game_ErrorLog.txt\n5000 5000 ScreenShot_2026_1215_12_00_00.png\n");
 }
 
 // A run removes the last run's log before it starts its own: the record

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "support/BuildPaths.h"
+#include "support/FileEvents.h"
 #include "data/TempDir.h"
 #include "support/PlayerRun.h"
+#include "support/WaveRead.h"
 #include "shell/GameFolders.h"
 #include "writer/EventWriter.h"
 #include "writer/GameFolderWriter.h"
@@ -796,4 +798,50 @@ TEST_F(WriteFolderRun, TheRecordHoldsTheLogBeforeTheRunEnds) {
     ASSERT_TRUE(recorded) << TempDir::Read(dir / "out.txt");
     EXPECT_NE(TempDir::Read(own + "/Game_ErrorLog.txt").find("(2 in all) are not used"), std::string::npos);
     EXPECT_EQ(RecordEntry(own, "Game_ErrorLog.txt"), AllOwn(own + "/Game_ErrorLog.txt"));
+}
+
+// A game that logs a report every few frames for twenty seconds of its clock
+// (a missing picture shown over and over, each box let go at once): the
+// record is written over at most every three seconds, not at every frame that
+// logs, yet all along the run, and at the exit it holds the whole log as the
+// player's own.
+TEST_F(WriteFolderRun, AGameThatLogsEveryFewFramesRewritesTheRecordEveryFewSeconds) {
+    const std::string root = dir / "opt/Game";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {Writer_MakeCommand({150, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 0},
+                                              {"Picture/missing.png"})};
+    ASSERT_TRUE(Writer_WriteGameFolder(root + "/Data/", plan));
+    MakeReadOnly(root);
+    const std::string own = xdg + "/" + Shell_OwnWriteFolderName(fs::canonical(root).string());
+    const std::string parent = fs::path(own).parent_path().string();
+    fs::create_directories(parent);
+    fs::create_directories(dir / "cwd");
+    std::string input;
+    for (int frame = 3; frame < 1200; frame += 3)
+        input += "@" + std::to_string(frame) + " key Z down\n@" + std::to_string(frame + 1) + " key Z up\n";
+    std::ofstream(dir / "cwd/input.txt") << input;
+    FileEvents writes({parent}, IN_MOVED_FROM | IN_MOVED_TO);
+    ASSERT_TRUE(writes.Ok());
+    const PlayerRunResult r =
+        RunPlayer(VORN_PLAYER_PATH, dir / "cwd", Quote(root),
+                  "VORN_FRAMES=1200 VORN_INPUT=input.txt VORN_AUDIO_OUT=" + Quote(dir / "clock.wav") +
+                      " XDG_DATA_HOME=" + Quote(xdg),
+                  dir / "out.txt");
+    ASSERT_EQ(r.code, 0) << r.out;
+    // The run's length on the player's clock: the sound it mixed, 48,000
+    // frames a second (the boxes' waits make it longer than its frames).
+    const double seconds = double(Wave_ReadLeft(dir / "clock.wav").size()) / 48000.0;
+    ASSERT_GT(seconds, 15.0);
+    const std::string log = TempDir::Read(own + "/Game_ErrorLog.txt");
+    int reports = 0;
+    for (size_t at = log.find("missing.png"); at != std::string::npos; at = log.find("missing.png", at + 1)) ++reports;
+    EXPECT_GE(reports, 300) << "a report every few frames";
+    // A write at the first frame, at most one every 3 s after it, and the
+    // exit's; and one at least every 3 s and a frame while it logs.
+    const int rewrites = writes.Count(fs::path(own).filename().string() + kPlayersRecordExt, IN_MOVED_TO);
+    EXPECT_LE(rewrites, 1 + int(seconds / 3) + 1) << seconds;
+    EXPECT_GE(rewrites, int(seconds / 3.1) - 1) << "written all along the run: " << seconds;
+    EXPECT_FALSE(writes.Overflowed());
+    EXPECT_EQ(RecordEntry(own, "Game_ErrorLog.txt"), AllOwn(own + "/Game_ErrorLog.txt"))
+        << TempDir::Read(own + kPlayersRecordExt);
 }

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "SoundTestFixture.h"
+#include "platform/audio/SoundData.h"
 #include "sound/MidiBridge.h"
+#include "support/FileEvents.h"
 
 // Eleven calls of one kind use the ten scratch rows after the fixed ones in
 // turn and then the first again; only the row written last keeps its name.
@@ -295,4 +297,83 @@ TEST_F(SoundTest, OversizedSoundFilesAreReportedMissing) {
         << g_System.errorText;
     g_SoundManager.LoadFromFile(2, 2, "fits.wav");
     EXPECT_EQ(KitSound_GetHandleCount(), 1);
+}
+
+// A file the kit refuses is read once: every later play of it, under any
+// name or link of it, fails as the first did (the same report on a BGM's
+// play) without opening it, until the file changes. A load that failed for
+// want of memory is no refusal of the file: the next play reads it again.
+TEST_F(SoundTest, ARefusedFileIsReadOnceUnderEveryNameUntilItChanges) {
+    namespace fs = std::filesystem;
+    WriteBytes("BGM/bad.ogg", std::vector<uint8_t>(100000, 'x'));
+    fs::create_hard_link(root_ + "/Data/BGM/bad.ogg", root_ + "/Data/BGM/link.ogg");
+    fs::create_directories(root_ + "/Data/Other");
+    fs::create_hard_link(root_ + "/Data/BGM/bad.ogg", root_ + "/Data/Other/far.ogg");
+    WriteBytes("SE/bad.wav", std::vector<uint8_t>(50000, 'y'));
+    WriteBytes("SE/big.wav", SoundWriter_Wave(std::vector<int16_t>(48000, 1000), 1, 48000));
+    FileEvents opens({root_ + "/Data/BGM", root_ + "/Data/Other", root_ + "/Data/SE"}, IN_OPEN | IN_CLOSE);
+    ASSERT_TRUE(opens.Ok());
+    const std::string report = "Could not load Sound Data\n";
+    const auto opened = [&] {
+        return opens.Count("bad.ogg", IN_OPEN) + opens.Count("link.ogg", IN_OPEN) + opens.Count("far.ogg", IN_OPEN);
+    };
+    const char* names[] = {"BGM/bad.ogg", "BGM/link.ogg", "bgm/BAD.OGG", "Other/far.ogg", "BGM\\bad.ogg"};
+    for (int round = 0; round < 3; ++round) {
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            g_System.errorText.clear();
+            g_SoundManager.Play(0, g_SoundManager.PlayFile(0, 0, 0, 100, 100, 0, name), 0, 0, -1);
+            EXPECT_EQ(g_SoundManager.bgmHandle, 0);
+            EXPECT_EQ(g_System.errorText.rfind(report, 0), 0u) << g_System.errorText;
+        }
+    }
+    EXPECT_EQ(opened(), 1);
+    // As a sound effect (decoded whole) and as a list row, as often.
+    for (int round = 0; round < 3; ++round) {
+        g_SoundManager.LoadFromFile(2, 2, "SE/bad.wav");
+        SetRow(2, 0, "SE/bad.wav");
+        EXPECT_FALSE(g_SoundManager.LoadFromDB(2, 0));
+    }
+    EXPECT_EQ(opens.Count("bad.wav", IN_OPEN), 1);
+    EXPECT_EQ(KitSound_GetHandleCount(), 0);
+
+    // Rewritten as a sound: read again, and it plays.
+    const std::vector<float> tone = SoundWriter_Sine(4800, 1, 48000, 440.0);
+    WriteBytes("BGM/bad.ogg", SoundWriter_Vorbis(tone, 1, 48000));
+    const int written = opened();  // the write's own open
+    g_SoundManager.Play(0, g_SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "BGM/link.ogg"), 0, 0, -1);
+    EXPECT_NE(g_SoundManager.bgmHandle, 0);
+    EXPECT_EQ(opened(), written + 1);
+
+    // No memory for it: not remembered, the next play reads it again.
+    Snd_SetMemoryBudget(1000);
+    g_SoundManager.LoadFromFile(2, 3, "SE/big.wav");
+    g_SoundManager.LoadFromFile(2, 3, "SE/big.wav");
+    EXPECT_EQ(opens.Count("big.wav", IN_OPEN), 2);
+    EXPECT_TRUE(g_SoundNameCache[1].empty());
+    Snd_SetMemoryBudget(0);
+    g_SoundManager.LoadFromFile(2, 3, "SE/big.wav");
+    EXPECT_EQ(opens.Count("big.wav", IN_OPEN), 3);
+    EXPECT_EQ(g_SoundNameCache[1].size(), 1u);
+    EXPECT_FALSE(opens.Overflowed());
+}
+
+// The list of refused files is bounded: the 4,097th starts it again, so the
+// files before it are read once more (and then kept again).
+TEST_F(SoundTest, TheListOfRefusedFilesStartsAgainPastItsBound) {
+    const int files = 4097;
+    for (int i = 0; i < files; ++i) WriteBytes("SE/" + std::to_string(i) + ".wav", {'n', 'o'});
+    FileEvents opens({root_ + "/Data/SE"}, IN_OPEN | IN_CLOSE);
+    ASSERT_TRUE(opens.Ok());
+    for (int i = 0; i < files; ++i) {
+        g_SoundManager.LoadFromFile(2, 2, "SE/" + std::to_string(i) + ".wav");
+        if (i % 256 == 0) opens.Count({}, 0);  // takes the events in before the kernel's queue runs over
+    }
+    for (const char* name : {"SE/4096.wav", "SE/0.wav", "SE/0.wav", "SE/4095.wav"})
+        g_SoundManager.LoadFromFile(2, 2, name);
+    EXPECT_EQ(opens.Count("4096.wav", IN_OPEN), 1);
+    EXPECT_EQ(opens.Count("0.wav", IN_OPEN), 2);
+    EXPECT_EQ(opens.Count("4095.wav", IN_OPEN), 2);
+    EXPECT_EQ(opens.Count("1.wav", IN_OPEN), 1);
+    EXPECT_FALSE(opens.Overflowed());
 }

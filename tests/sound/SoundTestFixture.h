@@ -51,6 +51,7 @@ protected:
             SetRows(type, 12);
         }
         KitSound_DeleteAll();
+        Sound_ForgetRefusedFiles();
         g_SoundManager = Game_SoundManager();
         g_SoundManager.ResizeTables();
     }

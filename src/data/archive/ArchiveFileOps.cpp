@@ -246,14 +246,22 @@ void Archive_SetPriority(int flag) {
     s_Priority = flag;
 }
 
-bool Archive_ServesFirst(const std::string& path, uint64_t* size, bool* packed) {
+bool Archive_ServesFirst(const std::string& path, uint64_t* size, bool* packed, std::string* identity) {
     // Only while the file layer reads through this set, archives first.
     if (g_FileStreamOps.Open != s_Ops.Open || s_Priority != 0) return false;
     int index = -1;
     std::string inPath;
     if (Archive_FindForPath(path, &index, &inPath) != 0) return false;
     ArchiveFileEntry entry;
-    const bool found = Archive_MutableTableEntry(index)->archive->FindEntry(inPath, &entry, nullptr);
+    uint64_t dirOffset = 0;
+    const bool found = Archive_MutableTableEntry(index)->archive->FindEntry(inPath, &entry, &dirOffset);
+    // The member's key is made from its name and its folders' (its entry and
+    // its folder's), its bytes from where its data lies and how it is packed.
+    if (found && identity)
+        *identity = Archive_TableEntry(index)->diskPath + "|" + std::to_string(dirOffset) + "|" +
+                    std::to_string(entry.nameOffset) + "|" + std::to_string(entry.dataOffset) + "|" +
+                    std::to_string(entry.size) + "|" + std::to_string(entry.lzSize) + "|" +
+                    std::to_string(entry.huffmanSize);
     DropReference(index);
     if (found && size) *size = entry.size;
     if (found && packed) *packed = entry.size > 0 && (entry.IsLz() || entry.IsHuffman());

@@ -43,8 +43,12 @@ void Archive_SetPriority(int flag);                       // 0 archive first, el
 // (the outermost one present) holds the member. `size` gets the member's
 // size, `packed` whether it is stored compressed (an open then decodes it
 // whole into memory; a member stored as it is streams from the archive
-// file). Nothing is decoded.
-bool Archive_ServesFirst(const std::string& path, uint64_t* size = nullptr, bool* packed = nullptr);
+// file). Nothing is decoded. `identity` gets what tells the member's bytes
+// from any other's: the archive as the disk spells it and the member's entry
+// (where its name and data lie, its sizes), the same under every spelling of
+// the path.
+bool Archive_ServesFirst(const std::string& path, uint64_t* size = nullptr, bool* packed = nullptr,
+                         std::string* identity = nullptr);
 // Archive lookups consider only folders below this one (the program folder by
 // default), so a stray archive above the game cannot take over its files.
 void Archive_SetLookupRoot(const std::string& folder);

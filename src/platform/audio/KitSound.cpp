@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/OggPages.h"
 #include "platform/audio/SoundMixer.h"
 #include "platform/graphics/GraphStore.h"
 
@@ -88,15 +89,33 @@ int KitSound_SetCreateDataType(int type) {
 
 namespace {
 
-int Snd_Load(std::vector<uint8_t>&& bytes, bool decode, bool wantLoopArea) {
-    if (bytes.empty()) return -1;
+// `refused`: set when the bytes are no sound (not when memory runs out).
+int Snd_Load(std::vector<uint8_t>&& bytes, bool decode, bool wantLoopArea, bool* refused = nullptr) {
+    bool noSound = false;
+    if (!refused) refused = &noSound;
+    *refused = false;
+    if (bytes.empty()) {
+        *refused = true;
+        return -1;
+    }
     // The image counts while the sound is built; then what it keeps does.
     auto building = Snd_TakeMemory(static_cast<int64_t>(bytes.size()));
     if (!building) return -1;
+    // The decoders are handed an Ogg file's pages alone (OggPages.h): what
+    // lies between and after them would cost their page searches the
+    // square of its length.
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0 && !OggPages_Keep(bytes)) {
+        *refused = true;
+        return -1;
+    }
     auto image = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     auto data = std::make_shared<Snd_Data>();
     std::string why;
-    if (!Snd_Build(std::move(image), decode, wantLoopArea, *data, why)) return -1;
+    bool outOfMemory = false;
+    if (!Snd_Build(std::move(image), decode, wantLoopArea, *data, why, &outOfMemory)) {
+        *refused = !outOfMemory;
+        return -1;
+    }
     const int64_t kept = static_cast<int64_t>(data->pcm.size() * sizeof(int16_t)) +
                          (data->image ? static_cast<int64_t>(data->image->size()) : 0);
     building.reset();
@@ -133,9 +152,11 @@ int KitSound_LoadFromMemory(const void* image, size_t size, int, int) {
     return Snd_Load(CopyOf(image, size), g_CreateDataType == 0, g_CreateOption == 0);
 }
 
-int KitSound_LoadFromImage(std::vector<uint8_t>&& image, int, int) {
-    return Snd_Load(std::move(image), g_CreateDataType == 0, g_CreateOption == 0);
+int KitSound_LoadFromImage(std::vector<uint8_t>&& image, int, int, bool* refused) {
+    return Snd_Load(std::move(image), g_CreateDataType == 0, g_CreateOption == 0, refused);
 }
+
+int KitSound_CreateDataType() { return g_CreateDataType; }
 
 int Plat_SoundLoadStream(const uint8_t* image, size_t size) { return Snd_Load(CopyOf(image, size), false, false); }
 

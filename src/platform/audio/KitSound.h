@@ -46,7 +46,13 @@ int KitSound_LoadFromMemory(const void* image, size_t size, int bufferCount = 3,
 // The same, taking the image over instead of copying it. Sounds and movies
 // share one memory budget (VORN_SOUND_MEMORY_MB, 1 GiB unless set): a sound
 // whose image or samples would take the total past it is -1 as well.
-int KitSound_LoadFromImage(std::vector<uint8_t>&& image, int bufferCount = 3, int joinHandle = -1);
+// `refused` (when given) tells a -1 apart: true when the bytes themselves are
+// no sound the kit plays under the present creation data type (they would be
+// refused again), false when the budget or the handles ran out.
+int KitSound_LoadFromImage(std::vector<uint8_t>&& image, int bufferCount = 3, int joinHandle = -1,
+                           bool* refused = nullptr);
+// The creation data type last set (KitSound_SetCreateDataType).
+int KitSound_CreateDataType();
 // The same from a file read through the installed file reader (archives too).
 int KitSound_LoadFile(const std::string& path, int bufferCount = 3);
 

@@ -181,9 +181,12 @@ public:
     }
     // `tableBytes`: what the decoding tables of the image's setup headers
     // cost (VorbisSetup_CheckOgg), held in the budget while the decoder lives.
-    bool Open(const std::vector<uint8_t>& image, int64_t tableBytes) {
+    bool Open(const std::vector<uint8_t>& image, int64_t tableBytes, bool* outOfMemory = nullptr) {
         tables_ = Snd_TakeMemory(tableBytes);
-        if (!tables_) return false;
+        if (!tables_) {
+            if (outOfMemory) *outOfMemory = true;
+            return false;
+        }
         src_.data = image.data();
         src_.size = image.size();
         ov_callbacks cb{Mem_Read, Mem_Seek, nullptr, Mem_Tell};
@@ -386,8 +389,11 @@ std::unique_ptr<Snd_Decoder> Snd_Data::OpenDecoder() const {
 }
 
 bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, bool wantLoopArea, Snd_Data& out,
-               std::string& why) {
+               std::string& why, bool* outOfMemory) {
     out = Snd_Data();
+    bool noMemory = false;
+    if (!outOfMemory) outOfMemory = &noMemory;
+    *outOfMemory = false;
     if (!image || image->empty()) {
         why = "empty sound";
         return false;
@@ -421,8 +427,8 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
         }
         out.vorbisTableBytes = int64_t(std::min<uint64_t>(tables.bytes, uint64_t{INT64_MAX}));
         auto v = std::make_unique<VorbisStream>();
-        if (!v->Open(img, out.vorbisTableBytes)) {
-            why = "damaged Ogg Vorbis stream";
+        if (!v->Open(img, out.vorbisTableBytes, outOfMemory)) {
+            why = *outOfMemory ? "no memory left for the decoder's tables" : "damaged Ogg Vorbis stream";
             return false;
         }
         const vorbis_info* vi = ov_info(&v->File(), -1);

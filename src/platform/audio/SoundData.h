@@ -81,9 +81,11 @@ constexpr int64_t SND_DECODE_LIMIT_SECONDS = 180;
 
 // Builds the sound from a copy of the image: tells the format by content, reads
 // the header (and, when `wantLoopArea`, the file's loop area) and, when `decode`,
-// decodes every frame. False with a reason for anything it cannot play.
+// decodes every frame. False with a reason for anything it cannot play;
+// *outOfMemory (when given) is then true when the memory budget, not the
+// bytes, stopped it.
 bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, bool wantLoopArea, Snd_Data& out,
-               std::string& why);
+               std::string& why, bool* outOfMemory = nullptr);
 
 // The loop area of Vorbis comments by the rules of the music files' tags:
 // "LOOPSTART=" and "LOOPLENGTH=" (the last of each wins, numbers read like

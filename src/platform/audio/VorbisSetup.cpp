@@ -1,5 +1,7 @@
 #include "platform/audio/VorbisSetup.h"
 
+#include "platform/audio/OggPages.h"
+
 #include <ogg/ogg.h>
 
 #include <algorithm>
@@ -227,28 +229,9 @@ struct Page {
     bool Continued() const { return bytes[5] & 1; }
 };
 
-// Whether the bytes at p (n of them at hand) make a whole page as libogg's
-// sync takes one: the capture pattern, the segment table and body within n,
-// and the checksum. Its length in *len.
 bool PageAt(const uint8_t* p, size_t n, size_t* len) {
-    if (n < 27 || std::memcmp(p, "OggS", 4) != 0) return false;
-    const size_t segments = p[26];
-    if (n < 27 + segments) return false;
-    size_t body = 0;
-    for (size_t i = 0; i < segments; ++i) body += p[27 + i];
-    const size_t length = 27 + segments + body;
-    if (n < length) return false;
-    uint8_t header[27 + 255];
-    std::memcpy(header, p, 27 + segments);
-    ogg_page page{};
-    page.header = header;
-    page.header_len = long(27 + segments);
-    page.body = const_cast<uint8_t*>(p + 27 + segments);
-    page.body_len = long(body);
-    ogg_page_checksum_set(&page);
-    if (std::memcmp(header + 22, p + 22, 4) != 0) return false;
-    *len = length;
-    return true;
+    uint64_t cost = 0;
+    return OggPages_At(p, n, len, &cost);
 }
 
 class Walker {
@@ -429,8 +412,12 @@ bool VorbisSetup_CheckOgg(const VorbisSetup_ReadAt& read, uint64_t size, int64_t
             if (p >= searchEnd) break;
             at = p + 1;
             size_t len = 0;
-            if (!PageAt(buf.data() + p, size_t(want - p), &len)) continue;
-            if (!walker.Spend(len)) return false;
+            uint64_t checked = 0;
+            const bool whole = OggPages_At(buf.data() + p, size_t(want - p), &len, &checked);
+            // Every try is charged: a capture pattern at every fourth byte
+            // claims a page of kilobytes to checksum each time.
+            if (!walker.Spend(checked)) return false;
+            if (!whole) continue;
             Page page;
             page.at = from + p;
             page.bytes.assign(buf.begin() + ptrdiff_t(p), buf.begin() + ptrdiff_t(p + len));

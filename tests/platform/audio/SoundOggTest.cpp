@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "SoundTestSupport.h"
 #include "platform/audio/SoundData.h"
@@ -145,6 +146,146 @@ TEST(KitSoundOgg, DamagedOggFilesAreRefusedOrPlayWhatTheyHold) {
                 KitSound_Delete(h);
             }
         }
+    }
+}
+
+// Where each page of an Ogg file ends, in order.
+std::vector<size_t> PageEnds(const std::vector<uint8_t>& f) {
+    std::vector<size_t> ends;
+    size_t at = 0;
+    while (at + 27 <= f.size()) {
+        const size_t segments = f[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += f[at + 27 + i];
+        at += 27 + segments + body;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+// A capture pattern and a header that claims the largest page (255 segments
+// of 255 bytes) with a checksum that is wrong: a page search reads and sums
+// 65 KB for nothing at each.
+std::vector<uint8_t> FalsePageHeader() {
+    std::vector<uint8_t> h(27 + 255, 255);
+    std::memcpy(h.data(), "OggS", 4);
+    h[4] = 0;
+    h[26] = 255;
+    return h;
+}
+
+// The decoders are handed the file's pages alone: bytes without a page after
+// them, between them, or a page cut by the end cost nothing and change
+// nothing: the same length, loop area and samples as the file as written,
+// and the memory held is the pages' alone. A file of capture patterns at
+// every few bytes, each claiming a page to checksum, is refused.
+TEST(KitSoundOgg, BytesWithoutAPageNeverReachTheDecoder) {
+    SoundReset reset;
+    const int frames = 96000;
+    // A page every tenth of a second, so the gaps below lie between pages of sound.
+    const std::vector<uint8_t> vorbis = SoundWriter_Vorbis(SoundWriter_Sine(frames, 1, 48000, 300.0), 1, 48000,
+                                                           {"LOOPSTART=60000", "LOOPLENGTH=30000"}, 0.3f, 4800);
+    const std::vector<uint8_t> opus = SoundWriter_Opus(SoundWriter_Sine(frames, 1, 48000, 300.0), 1);
+    const std::vector<size_t> ends = PageEnds(vorbis);
+    ASSERT_EQ(ends.back(), vorbis.size());
+    ASSERT_GE(ends.size(), 6u);
+    const auto with = [](std::vector<uint8_t> f, size_t at, const std::vector<uint8_t>& bytes) {
+        f.insert(f.begin() + static_cast<long>(at), bytes.begin(), bytes.end());
+        return f;
+    };
+    std::vector<uint8_t> sparse;  // a false header every 64 KiB
+    for (int i = 0; i < 128; ++i) {
+        const std::vector<uint8_t> h = FalsePageHeader();
+        sparse.insert(sparse.end(), h.begin(), h.end());
+        sparse.resize(size_t(i + 1) << 16, 0x41);
+    }
+    std::vector<uint8_t> dense;  // "OggS" over and over: each one claims a page of about 9.5 KB
+    for (int i = 0; i < (1 << 20); ++i) dense.insert(dense.end(), {'O', 'g', 'g', 'S'});
+    const std::vector<uint8_t> firstPageCut(vorbis.begin(), vorbis.begin() + static_cast<long>(ends[0] - 1));
+    const std::vector<uint8_t> tail(size_t{32} << 20, 0x41);
+    const struct Case {
+        const char* what;
+        const std::vector<uint8_t>* plain;  // the file as written
+        std::vector<uint8_t> file;
+        bool refused;
+    } cases[] = {
+        {"Vorbis as written", &vorbis, vorbis, false},
+        {"32 MiB of one byte after it", &vorbis, with(vorbis, vorbis.size(), tail), false},
+        {"a page cut by the end after it", &vorbis, with(vorbis, vorbis.size(), firstPageCut), false},
+        {"false page headers after it", &vorbis, with(vorbis, vorbis.size(), sparse), false},
+        {"16 MiB without a page between two pages", &vorbis,
+         with(vorbis, ends[ends.size() / 2], std::vector<uint8_t>(size_t{16} << 20, 0x41)), false},
+        {"a false page header between two pages", &vorbis, with(vorbis, ends[ends.size() / 2], FalsePageHeader()),
+         false},
+        {"capture patterns at every fourth byte after it", &vorbis, with(vorbis, vorbis.size(), dense), true},
+        {"Opus as written", &opus, opus, false},
+        {"Opus and 32 MiB of one byte after it", &opus, with(opus, opus.size(), tail), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Streamed: the kept image is the pages, as large as the file as written.
+        const int64_t before = Snd_LiveMemory();
+        const int plain = LoadSound(*c.plain, 0, 2);
+        ASSERT_GT(plain, 0);
+        const int64_t plainHeld = Snd_LiveMemory() - before;
+        std::vector<uint8_t> image = c.file;
+        bool refused = false;
+        KitSound_SetCreateDataType(2);
+        const int h = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
+        if (c.refused) {
+            EXPECT_EQ(h, -1);
+            EXPECT_TRUE(refused);
+            KitSound_Delete(plain);
+            continue;
+        }
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(Snd_LiveMemory() - before, 2 * plainHeld);
+        EXPECT_EQ(KitSound_GetLengthSample(h), frames);
+        EXPECT_EQ(KitSound_GetLoopStartSample(h), c.plain == &vorbis ? 60000 : 0);
+        EXPECT_EQ(KitSound_GetLoopEndSample(h), c.plain == &vorbis ? 90000 : frames);
+        // Played past the loop's end, so the decoder seeks back over the middle.
+        const std::vector<float> want = PlayAlone(plain, KITSOUND_PLAY_LOOP, 130000);
+        const std::vector<float> got = PlayAlone(h, KITSOUND_PLAY_LOOP, 130000);
+        for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
+        KitSound_Delete(h);
+        KitSound_Delete(plain);
+        // Decoded whole: the same length.
+        const int d = LoadSound(c.file, 0, 0);
+        ASSERT_GT(d, 0);
+        EXPECT_EQ(KitSound_GetLengthSample(d), frames);
+        KitSound_Delete(d);
+    }
+}
+
+// A load that fails tells whether the bytes were refused (they would be
+// again) or the memory ran out (a later load may find it).
+TEST(KitSoundOgg, AFailedLoadTellsRefusedBytesFromMemoryRunOut) {
+    SoundReset reset;
+    const std::vector<uint8_t> vorbis = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 300.0), 1, 48000);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int64_t budget;  // 0: the setting's
+        bool refused;
+    } cases[] = {
+        {"no sound at all", std::vector<uint8_t>(1000, 'x'), 0, true},
+        {"nothing", {}, 0, true},
+        {"the headers cut off", std::vector<uint8_t>(vorbis.begin(), vorbis.begin() + 60), 0, true},
+        {"a huge codebook", VorbisSetupWriter_HugeBookStream(), 0, true},
+        {"a budget smaller than the file", vorbis, int64_t(vorbis.size() / 2), false},
+        {"a budget without room for the decoder's tables", vorbis, int64_t(vorbis.size() + 100), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Snd_SetMemoryBudget(c.budget);
+        for (int dataType : {0, 2}) {
+            KitSound_SetCreateDataType(dataType);
+            std::vector<uint8_t> image = c.file;
+            bool refused = !c.refused;
+            EXPECT_EQ(KitSound_LoadFromImage(std::move(image), 3, -1, &refused), -1);
+            EXPECT_EQ(refused, c.refused);
+        }
+        Snd_SetMemoryBudget(0);
     }
 }
 

@@ -213,4 +213,22 @@ TEST(VorbisSetup, FollowingStreamsIsBoundedByTheFilesSize) {
     EXPECT_LT(calls, VorbisSetup_WorkFor(file.size()) / 27 * 2);
 }
 
+// Every capture pattern the walk tries is charged the page it claims, found
+// whole or not: "OggS" at every fourth byte claims a page of 103 segments of
+// about 92 bytes (9.6 KB summed for each 4 bytes), so a file of them runs out
+// of work long before its end; one such pattern every 64 KiB costs less than
+// the bytes it lies in, and a file of them passes.
+TEST(VorbisSetup, EveryCapturePatternTriedIsCharged) {
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(4800, 1, 48000, 440.0), 1, 48000);
+    std::vector<uint8_t> dense = tone;
+    for (int i = 0; i < (1 << 20); ++i) dense.insert(dense.end(), {'O', 'g', 'g', 'S'});
+    std::vector<uint8_t> sparse = tone;
+    for (int i = 0; i < 64; ++i) {
+        sparse.insert(sparse.end(), {'O', 'g', 'g', 'S'});
+        sparse.resize(tone.size() + (size_t(i + 1) << 16), 'g');
+    }
+    EXPECT_FALSE(VorbisSetup_CheckOggImage(dense.data(), dense.size(), nullptr));
+    EXPECT_TRUE(VorbisSetup_CheckOggImage(sparse.data(), sparse.size(), nullptr));
+}
+
 }  // namespace

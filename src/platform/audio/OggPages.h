@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The pages of an Ogg file image, found as libogg's sync finds them.
+//
+// A decoder library looks for pages on its own: libvorbisfile's open looks
+// for the last page by stepping back a chunk from the end and scanning
+// forward to the end at every step, and its seeks back up the same way from
+// the page they stand before. Bytes that hold no page cost it the square of
+// their length (a file followed by 128 MiB of one byte takes half a minute to
+// open), and a capture pattern in them costs the checksum of the page it
+// claims. A sound's image is therefore handed to the decoders as its pages
+// alone, back to back: what a reader taking the file in order would take,
+// without the bytes between and after them, where a reader finds nothing.
+
+// Whether the bytes at p (n of them at hand) make a whole page as libogg's
+// sync takes one: the capture pattern, the segment table and body within n,
+// and the checksum. Its length in *len. *cost gets what the check read and
+// checksummed (its header and segment table, and the body it summed), also
+// when the answer is no, so a search for pages can charge every try.
+bool OggPages_At(const uint8_t* p, size_t n, size_t* len, uint64_t* cost);
+
+// Keeps of an Ogg image only its pages, in place and in their order: from
+// the start, a whole page is kept and the search goes on after it; anywhere
+// else the search goes on at the next capture pattern, so bytes that are no
+// page (between pages, after the last one, a page cut short by the file's
+// end) are dropped. A well-formed file is left as it is. The search is
+// bounded: the bytes it scans and checksums are taken from the work a setup
+// walk of the image is given (VorbisSetup_WorkFor), and false when a file
+// runs out of it (capture patterns over and over, each claiming a page to
+// checksum): the image is then no sound, and half kept.
+bool OggPages_Keep(std::vector<uint8_t>& image);
