@@ -249,9 +249,13 @@ int CommonEvent_LoadFile(const std::string& fileName) {
 }
 
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
-    // Relative to the root (the current folder while a game runs), as scripts
-    // name them: the game's own copy in its write folder first, then the
-    // root, archives included, and never through a link below the root.
+    // The name as given, relative to the root (the current folder while a
+    // game runs), through the one lookup of the game's files: a name below
+    // the data folder as any data file (its archive first), any other the
+    // game's own copy in its write folder first, then the root, archives
+    // included; a bare name is never looked for in the data folder, and
+    // nothing is read through a link below the root. A missing file gives -1
+    // without a word: the caller calls nothing.
     if (startIndex < 0 || !Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return -1;
     const DataLoadResult read = Data_LoadFile(path, DATA_MAX_COMMON_EVENT_BYTES);
     if (read == DATA_TOO_LARGE) ShowExtraDamaged(path);
