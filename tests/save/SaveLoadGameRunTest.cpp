@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/Descramble.h"
@@ -564,6 +565,21 @@ bool WriteCommonCounterGame(const std::string& root, std::vector<EventPageData> 
 
 }  // namespace
 
+namespace {
+
+// Plays the game below dir/game/ (its 100,000 common events take longer to
+// build than the usual game run): nothing is reported, and each file the
+// script wrote holds its count.
+void PlayAndExpectCounts(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& counts) {
+    ASSERT_EQ(GameRun_Play(dir, dir.Path() + "/game/", 20, "20", {}, {}, 300), 0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    for (const auto& [file, count] : counts) EXPECT_EQ(TempDir::Read(dir.Path() + "/" + file), count) << file;
+}
+
+}  // namespace
+
 // Common events that ".common" files place at index 10,000 and at 99,999 count
 // in their own self variables; the game saves, counts on, and a new run loads
 // the save: each counts on from what it held when saved.
@@ -580,13 +596,7 @@ TEST(SaveLoadCommonSelfGameRun, EventsLoadedPastTenThousandKeepTheirOwnCountsAcr
     CallAndTell(first, "last.common", "d.txt");
     first.Wait(100000);
     ASSERT_TRUE(WriteCommonCounterGame(root, {Page(1, first.Close())}));
-    // Each run builds 100,000 common events: longer than the usual game run.
-    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", {}, {}, 300), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    const std::string counts[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
-    const std::string firstRun[] = {"5", "5", "10", "10"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(TempDir::Read(dir.Path() + "/" + counts[i]), firstRun[i]) << counts[i];
+    PlayAndExpectCounts(dir, {{"a.txt", "5"}, {"b.txt", "5"}, {"c.txt", "10"}, {"d.txt", "10"}});
 
     // A new run loads the save (variable 1 is 1 in it), then calls the files
     // again: loaded anew, each counter takes the same index.
@@ -598,11 +608,7 @@ TEST(SaveLoadCommonSelfGameRun, EventsLoadedPastTenThousandKeepTheirOwnCountsAcr
     CallAndTell(after, "last.common", "f.txt");
     after.SetInt(Var(1), 2);
     ASSERT_TRUE(WriteCommonCounterGame(root, {Page(1, load.Close()), Page(1, after.Close()), Page(0, {})}));
-    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", {}, {}, 300), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    EXPECT_EQ(TempDir::Read(dir.Path() + "/e.txt"), "10");
-    EXPECT_EQ(TempDir::Read(dir.Path() + "/f.txt"), "10");
+    PlayAndExpectCounts(dir, {{"e.txt", "10"}, {"f.txt", "10"}});
 }
 
 namespace {
@@ -653,13 +659,7 @@ TEST(SaveLoadCommonSelfGameRun, AGameOfAsManyCommonEventsAsTheListHoldsLoadsItsS
     CallNumberAndTell(first, CE_MAX_ENTRIES - 1, "d.txt");
     first.Wait(100000);
     ASSERT_TRUE(WriteManyCommonEventsGame(root, CE_MAX_ENTRIES, {Page(1, first.Close())}));
-    // Each run builds 100,000 common events: longer than the usual game run.
-    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", {}, {}, 300), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    const std::string counts[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
-    const std::string firstRun[] = {"5", "5", "10", "10"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(TempDir::Read(dir.Path() + "/" + counts[i]), firstRun[i]) << counts[i];
+    PlayAndExpectCounts(dir, {{"a.txt", "5"}, {"b.txt", "5"}, {"c.txt", "10"}, {"d.txt", "10"}});
 
     Script load;
     load.Load(1);
@@ -667,14 +667,11 @@ TEST(SaveLoadCommonSelfGameRun, AGameOfAsManyCommonEventsAsTheListHoldsLoadsItsS
     CallNumberAndTell(after, 0, "e.txt");
     CallNumberAndTell(after, CE_MAX_ENTRIES - 1, "f.txt");
     after.SetInt(Var(1), 2);
-    ASSERT_TRUE(WriteManyCommonEventsGame(root, CE_MAX_ENTRIES, {Page(1, load.Close()), Page(1, after.Close()), Page(0, {})}));
-    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", {}, {}, 300), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    ASSERT_TRUE(
+        WriteManyCommonEventsGame(root, CE_MAX_ENTRIES, {Page(1, load.Close()), Page(1, after.Close()), Page(0, {})}));
+    PlayAndExpectCounts(dir, {{"e.txt", "10"}, {"f.txt", "10"}});
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Save/SaveData01.sav"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Save/SaveData01.sav.broken"));
-    EXPECT_EQ(TempDir::Read(dir.Path() + "/e.txt"), "10");
-    EXPECT_EQ(TempDir::Read(dir.Path() + "/f.txt"), "10");
 }
 
 // One event more: the game is refused at its start with a box that says its
