@@ -12,9 +12,12 @@
 constexpr int32_t CE_MAGIC_CODEPAGE = 0x030C386C;
 constexpr int32_t CE_MAGIC_UTF8 = 0x030C386D;
 
-// A ".common" file may place its records at any start index a script names;
-// the list is bounded so that a wild index cannot exhaust memory. Whatever is
-// kept per common event (the self variables of a save) follows the same bound.
+// The most entries the common-event list holds, however it is grown:
+// CommonEvent.dat is refused past it (before any record is built), and a
+// ".common" file may place its records at any start index a script names
+// only below it, so that a wild index cannot exhaust memory. Whatever is kept
+// per common event (the self variables of a save) follows the same bound, so
+// every save the player writes loads back.
 inline constexpr int32_t CE_MAX_ENTRIES = 100000;
 
 // Start kinds in the low nibble of `trigger`.
@@ -85,7 +88,7 @@ void CommonEvent_ResizeList(int n);
 // Loads g_DataDirName + fileName ("BasicData/CommonEvent.dat") over the
 // entries of g_CommonEvents; 1 on success, 0 on failure (every failure is
 // shown in a message box). A file that cannot be read, or whose header,
-// version or count is refused, leaves the list and g_LoadedCommonFiles as they
+// version or count is refused (a count past CE_MAX_ENTRIES too), leaves the list and g_LoadedCommonFiles as they
 // were. Once the records are being read g_LoadedCommonFiles is emptied, and a
 // record that fails keeps the records read before it, and the old entries
 // after it up to the file's count. On success the name map is rebuilt; the

@@ -40,6 +40,16 @@ void ShowDamaged(const std::string& path) {
         GD_BOX_OK);
 }
 
+// CommonEvent.dat holding more events than the list may: refused as too
+// large, naming the bound, in the box a damaged file shows in.
+void ShowTooMany(const std::string& path, int32_t count) {
+    Gamedata_MessageBox(Msg_Translate("読み込みエラー"),
+                        Fmt_Format(Msg_Translate("データファイル %s は大きすぎて読み込めません。"
+                                                 "\r\nコモンイベントは%d個までです（このファイルは%d個）。"),
+                                   path.c_str(), static_cast<int>(CE_MAX_ENTRIES), static_cast<int>(count)),
+                        GD_BOX_OK);
+}
+
 void ShowWrongVersion() {
     Gamedata_MessageBox(Msg_Translate("読み込み失敗"),
                         Msg_Translate("コモンイベントファイルの読み込みに失敗しました。\r\n"
@@ -174,6 +184,13 @@ int CommonEvent_LoadFile(const std::string& fileName) {
         return refuse(0);
     }
     const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
+    // The list holds no more events than a ".common" load may grow it to, so
+    // that what a save keeps per event (its self variables) always loads
+    // back. Told from the count alone, before any record is built.
+    if (!in.Failed() && count > CE_MAX_ENTRIES) {
+        ShowTooMany(path, count);
+        return refuse(0);
+    }
     if (in.Failed() || !Gamedata_TakeMemory(in, count, RecordMemBytes())) {
         ShowDamaged(path);
         return refuse(0);
@@ -232,9 +249,13 @@ int CommonEvent_LoadFile(const std::string& fileName) {
 }
 
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
-    // Relative to the root (the current folder while a game runs), as scripts
-    // name them: the game's own copy in its write folder first, then the
-    // root, archives included, and never through a link below the root.
+    // The name as given, relative to the root (the current folder while a
+    // game runs), through the one lookup of the game's files: a name below
+    // the data folder as any data file (its archive first), any other the
+    // game's own copy in its write folder first, then the root, archives
+    // included; a bare name is never looked for in the data folder, and
+    // nothing is read through a link below the root. A missing file gives -1
+    // without a word: the caller calls nothing.
     if (startIndex < 0 || !Path_IsSafeRelative(path, 1) || !HasCommonExtension(path)) return -1;
     const DataLoadResult read = Data_LoadFile(path, DATA_MAX_COMMON_EVENT_BYTES);
     if (read == DATA_TOO_LARGE) ShowExtraDamaged(path);

@@ -317,6 +317,8 @@ bool Cmd_CallEventByName(Game_Interpreter& in) {
             // The loader refuses paths that leave the game folder and names
             // that are not ".common" files.
             const int read = CommonEvent_LoadExtraFile(name, first);
+            // A file not found (or refused) calls nothing; only a damaged or
+            // too large one has told of itself.
             if (read < 0) return true;
             const size_t total = g_CommonEvents.size();
             g_Variables.commonSelfInts.resize(std::max(total, g_Variables.commonSelfInts.size()),

@@ -230,7 +230,8 @@ void Vars_WriteImage(const Game_Variables& v, int32_t randomState, std::vector<u
     // Every list, those of events ".common" files placed past index 9,999
     // too: such an event reaches its own through the running event's codes.
     // The store holds no more than the common-event list may (the reader's
-    // bound).
+    // bound), and a store past it is refused by its charge before a save
+    // is written.
     PutI32(out, CountOf(v.commonSelfInts.size()));
     for (const auto& list : v.commonSelfInts) {
         const size_t n = ByteCount(list.size());
@@ -246,6 +247,10 @@ void Vars_WriteImage(const Game_Variables& v, int32_t randomState, std::vector<u
 }
 
 int64_t Vars_ImageCharge(const Game_Variables& v) {
+    // More lists than the reader takes: a save no load would read.
+    if (v.commonSelfInts.size() > static_cast<size_t>(VAR_SAVE_MAX_COMMON_LISTS) ||
+        v.commonSelfStrings.size() > static_cast<size_t>(VAR_SAVE_MAX_COMMON_LISTS))
+        return INT64_MAX;
     // Counted as the writer announces them (an int32 count or a byte count).
     const auto charge = [](size_t count, size_t bytes) {
         return static_cast<int64_t>(std::min<size_t>(count, INT32_MAX)) * static_cast<int64_t>(bytes);

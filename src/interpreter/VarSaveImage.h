@@ -24,6 +24,8 @@ void Vars_WriteImage(const Game_Variables& store, int32_t randomState, std::vect
 
 // What the reader charges to its memory budget (Read_MemoryBudget of the
 // image's size) for the section of store: the writer refuses a save past it.
+// A store of more common-event lists than the reader takes is charged more
+// than any budget (INT64_MAX).
 int64_t Vars_ImageCharge(const Game_Variables& store);
 
 struct VarImageReadOptions {

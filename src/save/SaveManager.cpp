@@ -57,6 +57,15 @@ void Report(bool flush, std::string line1, std::string line2, std::string line3)
         Err_Report(flush, std::move(line1), std::move(line2), std::move(line3));
 }
 
+// A notice is no failure: the save it goes with was written, and the
+// latest report's text, which a game may read as the save's failure, stays.
+void Notice(std::string line1, std::string line2, std::string line3) {
+    if (g_SaveGameHooks.notice)
+        g_SaveGameHooks.notice(std::move(line1), std::move(line2), std::move(line3));
+    else
+        Err_Notice(std::move(line1), std::move(line2), std::move(line3));
+}
+
 std::time_t Now() { return g_SaveGameHooks.now ? g_SaveGameHooks.now() : std::time(nullptr); }
 
 std::string WithSlash(std::string folder) {
@@ -212,12 +221,14 @@ std::string FailedWriteLine(const std::string& path) {
 }
 
 // Tells where the last save write moved the file it kept, if it moved one:
-// the player said the file was left where it lay.
+// the player said the file was left where it lay. A notice, not a report:
+// the move is no failure of the save, whose own failure (if the write then
+// fails) is reported after it.
 void TellSetAside() {
     if (g_LastSetAsideTo.empty()) return;
     const std::string movedTo = std::move(g_LastSetAsideTo);
     g_LastSetAsideTo.clear();
-    Report(false, Msg_Translate("読み込めなかったセーブデータは上書きせずに残しました"),
+    Notice(Msg_Translate("読み込めなかったセーブデータは上書きせずに残しました"),
            Fmt_Format(Msg_Translate("ファイル名を次のように変更しました：%s"), CutUtf8(movedTo, kMaxTitleInReport).c_str()),
            Interp_DescribeLocation());
 }

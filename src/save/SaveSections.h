@@ -53,6 +53,9 @@ struct SaveGameHooks {
     void (*shutdown)() = nullptr;
     // The error reporter; null means Err_Report.
     void (*report)(bool flush, std::string line1, std::string line2, std::string line3) = nullptr;
+    // A notice of something done beside a save that was written (a file set
+    // aside); null means Err_Notice.
+    void (*notice)(std::string line1, std::string line2, std::string line3) = nullptr;
     // The clock whose seconds seed a save's header; null means std::time.
     std::time_t (*now)() = nullptr;
 };

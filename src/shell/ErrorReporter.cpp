@@ -94,7 +94,11 @@ std::string Err_Origin(int eventId, int commonEventId, int line) {
     return s;
 }
 
-void Err_Report(bool flag, std::string line1, std::string line2, std::string line3) {
+namespace {
+
+// One report or notice: both are logged, drawn, added to the debug text and
+// waited for; only a report becomes the latest report's text.
+void Show(bool flag, std::string line1, std::string line2, std::string line3, bool keptForScripts) {
     if (g_System.titleReentry || g_System.sceneState != SCENE_RUNNING) return;
     if (flag) Save_FlushPending();
 
@@ -132,7 +136,7 @@ void Err_Report(bool flag, std::string line1, std::string line2, std::string lin
                    DebugText_FromUtf8(line3) +
                    DebugText_FromUtf8(Err_Origin(g_RunningEventId, g_RunningCommonEventId, g_RunningLine)) +
                    "\r\n";
-    g_System.errorText = line1 + "\n" + line2 + "\n" + line3;
+    if (keptForScripts) g_System.errorText = line1 + "\n" + line2 + "\n" + line3;
     if (env && env->refreshDebugWindow) env->refreshDebugWindow();
 
     if (!env || !env->poll) return;
@@ -166,4 +170,14 @@ void Err_Report(bool flag, std::string line1, std::string line2, std::string lin
     }
     Input_EndModalWait();
     if (env->setFontSize) env->setFontSize(g_Screen.defaultFontSize);
+}
+
+}  // namespace
+
+void Err_Report(bool flag, std::string line1, std::string line2, std::string line3) {
+    Show(flag, std::move(line1), std::move(line2), std::move(line3), true);
+}
+
+void Err_Notice(std::string line1, std::string line2, std::string line3) {
+    Show(false, std::move(line1), std::move(line2), std::move(line3), false);
 }

@@ -13,6 +13,13 @@
 // A line longer than ERROR_LOG_LINE_BYTES (data/FileHelpers.h) is cut to its
 // start and "..." before it is logged, drawn or kept.
 void Err_Report(bool flag, std::string line1, std::string line2, std::string line3);
+// A notice of something done that the player should know of (a file moved
+// aside so that it is not written over): shown, logged, added to the debug
+// text and waited for as a report is, but Game_System::errorText (system
+// string 54) keeps the latest report's text, so that a script that reads a
+// change of it as its operation's failure reads the operation as done.
+// Flushes nothing.
+void Err_Notice(std::string line1, std::string line2, std::string line3);
 
 // What the box and its wait need of the kit and the input poll. Start-up
 // installs the kit's; tests install their own. Without one (before the kit

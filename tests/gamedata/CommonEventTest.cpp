@@ -184,6 +184,29 @@ TEST_F(CommonEventFileTest, RefusedAndDamagedFilesAreReported) {
     EXPECT_STREQ(boxes[0].caption.c_str(), Msg_Translate("読み込みエラー"));
 }
 
+// A file of one event more than the list may hold, each record whole (the
+// shortest layout, so the file is small): refused from its count with a box
+// that says it is too large and names the bound, before any record is built;
+// the list is left as it was.
+TEST_F(CommonEventFileTest, MoreEventsThanTheListHoldsAreRefusedAsTooLarge) {
+    CommonEventWriteOptions o;
+    o.lastBlock = 1;
+    Put(kFile, Writer_CommonEventFileWithCopies({}, CommonEventData(), CE_MAX_ENTRIES + 1, o));
+    g_CommonEvents.assign(3, CommonEventData{});
+    g_CommonEvents[2].name = "kept";
+    const int64_t held = Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS);
+    EXPECT_EQ(CommonEvent_LoadFile(kFile), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_STREQ(boxes[0].caption.c_str(), Msg_Translate("読み込みエラー"));
+    EXPECT_EQ(boxes[0].text,
+              Fmt_Format(Msg_Translate("データファイル %s は大きすぎて読み込めません。\r\n"
+                                       "コモンイベントは%d個までです（このファイルは%d個）。"),
+                         (g_DataDirName + kFile).c_str(), 100000, 100001));
+    ASSERT_EQ(g_CommonEvents.size(), 3u);
+    EXPECT_EQ(g_CommonEvents[2].name, "kept");
+    EXPECT_EQ(Gamedata_HeldBy(GD_HOLD_COMMON_EVENTS), held);
+}
+
 TEST_F(CommonEventFileTest, NoCommandsRefusesTheRecord) {
     ByteWriter w;
     w.Bytes(std::string(10, '\0')).U8(0x90).I32(1);

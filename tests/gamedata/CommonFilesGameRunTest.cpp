@@ -16,6 +16,7 @@
 
 #include "gamedata/CommonEventData.h"
 #include "support/GameRun.h"
+#include "support/PlainPack.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/EventWriter.h"
 
@@ -288,6 +289,52 @@ TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
     const int calls = BlueFrom(s, 205);
     EXPECT_GE(calls, 120);
     EXPECT_LE(calls, 127);
+}
+
+// Where a called ".common" file is found: its name is read as given from the
+// game's root. A file kept in the data folder, loose or packed in Data.vorn,
+// is found by the name with its folder; by its bare name it is not, and the
+// call then calls nothing and says nothing, as for any missing file.
+TEST(CommonFilesGameRun, ANameIsReadAsGivenFromTheRoot) {
+    struct Case {
+        const char* what;
+        bool inDataFolder;  // else in the root
+        bool packed;        // the data folder packed into Data.vorn
+        const char* name;
+        bool found;
+    } const cases[] = {
+        {"in the root, by its name", false, false, "Tips.common", true},
+        {"in Data/, by its bare name", true, false, "Tips.common", false},
+        {"in Data/, by the name with its folder", true, false, "Data/Tips.common", true},
+        {"packed in Data.vorn, by the name with its folder", true, true, "Data/Tips.common", true},
+        {"packed in Data.vorn, by its bare name", true, true, "Tips.common", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        WriteLoaderGame(root, {Load(c.name), Writer_MakeCommand({180, 100000}), Writer_MakeCommand({0})});
+        ASSERT_TRUE(Writer_WriteFile((c.inDataFolder ? root + "Data/" : root) + "Tips.common", CommonFile(1)));
+        if (c.packed) {
+            PlainPack_Folder(root + "Data", root + "Data.vorn");
+            std::filesystem::remove_all(root + "Data");
+        }
+        const std::string transcript = dir.Path() + "/transcript.txt";
+        ASSERT_EQ(GameRun_Play(dir, root, 30, "25", "VORN_TRANSCRIPT='" + transcript + "'"), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        const std::string out = TempDir::Read(dir.Path() + "/out.txt");
+        const std::string said = TempDir::Read(transcript);
+        EXPECT_EQ(said.find("messagebox"), std::string::npos) << said;
+        const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 25));
+        ASSERT_EQ(s.width, 640) << out;
+        // Called once, the file's counter shows its picture from x 1.
+        EXPECT_EQ(GameRun_Count(s, kBlue), c.found ? 20 * 20 : 0);
+        if (c.found) {
+            EXPECT_EQ(BlueFrom(s, 105), 1);
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/audio/SoundTestSupport.h"
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
+#include "support/SavingGame.h"
 #include "writer/EventWriter.h"
 #include "writer/MovieFrameWriter.h"
 #include "support/WaveRead.h"
@@ -63,6 +64,15 @@ std::vector<uint8_t> Clip(bool withSound) {
     return MovieWriter_Theora(64, 64, 4, 2, 1, [](int f) { return f == 0 ? kBlue : kRed; }, tone);
 }
 
+// The fixture game in the data folder `data` whose map holds `ev`, on grass;
+// with `variables` above 0, the system database of a game that saves with that
+// many normal variables.
+bool WriteGameOf(const std::string& data, const GameFolderPlan& plan, const MapEventData& ev, int variables = 0) {
+    return Writer_WriteGameFolder(data, plan) &&
+           (variables == 0 || GameRun_WriteSavingSystemDatabase(data, plan, variables)) &&
+           GameRun_WriteOneColourTiles(data, 0xFF000000u | kGrass) && GameRun_WriteMap(data, plan, {ev});
+}
+
 // A game below dir/game/ whose loose data folder Data/ shows each of
 // `names` as picture 1, 2, ... at (100, 100) as it starts, then rests; its
 // messages in Japanese, or in English when asked.
@@ -77,8 +87,7 @@ bool WriteMovieGame(const std::string& data, const std::vector<std::string>& nam
     for (const std::string& name : names) ev.pages[0].commands.push_back(GameRun_ShowPicture(number++, 100, 100, name));
     ev.pages[0].commands.push_back(Writer_MakeCommand({180, 100000}));
     ev.pages[0].commands.push_back(Writer_MakeCommand({0}));
-    return Writer_WriteGameFolder(data, plan) && GameRun_WriteOneColourTiles(data, 0xFF000000u | kGrass) &&
-           GameRun_WriteMap(data, plan, {ev});
+    return WriteGameOf(data, plan, ev);
 }
 
 // Data.vorn beside the loose Data/, holding `clip` alone as Movie/`name`.
@@ -368,9 +377,7 @@ TEST(MovieGameRun, AMovieOfMinutesPlaysInTimeWithItsSoundThroughSeeksLoopsAndSho
         SCOPED_TRACE(static_cast<int>(form));
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
-                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
         ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, form, "clip_loop.ogv"));
         const std::string wav = dir.Path() + "/out.wav";
         ASSERT_EQ(GameRun_Play(dir, root, 780, "30,150,270,390,560", "VORN_AUDIO_OUT='" + wav + "'"), 0) << Out(dir);
@@ -441,9 +448,7 @@ TEST(MovieGameRun, MoviesOfAHighRatePlayInStepWithTheirSoundThroughSeeksLoopsAnd
         ASSERT_LT(clip.size(), static_cast<size_t>(mv.mibPerSecond + 1) * kSeconds << 20);
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
-                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
         ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, "clip_loop.ogv"));
         const std::string wav = dir.Path() + "/out.wav";
         ASSERT_EQ(GameRun_Play(dir, root, 700, "30,90,150,225,270,360,450,600", "VORN_AUDIO_OUT='" + wav + "'"), 0)
@@ -483,28 +488,45 @@ constexpr int64_t kMostDecodesAFrame = 513;
 
 }  // namespace
 
-// Movies sought far ahead soon after they are shown and back again, each
-// landing its picture and its sound on the place in step within a few
-// frames: a 1280 x 720 movie of 1.5 MB pictures (4.5 MiB a second) with one
-// page of sound a second, and a 320 x 240 movie whose quiet track lies in
-// 4 KB pages, so that the page holding the place begins seconds before it.
-// Twenty seconds each, the corner blue for five seconds, red, then green
-// from 15 s; a tone in the first second and from 15 s to 16 s. Sought to 15 s
-// one second in, and back to 0.5 s a second later. The run's work in a frame
-// stays under the frame's bound.
-TEST(MovieGameRun, MoviesSoughtEarlyLandPictureAndSoundInStep) {
-    constexpr int kRate = 22050, kSeconds = 20;
+namespace {
+
+// The movies of the seek runs: a 1280 x 720 movie of 1.5 MB pictures (4.5 MiB
+// a second) with one page of sound a second, and a 320 x 240 movie whose
+// quiet track lies in 4 KB pages, so that the page holding a place begins
+// seconds before it. Twenty seconds each, the corner blue for five seconds,
+// red, then green from 15 s; a tone in the first second and from 15 s to 16 s.
+constexpr int kSeekRate = 22050, kSeekSeconds = 20;
+struct SeekMovie {
+    const char* what;
+    int w, h, fps;
+    bool noise;
+    int64_t framesPerPage;  // 0: 4 KB pages
+};
+const SeekMovie kSeekMovies[] = {
+    {"1280 x 720 of 4.5 MiB a second, a page of sound a second", 1280, 720, 3, true, kSeekRate},
+    {"320 x 240, a quiet track in 4 KB pages", 320, 240, 3, false, 0},
+};
+
+std::vector<uint8_t> SeekClip(const SeekMovie& c) {
     const auto toneAt = [](double t) { return t < 1.0 || (t >= 15.0 && t < 16.0); };
     const auto colourAt = [](double t) { return t < 5.0 ? kBlue : t < 15.0 ? kRed : kGreen; };
-    const struct Case {
-        const char* what;
-        int w, h, fps;
-        bool noise;
-        int64_t framesPerPage;  // 0: 4 KB pages
-    } cases[] = {
-        {"1280 x 720 of 4.5 MiB a second, a page of sound a second", 1280, 720, 3, true, kRate},
-        {"320 x 240, a quiet track in 4 KB pages", 320, 240, 3, false, 0},
-    };
+    MovieLook look;
+    look.noise = c.noise;
+    look.keyframeEvery = c.noise ? 1 : 0;
+    const std::vector<uint8_t> track =
+        SoundWriter_Vorbis(ToneWhere(kSeekRate, kSeekSeconds, toneAt), 1, kSeekRate, {}, 0.3f, c.framesPerPage);
+    return MovieWriter_Theora(
+        c.w, c.h, kSeekSeconds * c.fps, c.fps, 1, [&](int f) { return colourAt(static_cast<double>(f) / c.fps); },
+        track, look);
+}
+
+}  // namespace
+
+// The movies of the seek runs sought far ahead soon after they are shown and
+// back again, each landing its picture and its sound on the place in step
+// within a few frames. Sought to 15 s one second in, and back to 0.5 s a
+// second later. The run's work in a frame stays under the frame's bound.
+TEST(MovieGameRun, MoviesSoughtEarlyLandPictureAndSoundInStep) {
     const std::string name = "Movie/seek.ogv";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     MapEventData ev = GameRun_Event("movie", 1);
@@ -517,25 +539,16 @@ TEST(MovieGameRun, MoviesSoughtEarlyLandPictureAndSoundInStep) {
     script.push_back(effect(19, 500));
     script.push_back(Writer_MakeCommand({180, 100000}));
     script.push_back(Writer_MakeCommand({0}));
-    for (const Case& c : cases) {
+    for (const SeekMovie& c : kSeekMovies) {
         SCOPED_TRACE(c.what);
-        MovieLook look;
-        look.noise = c.noise;
-        look.keyframeEvery = c.noise ? 1 : 0;
-        const std::vector<uint8_t> track =
-            SoundWriter_Vorbis(ToneWhere(kRate, kSeconds, toneAt), 1, kRate, {}, 0.3f, c.framesPerPage);
-        const std::vector<uint8_t> clip = MovieWriter_Theora(
-            c.w, c.h, kSeconds * c.fps, c.fps, 1, [&](int f) { return colourAt(static_cast<double>(f) / c.fps); },
-            track, look);
+        const std::vector<uint8_t> clip = SeekClip(c);
         ASSERT_FALSE(clip.empty());
         if (c.noise) {
-            ASSERT_GT(clip.size() / static_cast<size_t>(kSeconds * c.fps), size_t{1} << 20);
+            ASSERT_GT(clip.size() / static_cast<size_t>(kSeekSeconds * c.fps), size_t{1} << 20);
         }
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
-                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
         ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, "seek.ogv"));
         const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
         ASSERT_EQ(GameRun_Play(dir, root, 300, "40,80,110,150,170",
@@ -580,9 +593,7 @@ TEST(MovieGameRun, AMovieCutInHalfEndsAtTheCutWithOneLogLine) {
     script.push_back(GameRun_ShowPicture(1, 100, 100, "Movie/cut.ogv"));
     script.push_back(Writer_MakeCommand({180, 100000}));
     script.push_back(Writer_MakeCommand({0}));
-    ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
-                GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                GameRun_WriteMap(root + "Data/", plan, {ev}));
+    ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
     PutFile(root + "Data/Movie/cut.ogv", cut);
     const std::string wav = dir.Path() + "/out.wav";
     ASSERT_EQ(GameRun_Play(dir, root, 900, "60,800", "VORN_AUDIO_OUT='" + wav + "'"), 0) << Out(dir);
@@ -654,9 +665,7 @@ TEST(MovieGameRun, FourHdMoviesShownAtOnceKeepTheirTimeAndTheirSound) {
     ev.pages[0].commands.push_back(Writer_MakeCommand({0}));
     TempDir dir;
     const std::string root = dir.Path() + "/game/";
-    ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
-                GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                GameRun_WriteMap(root + "Data/", plan, {ev}));
+    ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
     for (int n = 0; n < 4; ++n) ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, name(n)));
     const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
     ASSERT_EQ(GameRun_Play(dir, root, 250, "30,90,150,210",
@@ -691,24 +700,12 @@ TEST(MovieGameRun, FourHdMoviesShownAtOnceKeepTheirTimeAndTheirSound) {
     EXPECT_LT(MostInAFrame(work, "probes"), static_cast<int64_t>(MOVIE_FRAME_WORK.probes));
 }
 
-// The movies of the early seeks, sought as a game also loops one and shows
+// The movies of the seek runs, sought as a game also loops one and shows
 // it again: each lands its picture and its sound on the place in step within
 // a few frames. Shown, sought to 19 s a second in, it loops at 20 s (its top
 // blue with a tone); shown again 1.5 s later, and sought to 14 s a second
 // after that: red and silent, then green with the tone from 15 s.
 TEST(MovieGameRun, MoviesSoughtLoopedAndShownAgainLandInStep) {
-    constexpr int kRate = 22050, kSeconds = 20;
-    const auto toneAt = [](double t) { return t < 1.0 || (t >= 15.0 && t < 16.0); };
-    const auto colourAt = [](double t) { return t < 5.0 ? kBlue : t < 15.0 ? kRed : kGreen; };
-    const struct Case {
-        const char* what;
-        int w, h, fps;
-        bool noise;
-        int64_t framesPerPage;  // 0: 4 KB pages
-    } cases[] = {
-        {"1280 x 720 of 4.5 MiB a second, a page of sound a second", 1280, 720, 3, true, kRate},
-        {"320 x 240, a quiet track in 4 KB pages", 320, 240, 3, false, 0},
-    };
     const std::string name = "Movie/seek_loop.ogv";  // "_loop" makes it loop
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     MapEventData ev = GameRun_Event("movie", 1);
@@ -718,22 +715,13 @@ TEST(MovieGameRun, MoviesSoughtLoopedAndShownAgainLandInStep) {
         GameRun_ShowPicture(1, 100, 100, name), wait(60), effect(19, 19000), wait(150),
         GameRun_ShowPicture(1, 100, 100, name), wait(60), effect(19, 14000), wait(100000), Writer_MakeCommand({0}),
     };
-    for (const Case& c : cases) {
+    for (const SeekMovie& c : kSeekMovies) {
         SCOPED_TRACE(c.what);
-        MovieLook look;
-        look.noise = c.noise;
-        look.keyframeEvery = c.noise ? 1 : 0;
-        const std::vector<uint8_t> track =
-            SoundWriter_Vorbis(ToneWhere(kRate, kSeconds, toneAt), 1, kRate, {}, 0.3f, c.framesPerPage);
-        const std::vector<uint8_t> clip = MovieWriter_Theora(
-            c.w, c.h, kSeconds * c.fps, c.fps, 1, [&](int f) { return colourAt(static_cast<double>(f) / c.fps); },
-            track, look);
+        const std::vector<uint8_t> clip = SeekClip(c);
         ASSERT_FALSE(clip.empty());
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
-                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
         ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, "seek_loop.ogv"));
         const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
         ASSERT_EQ(GameRun_Play(dir, root, 460, "30,90,150,240,300,360,440",
@@ -763,35 +751,7 @@ TEST(MovieGameRun, MoviesSoughtLoopedAndShownAgainLandInStep) {
     }
 }
 
-namespace {
-
-// A system database with the two normal variables a game that saves needs
-// (type 14 counts them) and no system images.
-bool WriteSavingSystemDatabase(const std::string& data, const GameFolderPlan& plan) {
-    DataBase db = Writer_EmptyDatabase(DB_KIND_SYSTEM);
-    Writer_AddType(db, "Maps", "SN", 1);
-    Writer_AddType(db, "BGM", "SNNN", 1);
-    Writer_AddType(db, "BGS", "SNNN", 1);
-    Writer_AddType(db, "SE", "SNNN", 1);
-    for (int t = 4; t < 7; ++t) Writer_AddType(db, "Type" + std::to_string(t), "N", 1);
-    Writer_AddType(db, "Start", "NNN", 1);
-    for (int t = 8; t < 14; ++t) {
-        Writer_AddType(db, "Type" + std::to_string(t), "S", 1);
-        db.DB_WriteString(t, 0, 0, "");
-    }
-    Writer_AddType(db, "Variables", "N", 2);
-    for (int t = 15; t < 24; ++t) Writer_AddType(db, "Spare" + std::to_string(t), "N", 1);
-    db.DB_WriteString(0, 0, 0, plan.mapName);
-    db.DB_WriteInt(0, 0, 1, -1);
-    db.DB_WriteInt(7, 0, 0, 0);
-    db.DB_WriteInt(7, 0, 1, plan.startX);
-    db.DB_WriteInt(7, 0, 2, plan.startY);
-    return Writer_WriteDatabase(data + "BasicData/", "SysDataBase", db);
-}
-
-}  // namespace
-
-// The movies of the early seeks, saved while they play and loaded back: the
+// The movies of the seek runs, saved while they play and loaded back: the
 // load seeks each to the place it was saved at, landing its picture and its
 // sound there in step within a few frames. Shown, sought to 14 s a second in,
 // saved half a second later (at 14.5 s, red and silent), sought back to 0.5 s
@@ -799,19 +759,7 @@ bool WriteSavingSystemDatabase(const std::string& data, const GameFolderPlan& pl
 // a second (the load's fade over within it), then green with the tone from
 // 15 s to 16 s.
 TEST(MovieGameRun, MoviesSoughtSavedAndLoadedLandInStep) {
-    constexpr int kRate = 22050, kSeconds = 20;
     constexpr int32_t kSaved = 2000001;  // variable 1: 1 in the save
-    const auto toneAt = [](double t) { return t < 1.0 || (t >= 15.0 && t < 16.0); };
-    const auto colourAt = [](double t) { return t < 5.0 ? kBlue : t < 15.0 ? kRed : kGreen; };
-    const struct Case {
-        const char* what;
-        int w, h, fps;
-        bool noise;
-        int64_t framesPerPage;  // 0: 4 KB pages
-    } cases[] = {
-        {"1280 x 720 of 4.5 MiB a second, a page of sound a second", 1280, 720, 3, true, kRate},
-        {"320 x 240, a quiet track in 4 KB pages", 320, 240, 3, false, 0},
-    };
     const std::string name = "Movie/seek.ogv";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     MapEventData ev = GameRun_Event("movie", 1);
@@ -831,22 +779,13 @@ TEST(MovieGameRun, MoviesSoughtSavedAndLoadedLandInStep) {
     rest.condValues[0] = 1;
     rest.commands = {wait(100000), Writer_MakeCommand({0})};
     ev.pages.push_back(rest);
-    for (const Case& c : cases) {
+    for (const SeekMovie& c : kSeekMovies) {
         SCOPED_TRACE(c.what);
-        MovieLook look;
-        look.noise = c.noise;
-        look.keyframeEvery = c.noise ? 1 : 0;
-        const std::vector<uint8_t> track =
-            SoundWriter_Vorbis(ToneWhere(kRate, kSeconds, toneAt), 1, kRate, {}, 0.3f, c.framesPerPage);
-        const std::vector<uint8_t> clip = MovieWriter_Theora(
-            c.w, c.h, kSeconds * c.fps, c.fps, 1, [&](int f) { return colourAt(static_cast<double>(f) / c.fps); },
-            track, look);
+        const std::vector<uint8_t> clip = SeekClip(c);
         ASSERT_FALSE(clip.empty());
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
-        ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) && WriteSavingSystemDatabase(root + "Data/", plan) &&
-                    GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                    GameRun_WriteMap(root + "Data/", plan, {ev}));
+        ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev, 2));
         ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose, "seek.ogv"));
         const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
         ASSERT_EQ(GameRun_Play(dir, root, 330, "30,80,120,145,172,180,190,280",
@@ -947,9 +886,7 @@ TEST(MovieGameRun, AMovieOfMillionsOfEmptySoundPacketsSpendsAFramesBoundAtMost) 
                             Writer_MakeCommand({0})};
     TempDir dir;
     const std::string root = dir.Path() + "/game/";
-    ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
-                GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                GameRun_WriteMap(root + "Data/", plan, {ev}));
+    ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
     PutFile(root + "Data/Movie/stuffed.ogv", clip);
     const std::string work = dir.Path() + "/work.txt";
     ASSERT_EQ(GameRun_Play(dir, root, 300, "30,290", "VORN_MOVIE_WORK='" + work + "'", {}, 90), 0) << Out(dir);
@@ -985,9 +922,7 @@ TEST(MovieGameRun, FortyMoviesSoughtEveryFrameShareAFramesBound) {
     script.push_back(Writer_MakeCommand({0}));
     TempDir dir;
     const std::string root = dir.Path() + "/game/";
-    ASSERT_TRUE(Writer_WriteGameFolder(root + "Data/", plan) &&
-                GameRun_WriteOneColourTiles(root + "Data/", 0xFF000000u | kGrass) &&
-                GameRun_WriteMap(root + "Data/", plan, {ev}));
+    ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
     PlaceClip(root, clip, Form::Loose, "small.ogv");
     const std::string work = dir.Path() + "/work.txt";
     ASSERT_EQ(GameRun_Play(dir, root, 150, "60,145", "VORN_MOVIE_WORK='" + work + "'", {}, 90), 0) << Out(dir);

@@ -40,6 +40,10 @@ void SaveTest::SetUp() {
     g_SaveGameHooks.report = [](bool, std::string a, std::string b, std::string c) {
         reports.push_back(a + "|" + b + "|" + c);
     };
+    // Notices are told apart from reports: only a report is a failure.
+    g_SaveGameHooks.notice = [](std::string a, std::string b, std::string c) {
+        reports.push_back("notice:" + a + "|" + b + "|" + c);
+    };
     g_SaveGameHooks.now = [] { return clock; };
     g_SaveGameHooks.shutdown = [] { ++shutdowns; };
     g_GamedataBoxSink = [](const std::string& c, const std::string& t, int) { reports.push_back("box:" + c + "|" + t); };

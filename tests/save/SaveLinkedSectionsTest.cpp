@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "SaveFixture.h"
+#include "catalog/MessageCatalog.h"
 #include "interpreter/VarSaveImage.h"
 #include "shell/ServiceLinks.h"
 
@@ -94,6 +95,48 @@ TEST_F(SaveTest, TheWriterCountsWhatTheReaderCharges) {
     // Every kind counted: far more than the database alone.
     EXPECT_GT(tally.records, 300 * 128 + 9 * static_cast<int64_t>(sizeof(Game_Event)));
     EXPECT_EQ(tally.apart, Vars_ImageCharge(g_Variables));
+}
+
+// The self variables of as many common events as the list may hold are
+// saved and load back; a store of one list more (which no game builds: the
+// list is refused past that count) is no save a load would read, so it is
+// refused as too large before anything is written, the slot's old file whole.
+TEST_F(SaveTest, CommonEventListsUpToTheListsBoundAreSavedAndNoMore) {
+    Shell_LinkServices();
+    g_Pictures.Clear(false);
+    struct Case {
+        size_t lists;
+        bool saved;
+    } const cases[] = {{CE_MAX_ENTRIES, true}, {CE_MAX_ENTRIES + 1, false}};
+    std::string lastWritten;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lists);
+        reports.clear();
+        g_Variables.commonSelfInts.assign(c.lists, std::vector<int32_t>(VAR_COMMON_SELF_INTS, 0));
+        g_Variables.commonSelfStrings.assign(c.lists, std::vector<std::string>(VAR_COMMON_SELF_STRINGS));
+        g_Variables.commonSelfInts[CE_MAX_ENTRIES - 1][4] = 99;
+        g_Variables.commonSelfStrings[CE_MAX_ENTRIES - 1][1] = "last";
+        g_Variables.intSets[0][0] = static_cast<int32_t>(c.lists);
+        EXPECT_EQ(g_SaveManager.SaveSlot(7, SAVE_DEFAULT_PREFIX), c.saved);
+        g_SaveManager.Clear();
+        if (!c.saved) {
+            ASSERT_EQ(reports.size(), 1u);
+            const std::string title = Msg_Translate(
+                "エラー：セーブデータが大きすぎるため保存できませんでした（読み込むときに要るメモリがプレイヤーの上限を超えます）");
+            EXPECT_EQ(reports[0].rfind(title + "|" + SlotPath(7) + "|", 0), 0u) << reports[0];
+            EXPECT_EQ(TempDir::Read(SlotPath(7)), lastWritten);
+            continue;
+        }
+        EXPECT_TRUE(reports.empty()) << reports[0];
+        lastWritten = TempDir::Read(SlotPath(7));
+        ASSERT_TRUE(g_SaveManager.LoadSlot(7, false, false, SAVE_DEFAULT_PREFIX)) << (reports.empty() ? "" : reports[0]);
+        const Game_Variables& v = g_SaveManager.snapshots[SlotPath(7)].variables;
+        ASSERT_EQ(v.commonSelfInts.size(), c.lists);
+        EXPECT_EQ(v.commonSelfInts[CE_MAX_ENTRIES - 1][4], 99);
+        EXPECT_EQ(v.commonSelfStrings[CE_MAX_ENTRIES - 1][1], "last");
+        EXPECT_EQ(v.intSets[0][0], static_cast<int32_t>(c.lists));
+        g_SaveManager.Clear();
+    }
 }
 
 }  // namespace

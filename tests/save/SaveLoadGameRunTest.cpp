@@ -3,11 +3,14 @@
 // save files the game writes, in the frames it draws and in the sound it makes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/Descramble.h"
@@ -562,6 +565,21 @@ bool WriteCommonCounterGame(const std::string& root, std::vector<EventPageData> 
 
 }  // namespace
 
+namespace {
+
+// Plays the game below dir/game/ (its 100,000 common events take longer to
+// build than the usual game run): nothing is reported, and each file the
+// script wrote holds its count.
+void PlayAndExpectCounts(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& counts) {
+    ASSERT_EQ(GameRun_Play(dir, dir.Path() + "/game/", 20, "20", {}, {}, 300), 0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    for (const auto& [file, count] : counts) EXPECT_EQ(TempDir::Read(dir.Path() + "/" + file), count) << file;
+}
+
+}  // namespace
+
 // Common events that ".common" files place at index 10,000 and at 99,999 count
 // in their own self variables; the game saves, counts on, and a new run loads
 // the save: each counts on from what it held when saved.
@@ -578,13 +596,7 @@ TEST(SaveLoadCommonSelfGameRun, EventsLoadedPastTenThousandKeepTheirOwnCountsAcr
     CallAndTell(first, "last.common", "d.txt");
     first.Wait(100000);
     ASSERT_TRUE(WriteCommonCounterGame(root, {Page(1, first.Close())}));
-    // Each run builds 100,000 common events: longer than the usual game run.
-    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", {}, {}, 300), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    const std::string counts[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
-    const std::string firstRun[] = {"5", "5", "10", "10"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(TempDir::Read(dir.Path() + "/" + counts[i]), firstRun[i]) << counts[i];
+    PlayAndExpectCounts(dir, {{"a.txt", "5"}, {"b.txt", "5"}, {"c.txt", "10"}, {"d.txt", "10"}});
 
     // A new run loads the save (variable 1 is 1 in it), then calls the files
     // again: loaded anew, each counter takes the same index.
@@ -596,9 +608,89 @@ TEST(SaveLoadCommonSelfGameRun, EventsLoadedPastTenThousandKeepTheirOwnCountsAcr
     CallAndTell(after, "last.common", "f.txt");
     after.SetInt(Var(1), 2);
     ASSERT_TRUE(WriteCommonCounterGame(root, {Page(1, load.Close()), Page(1, after.Close()), Page(0, {})}));
-    ASSERT_EQ(GameRun_Play(dir, root, 20, "20", {}, {}, 300), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-    EXPECT_EQ(TempDir::Read(dir.Path() + "/e.txt"), "10");
-    EXPECT_EQ(TempDir::Read(dir.Path() + "/f.txt"), "10");
+    PlayAndExpectCounts(dir, {{"e.txt", "10"}, {"f.txt", "10"}});
+}
+
+namespace {
+
+// A game whose CommonEvent.dat holds `events` common events, each a counter
+// as CounterFile's first (by 5 in its own self variable 0, copied into
+// variable 3). The map's one event runs `pages` at once, in turn by variable 1.
+bool WriteManyCommonEventsGame(const std::string& root, int events, std::vector<EventPageData> pages) {
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.commonEvents = false;
+    if (!Writer_WriteGameFolder(data, plan) || !WriteSystemDatabase(data) ||
+        !GameRun_WriteOneColourTiles(data, kGreen))
+        return false;
+    CommonEventData counter;
+    counter.commands = {Writer_MakeCommand({121, kThisCommonSelf, 5, 0, 0x100}),
+                        Writer_MakeCommand({121, Var(3), kThisCommonSelf, 0, 0}), Writer_MakeCommand({0})};
+    if (!Writer_WriteFile(data + "BasicData/CommonEvent.dat", Writer_CommonEventFileWithCopies({}, counter, events)))
+        return false;
+    for (size_t i = 1; i < pages.size(); ++i) Condition(pages[i], Var(1), static_cast<int32_t>(i));
+    MapEventData runner = GameRun_Event("runner", 1);
+    runner.pages = std::move(pages);
+    return GameRun_WriteMap(data, plan, {runner});
+}
+
+// Calls common event `number` by its number and writes variable 3 into the
+// file `out` of the write folder.
+void CallNumberAndTell(Script& s, int32_t number, const std::string& out) {
+    s.Add({210, 500000 + number, 0});
+    s.SetText(Str(0), "\\v[3]").Add({122, Str(0), 6 << 8, 0}, {out});
+}
+
+}  // namespace
+
+// A CommonEvent.dat of as many events as the list may hold (100,000): the
+// first and the last count in their own self variables, the game saves and
+// counts on, and a new run loads the save: each counts on from what it held
+// when saved, nothing reported.
+TEST(SaveLoadCommonSelfGameRun, AGameOfAsManyCommonEventsAsTheListHoldsLoadsItsSavesBack) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    Script first;
+    first.SetInt(Var(1), 1);
+    CallNumberAndTell(first, 0, "a.txt");
+    CallNumberAndTell(first, CE_MAX_ENTRIES - 1, "b.txt");
+    first.Save(1);
+    CallNumberAndTell(first, 0, "c.txt");
+    CallNumberAndTell(first, CE_MAX_ENTRIES - 1, "d.txt");
+    first.Wait(100000);
+    ASSERT_TRUE(WriteManyCommonEventsGame(root, CE_MAX_ENTRIES, {Page(1, first.Close())}));
+    PlayAndExpectCounts(dir, {{"a.txt", "5"}, {"b.txt", "5"}, {"c.txt", "10"}, {"d.txt", "10"}});
+
+    Script load;
+    load.Load(1);
+    Script after;
+    CallNumberAndTell(after, 0, "e.txt");
+    CallNumberAndTell(after, CE_MAX_ENTRIES - 1, "f.txt");
+    after.SetInt(Var(1), 2);
+    ASSERT_TRUE(
+        WriteManyCommonEventsGame(root, CE_MAX_ENTRIES, {Page(1, load.Close()), Page(1, after.Close()), Page(0, {})}));
+    PlayAndExpectCounts(dir, {{"e.txt", "10"}, {"f.txt", "10"}});
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Save/SaveData01.sav"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Save/SaveData01.sav.broken"));
+}
+
+// One event more: the game is refused at its start with a box that says its
+// common events are too many, and nothing of the game runs: no save, no file
+// its script writes.
+TEST(SaveLoadCommonSelfGameRun, AGameOfMoreCommonEventsIsRefusedAtItsStartAndWritesNoSave) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    Script first;
+    CallNumberAndTell(first, 0, "a.txt");
+    first.Save(1);
+    first.Wait(100000);
+    ASSERT_TRUE(WriteManyCommonEventsGame(root, CE_MAX_ENTRIES + 1, {Page(1, first.Close())}));
+    const int status = GameRun_Play(dir, root, 20, "20", {}, {}, 300);
+    const std::string out = TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << "\n" << out;
+    EXPECT_NE(out.find("BasicData/CommonEvent.dat"), std::string::npos) << out;
+    EXPECT_NE(out.find("100000"), std::string::npos) << out;
+    EXPECT_NE(out.find("100001"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Save"));
 }

@@ -16,6 +16,7 @@
 #include "gamedata/GameData.h"
 #include "platform/SafeFile.h"
 #include "support/GameRun.h"
+#include "support/SavingGame.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
 
@@ -36,30 +37,6 @@ std::vector<EventCommand> ReadSlotInto(const std::string& name) {
             Writer_MakeCommand({122, Str(0), 6 << 8, 0}, {name})};
 }
 
-// The fixture's system database with one normal variable (type 14 sizes
-// them) and no system images.
-bool WriteSystemDatabase(const std::string& basic, const GameFolderPlan& plan) {
-    DataBase db = Writer_EmptyDatabase(DB_KIND_SYSTEM);
-    Writer_AddType(db, "Maps", "SN", 1);
-    Writer_AddType(db, "BGM", "SNNN", 3);
-    Writer_AddType(db, "BGS", "SNNN", 2);
-    Writer_AddType(db, "SE", "SNNN", 4);
-    for (int t = 4; t < 7; ++t) Writer_AddType(db, "Type" + std::to_string(t), "N", 1);
-    Writer_AddType(db, "Start", "NNN", 1);
-    for (int t = 8; t < 14; ++t) {
-        Writer_AddType(db, "Type" + std::to_string(t), "S", 1);
-        db.DB_WriteString(t, 0, 0, "");
-    }
-    Writer_AddType(db, "Variables", "N", 1);
-    for (int t = 15; t < 24; ++t) Writer_AddType(db, "Spare" + std::to_string(t), "N", 1);
-    db.DB_WriteString(0, 0, 0, plan.mapName);
-    db.DB_WriteInt(0, 0, 1, -1);
-    db.DB_WriteInt(7, 0, 0, 0);
-    db.DB_WriteInt(7, 0, 1, plan.startX);
-    db.DB_WriteInt(7, 0, 2, plan.startY);
-    return Writer_WriteDatabase(basic, "SysDataBase", db);
-}
-
 // A shipped game: root/Data/ holds the data, the map holds nothing; a common
 // event runs the script in parallel from the first frame. englishMessages 0
 // or 1 gives the game language setting 1 with that option (a Japanese or an
@@ -73,7 +50,7 @@ bool WriteGame(const std::string& root, std::vector<EventCommand> script, int en
     }
     script.push_back(Wait(100000));
     plan.parallelScript = std::move(script);
-    return Writer_WriteGameFolder(data, plan) && WriteSystemDatabase(data + "BasicData/", plan) &&
+    return Writer_WriteGameFolder(data, plan) && GameRun_WriteSavingSystemDatabase(data, plan, 1) &&
            GameRun_WriteOneColourTiles(data, 0xFF3C9A3Cu) && GameRun_WriteMap(data, plan, {});
 }
 

@@ -266,9 +266,10 @@ protected:
         reports.clear();
         g_VariableDbItemKinds = {{1, 2, 1}, {1}};
     }
-    // The report of a file kept under its new name.
+    // The notice of a file kept under its new name: a notice, since the
+    // save goes on.
     static std::string KeptReport(const std::string& movedTo) {
-        return std::string(Msg_Translate("読み込めなかったセーブデータは上書きせずに残しました")) + "|" +
+        return std::string("notice:") + Msg_Translate("読み込めなかったセーブデータは上書きせずに残しました") + "|" +
                Fmt_Format(Msg_Translate("ファイル名を次のように変更しました：%s"), movedTo.c_str()) + "|";
     }
 };

@@ -132,6 +132,27 @@ TEST_F(ErrorReporterTest, FolderCutErrorTextAndOrigin) {
     EXPECT_EQ(Err_CutFolder("x /a/", "/a/", false), "x /a/");
 }
 
+// A notice is shown, logged and waited for as a report is, flushes nothing,
+// and leaves the latest report's text (system string 54) as it was.
+TEST_F(ErrorReporterTest, ANoticeIsShownButKeepsTheLatestReportsText) {
+    desk.polls = {Keys({28}), {}, Keys({28})};
+    Err_Report(true, "failed", "why", "");
+    desk.polled = 0;
+    desk.quitFromPump = -1;
+    g_Input = Game_Input();
+    const int flushes = g_SaveFlushCount;
+    const int flips = desk.flips;
+    Err_Notice("moved /games/vorn/Save/a.sav", "to Save/a.sav.x", "");
+    EXPECT_EQ(g_SaveFlushCount, flushes);
+    EXPECT_EQ(desk.flips, flips + 1);
+    EXPECT_GT(desk.polled, 0);
+    EXPECT_EQ(g_System.errorText, "failed\nwhy\n");
+    EXPECT_EQ(Log(),
+              "failed\r\nwhy\r\n\r\n--------------------\r\n"
+              "moved Save/a.sav\r\nto Save/a.sav.x\r\n\r\n--------------------\r\n");
+    EXPECT_NE(g_DebugText.find("moved Save/a.sav"), std::string::npos);
+}
+
 TEST_F(ErrorReporterTest, OriginParts) {
     g_EnglishUi = 0;
     EXPECT_EQ(Err_Origin(-1, -1, 7), " -->[7行]");

@@ -58,10 +58,23 @@ void Writer_CommonEventRecord(ByteWriter& w, const CommonEventData& ce, int last
 
 std::vector<uint8_t> Writer_CommonEventFile(const std::vector<CommonEventData>& list,
                                             const CommonEventWriteOptions& options) {
+    return Writer_CommonEventFileWithCopies(list, CommonEventData(), 0, options);
+}
+
+std::vector<uint8_t> Writer_CommonEventFileWithCopies(const std::vector<CommonEventData>& list,
+                                                      const CommonEventData& copy, int copies,
+                                                      const CommonEventWriteOptions& options) {
     ByteWriter w(options.seal.utf8);
     w.Bytes(std::string(10, '\0'));
-    w.U8(options.version).I32(static_cast<int32_t>(list.size()));
+    w.U8(options.version).I32(static_cast<int32_t>(list.size()) + copies);
     for (const auto& ce : list) Writer_CommonEventRecord(w, ce, options.lastBlock);
+    if (copies > 0) {
+        // One record's bytes again and again: tens of thousands of records
+        // are quicker copied than each written.
+        ByteWriter one(options.seal.utf8);
+        Writer_CommonEventRecord(one, copy, options.lastBlock);
+        for (int i = 0; i < copies; ++i) w.Bytes(one.Data().data(), one.Data().size());
+    }
     w.U8(options.closing);
     std::vector<uint8_t> file = w.Take();
     DataFileSealOptions seal = options.seal;

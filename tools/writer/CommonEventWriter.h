@@ -20,6 +20,11 @@ void Writer_CommonEventRecord(ByteWriter& w, const CommonEventData& ce, int last
 // A whole CommonEvent.dat.
 std::vector<uint8_t> Writer_CommonEventFile(const std::vector<CommonEventData>& list,
                                             const CommonEventWriteOptions& options = {});
+// A whole CommonEvent.dat of the records of list followed by `copies` records
+// alike to copy (a game of a great many events, written quickly).
+std::vector<uint8_t> Writer_CommonEventFileWithCopies(const std::vector<CommonEventData>& list,
+                                                      const CommonEventData& copy, int copies,
+                                                      const CommonEventWriteOptions& options = {});
 // A ".common" file: magic, count, records; never scrambled.
 std::vector<uint8_t> Writer_CommonExtraFile(const std::vector<CommonEventData>& list, bool utf8 = true,
                                             int lastBlock = 5);
