@@ -4,6 +4,8 @@
 #include "interpreter/CmdEventControl.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "catalog/MessageCatalog.h"
 #include "gamedata/CommonEventData.h"
@@ -267,14 +269,30 @@ bool NeverFound(const Game_Interpreter& in) {
            code->steps[static_cast<size_t>(in.line)].kind == LINKED_NO_LABEL;
 }
 
+// Text a search expands costs a command's worth for every 32 bytes it reads
+// and makes: a label's codes may each bring a string of megabytes.
+constexpr size_t kTextBytesPerUnit = 32;
+
 void JumpByScan(Game_Interpreter& in) {
     const std::vector<EventCommand>* list = in.CommandList();
     if (!list) return;
     const std::string label = Expand(in, in.StringArg(0));
+    size_t textBytes = in.StringArg(0).size() + label.size();
+    // Nothing a search does changes what a text expands to, so each label
+    // text is expanded once however often the list holds it.
+    std::unordered_map<std::string_view, bool> seen;
     const Landing l = WalkToLabel(*list, in.line, [&](size_t, const EventCommand& cmd) {
-        return cmd.Code() == 212 && !cmd.stringArgs.empty() && Expand(in, cmd.stringArgs[0]) == label;
+        if (cmd.Code() != 212 || cmd.stringArgs.empty()) return false;
+        const std::string& text = cmd.stringArgs[0];
+        const auto [it, added] = seen.try_emplace(text, false);
+        if (added) {
+            const std::string expanded = Expand(in, text);
+            textBytes += text.size() + expanded.size();
+            it->second = expanded == label;
+        }
+        return it->second;
     });
-    ChargeWork(l.scanned);
+    ChargeWork(l.scanned + textBytes / kTextBytesPerUnit);
     if (l.line < 0) return;
     ChargeWork(ShiftLoops(in, l.closed, l.opened));
     in.line = l.line;

@@ -360,6 +360,24 @@ TEST_F(PreLinkTest, AJumpsWorkCountsAgainstTheFrame) {
     }
 }
 
+// The text a search expands goes on the count too, a command for every 32
+// bytes read and made, and a label text the list holds again is expanded
+// once: the jump's "\\s[2]" (5 bytes, making "a"), the first "\\s[1]y" (6
+// bytes, making 65,537), the last label "a" (1 and 1): 65,557 bytes, 2,048
+// commands, and lines 0 to 4 looked at.
+TEST_F(PreLinkTest, ASearchCountsTheTextItExpands) {
+    g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
+    g_Variables.WriteString(3000002, nullptr, "a");
+    const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
+                            C(212, {}, 0, {"a"}), C(213, {}, 0, {"\\s[2]"})}});
+    for (Road road : kRoads) {
+        SCOPED_TRACE(RoadName(road));
+        const Jumped j = JumpOn(road, list, 4, {}, {});
+        EXPECT_EQ(j.line, 3);
+        EXPECT_EQ(j.charged, 5 + 65557 / 32);
+    }
+}
+
 // A script that jumps back and forth over many loops for ever meets the
 // guard after the frame's budget of work, on the linked road and on the
 // search: the search stops after the few rounds its scanned lines allow.
