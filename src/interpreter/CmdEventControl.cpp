@@ -137,6 +137,19 @@ void ChargeWork(size_t units) {
     g_CommandsThisFrame = static_cast<int>(std::min<int64_t>(total, INT32_MAX / 2));
 }
 
+// What the frame's count has left.
+size_t WorkLeft() {
+    return g_CommandsThisFrame < g_InterpCommandBudget ? static_cast<size_t>(g_InterpCommandBudget - g_CommandsThisFrame) : 0;
+}
+
+// A search that would take more than the frame has left stops where the
+// count runs out: the frame's count is spent, so the step guard stops the
+// frame, and the jump runs again, whole, once the guard's wait is over.
+void RunAgainLater(Game_Interpreter& in) {
+    ChargeWork(WorkLeft());
+    in.line -= 1;
+}
+
 // Closes the `closed` innermost open loops (as many as are open) and opens
 // `opened`, outermost first: what a jump's loop operations come to, done in
 // the loops it changes. The work done.
@@ -152,7 +165,8 @@ struct Landing {
     int line = -1;            // the label line, or -1 when none matched
     size_t closed = 0;        // loops the jump closes, innermost first
     std::vector<int> opened;  // then the loops it opens, outermost first
-    size_t scanned = 0;       // lines the walk looked at
+    size_t work = 0;          // lines the walk looked at, and what its labels cost
+    bool cut = false;         // the walk stopped at its bound of work
 };
 
 // The search of the list from its top for a jump's label: the first label
@@ -162,8 +176,11 @@ struct Landing {
 // jump down to the lowest depth the walk between reaches (forwards, once more
 // for each loop end met with no loop open) and opens again those open at the
 // label above that depth.
+//
+// The walk stops once its work passes `limit`, with `cut` set and nothing
+// found.
 template <class IsLabel>
-Landing WalkToLabel(const std::vector<EventCommand>& list, int jumpLine, const IsLabel& isLabel) {
+Landing WalkToLabel(const std::vector<EventCommand>& list, int jumpLine, size_t limit, const IsLabel& isLabel) {
     Landing out;
     std::vector<int> open;     // loops open at the line reached
     std::vector<int> atLabel;  // loops open at a label above the jump
@@ -171,7 +188,7 @@ Landing WalkToLabel(const std::vector<EventCommand>& list, int jumpLine, const I
     bool atJump = false;
     size_t depthAtJump = 0, lowest = 0, endsOfNothing = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        ++out.scanned;
+        if (++out.work > limit) break;
         const EventCommand& cmd = list[i];
         if (static_cast<int>(i) == jumpLine) {
             atJump = true;
@@ -188,13 +205,18 @@ Landing WalkToLabel(const std::vector<EventCommand>& list, int jumpLine, const I
             if (!open.empty()) open.pop_back();
             else if (state == 1) ++endsOfNothing;
             lowest = std::min(lowest, open.size());
-        } else if (state != -1 && isLabel(i, cmd)) {
+        } else if (state != -1 && isLabel(i, cmd, out.work)) {
             out.line = static_cast<int>(i);
             if (state == 1) break;
             state = -1;
             atLabel = open;
             lowest = open.size();
         }
+    }
+    if (out.work > limit) {
+        out.cut = true;
+        out.line = -1;
+        return out;
     }
     if (out.line < 0 || !atJump) {
         out.line = -1;
@@ -239,8 +261,13 @@ bool JumpByDepth(Game_Interpreter& in, const std::vector<int32_t>& jt) {
     }
     // A copy of the list keeps the links but not the parents: the label is
     // known, the loops are found by the walk, its lines counted.
-    const Landing l = WalkToLabel(*list, in.line, [target](size_t i, const EventCommand&) { return static_cast<int>(i) == target; });
-    ChargeWork(l.scanned);
+    const Landing l = WalkToLabel(*list, in.line, WorkLeft(),
+                                  [target](size_t i, const EventCommand&, size_t&) { return static_cast<int>(i) == target; });
+    if (l.cut) {
+        RunAgainLater(in);
+        return true;
+    }
+    ChargeWork(l.work);
     if (l.line < 0) return false;
     ChargeWork(ShiftLoops(in, l.closed, l.opened));
     in.line = l.line;
@@ -281,18 +308,27 @@ void JumpByScan(Game_Interpreter& in) {
     // Nothing a search does changes what a text expands to, so each label
     // text is expanded once however often the list holds it.
     std::unordered_map<std::string_view, bool> seen;
-    const Landing l = WalkToLabel(*list, in.line, [&](size_t, const EventCommand& cmd) {
+    const size_t own = textBytes / kTextBytesPerUnit;
+    const size_t left = WorkLeft();
+    // Bytes below a whole unit are carried from label to label.
+    const Landing l = WalkToLabel(*list, in.line, left > own ? left - own : 0,
+                                  [&](size_t, const EventCommand& cmd, size_t& work) {
         if (cmd.Code() != 212 || cmd.stringArgs.empty()) return false;
         const std::string& text = cmd.stringArgs[0];
         const auto [it, added] = seen.try_emplace(text, false);
         if (added) {
             const std::string expanded = Expand(in, text);
             textBytes += text.size() + expanded.size();
+            work += textBytes / kTextBytesPerUnit - (textBytes - text.size() - expanded.size()) / kTextBytesPerUnit;
             it->second = expanded == label;
         }
         return it->second;
     });
-    ChargeWork(l.scanned + textBytes / kTextBytesPerUnit);
+    if (l.cut) {
+        RunAgainLater(in);
+        return;
+    }
+    ChargeWork(own + l.work);
     if (l.line < 0) return;
     ChargeWork(ShiftLoops(in, l.closed, l.opened));
     in.line = l.line;

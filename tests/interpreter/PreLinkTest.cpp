@@ -409,6 +409,40 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAtItsBound) {
     }
 }
 
+// A search that would take more than the frame has left stops where the
+// count runs out and runs again, whole, after the guard's wait. Line 0 "L",
+// 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump to "\\s[1]"
+// (= "L"), which looks at lines 0 to 602. Budget 2,000: the first round ends
+// at 1 + 3 + 600 + 603 = 1,207, the second reaches the jump at 1,808, where
+// 192 are left: the jump waits at its line, the guard reports, and after the
+// wait the jump lands and the rounds go on.
+TEST_F(PreLinkTest, ASearchLongerThanWhatTheFrameHasLeftRunsAgainAfterTheGuard) {
+    std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
+    body.insert(body.end(), 600, C(0));
+    body.push_back(C(213, {}, 0, {"\\s[1]"}));
+    const auto list = Cat({body});
+    for (Road road : {Road::Linked, Road::Search}) {
+        SCOPED_TRACE(RoadName(road));
+        TearDown();
+        SetUp();
+        g_Variables.WriteString(3000001, nullptr, "L");
+        g_InterpCommandBudget = 2000;
+        g_CommonEvents[2].commands = list;
+        if (road == Road::Linked) Interp_PrelinkCommonEvents();
+        Game_Interpreter in;
+        in.StartCommonEventRun(2, -1);
+        extra = {&in};
+        const size_t reportsBefore = reports.size();
+        RunFrames(1);
+        EXPECT_EQ(Var(1), 2);
+        EXPECT_EQ(in.line, 602);
+        EXPECT_EQ(reports.size(), reportsBefore + 1);
+        RunFrames(3);
+        EXPECT_GE(Var(1), 3);
+        extra.clear();
+    }
+}
+
 // A long list looks at the window every 4,096 lines while it links, besides
 // the look before every 40th list.
 TEST_F(PreLinkTest, ALongListLooksAtTheWindowEvery4096Lines) {
