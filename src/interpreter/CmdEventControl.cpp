@@ -296,9 +296,10 @@ bool NeverFound(const Game_Interpreter& in) {
            code->steps[static_cast<size_t>(in.line)].kind == LINKED_NO_LABEL;
 }
 
-// Text a search expands costs a command's worth for every 32 bytes it reads
-// and makes: a label's codes may each bring a string of megabytes.
-constexpr size_t kTextBytesPerUnit = 32;
+// Text a search expands costs a command's worth for every 2 bytes it reads
+// and makes (about what expanding them takes against a plain command): a
+// label's codes may each bring a string of megabytes.
+constexpr size_t kTextBytesPerUnit = 2;
 
 void JumpByScan(Game_Interpreter& in) {
     const std::vector<EventCommand>* list = in.CommandList();

@@ -254,9 +254,10 @@ TEST(LabelJumpGameRun, ACommonFileOfManyFarJumpsRunsAtOnce) {
 }
 
 // Parallel common events that jump for ever across thousands of loops: back
-// and forth between two labels with 4,000 loops between (linked), and back to
+// and forth between two labels with 4,000 loops between (linked), back to
 // a label named by a string variable above 20,000 loops (searched at every
-// run). Each frame's work stops at the step guard, whose report comes every
+// run), and to a label named so below 2,000 labels whose codes each bring a
+// string of 1 MiB. Each frame's work stops at the step guard, whose report comes every
 // few frames, and the frames go on: the picture shown first stays.
 TEST(LabelJumpGameRun, EndlessFarJumpsMeetTheGuardAndTheFramesGoOn) {
     struct Case {
@@ -274,8 +275,21 @@ TEST(LabelJumpGameRun, EndlessFarJumpsMeetTheGuardAndTheFramesGoOn) {
     const auto more = EmptyLoops(20000, 0);
     coded.insert(coded.end(), more.begin(), more.end());
     coded.push_back(JumpTo("\\s[1]"));
+    // String variable 1 doubled to 1 MiB, then 2,000 labels each bringing it
+    // in: the search for "\\s[2]" (= "end", below the jump) would expand 2
+    // GiB; it stops at the frame's bound and runs again after each wait.
+    std::vector<EventCommand> heavy = {Writer_MakeCommand({122, 3000001, 0, 0}, {"x"})};
+    for (int i = 0; i < 20; ++i) heavy.push_back(Writer_MakeCommand({122, 3000001, 1 | (1 << 8), 3000001}, {""}));
+    heavy.push_back(Writer_MakeCommand({122, 3000002, 0, 0}, {"end"}));
+    heavy.push_back(GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"));
+    heavy.push_back(Label("top"));
+    for (int i = 0; i < 2000; ++i) heavy.push_back(Label("\\s[1]" + std::to_string(i)));
+    heavy.push_back(JumpTo("\\s[2]"));
+    heavy.push_back(Label("end"));
+    heavy.push_back(JumpTo("top"));
     constexpr int kFrames = 30;
-    for (const Case& c : {Case{"linked", linked}, Case{"a label with a code", coded}}) {
+    for (const Case& c : {Case{"linked", linked}, Case{"a label with a code", coded},
+                          Case{"labels whose codes bring megabytes", heavy}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         GameFolderPlan plan = Writer_DefaultGameFolder(60);

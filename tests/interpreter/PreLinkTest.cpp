@@ -340,16 +340,18 @@ TEST_F(PreLinkTest, AJumpsWorkCountsAgainstTheFrame) {
         int jump;
         int linked, copy, search;
     };
+    // A search also expands the jump's text and each label's, one letter
+    // each: 2 bytes read and made, a command's worth for each 2 bytes.
     const Case cases[] = {
-        // Lines 0 to 21 looked at; no loop changes.
-        {"backwards over 10 loops", &far, 21, 0, 22, 22},
+        // Lines 0 to 21 looked at (the copy knows its label); no loop changes.
+        {"backwards over 10 loops", &far, 21, 0, 22, 22 + 2},
         // One loop closed and one opened; lines 0 to 24 looked at.
-        {"out of a loop into the next", &intoNext, 1, 2, 25 + 2, 25 + 2},
+        {"out of a loop into the next", &intoNext, 1, 2, 25 + 2, 25 + 2 + 2},
         // One pair; the search looks at lines 0 to 2 and closes one loop.
-        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 1},
-        // Linked, the list's labels say no label can match; the search looks
-        // at every line, the end command too.
-        {"to a label nowhere", &missing, 21, 0, 23, 23},
+        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 1 + 2},
+        // Linked, the list's labels say no label can match; without them the
+        // search looks at every line, the end command too.
+        {"to a label nowhere", &missing, 21, 0, 23 + 2, 23 + 2},
     };
     for (const Case& c : cases) {
         for (Road road : kRoads) {
@@ -360,10 +362,10 @@ TEST_F(PreLinkTest, AJumpsWorkCountsAgainstTheFrame) {
     }
 }
 
-// The text a search expands goes on the count too, a command for every 32
+// The text a search expands goes on the count too, a command for every 2
 // bytes read and made, and a label text the list holds again is expanded
 // once: the jump's "\\s[2]" (5 bytes, making "a"), the first "\\s[1]y" (6
-// bytes, making 65,537), the last label "a" (1 and 1): 65,557 bytes, 2,048
+// bytes, making 65,537), the last label "a" (1 and 1): 65,551 bytes, 32,775
 // commands, and lines 0 to 4 looked at.
 TEST_F(PreLinkTest, ASearchCountsTheTextItExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
@@ -374,7 +376,7 @@ TEST_F(PreLinkTest, ASearchCountsTheTextItExpands) {
         SCOPED_TRACE(RoadName(road));
         const Jumped j = JumpOn(road, list, 4, {}, {});
         EXPECT_EQ(j.line, 3);
-        EXPECT_EQ(j.charged, 5 + 65557 / 32);
+        EXPECT_EQ(j.charged, 5 + 32775);
     }
 }
 
@@ -412,10 +414,10 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAtItsBound) {
 // A search that would take more than the frame has left stops where the
 // count runs out and runs again, whole, after the guard's wait. Line 0 "L",
 // 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump to "\\s[1]"
-// (= "L"), which looks at lines 0 to 602. Budget 2,000: the first round ends
-// at 1 + 3 + 600 + 603 = 1,207, the second reaches the jump at 1,808, where
-// 192 are left: the jump waits at its line, the guard reports, and after the
-// wait the jump lands and the rounds go on.
+// (= "L"), which looks at lines 0 to 602 and expands 8 bytes. Budget 2,000:
+// the first round ends at 1 + 603 + 603 + 4 = 1,211, the second reaches the
+// jump at 1,812, where 188 are left: the jump waits at its line, the guard
+// reports, and after the wait the jump lands and the rounds go on.
 TEST_F(PreLinkTest, ASearchLongerThanWhatTheFrameHasLeftRunsAgainAfterTheGuard) {
     std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
     body.insert(body.end(), 600, C(0));
@@ -441,6 +443,47 @@ TEST_F(PreLinkTest, ASearchLongerThanWhatTheFrameHasLeftRunsAgainAfterTheGuard) 
         EXPECT_GE(Var(1), 3);
         extra.clear();
     }
+}
+
+// Lists a hostile game might hold: 200,000 jumps far from their label link
+// in a few numbers each; a jump into 100,000 nested loops opens them all and
+// counts each, and the jump back out closes them all.
+TEST_F(PreLinkTest, HostileListsLinkAndJumpWithinTheirBounds) {
+    constexpr int kJumps = 200000, kDepth = 100000;
+    {
+        std::vector<EventCommand> list{C(212, {}, 0, {"L"})};
+        const auto loops = EmptyLoops(1000, 0);
+        list.insert(list.end(), loops.begin(), loops.end());
+        list.insert(list.end(), kJumps, C(213, {}, 0, {"L"}));
+        list.push_back(C(-1));
+        auto& l = Prelinked(list);
+        size_t numbers = 0;
+        for (int j = 0; j < kJumps; ++j) numbers += l[static_cast<size_t>(2001 + j)].jumpTargets.size();
+        EXPECT_EQ(numbers, 4u * kJumps);
+    }
+    // Line 0 "top", 1 a jump to "deep", 2 to 100,001 nested loops, 100,002
+    // "deep", 100,003 a jump back to "top".
+    std::vector<EventCommand> list{C(212, {}, 0, {"top"}), C(213, {}, 0, {"deep"})};
+    for (int k = 0; k < kDepth; ++k) list.push_back(C(170, {}, k % 200));
+    list.push_back(C(212, {}, 0, {"deep"}));
+    list.push_back(C(213, {}, 0, {"top"}));
+    list.push_back(C(-1));
+    const Jumped in = JumpOn(Road::Linked, list, 1, {}, {});
+    EXPECT_EQ(in.line, kDepth + 2);
+    EXPECT_EQ(in.indents.size(), static_cast<size_t>(kDepth));
+    EXPECT_EQ(in.indents.back(), (kDepth - 1) % 200);
+    EXPECT_EQ(in.charged, kDepth);
+    Game_Interpreter back;
+    back.StartCommonEventRun(0, -1);
+    back.line = kDepth + 3;
+    back.currentCommand = &g_CommonEvents[0].commands[static_cast<size_t>(kDepth + 3)];
+    back.loopIndents = in.indents;
+    back.loopCounts = in.counts;
+    g_CommandsThisFrame = 0;
+    Cmd_JumpToLabel(back);
+    EXPECT_EQ(back.line, 0);
+    EXPECT_TRUE(back.loopIndents.empty());
+    EXPECT_EQ(g_CommandsThisFrame, kDepth);
 }
 
 // A long list looks at the window every 4,096 lines while it links, besides
