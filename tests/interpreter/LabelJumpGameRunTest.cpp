@@ -147,6 +147,7 @@ Surface PlayAnswering(const TempDir& dir, int frames, int seconds) {
     const int status = GameRun_Play(dir, dir.Path() + "/game/", frames, std::to_string(frames),
                                     "VORN_INPUT='" + (dir / "input.txt") + "'", {}, seconds);
     EXPECT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
+    GameRun_KeepFrame(GameRun_FramePath(dir, frames));
     return GameRun_ReadFrame(GameRun_FramePath(dir, frames));
 }
 
