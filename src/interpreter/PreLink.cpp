@@ -220,7 +220,6 @@ class LabelIndex {
 public:
     explicit LabelIndex(const List& list) {
         std::vector<int> open;  // the loops open at the line reached, walking from the top
-        std::vector<int> openLines;
         for (int i = 0; i < static_cast<int>(list.size()); ++i) {
             const EventCommand& l = list[i];
             const int32_t code = l.Code();
@@ -231,14 +230,12 @@ public:
             if (IsLoopHead(code)) {
                 const int entry = l.indent * 10 + (code == 170 ? 1 : 0);
                 open.push_back(entry);
-                openLines.push_back(i);
                 loops_.push_back({i, true, entry, static_cast<int>(open.size())});
             } else if (IsLoopEnd(code)) {
                 int closed = -1;
                 if (!open.empty()) {
                     closed = open.back();
                     open.pop_back();
-                    openLines.pop_back();
                 }
                 loops_.push_back({i, false, closed, static_cast<int>(open.size())});
             } else {
