@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "gamedata/CommonEventData.h"
+#include "interpreter/CmdEventControl.h"
+#include "interpreter/GameInterpreter.h"
 #include "interpreter/PreLink.h"
+#include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 #include "writer/EventWriter.h"
 
@@ -79,5 +82,52 @@ void BM_PrelinkLabelJumps(benchmark::State& state) {
     state.counters["per_line_vs_10k"] = perLine / baseline;
 }
 BENCHMARK(BM_PrelinkLabelJumps)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A linked jump back over n empty loops, run: it costs the loops it changes
+// (none here), not the lines it passes over. per_jump_vs_16, each row's time
+// a jump against a jump over 16 loops in the same run, stays near 1 (a replay
+// of the loop lines between made it grow with n).
+std::vector<EventCommand> FarJumpList(int loops) {
+    std::vector<EventCommand> out{Line({212}, 0, {"L"})};
+    for (int k = 0; k < loops; ++k) {
+        out.push_back(Line({170}));
+        out.push_back(Line({498}));
+    }
+    out.push_back(Line({213}, 0, {"L"}));
+    out.push_back(Line({0}));
+    return out;
+}
+
+double JumpSeconds(int loops, int jumps) {
+    g_CommonEvents.assign(1, CommonEventData{});
+    g_CommonEvents[0].commands = FarJumpList(loops);
+    Interp_PrelinkCommonEvents();
+    Game_Interpreter in;
+    in.StartCommonEventRun(0, -1);
+    const int at = 1 + 2 * loops;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < jumps; ++i) {
+        in.line = at;
+        in.currentCommand = &g_CommonEvents[0].commands[static_cast<size_t>(at)];
+        Cmd_JumpToLabel(in);
+        g_CommandsThisFrame = 0;
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(in.line);
+    return secs / jumps;
+}
+
+void BM_FarLabelJumpRun(benchmark::State& state) {
+    constexpr int kJumps = 100000;
+    static const double baseline = JumpSeconds(16, kJumps);
+    double best = -1;
+    for (auto _ : state) {
+        const double secs = JumpSeconds(static_cast<int>(state.range(0)), kJumps);
+        best = best < 0 ? secs : std::min(best, secs);
+    }
+    g_CommonEvents.assign(1, CommonEventData{});
+    state.counters["per_jump_vs_16"] = best / baseline;
+}
+BENCHMARK(BM_FarLabelJumpRun)->Arg(16)->Arg(4000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

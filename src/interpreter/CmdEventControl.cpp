@@ -4,6 +4,8 @@
 #include "interpreter/CmdEventControl.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "catalog/MessageCatalog.h"
 #include "gamedata/CommonEventData.h"
@@ -14,6 +16,7 @@
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
+#include "interpreter/LinkedCode.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/ScriptPosition.h"
 #include "platform/Format.h"
@@ -120,77 +123,216 @@ void CallPage(Game_Interpreter& in, int32_t v) {
     AdoptChild(in).StartOwnRun(list ? *list : std::vector<EventCommand>(), id, -1);
 }
 
-// ------------------------------------------------------------ label scan
+// ------------------------------------------------------------ label jumps
 
-constexpr int32_t kLoopEnds[] = {498, 498000, 498001};
-bool IsLoopEnd(int32_t code) { return std::find(std::begin(kLoopEnds), std::end(kLoopEnds), code) != std::end(kLoopEnds); }
-// The open-loop entry of a loop start (indent x 10, + 1 for an endless loop); -1 otherwise.
-int LoopEntry(const EventCommand& cmd) {
-    const int32_t code = cmd.Code();
-    if (code == 170) return cmd.indent * 10 + 1;
-    if (code == 179 || code == 179000) return cmd.indent * 10;
-    return -1;
+// The open-loop entry of a loop start: indent x 10, + 1 for an endless loop.
+int LoopEntry(const EventCommand& cmd) { return cmd.indent * 10 + (cmd.Code() == 170 ? 1 : 0); }
+
+// Work one jump does besides being a command (lines it scans, loops it closes
+// and opens) goes on the frame's count, so the step guard stops a frame at its
+// bound whatever the commands are. Kept far below the top of an int: the
+// dispatcher still adds one per command.
+void ChargeWork(size_t units) {
+    const int64_t total = int64_t{g_CommandsThisFrame} + static_cast<int64_t>(std::min<size_t>(units, INT32_MAX));
+    g_CommandsThisFrame = static_cast<int>(std::min<int64_t>(total, INT32_MAX / 2));
 }
 
-void ReplayLoopOps(Game_Interpreter& in, const std::vector<int>& ops) {
-    for (int e : ops) {
-        if (e == -1) PopLoop(in);
-        else PushLoop(in, e / 10, e % 10 == 1 ? INTERP_ENDLESS_LOOP : 0);
+// What the frame's count has left.
+size_t WorkLeft() {
+    return g_CommandsThisFrame < g_InterpCommandBudget ? static_cast<size_t>(g_InterpCommandBudget - g_CommandsThisFrame) : 0;
+}
+
+// A search that would take more than the frame has left stops where the
+// count runs out: the frame's count is spent, so the step guard stops the
+// frame, and the jump runs again, whole, once the guard's wait is over.
+void RunAgainLater(Game_Interpreter& in) {
+    ChargeWork(WorkLeft());
+    in.line -= 1;
+}
+
+// Closes the `closed` innermost open loops (as many as are open) and opens
+// `opened`, outermost first: what a jump's loop operations come to, done in
+// the loops it changes. The work done.
+size_t ShiftLoops(Game_Interpreter& in, size_t closed, const std::vector<int>& opened) {
+    const size_t open = std::max(in.loopIndents.size(), in.loopCounts.size());
+    in.loopIndents.resize(in.loopIndents.size() - std::min(closed, in.loopIndents.size()));
+    in.loopCounts.resize(in.loopCounts.size() - std::min(closed, in.loopCounts.size()));
+    for (int e : opened) PushLoop(in, e / 10, e % 10 == 1 ? INTERP_ENDLESS_LOOP : 0);
+    return std::min(closed, open) + opened.size();
+}
+
+struct Landing {
+    int line = -1;            // the label line, or -1 when none matched
+    size_t closed = 0;        // loops the jump closes, innermost first
+    std::vector<int> opened;  // then the loops it opens, outermost first
+    size_t work = 0;          // lines the walk looked at, and what its labels cost
+    bool cut = false;         // the walk stopped at its bound of work
+};
+
+// The search of the list from its top for a jump's label: the first label
+// above the jump, else the first below it. What the loop lines between do to
+// the open loops is not kept line by line: a loop opened and closed again
+// between the two leaves no trace, so the jump closes the loops open at the
+// jump down to the lowest depth the walk between reaches (forwards, once more
+// for each loop end met with no loop open) and opens again those open at the
+// label above that depth.
+//
+// The walk stops once its work passes `limit`, with `cut` set and nothing
+// found.
+template <class IsLabel>
+Landing WalkToLabel(const std::vector<EventCommand>& list, int jumpLine, size_t limit, const IsLabel& isLabel) {
+    Landing out;
+    std::vector<int> open;     // loops open at the line reached
+    std::vector<int> atLabel;  // loops open at a label above the jump
+    int state = 0;             // 0 above the jump, 1 below it, -1 label found above
+    bool atJump = false;
+    size_t depthAtJump = 0, lowest = 0, endsOfNothing = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (++out.work > limit) break;
+        const EventCommand& cmd = list[i];
+        if (static_cast<int>(i) == jumpLine) {
+            atJump = true;
+            depthAtJump = open.size();
+            if (state == -1) break;
+            state = 1;
+            lowest = open.size();
+            continue;
+        }
+        const int32_t code = cmd.Code();
+        if (Interp_IsLoopStart(code)) {
+            open.push_back(LoopEntry(cmd));
+        } else if (Interp_IsLoopEnd(code)) {
+            if (!open.empty()) open.pop_back();
+            else if (state == 1) ++endsOfNothing;
+            lowest = std::min(lowest, open.size());
+        } else if (state != -1 && isLabel(i, cmd, out.work)) {
+            out.line = static_cast<int>(i);
+            if (state == 1) break;
+            state = -1;
+            atLabel = open;
+            lowest = open.size();
+        }
     }
+    if (out.work > limit) {
+        out.cut = true;
+        out.line = -1;
+        return out;
+    }
+    if (out.line < 0 || !atJump) {
+        out.line = -1;
+        return out;
+    }
+    const std::vector<int>& openAtLabel = state == 1 ? open : atLabel;
+    lowest = std::min({lowest, depthAtJump, openAtLabel.size()});
+    out.closed = depthAtJump - lowest + endsOfNothing;
+    out.opened.assign(openAtLabel.begin() + static_cast<std::ptrdiff_t>(lowest), openAtLabel.end());
+    return out;
+}
+
+// The loops a jump linked by depth opens: the `count` innermost ones open at
+// its label, outermost first, through the list's loop parents. False when
+// the list has no such parents (a copy of a linked list) or they do not fit.
+bool LoopsOpenAt(const Game_Interpreter& in, const std::vector<EventCommand>& list, int line, size_t count,
+                 std::vector<int>& out) {
+    const LinkedCode* code = Interp_LinkedCodeOf(in, list);
+    if (!code || code->loopParents.size() != list.size() || count > list.size()) return false;
+    const std::vector<int32_t>& parents = code->loopParents;
+    out.assign(count, 0);
+    int32_t at = parents[static_cast<size_t>(line)];
+    for (size_t k = count; k-- > 0;) {
+        if (at < 0 || static_cast<size_t>(at) >= list.size() || !Interp_IsLoopStart(list[static_cast<size_t>(at)].Code()))
+            return false;
+        out[k] = LoopEntry(list[static_cast<size_t>(at)]);
+        at = parents[static_cast<size_t>(at)];
+    }
+    return true;
+}
+
+bool JumpByDepth(Game_Interpreter& in, const std::vector<int32_t>& jt) {
+    const std::vector<EventCommand>* list = in.CommandList();
+    if (!list || jt.size() < 4 || jt[1] < 0 || static_cast<size_t>(jt[1]) >= list->size() || jt[2] < 0 || jt[3] < 0)
+        return false;
+    const int target = jt[1];
+    std::vector<int> opened;
+    if (LoopsOpenAt(in, *list, target, static_cast<size_t>(jt[3]), opened)) {
+        ChargeWork(ShiftLoops(in, static_cast<size_t>(jt[2]), opened));
+        in.line = target;
+        return true;
+    }
+    // A copy of the list keeps the links but not the parents: the label is
+    // known, the loops are found by the walk, its lines counted.
+    const Landing l = WalkToLabel(*list, in.line, WorkLeft(),
+                                  [target](size_t i, const EventCommand&, size_t&) { return static_cast<int>(i) == target; });
+    if (l.cut) {
+        RunAgainLater(in);
+        return true;
+    }
+    ChargeWork(l.work);
+    if (l.line < 0) return false;
+    ChargeWork(ShiftLoops(in, l.closed, l.opened));
+    in.line = l.line;
+    return true;
 }
 
 bool JumpLinked(Game_Interpreter& in, const std::vector<int32_t>& jt) {
+    if (jt[0] == INTERP_JUMP_BY_DEPTH) return JumpByDepth(in, jt);
     if (jt.size() < 3 || jt[2] < 0 || jt.size() < 3 + 2 * static_cast<size_t>(jt[2])) return false;
     for (int32_t i = 0; i < jt[2]; ++i) {
         const int32_t a = jt[3 + 2 * i], b = jt[4 + 2 * i];
         if (a == -1) PopLoop(in);
         else PushLoop(in, a, b);
     }
+    ChargeWork(static_cast<size_t>(jt[2]));
     in.line = jt[1];
     return true;
 }
+
+// A jump the pass found no label for, in a list whose labels cannot become
+// its text at run time (its packed code says so): nothing to search.
+bool NeverFound(const Game_Interpreter& in) {
+    const std::vector<EventCommand>* list = in.CommandList();
+    const LinkedCode* code = list ? Interp_LinkedCodeOf(in, *list) : nullptr;
+    return code && in.line >= 0 && static_cast<size_t>(in.line) < code->steps.size() &&
+           code->steps[static_cast<size_t>(in.line)].kind == LINKED_NO_LABEL;
+}
+
+// Text a search expands costs a command's worth for every 2 bytes it reads
+// and makes (about what expanding them takes against a plain command): a
+// label's codes may each bring a string of megabytes.
+constexpr size_t kTextBytesPerUnit = 2;
 
 void JumpByScan(Game_Interpreter& in) {
     const std::vector<EventCommand>* list = in.CommandList();
     if (!list) return;
     const std::string label = Expand(in, in.StringArg(0));
-    int state = 0;
-    int target = -1;
-    std::vector<int> open;  // loops open at the line reached
-    std::vector<int> ops;   // loop operations between the jump and the label
-    auto popOpen = [&open]() {
-        if (open.empty()) return -1;
-        const int e = open.back();
-        open.pop_back();
-        return e;
-    };
-    for (size_t i = 0; i < list->size(); ++i) {
-        const EventCommand& cmd = (*list)[i];
-        const bool atJump = static_cast<int>(i) == in.line;
-        if (atJump && state == -1) break;
-        if (atJump && state == 0) {
-            state = 1;
-            continue;
+    size_t textBytes = in.StringArg(0).size() + label.size();
+    // Nothing a search does changes what a text expands to, so each label
+    // text is expanded once however often the list holds it.
+    std::unordered_map<std::string_view, bool> seen;
+    const size_t own = textBytes / kTextBytesPerUnit;
+    const size_t left = WorkLeft();
+    // Bytes below a whole unit are carried from label to label.
+    const Landing l = WalkToLabel(*list, in.line, left > own ? left - own : 0,
+                                  [&](size_t, const EventCommand& cmd, size_t& work) {
+        if (cmd.Code() != 212 || cmd.stringArgs.empty()) return false;
+        const std::string& text = cmd.stringArgs[0];
+        const auto [it, added] = seen.try_emplace(text, false);
+        if (added) {
+            const std::string expanded = Expand(in, text);
+            textBytes += text.size() + expanded.size();
+            work += textBytes / kTextBytesPerUnit - (textBytes - text.size() - expanded.size()) / kTextBytesPerUnit;
+            it->second = expanded == label;
         }
-        const int entry = LoopEntry(cmd);
-        if (entry >= 0) {
-            open.push_back(entry);
-            if (state == 1) ops.push_back(entry);
-            else if (state == -1) ops.insert(ops.begin(), -1);
-        } else if (IsLoopEnd(cmd.Code())) {
-            const int e = popOpen();
-            if (state == 1) ops.push_back(-1);
-            else if (state == -1 && e >= 0) ops.insert(ops.begin(), e);
-        } else if (cmd.Code() == 212 && state != -1 && !cmd.stringArgs.empty() &&
-                   Expand(in, cmd.stringArgs[0]) == label) {
-            target = static_cast<int>(i);
-            if (state == 1) break;
-            state = -1;
-        }
+        return it->second;
+    });
+    if (l.cut) {
+        RunAgainLater(in);
+        return;
     }
-    if (target < 0) return;
-    ReplayLoopOps(in, ops);
-    in.line = target;
+    ChargeWork(own + l.work);
+    if (l.line < 0) return;
+    ChargeWork(ShiftLoops(in, l.closed, l.opened));
+    in.line = l.line;
 }
 
 }  // namespace
@@ -289,6 +431,7 @@ bool Cmd_CallEvent(Game_Interpreter& in) {
 bool Cmd_JumpToLabel(Game_Interpreter& in) {
     const EventCommand& cmd = *in.currentCommand;
     if (!cmd.jumpTargets.empty() && JumpLinked(in, cmd.jumpTargets)) return true;
+    if (cmd.jumpTargets.empty() && NeverFound(in)) return true;
     JumpByScan(in);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "gamedata/CommonEventData.h"
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/PreLink.h"
 
 namespace {
 int32_t IntArg(const EventCommand& c, size_t i) { return i < c.intArgs.size() ? c.intArgs[i] : 0; }
@@ -203,7 +204,12 @@ std::shared_ptr<const LinkedCode> Interp_PackLinkedCode(const std::vector<EventC
     code->steps.reserve(commands.size());
     Packer pack(*code);
     const Labels labels(commands);
-    for (const EventCommand& c : commands) code->steps.push_back(Step(c, pack, code->extra, labels));
+    bool byDepth = false;
+    for (const EventCommand& c : commands) {
+        code->steps.push_back(Step(c, pack, code->extra, labels));
+        byDepth = byDepth || (c.Code() == 213 && !c.jumpTargets.empty() && c.jumpTargets[0] == INTERP_JUMP_BY_DEPTH);
+    }
+    if (byDepth) code->loopParents = Interp_LoopParents(commands);
     pack.Finish();
     return code;
 }

@@ -58,6 +58,10 @@ struct LinkedCode {
     std::vector<int32_t*> cells;
     std::vector<int32_t> extra;      // branch tables
     std::vector<int32_t> constants;  // the literal operands, pointed at by cells
+    // Interp_LoopParents of the list, kept when one of its jumps is linked by
+    // depth (INTERP_JUMP_BY_DEPTH): the loops such a jump opens are found
+    // through it. Empty otherwise.
+    std::vector<int32_t> loopParents;
     // The list the steps were built from; steps are used only while the list
     // is that same vector with that many lines.
     const EventCommand* list = nullptr;

@@ -1,6 +1,7 @@
 #include "interpreter/PreLink.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,8 +29,14 @@ void SetCode(EventCommand& c, int32_t code) { c.intArgs.at(0) = code; }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-bool IsLoopHead(int32_t code) { return code == 170 || code == 179 || code == 179000; }
-bool IsLoopEnd(int32_t code) { return code == 498 || code == 498000 || code == 498001; }
+bool IsLoopHead(int32_t code) { return Interp_IsLoopStart(code); }
+bool IsLoopEnd(int32_t code) { return Interp_IsLoopEnd(code); }
+
+size_t g_WindowLooks = 0;
+void LookAtWindow() {
+    ++g_WindowLooks;
+    KitSys_ProcessMessage();
+}
 
 // A variable-store cell for a code, or null. Database cells are left to the
 // general road (see PreLink.h).
@@ -208,12 +215,12 @@ void LinkCalculation(EventCommand& c, int ce) {
 
 // Where a list's labels stand and what its loop lines do to the open loops,
 // found in one walk, so that each jump links in the time its own links take
-// however long the list.
+// however long the list and however many jumps it holds.
 class LabelIndex {
 public:
-    explicit LabelIndex(const List& list) : lines_(static_cast<int>(list.size())) {
+    explicit LabelIndex(const List& list) {
         std::vector<int> open;  // the loops open at the line reached, walking from the top
-        for (int i = 0; i < lines_; ++i) {
+        for (int i = 0; i < static_cast<int>(list.size()); ++i) {
             const EventCommand& l = list[i];
             const int32_t code = l.Code();
             // The first label of a text is the one every jump to it links to:
@@ -223,19 +230,23 @@ public:
             if (IsLoopHead(code)) {
                 const int entry = l.indent * 10 + (code == 170 ? 1 : 0);
                 open.push_back(entry);
-                loops_.push_back({i, true, entry});
+                loops_.push_back({i, true, entry, static_cast<int>(open.size())});
             } else if (IsLoopEnd(code)) {
                 int closed = -1;
                 if (!open.empty()) {
                     closed = open.back();
                     open.pop_back();
                 }
-                loops_.push_back({i, false, closed});
+                loops_.push_back({i, false, closed, static_cast<int>(open.size())});
             } else {
                 continue;
             }
             unmatchedEnds_.push_back(unmatchedEnds_.back() + (loops_.back().start || loops_.back().entry >= 0 ? 0 : 1));
         }
+        // The lowest depth over any run of loop lines, in a tree of minima.
+        lowest_.assign(2 * loops_.size(), 0);
+        for (size_t k = 0; k < loops_.size(); ++k) lowest_[loops_.size() + k] = loops_[k].depth;
+        for (size_t k = loops_.size(); k-- > 1;) lowest_[k] = std::min(lowest_[2 * k], lowest_[2 * k + 1]);
     }
 
     // The label line of a text, or -1.
@@ -268,11 +279,29 @@ public:
         }
     }
 
+    // What those pairs come to on any loop stack: a loop opened by one pair
+    // and closed by a later one leaves no trace, so they close the loops open
+    // at the jump down to the lowest depth the walk between reaches (and,
+    // forwards, once more for each end met with no loop open), then open
+    // again the loops open at the label above that depth.
+    std::pair<int32_t, int32_t> Shift(int at, int label) const {
+        const auto [from, to] = Between(at, label);
+        int lowest = DepthAt(std::min(at, label));
+        for (size_t l = from + loops_.size(), r = to + loops_.size(); l < r; l /= 2, r /= 2) {
+            if (l & 1) lowest = std::min(lowest, lowest_[l++]);
+            if (r & 1) lowest = std::min(lowest, lowest_[--r]);
+        }
+        int64_t closed = DepthAt(at) - lowest;
+        if (label > at) closed += static_cast<int64_t>(unmatchedEnds_[to] - unmatchedEnds_[from]);
+        return {static_cast<int32_t>(closed), DepthAt(label) - lowest};
+    }
+
 private:
     struct LoopLine {
         int line;
         bool start;
         int entry;  // a start: the loop it opens; an end: the loop it closed, or -1
+        int depth;  // the loops open after it
     };
 
     // The loop lines strictly between the jump and its label, as indices.
@@ -282,6 +311,13 @@ private:
         const auto from = std::lower_bound(loops_.begin(), loops_.end(), low + 1, byLine);
         const auto to = std::lower_bound(from, loops_.end(), high, byLine);
         return {static_cast<size_t>(from - loops_.begin()), static_cast<size_t>(to - loops_.begin())};
+    }
+
+    // The loops open at a line that is no loop line.
+    int DepthAt(int line) const {
+        const auto byLine = [](const LoopLine& l, int at) { return l.line < at; };
+        const auto next = std::lower_bound(loops_.begin(), loops_.end(), line, byLine);
+        return next == loops_.begin() ? 0 : std::prev(next)->depth;
     }
 
     static void AppendPair(int entry, std::vector<int32_t>& out) {
@@ -294,29 +330,32 @@ private:
         }
     }
 
-    int lines_;
     std::unordered_map<std::string, int> first_;
     std::vector<LoopLine> loops_;
     // unmatchedEnds_[k]: how many of the first k loop lines are ends that
     // closed nothing.
     std::vector<size_t> unmatchedEnds_{0};
+    // lowest_[loops_.size() + k] = loops_[k].depth; lowest_[k] the smaller of
+    // its two below.
+    std::vector<int> lowest_;
 };
 
-// The loop pairs all jumps of one list may carry together. A jump's pairs
-// grow with the loop lines between it and its label, so a list of many jumps
-// far from their labels would hold their product; a jump past what is left
-// stays in its general form, which lands on the same line by its own search.
-size_t ReplayPairBudget(const List& list) { return 65536 + 4 * list.size(); }
-
-void LinkLabelJump(EventCommand& c, int at, const LabelIndex& labels, size_t& pairsLeft) {
+// A jump with few loop lines between it and its label carries their pairs;
+// one with more carries what they come to (see INTERP_JUMP_BY_DEPTH), so every
+// jump whose label is found is linked, whatever the list's length, in a few
+// numbers.
+void LinkLabelJump(EventCommand& c, int at, const LabelIndex& labels) {
     c.jumpTargets.clear();
     const std::string label = c.stringArgs.empty() ? std::string() : c.stringArgs[0];
     if (label.find('\\') != std::string::npos) return;
     const int labelLine = labels.Find(label);
     if (labelLine < 0) return;
     const size_t ops = labels.OpCount(at, labelLine);
-    if (ops > pairsLeft) return;
-    pairsLeft -= ops;
+    if (ops > static_cast<size_t>(INTERP_JUMP_PAIRS_KEPT)) {
+        const auto [closed, opened] = labels.Shift(at, labelLine);
+        c.jumpTargets = {INTERP_JUMP_BY_DEPTH, labelLine, closed, opened};
+        return;
+    }
     std::vector<int32_t> jt{1, labelLine, static_cast<int32_t>(ops)};
     jt.reserve(3 + 2 * ops);
     labels.AppendOps(at, labelLine, jt);
@@ -411,9 +450,8 @@ bool PhaseD(List& list, int ce) {
     // holds for the whole phase.
     std::optional<LabelIndex> labels;
     if (jumps) labels.emplace(list);
-    size_t pairsLeft = ReplayPairBudget(list);
     for (int i = 0; i < static_cast<int>(list.size()); ++i) {
-        if (i > 0 && i % kLinesBetweenMessages == 0) KitSys_ProcessMessage();
+        if (i > 0 && i % kLinesBetweenMessages == 0) LookAtWindow();
         EventCommand& c = list[i];
         switch (c.Code()) {
         case 106:
@@ -425,7 +463,7 @@ bool PhaseD(List& list, int ce) {
             break;
         case 111: LinkBranch(list, i, ce); break;
         case 121: LinkCalculation(c, ce); break;
-        case 213: LinkLabelJump(c, i, *labels, pairsLeft); break;
+        case 213: LinkLabelJump(c, i, *labels); break;
         case 250: LinkDatabase(c, ce); break;
         case 401:
         case 420:
@@ -486,7 +524,7 @@ void LinkFrom(size_t first) {
         for (size_t i = first; i < g_CommonEvents.size(); ++i) before.push_back(g_CommonEvents[i].commands);
     }
     for (size_t i = first; i < g_CommonEvents.size(); ++i) {
-        if (i % 40 == 0) KitSys_ProcessMessage();
+        if (i % 40 == 0) LookAtWindow();
         CommonEventData& ce = g_CommonEvents[i];
         if (Interp_PrelinkList(ce.commands, static_cast<int>(i))) {
             ce.linkedCode = Interp_PackLinkedCode(ce.commands);
@@ -501,7 +539,7 @@ void LinkFrom(size_t first) {
         }
         g_LinkingOff = true;
         KitWindow_SetTitle(Msg_Translate("* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
-        KitSys_ProcessMessage();
+        LookAtWindow();
         KitTime_Wait(400);
         return;
     }
@@ -524,3 +562,20 @@ void Interp_PrelinkAddedCommonEvents(size_t first) {
         Interp_UnlinkList(g_CommonEvents[i].commands);
     }
 }
+
+bool Interp_IsLoopStart(int32_t code) { return code == 170 || code == 179 || code == 179000; }
+bool Interp_IsLoopEnd(int32_t code) { return code == 498 || code == 498000 || code == 498001; }
+
+std::vector<int32_t> Interp_LoopParents(const std::vector<EventCommand>& commands) {
+    std::vector<int32_t> parents(commands.size(), -1);
+    std::vector<int32_t> open;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        parents[i] = open.empty() ? -1 : open.back();
+        const int32_t code = commands[i].Code();
+        if (Interp_IsLoopStart(code)) open.push_back(static_cast<int32_t>(i));
+        else if (Interp_IsLoopEnd(code) && !open.empty()) open.pop_back();
+    }
+    return parents;
+}
+
+size_t Interp_PrelinkWindowLooks() { return g_WindowLooks; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "gamedata/EventCommand.h"
@@ -43,3 +44,29 @@ bool Interp_PrelinkList(std::vector<EventCommand>& commands, int commonEventInde
 // Turns every fast code of a list back into its general command and drops the
 // links.
 void Interp_UnlinkList(std::vector<EventCommand>& commands);
+
+// Loop lines as the pass and the label search both see them: 170, 179 and
+// 179000 open a loop, 498, 498000 and 498001 close the innermost open one (or
+// nothing when none is open). A branch end (499) is no loop line.
+bool Interp_IsLoopStart(int32_t code);
+bool Interp_IsLoopEnd(int32_t code);
+
+// A linked jump whose loop operations would be long keeps, in place of its
+// pairs, what they come to: [INTERP_JUMP_BY_DEPTH, label line, loops closed,
+// loops opened]. The loops opened are the innermost ones open at the label,
+// found through the list's loop parents (LinkedCode's loopParents), so a jump
+// costs the loops it leaves and enters, never the lines it passes over, and a
+// list's jumps take a few numbers each however far they go.
+inline constexpr int32_t INTERP_JUMP_BY_DEPTH = 2;
+// A jump keeps its pairs while they are this few.
+inline constexpr int32_t INTERP_JUMP_PAIRS_KEPT = 8;
+
+// For each line of a list, the line of the loop start that was innermost open
+// just before it (-1 at the top level), as a walk from the top sees the loops.
+// For a loop start that is the loop it opens inside; following these from the
+// innermost loop open at a line gives every loop open there.
+std::vector<int32_t> Interp_LoopParents(const std::vector<EventCommand>& commands);
+
+// How many times the pass has looked at the window since the program started
+// (before every 40th list, and every 4,096 lines inside a long one).
+size_t Interp_PrelinkWindowLooks();

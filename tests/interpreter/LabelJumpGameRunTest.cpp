@@ -3,6 +3,8 @@
 // jumps to a label it does not hold is linked and run within the first frames,
 // and an event of many labels and jumps lands each jump where its label is
 // (the first label of its text, loops left and entered as the jump says).
+// Scripts that jump for ever over thousands of loops, linked or searched, run
+// at a frame rate and meet the step guard, whose report comes as it is due.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +81,84 @@ CommonEventData Hops() {
 
 EventCommand Call(const std::string& name) { return Writer_MakeCommand({300, 0, 0}, {name}); }
 
+// n loops of one pass with nothing in them.
+std::vector<EventCommand> EmptyLoops(int n, int indent) {
+    std::vector<EventCommand> l;
+    for (int k = 0; k < n; ++k) {
+        l.push_back(Cmd({179, 1}, indent));
+        l.push_back(Cmd({498}, indent));
+    }
+    return l;
+}
+
+// A chain of `groups` labels run each once, in the order k, k + step, k + 2
+// step (mod groups): each group counts itself in self variable 0 inside a
+// loop it leaves by two jumps, the first to a label the list lacks, the second
+// to the next group's label, far above or below. Then a counted loop of three
+// passes with many loops in its body is entered again from below its end: one
+// more pass, counted in self variable 3. Picture 1 at x = 40 + (groups run -
+// groups) + 10 x (passes - 4), y = 200: at (40, 200) when every jump landed
+// right. Self variables 0 to 4 only, numbers on a map page and in a common
+// event alike.
+CommonEventData Chain(int groups, int step) {
+    CommonEventData ce;
+    ce.name = "chain";
+    auto& l = ce.commands;
+    for (int k = 0; k < groups; ++k) {
+        const int next = (k + step) % groups;
+        l.push_back(Label("g" + std::to_string(k)));
+        l.push_back(Cmd({179, 1}));
+        l.push_back(Cmd({121, Self(0), 1, 0, Opt(1, 0)}, 1));
+        l.push_back(JumpTo("x" + std::to_string(k), 1));
+        l.push_back(JumpTo(next == 0 ? "end" : "g" + std::to_string(next), 1));
+        l.push_back(Cmd({498}));
+    }
+    l.push_back(Label("end"));
+    l.push_back(Cmd({179, 3}));
+    l.push_back(Label("in", 1));
+    l.push_back(Cmd({121, Self(3), 1, 0, Opt(1, 0)}, 1));
+    const auto pads = EmptyLoops(10, 1);
+    l.insert(l.end(), pads.begin(), pads.end());
+    const std::vector<EventCommand> tail = {
+        Cmd({498}), Cmd({111, 1, Self(4), 0, 0x10 | 2}), Cmd({401, 1}), Cmd({121, Self(4), 1, 0, Opt(0, 0)}, 1),
+        JumpTo("in", 1), Cmd({499}),
+        Cmd({121, Self(1), Self(0), groups, Opt(0, 1)}), Cmd({121, Self(1), 0, 40, Opt(1, 0)}),
+        Cmd({121, Self(2), Self(3), 4, Opt(0, 1)}), Cmd({121, Self(2), Self(2), 10, Opt(0, 2)}),
+        Cmd({121, Self(1), Self(2), 0, Opt(1, 0)}),
+        GameRun_ShowPicture(1, Self(1), 200, "Picture/blue.png"), Writer_MakeCommand({0})};
+    l.insert(l.end(), tail.begin(), tail.end());
+    return ce;
+}
+
+// A game folder with the blue picture, on grass.
+std::string WriteGame(const TempDir& dir, const GameFolderPlan& plan, std::vector<MapEventData> events) {
+    const std::string data = dir.Path() + "/game/Data/";
+    if (!Writer_WriteGameFolder(data, plan) || !GameRun_WriteOneColourTiles(data, kGrass) ||
+        !GameRun_WriteImage(data + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }) ||
+        !GameRun_WriteMap(data, plan, std::move(events)))
+        return "";
+    return data;
+}
+
+// Plays the game `frames` frames with Return held, so every report's box is
+// answered, and gives the frame dumped last.
+Surface PlayAnswering(const TempDir& dir, int frames, int seconds) {
+    dir.Write("input.txt", "@1 key Return down\n");
+    const int status = GameRun_Play(dir, dir.Path() + "/game/", frames, std::to_string(frames),
+                                    "VORN_INPUT='" + (dir / "input.txt") + "'", {}, seconds);
+    EXPECT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
+    GameRun_KeepFrame(GameRun_FramePath(dir, frames));
+    return GameRun_ReadFrame(GameRun_FramePath(dir, frames));
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+const std::string kGuardReport = "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります";
+
 TEST(LabelJumpGameRun, LongListsOfJumpsLinkAtOnceAndLandOnTheirLabels) {
     struct Case {
         const char* where;
@@ -113,6 +193,119 @@ TEST(LabelJumpGameRun, LongListsOfJumpsLinkAtOnceAndLandOnTheirLabels) {
         EXPECT_EQ(s.At(40, 200), kBlue);
         EXPECT_EQ(s.At(39, 200), kGrass);
         EXPECT_EQ(s.At(40, 199), kGrass);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The chain of 40 groups, each jump passing 36 and more loop lines, as a map
+// page (each jump searches its label) and as a parallel common event (linked):
+// both land every jump where its label is.
+TEST(LabelJumpGameRun, FarJumpsInAndOutOfLoopsLandAlikeOnBothRoads) {
+    for (const bool page : {true, false}) {
+        SCOPED_TRACE(page ? "map page" : "parallel common event");
+        TempDir dir;
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        std::vector<EventCommand> script = Chain(40, 17).commands;
+        script.back() = Writer_MakeCommand({180, 100000});
+        for (EventCommand& c : script)
+            for (int32_t& a : c.intArgs)
+                if (page && a >= 1600000 && a < 1600005) a = 1100000 + (a - 1600000);
+        MapEventData ev = GameRun_Event("script", 2);
+        if (page) {
+            script.push_back(Writer_MakeCommand({0}));
+            ev.pages[0].commands = script;
+        } else {
+            plan.parallelScript = script;
+            ev.pages[0].commands = {Writer_MakeCommand({0})};
+        }
+        ASSERT_FALSE(WriteGame(dir, plan, {ev}).empty());
+        const Surface s = PlayAnswering(dir, 20, 120);
+        ASSERT_EQ(s.width, 640);
+        EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
+        EXPECT_EQ(s.At(40, 200), kBlue);
+        EXPECT_EQ(s.At(39, 200), kGrass);
+        EXPECT_EQ(s.At(40, 199), kGrass);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    }
+}
+
+// A ".common" file of one event of 6,000 groups (36,000 lines, half its jumps
+// to labels it lacks, the rest each passing thousands of loop lines), called
+// by name: linked at its load, it runs its chain within the first frames.
+TEST(LabelJumpGameRun, ACommonFileOfManyFarJumpsRunsAtOnce) {
+    TempDir dir;
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData caller = GameRun_Event("caller", 1);
+    caller.pages[0].commands = {Call("chain.common"), Writer_MakeCommand({180, 100000}), Writer_MakeCommand({0})};
+    ASSERT_FALSE(WriteGame(dir, plan, {caller}).empty());
+    ASSERT_TRUE(Writer_WriteFile(dir.Path() + "/game/chain.common", Writer_CommonExtraFile({Chain(6000, 2501)})));
+    const Surface s = PlayAnswering(dir, 20, 120);
+    ASSERT_EQ(s.width, 640);
+    EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
+    EXPECT_EQ(s.At(40, 200), kBlue);
+    EXPECT_EQ(s.At(39, 200), kGrass);
+    EXPECT_EQ(s.At(40, 199), kGrass);
+    // The call of a ".common" file is told of in test play only.
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+}
+
+// Parallel common events that jump for ever across thousands of loops: back
+// and forth between two labels with 4,000 loops between (linked), back to
+// a label named by a string variable above 20,000 loops (searched at every
+// run), and to a label named so below 2,000 labels whose codes each bring a
+// string of 1 MiB. Each frame's work stops at the step guard, whose report comes every
+// few frames, and the frames go on: the picture shown first stays.
+TEST(LabelJumpGameRun, EndlessFarJumpsMeetTheGuardAndTheFramesGoOn) {
+    struct Case {
+        const char* what;
+        std::vector<EventCommand> script;
+    };
+    // The picture stands above the report's box, which a dumped frame may show.
+    std::vector<EventCommand> linked = {GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"), Label("L"), JumpTo("M")};
+    const auto many = EmptyLoops(4000, 0);
+    linked.insert(linked.end(), many.begin(), many.end());
+    linked.push_back(Label("M"));
+    linked.push_back(JumpTo("L"));
+    std::vector<EventCommand> coded = {Writer_MakeCommand({122, 3000001, 0, 0}, {"a"}),
+                                       GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"), Label("a")};
+    const auto more = EmptyLoops(20000, 0);
+    coded.insert(coded.end(), more.begin(), more.end());
+    coded.push_back(JumpTo("\\s[1]"));
+    // String variable 1 doubled to 1 MiB, then 2,000 labels each bringing it
+    // in: the search for "\\s[2]" (= "end", below the jump) would expand 2
+    // GiB; it stops at the frame's bound and runs again after each wait.
+    std::vector<EventCommand> heavy = {Writer_MakeCommand({122, 3000001, 0, 0}, {"x"})};
+    for (int i = 0; i < 20; ++i) heavy.push_back(Writer_MakeCommand({122, 3000001, 1 | (1 << 8), 3000001}, {""}));
+    heavy.push_back(Writer_MakeCommand({122, 3000002, 0, 0}, {"end"}));
+    heavy.push_back(GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"));
+    heavy.push_back(Label("top"));
+    for (int i = 0; i < 2000; ++i) heavy.push_back(Label("\\s[1]" + std::to_string(i)));
+    heavy.push_back(JumpTo("\\s[2]"));
+    heavy.push_back(Label("end"));
+    heavy.push_back(JumpTo("top"));
+    constexpr int kFrames = 30;
+    for (const Case& c : {Case{"linked", linked}, Case{"a label with a code", coded},
+                          Case{"labels whose codes bring megabytes", heavy}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = c.script;
+        ASSERT_FALSE(WriteGame(dir, plan, {}).empty());
+        const Surface s = PlayAnswering(dir, kFrames, 120);
+        ASSERT_EQ(s.width, 640);
+        EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
+        EXPECT_EQ(s.At(40, 20), kBlue);
+        // The guard stops the script again after each of its waits of three
+        // turns; a late turn skips its drawing (never two in a row), so a
+        // report comes at most every third turn, two turns a frame.
+        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        EXPECT_GE(Count(log, kGuardReport), 2) << log;
+        EXPECT_LE(Count(log, kGuardReport), 2 * kFrames / 3 + 1) << log;
     }
 }
 

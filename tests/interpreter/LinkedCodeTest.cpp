@@ -39,7 +39,6 @@ std::vector<EventCommand> KindsScript() {
         C(121, {kSelf, V(1), 2, OPT(0, 0)}),         // a common-event self variable
         C(103), C(103), C(103),                      // a comment run
         C(0), C(9000),                               // codes without a handler
-        C(213, {}, 0, {"nowhere"}),                  // a jump to a label the list lacks
         C(179, {4}),                                 // counted loop with continue
         C(121, {V(14), 1, 0, OPT(1, 0)}, 1),
         C(111, {1, V(14), 2, 0x10 | 2}, 1), C(401, {1}, 1), C(176, {}, 2), C(499, {}, 1),
@@ -127,7 +126,11 @@ TEST_F(LinkedCodeTest, PackedRunAgreesWithTheCommandsFrameByFrameAtEveryBudget) 
                 std::set<int> kinds;
                 for (const auto& s : code->steps) kinds.insert(s.kind);
                 for (int k = LINKED_GENERAL; k <= LINKED_CALC; ++k) {
-                    if (k != LINKED_SKIP) {
+                    // A jump to a label the list lacks costs the search
+                    // its lines on the commands' road and nothing packed,
+                    // so the roads would meet the budget apart: it has a
+                    // test of its own below.
+                    if (k != LINKED_SKIP && k != LINKED_NO_LABEL) {
                         EXPECT_TRUE(kinds.count(k)) << "kind " << k;
                     }
                 }

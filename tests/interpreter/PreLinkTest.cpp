@@ -3,9 +3,11 @@
 #include "InterpTestWorld.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseNameIndex.h"
+#include "interpreter/CmdEventControl.h"
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/PreLink.h"
+#include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 
 using PreLinkTest = InterpWorld;
@@ -160,34 +162,342 @@ TEST_F(PreLinkTest, LabelSearchRules) {
     }
 }
 
-// Jumps far from their label over many loops carry a pair for each loop line
-// between; a list's jumps together carry at most 65,536 pairs and four a line,
-// and a jump past that stays general (its own search lands it alike).
-TEST_F(PreLinkTest, LoopPairsOfAListStayWithinItsShare) {
-    constexpr int kLoops = 300, kJumps = 200;
+// Every jump whose label is found links, however many jumps a list holds and
+// however far they go: a list of thousands of jumps each passing hundreds of
+// loops links them all, each in a few numbers, and they land where their
+// label is.
+TEST_F(PreLinkTest, EveryJumpLinksWhateverTheListsLength) {
+    constexpr int kLoops = 300, kJumps = 3000;
     std::vector<EventCommand> list{C(212, {}, 0, {"L"})};
     for (int k = 0; k < kLoops; ++k) {
         list.push_back(C(170));
         list.push_back(C(498));
     }
-    list.insert(list.end(), kJumps, C(213, {}, 0, {"L"}));
+    for (int j = 0; j < kJumps; ++j) list.push_back(C(213, {}, 0, {j % 2 ? "L" : "E"}));
+    list.push_back(C(212, {}, 0, {"E"}));
     list.push_back(C(-1));
-    const size_t share = 65536 + 4 * list.size();
+    const int first = 1 + 2 * kLoops, end = first + kJumps;
     auto& l = Prelinked(list);
-    // Each jump undoes 300 loops: an end opens its loop again, its start closes it.
-    const JT& first = l[1 + 2 * kLoops].jumpTargets;
-    ASSERT_EQ(first.size(), 3u + 2 * 2 * kLoops);
-    EXPECT_EQ((JT(first.begin(), first.begin() + 7)), (JT{1, 0, 2 * kLoops, 0, 2000000000, -1, -1}));
-    size_t pairs = 0, general = 0;
     for (int j = 0; j < kJumps; ++j) {
-        const JT& jt = l[1 + 2 * kLoops + j].jumpTargets;
-        if (jt.empty()) ++general;
-        else pairs += static_cast<size_t>(jt[2]);
+        const JT& jt = l[first + j].jumpTargets;
+        ASSERT_GE(jt.size(), 3u) << j;
+        EXPECT_LE(jt.size(), 3u + 2 * INTERP_JUMP_PAIRS_KEPT) << j;
+        EXPECT_EQ(jt[1], j % 2 ? 0 : end) << j;
     }
-    EXPECT_LE(pairs, share);
-    EXPECT_GT(pairs + 2 * kLoops, share);  // no jump left general that fitted
-    EXPECT_GT(general, 0u);
-    EXPECT_TRUE(l.back().jumpTargets.empty());
+    // The last jump back to the top, run: it lands on the label, with the
+    // loops it passes over opened and closed again, so none is left open.
+    Game_Interpreter in;
+    in.StartCommonEventRun(0, -1);
+    in.line = end - 1;
+    in.currentCommand = &l[end - 1];
+    in.loopIndents = {3};
+    in.loopCounts = {4};
+    Cmd_JumpToLabel(in);
+    EXPECT_EQ(in.line, 0);
+    EXPECT_EQ(in.loopIndents, std::vector<int>{3});
+    EXPECT_EQ(in.loopCounts, std::vector<int>{4});
+}
+
+namespace {
+constexpr int32_t kEndless = 2000000000;
+
+// n empty endless loops at an indent: 2n loop lines for a jump to pass over.
+std::vector<EventCommand> EmptyLoops(int n, int indent) {
+    std::vector<EventCommand> l;
+    for (int k = 0; k < n; ++k) {
+        l.push_back(C(170, {}, indent));
+        l.push_back(C(498, {}, indent));
+    }
+    return l;
+}
+
+std::vector<EventCommand> Cat(std::initializer_list<std::vector<EventCommand>> parts) {
+    std::vector<EventCommand> l;
+    for (const auto& p : parts) l.insert(l.end(), p.begin(), p.end());
+    l.push_back(C(-1));
+    return l;
+}
+
+// Where a jump lands and the loops open after it, and what it charged to the
+// frame's count besides itself.
+struct Jumped {
+    int line;
+    std::vector<int> indents, counts;
+    int charged;
+};
+
+// The three roads of a jump: the linked list with its packed code, a copy of
+// the linked list (the links without the packed code), and the search of an
+// unlinked list.
+enum class Road { Linked, Copy, Search };
+constexpr Road kRoads[] = {Road::Linked, Road::Copy, Road::Search};
+const char* RoadName(Road r) { return r == Road::Linked ? "linked" : r == Road::Copy ? "copy of a linked list" : "search"; }
+
+Jumped JumpOn(Road road, const std::vector<EventCommand>& list, int at, std::vector<int> indents,
+              std::vector<int> counts) {
+    g_CommonEvents[0].commands = list;
+    g_CommonEvents[0].linkedCode.reset();
+    if (road != Road::Search) Interp_PrelinkCommonEvents();
+    Game_Interpreter in;
+    if (road == Road::Copy) in.StartOwnRun(g_CommonEvents[0].commands, -1, 0);
+    else in.StartCommonEventRun(0, -1);
+    in.line = at;
+    in.currentCommand = &in.CommandList()->at(static_cast<size_t>(at));
+    in.loopIndents = std::move(indents);
+    in.loopCounts = std::move(counts);
+    g_CommandsThisFrame = 0;
+    Cmd_JumpToLabel(in);
+    return {in.line, in.loopIndents, in.loopCounts, g_CommandsThisFrame};
+}
+}  // namespace
+
+// A jump lands on its label with the loops open as the loop lines between
+// would leave them, worked out by hand, on every road: near its label (its
+// pairs replayed) and past many loops (what they come to, done in the loops
+// it closes and opens). A branch end is no loop end: a jump over an if-block
+// inside a loop keeps its loop.
+TEST_F(PreLinkTest, JumpsLandAndMoveTheLoopsAlikeOnEveryRoad) {
+    constexpr int32_t E = kEndless;
+    const std::vector<EventCommand> branch = {C(111, {1, V(1), 3, 0x10 | 4}, 1), C(401, {1}, 1),
+                                              C(121, {V(2), 1, 0, OPT(1, 0)}, 2), C(499, {}, 1)};
+    struct Case {
+        const char* rule;
+        std::vector<EventCommand> list;
+        int jump;
+        std::vector<int> indents, counts;  // open before the jump
+        int line;
+        std::vector<int> indentsAfter, countsAfter;
+    };
+    const std::vector<Case> cases = {
+        {"backwards over many whole loops: nothing changes",
+         Cat({{C(212, {}, 0, {"L"})}, EmptyLoops(10, 0), {C(213, {}, 0, {"L"})}}), 21, {5}, {7}, 0, {5}, {7}},
+        {"forwards out of an endless loop over many loops: it is closed",
+         Cat({{C(170), C(213, {}, 1, {"M"})}, EmptyLoops(10, 1), {C(498), C(212, {}, 0, {"M"})}}), 1, {0}, {E}, 23, {}, {}},
+        {"backwards into a counted loop that ended above: no pass left",
+         Cat({{C(179, {3}), C(212, {}, 1, {"L"})}, EmptyLoops(10, 1), {C(498), C(213, {}, 0, {"L"})}}), 23, {}, {}, 1,
+         {0}, {0}},
+        {"forwards into nested loops: outermost first",
+         Cat({{C(213, {}, 0, {"L"})}, EmptyLoops(10, 0),
+              {C(170), C(179, {2}, 1), C(212, {}, 2, {"L"}), C(498, {}, 1), C(498)}}),
+         0, {}, {}, 23, {0, 1}, {E, 0}},
+        {"backwards out of nested loops to a label above them",
+         Cat({{C(212, {}, 0, {"L"}), C(170), C(179, {2}, 1)}, EmptyLoops(10, 2),
+              {C(213, {}, 2, {"L"}), C(498, {}, 1), C(498)}}),
+         23, {0, 1}, {E, 1}, 0, {}, {}},
+        {"from one loop into the next: closes one, opens the other",
+         Cat({{C(170), C(213, {}, 1, {"M"})}, EmptyLoops(10, 1), {C(498), C(179, {4}), C(212, {}, 1, {"M"}), C(498)}}),
+         1, {0}, {E}, 24, {0}, {0}},
+        {"forwards past loop ends with no loop open: each closes one",
+         Cat({{C(213, {}, 0, {"L"})}, EmptyLoops(10, 0), {C(498), C(498), C(212, {}, 0, {"L"})}}), 0, {0, 1, 2},
+         {E, E, E}, 23, {0}, {E}},
+        {"backwards past loop ends with no loop open: nothing for them",
+         Cat({{C(212, {}, 0, {"L"}), C(498), C(498)}, EmptyLoops(10, 0), {C(213, {}, 0, {"L"})}}), 23, {0}, {E}, 0,
+         {0}, {E}},
+        {"backwards inside a counted loop over an if-block: the loop stays",
+         Cat({{C(179, {5}), C(212, {}, 1, {"L"})}, branch, EmptyLoops(10, 1), {C(213, {}, 1, {"L"}), C(498)}}), 26, {0},
+         {3}, 1, {0}, {3}},
+        {"forwards inside a counted loop over an if-block: the loop stays",
+         Cat({{C(179, {5}), C(213, {}, 1, {"M"})}, branch, EmptyLoops(10, 1), {C(212, {}, 1, {"M"}), C(498)}}), 1, {0},
+         {3}, 26, {0}, {3}},
+        {"near: backwards inside a loop over an if-block",
+         Cat({{C(179, {5}), C(212, {}, 1, {"L"})}, branch, {C(213, {}, 1, {"L"}), C(498)}}), 6, {0}, {3}, 1, {0}, {3}},
+        {"near: forwards inside a loop over an if-block",
+         Cat({{C(179, {5}), C(213, {}, 1, {"M"})}, branch, {C(212, {}, 1, {"M"}), C(498)}}), 1, {0}, {3}, 6, {0}, {3}},
+    };
+    for (const auto& c : cases) {
+        for (Road road : kRoads) {
+            SCOPED_TRACE(std::string(c.rule) + ", " + RoadName(road));
+            ASSERT_EQ(c.list[static_cast<size_t>(c.jump)].Code(), 213);
+            const Jumped j = JumpOn(road, c.list, c.jump, c.indents, c.counts);
+            EXPECT_EQ(j.line, c.line);
+            EXPECT_EQ(j.indents, c.indentsAfter);
+            EXPECT_EQ(j.counts, c.countsAfter);
+            if (road == Road::Linked) {
+                const JT& jt = g_CommonEvents[0].commands[static_cast<size_t>(c.jump)].jumpTargets;
+                EXPECT_FALSE(jt.empty());
+                EXPECT_LE(jt.size(), 3u + 2 * INTERP_JUMP_PAIRS_KEPT);
+            }
+        }
+    }
+    // Near its label a jump over an if-block inside its loop carries no pair.
+    EXPECT_EQ(Prelinked(cases[10].list)[6].jumpTargets, (JT{1, 1, 0}));
+    EXPECT_EQ(Prelinked(cases[11].list)[1].jumpTargets, (JT{1, 6, 0}));
+}
+
+// What a jump does besides being a command goes on the frame's count: the
+// lines a search looks at (from the top to the jump or its label), the pairs
+// a near jump replays, and the loops a far one closes and opens, never the
+// lines it passes over.
+TEST_F(PreLinkTest, AJumpsWorkCountsAgainstTheFrame) {
+    const auto far = Cat({{C(212, {}, 0, {"L"})}, EmptyLoops(10, 0), {C(213, {}, 0, {"L"})}});
+    const auto intoNext =
+        Cat({{C(170), C(213, {}, 1, {"M"})}, EmptyLoops(10, 1), {C(498), C(179, {4}), C(212, {}, 1, {"M"}), C(498)}});
+    const auto near = Cat({{C(212, {}, 0, {"L"}), C(170), C(213, {}, 1, {"L"}), C(498)}});
+    const auto missing = Cat({{C(212, {}, 0, {"L"})}, EmptyLoops(10, 0), {C(213, {}, 0, {"M"})}});
+    struct Case {
+        const char* what;
+        const std::vector<EventCommand>* list;
+        int jump;
+        int linked, copy, search;
+    };
+    // A search also expands the jump's text and each label's, one letter
+    // each: 2 bytes read and made, a command's worth for each 2 bytes.
+    const Case cases[] = {
+        // Lines 0 to 21 looked at (the copy knows its label); no loop changes.
+        {"backwards over 10 loops", &far, 21, 0, 22, 22 + 2},
+        // One loop closed and one opened; lines 0 to 24 looked at.
+        {"out of a loop into the next", &intoNext, 1, 2, 25 + 2, 25 + 2 + 2},
+        // One pair; the search looks at lines 0 to 2 and closes one loop.
+        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 1 + 2},
+        // Linked, the list's labels say no label can match; without them the
+        // search looks at every line, the end command too.
+        {"to a label nowhere", &missing, 21, 0, 23 + 2, 23 + 2},
+    };
+    for (const Case& c : cases) {
+        for (Road road : kRoads) {
+            SCOPED_TRACE(std::string(c.what) + ", " + RoadName(road));
+            const Jumped j = JumpOn(road, *c.list, c.jump, {0}, {kEndless});
+            EXPECT_EQ(j.charged, road == Road::Linked ? c.linked : road == Road::Copy ? c.copy : c.search);
+        }
+    }
+}
+
+// The text a search expands goes on the count too, a command for every 2
+// bytes read and made, and a label text the list holds again is expanded
+// once: the jump's "\\s[2]" (5 bytes, making "a"), the first "\\s[1]y" (6
+// bytes, making 65,537), the last label "a" (1 and 1): 65,551 bytes, 32,775
+// commands, and lines 0 to 4 looked at.
+TEST_F(PreLinkTest, ASearchCountsTheTextItExpands) {
+    g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
+    g_Variables.WriteString(3000002, nullptr, "a");
+    const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
+                            C(212, {}, 0, {"a"}), C(213, {}, 0, {"\\s[2]"})}});
+    for (Road road : kRoads) {
+        SCOPED_TRACE(RoadName(road));
+        const Jumped j = JumpOn(road, list, 4, {}, {});
+        EXPECT_EQ(j.line, 3);
+        EXPECT_EQ(j.charged, 5 + 32775);
+    }
+}
+
+// A script that jumps back and forth over many loops for ever meets the
+// guard after the frame's budget of work, on the linked road and on the
+// search: the search stops after the few rounds its scanned lines allow.
+TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAtItsBound) {
+    constexpr int kBudget = 20000;
+    // Line 0 "L", 1 counts the rounds, 2 jumps to "M" at 803, 804 back to "L".
+    const auto list = Cat({{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)}), C(213, {}, 0, {"M"})},
+                           EmptyLoops(400, 0), {C(212, {}, 0, {"M"}), C(213, {}, 0, {"L"})}});
+    for (Road road : {Road::Linked, Road::Search}) {
+        SCOPED_TRACE(RoadName(road));
+        TearDown();
+        SetUp();
+        g_InterpCommandBudget = kBudget;
+        g_CommonEvents[2].commands = list;
+        if (road == Road::Linked) Interp_PrelinkCommonEvents();
+        Game_Interpreter in;
+        in.StartCommonEventRun(2, -1);
+        extra = {&in};
+        const size_t reportsBefore = reports.size();
+        RunFrames(1);
+        ASSERT_EQ(reports.size(), reportsBefore + 1);
+        EXPECT_EQ(reports.back()[0], "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります");
+        // A round is three commands (a jump goes on after its label); the
+        // search also looks at lines 0 to 803 and 0 to 804.
+        const int round = road == Road::Linked ? 3 : 3 + 804 + 805;
+        EXPECT_GE(Var(1), kBudget / round - 1);
+        EXPECT_LE(Var(1), kBudget / round + 1);
+        extra.clear();
+    }
+}
+
+// A search that would take more than the frame has left stops where the
+// count runs out and runs again, whole, after the guard's wait. Line 0 "L",
+// 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump to "\\s[1]"
+// (= "L"), which looks at lines 0 to 602 and expands 8 bytes. Budget 2,000:
+// the first round ends at 1 + 603 + 603 + 4 = 1,211, the second reaches the
+// jump at 1,812, where 188 are left: the jump waits at its line, the guard
+// reports, and after the wait the jump lands and the rounds go on.
+TEST_F(PreLinkTest, ASearchLongerThanWhatTheFrameHasLeftRunsAgainAfterTheGuard) {
+    std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
+    body.insert(body.end(), 600, C(0));
+    body.push_back(C(213, {}, 0, {"\\s[1]"}));
+    const auto list = Cat({body});
+    for (Road road : {Road::Linked, Road::Search}) {
+        SCOPED_TRACE(RoadName(road));
+        TearDown();
+        SetUp();
+        g_Variables.WriteString(3000001, nullptr, "L");
+        g_InterpCommandBudget = 2000;
+        g_CommonEvents[2].commands = list;
+        if (road == Road::Linked) Interp_PrelinkCommonEvents();
+        Game_Interpreter in;
+        in.StartCommonEventRun(2, -1);
+        extra = {&in};
+        const size_t reportsBefore = reports.size();
+        RunFrames(1);
+        EXPECT_EQ(Var(1), 2);
+        EXPECT_EQ(in.line, 602);
+        EXPECT_EQ(reports.size(), reportsBefore + 1);
+        RunFrames(3);
+        EXPECT_GE(Var(1), 3);
+        extra.clear();
+    }
+}
+
+// Lists a hostile game might hold: 200,000 jumps far from their label link
+// in a few numbers each; a jump into 100,000 nested loops opens them all and
+// counts each, and the jump back out closes them all.
+TEST_F(PreLinkTest, HostileListsLinkAndJumpWithinTheirBounds) {
+    constexpr int kJumps = 200000, kDepth = 100000;
+    {
+        std::vector<EventCommand> list{C(212, {}, 0, {"L"})};
+        const auto loops = EmptyLoops(1000, 0);
+        list.insert(list.end(), loops.begin(), loops.end());
+        list.insert(list.end(), kJumps, C(213, {}, 0, {"L"}));
+        list.push_back(C(-1));
+        auto& l = Prelinked(list);
+        size_t numbers = 0;
+        for (int j = 0; j < kJumps; ++j) numbers += l[static_cast<size_t>(2001 + j)].jumpTargets.size();
+        EXPECT_EQ(numbers, 4u * kJumps);
+    }
+    // Line 0 "top", 1 a jump to "deep", 2 to 100,001 nested loops, 100,002
+    // "deep", 100,003 a jump back to "top".
+    std::vector<EventCommand> list{C(212, {}, 0, {"top"}), C(213, {}, 0, {"deep"})};
+    for (int k = 0; k < kDepth; ++k) list.push_back(C(170, {}, k % 200));
+    list.push_back(C(212, {}, 0, {"deep"}));
+    list.push_back(C(213, {}, 0, {"top"}));
+    list.push_back(C(-1));
+    const Jumped in = JumpOn(Road::Linked, list, 1, {}, {});
+    EXPECT_EQ(in.line, kDepth + 2);
+    EXPECT_EQ(in.indents.size(), static_cast<size_t>(kDepth));
+    EXPECT_EQ(in.indents.back(), (kDepth - 1) % 200);
+    EXPECT_EQ(in.charged, kDepth);
+    Game_Interpreter back;
+    back.StartCommonEventRun(0, -1);
+    back.line = kDepth + 3;
+    back.currentCommand = &g_CommonEvents[0].commands[static_cast<size_t>(kDepth + 3)];
+    back.loopIndents = in.indents;
+    back.loopCounts = in.counts;
+    g_CommandsThisFrame = 0;
+    Cmd_JumpToLabel(back);
+    EXPECT_EQ(back.line, 0);
+    EXPECT_TRUE(back.loopIndents.empty());
+    EXPECT_EQ(g_CommandsThisFrame, kDepth);
+}
+
+// A long list looks at the window every 4,096 lines while it links, besides
+// the look before every 40th list.
+TEST_F(PreLinkTest, ALongListLooksAtTheWindowEvery4096Lines) {
+    for (int lines : {100, 4096, 4097, 3 * 4096 + 1, 5 * 4096}) {
+        SCOPED_TRACE(lines);
+        g_CommonEvents[0].commands.assign(static_cast<size_t>(lines - 1), C(121, {V(1), 1, 0, OPT(1, 0)}));
+        g_CommonEvents[0].commands.push_back(C(-1));
+        const size_t before = Interp_PrelinkWindowLooks();
+        Interp_PrelinkCommonEvents();
+        // Eight lists: one look before the first; lines 4096, 8192 and on.
+        EXPECT_EQ(Interp_PrelinkWindowLooks() - before, 1u + static_cast<size_t>((lines - 1) / 4096));
+    }
 }
 
 TEST_F(PreLinkTest, DatabaseReadByNamesBecomesFast) {
