@@ -134,7 +134,9 @@ int LoopEntry(const EventCommand& cmd) { return cmd.indent * 10 + (cmd.Code() ==
 // dispatcher still adds one per command.
 void ChargeWork(size_t units) {
     const int64_t total = int64_t{g_CommandsThisFrame} + static_cast<int64_t>(std::min<size_t>(units, INT32_MAX));
-    g_CommandsThisFrame = static_cast<int>(std::min<int64_t>(total, INT32_MAX / 2));
+    const int charged = static_cast<int>(std::min<int64_t>(total, INT32_MAX / 2)) - g_CommandsThisFrame;
+    g_CommandsThisFrame += charged;
+    g_CommandWorkThisFrame += charged;
 }
 
 // What the frame's count has left.

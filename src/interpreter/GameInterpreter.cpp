@@ -372,6 +372,7 @@ void Game_Interpreter::RunFrame() {
             ReportOverrun();
             waitFrames = 3;
             g_CommandsThisFrame = 0;
+            g_CommandWorkThisFrame = 0;
         }
         if (!children.empty()) {
             if (g_Nesting >= INTERP_MAX_NESTING) {

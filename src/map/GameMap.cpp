@@ -366,6 +366,7 @@ void Game_Map::UpdateShake() {
 
 void Game_Map::Update() {
     g_CommandsThisFrame = 0;
+    g_CommandWorkThisFrame = 0;
     if (needRefresh || g_NeedRefresh) RefreshEvents();
 
     ScrollAxis(displayX, scrollRestX, scrollSpeedX, scrollDirX, 4, loopX, GetWidth(), Map_GameScreenWidth());

@@ -25,6 +25,7 @@ constexpr int kHoldPolls = 10;  // dismissed when held longer than this
 // the rest of the frame and the scene loop ends.
 void LeaveForExit() {
     g_CommandsThisFrame = COMMANDS_PER_FRAME_LIMIT;
+    g_CommandWorkThisFrame = 0;
     g_System.sceneState = SCENE_EXIT;
 }
 

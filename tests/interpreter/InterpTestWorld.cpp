@@ -142,6 +142,7 @@ void InterpWorld::SetUp() {
     sizes.fill(100);
     g_Variables = Game_Variables(8, sizes);
     g_CommandsThisFrame = 0;
+    g_CommandWorkThisFrame = 0;
     g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
     g_FramesPerUpdate = 1;
     g_TestPlay = 0;
@@ -177,6 +178,7 @@ void InterpWorld::TearDown() {
 void InterpWorld::RunFrames(int k) {
     for (int i = 0; i < k; ++i) {
         g_CommandsThisFrame = 0;
+    g_CommandWorkThisFrame = 0;
         main.RunFrame();
         for (auto* in : extra) in->RunFrame();
     }

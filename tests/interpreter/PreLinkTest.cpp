@@ -246,6 +246,7 @@ Jumped JumpOn(Road road, const std::vector<EventCommand>& list, int at, std::vec
     in.loopIndents = std::move(indents);
     in.loopCounts = std::move(counts);
     g_CommandsThisFrame = 0;
+    g_CommandWorkThisFrame = 0;
     Cmd_JumpToLabel(in);
     return {in.line, in.loopIndents, in.loopCounts, g_CommandsThisFrame};
 }
@@ -358,6 +359,12 @@ TEST_F(PreLinkTest, AJumpsWorkCountsAgainstTheFrame) {
             SCOPED_TRACE(std::string(c.what) + ", " + RoadName(road));
             const Jumped j = JumpOn(road, *c.list, c.jump, {0}, {kEndless});
             EXPECT_EQ(j.charged, road == Road::Linked ? c.linked : road == Road::Copy ? c.copy : c.search);
+            // The work spends the frame's budget, yet a script that reads how
+            // many commands ran this frame counts commands only: the jump was
+            // handed no command's count here, so none ran.
+            EXPECT_EQ(g_Variables.GetSystemVar(108), 0);
+            g_CommandsThisFrame += 3;
+            EXPECT_EQ(g_Variables.GetSystemVar(108), 3);
         }
     }
 }
