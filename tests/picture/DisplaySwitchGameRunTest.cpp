@@ -30,9 +30,12 @@ constexpr uint32_t kGreen = 0x20C040u;
 constexpr int64_t kMiB = int64_t{1} << 20;
 
 // What a switch may add to a run's reads (the still images, the tiles and the
-// system images read again) and to the most memory it held.
+// system images read again) and to the most memory it held: the high water
+// mark of a sanitizer build moves by several MiB from run to run, as its
+// allocator hands freed memory back on a clock. A movie read whole would add
+// its file (30 MiB and more here) to both.
 constexpr int64_t kReadSlack = 4 * kMiB;
-constexpr int64_t kPeakSlack = 8 * kMiB;
+constexpr int64_t kPeakSlack = 16 * kMiB;
 
 void PutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(fs::path(path).parent_path());
