@@ -150,7 +150,8 @@ bool IsOggImage(const uint8_t* data, size_t size) { return size >= 4 && std::mem
 bool BeginsAsMovie(const std::string& name, bool* there) {
     uint64_t size = 0;
     bool packed = false;
-    *there = true;
+    *there = Path_StaysInFolder(name);
+    if (!*there) return false;
     if (Archive_ServesFirst(g_DataRoot + name, &size, &packed) && packed) return false;
     const int handle = File_Open(GameFiles_DataPath(name));
     if (handle == 0) {
@@ -167,7 +168,6 @@ bool BeginsAsMovie(const std::string& name, bool* there) {
 
 GraphicReread Graphic_ReadImageAgain(const std::string& name, std::vector<uint8_t>& buffer) {
     buffer.clear();
-    if (!Path_StaysInFolder(name)) return GraphicReread::Missing;
     bool there = true;
     if (BeginsAsMovie(name, &there)) return GraphicReread::Movie;
     if (!ReadWhole(name, buffer)) return GraphicReread::Missing;
