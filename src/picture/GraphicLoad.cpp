@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,10 +10,13 @@
 #include "catalog/MessageCatalog.h"
 #include "data/FileHandle.h"
 #include "data/GameFiles.h"
+#include "data/PathSafety.h"
+#include "data/archive/ArchiveMount.h"
 #include "gamedata/DataFolders.h"
 #include "interpreter/ScriptPosition.h"
 #include "platform/Format.h"
 #include "platform/KitSys.h"
+#include "platform/audio/KitMovie.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/ErrorReporter.h"
@@ -135,25 +139,76 @@ bool Graphic_LoadCached(const std::string& name, int32_t columns, int32_t rows, 
     return true;
 }
 
+namespace {
+
+bool IsOggImage(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "OggS", 4) == 0; }
+
+// Whether name's file is there and begins as a movie, from its first bytes.
+// A member stored compressed is decoded whole by any open, so it is not
+// opened here: an archive's member does not change under a game, and the
+// bytes read next tell it.
+bool BeginsAsMovie(const std::string& name, bool* there) {
+    uint64_t size = 0;
+    bool packed = false;
+    *there = Path_StaysInFolder(name);
+    if (!*there) return false;
+    if (Archive_ServesFirst(g_DataRoot + name, &size, &packed) && packed) return false;
+    const int handle = File_Open(GameFiles_DataPath(name));
+    if (handle == 0) {
+        *there = false;
+        return false;
+    }
+    uint8_t magic[4] = {};
+    const bool movie = File_Read(magic, sizeof magic, handle) == 4 && IsOggImage(magic, sizeof magic);
+    KitHandle_Close(handle);
+    return movie;
+}
+
+}  // namespace
+
+GraphicReread Graphic_ReadImageAgain(const std::string& name, std::vector<uint8_t>& buffer) {
+    buffer.clear();
+    bool there = true;
+    if (BeginsAsMovie(name, &there)) return GraphicReread::Movie;
+    if (!ReadWhole(name, buffer)) return GraphicReread::Missing;
+    if (IsOggImage(buffer.data(), buffer.size())) {
+        buffer.clear();
+        return GraphicReread::Movie;
+    }
+    return GraphicReread::Image;
+}
+
+bool Graphic_IsMovie(int graph) { return graph != -1 && KitMovie_GetState(graph) != -1; }
+
 bool Graphic_ReloadCache(int mode) {
     for (const auto& [name, entry] : g_GraphicCache) {
         if (name.empty()) continue;
+        std::vector<int>& list = g_GraphicHandles[static_cast<size_t>(entry)];
         std::vector<uint8_t> buffer;
-        if (!ReadWhole(name, buffer)) {
+        GraphicReread read = GraphicReread::Image;
+        if (!list.empty() && Graphic_IsMovie(list[0])) {
+            // The movie and its cells stay; a file gone since is still told of.
+            bool there = true;
+            BeginsAsMovie(name, &there);
+            if (there) continue;
+            read = GraphicReread::Missing;
+        } else {
+            read = Graphic_ReadImageAgain(name, buffer);
+        }
+        if (read == GraphicReread::Missing) {
             Err_Report(true,
                        Fmt_Format(Msg_Translate("■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
                                   (g_DataRoot + name).c_str(), name.c_str()),
                        Msg_Translate("ファイル読み込みエラー"), "");
             return false;
         }
-        std::vector<int>& list = g_GraphicHandles[static_cast<size_t>(entry)];
         if (mode == 1) {
             for (int handle : list) KitHandle_Delete(handle);
             list.clear();
             const int image = MakeImage(buffer);
             list.push_back(image);
             if (image != -1) AppendCells(list, image, g_GraphicColumns[entry], g_GraphicRows[entry]);
-        } else if (!list.empty()) {
+        } else if (!list.empty() && !buffer.empty()) {
             KitGraph_ReloadFromMemory(buffer.data(), buffer.size(), list[0], nullptr, 0, 1, 0);
         }
     }

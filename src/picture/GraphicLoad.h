@@ -37,6 +37,24 @@ void Graphic_ForgetReportedFaults();
 // list and more than one cell, the list becomes [whole, cells...]. -1 on failure.
 int Graphic_LoadDivided(const std::string& name, int32_t columns, int32_t rows, std::vector<int>* cells, bool quiet);
 
+// What a display switch finds when it reads a still image's file again.
+enum class GraphicReread {
+    Image,    // the bytes, as a load reads them
+    Missing,  // not there, or not readable (too large to be an image)
+    Movie,    // the file has become a movie since: neither read whole nor handed on
+};
+// Reads a still image's file again for a display switch, through the lookup
+// its load used (archives first, then the game's write folder, then the loose
+// file). A movie is told by its first bytes, so a switch never reads a movie
+// whole nor makes one from memory.
+GraphicReread Graphic_ReadImageAgain(const std::string& name, std::vector<uint8_t>& buffer);
+// Whether the kit plays a movie into this graph. The kit keeps every graph
+// through a device loss and a display-mode change, and a movie's graph keeps
+// its reader, its place, its sound and its share of the frame's movie work
+// with it: a switch leaves it as it is (made again, it would read its file
+// whole and play from memory, or start over).
+bool Graphic_IsMovie(int graph);
+
 // The entry number of a cached name, or -1.
 int Graphic_Entry(const std::string& name);
 // Cell handle `cell` (0 = whole image) of an entry, or -1 when out of range.

@@ -19,6 +19,7 @@
 #include "interpreter/ScriptPosition.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
+#include "picture/GraphicLoad.h"
 #include "platform/Format.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/graphics/ImageCodec.h"
@@ -513,10 +514,12 @@ void Picture_ReloadAll(int mode) {
         // below.
         if (!name.empty() && name[0] == '<') continue;
         if (!Path_StaysInFolder(name)) continue;
-        // Read through the lookup the load used: an image the game keeps in its
-        // write folder is found there again.
+        // A movie's graph, and the cells that show it, stay as they are: the
+        // movie plays on from where it was, read from its file as before,
+        // whatever its file holds now and however large it is.
+        if (Graphic_IsMovie(g_PictureImageHandles[k])) continue;
         std::vector<uint8_t> buffer;
-        const bool read = GameFiles_ReadData(name, buffer, GFX_MAX_IMAGE_FILE_BYTES) == SAFE_OK && !buffer.empty();
+        const bool read = Graphic_ReadImageAgain(name, buffer) == GraphicReread::Image;
         if (mode == 0) {
             if (read) KitGraph_ReloadFromMemory(buffer.data(), buffer.size(), g_PictureImageHandles[k]);
             continue;
@@ -533,8 +536,10 @@ void Picture_ReloadAll(int mode) {
         if (cols > w || rws > h) cols = rws = 1;
         g_PictureImageCells[k] = DeriveCells(handle, cols, rws, w / std::max(1, cols), h / std::max(1, rws));
     }
-    for (Game_Picture& p : g_Pictures.pictures)
-        if (p.moviePosition >= 0) p.movieApplyPending = 1;
+    // A movie's place, rate, volume and state are not handed to the kit again:
+    // its graph kept them, and a seek to the place read at the last update
+    // would put it a frame back and land its sound again. A picture whose
+    // movie is made anew below starts it from its top, as any new show does.
     if (mode != 1) return;
     for (Game_Picture& p : g_Pictures.pictures) {
         if (p.workScreen != -1) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/MessageCatalog.h"
 #include "data/TempDir.h"
@@ -16,6 +17,7 @@
 #include "platform/graphics/GraphStore.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/GameSystem.h"
+#include "writer/SoundWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -213,6 +215,45 @@ TEST_F(GraphicLoad, ReloadKeepsEntriesAndStopsAtAMissingFile) {
     Graphic_ClearCache();
     EXPECT_TRUE(g_GraphicCache.empty());
     EXPECT_LT(KitGraph_GetHandleCount(), live);
+}
+
+// A movie a game names as a map or text image plays from a copy in memory;
+// a display switch leaves its graph and its cells as they are, and reads
+// none of its file, while it is there (gone, the reload stops there with
+// the report, as for an image). An image whose file has since become a movie
+// is not made a movie from memory: a lost device leaves the image, a mode
+// change leaves the entry without one.
+TEST_F(GraphicLoad, AReloadKeepsMoviesAndMakesNoneFromAFileThatBecameOne) {
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 4, 2, 1, [](int) { return 0x2040E0u; });
+    const auto put = [this](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(root_ / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    put("movie.ogv", clip);
+    WriteImage("a.png", 4, 4);
+    ASSERT_TRUE(Graphic_LoadCached("movie.ogv", 2, 2, 0));
+    ASSERT_TRUE(Graphic_LoadCached("a.png", 1, 1, 0));
+    ASSERT_EQ(TakeReport(), "");
+    const std::vector<int> movie = g_GraphicHandles[static_cast<size_t>(Graphic_Entry("movie.ogv"))];
+    ASSERT_TRUE(Graphic_IsMovie(movie[0]));
+    const int image = Graphic_Handle(Graphic_Entry("a.png"), 0);
+    put("a.png", clip);
+    WriteImage("movie.ogv", 4, 4);
+    EXPECT_TRUE(Graphic_ReloadCache(0));
+    EXPECT_EQ(g_GraphicHandles[static_cast<size_t>(Graphic_Entry("movie.ogv"))], movie);
+    EXPECT_EQ(Graphic_Handle(Graphic_Entry("a.png"), 0), image);
+    Surface px;
+    ASSERT_TRUE(Gfx_CopyGraphPixels(image, px));
+    EXPECT_EQ(px.At(3, 2) & 0xFFFFFFu, 3u + 256u * 2u);
+    EXPECT_TRUE(Graphic_ReloadCache(1));
+    EXPECT_EQ(g_GraphicHandles[static_cast<size_t>(Graphic_Entry("movie.ogv"))], movie);
+    EXPECT_TRUE(Graphic_IsMovie(movie[0]));
+    EXPECT_EQ(Graphic_Handle(Graphic_Entry("a.png"), 0), -1);
+    EXPECT_EQ(TakeReport(), "");
+
+    fs::remove(root_ / "movie.ogv");
+    EXPECT_FALSE(Graphic_ReloadCache(1));
+    EXPECT_NE(TakeReport().find("ReLoadGraphic"), std::string::npos);
 }
 
 TEST_F(GraphicLoad, DividedLoadsBelongToTheCaller) {

@@ -30,6 +30,7 @@
 #include "platform/audio/KitMovie.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/graphics/GraphStore.h"
+#include "platform/graphics/ImageCodec.h"
 #include "support/PeakMemory.h"
 #include "writer/SoundWriter.h"
 
@@ -413,6 +414,162 @@ TEST_F(PictureTest, AMovieIsReadFromItsFileAsItPlays) {
     EXPECT_TRUE(near(late, kRed)) << std::hex << late;
     EXPECT_TRUE(near(back, kBlue)) << std::hex << back;
     EXPECT_LT(peak, int64_t{2} << 20) << "of a file of " << clip.size() << " bytes";
+}
+
+namespace {
+
+void PutBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The colour at the middle of a graph.
+uint32_t Centre(int graph) {
+    Surface px;
+    return Gfx_CopyGraphPixels(graph, px) ? px.Row(px.height / 2)[px.width / 2] & 0xFFFFFFu : 0u;
+}
+
+bool NearColour(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40) return false;
+    return true;
+}
+
+constexpr uint32_t kMovieBlue = 0x2040E0u, kMovieRed = 0xE02020u;
+
+// Four seconds at 10 frames a second, blue for two then red, followed by
+// 24 MiB of a stream the player has no decoder for: a file a switch that
+// read it whole would show in its memory.
+std::vector<uint8_t> LongClip() {
+    return MovieWriter_Theora(
+        64, 48, 40, 10, 1, [](int f) { return f < 20 ? kMovieBlue : kMovieRed; },
+        MovieWriter_DataStream(size_t{24} << 20));
+}
+
+// One frame of the game: the pump moves the movies on after the update read
+// their places.
+void OneFrame() {
+    Plat_AdvanceVirtualClockUs(16'667);
+    Plat_MovieAdvanceAll();
+}
+
+}  // namespace
+
+// A lost device (0) and a display-mode change (1) leave every movie picture
+// playing where it was: the same graph, the same place, still playing, and
+// the next update does not put it back to the place it read before the
+// switch. None of a movie's file is read again: a 24 MiB movie shown in two
+// divisions (two movies), and one past the largest image file (a hole after
+// its pictures), which a read whole could not hold. A still image beside
+// them is read again (a new graph after a mode change, with its pixels).
+TEST_F(PictureTest, ADisplaySwitchLeavesEveryMoviePlayingWhereItWas) {
+    if (!PeakMemory_Counted()) GTEST_SKIP() << "memory is counted in sanitizer builds";
+    const std::vector<uint8_t> clip = LongClip();
+    ASSERT_GT(clip.size(), size_t{24} << 20);
+    PutBytes(root_ / "Movie" / "long.ogv", clip);
+    PutBytes(root_ / "Movie" / "huge.ogv", MovieWriter_Theora(64, 48, 40, 10, 1, [](int f) {
+                 return f < 20 ? kMovieBlue : kMovieRed;
+             }));
+    fs::resize_file(root_ / "Movie" / "huge.ogv", GFX_MAX_IMAGE_FILE_BYTES + (1u << 20));
+    WriteImage("still.png", 8, 8);
+    Plat_UseVirtualClock(true);
+    ShowFile(1, "Movie/long.ogv");
+    ShowFile(2, "Movie/long.ogv", 2, 1);
+    ShowFile(3, "Movie/huge.ogv");
+    ShowFile(4, "still.png");
+    ASSERT_EQ(TakeReport(), "");
+    Plat_AdvanceVirtualClockUs(1'000'000);
+    Plat_MovieAdvanceAll();
+    Picture_UpdateAll();
+    OneFrame();
+    const int32_t movies[] = {1, 2, 3};
+    std::vector<int> graphs;
+    for (int32_t n : movies) {
+        const int graph = Picture_Find(n)->graphic;
+        ASSERT_EQ(KitMovie_GetState(graph), 1) << n;
+        graphs.push_back(graph);
+    }
+    ASSERT_NE(graphs[0], graphs[1]);
+    ASSERT_GT(KitMovie_Tell(graphs[0]), Picture_Find(1)->moviePosition);
+    for (int mode : {0, 1, 0}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        std::vector<int> places;
+        for (int graph : graphs) places.push_back(KitMovie_Tell(graph));
+        const int still = Picture_Find(4)->graphic;
+        PeakMemory_Start();
+        Picture_ReloadAll(mode);
+        const int64_t peak = PeakMemory_Stop();
+        EXPECT_LT(peak, int64_t{1} << 20);
+        Picture_UpdateAll();
+        for (size_t i = 0; i < graphs.size(); ++i) {
+            SCOPED_TRACE("picture " + std::to_string(movies[i]));
+            const Game_Picture* p = Picture_Find(movies[i]);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->graphic, graphs[i]);
+            EXPECT_EQ(p->isMovie, 1);
+            EXPECT_EQ(KitMovie_Tell(graphs[i]), places[i]);
+            EXPECT_EQ(p->moviePosition, places[i]);
+            EXPECT_EQ(KitMovie_GetState(graphs[i]), 1);
+        }
+        const Game_Picture* image = Picture_Find(4);
+        if (mode == 0) EXPECT_EQ(image->graphic, still);
+        else EXPECT_NE(image->graphic, still);
+        Surface px;
+        ASSERT_TRUE(Gfx_CopyGraphPixels(image->graphic, px));
+        EXPECT_EQ(px.At(5, 3) & 0xFFFFFFu, 5u + 256u * 3u);
+        OneFrame();
+    }
+    // Played on past the switches, each shows its red half.
+    for (int frame = 0; frame < 90; ++frame) OneFrame();
+    for (int graph : graphs) EXPECT_TRUE(NearColour(Centre(graph), kMovieRed)) << std::hex << Centre(graph);
+    Plat_UseVirtualClock(false);
+    EXPECT_EQ(TakeReport(), "");
+}
+
+// A game may write over the files its pictures show. A still image whose file
+// has since become a movie is neither read whole by a switch nor made a movie
+// from memory: a lost device leaves the image, a mode change leaves the
+// picture without one, as for any file that is no longer an image. A movie
+// whose file has since become an image plays on from its own file.
+TEST_F(PictureTest, ADisplaySwitchOverFilesTheGameWroteOverReadsNoMovieWhole) {
+    if (!PeakMemory_Counted()) GTEST_SKIP() << "memory is counted in sanitizer builds";
+    const std::vector<uint8_t> clip = LongClip();
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        g_Pictures.Clear(true);
+        WriteImage("swap.png", 8, 8);
+        PutBytes(root_ / "Movie" / "swap.ogv", clip);
+        Plat_UseVirtualClock(true);
+        ShowFile(1, "swap.png");
+        ShowFile(2, "Movie/swap.ogv");
+        ASSERT_EQ(TakeReport(), "");
+        OneFrame();
+        const int still = Picture_Find(1)->graphic, movie = Picture_Find(2)->graphic;
+        const int place = KitMovie_Tell(movie);
+        PutBytes(root_ / "swap.png", clip);
+        fs::remove(root_ / "Movie" / "swap.ogv");
+        WriteImage("Movie/swap.ogv", 8, 8);
+        PeakMemory_Start();
+        Picture_ReloadAll(mode);
+        const int64_t peak = PeakMemory_Stop();
+        EXPECT_LT(peak, int64_t{1} << 20);
+        const Game_Picture* image = Picture_Find(1);
+        EXPECT_EQ(KitMovie_GetState(image->graphic), -1);
+        if (mode == 0) {
+            EXPECT_EQ(image->graphic, still);
+            Surface px;
+            ASSERT_TRUE(Gfx_CopyGraphPixels(still, px));
+            EXPECT_EQ(px.At(5, 3) & 0xFFFFFFu, 5u + 256u * 3u);
+        } else {
+            EXPECT_EQ(image->graphic, -1);
+        }
+        EXPECT_EQ(Picture_Find(2)->graphic, movie);
+        EXPECT_EQ(KitMovie_Tell(movie), place);
+        EXPECT_EQ(KitMovie_GetState(movie), 1);
+        Plat_UseVirtualClock(false);
+        EXPECT_EQ(TakeReport(), "");
+    }
 }
 
 TEST_F(PictureTest, DivisionAndHandleLimits) {

@@ -35,8 +35,13 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& pla
     Writer_AddType(system, "SE", "SNNN", 4);
     for (int t = 4; t < 7; ++t) Writer_AddType(system, "Type" + std::to_string(t), "N", 1);
     Writer_AddType(system, "Start", "NNN", 1);
+    if (plan.textPalette || plan.windowImages) {
+        for (int t = 8; t < 10; ++t) Writer_AddType(system, "Type" + std::to_string(t), "N", 1);
+        if (plan.windowImages) Writer_AddType(system, "WindowImages", "SN", 3);
+        else Writer_AddType(system, "Type10", "N", 1);
+    }
     if (plan.textPalette) {
-        for (int t = 8; t < 12; ++t) Writer_AddType(system, "Type" + std::to_string(t), "N", 1);
+        Writer_AddType(system, "Type11", "N", 1);
         Writer_AddType(system, "Palette", "NNN", 13);
         for (int row = 0; row < 13; ++row)
             for (int item = 0; item < 3; ++item) system.DB_WriteInt(12, row, item, 255);

@@ -27,6 +27,11 @@ struct GameFolderPlan {
     // the text colour palette (rows 0..12, all white): what the text-entry
     // box reads.
     bool textPalette = false;
+    // When set, system database type 10 holds the three rows of window
+    // images (the message cursor, the choice skin, the choice cursor), each
+    // named empty: a game that draws none, whose window settings are read
+    // without a database report (types 8 and 9 are written before it).
+    bool windowImages = false;
 };
 
 // A plan with the given frame rate and game-data version (times 100).
