@@ -17,6 +17,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
+#include "support/Tone.h"
 #include "writer/SoundWriter.h"
 
 namespace fs = std::filesystem;
@@ -48,18 +49,6 @@ bool Near(uint32_t a, uint32_t b) {
     for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40) return false;
     return true;
-}
-
-// `seconds` of mono sound at `rate`: a 440 Hz tone of amplitude 0.5 where
-// toneAt(t) holds, silence elsewhere.
-template <typename ToneAt>
-std::vector<float> ToneWhere(int rate, int seconds, ToneAt toneAt) {
-    std::vector<float> samples(static_cast<size_t>(rate) * static_cast<size_t>(seconds));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / rate;
-        samples[i] = toneAt(t) ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * t)) : 0.0f;
-    }
-    return samples;
 }
 
 struct Measured {

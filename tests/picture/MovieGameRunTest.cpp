@@ -18,6 +18,7 @@
 #include "platform/audio/SoundTestSupport.h"
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
+#include "support/Tone.h"
 #include "support/SavingGame.h"
 #include "writer/EventWriter.h"
 #include "writer/MovieFrameWriter.h"
@@ -284,18 +285,6 @@ double Loudness(const std::vector<float>& left, double from, double to) {
     size_t n = 0;
     for (size_t i = a; i < b && i < left.size(); ++i, ++n) sum += static_cast<double>(left[i]) * left[i];
     return n ? std::sqrt(sum / static_cast<double>(n)) : -1.0;
-}
-
-// `seconds` of mono sound at `rate`: a 440 Hz tone of amplitude 0.5 where
-// toneAt(t) holds, silence elsewhere.
-template <typename ToneAt>
-std::vector<float> ToneWhere(int rate, int seconds, ToneAt toneAt) {
-    std::vector<float> samples(static_cast<size_t>(rate) * static_cast<size_t>(seconds));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / rate;
-        samples[i] = toneAt(t) ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * t)) : 0.0f;
-    }
-    return samples;
 }
 
 struct Shown {
