@@ -1068,12 +1068,12 @@ TEST(MovieGameRun, AMovieIsToldOfOnceHoweverOftenItOpens) {
         }
         ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
         PutFile(root + "Data/Movie/told.ogv", c.clip);
-        ASSERT_EQ(GameRun_Play(dir, root, 90, "10,35,60,80"), 0) << Out(dir);
+        ASSERT_EQ(GameRun_Play(dir, root, 90, "10,23,60,80"), 0) << Out(dir);
         const std::string log = Log(dir);
         EXPECT_EQ(Times(log, root + "Data/Movie/told.ogv" + c.line), 1) << log;
         // Each show shows the movie, erased between them.
         EXPECT_TRUE(Near(FramePixel(dir, 10, 132, 132), kBlue)) << std::hex << FramePixel(dir, 10, 132, 132);
-        EXPECT_EQ(FramePixel(dir, 35, 132, 132), kGrass) << std::hex << FramePixel(dir, 35, 132, 132);
+        EXPECT_EQ(FramePixel(dir, 23, 132, 132), kGrass) << std::hex << FramePixel(dir, 23, 132, 132);
         EXPECT_TRUE(Near(FramePixel(dir, 80, 132, 132), kBlue)) << std::hex << FramePixel(dir, 80, 132, 132);
     }
 }
@@ -1177,7 +1177,9 @@ TEST(MovieGameRun, APictureRunningOnOverPagesEndsTheMovieAndHoldsLittle) {
                                                          GameRun_ShowPicture(3, 300, 100, "././Movie/long.ogv")}));
         PutFile(root + "Data/Movie/long.ogv", *c.movie);
         ASSERT_EQ(GameRun_Play(dir, root, 150, "140",
-                               "ASAN_OPTIONS=detect_leaks=0 /usr/bin/time -f %M -o '" + dir.Path() + "/peak.txt'"),
+                               // The sanitizer's quarantine of freed blocks is not the player's.
+                               "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 /usr/bin/time -f %M -o '" +
+                                   dir.Path() + "/peak.txt'"),
                   0)
             << Out(dir);
         peakKb[k] = std::atol(TempDir::Read(dir.Path() + "/peak.txt").c_str());

@@ -1099,7 +1099,7 @@ TEST(KitMovie, MoviesMoveOnOnceAFrameAndShareOneBound) {
 constexpr uint64_t kOneOpen = 4 * kMiB;
 
 // The opens of a frame draw on its meter and stop when it is spent: a movie
-// whose top (its headers on its first page) is followed by 16 MiB of
+// whose top (its headers on its first page) is followed by 64 MiB of
 // streams' first pages of one byte each,
 // opened under forty names in one frame, and an ordinary movie with sound
 // opened after them, each hand out their graph at once, at the size of their
@@ -1112,7 +1112,7 @@ TEST(KitMovie, TheOpensOfAFrameStopWhenItsMeterIsSpent) {
     ASSERT_FALSE(flooded.top.empty());
     const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
     const std::vector<MadeUpFile::Part> parts = {
-        {flooded.top}, {first, (16 * kMiB) / first.size()}, {flooded.rest}};
+        {flooded.top}, {first, (64 * kMiB) / first.size()}, {flooded.rest}};
     const std::vector<uint8_t> plain = MovieWriter_Theora(
         48, 48, 8, 2, 1, FrameColour, SoundWriter_Vorbis(SoundWriter_Sine(4 * 22050, 1, 22050, 440.0, 0.5), 1, 22050));
     uint64_t read = 0;
@@ -1269,35 +1269,47 @@ std::vector<uint8_t> WithAnEndlessSecondPicture(const std::vector<uint8_t>& clip
 }
 
 // The bytes held for one picture's packet are bounded by what a picture of
-// the movie's size takes: a movie whose second picture's packet runs on over
-// 16 MiB of pages ends after its first picture, as a cut movie ends at its
-// cut, tells its reader once, and holds a few MiB at most as it plays.
+// the movie's size takes, and charged to the memory for sounds and movies: a
+// movie whose second picture's packet runs on over 16 MiB of pages ends
+// after its first picture, as a cut movie ends at its cut, tells its reader
+// once, and holds about its bound (a MiB) as it plays; with a quarter of a
+// MiB left in that memory it ends there holding less than a MiB.
 TEST(KitMovie, APicturesPacketRunningOnPastItsBoundEndsTheMovieThere) {
     VirtualClock clock;
     MovieLook look;
     look.pagePerFrame = true;
     const std::vector<uint8_t> clip =
         WithAnEndlessSecondPicture(MovieWriter_Theora(32, 32, 8, 2, 1, FrameColour, {}, look), 16 * kMiB);
-    uint64_t read = 0;
-    int tooLarge = 0, soundLeftOut = 0;
-    const int g = KitMovie_OpenStream(
-        std::make_unique<TellingFile>(std::vector<MadeUpFile::Part>{{clip}}, &read, &tooLarge, &soundLeftOut));
-    ASSERT_NE(g, -1);
-    EXPECT_EQ(KitMovie_GetTotalFrames(g), 8);
-    KitMovie_Play(g, 1, 0);
-    PeakMemory_Start();
-    PlayFor(clock, 5000);
-    const int64_t peak = PeakMemory_Stop();
-    EXPECT_EQ(KitMovie_GetState(g), 0);
-    EXPECT_EQ(KitMovie_Tell(g), 500);
-    EXPECT_EQ(ShownFrame(g), 0);
-    EXPECT_EQ(tooLarge, 1);
-    EXPECT_EQ(soundLeftOut, 0);
-    if (PeakMemory_Counted()) {
-        EXPECT_LT(peak, int64_t{4} << 20);
+    const struct Case {
+        const char* what;
+        int64_t room;  // left in the memory for sounds and movies; 0: its default
+        int64_t most;  // held while it plays
+    } cases[] = {{"the memory's default", 0, int64_t{4} << 20}, {"a quarter of a MiB left", 256 * 1024, 1 << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t read = 0;
+        int tooLarge = 0, soundLeftOut = 0;
+        const int g = KitMovie_OpenStream(
+            std::make_unique<TellingFile>(std::vector<MadeUpFile::Part>{{clip}}, &read, &tooLarge, &soundLeftOut));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 8);
+        if (c.room) Snd_SetMemoryBudget(Snd_LiveMemory() + c.room);
+        KitMovie_Play(g, 1, 0);
+        PeakMemory_Start();
+        PlayFor(clock, 5000);
+        const int64_t peak = PeakMemory_Stop();
+        Snd_SetMemoryBudget(0);
+        EXPECT_EQ(KitMovie_GetState(g), 0);
+        EXPECT_EQ(KitMovie_Tell(g), 500);
+        EXPECT_EQ(ShownFrame(g), 0);
+        EXPECT_EQ(tooLarge, 1);
+        EXPECT_EQ(soundLeftOut, 0);
+        if (PeakMemory_Counted()) {
+            EXPECT_LT(peak, c.most);
+        }
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
     }
-    KitHandle_Delete(g);
-    Plat_MovieAdvanceAll();
 }
 
 // A sound track the player refuses (its setup header damaged, or declaring
