@@ -197,7 +197,7 @@ namespace {
 // every stream's first page stands at the file's top and holds its
 // identification header alone, so a few small pages tell them. Reads no more
 // than MOVIE_PEEK_BYTES and MOVIE_PEEK_PAGES, drawn on the meter.
-constexpr uint64_t MOVIE_PEEK_BYTES = 64 * 1024;
+constexpr uint64_t MOVIE_PEEK_BYTES = 16 * 1024;
 constexpr int MOVIE_PEEK_PAGES = 16;
 
 bool Movie_Peek(KitMovieReader& file, int& w, int& h, int64_t& frameUs) {
@@ -236,8 +236,13 @@ bool Movie_Peek(KitMovieReader& file, int& w, int& h, int64_t& frameUs) {
         ogg_sync_wrote(&sync, static_cast<long>(got));
         fed += got;
     }
-    found = found && info.pic_width > 0 && info.pic_height > 0 && info.pic_width <= 4096 &&
-            info.pic_height <= 4096 && info.fps_numerator > 0 && info.fps_denominator > 0;
+    // The sizes the picture's own open accepts, so that no graph is made for
+    // a picture it refuses.
+    found = found && info.pic_width > 0 && info.pic_height > 0 && info.frame_width <= 4096 &&
+            info.frame_height <= 4096 && uint64_t{info.pic_width} * info.pic_height <= 4096ull * 2304ull &&
+            uint64_t{info.pic_x} + info.pic_width <= info.frame_width &&
+            uint64_t{info.pic_y} + info.pic_height <= info.frame_height && info.fps_numerator > 0 &&
+            info.fps_denominator > 0;
     if (found) {
         w = static_cast<int>(info.pic_width);
         h = static_cast<int>(info.pic_height);

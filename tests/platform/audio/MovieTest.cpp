@@ -1352,4 +1352,68 @@ TEST(KitMovie, ARefusedSoundTrackIsToldToTheReader) {
     }
 }
 
+// `clip` whose picture's identification header claims `w` x `h` (frame and
+// picture alike).
+std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> clip, uint32_t w, uint32_t h) {
+    const uint8_t id[] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
+    const auto it = std::search(clip.begin(), clip.end(), id, id + 7);
+    if (it == clip.end()) return {};
+    const auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) *(it + static_cast<long>(at) + i) = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+    };
+    put(10, w / 16, 2);
+    put(12, h / 16, 2);
+    put(14, w, 3);
+    put(17, h, 3);
+    put(20, 0, 1);
+    put(21, 0, 1);
+    FixOggCrcs(clip);
+    return clip;
+}
+
+// A movie opened in a frame whose meter is spent takes its size from its
+// first page alone and opens at the next frame: an ordinary one is handed out
+// at once, black at its size, and shows its first picture after the next
+// frame; one claiming a picture larger than the player plays, or one whose
+// first pages hold no picture stream, is refused at once, as at any open.
+TEST(KitMovie, AnOpenInAFrameWhoseMeterIsSpentTakesItsSizeFromItsFirstPage) {
+    VirtualClock clock;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(48, 32, 4, 2, 1, FrameColour);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool opens;
+    } cases[] = {
+        {"ordinary", clip, true},
+        {"claiming 4096 x 4096", ClaimingSize(clip, 4096, 4096), false},
+        {"its first pages another stream's", MovieWriter_DataStream(64 * 1024), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        Plat_MovieAdvanceAll();
+        Movie_Draw(Movie_Unit::Bytes, MOVIE_FRAME_WORK.bytes);
+        uint64_t read = 0;
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{c.bytes}}, 0, &read));
+        if (!c.opens) {
+            EXPECT_EQ(g, -1);
+            EXPECT_LE(read, 16u * 1024 + 4);
+            continue;
+        }
+        ASSERT_NE(g, -1);
+        int w = 0, h = 0;
+        KitGraph_GetSize(g, &w, &h);
+        EXPECT_EQ(w, 48);
+        EXPECT_EQ(h, 32);
+        EXPECT_EQ(ShownFrame(g), -1) << "black until it opens";
+        EXPECT_EQ(KitMovie_GetFrameTime(g), 500000);
+        Plat_MovieAdvanceAll();
+        EXPECT_EQ(ShownFrame(g), 0);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 4);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+}
+
 }  // namespace
