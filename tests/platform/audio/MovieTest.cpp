@@ -1399,6 +1399,8 @@ TEST(KitMovie, AnOpenInAFrameWhoseMeterIsSpentTakesItsSizeFromItsFirstPage) {
         if (!c.opens) {
             EXPECT_EQ(g, -1);
             EXPECT_LE(read, 16u * 1024 + 4);
+            if (g != -1) KitHandle_Delete(g);
+            Plat_MovieAdvanceAll();
             continue;
         }
         ASSERT_NE(g, -1);
