@@ -71,7 +71,7 @@ class Snd_MemoryTicket;
 // last slice and a probe per halving of the file to find the frame count,
 // drawn on the frame's bound; an open that finds the bound spent reads only
 // the picture's first page (its size), hands out a black graph whose time
-// stands still and opens at the next frame with room, so a frame opens any
+// runs from then on and opens at the next frame with room, so a frame opens any
 // number of movies for a bounded cost. The picture and the sound are then read as they
 // play, each from its own place in the file, on the frame's bound shared by
 // all movies, and each ends at a MiB of the file without a page of either (a

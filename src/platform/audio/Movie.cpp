@@ -60,7 +60,8 @@ struct Movie {
     int volume = 10000;
     // Shown in a frame whose meter was spent: its graph is made at the size
     // its first page tells, and the rest of its open waits for a frame with
-    // room; its time stands still until then. `peekUs` is its frame time.
+    // room. Its time runs from the show as a movie's does, so that it opens
+    // in step with the movies shown beside it. `peekUs` is its frame time.
     bool opening = false;
     int64_t peekUs = 1;
     bool toldTooLarge = false;
@@ -122,7 +123,7 @@ void Movie_SyncSound(Movie& m, bool reposition) {
 // rate, held at its end.
 int64_t Movie_TimeNow(const Movie& m) {
     int64_t us = m.movieUs;
-    if (m.playing && !m.opening) {
+    if (m.playing) {
         const double step = static_cast<double>(KitTime_GetMicroseconds() - m.lastUs) * m.rate;
         if (step > 0) us = step >= static_cast<double>(INT64_MAX - us) ? INT64_MAX : us + static_cast<int64_t>(step);
     }
@@ -297,9 +298,9 @@ void Movie_FinishOpen(Movie& m) {
     m.stream.ShowFrame(0, px->surface);
     if (m.stream.Cut()) m.file->TellCut();
     Movie_OpenTrack(m);
-    // Its time begins now, at the place it was sought to while it waited.
-    m.movieUs = std::min(m.movieUs, m.LengthUs());
-    m.lastUs = KitTime_GetMicroseconds();
+    // Its picture and its sound take up its time, run on since the show (or
+    // the place it was sought to while it waited); past its length it ends.
+    Movie_Clock(m);
     if (m.playing) Movie_SyncSound(m, true);
 }
 

@@ -1104,7 +1104,8 @@ constexpr uint64_t kOneOpen = 4 * kMiB;
 // opened under forty names in one frame, and an ordinary movie with sound
 // opened after them, each hand out their graph at once, at the size of their
 // pictures; no frame reads more than its bound and one open's reads, and the
-// ordinary movie shows its first picture and plays its sound a few frames on.
+// ordinary movie opens within a second, on the picture of its time (run on
+// since its show), and plays its sound.
 TEST(KitMovie, TheOpensOfAFrameStopWhenItsMeterIsSpent) {
     VirtualClock clock;
     KitSound_DeleteAll();
@@ -1146,8 +1147,8 @@ TEST(KitMovie, TheOpensOfAFrameStopWhenItsMeterIsSpent) {
         EXPECT_LE(read - at, MOVIE_FRAME_WORK.bytes + kOneOpen) << "frame " << frames;
     }
     EXPECT_LT(frames, 60);
-    EXPECT_EQ(KitMovie_Tell(ordinary), 0) << "its time stood still until it opened";
-    EXPECT_EQ(ShownFrame(ordinary), 0);
+    EXPECT_EQ(KitMovie_Tell(ordinary), 16 * frames) << "its time ran from its show";
+    EXPECT_EQ(ShownFrame(ordinary), 16 * frames / 500);
     EXPECT_EQ(KitMovie_GetTotalFrames(ordinary), 8);
     EXPECT_EQ(KitMovie_GetState(ordinary), 1);
     EXPECT_GT(PlayFor(clock, 400), 0.3f) << "its sound";
@@ -1371,11 +1372,34 @@ std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> clip, uint32_t w, uint32_
     return clip;
 }
 
+// `clip` with bytes of its picture's setup header turned over.
+std::vector<uint8_t> WithDamagedPictureSetup(std::vector<uint8_t> clip) {
+    const uint8_t setup[] = {0x82, 't', 'h', 'e', 'o', 'r', 'a'};
+    const auto it = std::search(clip.begin(), clip.end(), setup, setup + 7);
+    if (clip.end() - it < 100) return {};
+    for (auto at = it + 7; at < it + 100; ++at) *at ^= 0xFF;
+    FixOggCrcs(clip);
+    return clip;
+}
+
+// A reader that counts the opens it is told failed.
+class NotOpenedTellingFile : public MadeUpFile {
+public:
+    NotOpenedTellingFile(std::vector<Part> parts, uint64_t* read, int* told)
+        : MadeUpFile(std::move(parts), 0, read), told_(told) {}
+    void TellNotOpened(KitMovieFailure) override { ++*told_; }
+
+private:
+    int* told_;
+};
+
 // A movie opened in a frame whose meter is spent takes its size from its
 // first page alone and opens at the next frame: an ordinary one is handed out
 // at once, black at its size, and shows its first picture after the next
 // frame; one claiming a picture larger than the player plays, or one whose
-// first pages hold no picture stream, is refused at once, as at any open.
+// first pages hold no picture stream, is refused at once, as at any open;
+// one whose damage lies past its first page is handed out and, when its open
+// fails at the next frame, stays black, of no length, its reader told once.
 TEST(KitMovie, AnOpenInAFrameWhoseMeterIsSpentTakesItsSizeFromItsFirstPage) {
     VirtualClock clock;
     const std::vector<uint8_t> clip = MovieWriter_Theora(48, 32, 4, 2, 1, FrameColour);
@@ -1383,10 +1407,12 @@ TEST(KitMovie, AnOpenInAFrameWhoseMeterIsSpentTakesItsSizeFromItsFirstPage) {
         const char* what;
         std::vector<uint8_t> bytes;
         bool opens;
+        bool plays;
     } cases[] = {
-        {"ordinary", clip, true},
-        {"claiming 4096 x 4096", ClaimingSize(clip, 4096, 4096), false},
-        {"its first pages another stream's", MovieWriter_DataStream(64 * 1024), false},
+        {"ordinary", clip, true, true},
+        {"claiming 4096 x 4096", ClaimingSize(clip, 4096, 4096), false, false},
+        {"its first pages another stream's", MovieWriter_DataStream(64 * 1024), false, false},
+        {"its setup header damaged", WithDamagedPictureSetup(clip), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1394,8 +1420,9 @@ TEST(KitMovie, AnOpenInAFrameWhoseMeterIsSpentTakesItsSizeFromItsFirstPage) {
         Plat_MovieAdvanceAll();
         Movie_Draw(Movie_Unit::Bytes, MOVIE_FRAME_WORK.bytes);
         uint64_t read = 0;
-        const int g =
-            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{c.bytes}}, 0, &read));
+        int told = 0;
+        const int g = KitMovie_OpenStream(
+            std::make_unique<NotOpenedTellingFile>(std::vector<MadeUpFile::Part>{{c.bytes}}, &read, &told));
         if (!c.opens) {
             EXPECT_EQ(g, -1);
             EXPECT_LE(read, 16u * 1024 + 4);
@@ -1410,9 +1437,14 @@ TEST(KitMovie, AnOpenInAFrameWhoseMeterIsSpentTakesItsSizeFromItsFirstPage) {
         EXPECT_EQ(h, 32);
         EXPECT_EQ(ShownFrame(g), -1) << "black until it opens";
         EXPECT_EQ(KitMovie_GetFrameTime(g), 500000);
+        KitMovie_Play(g, 1, 0);
+        EXPECT_EQ(KitMovie_GetState(g), 1);
         Plat_MovieAdvanceAll();
-        EXPECT_EQ(ShownFrame(g), 0);
-        EXPECT_EQ(KitMovie_GetTotalFrames(g), 4);
+        EXPECT_EQ(ShownFrame(g), c.plays ? 0 : -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), c.plays ? 4 : 0);
+        clock.Advance(600);
+        EXPECT_EQ(KitMovie_GetState(g), c.plays ? 1 : 0);
+        EXPECT_EQ(told, c.plays ? 0 : 1);
         KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
     }
