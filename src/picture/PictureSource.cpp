@@ -49,6 +49,37 @@ void NoteCutMovie(const std::string& path) {
     File_AppendErrorLog(Fmt_Format(Msg_Translate("%s は途中で切れています。動画は切れた所で終わります。"), path.c_str()));
 }
 
+// A movie whose sound track the player refuses (damaged, or past what it
+// plays) shows its pictures in silence; the error log says so once a file.
+void NoteSoundLeftOut(const std::string& path) {
+    static std::set<std::string> noted;
+    if (noted.size() >= 4096 || !noted.insert(path).second) return;
+    File_AppendErrorLog(Fmt_Format(
+        Msg_Translate("%s の音声は破損しているか、このプレイヤーで再生できません。動画は音声なしで再生されます。"),
+        path.c_str()));
+}
+
+// A movie one of whose pictures runs on past what a picture of its size
+// takes ends there, as a cut one does; the error log says so once a file.
+void NotePictureTooLarge(const std::string& path) {
+    static std::set<std::string> noted;
+    if (noted.size() >= 4096 || !noted.insert(path).second) return;
+    File_AppendErrorLog(Fmt_Format(
+        Msg_Translate("%s には大きすぎる映像のデータがあります。動画はそこで終わります。"), path.c_str()));
+}
+
+// A movie shown in a frame whose movie work was spent opens at a later frame;
+// if it cannot be opened then, its picture stays black and the error log
+// says why (the show itself has been done).
+void NoteNotOpened(const std::string& path, KitMovieFailure why) {
+    static std::set<std::string> noted;
+    if (noted.size() >= 4096 || !noted.insert(path).second) return;
+    const char* line = why == KitMovieFailure::NoMemory
+                           ? Msg_Translate("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。")
+                           : Msg_Translate("%s は破損しているか、このプレイヤーで再生できる動画ではありません。");
+    File_AppendErrorLog(Fmt_Format(line, path.c_str()));
+}
+
 // A movie the kit plays from its file as it goes, through a handle of the
 // file layer: a long movie never sits in memory whole.
 class FileMovieReader : public KitMovieReader {
@@ -72,6 +103,9 @@ public:
         return static_cast<size_t>(got);
     }
     void TellCut() override { NoteCutMovie(path_); }
+    void TellSoundLeftOut() override { NoteSoundLeftOut(path_); }
+    void TellPictureTooLarge() override { NotePictureTooLarge(path_); }
+    void TellNotOpened(KitMovieFailure why) override { NoteNotOpened(path_, why); }
 
 private:
     int handle_;

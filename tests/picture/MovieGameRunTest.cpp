@@ -156,7 +156,7 @@ TEST(MovieGameRun, AMovieWithSoundPlaysInEveryFormAGameShipsIt) {
 // of eight million entries (its decoding tables would take 64 MiB of the
 // player's stack): the track is left out before the decoder sees it, as a
 // track that cannot be played is, and the movie shows its pictures in
-// silence, nothing reported.
+// silence, the error log saying once that its sound is left out.
 TEST(MovieGameRun, ASoundTrackDeclaringAHugeCodebookIsLeftOut) {
     const std::vector<uint8_t> clip =
         MovieWriter_Theora(64, 64, 4, 2, 1, [](int f) { return f == 0 ? kBlue : kRed; }, VorbisSetupWriter_HugeBookStream());
@@ -167,7 +167,11 @@ TEST(MovieGameRun, ASoundTrackDeclaringAHugeCodebookIsLeftOut) {
     ASSERT_NO_FATAL_FAILURE(PlaceClip(root, clip, Form::Loose));
     const std::string wav = dir.Path() + "/out.wav";
     ASSERT_EQ(GameRun_Play(dir, root, 100, "10,100", "VORN_AUDIO_OUT='" + wav + "'"), 0) << Out(dir);
-    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    const std::string log = Log(dir);
+    const std::string line = "Data/Movie/clip.ogv の音声は破損しているか、このプレイヤーで再生できません。";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
     EXPECT_TRUE(Near(FramePixel(dir, 10, 132, 132), kBlue)) << std::hex << FramePixel(dir, 10, 132, 132);
     EXPECT_TRUE(Near(FramePixel(dir, 100, 132, 132), kRed)) << std::hex << FramePixel(dir, 100, 132, 132);
     const std::vector<float> left = Wave_ReadLeft(wav);
@@ -989,4 +993,193 @@ TEST(MovieGameRun, AMoviesColoursAndChromaShowInEveryPixelFormat) {
                             << "frame pixel " << fx << "," << fy << std::hex << ": " << got << " for " << want;
                 }
     }
+}
+
+namespace {
+
+// A game below dir/game/ whose Data/ it writes, in English, running `script`
+// as it starts, then resting.
+void WriteScriptedGame(const std::string& root, std::vector<EventCommand> script) {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.gameDat.options[OPT_LANGUAGE] = 1;
+    plan.gameDat.options[OPT_ENGLISH_MESSAGES] = 1;
+    MapEventData ev = GameRun_Event("movie", 1);
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    script.push_back(Writer_MakeCommand({0}));
+    ev.pages[0].commands = std::move(script);
+    ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev));
+}
+
+// How often `line` stands in `log`.
+int Times(const std::string& log, const std::string& line) {
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// What the error log says of a movie it says once, however often the game
+// opens the file: shown, erased (the image cache lets it go at the frame's
+// end), and shown again, three times. A movie cut in half says it is cut; one
+// whose sound track's setup header is damaged says that its sound is left
+// out, and plays its pictures.
+TEST(MovieGameRun, AMovieIsToldOfOnceHoweverOftenItOpens) {
+    constexpr int kRate = 22050;
+    MovieLook look;
+    look.noise = true;
+    const std::vector<uint8_t> whole = MovieWriter_Theora(
+        128, 128, 20, 2, 1, [](int f) { return f < 4 ? kBlue : kRed; },
+        SoundWriter_Vorbis(ToneWhere(kRate, 10, [](double) { return true; }), 1, kRate), look);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> clip;
+        const char* line;  // after the movie's path
+    } cases[] = {
+        {"cut in half", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)),
+         " is cut short"},
+        {"its sound's setup damaged", WithDamagedSoundSetup(Clip(true)),
+         " is damaged or cannot be played by this player: the movie plays without its sound."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.clip.empty());
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        std::vector<EventCommand> script;
+        for (int round = 0; round < 3; ++round) {
+            script.push_back(GameRun_ShowPicture(1, 100, 100, "Movie/told.ogv"));
+            script.push_back(Writer_MakeCommand({180, 20}));
+            if (round < 2) {
+                script.push_back(Writer_MakeCommand({150, 2, 1, 0}));
+                script.push_back(Writer_MakeCommand({180, 5}));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+        PutFile(root + "Data/Movie/told.ogv", c.clip);
+        ASSERT_EQ(GameRun_Play(dir, root, 90, "10,23,60,80"), 0) << Out(dir);
+        const std::string log = Log(dir);
+        EXPECT_EQ(Times(log, root + "Data/Movie/told.ogv" + c.line), 1) << log;
+        // Each show shows the movie, erased between them.
+        EXPECT_TRUE(Near(FramePixel(dir, 10, 132, 132), kBlue)) << std::hex << FramePixel(dir, 10, 132, 132);
+        EXPECT_EQ(FramePixel(dir, 23, 132, 132), kGrass) << std::hex << FramePixel(dir, 23, 132, 132);
+        EXPECT_TRUE(Near(FramePixel(dir, 80, 132, 132), kBlue)) << std::hex << FramePixel(dir, 80, 132, 132);
+    }
+}
+
+// A movie whose top (its headers on its first page) is followed by 24 MiB of
+// streams' first pages of one byte each (and then its pictures), shown under forty spellings of its name in
+// one frame, each of which opens the file anew: every open reads a bounded
+// share of the file, the opens of a frame stop when its meter is spent and
+// the rest open at the frames after, so no frame spends more than its bound
+// and one open's reads. An ordinary HD movie with sound shown after them in
+// the same frame (1280 x 720 of 4.5 MiB a second, a page of sound a second)
+// opens a few frames on and plays its pictures and its sound.
+TEST(MovieGameRun, AMovieOfEndlessFirstPagesUnderManyNamesSpendsAFramesBound) {
+    constexpr int kRate = 22050, kSeconds = 4, kFps = 3;
+    const OggTopAndRest small = OggHeadersOnOnePage(Clip(false));
+    ASSERT_FALSE(small.top.empty());
+    std::vector<uint8_t> flooded = small.top;
+    {
+        const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+        flooded.reserve((size_t{24} << 20) + small.rest.size());
+        while (flooded.size() < (size_t{24} << 20)) flooded.insert(flooded.end(), first.begin(), first.end());
+        flooded.insert(flooded.end(), small.rest.begin(), small.rest.end());
+    }
+    MovieLook look;
+    look.noise = true;
+    look.keyframeEvery = 1;
+    const std::vector<uint8_t> hd = MovieWriter_Theora(
+        1280, 720, kSeconds * kFps, kFps, 1, [](int f) { return f < 2 * kFps ? kBlue : kRed; },
+        SoundWriter_Vorbis(ToneWhere(kRate, kSeconds, [](double) { return true; }), 1, kRate, {}, 0.3f, kRate), look);
+    ASSERT_GT(hd.size(), size_t{4} << 20);
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    std::vector<EventCommand> script;
+    std::string spelling = "Movie/flood.ogv";
+    for (int n = 0; n < 40; ++n, spelling = "./" + spelling)
+        script.push_back(GameRun_ShowPicture(n + 1, 0, 0, spelling));
+    script.push_back(GameRun_ShowPicture(41, 100, 100, "Movie/hd.ogv"));
+    ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+    PutFile(root + "Data/Movie/flood.ogv", flooded);
+    PutFile(root + "Data/Movie/hd.ogv", hd);
+    const std::string wav = dir.Path() + "/out.wav", work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 300, "60,250",
+                           "VORN_AUDIO_OUT='" + wav + "' VORN_MOVIE_WORK='" + work + "'"),
+              0)
+        << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    EXPECT_TRUE(Near(FramePixel(dir, 60, 132, 132), kBlue)) << std::hex << FramePixel(dir, 60, 132, 132);
+    EXPECT_TRUE(Near(FramePixel(dir, 250, 132, 132), kRed)) << std::hex << FramePixel(dir, 250, 132, 132);
+    ExpectToneIn(wav, 4, {{0.5, 3.5, true, "the HD movie's sound"}});
+    // Its bytes under the frame's bound and one open's (kMostBytesAFrame);
+    // its pages under the bound and one open's: the headers' 256 pages each
+    // for the picture and the sound, and the file's last slice parsed for
+    // the count, here all one-byte pages.
+    EXPECT_GT(MostInAFrame(work, "bytes"), 0);
+    EXPECT_LE(MostInAFrame(work, "bytes"), kMostBytesAFrame);
+    EXPECT_LE(MostInAFrame(work, "pages"), 4096 + 2 * 256 + (576 << 10) / 29);
+    EXPECT_LE(MostInAFrame(work, "probes"), 64);
+}
+
+// A movie whose second picture's packet runs on over 48 MiB of pages (255
+// segments of 255 bytes, numbered so that they join), shown on three pictures
+// under three spellings: each holds no more than a picture of its size takes
+// for the packet, so the run's peak memory stays within a few MiB of the same
+// game showing the movie without that packet; the movie ends at its first
+// picture, as a cut one ends at its cut, and the error log says so.
+TEST(MovieGameRun, APictureRunningOnOverPagesEndsTheMovieAndHoldsLittle) {
+    MovieLook look;
+    look.pagePerFrame = true;
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(64, 64, 8, 2, 1, [](int f) { return f == 0 ? kBlue : kRed; }, {}, look);
+    std::vector<uint8_t> endless;
+    {
+        const std::vector<OggPageSpan> pages = OggPages(clip);
+        size_t first = 0;
+        while (first < pages.size() && pages[first].granule <= 0) ++first;
+        ASSERT_LT(first + 1, pages.size());
+        const OggPageSpan& shown = pages[first];
+        uint32_t sequence = 0;
+        for (int i = 0; i < 4; ++i)
+            sequence |= static_cast<uint32_t>(clip[shown.at + 18 + static_cast<size_t>(i)]) << (8 * i);
+        endless.assign(clip.begin(), clip.begin() + static_cast<long>(shown.at + shown.length));
+        const std::vector<uint8_t> body(255 * 255, 0x5A);
+        for (size_t n = 0; n * body.size() < (size_t{48} << 20); ++n) {
+            const std::vector<uint8_t> page = OggPageOf(shown.serial, ++sequence, n == 0 ? 0 : 1, -1, body, true);
+            endless.insert(endless.end(), page.begin(), page.end());
+        }
+        endless.insert(endless.end(), clip.begin() + static_cast<long>(shown.at + shown.length), clip.end());
+    }
+    const struct Case {
+        const char* what;
+        const std::vector<uint8_t>* movie;
+    } cases[] = {{"ordinary", &clip}, {"its second picture endless", &endless}};
+    long peakKb[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, {GameRun_ShowPicture(1, 100, 100, "Movie/long.ogv"),
+                                                         GameRun_ShowPicture(2, 200, 100, "./Movie/long.ogv"),
+                                                         GameRun_ShowPicture(3, 300, 100, "././Movie/long.ogv")}));
+        PutFile(root + "Data/Movie/long.ogv", *c.movie);
+        ASSERT_EQ(GameRun_Play(dir, root, 150, "140",
+                               // The sanitizer's quarantine of freed blocks is not the player's.
+                               "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 /usr/bin/time -f %M -o '" +
+                                   dir.Path() + "/peak.txt'"),
+                  0)
+            << Out(dir);
+        peakKb[k] = std::atol(TempDir::Read(dir.Path() + "/peak.txt").c_str());
+        EXPECT_GT(peakKb[k], 0);
+        const std::string log = Log(dir);
+        const std::string line = root + "Data/Movie/long.ogv holds a picture larger than its size allows";
+        EXPECT_EQ(Times(log, line), c.movie == &endless ? 1 : 0) << log;
+        for (int n = 0; n < 3; ++n) {
+            const uint32_t px = FramePixel(dir, 140, 132 + 100 * n, 132);
+            EXPECT_TRUE(Near(px, c.movie == &endless ? kBlue : kRed)) << n << ": " << std::hex << px;
+        }
+    }
+    EXPECT_LT(peakKb[1] - peakKb[0], 24 * 1024) << peakKb[0] << " KiB without the packet";
 }

@@ -345,7 +345,7 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
     for (int f = 0; f < frames; ++f) {
         const uint32_t rgb = colour(f);
         const bool last = f == frames - 1;
-        if (once) noise = 2463534242u;
+        if (once || look.stillNoise) noise = 2463534242u;
         if (once && encoded.count(rgb)) {
             std::vector<uint8_t>& packet = encoded[rgb];
             op = ogg_packet{};

@@ -58,6 +58,9 @@ struct MovieLook {
     int keyframeEvery = 0;
     int noiseRows = 0;
     bool pagePerFrame = false;
+    // The same noise in every picture, so that only the corner changes and
+    // the pictures after the first are coded from the one before.
+    bool stillNoise = false;
 };
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
                                         const std::function<uint32_t(int frame)>& colour,

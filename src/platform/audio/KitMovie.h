@@ -26,6 +26,13 @@
 // (VORN_SOUND_MEMORY_MB); past it, or for anything but Ogg Theora, -1.
 int KitMovie_OpenFromImage(std::vector<uint8_t>&& image);
 
+// Why a movie did not open.
+enum class KitMovieFailure {
+    None,
+    NotAMovie,  // damaged, cut short, or no Ogg Theora this player plays
+    NoMemory,   // past the memory budget of sounds or of images
+};
+
 // A movie file that the kit reads as it plays, on the main thread only.
 class KitMovieReader {
 public:
@@ -38,18 +45,21 @@ public:
     // inside a page, or before its picture's last page): the movie plays to
     // the cut and ends there as at its end. The owner may report it.
     virtual void TellCut() {}
+    // Told when the movie opens that it has a sound track the player refuses
+    // (damaged, or past what it plays): the movie plays without sound.
+    virtual void TellSoundLeftOut() {}
+    // Told once that a picture's packet runs on past what a picture of the
+    // movie's size takes (or past the memory for sounds and movies): the
+    // movie ends there, as a cut one ends at its cut.
+    virtual void TellPictureTooLarge() {}
+    // Told when the open of a movie that waited for a frame with room fails
+    // (its graph was handed out already and stays black, of no length).
+    virtual void TellNotOpened(KitMovieFailure) {}
 };
 
 // What the memory budget of sounds and movies holds for a caller (see
 // KitMovie_TakeMemory); the bytes go back when the last copy goes.
 class Snd_MemoryTicket;
-
-// Why a movie did not open.
-enum class KitMovieFailure {
-    None,
-    NotAMovie,  // damaged, cut short, or no Ogg Theora this player plays
-    NoMemory,   // past the memory budget of sounds or of images
-};
 
 // Opens the movie that `file` holds as a graph that reads it while it plays,
 // so a movie of any length plays in the same memory: only the decoders'
@@ -57,8 +67,12 @@ enum class KitMovieFailure {
 // track, when it has one, as a ring of a few seconds decoded ahead of the
 // voice that plays it (a track whose ring does not fit is left out and the
 // picture plays without it). Opening reads the file's first pages (up to the
-// sound track's headers), its last slice and a probe per halving of the file
-// to find the frame count; the picture and the sound are then read as they
+// sound track's headers, within 4 MiB and 256 pages for each stream), its
+// last slice and a probe per halving of the file to find the frame count,
+// drawn on the frame's bound; an open that finds the bound spent reads only
+// the picture's first page (its size), hands out a black graph whose time
+// runs from then on and opens at the next frame with room, so a frame opens any
+// number of movies for a bounded cost. The picture and the sound are then read as they
 // play, each from its own place in the file, on the frame's bound shared by
 // all movies, and each ends at a MiB of the file without a page of either (a
 // seek bisects the file for its place: the picture's keyframe before it, the

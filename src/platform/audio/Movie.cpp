@@ -58,10 +58,18 @@ struct Movie {
     int64_t movieUs = 0;  // the movie's own time
     int64_t lastUs = 0;   // the kit's clock at the last update
     int volume = 10000;
+    // Shown in a frame whose meter was spent: its graph is made at the size
+    // its first page tells, and the rest of its open waits for a frame with
+    // room. Its time runs from the show as a movie's does, so that it opens
+    // in step with the movies shown beside it. `peekUs` is its frame time.
+    bool opening = false;
+    int64_t peekUs = 1;
+    bool toldTooLarge = false;
 
     // Held at the largest time rather than wrapped for a count of frames that
-    // no file holds.
+    // no file holds; not known while the movie waits to open.
     int64_t LengthUs() const {
+        if (opening) return INT64_MAX;
         const int64_t frames = stream.TotalFrames(), us = stream.FrameUs();
         return frames > INT64_MAX / us ? INT64_MAX : frames * us;
     }
@@ -135,6 +143,10 @@ void Movie_Clock(Movie& m) {
 // Decodes what the movie's time needs, on the frame's meter: its sound
 // track's ring topped up and the picture of its time.
 void Movie_Decode(Movie& m) {
+    if (m.opening) {
+        Movie_Clock(m);
+        return;
+    }
     if (m.playing && m.track) {
         m.TellTrackLength();
         m.track->Fill();
@@ -144,6 +156,11 @@ void Movie_Decode(Movie& m) {
         const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
         // A picture decoded and not yet shown is shown when its place is asked for.
         if (target != m.stream.Current() || m.stream.Unshown()) m.stream.ShowFrame(target, px->surface);
+        // A picture's packet that ran on past its bound ended the movie there.
+        if (m.stream.PacketTooLarge() && !m.toldTooLarge) {
+            m.toldTooLarge = true;
+            m.file->TellPictureTooLarge();
+        }
     }
     // After the frame: a movie counted as it plays learns its length there.
     Movie_Clock(m);
@@ -178,9 +195,121 @@ int KitMovie_OpenFromImage(std::vector<uint8_t>&& image) { return Plat_MovieOpen
 
 namespace {
 
+// The picture's size and frame time, from the Theora stream's first page:
+// every stream's first page stands at the file's top and holds its
+// identification header alone, so a few small pages tell them. Reads no more
+// than MOVIE_PEEK_BYTES and MOVIE_PEEK_PAGES, drawn on the meter.
+constexpr uint64_t MOVIE_PEEK_BYTES = 16 * 1024;
+constexpr int MOVIE_PEEK_PAGES = 16;
+
+bool Movie_Peek(KitMovieReader& file, int& w, int& h, int64_t& frameUs) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    th_info info;
+    th_info_init(&info);
+    th_comment comment;
+    th_comment_init(&comment);
+    th_setup_info* setup = nullptr;
+    const uint64_t reach = std::min(file.Size(), MOVIE_PEEK_BYTES);
+    uint64_t fed = 0;
+    bool found = false;
+    for (int pages = 0; !found && pages < MOVIE_PEEK_PAGES;) {
+        ogg_page page;
+        const long r = ogg_sync_pageseek(&sync, &page);
+        if (r > 0) {
+            ++pages;
+            Movie_Draw(Movie_Unit::Pages);
+            if (!ogg_page_bos(&page)) break;  // the first pages are over
+            ogg_stream_state probe;
+            ogg_stream_init(&probe, ogg_page_serialno(&page));
+            ogg_stream_pagein(&probe, &page);
+            ogg_packet op;
+            found = ogg_stream_packetout(&probe, &op) == 1 && th_decode_headerin(&info, &comment, &setup, &op) > 0;
+            ogg_stream_clear(&probe);
+            continue;
+        }
+        if (r < 0) continue;
+        if (fed >= reach) break;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(4096, reach - fed));
+        char* buf = ogg_sync_buffer(&sync, static_cast<long>(n));
+        const size_t got = buf ? file.ReadAt(fed, buf, n) : 0;
+        Movie_Draw(Movie_Unit::Bytes, got);
+        if (got == 0) break;
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+        fed += got;
+    }
+    // The sizes the picture's own open accepts, so that no graph is made for
+    // a picture it refuses.
+    found = found && info.pic_width > 0 && info.pic_height > 0 && info.frame_width <= 4096 &&
+            info.frame_height <= 4096 && uint64_t{info.pic_width} * info.pic_height <= 4096ull * 2304ull &&
+            uint64_t{info.pic_x} + info.pic_width <= info.frame_width &&
+            uint64_t{info.pic_y} + info.pic_height <= info.frame_height && info.fps_numerator > 0 &&
+            info.fps_denominator > 0;
+    if (found) {
+        w = static_cast<int>(info.pic_width);
+        h = static_cast<int>(info.pic_height);
+        frameUs = std::max<int64_t>(1, static_cast<int64_t>(1000000.0 * info.fps_denominator / info.fps_numerator));
+    }
+    if (setup) th_setup_free(setup);
+    th_comment_clear(&comment);
+    th_info_clear(&info);
+    ogg_sync_clear(&sync);
+    return found;
+}
+
+// The picture's pixels: an image like any other, in the image budget.
+std::shared_ptr<Gfx_Pixels> Movie_Pixels(int w, int h) {
+    if (!Gfx_ImageSizeOk(w, h)) return nullptr;
+    auto px = std::make_shared<Gfx_Pixels>();
+    px->surface = Surface(w, h, 0xFF000000u);
+    px->Recount();
+    px->hasAlpha = false;
+    return px;
+}
+
+// The sound track, when there is one: its headers now, its sound as it
+// plays. A track the player refuses is told to the reader (the movie plays
+// without its sound).
+void Movie_OpenTrack(Movie& m) {
+    auto track = std::make_unique<VorbisTrack>();
+    if (track->Open(m.file.get(), m.stream.Serial())) {
+        m.sound = Plat_SoundOpenFeed(track->Feed(), track->Rate());
+        if (m.sound != -1) {
+            m.track = std::move(track);
+            m.TellTrackLength();
+        }
+    } else if (track->Refused()) {
+        m.file->TellSoundLeftOut();
+    }
+    m.stream.SoundPlayed(m.track != nullptr, m.track ? m.track->Serial() : 0);
+}
+
+// The rest of the open of a movie that waited for a frame with room: its
+// picture's headers, count and first picture and its sound track. A movie
+// that cannot be opened then stays black, of no length, its reader told.
+void Movie_FinishOpen(Movie& m) {
+    m.opening = false;
+    std::shared_ptr<Gfx_Pixels> px = m.store.lock();
+    if (!px) return;
+    if (!m.stream.Open(m.file.get()) || m.stream.Width() != px->surface.width ||
+        m.stream.Height() != px->surface.height) {
+        m.file->TellNotOpened(m.stream.OutOfMemory() ? KitMovieFailure::NoMemory : KitMovieFailure::NotAMovie);
+        return;
+    }
+    m.stream.ShowFrame(0, px->surface);
+    if (m.stream.Cut()) m.file->TellCut();
+    Movie_OpenTrack(m);
+    // Its picture and its sound take up its time, run on since the show (or
+    // the place it was sought to while it waited); past its length it ends.
+    Movie_Clock(m);
+    if (m.playing) Movie_SyncSound(m, true);
+}
+
 // Opens the movie that `file` holds; `ticket` is the memory a file image
 // keeps in the budget (null for a file read as it plays). `why` says why
-// none opened.
+// none opened. An open reads a bounded amount of the file, drawn on the
+// frame's meter; one that finds the meter spent reads only the picture's
+// first page and finishes at a later frame (Movie_FinishOpen).
 int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryTicket> ticket,
                KitMovieFailure* why = nullptr) {
     KitMovieFailure none;
@@ -191,34 +320,32 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
     auto m = std::make_unique<Movie>();
     m->ticket = std::move(ticket);
     m->file = std::move(file);
-    if (!m->stream.Open(m->file.get())) {
-        if (m->stream.OutOfMemory()) *why = KitMovieFailure::NoMemory;
-        return -1;
+    std::shared_ptr<Gfx_Pixels> px;
+    if (!Movie_OpenMayBegin()) {
+        int w = 0, h = 0;
+        if (!Movie_Peek(*m->file, w, h, m->peekUs)) return -1;
+        *why = KitMovieFailure::NoMemory;
+        px = Movie_Pixels(w, h);
+        if (!px) return -1;
+        m->opening = true;
+    } else {
+        if (!m->stream.Open(m->file.get())) {
+            if (m->stream.OutOfMemory()) *why = KitMovieFailure::NoMemory;
+            return -1;
+        }
+        *why = KitMovieFailure::NoMemory;
+        px = Movie_Pixels(m->stream.Width(), m->stream.Height());
+        if (!px) return -1;
+        m->stream.ShowFrame(0, px->surface);  // the first picture shows before playing
+        if (m->stream.Cut()) m->file->TellCut();
+        Movie_OpenTrack(*m);
     }
-    // The shown frame is an image like any other, in the image budget.
-    *why = KitMovieFailure::NoMemory;
-    if (!Gfx_ImageSizeOk(m->stream.Width(), m->stream.Height())) return -1;
     Gfx_Graph g;
-    g.store = std::make_shared<Gfx_Pixels>();
-    g.store->surface = Surface(m->stream.Width(), m->stream.Height(), 0xFF000000u);
-    g.store->Recount();
-    g.store->hasAlpha = false;
-    g.w = m->stream.Width();
-    g.h = m->stream.Height();
-    m->stream.ShowFrame(0, g.store->surface);  // the first picture shows before playing
-    if (m->stream.Cut()) m->file->TellCut();
+    g.store = px;
+    g.w = px->surface.width;
+    g.h = px->surface.height;
     m->store = g.store;
     m->lastUs = KitTime_GetMicroseconds();
-    // The sound track, when there is one: its headers now, its sound as it plays.
-    auto track = std::make_unique<VorbisTrack>();
-    if (track->Open(m->file.get(), m->stream.Serial())) {
-        m->sound = Plat_SoundOpenFeed(track->Feed(), track->Rate());
-        if (m->sound != -1) {
-            m->track = std::move(track);
-            m->TellTrackLength();
-        }
-    }
-    m->stream.SoundPlayed(m->track != nullptr, m->track ? m->track->Serial() : 0);
     const int handle = Gfx_AddGraph(std::move(g));
     if (handle == -1) return -1;
     *why = KitMovieFailure::None;
@@ -258,6 +385,8 @@ void Plat_MovieAdvanceAll() {
     g_FirstMovie = first->first;
     auto it = first;
     do {
+        // A movie that waits to open opens in a frame with room, in its turn.
+        if (it->second->opening && Movie_OpenMayBegin()) Movie_FinishOpen(*it->second);
         Movie_Clock(*it->second);
         Movie_Decode(*it->second);
         if (++it == movies.end()) it = movies.begin();
@@ -328,11 +457,12 @@ int KitMovie_SetRate(int graph, double rate) {
 int KitMovie_GetTotalFrames(int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
+    if (m->opening) return 0;  // not known before it opens
     return static_cast<int>(std::min<int64_t>(m->stream.TotalFrames(), INT32_MAX));
 }
 
 int KitMovie_GetFrameTime(int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
-    return static_cast<int>(std::min<int64_t>(m->stream.FrameUs(), INT32_MAX));
+    return static_cast<int>(std::min<int64_t>(m->opening ? m->peekUs : m->stream.FrameUs(), INT32_MAX));
 }

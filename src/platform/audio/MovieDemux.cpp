@@ -53,6 +53,8 @@ void WriteRecord(const Movie_Work& w) {
 
 bool Movie_Left(Movie_Unit unit) { return Field(Meter().spent, unit) < Bound(unit); }
 
+bool Movie_OpenMayBegin() { return Movie_Left(Movie_Unit::Bytes) && Movie_Left(Movie_Unit::Pages); }
+
 void Movie_Draw(Movie_Unit unit, uint64_t n) {
     uint64_t& f = Field(Meter().spent, unit);
     f = n > UINT64_MAX - f ? UINT64_MAX : f + n;

@@ -34,6 +34,11 @@ enum class Movie_Unit { Bytes, Pages, Packets, Decodes, Pictures, Probes };
 // True while some of the unit is left this frame.
 bool Movie_Left(Movie_Unit unit);
 void Movie_Draw(Movie_Unit unit, uint64_t n = 1);
+// True while an open, or a return to a stream's top, may begin this frame:
+// the meter has bytes and pages left. Its own reads are bounded and drawn
+// whole, so a frame spends its bound and one open's reads at most; one that
+// finds the meter spent waits for the next frame.
+bool Movie_OpenMayBegin();
 // A new frame: the meter is full again. The frame just ended counts towards
 // the most spent in a frame, which VORN_MOVIE_WORK names a file to write to.
 void Movie_NewFrame();
@@ -68,6 +73,11 @@ struct Movie_Played {
 // by side in time; a hole, a damaged tail or a file stuffed with pages of a
 // stream nobody plays does.
 inline constexpr uint64_t MOVIE_MAX_GAP = uint64_t{1} << 20;
+
+// The most pages an open (or a return to the top) reads for a stream's
+// headers: a real movie lays its streams' first pages and their headers on a
+// handful, and a file of one-byte pages reaches no further than this.
+inline constexpr uint64_t MOVIE_HEADER_PAGES = 256;
 
 // The pages of a file read in order from a place, each with where it begins,
 // a slice at a time: the sync state never holds more than a slice and the

@@ -76,8 +76,9 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
             if (DecodeHeld()) decoded = true;  // the stream's last keyframe
             ended = true;
             // The stream ends here: a movie whose count was not found near
-            // the end of its file learns it now.
-            if (!countKnown_) {
+            // the end of its file learns it now, and one whose packet ran
+            // on past its bound ends here as a cut one ends at its cut.
+            if (!countKnown_ || packetTooLarge_) {
                 totalFrames_ = std::max<int64_t>(1, current_ + 1);
                 countKnown_ = true;
             }
@@ -132,6 +133,8 @@ void TheoraStream::Close() {
     setup_ = nullptr;
     if (streamOpen_) ogg_stream_clear(&stream_);
     streamOpen_ = false;
+    packetCharges_.clear();
+    packetCharged_ = 0;
     th_comment_clear(&comment_);
     th_info_clear(&info_);
 }
@@ -176,12 +179,16 @@ bool TheoraStream::StepSeek() {
             seek_ = Seek::BeforeKeyframe;
             bisection_.Start(file_->Size(), keyframe - 1);
         } else {
+            // A return to the top reads the headers again: it begins only
+            // while the frame's meter has some left, as an open does.
+            if (!Movie_OpenMayBegin()) return false;
             seek_ = Seek::None;
             if (!Restart()) return false;
             return true;
         }
     }
     if (!bisection_.Step(*file_, frameOf, Played())) return false;
+    if (!Movie_OpenMayBegin()) return false;
     seek_ = Seek::None;
     if (bisection_.Found() < 0 || !JumpTo(bisection_.At())) {
         if (!Restart()) return false;
@@ -247,9 +254,15 @@ bool TheoraStream::Restart() {
     keyframe_ = 0;
     held_.clear();
     ogg_page page;
+    // The headers' reach is bounded in pages as in bytes, whatever the file
+    // lays there (a run of first pages, one-byte pages).
+    uint64_t pages = 0;
+    const auto next = [&]() {
+        return cursor_.Position() <= MOVIE_PICTURE_HEADER_BYTES && ++pages <= MOVIE_HEADER_PAGES &&
+               PageOut(page, false) == Movie_Got::Some;
+    };
     // Find the Theora stream among the first pages' streams.
-    while (!streamOpen_ && cursor_.Position() <= MOVIE_PICTURE_HEADER_BYTES &&
-           PageOut(page, false) == Movie_Got::Some) {
+    while (!streamOpen_ && next()) {
         if (!ogg_page_bos(&page)) return false;  // no Theora stream began
         ogg_stream_state probe;
         ogg_stream_init(&probe, ogg_page_serialno(&page));
@@ -274,8 +287,7 @@ bool TheoraStream::Restart() {
         const int got = ogg_stream_packetout(&stream_, &op);
         if (got < 0) continue;
         if (got == 0) {
-            if (cursor_.Position() > MOVIE_PICTURE_HEADER_BYTES || PageOut(page, false) != Movie_Got::Some)
-                return false;
+            if (!next()) return false;
             NoteSound(page);
             ogg_stream_pagein(&stream_, &page);  // pages of other streams are refused by serial
             continue;
@@ -310,7 +322,11 @@ bool TheoraStream::Restart() {
     return dec_ != nullptr;
 }
 
-// The stream's next packet; Later once the frame's meter is spent.
+// The stream's next packet; Later once the frame's meter is spent. The
+// bytes held for a packet not yet whole are bounded by what a picture of the
+// movie's size can take and charged to the memory for sounds and movies: a
+// "packet" run on over pages past that, or past the memory, ends the stream
+// there, as a cut file ends it.
 Movie_Got TheoraStream::NextPacket(ogg_packet& op) {
     if (havePending_) {
         havePending_ = false;
@@ -321,11 +337,47 @@ Movie_Got TheoraStream::NextPacket(ogg_packet& op) {
         const int got = ogg_stream_packetout(&stream_, &op);
         if (got == 1) return Movie_Got::Some;
         if (got < 0) continue;  // a gap in the stream
+        if (!HoldsPacketBytes()) {
+            packetTooLarge_ = true;
+            return Movie_Got::End;
+        }
         ogg_page page;
         const Movie_Got r = PageOut(page, true);
         if (r != Movie_Got::Some) return r;
         ogg_stream_pagein(&stream_, &page);
+        if (!HoldsPacketBytes()) {
+            packetTooLarge_ = true;
+            return Movie_Got::End;
+        }
     }
+}
+
+// The most a picture's packet may take: twice the picture's planes
+// uncompressed (a keyframe of noise at the best quality stays under them),
+// and a MiB.
+int64_t TheoraStream::MaxPacketBytes() const {
+    const int64_t pixels = int64_t{info_.frame_width} * int64_t{info_.frame_height};
+    const int64_t planes = info_.pixel_fmt == TH_PF_444 ? 3 * pixels
+                           : info_.pixel_fmt == TH_PF_422 ? 2 * pixels
+                                                          : pixels * 3 / 2;
+    return 2 * planes + (int64_t{1} << 20);
+}
+
+// True while the bytes held for the packet under way are inside its bound
+// and the stream's buffer is charged; false past either.
+bool TheoraStream::HoldsPacketBytes() {
+    if (stream_.body_fill - stream_.body_returned > MaxPacketBytes()) return false;
+    // What the buffer holds past the few pages any movie's decoder is
+    // charged with, a slice at a time as libogg grows it.
+    const int64_t step = 64 * 1024;
+    const int64_t storage = stream_.body_storage - step;
+    if (storage <= packetCharged_) return true;
+    const int64_t want = (storage + step - 1) / step * step;
+    auto more = Snd_TakeMemory(want - packetCharged_);
+    if (!more) return false;
+    packetCharges_.push_back(std::move(more));
+    packetCharged_ = want;
+    return true;
 }
 
 // The frame count from the granule position of the stream's last page:

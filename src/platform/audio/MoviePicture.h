@@ -32,6 +32,9 @@ public:
     // The file ends inside a page, or before the stream's last page: it was
     // cut short, and the movie ends where it is cut.
     bool Cut() const { return cut_; }
+    // A packet of the stream ran on past what a picture of its size takes
+    // (or past the memory for sounds and movies): the stream ended there.
+    bool PacketTooLarge() const { return packetTooLarge_; }
 
     int Width() const { return static_cast<int>(info_.pic_width); }
     int Height() const { return static_cast<int>(info_.pic_height); }
@@ -69,6 +72,8 @@ private:
     void NoteSound(const ogg_page& page);
     bool Restart();
     Movie_Got NextPacket(ogg_packet& op);
+    int64_t MaxPacketBytes() const;
+    bool HoldsPacketBytes();
     int64_t CountFrames();
     int64_t LastFrameIn(uint64_t start, uint64_t end, bool& any, bool& lastEos, bool& cutInPage);
     void Convert(Surface& surface);
@@ -110,4 +115,8 @@ private:
     bool cut_ = false;
     bool unshown_ = false;  // a picture decoded and not yet turned into pixels
     int lateCalls_ = 0;     // calls in a row that stopped short of their place with it
+    bool packetTooLarge_ = false;
+    // The stream's buffer for a packet under way, charged as it grows.
+    std::vector<std::shared_ptr<Snd_MemoryTicket>> packetCharges_;
+    int64_t packetCharged_ = 0;
 };

@@ -52,9 +52,17 @@ bool VorbisTrack::Open(KitMovieReader* file, int pictureSerial) {
     cursor_.Reset(file, 0);
     ogg_page page;
     uint64_t at = 0;
+    uint64_t pages = 0;
+    // The next page of the headers' reach: their bytes and pages bound it,
+    // whatever the file lays there (a run of streams' first pages, one-byte
+    // pages), so an open costs the same for every file.
+    const auto next = [&]() {
+        return cursor_.Position() <= MOVIE_TRACK_HEADER_BYTES && ++pages <= MOVIE_HEADER_PAGES &&
+               cursor_.Next(page, at, Played(), false) == Movie_Got::Some;
+    };
     // Every stream begins on the file's first pages.
     while (!streamOpen_) {
-        if (cursor_.Next(page, at, Played(), false) != Movie_Got::Some || !ogg_page_bos(&page)) return false;
+        if (!next() || !ogg_page_bos(&page)) return false;
         if (page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
             serial_ = ogg_page_serialno(&page);
             ogg_stream_init(&stream_, serial_);
@@ -62,6 +70,8 @@ bool VorbisTrack::Open(KitMovieReader* file, int pictureSerial) {
             ogg_stream_pagein(&stream_, &page);
         }
     }
+    // From here a failure but for memory is a track the player refuses.
+    refused_ = true;
     int headers = 0;
     int64_t headerBytes = 0;
     VorbisSetup_Cost tables;
@@ -78,9 +88,8 @@ bool VorbisTrack::Open(KitMovieReader* file, int pictureSerial) {
             ++headers;
             continue;
         }
-        if (cursor_.Position() > MOVIE_TRACK_HEADER_BYTES) return false;
         do {
-            if (cursor_.Next(page, at, Played(), false) != Movie_Got::Some) return false;
+            if (!next()) return false;
         } while (ogg_page_serialno(&page) != serial_);
         ogg_stream_pagein(&stream_, &page);
     }
@@ -94,11 +103,14 @@ bool VorbisTrack::Open(KitMovieReader* file, int pictureSerial) {
     const int64_t ring = int64_t{capacity} * channels * static_cast<int64_t>(sizeof(int16_t));
     const int64_t decoder = int64_t{vi_.channels} * vorbis_info_blocksize(&vi_, 1) * 16 + 8 * headerBytes +
                             int64_t(tables.bytes);
+    refused_ = false;
     charge_ = Snd_TakeMemory(ring + decoder);
     if (!charge_) return false;
     // Builds the decoding tables now: a setup header that fails here is
     // refused before anything plays.
+    refused_ = true;
     if (vorbis_synthesis_init(&vd_, &vi_) != 0) return false;
+    refused_ = false;
     dspOpen_ = true;
     vorbis_block_init(&vd_, &vb_);
     blockOpen_ = true;

@@ -33,10 +33,15 @@ class VorbisTrack {
 public:
     ~VorbisTrack();
 
-    // Finds the stream among the file's first pages and reads its headers.
-    // False for a movie without a sound track it can play, or when the ring
-    // and the decoder do not fit in the memory budget for sounds and movies.
+    // Finds the stream among the file's first pages and reads its headers,
+    // reading no more than their bound in bytes and in pages whatever the
+    // file holds. False for a movie without a sound track it can play, or
+    // when the ring and the decoder do not fit in the memory budget for
+    // sounds and movies.
     bool Open(KitMovieReader* file, int pictureSerial);
+    // After an Open that failed: a Vorbis stream began, but its headers are
+    // damaged or past what the player plays (not a want of memory).
+    bool Refused() const { return refused_; }
 
     int Rate() const { return static_cast<int>(vi_.rate); }
     int Serial() const { return serial_; }
@@ -74,6 +79,7 @@ private:
     ogg_stream_state stream_{};
     int serial_ = 0;
     int pictureSerial_ = -1;
+    bool refused_ = false;
     bool streamOpen_ = false;
     vorbis_info vi_{};
     vorbis_comment vc_{};

@@ -1094,6 +1094,363 @@ TEST(KitMovie, MoviesMoveOnOnceAFrameAndShareOneBound) {
     Plat_MovieAdvanceAll();
 }
 
+
+// The most one open reads of the movies below: its headers, the file's last
+// slice for its count and a gap without a page of its streams.
+constexpr uint64_t kOneOpen = 4 * kMiB;
+
+// The opens of a frame draw on its meter and stop when it is spent: a movie
+// whose top (its headers on its first page) is followed by 64 MiB of
+// streams' first pages of one byte each,
+// opened under forty names in one frame, and an ordinary movie with sound
+// opened after them, each hand out their graph at once, at the size of their
+// pictures; no frame reads more than its bound and one open's reads, and the
+// ordinary movie opens within a second, on the picture of its time (run on
+// since its show), and plays its sound.
+TEST(KitMovie, TheOpensOfAFrameStopWhenItsMeterIsSpent) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const OggTopAndRest flooded = OggHeadersOnOnePage(MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour));
+    ASSERT_FALSE(flooded.top.empty());
+    const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+    const std::vector<MadeUpFile::Part> parts = {
+        {flooded.top}, {first, (64 * kMiB) / first.size()}, {flooded.rest}};
+    const std::vector<uint8_t> plain = MovieWriter_Theora(
+        48, 48, 8, 2, 1, FrameColour, SoundWriter_Vorbis(SoundWriter_Sine(4 * 22050, 1, 22050, 440.0, 0.5), 1, 22050));
+    uint64_t read = 0;
+    Plat_MovieAdvanceAll();
+    Movie_ResetMeter();
+    std::vector<int> movies;
+    for (int i = 0; i < 40; ++i) {
+        const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(parts, 0, &read));
+        ASSERT_NE(g, -1) << "open " << i << " read " << read;
+        int w = 0, h = 0;
+        KitGraph_GetSize(g, &w, &h);
+        EXPECT_EQ(w, 32);
+        EXPECT_EQ(h, 32);
+        movies.push_back(g);
+    }
+    const int ordinary =
+        KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{plain}}, 0, &read));
+    ASSERT_NE(ordinary, -1);
+    int w = 0, h = 0;
+    KitGraph_GetSize(ordinary, &w, &h);
+    EXPECT_EQ(w, 48);
+    EXPECT_EQ(h, 48);
+    EXPECT_LE(read, MOVIE_FRAME_WORK.bytes + kOneOpen) << "the frame of the opens";
+    KitMovie_Play(ordinary, 1, 0);
+    // Each flood's open spends a frame's pages: the opens go on a frame or
+    // so each, every movie in its turn, the ordinary one's within a second.
+    int frames = 0;
+    for (; frames < 60 && KitMovie_GetTotalFrames(ordinary) == 0; ++frames) {
+        const uint64_t at = read;
+        clock.Advance(16);
+        EXPECT_LE(read - at, MOVIE_FRAME_WORK.bytes + kOneOpen) << "frame " << frames;
+    }
+    EXPECT_LT(frames, 60);
+    EXPECT_EQ(KitMovie_Tell(ordinary), 16 * frames) << "its time ran from its show";
+    EXPECT_EQ(ShownFrame(ordinary), 16 * frames / 500);
+    EXPECT_EQ(KitMovie_GetTotalFrames(ordinary), 8);
+    EXPECT_EQ(KitMovie_GetState(ordinary), 1);
+    EXPECT_GT(PlayFor(clock, 400), 0.3f) << "its sound";
+    EXPECT_LE(Movie_MostInAFrame().bytes, MOVIE_FRAME_WORK.bytes + kOneOpen);
+    for (int g : movies) KitHandle_Delete(g);
+    KitHandle_Delete(ordinary);
+    Plat_MovieAdvanceAll();
+    KitSound_DeleteAll();
+}
+
+// A movie of ten pictures of the same noise, a page each, the colour of its
+// top left corner telling the picture (FrameColour): only the corner changes,
+// so its first picture is its only keyframe.
+std::vector<uint8_t> CornerClip() {
+    MovieLook look;
+    look.noise = true;
+    look.stillNoise = true;
+    look.keyframeEvery = 64;
+    look.pagePerFrame = true;
+    return MovieWriter_Theora(128, 128, 10, 10, 1, FrameColour, {}, look);
+}
+
+int ShownCorner(int graph) { return ShownFrame(graph, 16, 16); }
+
+// Pictures 1 to 9 of `clip` are coded from the one before.
+bool OneKeyframe(const std::vector<uint8_t>& clip) {
+    for (const OggPageSpan& p : OggPages(clip))
+        if (p.granule > 64 && (p.granule & 63) == 0) return false;
+    return true;
+}
+
+// Each picture decoded on the way to a place is drawn from the frame's
+// meter: a paused movie sought to its eighth picture, seven on from the one
+// shown, with a frame's pictures bounded to b, shows b pictures further each
+// frame until it stands there.
+TEST(KitMovie, EachPictureDecodedOnTheWayToAPlaceIsDrawnFromTheMeter) {
+    VirtualClock clock;
+    const std::vector<uint8_t> clip = CornerClip();
+    ASSERT_TRUE(OneKeyframe(clip));
+    for (uint64_t b : {1u, 2u, 3u}) {
+        SCOPED_TRACE(b);
+        uint64_t read = 0;
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+        ASSERT_NE(g, -1);
+        ASSERT_EQ(ShownCorner(g), 0);
+        Movie_SetFrameBound({0, 0, 0, 0, b, 0});
+        Plat_MovieAdvanceAll();
+        KitMovie_Seek(g, 700);
+        const int step = static_cast<int>(b);
+        for (int frame = 0; frame < 8; ++frame) {
+            EXPECT_EQ(ShownCorner(g), std::min(7, step * (frame + 1))) << "frame " << frame;
+            Plat_MovieAdvanceAll();
+        }
+        Movie_SetFrameBound({});
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+}
+
+// The movie moved on first in a frame turns, so that when the meter runs
+// out inside every frame each movie still moves on: three playing movies of
+// ten pictures a second, a frame's pictures bounded to one and a frame of a
+// tenth of a second, each show their fourth picture after nine frames (a
+// picture for each of their three turns), the last opened too.
+TEST(KitMovie, EveryMovieTakesItsTurnWhenTheMeterRunsOutEachFrame) {
+    VirtualClock clock;
+    const std::vector<uint8_t> clip = CornerClip();
+    ASSERT_TRUE(OneKeyframe(clip));
+    uint64_t read = 0;
+    std::vector<int> movies;
+    for (int i = 0; i < 3; ++i) {
+        const int g =
+            KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+        ASSERT_NE(g, -1);
+        ASSERT_EQ(ShownCorner(g), 0);
+        KitMovie_Play(g, 1, 0);
+        movies.push_back(g);
+    }
+    Movie_SetFrameBound({0, 0, 0, 0, 1, 0});
+    for (int frame = 0; frame < 9; ++frame) clock.Advance(100);
+    for (size_t i = 0; i < movies.size(); ++i) EXPECT_EQ(ShownCorner(movies[i]), 3) << "movie " << i;
+    Movie_SetFrameBound({});
+    for (int g : movies) KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+}
+
+// A reader that counts what it is told.
+class TellingFile : public MadeUpFile {
+public:
+    TellingFile(std::vector<Part> parts, uint64_t* read, int* tooLarge, int* soundLeftOut)
+        : MadeUpFile(std::move(parts), 0, read), tooLarge_(tooLarge), soundLeftOut_(soundLeftOut) {}
+    void TellPictureTooLarge() override { ++*tooLarge_; }
+    void TellSoundLeftOut() override { ++*soundLeftOut_; }
+
+private:
+    int* tooLarge_;
+    int* soundLeftOut_;
+};
+
+// `clip` (a movie of a page a picture) with its second picture's packet run
+// on over `bytes` of pages of 255 segments of 255 bytes, numbered on from
+// the first picture's page so that they join.
+std::vector<uint8_t> WithAnEndlessSecondPicture(const std::vector<uint8_t>& clip, size_t bytes) {
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    size_t first = 0;
+    while (first < pages.size() && pages[first].granule <= 0) ++first;
+    const OggPageSpan& shown = pages[first];
+    uint32_t sequence = 0;
+    for (int i = 0; i < 4; ++i) sequence |= static_cast<uint32_t>(clip[shown.at + 18 + static_cast<size_t>(i)]) << (8 * i);
+    std::vector<uint8_t> out(clip.begin(), clip.begin() + static_cast<long>(shown.at + shown.length));
+    const std::vector<uint8_t> body(255 * 255, 0x5A);
+    for (size_t n = 0; n * body.size() < bytes; ++n) {
+        const std::vector<uint8_t> page = OggPageOf(shown.serial, ++sequence, n == 0 ? 0 : 1, -1, body, true);
+        out.insert(out.end(), page.begin(), page.end());
+    }
+    out.insert(out.end(), clip.begin() + static_cast<long>(shown.at + shown.length), clip.end());
+    return out;
+}
+
+// The bytes held for one picture's packet are bounded by what a picture of
+// the movie's size takes, and charged to the memory for sounds and movies: a
+// movie whose second picture's packet runs on over 16 MiB of pages ends
+// after its first picture, as a cut movie ends at its cut, tells its reader
+// once, and holds about its bound (a MiB) as it plays; with a quarter of a
+// MiB left in that memory it ends there holding less than a MiB.
+TEST(KitMovie, APicturesPacketRunningOnPastItsBoundEndsTheMovieThere) {
+    VirtualClock clock;
+    MovieLook look;
+    look.pagePerFrame = true;
+    const std::vector<uint8_t> clip =
+        WithAnEndlessSecondPicture(MovieWriter_Theora(32, 32, 8, 2, 1, FrameColour, {}, look), 16 * kMiB);
+    const struct Case {
+        const char* what;
+        int64_t room;  // left in the memory for sounds and movies; 0: its default
+        int64_t most;  // held while it plays
+    } cases[] = {{"the memory's default", 0, int64_t{4} << 20}, {"a quarter of a MiB left", 256 * 1024, 1 << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t read = 0;
+        int tooLarge = 0, soundLeftOut = 0;
+        const int g = KitMovie_OpenStream(
+            std::make_unique<TellingFile>(std::vector<MadeUpFile::Part>{{clip}}, &read, &tooLarge, &soundLeftOut));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), 8);
+        if (c.room) Snd_SetMemoryBudget(Snd_LiveMemory() + c.room);
+        KitMovie_Play(g, 1, 0);
+        PeakMemory_Start();
+        PlayFor(clock, 5000);
+        const int64_t peak = PeakMemory_Stop();
+        Snd_SetMemoryBudget(0);
+        EXPECT_EQ(KitMovie_GetState(g), 0);
+        EXPECT_EQ(KitMovie_Tell(g), 500);
+        EXPECT_EQ(ShownFrame(g), 0);
+        EXPECT_EQ(tooLarge, 1);
+        EXPECT_EQ(soundLeftOut, 0);
+        if (PeakMemory_Counted()) {
+            EXPECT_LT(peak, c.most);
+        }
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+}
+
+// A sound track the player refuses (its setup header damaged, or declaring
+// more than the player plays) is left out and told to the reader when the
+// movie opens: the pictures play in silence. A movie without a track, or
+// with one that plays, tells nothing.
+TEST(KitMovie, ARefusedSoundTrackIsToldToTheReader) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    const std::vector<uint8_t> sounding = MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour, tone);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> clip;
+        int told;
+    } cases[] = {
+        {"its setup header damaged", WithDamagedSoundSetup(sounding), 1},
+        {"a codebook past the bounds",
+         MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour, VorbisSetupWriter_HugeBookStream()), 1},
+        {"an intact track", sounding, 0},
+        {"no track", MovieWriter_Theora(32, 32, 10, 10, 1, FrameColour), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.clip.empty());
+        uint64_t read = 0;
+        int tooLarge = 0, soundLeftOut = 0;
+        const int g = KitMovie_OpenStream(
+            std::make_unique<TellingFile>(std::vector<MadeUpFile::Part>{{c.clip}}, &read, &tooLarge, &soundLeftOut));
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(soundLeftOut, c.told);
+        EXPECT_EQ(KitSound_GetHandleCount(), c.what == std::string("an intact track") ? 1 : 0);
+        KitMovie_Play(g, 1, 0);
+        PlayFor(clock, 600);
+        EXPECT_EQ(ShownFrame(g), 6);
+        EXPECT_EQ(soundLeftOut, c.told);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+        KitSound_DeleteAll();
+    }
+}
+
+// `clip` whose picture's identification header claims `w` x `h` (frame and
+// picture alike).
+std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> clip, uint32_t w, uint32_t h) {
+    const uint8_t id[] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
+    const auto it = std::search(clip.begin(), clip.end(), id, id + 7);
+    if (it == clip.end()) return {};
+    const auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) *(it + static_cast<long>(at) + i) = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+    };
+    put(10, w / 16, 2);
+    put(12, h / 16, 2);
+    put(14, w, 3);
+    put(17, h, 3);
+    put(20, 0, 1);
+    put(21, 0, 1);
+    FixOggCrcs(clip);
+    return clip;
+}
+
+// `clip` with bytes of its picture's setup header turned over.
+std::vector<uint8_t> WithDamagedPictureSetup(std::vector<uint8_t> clip) {
+    const uint8_t setup[] = {0x82, 't', 'h', 'e', 'o', 'r', 'a'};
+    const auto it = std::search(clip.begin(), clip.end(), setup, setup + 7);
+    if (clip.end() - it < 100) return {};
+    for (auto at = it + 7; at < it + 100; ++at) *at ^= 0xFF;
+    FixOggCrcs(clip);
+    return clip;
+}
+
+// A reader that counts the opens it is told failed.
+class NotOpenedTellingFile : public MadeUpFile {
+public:
+    NotOpenedTellingFile(std::vector<Part> parts, uint64_t* read, int* told)
+        : MadeUpFile(std::move(parts), 0, read), told_(told) {}
+    void TellNotOpened(KitMovieFailure) override { ++*told_; }
+
+private:
+    int* told_;
+};
+
+// A movie opened in a frame whose meter is spent takes its size from its
+// first page alone and opens at the next frame: an ordinary one is handed out
+// at once, black at its size, and shows its first picture after the next
+// frame; one claiming a picture larger than the player plays, or one whose
+// first pages hold no picture stream, is refused at once, as at any open;
+// one whose damage lies past its first page is handed out and, when its open
+// fails at the next frame, stays black, of no length, its reader told once.
+TEST(KitMovie, AnOpenInAFrameWhoseMeterIsSpentTakesItsSizeFromItsFirstPage) {
+    VirtualClock clock;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(48, 32, 4, 2, 1, FrameColour);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool opens;
+        bool plays;
+    } cases[] = {
+        {"ordinary", clip, true, true},
+        {"claiming 4096 x 4096", ClaimingSize(clip, 4096, 4096), false, false},
+        {"its first pages another stream's", MovieWriter_DataStream(64 * 1024), false, false},
+        {"its setup header damaged", WithDamagedPictureSetup(clip), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        Plat_MovieAdvanceAll();
+        Movie_Draw(Movie_Unit::Bytes, MOVIE_FRAME_WORK.bytes);
+        uint64_t read = 0;
+        int told = 0;
+        const int g = KitMovie_OpenStream(
+            std::make_unique<NotOpenedTellingFile>(std::vector<MadeUpFile::Part>{{c.bytes}}, &read, &told));
+        if (!c.opens) {
+            EXPECT_EQ(g, -1);
+            EXPECT_LE(read, 16u * 1024 + 4);
+            if (g != -1) KitHandle_Delete(g);
+            Plat_MovieAdvanceAll();
+            continue;
+        }
+        ASSERT_NE(g, -1);
+        int w = 0, h = 0;
+        KitGraph_GetSize(g, &w, &h);
+        EXPECT_EQ(w, 48);
+        EXPECT_EQ(h, 32);
+        EXPECT_EQ(ShownFrame(g), -1) << "black until it opens";
+        EXPECT_EQ(KitMovie_GetFrameTime(g), 500000);
+        KitMovie_Play(g, 1, 0);
+        EXPECT_EQ(KitMovie_GetState(g), 1);
+        Plat_MovieAdvanceAll();
+        EXPECT_EQ(ShownFrame(g), c.plays ? 0 : -1);
+        EXPECT_EQ(KitMovie_GetTotalFrames(g), c.plays ? 4 : 0);
+        clock.Advance(600);
+        EXPECT_EQ(KitMovie_GetState(g), c.plays ? 1 : 0);
+        EXPECT_EQ(told, c.plays ? 0 : 1);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+}
+
 // Only the picture of the movie's time is turned into pixels: paused at its
 // first frame and sought ahead by 29 frames with eight pictures a frame to
 // decode, a movie keeps showing its first picture while it decodes its way

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <cstdint>
 #include <vector>
@@ -87,6 +88,91 @@ inline std::vector<OggPageSpan> OggPages(const std::vector<uint8_t>& f) {
         at += len;
     }
     return pages;
+}
+
+// One Ogg page of stream `serial` holding whole `packets`; `flags` 2 begins
+// the stream; CRC set.
+inline std::vector<uint8_t> OggPageOfPackets(uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
+                                             const std::vector<std::vector<uint8_t>>& packets) {
+    std::vector<uint8_t> lacing, body;
+    for (const std::vector<uint8_t>& p : packets) {
+        lacing.insert(lacing.end(), p.size() / 255, uint8_t{255});
+        lacing.push_back(static_cast<uint8_t>(p.size() % 255));
+        body.insert(body.end(), p.begin(), p.end());
+    }
+    std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, flags};
+    for (int i = 0; i < 8; ++i) page.push_back(static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i)));
+    for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(serial >> (8 * i)));
+    for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(sequence >> (8 * i)));
+    page.insert(page.end(), 4, uint8_t{0});
+    page.push_back(static_cast<uint8_t>(lacing.size()));
+    page.insert(page.end(), lacing.begin(), lacing.end());
+    page.insert(page.end(), body.begin(), body.end());
+    const uint32_t crc = OggCrc(page.data(), page.size());
+    for (int i = 0; i < 4; ++i) page[22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    return page;
+}
+
+// One Ogg page of stream `serial`: `body` laid in segments of 255 bytes and
+// a last shorter one (none when `runsOn`, so that its packet goes on on the
+// next page); `flags` 1 continues a packet, 2 begins the stream; CRC set.
+inline std::vector<uint8_t> OggPageOf(uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
+                                      const std::vector<uint8_t>& body, bool runsOn = false) {
+    std::vector<uint8_t> lacing(body.size() / 255, 255);
+    if (!runsOn) lacing.push_back(static_cast<uint8_t>(body.size() % 255));
+    std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, flags};
+    for (int i = 0; i < 8; ++i) page.push_back(static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i)));
+    for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(serial >> (8 * i)));
+    for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(sequence >> (8 * i)));
+    page.insert(page.end(), 4, uint8_t{0});
+    page.push_back(static_cast<uint8_t>(lacing.size()));
+    page.insert(page.end(), lacing.begin(), lacing.end());
+    page.insert(page.end(), body.begin(), body.end());
+    const uint32_t crc = OggCrc(page.data(), page.size());
+    for (int i = 0; i < 4; ++i) page[22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    return page;
+}
+
+// A movie of a picture stream alone cut in two: its top, one first page
+// holding its three headers (so that whatever follows it is read as the
+// first pages of other streams), and the rest, its pages of pictures.
+struct OggTopAndRest {
+    std::vector<uint8_t> top, rest;
+};
+inline OggTopAndRest OggHeadersOnOnePage(const std::vector<uint8_t>& clip) {
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    std::vector<std::vector<uint8_t>> packets(1);
+    size_t at = 0;
+    for (; at < pages.size() && pages[at].granule <= 0; ++at) {
+        const OggPageSpan& p = pages[at];
+        const size_t segments = clip[p.at + 26];
+        size_t body = p.at + 27 + segments;
+        for (size_t i = 0; i < segments; ++i) {
+            const size_t n = clip[p.at + 27 + i];
+            packets.back().insert(packets.back().end(), clip.begin() + static_cast<long>(body),
+                                  clip.begin() + static_cast<long>(body + n));
+            body += n;
+            if (n < 255) packets.emplace_back();
+        }
+    }
+    packets.pop_back();
+    if (at == 0 || at >= pages.size() || packets.size() != 3) return {};
+    // A stream's first page is its page 0 (the pictures' pages then follow
+    // a gap in the numbering, which a reader passes over).
+    return {OggPageOfPackets(pages[0].serial, 0, 2, 0, packets),
+            std::vector<uint8_t>(clip.begin() + static_cast<long>(pages[at].at), clip.end())};
+}
+
+// `clip` with a hundred bytes of its sound track's setup header turned over
+// (its pages' CRCs set again, so the damage reaches the reader); empty when
+// it has no such header.
+inline std::vector<uint8_t> WithDamagedSoundSetup(std::vector<uint8_t> clip) {
+    const char* setup = "\x05vorbis";
+    const auto it = std::search(clip.begin(), clip.end(), setup, setup + 7);
+    if (it == clip.end() || clip.end() - it < 200) return {};
+    for (auto at = it + 40; at < it + 140; ++at) *at ^= 0xFF;
+    FixOggCrcs(clip);
+    return clip;
 }
 
 // The first page of samples of a file's Vorbis stream (not its last page):
