@@ -103,3 +103,6 @@ int KitMovie_SetRate(int graph, double rate);
 int KitMovie_GetTotalFrames(int graph);
 // Microseconds per frame.
 int KitMovie_GetFrameTime(int graph);
+// Test support: the picture the decoding stands at, which may be ahead of the
+// one shown while the movie catches up; -1 when `graph` is no movie.
+int64_t KitMovie_DecodedPicture(int graph);

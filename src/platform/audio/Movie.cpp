@@ -431,6 +431,11 @@ int KitMovie_Tell(int graph) {
     return static_cast<int>(std::min<int64_t>(Movie_TimeNow(*m) / 1000, INT32_MAX));
 }
 
+int64_t KitMovie_DecodedPicture(int graph) {
+    const Movie* m = Movie_Find(graph);
+    return m ? m->stream.Current() : -1;
+}
+
 int KitMovie_GetState(int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;

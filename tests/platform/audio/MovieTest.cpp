@@ -1183,8 +1183,9 @@ bool OneKeyframe(const std::vector<uint8_t>& clip) {
 
 // Each picture decoded on the way to a place is drawn from the frame's
 // meter: a paused movie sought to its eighth picture, seven on from the one
-// shown, with a frame's pictures bounded to b, shows b pictures further each
-// frame until it stands there.
+// shown, with a frame's pictures bounded to b, decodes b pictures further each
+// frame until it stands there, showing its first picture until then and the
+// eighth from the frame that reaches it.
 TEST(KitMovie, EachPictureDecodedOnTheWayToAPlaceIsDrawnFromTheMeter) {
     VirtualClock clock;
     const std::vector<uint8_t> clip = CornerClip();
@@ -1201,7 +1202,9 @@ TEST(KitMovie, EachPictureDecodedOnTheWayToAPlaceIsDrawnFromTheMeter) {
         KitMovie_Seek(g, 700);
         const int step = static_cast<int>(b);
         for (int frame = 0; frame < 8; ++frame) {
-            EXPECT_EQ(ShownCorner(g), std::min(7, step * (frame + 1))) << "frame " << frame;
+            const int reached = std::min(7, step * (frame + 1));
+            EXPECT_EQ(KitMovie_DecodedPicture(g), reached) << "frame " << frame;
+            EXPECT_EQ(ShownCorner(g), reached == 7 ? 7 : 0) << "frame " << frame;
             Plat_MovieAdvanceAll();
         }
         Movie_SetFrameBound({});
@@ -1213,8 +1216,8 @@ TEST(KitMovie, EachPictureDecodedOnTheWayToAPlaceIsDrawnFromTheMeter) {
 // The movie moved on first in a frame turns, so that when the meter runs
 // out inside every frame each movie still moves on: three playing movies of
 // ten pictures a second, a frame's pictures bounded to one and a frame of a
-// tenth of a second, each show their fourth picture after nine frames (a
-// picture for each of their three turns), the last opened too.
+// tenth of a second, each have decoded their fourth picture after nine frames
+// (a picture for each of their three turns), the last opened too.
 TEST(KitMovie, EveryMovieTakesItsTurnWhenTheMeterRunsOutEachFrame) {
     VirtualClock clock;
     const std::vector<uint8_t> clip = CornerClip();
@@ -1231,7 +1234,7 @@ TEST(KitMovie, EveryMovieTakesItsTurnWhenTheMeterRunsOutEachFrame) {
     }
     Movie_SetFrameBound({0, 0, 0, 0, 1, 0});
     for (int frame = 0; frame < 9; ++frame) clock.Advance(100);
-    for (size_t i = 0; i < movies.size(); ++i) EXPECT_EQ(ShownCorner(movies[i]), 3) << "movie " << i;
+    for (size_t i = 0; i < movies.size(); ++i) EXPECT_EQ(KitMovie_DecodedPicture(movies[i]), 3) << "movie " << i;
     Movie_SetFrameBound({});
     for (int g : movies) KitHandle_Delete(g);
     Plat_MovieAdvanceAll();
