@@ -151,6 +151,18 @@ Surface PlayAnswering(const TempDir& dir, int frames, int seconds) {
     return GameRun_ReadFrame(GameRun_FramePath(dir, frames));
 }
 
+// The chain ran to its end: its blue picture stands at (40, 200), whole, and
+// nothing was reported.
+void ExpectChainShown(const TempDir& dir, const Surface& s) {
+    ASSERT_EQ(s.width, 640);
+    EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
+    EXPECT_EQ(s.At(40, 200), kBlue);
+    EXPECT_EQ(s.At(39, 200), kGrass);
+    EXPECT_EQ(s.At(40, 199), kGrass);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+}
+
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -222,14 +234,7 @@ TEST(LabelJumpGameRun, FarJumpsInAndOutOfLoopsLandAlikeOnBothRoads) {
             ev.pages[0].commands = {Writer_MakeCommand({0})};
         }
         ASSERT_FALSE(WriteGame(dir, plan, {ev}).empty());
-        const Surface s = PlayAnswering(dir, 20, 120);
-        ASSERT_EQ(s.width, 640);
-        EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
-        EXPECT_EQ(s.At(40, 200), kBlue);
-        EXPECT_EQ(s.At(39, 200), kGrass);
-        EXPECT_EQ(s.At(40, 199), kGrass);
-        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        ExpectChainShown(dir, PlayAnswering(dir, 20, 120));
     }
 }
 
@@ -243,15 +248,8 @@ TEST(LabelJumpGameRun, ACommonFileOfManyFarJumpsRunsAtOnce) {
     caller.pages[0].commands = {Call("chain.common"), Writer_MakeCommand({180, 100000}), Writer_MakeCommand({0})};
     ASSERT_FALSE(WriteGame(dir, plan, {caller}).empty());
     ASSERT_TRUE(Writer_WriteFile(dir.Path() + "/game/chain.common", Writer_CommonExtraFile({Chain(6000, 2501)})));
-    const Surface s = PlayAnswering(dir, 20, 120);
-    ASSERT_EQ(s.width, 640);
-    EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
-    EXPECT_EQ(s.At(40, 200), kBlue);
-    EXPECT_EQ(s.At(39, 200), kGrass);
-    EXPECT_EQ(s.At(40, 199), kGrass);
     // The call of a ".common" file is told of in test play only.
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    ExpectChainShown(dir, PlayAnswering(dir, 20, 120));
 }
 
 // Parallel common events that jump for ever across thousands of loops: back

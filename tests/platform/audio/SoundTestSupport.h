@@ -90,16 +90,10 @@ inline std::vector<OggPageSpan> OggPages(const std::vector<uint8_t>& f) {
     return pages;
 }
 
-// One Ogg page of stream `serial` holding whole `packets`; `flags` 2 begins
-// the stream; CRC set.
-inline std::vector<uint8_t> OggPageOfPackets(uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
-                                             const std::vector<std::vector<uint8_t>>& packets) {
-    std::vector<uint8_t> lacing, body;
-    for (const std::vector<uint8_t>& p : packets) {
-        lacing.insert(lacing.end(), p.size() / 255, uint8_t{255});
-        lacing.push_back(static_cast<uint8_t>(p.size() % 255));
-        body.insert(body.end(), p.begin(), p.end());
-    }
+// An Ogg page of stream `serial` with the lacing values and body given, its
+// CRC set.
+inline std::vector<uint8_t> OggPageLaced(uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
+                                         const std::vector<uint8_t>& lacing, const std::vector<uint8_t>& body) {
     std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, flags};
     for (int i = 0; i < 8; ++i) page.push_back(static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i)));
     for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(serial >> (8 * i)));
@@ -113,6 +107,19 @@ inline std::vector<uint8_t> OggPageOfPackets(uint32_t serial, uint32_t sequence,
     return page;
 }
 
+// One Ogg page of stream `serial` holding whole `packets`; `flags` 2 begins
+// the stream; CRC set.
+inline std::vector<uint8_t> OggPageOfPackets(uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
+                                             const std::vector<std::vector<uint8_t>>& packets) {
+    std::vector<uint8_t> lacing, body;
+    for (const std::vector<uint8_t>& p : packets) {
+        lacing.insert(lacing.end(), p.size() / 255, uint8_t{255});
+        lacing.push_back(static_cast<uint8_t>(p.size() % 255));
+        body.insert(body.end(), p.begin(), p.end());
+    }
+    return OggPageLaced(serial, sequence, flags, granule, lacing, body);
+}
+
 // One Ogg page of stream `serial`: `body` laid in segments of 255 bytes and
 // a last shorter one (none when `runsOn`, so that its packet goes on on the
 // next page); `flags` 1 continues a packet, 2 begins the stream; CRC set.
@@ -120,17 +127,7 @@ inline std::vector<uint8_t> OggPageOf(uint32_t serial, uint32_t sequence, uint8_
                                       const std::vector<uint8_t>& body, bool runsOn = false) {
     std::vector<uint8_t> lacing(body.size() / 255, 255);
     if (!runsOn) lacing.push_back(static_cast<uint8_t>(body.size() % 255));
-    std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, flags};
-    for (int i = 0; i < 8; ++i) page.push_back(static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i)));
-    for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(serial >> (8 * i)));
-    for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(sequence >> (8 * i)));
-    page.insert(page.end(), 4, uint8_t{0});
-    page.push_back(static_cast<uint8_t>(lacing.size()));
-    page.insert(page.end(), lacing.begin(), lacing.end());
-    page.insert(page.end(), body.begin(), body.end());
-    const uint32_t crc = OggCrc(page.data(), page.size());
-    for (int i = 0; i < 4; ++i) page[22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
-    return page;
+    return OggPageLaced(serial, sequence, flags, granule, lacing, body);
 }
 
 // A movie of a picture stream alone cut in two: its top, one first page
