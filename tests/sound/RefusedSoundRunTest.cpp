@@ -52,8 +52,10 @@ struct MapAudio {
 };
 
 // The sound lists: BGM 0 and BGS 0 the tone, BGM 1, BGS 1 and SE 0 the
-// damaged file. Maps 0 and 1 are one map file with the audio given.
-bool WriteSystemDatabase(const std::string& game, const MapAudio& map0, const MapAudio& map1) {
+// damaged file, BGM 2 and BGS 2 the names given. Maps 0 and 1 are one map
+// file with the audio given.
+bool WriteSystemDatabase(const std::string& game, const MapAudio& map0, const MapAudio& map1,
+                         const std::string& bgm2, const std::string& bgs2) {
     DataBase db = Writer_EmptyDatabase(DB_KIND_SYSTEM);
     Writer_AddType(db, "Maps", "SNNNNSS", 2);
     const MapAudio* maps[] = {&map0, &map1};
@@ -66,12 +68,13 @@ bool WriteSystemDatabase(const std::string& game, const MapAudio& map0, const Ma
         db.DB_WriteString(0, m, 5, maps[m]->bgmFile);
         db.DB_WriteString(0, m, 6, maps[m]->bgsFile);
     }
-    Writer_AddType(db, "BGM", "SNNN", 2);
-    Writer_AddType(db, "BGS", "SNNN", 2);
+    Writer_AddType(db, "BGM", "SNNN", 3);
+    Writer_AddType(db, "BGS", "SNNN", 3);
     Writer_AddType(db, "SE", "SNNN", 1);
-    const char* files[3][2] = {{"BGM/tone.ogg", "BGM/bad.ogg"}, {"BGS/tone.ogg", "BGS/bad.ogg"}, {"SE/bad.ogg", ""}};
+    const std::string files[3][3] = {
+        {"BGM/tone.ogg", "BGM/bad.ogg", bgm2}, {"BGS/tone.ogg", "BGS/bad.ogg", bgs2}, {"SE/bad.ogg", "", ""}};
     for (int list = 0; list < 3; ++list)
-        for (int row = 0; row < (list == 2 ? 1 : 2); ++row) {
+        for (int row = 0; row < (list == 2 ? 1 : 3); ++row) {
             db.DB_WriteString(list + 1, row, 0, files[list][row]);
             db.DB_WriteInt(list + 1, row, 1, 100);
             db.DB_WriteInt(list + 1, row, 2, 100);
@@ -94,7 +97,8 @@ bool WriteSystemDatabase(const std::string& game, const MapAudio& map0, const Ma
 // A game whose parallel common event runs `script`, then rests; `english`
 // gives it an English interface.
 void WriteGame(const std::string& game, std::vector<EventCommand> script, const MapAudio& map0,
-               const MapAudio& map1 = {}, bool english = false) {
+               const MapAudio& map1 = {}, bool english = false, const std::string& bgm2 = "BGM/tone.ogg",
+               const std::string& bgs2 = "BGS/tone.ogg") {
     GameFolderPlan plan = Writer_DefaultGameFolder(60, 300);
     if (english) {
         plan.gameDat.options[OPT_LANGUAGE] = 1;
@@ -103,7 +107,7 @@ void WriteGame(const std::string& game, std::vector<EventCommand> script, const 
     script.push_back(Writer_MakeCommand({180, 100000}));
     plan.parallelScript = std::move(script);
     ASSERT_TRUE(Writer_WriteGameFolder(game, plan));
-    ASSERT_TRUE(WriteSystemDatabase(game, map0, map1));
+    ASSERT_TRUE(WriteSystemDatabase(game, map0, map1, bgm2, bgs2));
     ASSERT_TRUE(GameRun_WriteOneColourTiles(game, 0xFF000000u));
     ASSERT_TRUE(GameRun_WriteMap(game, plan, {}));
     const std::vector<uint8_t> damaged = DamagedSetup();
@@ -273,4 +277,38 @@ TEST(RefusedSoundRun, ASavesMusicThatNoLongerLoadsIsReportedWhenResumed) {
     const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
     EXPECT_EQ(Count(log, kJapaneseTitle + "\r\nBGM/music.ogg\r\n\r\n"), 1) << log;
     EXPECT_EQ(Count(log, "\r\n--------------------"), 1) << "no other report\n" << log;
+}
+
+// A list row's file that is missing, unnamed, or a MIDI file where none
+// plays, is reported once by what is wrong with it.
+TEST(RefusedSoundRun, AListRowsMissingOrMisplacedFileIsReportedByItsCause) {
+    const struct Case {
+        const char* what;
+        MapAudio map;
+        std::string bgm2, bgs2;
+        std::string title, message;
+    } cases[] = {
+        {"a missing music file", {2, -1, "", ""}, "BGM/none.ogg", "BGS/tone.ogg", "音声ファイル読み込みエラー",
+         "BGM/none.ogg が見つかりません"},
+        {"no file name", {2, -1, "", ""}, "", "BGS/tone.ogg", "音声ファイル読み込みエラー",
+         "ｼｽﾃﾑDBﾀｲﾌﾟ1-2 のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"},
+        {"a missing MIDI file", {0, -1, "", ""}, "BGM/none.mid", "BGS/tone.ogg", "MIDI読み込みエラー",
+         "[初期化]MIDIファイル Type1-2:none.mid が見つかりません"},
+        {"MIDI as a background sound", {-1, 2, "", ""}, "BGM/tone.ogg", "BGS/tone.mid.ogg",
+         "音声ファイル読み込みエラー  BGSにMIDIが設定されています", "BGS/tone.mid.ogg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        ASSERT_NO_FATAL_FAILURE(WriteGame(game, {}, c.map, {}, false, c.bgm2, c.bgs2));
+        ASSERT_TRUE(Writer_WriteFile(game + "BGS/tone.mid.ogg", Tone(440.0)));
+        const std::string input = ConfirmEveryOtherFrame(dir, 30);
+        ASSERT_EQ(GameRun_Play(dir, game, 30, "30", "VORN_INPUT='" + input + "'"), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        EXPECT_EQ(log.rfind(c.title + "\r\n", 0), 0u) << log;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(Count(log, "\r\n--------------------"), 1) << "one report\n" << log;
+    }
 }
