@@ -279,15 +279,21 @@ TEST(RefusedSoundRun, ASavesMusicThatNoLongerLoadsIsReportedWhenResumed) {
     EXPECT_EQ(Count(log, "\r\n--------------------"), 1) << "no other report\n" << log;
 }
 
-// A list row's file that is missing, unnamed, or a MIDI file where none
-// plays, is reported once by what is wrong with it.
-TEST(RefusedSoundRun, AListRowsMissingOrMisplacedFileIsReportedByItsCause) {
+// A file that is missing, a list row without a file name, or a MIDI file
+// where none plays, is reported by what is wrong with it; music named by a
+// missing file is reported as music that cannot be loaded too.
+TEST(RefusedSoundRun, AMissingOrMisplacedFileIsReportedByItsCause) {
     const struct Case {
         const char* what;
         MapAudio map;
         std::string bgm2, bgs2;
         std::string title, message;
+        int reports = 1;
     } cases[] = {
+        {"a missing background sound named by its file", {-1, -3, "", "BGS/none.ogg"}, "BGM/tone.ogg",
+         "BGS/tone.ogg", "音声ファイル読み込みエラー", "ｻｳﾝﾄﾞ:ﾌｧｲﾙ「BGS/none.ogg」が見つかりません"},
+        {"missing music named by its file", {-3, -1, "BGM/none.ogg", ""}, "BGM/tone.ogg", "BGS/tone.ogg",
+         "音声ファイル読み込みエラー", "ｻｳﾝﾄﾞ:ﾌｧｲﾙ「BGM/none.ogg」が見つかりません", 2},
         {"a missing music file", {2, -1, "", ""}, "BGM/none.ogg", "BGS/tone.ogg", "音声ファイル読み込みエラー",
          "BGM/none.ogg が見つかりません"},
         {"no file name", {2, -1, "", ""}, "", "BGS/tone.ogg", "音声ファイル読み込みエラー",
@@ -309,6 +315,9 @@ TEST(RefusedSoundRun, AListRowsMissingOrMisplacedFileIsReportedByItsCause) {
         const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
         EXPECT_EQ(log.rfind(c.title + "\r\n", 0), 0u) << log;
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
-        EXPECT_EQ(Count(log, "\r\n--------------------"), 1) << "one report\n" << log;
+        EXPECT_EQ(Count(log, "\r\n--------------------"), c.reports) << log;
+        if (c.reports == 2) {
+            EXPECT_EQ(Count(log, kJapaneseTitle + "\r\nBGM/none.ogg\r\n"), 1) << log;
+        }
     }
 }
