@@ -4,12 +4,13 @@
 // file (the map's, the play command's, a loaded save's) is reported at each
 // play with the sound data's report and the file's name, the file read once;
 // a list row's music, a background sound and a sound effect play nothing and
-// are not reported, the music that played before playing on.
+// are not reported, the music that played before playing on. A missing file,
+// a row without a name and a MIDI file where none plays are reported by what
+// is wrong.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
