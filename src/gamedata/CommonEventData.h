@@ -96,7 +96,9 @@ void CommonEvent_ResizeList(int n);
 int CommonEvent_LoadFile(const std::string& fileName);
 // Loads a ".common" file into g_CommonEvents from startIndex on; the number of
 // records, or -1. The path must pass Path_IsSafeRelative and name a ".common"
-// file; the list stays below 100,000 entries. A damaged file changes nothing.
+// file. The list holds at most CE_MAX_ENTRIES entries: a file whose events
+// would pass that is refused with a box that names the bound and the counts.
+// A damaged file changes nothing.
 int CommonEvent_LoadExtraFile(const std::string& path, int startIndex);
 // Rebuilds g_CommonEventNameMap: non-empty names, a later index wins.
 void CommonEvent_RebuildNameMap();

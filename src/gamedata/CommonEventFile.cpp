@@ -72,11 +72,24 @@ int64_t RecordMemBytes() {
 }
 
 // A ".common" file refused for want of room: its own budget, what the game's
-// data leaves, or the list's bound. Once there is no room, every further load
+// data leaves, or the list's bound (ShowPastBound). Once there is no room, every further load
 // is refused alike (a script may name the same file in a thousand spellings),
 // so that is said once until the files loaded are let go.
 void ShowNoRoom(const std::string& path) {
     if (Gamedata_FirstRefusalOf(GD_HOLD_COMMON_FILES)) Gamedata_ShowTooLarge(path);
+}
+
+// A ".common" file whose events would pass the game's bound of common events:
+// the same refusal, but naming the bound and the counts, since it is the
+// number of events and not memory that the game's maker must change. Said
+// once as any want of room is: every further file would pass the bound too.
+void ShowPastBound(const std::string& path, int startIndex, int32_t count) {
+    if (!Gamedata_FirstRefusalOf(GD_HOLD_COMMON_FILES)) return;
+    Gamedata_MessageBox(Msg_Translate("読み込みエラー"),
+                        Fmt_Format(Msg_Translate("データファイル %s は大きすぎて読み込めません。"
+                                                 "\r\nコモンイベントは%d個までです（ゲームに%d個、このファイルにさらに%d個）。"),
+                                   path.c_str(), static_cast<int>(CE_MAX_ENTRIES), startIndex, static_cast<int>(count)),
+                        GD_BOX_OK);
 }
 
 void ShowExtraDamaged(const std::string& path) {
@@ -271,7 +284,7 @@ int CommonEvent_LoadExtraFile(const std::string& path, int startIndex) {
     in.SetStringsUtf8(magic == CE_MAGIC_UTF8);
     const int32_t count = in.ReadCount(CE_RECORD_MIN_BYTES);
     if (!in.Failed() && int64_t{startIndex} + count > CE_MAX_ENTRIES) {
-        ShowNoRoom(path);
+        ShowPastBound(path, startIndex, count);
         return FailLoad(-1);
     }
     if (in.Failed() || !Gamedata_TakeMemory(in, count, RecordMemBytes())) {

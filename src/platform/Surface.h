@@ -5,7 +5,7 @@
 
 // A 32-bit drawing surface: pixels are 0xAARRGGBB words, rows top to bottom,
 // `stride` words apart. The back buffer, off-screen draw targets and loaded
-// images are all Surfaces; pixman wraps them without copying.
+// images are all Surfaces.
 struct Surface {
     int width = 0;
     int height = 0;

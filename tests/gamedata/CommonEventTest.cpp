@@ -298,6 +298,47 @@ TEST_F(CommonExtraFileTest, RefusedPathsAndDamagedFilesChangeNothing) {
     EXPECT_EQ(CommonEvent_LoadExtraFile("OK.COMMON", 0), 2);  // names resolve as on the editor's system
 }
 
+// A file whose events would pass the game's bound of 100,000 common events
+// is refused with a box that names the bound, the events before the file's
+// and the file's own; one that ends on the bound loads. The list is left as
+// it was by a refusal.
+TEST_F(CommonExtraFileTest, AFilePastTheBoundOfCommonEventsNamesTheBoundAndTheCounts) {
+    Put("two.common", Writer_CommonExtraFile({Sample(0), Sample(1)}));
+    Put("one.common", Writer_CommonExtraFile({Sample(2)}));
+    InFolder here(dir.Path());
+    ASSERT_TRUE(here.Ok());
+    struct Case {
+        const char* path;
+        int start;
+        int result;      // the records read, or -1
+        int held, more;  // the counts the box names; 0: no box
+    } const cases[] = {
+        {"two.common", 99998, 2, 0, 0},
+        {"two.common", 99999, -1, 99999, 2},
+        {"one.common", 100000, -1, 100000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        g_CommonEvents.assign(3, Sample(7));
+        Gamedata_Release(GD_HOLD_COMMON_FILES);
+        boxes.clear();
+        EXPECT_EQ(CommonEvent_LoadExtraFile(c.path, c.start), c.result);
+        if (c.result >= 0) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(g_CommonEvents.size(), 100000u);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_STREQ(boxes[0].caption.c_str(), Msg_Translate("読み込みエラー"));
+        EXPECT_EQ(boxes[0].text,
+                  Fmt_Format(Msg_Translate("データファイル %s は大きすぎて読み込めません。\r\n"
+                                           "コモンイベントは%d個までです（ゲームに%d個、このファイルにさらに%d個）。"),
+                             c.path, 100000, c.held, c.more));
+        ASSERT_EQ(g_CommonEvents.size(), 3u);
+        EXPECT_EQ(g_CommonEvents[0].name, "イベント7");
+    }
+}
+
 // One event of n one-argument lines.
 CommonEventData Lines(int n) {
     CommonEventData ce;

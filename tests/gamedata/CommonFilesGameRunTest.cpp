@@ -4,7 +4,8 @@
 // spelling is read again as a file of its own. A name through a link out of
 // the game looks at nothing there. Loads in their hundreds and thousands
 // (many files, many spellings of one) each cost what they add, and copies
-// past what the game's data may hold are refused with one report.
+// past what the game's data may hold are refused with one report, as is a
+// file whose events would pass the game's bound of common events.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "gamedata/CommonEventData.h"
+#include "gamedata/GameData.h"
 #include "support/GameRun.h"
 #include "support/PlainPack.h"
 #include "writer/CommonEventWriter.h"
@@ -289,6 +291,53 @@ TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
     const int calls = BlueFrom(s, 205);
     EXPECT_GE(calls, 120);
     EXPECT_LE(calls, 127);
+}
+
+// A game holds at most 100,000 common events. Beside a CommonEvent.dat of
+// 99,999, the one event of Tips.common loads and shows its picture; beside one
+// of 100,000 it would pass the bound: the file is refused with one box that
+// names the file, the bound and both counts (not memory, which is not what the
+// maker must change), the call calls nothing, and the game plays on.
+TEST(CommonFilesGameRun, AFilePastTheBoundOfCommonEventsIsRefusedNamingTheBound) {
+    struct Case {
+        int events;  // in CommonEvent.dat
+        bool loads;
+    } const cases[] = {{99999, true}, {100000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        WriteLoaderGame(root, {Load("Tips.common"), Writer_MakeCommand({180, 100000}), Writer_MakeCommand({0})});
+        // A game whose messages are in English, as the maker who met this saw it.
+        GameDatFields english = Writer_DefaultGameDat();
+        english.options[OPT_ENGLISH_MESSAGES] = 1;
+        ASSERT_TRUE(Writer_WriteFile(root + "Data/BasicData/Game.dat", Writer_BuildGameDat(english)));
+        ASSERT_TRUE(Writer_WriteFile(root + "Data/BasicData/CommonEvent.dat",
+                                     Writer_CommonEventFileWithCopies({}, CommonEventData(), c.events)));
+        CommonEventData tip;
+        tip.name = "tip";
+        tip.commands = {GameRun_ShowPicture(1, 100, 100, "Picture/blue.png"), Writer_MakeCommand({0})};
+        ASSERT_TRUE(Writer_WriteFile(root + "Tips.common", Writer_CommonExtraFile({tip})));
+
+        const std::string transcript = dir.Path() + "/transcript.txt";
+        ASSERT_EQ(GameRun_Play(dir, root, 20, "15", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        const std::string said = TempDir::Read(transcript);
+        size_t boxes = 0;
+        for (size_t at = said.find("messagebox ["); at != std::string::npos; at = said.find("messagebox [", at + 1))
+            ++boxes;
+        EXPECT_EQ(boxes, c.loads ? 0u : 1u) << said;
+        if (!c.loads) {
+            EXPECT_NE(said.find("The data file Tips.common is too large to load."), std::string::npos) << said;
+            EXPECT_NE(said.find("A game holds at most 100000 common events (it holds 100000 and this file 1 more)."),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("memory"), std::string::npos) << said;
+        }
+        const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 15));
+        ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_EQ(GameRun_Count(s, kBlue), c.loads ? 20 * 20 : 0);
+    }
 }
 
 // Where a called ".common" file is found: its name is read as given from the
