@@ -1183,3 +1183,63 @@ TEST(MovieGameRun, APictureRunningOnOverPagesEndsTheMovieAndHoldsLittle) {
     }
     EXPECT_LT(peakKb[1] - peakKb[0], 24 * 1024) << peakKb[0] << " KiB without the packet";
 }
+
+// Four movies of 1920 x 1088 shown in one frame, each of whose first pages
+// after its picture's are four thousand one-byte first pages of another
+// stream, so that the first one's open spends the frame's pages and the
+// others wait to open; read in the same frame, each one's length (property
+// 22) is its own, 4 pictures at 8 a second: 500 ms, never 0, and its place
+// (property 21) 0. The game shows a mark at x = each length, and each movie
+// shows its picture a few frames on.
+TEST(MovieGameRun, FourHdMoviesShownInOneFrameReadTheirLengthsAtOnce) {
+    constexpr int32_t kSelf = 1100000;  // the running map event's self variables
+    const uint32_t colours[4] = {kBlue, kRed, kGreen, 0xE0E020u};
+    const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    std::vector<EventCommand> script;
+    for (int n = 0; n < 4; ++n)
+        script.push_back(GameRun_ShowPicture(n + 1, 150 * n, 0, "Movie/hd" + std::to_string(n + 1) + ".ogv"));
+    for (int n = 0; n < 4; ++n) {
+        script.push_back(Writer_MakeCommand({124, kSelf + n, 4 << 12, n + 1, 22}));
+        script.push_back(Writer_MakeCommand({124, kSelf + 4 + n, 4 << 12, n + 1, 21}));
+    }
+    for (int n = 0; n < 4; ++n) {
+        script.push_back(GameRun_ShowPicture(11 + n, kSelf + n, 300 + 20 * n, "Picture/mark.png"));
+        script.push_back(GameRun_ShowPicture(21 + n, kSelf + 4 + n, 400 + 20 * n, "Picture/mark.png"));
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+    ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/mark.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    for (int n = 0; n < 4; ++n) {
+        const uint32_t colour = colours[n];
+        const OggTopAndRest split =
+            OggHeadersOnOnePage(MovieWriter_Theora(1920, 1088, 4, 8, 1, [colour](int) { return colour; }));
+        ASSERT_FALSE(split.top.empty());
+        std::vector<uint8_t> movie = split.top;
+        for (int i = 0; i < 4200; ++i) movie.insert(movie.end(), first.begin(), first.end());
+        movie.insert(movie.end(), split.rest.begin(), split.rest.end());
+        ASSERT_LT(movie.size(), size_t{1} << 20);
+        PutFile(root + "Data/Movie/hd" + std::to_string(n + 1) + ".ogv", movie);
+    }
+    const std::string work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 40, "2,30", "VORN_MOVIE_WORK='" + work + "'"), 0) << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    GameRun_KeepFrame(GameRun_FramePath(dir, 30));
+    for (int frame : {2, 30}) {
+        for (int n = 0; n < 4; ++n) {
+            SCOPED_TRACE("frame " + std::to_string(frame) + ", movie " + std::to_string(n + 1));
+            const uint32_t white = 0xFFFFFFu;
+            EXPECT_EQ(FramePixel(dir, frame, 504, 304 + 20 * n), white) << "its length's mark";
+            EXPECT_NE(FramePixel(dir, frame, 4, 304 + 20 * n), white) << "a mark at 0";
+            EXPECT_EQ(FramePixel(dir, frame, 4, 404 + 20 * n), white) << "its place's mark";
+        }
+    }
+    for (int n = 0; n < 4; ++n) {
+        const uint32_t px = FramePixel(dir, 30, 150 * n + 20, 100);
+        EXPECT_TRUE(Near(px, colours[n])) << "movie " << n + 1 << ": " << std::hex << px;
+    }
+    // The first open spent the frame's pages; the three others' were added
+    // by their questions, each one open's reads.
+    EXPECT_GT(MostInAFrame(work, "pages"), static_cast<int64_t>(MOVIE_FRAME_WORK.pages));
+    EXPECT_LE(MostInAFrame(work, "bytes"), 4 * (int64_t{1} << 20));
+}
