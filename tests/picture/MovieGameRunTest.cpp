@@ -1243,3 +1243,54 @@ TEST(MovieGameRun, FourHdMoviesShownInOneFrameReadTheirLengthsAtOnce) {
     EXPECT_GT(MostInAFrame(work, "pages"), static_cast<int64_t>(MOVIE_FRAME_WORK.pages));
     EXPECT_LE(MostInAFrame(work, "bytes"), 4 * (int64_t{1} << 20));
 }
+
+// A movie saved while its open waits is saved as an open one would be: a
+// movie of 400 ms shown after forty spellings of a movie whose open spends a
+// frame's pages, so that it waits some forty frames, is saved half a second
+// after its show, then loaded: it had ended, so it stays at its end, and its
+// place (property 21) read five frames after the load is its length, 400,
+// not a place a few frames from its top (as a save of a movie still playing
+// at 500 ms would have it, played again from its top).
+TEST(MovieGameRun, AMovieSavedWhileItsOpenWaitsIsSavedAsAnOpenOne) {
+    constexpr int32_t kSaved = 2000001;  // variable 1: 1 in the save
+    constexpr int32_t kSelf = 1100000;   // the running map event's self variable 0
+    const OggTopAndRest small = OggHeadersOnOnePage(Clip(false));
+    ASSERT_FALSE(small.top.empty());
+    std::vector<uint8_t> flooded = small.top;
+    const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+    while (flooded.size() < (size_t{600} << 10)) flooded.insert(flooded.end(), first.begin(), first.end());
+    flooded.insert(flooded.end(), small.rest.begin(), small.rest.end());
+    const auto wait = [](int32_t frames) { return Writer_MakeCommand({180, frames}); };
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    std::string spelling = "Movie/flood.ogv";
+    for (int n = 0; n < 40; ++n, spelling = "./" + spelling)
+        ev.pages[0].commands.push_back(GameRun_ShowPicture(n + 1, 0, 0, spelling));
+    for (const EventCommand& c :
+         {GameRun_ShowPicture(50, 200, 200, "Movie/short.ogv"), wait(30), Writer_MakeCommand({121, kSaved, 1, 0, 0x4}),
+          Writer_MakeCommand({220, 0, 1}), wait(2), Writer_MakeCommand({220, 1, 1}), wait(100000),
+          Writer_MakeCommand({0})})
+        ev.pages[0].commands.push_back(c);
+    // The loaded game, whose variable 1 is 1, reads the movie's place and
+    // shows a mark at x = that place.
+    EventPageData loaded;
+    loaded.startKind = 1;
+    loaded.condOps[0] = 0x11;  // used, ">="
+    loaded.condVars[0] = kSaved;
+    loaded.condValues[0] = 1;
+    loaded.commands = {wait(5), Writer_MakeCommand({124, kSelf, 4 << 12, 50, 21}),
+                       GameRun_ShowPicture(60, kSelf, 440, "Picture/mark.png"), wait(100000), Writer_MakeCommand({0})};
+    ev.pages.push_back(loaded);
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev, 2));
+    ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/mark.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    PutFile(root + "Data/Movie/flood.ogv", flooded);
+    PutFile(root + "Data/Movie/short.ogv",
+            MovieWriter_Theora(64, 64, 4, 10, 1, [](int f) { return f < 2 ? kBlue : kRed; }));
+    ASSERT_EQ(GameRun_Play(dir, root, 130, "120"), 0) << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    GameRun_KeepFrame(GameRun_FramePath(dir, 120));
+    EXPECT_EQ(FramePixel(dir, 120, 404, 444), 0xFFFFFFu) << "the mark at its length";
+    EXPECT_TRUE(Near(FramePixel(dir, 120, 232, 232), kRed)) << std::hex << FramePixel(dir, 120, 232, 232);
+}

@@ -115,6 +115,6 @@ int KitMovie_GetFrameTime(int graph);
 // Test support: the picture the decoding stands at, which may be ahead of the
 // one shown while the movie catches up; -1 when `graph` is no movie.
 int64_t KitMovie_DecodedPicture(int graph);
-// Test support: 1 while the movie waits to open, 0 once it has opened (or its
-// open failed), -1 when `graph` is no movie. Asking opens nothing.
+// 1 while the movie waits to open, 0 once it has opened (or its open failed),
+// -1 when `graph` is no movie. Asking opens nothing.
 int KitMovie_WaitsToOpen(int graph);
