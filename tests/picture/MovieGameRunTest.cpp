@@ -1294,3 +1294,45 @@ TEST(MovieGameRun, AMovieSavedWhileItsOpenWaitsIsSavedAsAnOpenOne) {
     EXPECT_EQ(FramePixel(dir, 120, 404, 444), 0xFFFFFFu) << "the mark at its length";
     EXPECT_TRUE(Near(FramePixel(dir, 120, 232, 232), kRed)) << std::hex << FramePixel(dir, 120, 232, 232);
 }
+
+// A movie whose open waits is not kept waiting by movies shown before or
+// after it: a game shows twelve spellings of a movie whose open spends a
+// frame's pages (and which then spend frames reading on to their first
+// picture), thirteen frames later an ordinary movie (which waits), then the
+// first again under a new spelling every frame for thirty frames, each
+// spending the next frame's pages. The ordinary movie opens the frame after
+// its show and shows its first picture, blue, five frames on; no frame reads
+// more than its bound and an open's reads.
+TEST(MovieGameRun, AMovieWaitingToOpenIsNotKeptWaitingByMoviesShownAfterIt) {
+    const OggTopAndRest small = OggHeadersOnOnePage(Clip(false));
+    ASSERT_FALSE(small.top.empty());
+    std::vector<uint8_t> flooded = small.top;
+    const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+    while (flooded.size() < (size_t{600} << 10)) flooded.insert(flooded.end(), first.begin(), first.end());
+    flooded.insert(flooded.end(), small.rest.begin(), small.rest.end());
+    std::vector<EventCommand> script;
+    std::string spelling = "Movie/flood.ogv";
+    int number = 1;
+    for (; number <= 12; ++number, spelling = "./" + spelling)
+        script.push_back(GameRun_ShowPicture(number, 0, 0, spelling));
+    script.push_back(Writer_MakeCommand({180, 13}));
+    script.push_back(GameRun_ShowPicture(100, 200, 200, "Movie/clip.ogv"));
+    for (; number <= 42; ++number, spelling = "./" + spelling) {
+        script.push_back(GameRun_ShowPicture(number, 0, 0, spelling));
+        script.push_back(Writer_MakeCommand({180, 1}));
+    }
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+    PutFile(root + "Data/Movie/flood.ogv", flooded);
+    PutFile(root + "Data/Movie/clip.ogv", Clip(false));
+    const std::string work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 50, "12,19,40", "VORN_MOVIE_WORK='" + work + "'"), 0) << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    GameRun_KeepFrame(GameRun_FramePath(dir, 19));
+    EXPECT_EQ(FramePixel(dir, 12, 232, 232), kGrass & 0xFFFFFFu) << "shown before its time";
+    for (int frame : {19, 40})
+        EXPECT_TRUE(Near(FramePixel(dir, frame, 232, 232), kBlue))
+            << "frame " << frame << ": " << std::hex << FramePixel(dir, frame, 232, 232);
+    EXPECT_LE(MostInAFrame(work, "bytes"), kMostBytesAFrame);
+}
