@@ -449,6 +449,7 @@ int KitMovie_Seek(int graph, int ms) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
     Movie_Clock(*m);
+    Movie_OpenFor(*m, m->movieUs);  // whether it has ended, so that it stays stopped
     m->movieUs = std::clamp<int64_t>(static_cast<int64_t>(ms) * 1000, 0, m->LengthUs());
     Movie_Decode(*m);
     Movie_SeekSound(*m);

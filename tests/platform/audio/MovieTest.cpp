@@ -1556,8 +1556,8 @@ TEST(KitMovie, OnlyThePictureOfTheMoviesTimeIsShown) {
 // its length, and asking them reads nothing; its frame count is answered at
 // once, its open's reads drawn on the frame's meter, once; past its end (its
 // time having run on while it waited) it answers its length and a stopped
-// state, and played again it starts from its top; a volume set while it
-// waited holds for its sound once it opens.
+// state, played again it starts from its top, and sought it stays stopped at
+// the place; a volume set while it waited holds for its sound once it opens.
 TEST(KitMovie, AMovieWaitingToOpenAnswersAsAnOpenOne) {
     VirtualClock clock;
     KitSound_DeleteAll();
@@ -1572,9 +1572,12 @@ TEST(KitMovie, AMovieWaitingToOpenAnswersAsAnOpenOne) {
     const auto open = [&]() {
         return KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
     };
-    const int counted = open(), ended = open();
+    const int counted = open(), ended = open(), sought = open();
     ASSERT_NE(counted, -1);
     ASSERT_NE(ended, -1);
+    ASSERT_NE(sought, -1);
+    ASSERT_EQ(KitMovie_WaitsToOpen(sought), 1);
+    KitMovie_Play(sought, 1, 0);
     ASSERT_EQ(KitMovie_WaitsToOpen(counted), 1);
     ASSERT_EQ(KitMovie_WaitsToOpen(ended), 1);
     KitMovie_SetVolume(0, ended);
@@ -1611,6 +1614,10 @@ TEST(KitMovie, AMovieWaitingToOpenAnswersAsAnOpenOne) {
     EXPECT_EQ(read, opened) << "read to tell as far as known";
     EXPECT_EQ(KitMovie_Tell(ended), 400);
     EXPECT_EQ(KitMovie_GetState(ended), 0);
+    KitMovie_Seek(sought, 200);
+    EXPECT_EQ(KitMovie_Tell(sought), 200);
+    EXPECT_EQ(KitMovie_GetState(sought), 0) << "an ended movie sought plays on";
+    KitHandle_Delete(sought);
     KitMovie_Play(ended, 1, 0);
     EXPECT_EQ(KitMovie_Tell(ended), 0);
     EXPECT_EQ(KitMovie_GetState(ended), 1);
