@@ -21,7 +21,8 @@
 // (MoviePicture.h) and the sound track (MovieTrack.h). Each movie is moved
 // on once a frame, by the message pump; the calls that only ask (the time,
 // the state, the count) read what it holds, and those that change it (play,
-// seek) do their work at once, on the frame's meter.
+// seek) do their work at once, on the frame's meter. A movie whose open
+// waits opens at once for a question only its open answers.
 
 namespace {
 
@@ -402,13 +403,14 @@ void Plat_MovieAdvanceAll() {
     }
     if (movies.empty()) return;
     // The opens that wait go first, the oldest first, while the meter has
-    // room: a frame begins with a full meter, so each opens within as many
-    // frames as there are opens waiting before it, however many movies are
-    // shown after it or spend the meter as they play.
+    // room: a frame begins with a full meter, so one with k opens waiting
+    // before it opens within k + 1 frames, however many movies are shown
+    // after it or spend the meter as they play.
     std::vector<Movie*> waiting;
     for (auto& entry : movies)
         if (entry.second->opening) waiting.push_back(entry.second.get());
-    std::sort(waiting.begin(), waiting.end(), [](const Movie* a, const Movie* b) { return a->waitOrder < b->waitOrder; });
+    std::sort(waiting.begin(), waiting.end(),
+              [](const Movie* a, const Movie* b) { return a->waitOrder < b->waitOrder; });
     for (Movie* m : waiting) {
         if (!Movie_OpenMayBegin()) break;
         Movie_FinishOpen(*m);
