@@ -77,9 +77,10 @@ class Snd_MemoryTicket;
 // frame count; the time, the state, a play or a seek once the movie's time
 // has reached its first frame's end) opens it at once, with the same reads,
 // once. The picture and the sound are then read as they play, each from its
-// own place in the file, on the frame's bound shared by all movies, and each ends at a MiB of the file without a page of either (a
-// seek bisects the file for its place: the picture's keyframe before it, the
-// track's last page that ends before it). `held` is memory the reader keeps (a
+// own place in the file, on the frame's bound shared by all movies, and each
+// ends at a MiB of the file without a page of either (a seek bisects the file
+// for its place: the picture's keyframe before it, the track's last page that
+// ends before it). `held` is memory the reader keeps (a
 // copy of the file), charged by the caller before it was made: the graph
 // keeps it, with the reader, until it goes. -1 past a budget or for anything
 // but Ogg Theora; `why` says which.
