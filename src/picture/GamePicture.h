@@ -351,6 +351,10 @@ void Picture_ShowTextRange(int32_t first, int32_t last, const std::string& text,
 // Once per frame: every picture updated, the removed ones taken out, released
 // images purged.
 void Picture_UpdateAll();
+// Before a save copies the pictures: a movie whose open waits keeps the place
+// and state the kit answers a game (its open done now where they need its
+// length), not those the last update read as far as they were known.
+void Picture_SettleMovies();
 // Draws every picture of one draw class in number order.
 void Picture_DrawClass(int cls);
 // Images again after a lost device (mode 0: into the same handles) or a mode

@@ -178,7 +178,7 @@ GraphicReread Graphic_ReadImageAgain(const std::string& name, std::vector<uint8_
     return GraphicReread::Image;
 }
 
-bool Graphic_IsMovie(int graph) { return graph != -1 && KitMovie_GetState(graph) != -1; }
+bool Graphic_IsMovie(int graph) { return graph != -1 && KitMovie_GetFrameTime(graph) != -1; }
 
 bool Graphic_ReloadCache(int mode) {
     for (const auto& [name, entry] : g_GraphicCache) {

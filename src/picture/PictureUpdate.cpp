@@ -237,8 +237,18 @@ void Game_Picture::UpdateEffects() {
     updateFlags[1] = fx13FramesLeft == 0 && fx14FramesLeft == 0 && fx13Target == 0 && fx14Target == 0 ? 0 : 1;
 }
 
+void Picture_SettleMovies() {
+    for (Game_Picture& p : g_Pictures.pictures) {
+        if (!p.isMovie || KitMovie_WaitsToOpen(p.graphic) != 1) continue;
+        p.moviePosition = KitMovie_Tell(p.graphic);
+        p.moviePlaying = KitMovie_GetState(p.graphic);
+    }
+}
+
 // Settings a load or a reload left pending go to the kit; position and state
 // are read back every update, and a looping movie that ended starts over.
+// They are read as far as the kit knows them without opening a movie that
+// waits to open, so that the movies shown in one frame open in their turns.
 void Game_Picture::UpdateMovie() {
     if (movieApplyPending == 1) {
         movieApplyPending = 0;
@@ -250,8 +260,7 @@ void Game_Picture::UpdateMovie() {
     }
     if (!isMovie) return;
     const int32_t wasPlaying = moviePlaying;
-    moviePosition = KitMovie_Tell(graphic);
-    moviePlaying = KitMovie_GetState(graphic);
+    moviePosition = KitMovie_TellAsFarAsKnown(graphic, &moviePlaying);
     if (movieLoop == 1 && wasPlaying == 1 && moviePlaying == 0) {
         KitMovie_Seek(graphic, 0);
         moviePosition = 0;

@@ -426,6 +426,7 @@ bool Game_SaveManager::SaveSlot(int slot, const std::string& prefix) {
         snapshot.screen = g_Screen;
         snapshot.map = g_Map;
         snapshot.player = g_Player;
+        Picture_SettleMovies();
         snapshot.pictures = g_Pictures;
         snapshot.variableDB = g_VariableDB;
         snapshot.Relink();

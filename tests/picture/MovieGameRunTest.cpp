@@ -1183,3 +1183,156 @@ TEST(MovieGameRun, APictureRunningOnOverPagesEndsTheMovieAndHoldsLittle) {
     }
     EXPECT_LT(peakKb[1] - peakKb[0], 24 * 1024) << peakKb[0] << " KiB without the packet";
 }
+
+// Four movies of 1920 x 1088 shown in one frame, each of whose first pages
+// after its picture's are four thousand one-byte first pages of another
+// stream, so that the first one's open spends the frame's pages and the
+// others wait to open; read in the same frame, each one's length (property
+// 22) is its own, 4 pictures at 8 a second: 500 ms, never 0, and its place
+// (property 21) 0. The game shows a mark at x = each length, and each movie
+// shows its picture a few frames on.
+TEST(MovieGameRun, FourHdMoviesShownInOneFrameReadTheirLengthsAtOnce) {
+    constexpr int32_t kSelf = 1100000;  // the running map event's self variables
+    const uint32_t colours[4] = {kBlue, kRed, kGreen, 0xE0E020u};
+    const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    std::vector<EventCommand> script;
+    for (int n = 0; n < 4; ++n)
+        script.push_back(GameRun_ShowPicture(n + 1, 150 * n, 0, "Movie/hd" + std::to_string(n + 1) + ".ogv"));
+    for (int n = 0; n < 4; ++n) {
+        script.push_back(Writer_MakeCommand({124, kSelf + n, 4 << 12, n + 1, 22}));
+        script.push_back(Writer_MakeCommand({124, kSelf + 4 + n, 4 << 12, n + 1, 21}));
+    }
+    for (int n = 0; n < 4; ++n) {
+        script.push_back(GameRun_ShowPicture(11 + n, kSelf + n, 300 + 20 * n, "Picture/mark.png"));
+        script.push_back(GameRun_ShowPicture(21 + n, kSelf + 4 + n, 400 + 20 * n, "Picture/mark.png"));
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+    ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/mark.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    for (int n = 0; n < 4; ++n) {
+        const uint32_t colour = colours[n];
+        const OggTopAndRest split =
+            OggHeadersOnOnePage(MovieWriter_Theora(1920, 1088, 4, 8, 1, [colour](int) { return colour; }));
+        ASSERT_FALSE(split.top.empty());
+        std::vector<uint8_t> movie = split.top;
+        for (int i = 0; i < 4200; ++i) movie.insert(movie.end(), first.begin(), first.end());
+        movie.insert(movie.end(), split.rest.begin(), split.rest.end());
+        ASSERT_LT(movie.size(), size_t{1} << 20);
+        PutFile(root + "Data/Movie/hd" + std::to_string(n + 1) + ".ogv", movie);
+    }
+    const std::string work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 40, "2,30", "VORN_MOVIE_WORK='" + work + "'"), 0) << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    GameRun_KeepFrame(GameRun_FramePath(dir, 30));
+    for (int frame : {2, 30}) {
+        for (int n = 0; n < 4; ++n) {
+            SCOPED_TRACE("frame " + std::to_string(frame) + ", movie " + std::to_string(n + 1));
+            const uint32_t white = 0xFFFFFFu;
+            EXPECT_EQ(FramePixel(dir, frame, 504, 304 + 20 * n), white) << "its length's mark";
+            EXPECT_NE(FramePixel(dir, frame, 4, 304 + 20 * n), white) << "a mark at 0";
+            EXPECT_EQ(FramePixel(dir, frame, 4, 404 + 20 * n), white) << "its place's mark";
+        }
+    }
+    for (int n = 0; n < 4; ++n) {
+        const uint32_t px = FramePixel(dir, 30, 150 * n + 20, 100);
+        EXPECT_TRUE(Near(px, colours[n])) << "movie " << n + 1 << ": " << std::hex << px;
+    }
+    // The first open spent the frame's pages; the three others' were added
+    // by their questions, each one open's reads.
+    EXPECT_GT(MostInAFrame(work, "pages"), static_cast<int64_t>(MOVIE_FRAME_WORK.pages));
+    EXPECT_LE(MostInAFrame(work, "bytes"), 4 * (int64_t{1} << 20));
+}
+
+// A movie saved while its open waits is saved as an open one would be: a
+// movie of 400 ms shown after forty spellings of a movie whose open spends a
+// frame's pages, so that it waits some forty frames, is saved half a second
+// after its show, then loaded: it had ended, so it stays at its end, and its
+// place (property 21) read five frames after the load is its length, 400,
+// not a place a few frames from its top (as a save of a movie still playing
+// at 500 ms would have it, played again from its top).
+TEST(MovieGameRun, AMovieSavedWhileItsOpenWaitsIsSavedAsAnOpenOne) {
+    constexpr int32_t kSaved = 2000001;  // variable 1: 1 in the save
+    constexpr int32_t kSelf = 1100000;   // the running map event's self variable 0
+    const OggTopAndRest small = OggHeadersOnOnePage(Clip(false));
+    ASSERT_FALSE(small.top.empty());
+    std::vector<uint8_t> flooded = small.top;
+    const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+    while (flooded.size() < (size_t{600} << 10)) flooded.insert(flooded.end(), first.begin(), first.end());
+    flooded.insert(flooded.end(), small.rest.begin(), small.rest.end());
+    const auto wait = [](int32_t frames) { return Writer_MakeCommand({180, frames}); };
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    std::string spelling = "Movie/flood.ogv";
+    for (int n = 0; n < 40; ++n, spelling = "./" + spelling)
+        ev.pages[0].commands.push_back(GameRun_ShowPicture(n + 1, 0, 0, spelling));
+    for (const EventCommand& c :
+         {GameRun_ShowPicture(50, 200, 200, "Movie/short.ogv"), wait(30), Writer_MakeCommand({121, kSaved, 1, 0, 0x4}),
+          Writer_MakeCommand({220, 0, 1}), wait(2), Writer_MakeCommand({220, 1, 1}), wait(100000),
+          Writer_MakeCommand({0})})
+        ev.pages[0].commands.push_back(c);
+    // The loaded game, whose variable 1 is 1, reads the movie's place and
+    // shows a mark at x = that place.
+    EventPageData loaded;
+    loaded.startKind = 1;
+    loaded.condOps[0] = 0x11;  // used, ">="
+    loaded.condVars[0] = kSaved;
+    loaded.condValues[0] = 1;
+    loaded.commands = {wait(5), Writer_MakeCommand({124, kSelf, 4 << 12, 50, 21}),
+                       GameRun_ShowPicture(60, kSelf, 440, "Picture/mark.png"), wait(100000), Writer_MakeCommand({0})};
+    ev.pages.push_back(loaded);
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev, 2));
+    ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/mark.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    PutFile(root + "Data/Movie/flood.ogv", flooded);
+    PutFile(root + "Data/Movie/short.ogv",
+            MovieWriter_Theora(64, 64, 4, 10, 1, [](int f) { return f < 2 ? kBlue : kRed; }));
+    ASSERT_EQ(GameRun_Play(dir, root, 130, "120"), 0) << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    GameRun_KeepFrame(GameRun_FramePath(dir, 120));
+    EXPECT_EQ(FramePixel(dir, 120, 404, 444), 0xFFFFFFu) << "the mark at its length";
+    EXPECT_TRUE(Near(FramePixel(dir, 120, 232, 232), kRed)) << std::hex << FramePixel(dir, 120, 232, 232);
+}
+
+// A movie whose open waits is not kept waiting by movies shown before or
+// after it: a game shows twelve spellings of a movie whose open spends a
+// frame's pages (and which then spend frames reading on to their first
+// picture), thirteen frames later an ordinary movie (which waits), then the
+// first again under a new spelling every frame for thirty frames, each
+// spending the next frame's pages. The ordinary movie opens the frame after
+// its show and shows its first picture, blue, five frames on; no frame reads
+// more than its bound and an open's reads.
+TEST(MovieGameRun, AMovieWaitingToOpenIsNotKeptWaitingByMoviesShownAfterIt) {
+    const OggTopAndRest small = OggHeadersOnOnePage(Clip(false));
+    ASSERT_FALSE(small.top.empty());
+    std::vector<uint8_t> flooded = small.top;
+    const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+    while (flooded.size() < (size_t{600} << 10)) flooded.insert(flooded.end(), first.begin(), first.end());
+    flooded.insert(flooded.end(), small.rest.begin(), small.rest.end());
+    std::vector<EventCommand> script;
+    std::string spelling = "Movie/flood.ogv";
+    int number = 1;
+    for (; number <= 12; ++number, spelling = "./" + spelling)
+        script.push_back(GameRun_ShowPicture(number, 0, 0, spelling));
+    script.push_back(Writer_MakeCommand({180, 13}));
+    script.push_back(GameRun_ShowPicture(100, 200, 200, "Movie/clip.ogv"));
+    for (; number <= 42; ++number, spelling = "./" + spelling) {
+        script.push_back(GameRun_ShowPicture(number, 0, 0, spelling));
+        script.push_back(Writer_MakeCommand({180, 1}));
+    }
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+    PutFile(root + "Data/Movie/flood.ogv", flooded);
+    PutFile(root + "Data/Movie/clip.ogv", Clip(false));
+    const std::string work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 50, "12,19,40", "VORN_MOVIE_WORK='" + work + "'"), 0) << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    GameRun_KeepFrame(GameRun_FramePath(dir, 19));
+    EXPECT_EQ(FramePixel(dir, 12, 232, 232), kGrass & 0xFFFFFFu) << "shown before its time";
+    for (int frame : {19, 40})
+        EXPECT_TRUE(Near(FramePixel(dir, frame, 232, 232), kBlue))
+            << "frame " << frame << ": " << std::hex << FramePixel(dir, frame, 232, 232);
+    EXPECT_LE(MostInAFrame(work, "bytes"), kMostBytesAFrame);
+}

@@ -71,12 +71,16 @@ class Snd_MemoryTicket;
 // last slice and a probe per halving of the file to find the frame count,
 // drawn on the frame's bound; an open that finds the bound spent reads only
 // the picture's first page (its size), hands out a black graph whose time
-// runs from then on and opens at the next frame with room, so a frame opens any
-// number of movies for a bounded cost. The picture and the sound are then read as they
-// play, each from its own place in the file, on the frame's bound shared by
-// all movies, and each ends at a MiB of the file without a page of either (a
-// seek bisects the file for its place: the picture's keyframe before it, the
-// track's last page that ends before it). `held` is memory the reader keeps (a
+// runs from then on and opens at a later frame with room (the opens that wait
+// are served oldest first, ahead of the movies that play), so a frame opens any
+// number of movies for a bounded cost. A question only the open answers (the
+// frame count; the time, the state, a play or a seek once the movie's time
+// has reached its first frame's end) opens it at once, with the same reads,
+// once. The picture and the sound are then read as they play, each from its
+// own place in the file, on the frame's bound shared by all movies, and each
+// ends at a MiB of the file without a page of either (a seek bisects the file
+// for its place: the picture's keyframe before it, the track's last page that
+// ends before it). `held` is memory the reader keeps (a
 // copy of the file), charged by the caller before it was made: the graph
 // keeps it, with the reader, until it goes. -1 past a budget or for anything
 // but Ogg Theora; `why` says which.
@@ -96,6 +100,12 @@ int KitMovie_Seek(int graph, int ms);
 int KitMovie_Tell(int graph);
 // 1 playing, 0 paused or ended, -1 not a movie.
 int KitMovie_GetState(int graph);
+// What KitMovie_Tell answers, and KitMovie_GetState in `state`, as far as
+// they are known without opening a movie that waits to open: its time runs
+// on from its show, not yet held at its length. For the picture layer's own
+// reading of every movie once a frame, so that the movies shown in one frame
+// still open in their turns; a game's questions go through the calls above.
+int KitMovie_TellAsFarAsKnown(int graph, int* state);
 // 0..10000 (clamped): the linear gain times 10000 of the movie's sound.
 int KitMovie_SetVolume(int volume, int graph);
 // Speed factor (1.0 normal); 0 and below pause the clock of the movie.
@@ -106,3 +116,6 @@ int KitMovie_GetFrameTime(int graph);
 // Test support: the picture the decoding stands at, which may be ahead of the
 // one shown while the movie catches up; -1 when `graph` is no movie.
 int64_t KitMovie_DecodedPicture(int graph);
+// 1 while the movie waits to open, 0 once it has opened (or its open failed),
+// -1 when `graph` is no movie. Asking opens nothing.
+int KitMovie_WaitsToOpen(int graph);

@@ -21,7 +21,8 @@
 // (MoviePicture.h) and the sound track (MovieTrack.h). Each movie is moved
 // on once a frame, by the message pump; the calls that only ask (the time,
 // the state, the count) read what it holds, and those that change it (play,
-// seek) do their work at once, on the frame's meter.
+// seek) do their work at once, on the frame's meter. A movie whose open
+// waits opens at once for a question only its open answers.
 
 namespace {
 
@@ -60,10 +61,13 @@ struct Movie {
     int volume = 10000;
     // Shown in a frame whose meter was spent: its graph is made at the size
     // its first page tells, and the rest of its open waits for a frame with
-    // room. Its time runs from the show as a movie's does, so that it opens
-    // in step with the movies shown beside it. `peekUs` is its frame time.
+    // room, or for a question only the open answers. Its time runs from the
+    // show as a movie's does, so that it opens in step with the movies shown
+    // beside it. `peekUs` is its frame time; `waitOrder` tells the waiting
+    // opens apart by age, as they are served oldest first.
     bool opening = false;
     int64_t peekUs = 1;
+    uint64_t waitOrder = 0;
     bool toldTooLarge = false;
 
     // Held at the largest time rather than wrapped for a count of frames that
@@ -184,6 +188,9 @@ Movie* Movie_Find(int graph) {
 // meter runs out every movie's turn still comes.
 int g_FirstMovie = 0;
 
+// The opens that began to wait so far.
+uint64_t g_OpensWaited = 0;
+
 }  // namespace
 
 int Plat_MovieOpen(const uint8_t* data, size_t size) {
@@ -277,6 +284,8 @@ void Movie_OpenTrack(Movie& m) {
         if (m.sound != -1) {
             m.track = std::move(track);
             m.TellTrackLength();
+            // A volume set while the movie waited to open holds for its sound.
+            Plat_SoundSetLinearGain(m.sound, static_cast<float>(m.volume) / 10000.0f);
         }
     } else if (track->Refused()) {
         m.file->TellSoundLeftOut();
@@ -305,6 +314,16 @@ void Movie_FinishOpen(Movie& m) {
     if (m.playing) Movie_SyncSound(m, true);
 }
 
+// A movie waiting to open opens now when what is asked of it needs what only
+// its open tells: whether its time (or a place) `us` lies past its end. Below
+// its first frame's time no movie has ended, so every answer there is the
+// same whatever its length, and the movie keeps waiting for its turn. The
+// open reads what an open reads, drawn on the frame's meter and not stopped
+// by it, once in the movie's life.
+void Movie_OpenFor(Movie& m, int64_t us) {
+    if (m.opening && us >= m.peekUs) Movie_FinishOpen(m);
+}
+
 // Opens the movie that `file` holds; `ticket` is the memory a file image
 // keeps in the budget (null for a file read as it plays). `why` says why
 // none opened. An open reads a bounded amount of the file, drawn on the
@@ -316,7 +335,9 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
     if (!why) why = &none;
     *why = KitMovieFailure::NotAMovie;
     uint8_t magic[4] = {};
-    if (!file || file->ReadAt(0, magic, 4) != 4 || std::memcmp(magic, "OggS", 4) != 0) return -1;
+    const size_t got = file ? file->ReadAt(0, magic, 4) : 0;
+    Movie_Draw(Movie_Unit::Bytes, got);
+    if (got != 4 || std::memcmp(magic, "OggS", 4) != 0) return -1;
     auto m = std::make_unique<Movie>();
     m->ticket = std::move(ticket);
     m->file = std::move(file);
@@ -328,6 +349,7 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
         px = Movie_Pixels(w, h);
         if (!px) return -1;
         m->opening = true;
+        m->waitOrder = ++g_OpensWaited;
     } else {
         if (!m->stream.Open(m->file.get())) {
             if (m->stream.OutOfMemory()) *why = KitMovieFailure::NoMemory;
@@ -380,13 +402,24 @@ void Plat_MovieAdvanceAll() {
         else ++it;
     }
     if (movies.empty()) return;
+    // The opens that wait go first, the oldest first, while the meter has
+    // room: a frame begins with a full meter, so one with k opens waiting
+    // before it opens within k + 1 frames, however many movies are shown
+    // after it or spend the meter as they play.
+    std::vector<Movie*> waiting;
+    for (auto& entry : movies)
+        if (entry.second->opening) waiting.push_back(entry.second.get());
+    std::sort(waiting.begin(), waiting.end(),
+              [](const Movie* a, const Movie* b) { return a->waitOrder < b->waitOrder; });
+    for (Movie* m : waiting) {
+        if (!Movie_OpenMayBegin()) break;
+        Movie_FinishOpen(*m);
+    }
     auto first = movies.upper_bound(g_FirstMovie);
     if (first == movies.end()) first = movies.begin();
     g_FirstMovie = first->first;
     auto it = first;
     do {
-        // A movie that waits to open opens in a frame with room, in its turn.
-        if (it->second->opening && Movie_OpenMayBegin()) Movie_FinishOpen(*it->second);
         Movie_Clock(*it->second);
         Movie_Decode(*it->second);
         if (++it == movies.end()) it = movies.begin();
@@ -397,6 +430,7 @@ int KitMovie_Play(int graph, int, int) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
     Movie_Clock(*m);
+    Movie_OpenFor(*m, m->movieUs);
     if (m->movieUs >= m->LengthUs()) m->movieUs = 0;  // an ended movie plays again from the top
     m->playing = true;
     m->lastUs = KitTime_GetMicroseconds();
@@ -417,6 +451,7 @@ int KitMovie_Seek(int graph, int ms) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
     Movie_Clock(*m);
+    Movie_OpenFor(*m, m->movieUs);  // whether it has ended, so that it stays stopped
     m->movieUs = std::clamp<int64_t>(static_cast<int64_t>(ms) * 1000, 0, m->LengthUs());
     Movie_Decode(*m);
     Movie_SeekSound(*m);
@@ -428,7 +463,17 @@ int KitMovie_Seek(int graph, int ms) {
 int KitMovie_Tell(int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
+    Movie_OpenFor(*m, Movie_TimeNow(*m));
     return static_cast<int>(std::min<int64_t>(Movie_TimeNow(*m) / 1000, INT32_MAX));
+}
+
+int KitMovie_TellAsFarAsKnown(int graph, int* state) {
+    if (state) *state = -1;
+    Movie* m = Movie_Find(graph);
+    if (!m) return -1;
+    const int64_t us = Movie_TimeNow(*m);
+    if (state) *state = m->playing && us < m->LengthUs() ? 1 : 0;
+    return static_cast<int>(std::min<int64_t>(us / 1000, INT32_MAX));
 }
 
 int64_t KitMovie_DecodedPicture(int graph) {
@@ -436,9 +481,15 @@ int64_t KitMovie_DecodedPicture(int graph) {
     return m ? m->stream.Current() : -1;
 }
 
+int KitMovie_WaitsToOpen(int graph) {
+    const Movie* m = Movie_Find(graph);
+    return m ? (m->opening ? 1 : 0) : -1;
+}
+
 int KitMovie_GetState(int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
+    Movie_OpenFor(*m, Movie_TimeNow(*m));
     return m->playing && Movie_TimeNow(*m) < m->LengthUs() ? 1 : 0;
 }
 
@@ -462,7 +513,7 @@ int KitMovie_SetRate(int graph, double rate) {
 int KitMovie_GetTotalFrames(int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
-    if (m->opening) return 0;  // not known before it opens
+    if (m->opening) Movie_FinishOpen(*m);  // only its open counts them
     return static_cast<int>(std::min<int64_t>(m->stream.TotalFrames(), INT32_MAX));
 }
 

@@ -1142,7 +1142,7 @@ TEST(KitMovie, TheOpensOfAFrameStopWhenItsMeterIsSpent) {
     // Each flood's open spends a frame's pages: the opens go on a frame or
     // so each, every movie in its turn, the ordinary one's within a second.
     int frames = 0;
-    for (; frames < 60 && KitMovie_GetTotalFrames(ordinary) == 0; ++frames) {
+    for (; frames < 60 && KitMovie_WaitsToOpen(ordinary) == 1; ++frames) {
         const uint64_t at = read;
         clock.Advance(16);
         EXPECT_LE(read - at, MOVIE_FRAME_WORK.bytes + kOneOpen) << "frame " << frames;
@@ -1527,6 +1527,213 @@ TEST(KitMovie, OnlyThePictureOfTheMoviesTimeIsShown) {
         KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
     }
+    {
+        // Three pictures a frame to show, two to decode: it falls behind by one
+        // a frame (never far enough to seek), and its picture changes at the
+        // eighth frame, the sixteenth, and so on, and at no other.
+        const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+        ASSERT_NE(g, -1);
+        Movie_SetFrameBound({0, 0, 0, 0, 2, 0});
+        KitMovie_SetRate(g, 3.0);
+        KitMovie_Play(g, 1, 0);
+        std::vector<int> changedAt;
+        int last = ShownFrame(g);
+        for (int frame = 1; frame <= 40; ++frame) {
+            clock.Advance(100);
+            const int now = ShownFrame(g);
+            if (now != last) changedAt.push_back(frame);
+            last = now;
+        }
+        EXPECT_EQ(changedAt, (std::vector<int>{8, 16, 24, 32, 40}));
+        Movie_SetFrameBound({});
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+}
+
+// A movie whose open waits answers every question as an open one does. Up
+// to its first frame's time its place and state are what they are whatever
+// its length, and asking them reads nothing; its frame count is answered at
+// once, its open's reads drawn on the frame's meter, once; past its end (its
+// time having run on while it waited) it answers its length and a stopped
+// state, played again it starts from its top, and sought it stays stopped at
+// the place; a volume set while it waited holds for its sound once it opens.
+TEST(KitMovie, AMovieWaitingToOpenAnswersAsAnOpenOne) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    // Four pictures at ten a second: 400 ms; a second of tone.
+    const std::vector<uint8_t> clip = MovieWriter_Theora(
+        48, 32, 4, 10, 1, FrameColour, SoundWriter_Vorbis(SoundWriter_Sine(22050, 1, 22050, 440.0, 0.5), 1, 22050));
+    ASSERT_FALSE(clip.empty());
+    Plat_MovieAdvanceAll();
+    Movie_ResetMeter();
+    Movie_Draw(Movie_Unit::Bytes, MOVIE_FRAME_WORK.bytes);
+    uint64_t read = 0;
+    const auto open = [&]() {
+        return KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{clip}}, 0, &read));
+    };
+    const int counted = open(), ended = open(), sought = open();
+    ASSERT_NE(counted, -1);
+    ASSERT_NE(ended, -1);
+    ASSERT_NE(sought, -1);
+    ASSERT_EQ(KitMovie_WaitsToOpen(sought), 1);
+    KitMovie_Play(sought, 1, 0);
+    ASSERT_EQ(KitMovie_WaitsToOpen(counted), 1);
+    ASSERT_EQ(KitMovie_WaitsToOpen(ended), 1);
+    KitMovie_SetVolume(0, ended);
+    KitMovie_Play(counted, 1, 0);
+    KitMovie_Play(ended, 1, 0);
+    Plat_AdvanceVirtualClockUs(50000);
+    const uint64_t peeked = read;
+    int w = 0, h = 0;
+    KitGraph_GetSize(counted, &w, &h);
+    EXPECT_EQ(w, 48);
+    EXPECT_EQ(h, 32);
+    EXPECT_EQ(KitMovie_GetFrameTime(counted), 100000);
+    EXPECT_EQ(KitMovie_Tell(counted), 50);
+    EXPECT_EQ(KitMovie_GetState(counted), 1);
+    EXPECT_EQ(read, peeked) << "read to tell a place within the first frame";
+    EXPECT_EQ(KitMovie_WaitsToOpen(counted), 1);
+
+    const uint64_t drawn = Movie_MostInAFrame().bytes;
+    EXPECT_EQ(KitMovie_GetTotalFrames(counted), 4);
+    EXPECT_EQ(KitMovie_WaitsToOpen(counted), 0);
+    EXPECT_GT(read, peeked);
+    EXPECT_EQ(Movie_MostInAFrame().bytes - drawn, read - peeked) << "every byte of the open drawn";
+    const uint64_t opened = read;
+    EXPECT_EQ(KitMovie_GetTotalFrames(counted), 4);
+    EXPECT_EQ(read, opened) << "opened twice";
+    KitHandle_Delete(counted);
+
+    // Run on past its end while it waited: as the picture layer reads it each
+    // frame, its time goes on; asked, it has ended at its length.
+    Plat_AdvanceVirtualClockUs(550000);
+    int state = -1;
+    EXPECT_EQ(KitMovie_TellAsFarAsKnown(ended, &state), 600);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(read, opened) << "read to tell as far as known";
+    EXPECT_EQ(KitMovie_Tell(ended), 400);
+    EXPECT_EQ(KitMovie_GetState(ended), 0);
+    KitMovie_Seek(sought, 200);
+    EXPECT_EQ(KitMovie_Tell(sought), 200);
+    EXPECT_EQ(KitMovie_GetState(sought), 0) << "an ended movie sought plays on";
+    KitHandle_Delete(sought);
+    KitMovie_Play(ended, 1, 0);
+    EXPECT_EQ(KitMovie_Tell(ended), 0);
+    EXPECT_EQ(KitMovie_GetState(ended), 1);
+    EXPECT_LT(PlayFor(clock, 300), 0.01f) << "the volume set while it waited";
+    KitMovie_SetVolume(10000, ended);
+    EXPECT_GT(PlayFor(clock, 300), 0.3f);
+    KitHandle_Delete(ended);
+    Plat_MovieAdvanceAll();
+    KitSound_DeleteAll();
+}
+
+// An open draws every byte it reads from the frame's meter, however few pages
+// hold them: movies whose first pages after their picture's are a MiB of
+// another stream's first pages of 64 KiB each, twenty opened in one frame:
+// the bytes drawn are the bytes read, the opens stop when the frame's bytes
+// are spent (some open at once, the rest wait for the frames after) and no
+// frame reads more than its bound and one open's reads.
+TEST(KitMovie, AnOpenDrawsItsBytesHoweverFewPagesHoldThem) {
+    VirtualClock clock;
+    const OggTopAndRest split = OggHeadersOnOnePage(MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour));
+    ASSERT_FALSE(split.top.empty());
+    const std::vector<uint8_t> large = OggPageOf(0x777, 0, 2, 0, std::vector<uint8_t>(254 * 255, 0x55));
+    const std::vector<MadeUpFile::Part> parts = {{split.top}, {large, kMiB / large.size() + 1}, {split.rest}};
+    Plat_MovieAdvanceAll();
+    Movie_ResetMeter();
+    uint64_t read = 0;
+    std::vector<int> movies;
+    for (int i = 0; i < 20; ++i) {
+        const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(parts, 0, &read));
+        ASSERT_NE(g, -1) << "open " << i;
+        movies.push_back(g);
+    }
+    const auto waiting = [&]() {
+        int n = 0;
+        for (int g : movies) n += KitMovie_WaitsToOpen(g) == 1;
+        return n;
+    };
+    EXPECT_EQ(Movie_MostInAFrame().bytes, read) << "bytes read and not drawn";
+    EXPECT_LE(read, MOVIE_FRAME_WORK.bytes + kOneOpen);
+    EXPECT_GT(waiting(), 0);
+    EXPECT_LT(waiting(), 20);
+    int frames = 0;
+    for (; frames < 20 && waiting() > 0; ++frames) {
+        const uint64_t at = read;
+        clock.Advance(16);
+        EXPECT_LE(read - at, MOVIE_FRAME_WORK.bytes + kOneOpen) << "frame " << frames;
+    }
+    EXPECT_EQ(waiting(), 0);
+    for (int g : movies) EXPECT_EQ(KitMovie_GetTotalFrames(g), 4);
+    for (int g : movies) KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+}
+
+// The opens that wait are served first, the oldest first: while movies that
+// opened before spend every frame's meter reading on to their first picture
+// (past a MiB of other streams' one-byte pages), a movie shown in each of
+// twelve frames waits at its show and opens at the next frame, and of three
+// shown in one frame the first opens within a frame, the second within two,
+// the third within three, none before an older one.
+TEST(KitMovie, TheOpensThatWaitAreServedOldestFirst) {
+    VirtualClock clock;
+    const OggTopAndRest flooded = OggHeadersOnOnePage(MovieWriter_Theora(32, 32, 4, 2, 1, FrameColour));
+    ASSERT_FALSE(flooded.top.empty());
+    const std::vector<uint8_t> first = OggPageOf(0x777, 0, 2, 0, {0x55});
+    const std::vector<MadeUpFile::Part> spender = {{flooded.top}, {first, (4 * kMiB) / first.size()}, {flooded.rest}};
+    const std::vector<uint8_t> plain = MovieWriter_Theora(48, 48, 8, 2, 1, FrameColour);
+    uint64_t read = 0;
+    Plat_MovieAdvanceAll();
+    std::vector<int> spenders, shown;
+    for (int i = 0; i < 12; ++i) {
+        const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(spender, 0, &read));
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        spenders.push_back(g);
+    }
+    for (int frame = 0; frame < 40; ++frame) {
+        bool any = false;
+        for (int g : spenders) any = any || KitMovie_WaitsToOpen(g) == 1;
+        if (!any) break;
+        clock.Advance(16);
+    }
+    for (int g : spenders) ASSERT_EQ(KitMovie_WaitsToOpen(g), 0);
+    const auto show = [&]() {
+        const int g = KitMovie_OpenStream(std::make_unique<MadeUpFile>(std::vector<MadeUpFile::Part>{{plain}}, 0, &read));
+        shown.push_back(g);
+        return g;
+    };
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        clock.Advance(16);
+        const int g = show();
+        ASSERT_NE(g, -1);
+        ASSERT_EQ(KitMovie_WaitsToOpen(g), 1) << "the meter was left unspent";
+        clock.Advance(16);
+        EXPECT_EQ(KitMovie_WaitsToOpen(g), 0);
+    }
+    clock.Advance(16);
+    const int a = show(), b = show(), c = show();
+    const std::vector<int> three = {a, b, c};
+    for (int g : three) ASSERT_EQ(KitMovie_WaitsToOpen(g), 1);
+    std::vector<int> openedAt(3, -1);
+    for (int frame = 1; frame <= 6; ++frame) {
+        clock.Advance(16);
+        for (size_t i = 0; i < 3; ++i)
+            if (openedAt[i] == -1 && KitMovie_WaitsToOpen(three[i]) == 0) openedAt[i] = frame;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(openedAt[i], 1) << "movie " << i;
+        EXPECT_LE(openedAt[i], static_cast<int>(i) + 1) << "movie " << i;
+        if (i > 0) {
+            EXPECT_LE(openedAt[i - 1], openedAt[i]) << "movie " << i;
+        }
+    }
+    for (int g : spenders) KitHandle_Delete(g);
+    for (int g : shown) KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
 }
 
 }  // namespace
