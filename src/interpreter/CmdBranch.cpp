@@ -86,7 +86,7 @@ bool Cmd_BranchOnStrings(Game_Interpreter& in) {
         // Both texts read and compared or searched, the right one expanded:
         // on the frame's work meter.
         Interp_ChargeBytes(2 * (uint64_t{left.size()} + right.size()), INTERP_COPY_BYTES_PER_UNIT);
-        Interp_ChargeBytes(uint64_t{unexpanded} + right.size(), INTERP_EXPAND_BYTES_PER_UNIT);
+        Interp_ChargeWork(Interp_ExpandUnits(unexpanded, right.size()));
         if (TextHolds(static_cast<int>(word >> 28), left, right)) {
             result = k;
             break;

@@ -77,8 +77,8 @@ void CallCommonEvent(Game_Interpreter& in, int ce) {
         std::string text = literal ? Expand(in, in.StringArg(1 + static_cast<size_t>(k)))
                                    : in.ReadStringArg(in.Arg(3 + static_cast<size_t>(n + k)));
         // Read (or expanded) and stored: the bytes go on the frame's work meter.
-        if (literal) Interp_ChargeBytes(uint64_t{in.StringArg(1 + static_cast<size_t>(k)).size()} + text.size(),
-                                        INTERP_EXPAND_BYTES_PER_UNIT);
+        if (literal)
+            Interp_ChargeWork(Interp_ExpandUnits(in.StringArg(1 + static_cast<size_t>(k)).size(), text.size()));
         Interp_ChargeBytes(2 * uint64_t{text.size()}, INTERP_COPY_BYTES_PER_UNIT);
         g_Variables.WriteString(ToCode(kCommonSelfBase + 5 + int64_t{ce} * 100 + k), nullptr, std::move(text));
     }
@@ -321,11 +321,6 @@ bool NeverFound(const Game_Interpreter& in) {
            code->steps[static_cast<size_t>(in.line)].kind == LINKED_NO_LABEL;
 }
 
-// The units of the text a search expands: the bytes read and made.
-uint64_t ExpandUnits(size_t read, size_t made) {
-    return (uint64_t{read} + made + INTERP_EXPAND_BYTES_PER_UNIT - 1) / INTERP_EXPAND_BYTES_PER_UNIT;
-}
-
 Jump JumpByScan(Game_Interpreter& in) {
     const std::vector<EventCommand>* list = in.CommandList();
     if (!list) return Jump::Done;
@@ -333,7 +328,7 @@ Jump JumpByScan(Game_Interpreter& in) {
     Interp_LabelSearch& search = SearchFor(in, *list, -1, fresh);
     if (fresh) {
         search.label = Expand(in, in.StringArg(0));
-        Interp_ChargeWork(ExpandUnits(in.StringArg(0).size(), search.label.size()));
+        Interp_ChargeWork(Interp_ExpandUnits(in.StringArg(0).size(), search.label.size()));
     }
     // Nothing a search does changes what a text expands to, so each label
     // text is expanded once a frame however often the list holds it. Looking
@@ -349,7 +344,7 @@ Jump JumpByScan(Game_Interpreter& in) {
         const auto [it, added] = seen.try_emplace(text, false);
         if (added) {
             const std::string expanded = Expand(in, text);
-            work += ExpandUnits(text.size(), expanded.size());
+            work += Interp_ExpandUnits(text.size(), expanded.size());
             it->second = expanded == label;
         } else {
             work += text.size() / INTERP_COPY_BYTES_PER_UNIT;

@@ -327,14 +327,15 @@ bool OpenTextEntry(Game_Interpreter& in, int32_t options, int32_t target, const 
 // kMaxFileBytes); a loop of them stops at the meter and goes on next frame.
 struct TextBill {
     uint64_t copied = 0;
-    uint64_t expanded = 0;
+    uint64_t expansionUnits = 0;
     TextBill() = default;
     TextBill(const TextBill&) = delete;
     TextBill& operator=(const TextBill&) = delete;
     ~TextBill() {
         Interp_ChargeBytes(copied, INTERP_COPY_BYTES_PER_UNIT);
-        Interp_ChargeBytes(expanded, INTERP_EXPAND_BYTES_PER_UNIT);
+        Interp_ChargeWork(expansionUnits);
     }
+    void Expanded(size_t read, size_t made) { expansionUnits += Interp_ExpandUnits(read, made); }
 };
 
 bool OperateString(Game_Interpreter& in) {
@@ -352,7 +353,7 @@ bool OperateString(Game_Interpreter& in) {
     switch (source) {
         case 0:
             s = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId);
-            bill.expanded += in.StringArg(0).size() + s.size();
+            bill.Expanded(in.StringArg(0).size(), s.size());
             break;
         case 1:
             s = in.ReadStringArg(in.Arg(3));
@@ -431,7 +432,7 @@ bool OperateString(Game_Interpreter& in) {
                 break;
             case 9: {
                 const std::string r = Cmd_ExpandCodes(in.StringArg(1), in.eventId, in.commonEventId, in.mapId);
-                bill.expanded += in.StringArg(1).size() + r.size();
+                bill.Expanded(in.StringArg(1).size(), r.size());
                 // Stopped as soon as the result passes what a string may hold.
                 if (!Text_ReplaceAllSkippingCodes(c, s, r, VAR_STRING_MAX_BYTES, &c)) {
                     Var_ReportStringTooLong(target);
@@ -462,7 +463,7 @@ bool OperateString(Game_Interpreter& in) {
     bill.copied += 2 * (before + s.size() + c.size());
     const size_t unexpanded = s.size();
     s = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
-    bill.expanded += uint64_t{unexpanded} + s.size();
+    bill.Expanded(unexpanded, s.size());
     // Joined and stored.
     bill.copied += 2 * (uint64_t{c.size()} + s.size());
     if (Var_IsNumeric(target)) {

@@ -98,7 +98,7 @@ void TextPass(Game_Interpreter& in, int32_t target, int32_t options, int x, int 
     const size_t unexpanded = s.size();
     const std::string expanded = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
     // The texts read, expanded, joined and stored: on the frame's work meter.
-    Interp_ChargeBytes(uint64_t{unexpanded} + expanded.size(), INTERP_EXPAND_BYTES_PER_UNIT);
+    Interp_ChargeWork(Interp_ExpandUnits(unexpanded, expanded.size()));
     Interp_ChargeBytes(2 * (uint64_t{base.size()} + unexpanded + expanded.size()), INTERP_COPY_BYTES_PER_UNIT);
     base += expanded;
     in.StoreString(target, base);
@@ -143,7 +143,7 @@ bool NumberPass(Game_Interpreter& in, int32_t target, int32_t direct, int32_t op
 
 // A target of a run costs about this many units of the frame's work meter
 // (its old value read, the operands read, the new value stored).
-constexpr uint64_t kUnitsPerTarget = 16;
+constexpr uint64_t kUnitsPerTarget = 8;
 
 // False when the frame's work meter ran out inside a run of targets: the
 // command goes on at the next frame from the next target.

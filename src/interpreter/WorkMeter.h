@@ -12,18 +12,24 @@
 // interpreter goes on at the next frame from where it stopped. The list of
 // what is metered and in what units is in README.md beside this file.
 //
-// A unit is about the time a label search takes to look at one line. The
-// bound is far above any game a maker would ship (its heaviest frames draw
-// well under a tenth of it) and, spent whole, about a tenth of a second of
-// one core, so a hostile script still lets the frames go on.
+// A unit is about the time a label search takes to look at one line (3 to 6
+// ns on one core of the machine the benchmark ran on; bench/WorkMeterBench
+// sets the other rates against it). The bound is far above any game a maker
+// would ship (its heaviest frames draw well under a tenth of it) and, spent
+// whole, costs a few tenths of a second, so a hostile script still lets the
+// frames go on.
 inline constexpr int INTERP_WORK_BUDGET = 100000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
 
 // Bytes a unit stands for, by what is done with them.
-inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 16;   // copied, compared, searched
-inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 4;    // hashed
-inline constexpr size_t INTERP_EXPAND_BYTES_PER_UNIT = 1;  // read and made by text-code expansion
+inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // copied, compared, searched
+inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 16;  // hashed
+// A text-code expansion costs a unit a byte it reads and makes (a text
+// dense with codes costs more a byte, plain bytes less), and its call as
+// much as a short text.
+inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 32;
+inline uint64_t Interp_ExpandUnits(uint64_t read, uint64_t made) { return INTERP_EXPAND_CALL_UNITS + read + made; }
 
 // Draws units from the frame's meter (it saturates at its top).
 void Interp_ChargeWork(uint64_t units);

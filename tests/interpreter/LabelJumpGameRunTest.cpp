@@ -267,6 +267,7 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
         const char* what;
         std::vector<EventCommand> script;
         bool guarded;
+        int frames;
     };
     // The picture stands above the report's box, which a dumped frame may show.
     std::vector<EventCommand> linked = {GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"), Label("L"), JumpTo("M")};
@@ -291,15 +292,16 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
     heavy.push_back(JumpTo("\\s[2]"));
     heavy.push_back(Label("end"));
     heavy.push_back(JumpTo("top"));
-    constexpr int kFrames = 12;
-    for (const Case& c : {Case{"linked", linked, true}, Case{"a label with a code", coded, true},
-                          Case{"labels whose codes bring megabytes", heavy, false}}) {
+    // A frame that spends the meter on expansions takes long under the
+    // sanitizers: three of them show the search going on.
+    for (const Case& c : {Case{"linked", linked, true, 12}, Case{"a label with a code", coded, true, 12},
+                          Case{"labels whose codes bring megabytes", heavy, false, 3}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
         plan.parallelScript = c.script;
         ASSERT_FALSE(WriteGame(dir, plan, {}).empty());
-        const Surface s = PlayAnswering(dir, kFrames, 120);
+        const Surface s = PlayAnswering(dir, c.frames, 120);
         ASSERT_EQ(s.width, 640);
         EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
         EXPECT_EQ(s.At(40, 20), kBlue);
@@ -312,7 +314,7 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
         // turns; a late turn skips its drawing (never two in a row), so a
         // report comes at most every third turn, two turns a frame.
         EXPECT_GE(Count(log, kGuardReport), 2) << log;
-        EXPECT_LE(Count(log, kGuardReport), 2 * kFrames / 3 + 1) << log;
+        EXPECT_LE(Count(log, kGuardReport), 2 * c.frames / 3 + 1) << log;
     }
 }
 

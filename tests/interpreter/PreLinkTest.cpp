@@ -344,20 +344,20 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
         int jump;
         int linked, copy, search;
     };
-    // A search also expands the jump's text (1 byte read, 1 made: 2 units)
-    // and, at each label line, hashes its text (1 unit for 1 to 4 bytes) and
-    // expands it the first time (2 units).
+    // A search also expands the jump's text (the call 32, 1 byte read and 1
+    // made: 34 units) and, at each label line, hashes its text (1 unit for 1
+    // to 16 bytes) and expands it the first time (34 units).
     const Case cases[] = {
         // Lines 0 to 21 looked at (the copy knows its label); no loop changes.
-        {"backwards over 10 loops", &far, 21, 0, 22, 22 + 3 + 2},
+        {"backwards over 10 loops", &far, 21, 0, 22, 22 + 35 + 34},
         // One loop closed and one opened (its parent followed once); lines 0
         // to 24 looked at.
-        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 25 + 3 + 2 + 2},
+        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 25 + 35 + 34 + 2},
         // One pair; the search looks at lines 0 to 2 and closes one loop.
-        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 3 + 2 + 1},
+        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 35 + 34 + 1},
         // Linked, the list's labels say no label can match; without them the
         // search looks at every line, the end command too.
-        {"to a label nowhere", &missing, 21, 0, 23 + 3 + 2, 23 + 3 + 2},
+        {"to a label nowhere", &missing, 21, 0, 23 + 35 + 34, 23 + 35 + 34},
     };
     for (const Case& c : cases) {
         for (Road road : kRoads) {
@@ -374,13 +374,14 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     }
 }
 
-// The text a search expands goes on the meter, a unit for each byte read and
-// made, and a label text the list holds again is expanded once, though
-// hashed at every label line (a unit for each 4 bytes) and compared whole:
-// the jump's "\\s[2]" (5 bytes, making "a": 6 units), the first "\\s[1]y"
-// (hashed: 2; 6 bytes making 65,537: 65,543), the second and third (hashed:
-// 2 each; 6 bytes compared: under a unit), the last label "a" (hashed 1,
-// expanded 2), and lines 0 to 4 looked at: 65,563.
+// The text a search expands goes on the meter, 32 units a call and one for
+// each byte read and made, and a label text the list holds again is
+// expanded once, though hashed at every label line (a unit for each 16
+// bytes) and compared whole (one for each 32): the jump's "\\s[2]" (5 bytes,
+// making "a": 38 units), the first "\\s[1]y" (hashed: 1; 6 bytes making
+// 65,537: 65,575), the second and third (hashed: 1 each; 6 bytes compared:
+// under a unit), the last label "a" (hashed 1, expanded 34), and lines 0 to
+// 4 looked at: 65,656.
 TEST_F(PreLinkTest, ASearchMetersTheTextItHashesAndExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
@@ -390,7 +391,7 @@ TEST_F(PreLinkTest, ASearchMetersTheTextItHashesAndExpands) {
         SCOPED_TRACE(RoadName(road));
         const Jumped j = JumpOn(road, list, 4, {}, {});
         EXPECT_EQ(j.line, 3);
-        EXPECT_EQ(j.charged, 65563);
+        EXPECT_EQ(j.charged, 65656);
         EXPECT_EQ(j.commands, 0);
     }
 }
@@ -432,11 +433,11 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // A search longer than what the frame's meter has left stops where the meter
 // runs out, silently, and goes on from the line it reached at the next frame.
 // Line 0 "L", 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump
-// to "\\s[1]" (= "L"): its text costs 6 units, line 0 1 + 4 (hashed and
-// expanded), each later line 1. A meter of 400: the first search has 394
-// left and stops before line 391; the second frame's walk ends at the jump
-// (212 lines), lands, and the next round's search (6 + 394 - 212 = 182 left)
-// stops before line 179. A search begun again from the top each frame would
+// to "\\s[1]" (= "L"): its text costs 38 units, line 0 1 + 35 (hashed and
+// expanded), each later line 1. A meter of 400: the first search has 362
+// left and stops before line 327; the second frame's walk ends at the jump
+// (276 lines), lands, and the next round's search (400 - 276 - 38 = 86 left)
+// stops before line 51. A search begun again from the top each frame would
 // never land. The count of commands holds commands only: the main
 // interpreter's pass and this one's, then lines 0 to 601; the held jump is
 // not counted.
@@ -460,14 +461,14 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
         EXPECT_EQ(Var(1), 1);
         EXPECT_EQ(in.line, 602);
         ASSERT_TRUE(in.labelSearch);
-        EXPECT_EQ(in.labelSearch->next, 391u);
+        EXPECT_EQ(in.labelSearch->next, 327u);
         EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 602);
         EXPECT_EQ(g_CommandWorkThisFrame, 400);
         RunFrames(1);
         EXPECT_EQ(Var(1), 2);
         EXPECT_EQ(in.line, 602);
         ASSERT_TRUE(in.labelSearch);
-        EXPECT_EQ(in.labelSearch->next, 179u);
+        EXPECT_EQ(in.labelSearch->next, 51u);
         RunFrames(10);
         EXPECT_GE(Var(1), 5);
         EXPECT_TRUE(reports.empty());
@@ -478,8 +479,8 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
 // The heaviest frame of searches a game could ship, far from the bound: a
 // page of 500 comments whose counted loop of 12,000 passes each jumps to
 // the next line's label, each search looking at the page from its top to
-// the label (505 lines; "top" hashed, 1, and expanded, 6; "n" hashed, 1, and
-// expanded, 2; and 2 for the jump's text; and each loop end but the last
+// the label (505 lines; "top" hashed, 1, and expanded, 38; "n" hashed, 1,
+// and expanded, 34; and 34 for the jump's text; and each loop end but the last
 // looks back 4 lines for its loop's start) draws under a tenth of the
 // frame's meter, and the page runs whole in one frame, its count of
 // commands as it always was: the main interpreter's pass, this one's pass,
@@ -500,7 +501,7 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     extra.clear();
     EXPECT_EQ(Var(1), kPasses);
     EXPECT_TRUE(in.IsIdle());
-    EXPECT_EQ(g_CommandWorkThisFrame, kPasses * (505 + 7 + 3 + 2) + (kPasses - 1) * 4);
+    EXPECT_EQ(g_CommandWorkThisFrame, kPasses * (505 + 39 + 35 + 34) + (kPasses - 1) * 4);
     EXPECT_LT(g_CommandWorkThisFrame, INTERP_WORK_BUDGET / 10);
     EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 1 + 500 + 1 + 3 * kPasses + 1);
     EXPECT_TRUE(reports.empty());
