@@ -3,9 +3,10 @@
 // spends it, and what the heaviest frame a game could ship costs and draws.
 // ns_per_unit is the frame's time over the units it drew: the units are
 // meant to take about equal time, so the rows should sit near one another
-// (and near a nanosecond and a half in a release build); frame_ms of a spent
-// meter is what a hostile script leaves of a frame rate. The heavy frame's
-// meter_share is the part of the meter it drew (under a tenth).
+// (a release build on a loaded machine gave 1.4 to 3 ns, and 7 ns for the
+// lines of a list too long for the cache); frame_ms of a spent meter is what
+// a hostile script leaves of a frame rate. The heavy frame's meter_share is
+// the part of the meter it drew (under a tenth: 0.074).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -12,12 +12,12 @@
 // interpreter goes on at the next frame from where it stopped. The list of
 // what is metered and in what units is in README.md beside this file.
 //
-// A unit is about the time a label search takes to look at one line (3 to 6
+// A unit is about the time a label search takes to look at one line (3 to 7
 // ns on one core of the machine the benchmark ran on; bench/WorkMeterBench
 // sets the other rates against it). The bound is far above any game a maker
 // would ship (its heaviest frames draw well under a tenth of it) and, spent
-// whole, costs a few tenths of a second, so a hostile script still lets the
-// frames go on.
+// whole, costs 0.14 to 0.7 s, so a hostile script still lets the frames go
+// on.
 inline constexpr int INTERP_WORK_BUDGET = 100000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
