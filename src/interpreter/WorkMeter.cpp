@@ -9,7 +9,8 @@ int g_InterpWorkBudget = INTERP_WORK_BUDGET;
 void Interp_ChargeWork(uint64_t units) {
     // Kept below the top of an int whatever is charged.
     const uint64_t now = static_cast<uint64_t>(std::max(g_CommandWorkThisFrame, 0));
-    g_CommandWorkThisFrame = static_cast<int>(std::min<uint64_t>(now + std::min<uint64_t>(units, INT32_MAX), INT32_MAX / 2));
+    const uint64_t after = now + std::min<uint64_t>(units, INT32_MAX);
+    g_CommandWorkThisFrame = static_cast<int>(std::min<uint64_t>(after, INT32_MAX / 2));
 }
 
 void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
@@ -18,8 +19,8 @@ void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
 }
 
 uint64_t Interp_WorkLeft() {
-    return g_CommandWorkThisFrame < g_InterpWorkBudget ? static_cast<uint64_t>(g_InterpWorkBudget - g_CommandWorkThisFrame)
-                                                       : 0;
+    if (g_CommandWorkThisFrame >= g_InterpWorkBudget) return 0;
+    return static_cast<uint64_t>(g_InterpWorkBudget - g_CommandWorkThisFrame);
 }
 
 bool Interp_WorkSpent() { return g_CommandWorkThisFrame >= g_InterpWorkBudget; }
