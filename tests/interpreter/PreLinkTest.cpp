@@ -472,6 +472,20 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
         RunFrames(10);
         EXPECT_GE(Var(1), 5);
         EXPECT_TRUE(reports.empty());
+        // A copy (what a saved and loaded run is) holds no search: its jump
+        // searches from the top again. With a meter of 2,000 two whole
+        // searches (676 units each) land, and the third stops before line
+        // 575.
+        ASSERT_TRUE(in.labelSearch);
+        Game_Interpreter copy = in;
+        EXPECT_FALSE(copy.labelSearch);
+        g_InterpWorkBudget = 2000;
+        const int rounds = Var(1);
+        extra = {&copy};
+        RunFrames(1);
+        EXPECT_EQ(Var(1), rounds + 2);
+        ASSERT_TRUE(copy.labelSearch);
+        EXPECT_EQ(copy.labelSearch->next, 575u);
         extra.clear();
     }
 }
