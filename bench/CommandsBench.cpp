@@ -63,6 +63,7 @@ void Setup(bool linked) {
 void RunScript(Game_Interpreter& in) {
     in.StartCommonEventRun(0, -1);
     g_CommandsThisFrame = 0;
+    g_CommandWorkThisFrame = 0;
     in.RunFrame();
 }
 

@@ -50,6 +50,7 @@ void RunOnce(Game_Interpreter& in, const std::vector<EventCommand>* general) {
     if (!general) in.StartCommonEventRun(0, -1);
     else in.StartExternalRun(general, -1, -1);
     g_CommandsThisFrame = 0;
+    g_CommandWorkThisFrame = 0;
     in.RunFrame();
 }
 

@@ -111,6 +111,7 @@ double JumpSeconds(int loops, int jumps) {
         in.currentCommand = &g_CommonEvents[0].commands[static_cast<size_t>(at)];
         Cmd_JumpToLabel(in);
         g_CommandsThisFrame = 0;
+        g_CommandWorkThisFrame = 0;
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(in.line);

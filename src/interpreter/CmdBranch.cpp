@@ -8,6 +8,7 @@
 #include "interpreter/Dispatch.h"
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/WorkMeter.h"
 
 namespace {
 constexpr int kMaxConditions = 15;
@@ -80,7 +81,12 @@ bool Cmd_BranchOnStrings(Game_Interpreter& in) {
         const std::string left = in.ReadStringArg(static_cast<int32_t>(word & 0xFFFFFF));
         std::string right = (word >> 24) & 15 ? in.ReadStringArg(in.Arg(1 + static_cast<size_t>(n + k)))
                                               : in.StringArg(static_cast<size_t>(k - 1));
+        const size_t unexpanded = right.size();
         right = Cmd_ExpandCodes(right, in.eventId, in.commonEventId, in.mapId);
+        // Both texts read and compared or searched, the right one expanded:
+        // on the frame's work meter.
+        Interp_ChargeBytes(2 * (uint64_t{left.size()} + right.size()), INTERP_COPY_BYTES_PER_UNIT);
+        Interp_ChargeWork(Interp_ExpandUnits(unexpanded, right.size()));
         if (TextHolds(static_cast<int>(word >> 28), left, right)) {
             result = k;
             break;

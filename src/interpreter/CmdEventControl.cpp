@@ -4,6 +4,7 @@
 #include "interpreter/CmdEventControl.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -19,6 +20,7 @@
 #include "interpreter/LinkedCode.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "platform/Format.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
@@ -74,6 +76,10 @@ void CallCommonEvent(Game_Interpreter& in, int ce) {
         const bool literal = k < 8 && (flags >> (12 + k)) & 1;
         std::string text = literal ? Expand(in, in.StringArg(1 + static_cast<size_t>(k)))
                                    : in.ReadStringArg(in.Arg(3 + static_cast<size_t>(n + k)));
+        // Read (or expanded) and stored: the bytes go on the frame's work meter.
+        if (literal)
+            Interp_ChargeWork(Interp_ExpandUnits(in.StringArg(1 + static_cast<size_t>(k)).size(), text.size()));
+        Interp_ChargeBytes(2 * uint64_t{text.size()}, INTERP_COPY_BYTES_PER_UNIT);
         g_Variables.WriteString(ToCode(kCommonSelfBase + 5 + int64_t{ce} * 100 + k), nullptr, std::move(text));
     }
 
@@ -128,48 +134,20 @@ void CallPage(Game_Interpreter& in, int32_t v) {
 // The open-loop entry of a loop start: indent x 10, + 1 for an endless loop.
 int LoopEntry(const EventCommand& cmd) { return cmd.indent * 10 + (cmd.Code() == 170 ? 1 : 0); }
 
-// Work one jump does besides being a command (lines it scans, loops it closes
-// and opens) goes on the frame's count, so the step guard stops a frame at its
-// bound whatever the commands are. Kept far below the top of an int: the
-// dispatcher still adds one per command.
-void ChargeWork(size_t units) {
-    const int64_t total = int64_t{g_CommandsThisFrame} + static_cast<int64_t>(std::min<size_t>(units, INT32_MAX));
-    const int charged = static_cast<int>(std::min<int64_t>(total, INT32_MAX / 2)) - g_CommandsThisFrame;
-    g_CommandsThisFrame += charged;
-    g_CommandWorkThisFrame += charged;
-}
-
-// What the frame's count has left.
-size_t WorkLeft() {
-    return g_CommandsThisFrame < g_InterpCommandBudget ? static_cast<size_t>(g_InterpCommandBudget - g_CommandsThisFrame) : 0;
-}
-
-// A search that would take more than the frame has left stops where the
-// count runs out: the frame's count is spent, so the step guard stops the
-// frame, and the jump runs again, whole, once the guard's wait is over.
-void RunAgainLater(Game_Interpreter& in) {
-    ChargeWork(WorkLeft());
-    in.line -= 1;
-}
-
 // Closes the `closed` innermost open loops (as many as are open) and opens
 // `opened`, outermost first: what a jump's loop operations come to, done in
-// the loops it changes. The work done.
-size_t ShiftLoops(Game_Interpreter& in, size_t closed, const std::vector<int>& opened) {
+// the loops it changes. The work done goes on the frame's meter.
+void ShiftLoops(Game_Interpreter& in, size_t closed, const std::vector<int>& opened) {
     const size_t open = std::max(in.loopIndents.size(), in.loopCounts.size());
     in.loopIndents.resize(in.loopIndents.size() - std::min(closed, in.loopIndents.size()));
     in.loopCounts.resize(in.loopCounts.size() - std::min(closed, in.loopCounts.size()));
     for (int e : opened) PushLoop(in, e / 10, e % 10 == 1 ? INTERP_ENDLESS_LOOP : 0);
-    return std::min(closed, open) + opened.size();
+    Interp_ChargeWork(std::min(closed, open) + opened.size());
 }
 
-struct Landing {
-    int line = -1;            // the label line, or -1 when none matched
-    size_t closed = 0;        // loops the jump closes, innermost first
-    std::vector<int> opened;  // then the loops it opens, outermost first
-    size_t work = 0;          // lines the walk looked at, and what its labels cost
-    bool cut = false;         // the walk stopped at its bound of work
-};
+// How a jump went: landed (or found nothing: the run goes on after it), not
+// linked after all (the search takes it), or held by the frame's work meter.
+enum class Jump { Done, Unlinked, Held };
 
 // The search of the list from its top for a jump's label: the first label
 // above the jump, else the first below it. What the loop lines between do to
@@ -179,56 +157,101 @@ struct Landing {
 // for each loop end met with no loop open) and opens again those open at the
 // label above that depth.
 //
-// The walk stops once its work passes `limit`, with `cut` set and nothing
-// found.
+// The walk draws a unit a line, and what `isLabel` adds for the label lines
+// it looks at, from the frame's meter. When the meter runs out it stops at a
+// line boundary, with its state kept in `s`, and false; the next frame's call
+// goes on from there. A line's own work is always done whole, so every frame
+// moves the walk on and every search ends.
 template <class IsLabel>
-Landing WalkToLabel(const std::vector<EventCommand>& list, int jumpLine, size_t limit, const IsLabel& isLabel) {
-    Landing out;
-    std::vector<int> open;     // loops open at the line reached
-    std::vector<int> atLabel;  // loops open at a label above the jump
-    int state = 0;             // 0 above the jump, 1 below it, -1 label found above
-    bool atJump = false;
-    size_t depthAtJump = 0, lowest = 0, endsOfNothing = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (++out.work > limit) break;
+bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const IsLabel& isLabel) {
+    const uint64_t limit = Interp_WorkLeft();
+    uint64_t work = 0;
+    bool done = false;
+    size_t i = s.next;
+    for (; i < list.size(); ++i) {
+        if (work >= limit) break;
+        ++work;
         const EventCommand& cmd = list[i];
-        if (static_cast<int>(i) == jumpLine) {
-            atJump = true;
-            depthAtJump = open.size();
-            if (state == -1) break;
-            state = 1;
-            lowest = open.size();
+        if (static_cast<int>(i) == s.jumpLine) {
+            s.atJump = true;
+            s.depthAtJump = s.open.size();
+            if (s.state == -1) {
+                done = true;
+                break;
+            }
+            s.state = 1;
+            s.lowest = s.open.size();
             continue;
         }
         const int32_t code = cmd.Code();
         if (Interp_IsLoopStart(code)) {
-            open.push_back(LoopEntry(cmd));
+            s.open.push_back(LoopEntry(cmd));
         } else if (Interp_IsLoopEnd(code)) {
-            if (!open.empty()) open.pop_back();
-            else if (state == 1) ++endsOfNothing;
-            lowest = std::min(lowest, open.size());
-        } else if (state != -1 && isLabel(i, cmd, out.work)) {
-            out.line = static_cast<int>(i);
-            if (state == 1) break;
-            state = -1;
-            atLabel = open;
-            lowest = open.size();
+            if (!s.open.empty()) s.open.pop_back();
+            else if (s.state == 1) ++s.endsOfNothing;
+            s.lowest = std::min(s.lowest, s.open.size());
+        } else if (s.state != -1 && isLabel(i, cmd, work)) {
+            s.found = static_cast<int>(i);
+            if (s.state == 1) {
+                done = true;
+                break;
+            }
+            s.state = -1;
+            s.atLabel = s.open;
+            s.lowest = s.open.size();
         }
     }
-    if (out.work > limit) {
-        out.cut = true;
-        out.line = -1;
-        return out;
+    Interp_ChargeWork(work);
+    if (!done && i < list.size()) {
+        s.next = i;
+        return false;
     }
-    if (out.line < 0 || !atJump) {
-        out.line = -1;
-        return out;
+    return true;
+}
+
+// Where a finished walk lands: the loops to close and open, or false when no
+// label matched.
+bool Landing(const Interp_LabelSearch& s, size_t& closed, std::vector<int>& opened) {
+    if (s.found < 0 || !s.atJump) return false;
+    const std::vector<int>& openAtLabel = s.state == 1 ? s.open : s.atLabel;
+    const size_t lowest = std::min({s.lowest, s.depthAtJump, openAtLabel.size()});
+    closed = s.depthAtJump - lowest + s.endsOfNothing;
+    opened.assign(openAtLabel.begin() + static_cast<std::ptrdiff_t>(lowest), openAtLabel.end());
+    return true;
+}
+
+// The search the interpreter holds for this jump, or a fresh one. A held
+// search is the same search only for the same list, length, jump line and
+// target; anything else drops it.
+Interp_LabelSearch& SearchFor(Game_Interpreter& in, const std::vector<EventCommand>& list, int target, bool& fresh) {
+    Interp_LabelSearch* s = in.labelSearch.get();
+    fresh = !s || s->list != list.data() || s->size != list.size() || s->jumpLine != in.line || s->target != target;
+    if (fresh) {
+        in.labelSearch = std::make_unique<Interp_LabelSearch>();
+        s = in.labelSearch.get();
+        s->list = list.data();
+        s->size = list.size();
+        s->jumpLine = in.line;
+        s->target = target;
     }
-    const std::vector<int>& openAtLabel = state == 1 ? open : atLabel;
-    lowest = std::min({lowest, depthAtJump, openAtLabel.size()});
-    out.closed = depthAtJump - lowest + endsOfNothing;
-    out.opened.assign(openAtLabel.begin() + static_cast<std::ptrdiff_t>(lowest), openAtLabel.end());
-    return out;
+    return *s;
+}
+
+// Lands a finished search, or keeps it for the next frame.
+Jump Finish(Game_Interpreter& in, bool walked) {
+    if (!walked) {
+        // The meter ran out midway: every interpreter stops for the rest of
+        // the frame, and this jump goes on from the line reached.
+        Interp_SpendWork();
+        return Jump::Held;
+    }
+    const std::unique_ptr<Interp_LabelSearch> s = std::move(in.labelSearch);
+    size_t closed = 0;
+    std::vector<int> opened;
+    if (!Landing(*s, closed, opened)) return Jump::Done;
+    ShiftLoops(in, closed, opened);
+    in.line = s->found;
+    return Jump::Done;
 }
 
 // The loops a jump linked by depth opens: the `count` innermost ones open at
@@ -247,46 +270,46 @@ bool LoopsOpenAt(const Game_Interpreter& in, const std::vector<EventCommand>& li
         out[k] = LoopEntry(list[static_cast<size_t>(at)]);
         at = parents[static_cast<size_t>(at)];
     }
+    Interp_ChargeWork(count);
     return true;
 }
 
-bool JumpByDepth(Game_Interpreter& in, const std::vector<int32_t>& jt) {
+Jump JumpByDepth(Game_Interpreter& in, const std::vector<int32_t>& jt) {
     const std::vector<EventCommand>* list = in.CommandList();
     if (!list || jt.size() < 4 || jt[1] < 0 || static_cast<size_t>(jt[1]) >= list->size() || jt[2] < 0 || jt[3] < 0)
-        return false;
+        return Jump::Unlinked;
     const int target = jt[1];
     std::vector<int> opened;
     if (LoopsOpenAt(in, *list, target, static_cast<size_t>(jt[3]), opened)) {
-        ChargeWork(ShiftLoops(in, static_cast<size_t>(jt[2]), opened));
+        ShiftLoops(in, static_cast<size_t>(jt[2]), opened);
         in.line = target;
-        return true;
+        return Jump::Done;
     }
     // A copy of the list keeps the links but not the parents: the label is
-    // known, the loops are found by the walk, its lines counted.
-    const Landing l = WalkToLabel(*list, in.line, WorkLeft(),
-                                  [target](size_t i, const EventCommand&, size_t&) { return static_cast<int>(i) == target; });
-    if (l.cut) {
-        RunAgainLater(in);
-        return true;
+    // known, the loops are found by the walk.
+    bool fresh = false;
+    Interp_LabelSearch& s = SearchFor(in, *list, target, fresh);
+    const bool walked = Walk(s, *list, [target](size_t i, const EventCommand&, uint64_t&) {
+        return static_cast<int>(i) == target;
+    });
+    if (walked && s.found < 0) {
+        in.labelSearch.reset();
+        return Jump::Unlinked;
     }
-    ChargeWork(l.work);
-    if (l.line < 0) return false;
-    ChargeWork(ShiftLoops(in, l.closed, l.opened));
-    in.line = l.line;
-    return true;
+    return Finish(in, walked);
 }
 
-bool JumpLinked(Game_Interpreter& in, const std::vector<int32_t>& jt) {
+Jump JumpLinked(Game_Interpreter& in, const std::vector<int32_t>& jt) {
     if (jt[0] == INTERP_JUMP_BY_DEPTH) return JumpByDepth(in, jt);
-    if (jt.size() < 3 || jt[2] < 0 || jt.size() < 3 + 2 * static_cast<size_t>(jt[2])) return false;
+    if (jt.size() < 3 || jt[2] < 0 || jt.size() < 3 + 2 * static_cast<size_t>(jt[2])) return Jump::Unlinked;
     for (int32_t i = 0; i < jt[2]; ++i) {
         const int32_t a = jt[3 + 2 * i], b = jt[4 + 2 * i];
         if (a == -1) PopLoop(in);
         else PushLoop(in, a, b);
     }
-    ChargeWork(static_cast<size_t>(jt[2]));
+    Interp_ChargeWork(static_cast<uint64_t>(jt[2]));
     in.line = jt[1];
-    return true;
+    return Jump::Done;
 }
 
 // A jump the pass found no label for, in a list whose labels cannot become
@@ -298,43 +321,37 @@ bool NeverFound(const Game_Interpreter& in) {
            code->steps[static_cast<size_t>(in.line)].kind == LINKED_NO_LABEL;
 }
 
-// Text a search expands costs a command's worth for every 2 bytes it reads
-// and makes (about what expanding them takes against a plain command): a
-// label's codes may each bring a string of megabytes.
-constexpr size_t kTextBytesPerUnit = 2;
-
-void JumpByScan(Game_Interpreter& in) {
+Jump JumpByScan(Game_Interpreter& in) {
     const std::vector<EventCommand>* list = in.CommandList();
-    if (!list) return;
-    const std::string label = Expand(in, in.StringArg(0));
-    size_t textBytes = in.StringArg(0).size() + label.size();
+    if (!list) return Jump::Done;
+    bool fresh = false;
+    Interp_LabelSearch& search = SearchFor(in, *list, -1, fresh);
+    if (fresh) {
+        search.label = Expand(in, in.StringArg(0));
+        Interp_ChargeWork(Interp_ExpandUnits(in.StringArg(0).size(), search.label.size()));
+    }
     // Nothing a search does changes what a text expands to, so each label
-    // text is expanded once however often the list holds it.
+    // text is expanded once a frame however often the list holds it. Looking
+    // a text up hashes it, and a hit compares it whole: both are drawn for
+    // every label line met, so a list of one long text said many times costs
+    // what it is.
     std::unordered_map<std::string_view, bool> seen;
-    const size_t own = textBytes / kTextBytesPerUnit;
-    const size_t left = WorkLeft();
-    // Bytes below a whole unit are carried from label to label.
-    const Landing l = WalkToLabel(*list, in.line, left > own ? left - own : 0,
-                                  [&](size_t, const EventCommand& cmd, size_t& work) {
+    const std::string& label = search.label;
+    const bool walked = Walk(search, *list, [&](size_t, const EventCommand& cmd, uint64_t& work) {
         if (cmd.Code() != 212 || cmd.stringArgs.empty()) return false;
         const std::string& text = cmd.stringArgs[0];
+        work += (text.size() + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT;
         const auto [it, added] = seen.try_emplace(text, false);
         if (added) {
             const std::string expanded = Expand(in, text);
-            textBytes += text.size() + expanded.size();
-            work += textBytes / kTextBytesPerUnit - (textBytes - text.size() - expanded.size()) / kTextBytesPerUnit;
+            work += Interp_ExpandUnits(text.size(), expanded.size());
             it->second = expanded == label;
+        } else {
+            work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
         }
         return it->second;
     });
-    if (l.cut) {
-        RunAgainLater(in);
-        return;
-    }
-    ChargeWork(own + l.work);
-    if (l.line < 0) return;
-    ChargeWork(ShiftLoops(in, l.closed, l.opened));
-    in.line = l.line;
+    return Finish(in, walked);
 }
 
 }  // namespace
@@ -432,10 +449,12 @@ bool Cmd_CallEvent(Game_Interpreter& in) {
 
 bool Cmd_JumpToLabel(Game_Interpreter& in) {
     const EventCommand& cmd = *in.currentCommand;
-    if (!cmd.jumpTargets.empty() && JumpLinked(in, cmd.jumpTargets)) return true;
+    if (!cmd.jumpTargets.empty()) {
+        const Jump j = JumpLinked(in, cmd.jumpTargets);
+        if (j != Jump::Unlinked) return j == Jump::Done;
+    }
     if (cmd.jumpTargets.empty() && NeverFound(in)) return true;
-    JumpByScan(in);
-    return true;
+    return JumpByScan(in) == Jump::Done;
 }
 
 bool Cmd_CallEventByName(Game_Interpreter& in) {
@@ -502,6 +521,6 @@ void Interp_RegisterEventControlCommands() {
     Interp_RegisterCommand(175, Cmd_EndGame, CMD_TRUE);
     Interp_RegisterCommand(201, Cmd_SetMoveRoute, CMD_RESULT);
     Interp_RegisterCommand(210, Cmd_CallEvent, CMD_RESULT);
-    Interp_RegisterCommand(213, Cmd_JumpToLabel, CMD_NEXT);
+    Interp_RegisterCommand(213, Cmd_JumpToLabel, CMD_NEXT_UNLESS_HELD);
     Interp_RegisterCommand(300, Cmd_CallEventByName, CMD_RESULT);
 }

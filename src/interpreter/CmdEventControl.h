@@ -13,6 +13,8 @@ bool Cmd_SetMoveRoute(Game_Interpreter& interp);
 // map event's page in a child interpreter. True.
 bool Cmd_CallEvent(Game_Interpreter& interp);
 // Command 213: continues after a label, opening and closing the loops passed.
+// False when the frame's work meter ran out inside its search: it goes on
+// from the line reached at the next frame.
 bool Cmd_JumpToLabel(Game_Interpreter& interp);
 // Command 300: calls a common event by name, or the first common event of a
 // ".common" file, loaded once. True.

@@ -24,6 +24,7 @@
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
 #include "platform/KitKeyInput.h"
 #include "platform/SafeFile.h"
@@ -319,22 +320,49 @@ bool OpenTextEntry(Game_Interpreter& in, int32_t options, int32_t target, const 
     return true;
 }
 
+// What a string command does with its texts, drawn from the frame's work
+// meter when the command ends, however it ends: the bytes it reads, copies,
+// searches and stores, and those its text-code expansions read and make. One
+// command's texts are bounded by what a string may hold (and a file read by
+// kMaxFileBytes); a loop of them stops at the meter and goes on next frame.
+struct TextBill {
+    uint64_t copied = 0;
+    uint64_t expansionUnits = 0;
+    TextBill() = default;
+    TextBill(const TextBill&) = delete;
+    TextBill& operator=(const TextBill&) = delete;
+    ~TextBill() {
+        Interp_ChargeBytes(copied, INTERP_COPY_BYTES_PER_UNIT);
+        Interp_ChargeWork(expansionUnits);
+    }
+    void Expanded(size_t read, size_t made) { expansionUnits += Interp_ExpandUnits(read, made); }
+};
+
 bool OperateString(Game_Interpreter& in) {
+    TextBill bill;
     const int32_t options = in.Arg(2);
     const int32_t target = (options & kIndirectTarget) ? in.ReadIntArg(in.Arg(1)) : in.Arg(1);
     const int op = (options >> 8) & 15;
     const bool variant = (options & kVariant) != 0;
     const bool readsTarget = !variant && (op == 1 || op == 6 || op == 8 || op == 9 || op == 10 || op == 11 || op == 15);
     std::string c = readsTarget ? in.ReadStringArg(target) : std::string();
+    bill.copied += c.size();
 
     const int source = options & 15;
     std::string s;
     switch (source) {
-        case 0: s = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId); break;
-        case 1: s = in.ReadStringArg(in.Arg(3)); break;
+        case 0:
+            s = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId);
+            bill.Expanded(in.StringArg(0).size(), s.size());
+            break;
+        case 1:
+            s = in.ReadStringArg(in.Arg(3));
+            bill.copied += s.size();
+            break;
         case 2: {
             const int32_t code = in.Arg(3);
             s = in.ReadStringArg(Var_IsNumeric(code) ? in.ReadIntArg(code) : code);
+            bill.copied += s.size();
             break;
         }
         case 3:
@@ -344,6 +372,10 @@ bool OperateString(Game_Interpreter& in) {
         default: break;
     }
 
+    // Each operation reads what it is given and makes what it leaves (a file
+    // or a folder list read, a text split, searched or replaced): both are
+    // counted, after it, with what the write-backs store.
+    const uint64_t before = uint64_t{s.size()} + c.size();
     if (variant && op == 0) {
         s = Cmd_StripCodes(s);
     } else if (variant && op == 1) {
@@ -387,6 +419,8 @@ bool OperateString(Game_Interpreter& in) {
                 if (!ReadFileText(in, s)) return true;
                 break;
             case 6:
+                // The text restored, converted, given its line ends and written.
+                bill.copied += 4 * uint64_t{c.size()};
                 WriteFile(in, s, c);
                 return true;
             case 7:
@@ -398,6 +432,7 @@ bool OperateString(Game_Interpreter& in) {
                 break;
             case 9: {
                 const std::string r = Cmd_ExpandCodes(in.StringArg(1), in.eventId, in.commonEventId, in.mapId);
+                bill.Expanded(in.StringArg(1).size(), r.size());
                 // Stopped as soon as the result passes what a string may hold.
                 if (!Text_ReplaceAllSkippingCodes(c, s, r, VAR_STRING_MAX_BYTES, &c)) {
                     Var_ReportStringTooLong(target);
@@ -423,7 +458,14 @@ bool OperateString(Game_Interpreter& in) {
         }
     }
 
+    // The operation's own work, and twice over what write-backs took from
+    // the source (the rest cut off and stored).
+    bill.copied += 2 * (before + s.size() + c.size());
+    const size_t unexpanded = s.size();
     s = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
+    bill.Expanded(unexpanded, s.size());
+    // Joined and stored.
+    bill.copied += 2 * (uint64_t{c.size()} + s.size());
     if (Var_IsNumeric(target)) {
         in.StoreInt(target, Cmd_Atoi(c + s));
         return true;

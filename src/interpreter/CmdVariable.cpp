@@ -17,6 +17,7 @@
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "platform/Format.h"
 #include "shell/ErrorReporter.h"
 #include "shell/Random.h"
@@ -94,7 +95,12 @@ void TextPass(Game_Interpreter& in, int32_t target, int32_t options, int x, int 
         std::string text = in.ReadStringArg(c2);
         if (text != VAR_ERROR_TEXT) s += text;
     }
-    base += Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
+    const size_t unexpanded = s.size();
+    const std::string expanded = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
+    // The texts read, expanded, joined and stored: on the frame's work meter.
+    Interp_ChargeWork(Interp_ExpandUnits(unexpanded, expanded.size()));
+    Interp_ChargeBytes(2 * (uint64_t{base.size()} + unexpanded + expanded.size()), INTERP_COPY_BYTES_PER_UNIT);
+    base += expanded;
     in.StoreString(target, base);
 }
 
@@ -135,31 +141,57 @@ bool NumberPass(Game_Interpreter& in, int32_t target, int32_t direct, int32_t op
     return true;
 }
 
-void GeneralRoad(Game_Interpreter& in) {
+// A target of a run costs about this many units of the frame's work meter
+// (its old value read, the operands read, the new value stored).
+constexpr uint64_t kUnitsPerTarget = 8;
+
+// False when the frame's work meter ran out inside a run of targets: the
+// command goes on at the next frame from the next target.
+bool GeneralRoad(Game_Interpreter& in) {
     const int32_t arg1 = in.Arg(1);
     const int32_t options = in.Arg(4);
     const int x = (options >> 8) & 15;
     const int y = (options >> 12) & 15;
     const int32_t n = (options & OPT_RANGE) ? std::max(in.Arg(5), 0) : 0;
-    for (int64_t i = 0; i <= n; ++i) {
+    int64_t first = 0;
+    if (in.heldRangeCommand) {
+        if (in.heldRangeCommand == in.currentCommand && in.heldRangeLine == in.line) first = in.heldRangeNext;
+        in.heldRangeCommand = nullptr;
+    }
+    // A run's targets may be counted in thousands of millions: they draw on
+    // the meter as they are written, and a run stops where it runs out.
+    uint64_t done = 0;
+    const uint64_t left = n > 0 ? Interp_WorkLeft() / kUnitsPerTarget : UINT64_MAX;
+    for (int64_t i = first; i <= n; ++i) {
+        if (done >= left && i > first) {
+            Interp_ChargeWork(done * kUnitsPerTarget);
+            Interp_SpendWork();
+            in.heldRangeCommand = in.currentCommand;
+            in.heldRangeLine = in.line;
+            in.heldRangeNext = i;
+            return false;
+        }
+        ++done;
         int64_t direct = int64_t{arg1} + i;
         if (arg1 == kDbTarget) {
             const int64_t a = in.ReadIntArg(in.Arg(5)), b = in.ReadIntArg(in.Arg(6)), c = in.ReadIntArg(in.Arg(7));
             direct = ClampCode(kDbTarget + a * 1000000 + b * 100 + c);
         }
         // A run that would step past the last code stops there.
-        if (direct > INT32_MAX) return;
+        if (direct > INT32_MAX) break;
         int32_t target = static_cast<int32_t>(direct);
         if (options & OPT_INDIRECT_TARGET) target = in.ReadIntArg(target);
         if (!Var_IsNumeric(target)) {
             if (n == 0) {
                 TextPass(in, target, options, x, y);
-                return;
+                break;
             }
             continue;
         }
-        if (!NumberPass(in, target, static_cast<int32_t>(direct), options, x, y)) return;
+        if (!NumberPass(in, target, static_cast<int32_t>(direct), options, x, y)) break;
     }
+    if (n > 0) Interp_ChargeWork(done * kUnitsPerTarget);
+    return true;
 }
 
 // The linked road: the pre-link pass gave the cells of the target and of the
@@ -301,9 +333,11 @@ bool Cmd_RealAssign(int x, int y, int32_t old, int32_t r1, int32_t r2, int32_t* 
 
 bool Cmd_OperateVariable(Game_Interpreter& interp) {
     const EventCommand* cmd = interp.currentCommand;
-    if (cmd && HasLinks(*cmd)) LinkedRoad(*cmd);
-    else GeneralRoad(interp);
-    return true;
+    if (cmd && HasLinks(*cmd)) {
+        LinkedRoad(*cmd);
+        return true;
+    }
+    return GeneralRoad(interp);
 }
 
-void Interp_RegisterVariableCommands() { Interp_RegisterCommand(121, Cmd_OperateVariable, CMD_NEXT); }
+void Interp_RegisterVariableCommands() { Interp_RegisterCommand(121, Cmd_OperateVariable, CMD_NEXT_UNLESS_HELD); }

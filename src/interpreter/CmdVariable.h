@@ -7,7 +7,9 @@ class Game_Interpreter;
 // Command 121, the variable operation: a value from two operands and an
 // operator, combined with one target or a run of targets by an assignment
 // kind, or texts joined into a string target. Pre-linked common events take
-// the linked road through their cell links. Always true.
+// the linked road through their cell links. True, but false when the frame's
+// work meter ran out inside a run of targets: the command goes on at the
+// next frame from the next target (see WorkMeter.h).
 bool Cmd_OperateVariable(Game_Interpreter& interp);
 
 // The linked road's arithmetic on a target cell: form 1 combines r1 and r2 by

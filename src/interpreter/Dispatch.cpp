@@ -22,6 +22,7 @@
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/LinkedCode.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "shell/GameSystem.h"
 
 namespace {
@@ -75,8 +76,11 @@ void PopLoop(Game_Interpreter& in) {
     if (!in.loopCounts.empty()) in.loopCounts.pop_back();
 }
 
+// The handler registered at start, going on in the same batch: the packed
+// step does what it would (a packed step never holds on the work meter).
 bool Stock(int code, size_t slot) {
-    return g_Commands[code].fn == g_StockHandlers[slot] && g_Commands[code].end == CMD_NEXT;
+    const InterpCommandEnd end = g_Commands[code].end;
+    return g_Commands[code].fn == g_StockHandlers[slot] && (end == CMD_NEXT || end == CMD_NEXT_UNLESS_HELD);
 }
 
 enum class PackedStop { Budget, General, Continue };
@@ -254,6 +258,9 @@ bool Game_Interpreter::ExecuteCommands() {
             EndRun();
             return true;
         }
+        // The frame's work meter is spent: this command begins at the next
+        // frame, as if the frame had ended here. Nothing is reported.
+        if (Interp_WorkSpent()) return false;
         if (packed && packed->steps[line].kind != LINKED_GENERAL) {
             const PackedStop stop = RunPacked(*this, *packed, list, size);
             if (stop == PackedStop::Budget) return true;
@@ -289,6 +296,7 @@ bool Game_Interpreter::ExecuteCommands() {
             const InterpCommandEntry& entry = g_Commands[code];
             if (entry.fn) {
                 const bool result = entry.fn(*this);
+                if (!result && entry.end == CMD_NEXT_UNLESS_HELD) return false;
                 // Only these may take long (saves, copies, imports): a loop
                 // of them still hears a close of the window.
                 if (g_InterpServices.lookBetweenCommands && g_InterpServices.lookBetweenCommands()) return true;

@@ -7,10 +7,14 @@ enum InterpCommandEnd {
     CMD_NEXT,    // counted; the next command follows in the same batch
     CMD_TRUE,    // the batch ends; the next command follows in this frame
     CMD_RESULT,  // the handler decides: true as CMD_TRUE, false holds the command
+    // As CMD_NEXT, unless the handler returns false: the frame's work meter
+    // (WorkMeter.h) ran out inside it, so the batch ends without counting it
+    // and the command runs again at the next frame, going on where it stopped.
+    CMD_NEXT_UNLESS_HELD,
 };
 
 // A command handler. currentCommand is set; Arg/StringArg read its arguments.
-// The return value counts only for CMD_RESULT.
+// The return value counts only for CMD_RESULT and CMD_NEXT_UNLESS_HELD.
 using InterpCommandFn = bool (*)(Game_Interpreter& interp);
 
 struct InterpCommandEntry {

@@ -10,6 +10,7 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
 #include "platform/graphics/KitDraw.h"
@@ -32,12 +33,14 @@ const std::vector<EventCommand>& ListOf(const Game_Interpreter& in) {
 // loop head); false when there is none.
 bool BackToIndent(Game_Interpreter& in, int indent) {
     const auto& list = ListOf(in);
-    int i = std::min<int>(in.line, static_cast<int>(list.size())) - 1;
-    for (; i >= 0; --i)
+    const int from = std::min<int>(in.line, static_cast<int>(list.size())) - 1;
+    for (int i = from; i >= 0; --i)
         if (list[i].indent == indent) {
+            Interp_ChargeWork(static_cast<uint64_t>(from - i + 1));
             in.line = i;
             return true;
         }
+    Interp_ChargeWork(static_cast<uint64_t>(std::max(from + 1, 0)));
     return false;
 }
 
@@ -260,11 +263,16 @@ bool Game_Interpreter::SkipToSameIndent() {
     const auto& list = ListOf(*this);
     const int indent = currentCommand ? currentCommand->indent : 0;
     const int size = static_cast<int>(list.size());
-    for (int i = std::max(line + 1, 0); i < size; ++i)
+    // The lines looked at go on the frame's work meter (an unlinked list's
+    // blocks may be long).
+    const int from = std::max(line + 1, 0);
+    for (int i = from; i < size; ++i)
         if (list[i].indent == indent) {
+            Interp_ChargeWork(static_cast<uint64_t>(i - from + 1));
             line = i - 1;
             return true;
         }
+    Interp_ChargeWork(static_cast<uint64_t>(std::max(size - from, 0)));
     // No such command: the list's end command runs next.
     line = std::max(size - 2, line);
     return true;
@@ -275,13 +283,16 @@ void Game_Interpreter::BreakLoop() {
     const int k = loopIndents.back();
     const auto& list = ListOf(*this);
     const int last = static_cast<int>(list.size()) - 1;
-    for (int i = std::max(line + 1, 0); i < last; ++i) {
+    const int from = std::max(line + 1, 0);
+    for (int i = from; i < last; ++i) {
         if (IsLoopEnd(list[i].Code()) && list[i].indent == k) {
+            Interp_ChargeWork(static_cast<uint64_t>(i - from + 1));
             PopLoop(*this);
             line = i;
             return;
         }
     }
+    Interp_ChargeWork(static_cast<uint64_t>(std::max(last - from, 0)));
 }
 
 void Interp_RegisterFlowCommands() {

@@ -91,6 +91,8 @@ void Game_Interpreter::CopyFrom(const Game_Interpreter& o) {
     returnTarget = o.returnTarget;
     returnSource = o.returnSource;
     waitScroll = o.waitScroll;
+    labelSearch.reset();  // a copy begins its search again
+    heldRangeCommand = nullptr;
     listSource = o.listSource;
     listIndex = o.listIndex;
     externalList = o.externalList;
@@ -119,6 +121,10 @@ Game_Interpreter& Game_Interpreter::operator=(Game_Interpreter&& other) noexcept
     autorunEvents = std::move(other.autorunEvents);
     textEntry = std::exchange(other.textEntry, 0);
     currentCommand = other.currentCommand;
+    labelSearch = std::move(other.labelSearch);
+    heldRangeCommand = other.heldRangeCommand;
+    heldRangeLine = other.heldRangeLine;
+    heldRangeNext = other.heldRangeNext;
     SyncCommands();
     // Registrations follow the object to its new place.
     if (g_System.messageWaiter == &other) g_System.messageWaiter = this;
@@ -200,6 +206,8 @@ void Game_Interpreter::Clear() {
     loopCounts.clear();
     keyInputLastKey = keyInputLastPad = 0;
     returnTarget = returnSource = 0;
+    labelSearch.reset();
+    heldRangeCommand = nullptr;
     // Windows and transfers must not write into a run that is gone.
     if (g_System.messageWaiter == this) g_System.messageWaiter = nullptr;
     if (g_System.choiceWaiter == this) g_System.choiceWaiter = nullptr;
@@ -248,6 +256,8 @@ void Game_Interpreter::EndRun() {
     line = -1;
     loopIndents.clear();
     loopCounts.clear();
+    labelSearch.reset();
+    heldRangeCommand = nullptr;
     if (g_System.titleReentry) return;
     if (isMain && callDepth == 0 && eventId >= 0) {
         const int index = g_InterpServices.findEventIndex ? g_InterpServices.findEventIndex(eventId) : -1;
@@ -372,7 +382,6 @@ void Game_Interpreter::RunFrame() {
             ReportOverrun();
             waitFrames = 3;
             g_CommandsThisFrame = 0;
-            g_CommandWorkThisFrame = 0;
         }
         if (!children.empty()) {
             if (g_Nesting >= INTERP_MAX_NESTING) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,27 @@ enum InterpListSource : uint8_t {
     INTERP_LIST_COMMON,    // g_CommonEvents[listIndex].commands
     INTERP_LIST_AUTORUN,   // autorunEvents[listIndex].commands
     INTERP_LIST_EXTERNAL,  // a list the owner keeps alive (externalList)
+};
+
+// Where a label search stands that the frame's work meter stopped midway
+// (CmdEventControl): the walk from the list's top goes on from `next` at the
+// next frame. It names the list (its first line and length) and the jump's
+// line it was made for, and holds only numbers and the jump's expanded text,
+// so a search found stale is dropped and begun again, never misread. Kept
+// with the run, never saved: a loaded game begins its search again.
+struct Interp_LabelSearch {
+    const EventCommand* list = nullptr;
+    size_t size = 0;
+    int jumpLine = -1;
+    int target = -1;            // a linked jump's label line; -1 for a search by text
+    std::string label;          // the jump's text, expanded when the search began
+    size_t next = 0;            // the next line to look at
+    std::vector<int> open;      // loops open at `next`
+    std::vector<int> atLabel;   // loops open at a label found above the jump
+    int state = 0;              // 0 above the jump, 1 below it, -1 label found above
+    bool atJump = false;
+    size_t depthAtJump = 0, lowest = 0, endsOfNothing = 0;
+    int found = -1;             // the label line found
 };
 
 // One running script: a map page or a common event, with its position, branch
@@ -75,6 +97,15 @@ public:
     int returnTarget = 0;
     int returnSource = 0;
     uint8_t waitScroll = 0;
+    // A label search held over to the next frame by the work meter; copies
+    // and every new or ended run drop it.
+    std::unique_ptr<Interp_LabelSearch> labelSearch;
+    // A variable operation over a run of targets that the work meter held
+    // over to the next frame: its command, its line and the next target's
+    // index. Dropped like labelSearch.
+    const EventCommand* heldRangeCommand = nullptr;
+    int heldRangeLine = -1;
+    int64_t heldRangeNext = 0;
 
     // The list being run (null when idle).
     const std::vector<EventCommand>* CommandList() const;

@@ -224,7 +224,7 @@ bool ReadWorld(Game_Variables& v, int n, int32_t* out) {
     case 98: *out = g_SoundManager.bgsPitch; return true;
     case 104: *out = ScrollRead(false); return true;
     case 105: *out = ScrollRead(true); return true;
-    case 108: *out = std::max(0, g_CommandsThisFrame - g_CommandWorkThisFrame); return true;
+    case 108: *out = g_CommandsThisFrame; return true;
     case 111: *out = KitWindow_IsActive(); return true;
     case 112: *out = g_TestPlay; return true;
     case 120: *out = g_TitleReturnKind; return true;

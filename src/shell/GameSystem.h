@@ -151,10 +151,10 @@ extern int g_ExitCode;
 // Commands run by all interpreters in this frame; the map update zeroes it.
 extern int g_CommandsThisFrame;
 constexpr int COMMANDS_PER_FRAME_LIMIT = 5000000;
-// The part of g_CommandsThisFrame that is work done inside commands (the loops
-// a label jump closes and opens, the lines its search looks at): it spends the
-// frame's budget like commands do, but a script reading the count of commands
-// run this frame does not see it. Zeroed wherever the count is.
+// The work done inside commands this frame (the lines a label search looks
+// at, the bytes a string command copies), in units of the interpreter's work
+// meter (interpreter/WorkMeter.h): a meter of its own, never part of
+// g_CommandsThisFrame. The map update zeroes it with the count.
 extern int g_CommandWorkThisFrame;
 
 // The interpreter now dispatching (none outside a command).

@@ -8,6 +8,7 @@
 #include "gamedata/GameData.h"
 #include "interpreter/CmdVariablePlus.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
 #include "platform/KitKeyInput.h"
 #include "platform/PlatOs.h"
@@ -130,6 +131,29 @@ TEST_F(CmdStringTest, DoublingStopsAtTheBoundWithAReport) {
     if (PeakMemory_Counted()) {
         EXPECT_LT(peak, int64_t{96} << 20);
     }
+}
+
+// A string command's bytes go on the frame's work meter: a copy of 1 MiB
+// (M bytes) from a string variable reads M, counts the operation's input and
+// output twice over (4 M), expands M into M (32 units for the call, a unit a
+// byte) and joins and stores M (2 M): 7 M bytes at 32 a unit and 2 M + 32
+// units, 2,326,560 in all. With a meter of two such copies, the third waits,
+// silently, for the next frame and runs there, and the command after it too.
+TEST_F(CmdStringTest, CopiesDrawOnTheWorkMeterAndTheNextWaitsForTheNextFrame) {
+    constexpr int kCopy = 7 * 32768 + 32 + 2 * 1048576;
+    SetStrVar(1, std::string(size_t{1} << 20, 'x'));
+    g_InterpWorkBudget = 2 * kCopy;
+    const EventCommand copy = C(122, {S(2), Opt(1, 0), S(1)}, 0, {""});
+    RunScript({copy, copy, copy, C(121, {V(1), 1, 0, 0})});
+    EXPECT_EQ(g_CommandWorkThisFrame, 2 * kCopy);
+    EXPECT_EQ(main.line, 2);
+    EXPECT_EQ(Var(1), 0);
+    EXPECT_EQ(StrVar(2).size(), size_t{1} << 20);
+    RunFrames(1);
+    EXPECT_EQ(g_CommandWorkThisFrame, kCopy);
+    EXPECT_EQ(Var(1), 1);
+    EXPECT_TRUE(main.IsIdle());
+    EXPECT_TRUE(reports.empty());
 }
 
 // A replacement that would pass the bound stops while it is built.

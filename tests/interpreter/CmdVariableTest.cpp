@@ -3,6 +3,8 @@
 #include "CmdTestWorld.h"
 #include "interpreter/CmdVariable.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/WorkMeter.h"
+#include "shell/GameSystem.h"
 #include "catalog/MessageCatalog.h"
 #include "platform/Format.h"
 #include "shell/Random.h"
@@ -113,6 +115,29 @@ TEST_F(CmdVariableTest, RangeWritesConsecutiveTargets) {
     EXPECT_EQ(Var(13), 0);
     // A run that would step past the last code stops there, without overflow.
     RunScript({C(121, {INT_MAX - 1, 1, 0, OPT(0, 0) | 65536, INT_MAX})});
+}
+
+// A run of targets draws 8 units a target from the frame's work meter and
+// stops where it runs out, silently: with a meter of 10 targets a run of 25
+// writes V10..V19 in the first frame, V20..V29 in the second and V30..V34 in
+// the third, where the command after it runs too.
+TEST_F(CmdVariableTest, ARunOfTargetsPastTheMeterGoesOnAtTheNextFrame) {
+    g_InterpWorkBudget = 8 * 10;
+    RunScript({C(121, {V(10), 7, 0, OPT(0, 0) | 65536, 24}), C(121, {V(1), 5, 0, OPT(0, 0)})});
+    EXPECT_EQ(Var(19), 7);
+    EXPECT_EQ(Var(20), 0);
+    EXPECT_EQ(Var(1), 0);
+    EXPECT_EQ(main.line, 0);
+    RunFrames(1);
+    EXPECT_EQ(Var(29), 7);
+    EXPECT_EQ(Var(30), 0);
+    EXPECT_EQ(Var(1), 0);
+    RunFrames(1);
+    EXPECT_EQ(Var(34), 7);
+    EXPECT_EQ(Var(35), 0);
+    EXPECT_EQ(Var(1), 5);
+    EXPECT_EQ(g_CommandWorkThisFrame, 8 * 5);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(CmdVariableTest, IndirectOperandsAndTarget) {

@@ -4,6 +4,7 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
@@ -144,6 +145,7 @@ void InterpWorld::SetUp() {
     g_CommandsThisFrame = 0;
     g_CommandWorkThisFrame = 0;
     g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
+    g_InterpWorkBudget = INTERP_WORK_BUDGET;
     g_FramesPerUpdate = 1;
     g_TestPlay = 0;
     g_AbortEvents = 0;
@@ -172,13 +174,14 @@ void InterpWorld::TearDown() {
     g_InterpServices = Interp_Services();
     g_CurrentInterpreter = nullptr;
     g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
+    g_InterpWorkBudget = INTERP_WORK_BUDGET;
     cwd_.reset();
 }
 
 void InterpWorld::RunFrames(int k) {
     for (int i = 0; i < k; ++i) {
         g_CommandsThisFrame = 0;
-    g_CommandWorkThisFrame = 0;
+        g_CommandWorkThisFrame = 0;
         main.RunFrame();
         for (auto* in : extra) in->RunFrame();
     }

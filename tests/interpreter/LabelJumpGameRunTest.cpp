@@ -4,7 +4,8 @@
 // and an event of many labels and jumps lands each jump where its label is
 // (the first label of its text, loops left and entered as the jump says).
 // Scripts that jump for ever over thousands of loops, linked or searched, run
-// at a frame rate and meet the step guard, whose report comes as it is due.
+// at a frame rate; the linked one, running commands without end, meets the
+// step guard, whose report comes as it is due.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -255,13 +256,18 @@ TEST(LabelJumpGameRun, ACommonFileOfManyFarJumpsRunsAtOnce) {
 // Parallel common events that jump for ever across thousands of loops: back
 // and forth between two labels with 4,000 loops between (linked), back to
 // a label named by a string variable above 20,000 loops (searched at every
-// run), and to a label named so below 2,000 labels whose codes each bring a
-// string of 1 MiB. Each frame's work stops at the step guard, whose report comes every
-// few frames, and the frames go on: the picture shown first stays.
-TEST(LabelJumpGameRun, EndlessFarJumpsMeetTheGuardAndTheFramesGoOn) {
+// run), and to a label named so below 200 labels whose codes each bring a
+// string of 1 MiB. The frames go on and the picture shown first stays. The
+// first two run commands without end (the linked one its two jumps, the
+// other the 20,000 loops below its label each round), so they meet the step
+// guard, whose report comes every few frames; the third runs few commands,
+// and its searches' work stops each frame at the work meter, silently.
+TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
     struct Case {
         const char* what;
         std::vector<EventCommand> script;
+        bool guarded;
+        int frames;
     };
     // The picture stands above the report's box, which a dumped frame may show.
     std::vector<EventCommand> linked = {GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"), Label("L"), JumpTo("M")};
@@ -274,36 +280,41 @@ TEST(LabelJumpGameRun, EndlessFarJumpsMeetTheGuardAndTheFramesGoOn) {
     const auto more = EmptyLoops(20000, 0);
     coded.insert(coded.end(), more.begin(), more.end());
     coded.push_back(JumpTo("\\s[1]"));
-    // String variable 1 doubled to 1 MiB, then 2,000 labels each bringing it
-    // in: the search for "\\s[2]" (= "end", below the jump) would expand 2
-    // GiB; it stops at the frame's bound and runs again after each wait.
+    // String variable 1 doubled to 1 MiB, then 200 labels each bringing it
+    // in: the search for "\\s[2]" (= "end", below the jump) expands 200 MiB,
+    // about two frames' meter, and goes on each frame from where it stopped.
     std::vector<EventCommand> heavy = {Writer_MakeCommand({122, 3000001, 0, 0}, {"x"})};
     for (int i = 0; i < 20; ++i) heavy.push_back(Writer_MakeCommand({122, 3000001, 1 | (1 << 8), 3000001}, {""}));
     heavy.push_back(Writer_MakeCommand({122, 3000002, 0, 0}, {"end"}));
     heavy.push_back(GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"));
     heavy.push_back(Label("top"));
-    for (int i = 0; i < 2000; ++i) heavy.push_back(Label("\\s[1]" + std::to_string(i)));
+    for (int i = 0; i < 200; ++i) heavy.push_back(Label("\\s[1]" + std::to_string(i)));
     heavy.push_back(JumpTo("\\s[2]"));
     heavy.push_back(Label("end"));
     heavy.push_back(JumpTo("top"));
-    constexpr int kFrames = 30;
-    for (const Case& c : {Case{"linked", linked}, Case{"a label with a code", coded},
-                          Case{"labels whose codes bring megabytes", heavy}}) {
+    // A frame that spends the meter on expansions takes long under the
+    // sanitizers: three of them show the search going on.
+    for (const Case& c : {Case{"linked", linked, true, 12}, Case{"a label with a code", coded, true, 12},
+                          Case{"labels whose codes bring megabytes", heavy, false, 3}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
         plan.parallelScript = c.script;
         ASSERT_FALSE(WriteGame(dir, plan, {}).empty());
-        const Surface s = PlayAnswering(dir, kFrames, 120);
+        const Surface s = PlayAnswering(dir, c.frames, 120);
         ASSERT_EQ(s.width, 640);
         EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
         EXPECT_EQ(s.At(40, 20), kBlue);
+        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        if (!c.guarded) {
+            EXPECT_EQ(Count(log, kGuardReport), 0) << log;
+            continue;
+        }
         // The guard stops the script again after each of its waits of three
         // turns; a late turn skips its drawing (never two in a row), so a
         // report comes at most every third turn, two turns a frame.
-        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
         EXPECT_GE(Count(log, kGuardReport), 2) << log;
-        EXPECT_LE(Count(log, kGuardReport), 2 * kFrames / 3 + 1) << log;
+        EXPECT_LE(Count(log, kGuardReport), 2 * c.frames / 3 + 1) << log;
     }
 }
 

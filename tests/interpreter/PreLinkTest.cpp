@@ -7,6 +7,7 @@
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/PreLink.h"
+#include "interpreter/WorkMeter.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 
@@ -218,12 +219,13 @@ std::vector<EventCommand> Cat(std::initializer_list<std::vector<EventCommand>> p
     return l;
 }
 
-// Where a jump lands and the loops open after it, and what it charged to the
-// frame's count besides itself.
+// Where a jump lands and the loops open after it, what it drew from the
+// frame's work meter, and what the frame's count of commands holds after it.
 struct Jumped {
     int line;
     std::vector<int> indents, counts;
     int charged;
+    int commands;
 };
 
 // The three roads of a jump: the linked list with its packed code, a copy of
@@ -247,8 +249,8 @@ Jumped JumpOn(Road road, const std::vector<EventCommand>& list, int at, std::vec
     in.loopCounts = std::move(counts);
     g_CommandsThisFrame = 0;
     g_CommandWorkThisFrame = 0;
-    Cmd_JumpToLabel(in);
-    return {in.line, in.loopIndents, in.loopCounts, g_CommandsThisFrame};
+    EXPECT_TRUE(Cmd_JumpToLabel(in));
+    return {in.line, in.loopIndents, in.loopCounts, g_CommandWorkThisFrame, g_CommandsThisFrame};
 }
 }  // namespace
 
@@ -325,11 +327,12 @@ TEST_F(PreLinkTest, JumpsLandAndMoveTheLoopsAlikeOnEveryRoad) {
     EXPECT_EQ(Prelinked(cases[11].list)[1].jumpTargets, (JT{1, 6, 0}));
 }
 
-// What a jump does besides being a command goes on the frame's count: the
-// lines a search looks at (from the top to the jump or its label), the pairs
-// a near jump replays, and the loops a far one closes and opens, never the
-// lines it passes over.
-TEST_F(PreLinkTest, AJumpsWorkCountsAgainstTheFrame) {
+// What a jump does besides being a command goes on the frame's work meter,
+// never on its count of commands: the lines a search looks at (from the top
+// to the jump or its label), the text it hashes and expands, the pairs a
+// near jump replays, and the loops a far one closes and opens (and the loop
+// parents it follows), never the lines it passes over.
+TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     const auto far = Cat({{C(212, {}, 0, {"L"})}, EmptyLoops(10, 0), {C(213, {}, 0, {"L"})}});
     const auto intoNext =
         Cat({{C(170), C(213, {}, 1, {"M"})}, EmptyLoops(10, 1), {C(498), C(179, {4}), C(212, {}, 1, {"M"}), C(498)}});
@@ -341,27 +344,29 @@ TEST_F(PreLinkTest, AJumpsWorkCountsAgainstTheFrame) {
         int jump;
         int linked, copy, search;
     };
-    // A search also expands the jump's text and each label's, one letter
-    // each: 2 bytes read and made, a command's worth for each 2 bytes.
+    // A search also expands the jump's text (the call 32, 1 byte read and 1
+    // made: 34 units) and, at each label line, hashes its text (1 unit for 1
+    // to 16 bytes) and expands it the first time (34 units).
     const Case cases[] = {
         // Lines 0 to 21 looked at (the copy knows its label); no loop changes.
-        {"backwards over 10 loops", &far, 21, 0, 22, 22 + 2},
-        // One loop closed and one opened; lines 0 to 24 looked at.
-        {"out of a loop into the next", &intoNext, 1, 2, 25 + 2, 25 + 2 + 2},
+        {"backwards over 10 loops", &far, 21, 0, 22, 22 + 35 + 34},
+        // One loop closed and one opened (its parent followed once); lines 0
+        // to 24 looked at.
+        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 25 + 35 + 34 + 2},
         // One pair; the search looks at lines 0 to 2 and closes one loop.
-        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 1 + 2},
+        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 35 + 34 + 1},
         // Linked, the list's labels say no label can match; without them the
         // search looks at every line, the end command too.
-        {"to a label nowhere", &missing, 21, 0, 23 + 2, 23 + 2},
+        {"to a label nowhere", &missing, 21, 0, 23 + 35 + 34, 23 + 35 + 34},
     };
     for (const Case& c : cases) {
         for (Road road : kRoads) {
             SCOPED_TRACE(std::string(c.what) + ", " + RoadName(road));
             const Jumped j = JumpOn(road, *c.list, c.jump, {0}, {kEndless});
             EXPECT_EQ(j.charged, road == Road::Linked ? c.linked : road == Road::Copy ? c.copy : c.search);
-            // The work spends the frame's budget, yet a script that reads how
-            // many commands ran this frame counts commands only: the jump was
-            // handed no command's count here, so none ran.
+            // The jump was handed no command's count here, and its work
+            // added none: a script reading the count sees commands only.
+            EXPECT_EQ(j.commands, 0);
             EXPECT_EQ(g_Variables.GetSystemVar(108), 0);
             g_CommandsThisFrame += 3;
             EXPECT_EQ(g_Variables.GetSystemVar(108), 3);
@@ -369,12 +374,15 @@ TEST_F(PreLinkTest, AJumpsWorkCountsAgainstTheFrame) {
     }
 }
 
-// The text a search expands goes on the count too, a command for every 2
-// bytes read and made, and a label text the list holds again is expanded
-// once: the jump's "\\s[2]" (5 bytes, making "a"), the first "\\s[1]y" (6
-// bytes, making 65,537), the last label "a" (1 and 1): 65,551 bytes, 32,775
-// commands, and lines 0 to 4 looked at.
-TEST_F(PreLinkTest, ASearchCountsTheTextItExpands) {
+// The text a search expands goes on the meter, 32 units a call and one for
+// each byte read and made, and a label text the list holds again is
+// expanded once, though hashed at every label line (a unit for each 16
+// bytes) and compared whole (one for each 32): the jump's "\\s[2]" (5 bytes,
+// making "a": 38 units), the first "\\s[1]y" (hashed: 1; 6 bytes making
+// 65,537: 65,575), the second and third (hashed: 1 each; 6 bytes compared:
+// under a unit), the last label "a" (hashed 1, expanded 34), and lines 0 to
+// 4 looked at: 65,656.
+TEST_F(PreLinkTest, ASearchMetersTheTextItHashesAndExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
     const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
@@ -383,14 +391,16 @@ TEST_F(PreLinkTest, ASearchCountsTheTextItExpands) {
         SCOPED_TRACE(RoadName(road));
         const Jumped j = JumpOn(road, list, 4, {}, {});
         EXPECT_EQ(j.line, 3);
-        EXPECT_EQ(j.charged, 5 + 32775);
+        EXPECT_EQ(j.charged, 65656);
+        EXPECT_EQ(j.commands, 0);
     }
 }
 
 // A script that jumps back and forth over many loops for ever meets the
-// guard after the frame's budget of work, on the linked road and on the
-// search: the search stops after the few rounds its scanned lines allow.
-TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAtItsBound) {
+// guard once it has run the frame's budget of commands, on the linked road
+// and on the search alike: a round is three commands (a jump goes on after
+// its label), whatever the lines its search looks at.
+TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
     constexpr int kBudget = 20000;
     // Line 0 "L", 1 counts the rounds, 2 jumps to "M" at 803, 804 back to "L".
     const auto list = Cat({{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)}), C(213, {}, 0, {"M"})},
@@ -409,23 +419,29 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAtItsBound) {
         RunFrames(1);
         ASSERT_EQ(reports.size(), reportsBefore + 1);
         EXPECT_EQ(reports.back()[0], "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります");
-        // A round is three commands (a jump goes on after its label); the
-        // search also looks at lines 0 to 803 and 0 to 804.
-        const int round = road == Road::Linked ? 3 : 3 + 804 + 805;
-        EXPECT_GE(Var(1), kBudget / round - 1);
-        EXPECT_LE(Var(1), kBudget / round + 1);
+        EXPECT_GE(Var(1), kBudget / 3 - 1);
+        EXPECT_LE(Var(1), kBudget / 3 + 1);
+        // The search's lines went on the meter, far from its bound.
+        if (road == Road::Search) {
+            EXPECT_GT(g_CommandWorkThisFrame, kBudget);
+        }
+        EXPECT_LT(g_CommandWorkThisFrame, g_InterpWorkBudget);
         extra.clear();
     }
 }
 
-// A search that would take more than the frame has left stops where the
-// count runs out and runs again, whole, after the guard's wait. Line 0 "L",
-// 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump to "\\s[1]"
-// (= "L"), which looks at lines 0 to 602 and expands 8 bytes. Budget 2,000:
-// the first round ends at 1 + 603 + 603 + 4 = 1,211, the second reaches the
-// jump at 1,812, where 188 are left: the jump waits at its line, the guard
-// reports, and after the wait the jump lands and the rounds go on.
-TEST_F(PreLinkTest, ASearchLongerThanWhatTheFrameHasLeftRunsAgainAfterTheGuard) {
+// A search longer than what the frame's meter has left stops where the meter
+// runs out, silently, and goes on from the line it reached at the next frame.
+// Line 0 "L", 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump
+// to "\\s[1]" (= "L"): its text costs 38 units, line 0 1 + 35 (hashed and
+// expanded), each later line 1. A meter of 400: the first search has 362
+// left and stops before line 327; the second frame's walk ends at the jump
+// (276 lines), lands, and the next round's search (400 - 276 - 38 = 86 left)
+// stops before line 51. A search begun again from the top each frame would
+// never land. The count of commands holds commands only: the main
+// interpreter's pass and this one's, then lines 0 to 601; the held jump is
+// not counted.
+TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
     std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
     body.insert(body.end(), 600, C(0));
     body.push_back(C(213, {}, 0, {"\\s[1]"}));
@@ -435,21 +451,74 @@ TEST_F(PreLinkTest, ASearchLongerThanWhatTheFrameHasLeftRunsAgainAfterTheGuard) 
         TearDown();
         SetUp();
         g_Variables.WriteString(3000001, nullptr, "L");
-        g_InterpCommandBudget = 2000;
+        g_InterpWorkBudget = 400;
         g_CommonEvents[2].commands = list;
         if (road == Road::Linked) Interp_PrelinkCommonEvents();
         Game_Interpreter in;
         in.StartCommonEventRun(2, -1);
         extra = {&in};
-        const size_t reportsBefore = reports.size();
+        RunFrames(1);
+        EXPECT_EQ(Var(1), 1);
+        EXPECT_EQ(in.line, 602);
+        ASSERT_TRUE(in.labelSearch);
+        EXPECT_EQ(in.labelSearch->next, 327u);
+        EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 602);
+        EXPECT_EQ(g_CommandWorkThisFrame, 400);
         RunFrames(1);
         EXPECT_EQ(Var(1), 2);
         EXPECT_EQ(in.line, 602);
-        EXPECT_EQ(reports.size(), reportsBefore + 1);
-        RunFrames(3);
-        EXPECT_GE(Var(1), 3);
+        ASSERT_TRUE(in.labelSearch);
+        EXPECT_EQ(in.labelSearch->next, 51u);
+        RunFrames(10);
+        EXPECT_GE(Var(1), 5);
+        EXPECT_TRUE(reports.empty());
+        // A copy (what a saved and loaded run is) holds no search: its jump
+        // searches from the top again. With a meter of 2,000 two whole
+        // searches (676 units each) land, and the third stops before line
+        // 575.
+        ASSERT_TRUE(in.labelSearch);
+        Game_Interpreter copy = in;
+        EXPECT_FALSE(copy.labelSearch);
+        g_InterpWorkBudget = 2000;
+        const int rounds = Var(1);
+        extra = {&copy};
+        RunFrames(1);
+        EXPECT_EQ(Var(1), rounds + 2);
+        ASSERT_TRUE(copy.labelSearch);
+        EXPECT_EQ(copy.labelSearch->next, 575u);
         extra.clear();
     }
+}
+
+// The heaviest frame of searches a game could ship, far from the bound: a
+// page of 500 comments whose counted loop of 12,000 passes each jumps to
+// the next line's label, each search looking at the page from its top to
+// the label (505 lines; "top" hashed, 1, and expanded, 38; "n" hashed, 1,
+// and expanded, 34; and 34 for the jump's text; and each loop end but the last
+// looks back 4 lines for its loop's start) draws under a tenth of the
+// frame's meter, and the page runs whole in one frame, its count of
+// commands as it always was: the main interpreter's pass, this one's pass,
+// its label, the 500 comments, the loop's start, 3 commands a pass (a jump
+// goes on after its label), and its pass after the end command.
+TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
+    constexpr int kPasses = 12000;
+    std::vector<EventCommand> page{C(212, {}, 0, {"top"})};
+    page.insert(page.end(), 500, C(103, {}, 0, {"a comment"}));
+    const std::vector<EventCommand> rest = {C(179, {kPasses}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1),
+                                            C(213, {}, 1, {"n"}), C(212, {}, 1, {"n"}), C(498)};
+    page.insert(page.end(), rest.begin(), rest.end());
+    page.push_back(C(-1));
+    Game_Interpreter in;
+    in.StartOwnRun(page, 0, -1);
+    extra = {&in};
+    RunFrames(1);
+    extra.clear();
+    EXPECT_EQ(Var(1), kPasses);
+    EXPECT_TRUE(in.IsIdle());
+    EXPECT_EQ(g_CommandWorkThisFrame, kPasses * (505 + 39 + 35 + 34) + (kPasses - 1) * 4);
+    EXPECT_LT(g_CommandWorkThisFrame, INTERP_WORK_BUDGET / 10);
+    EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 1 + 500 + 1 + 3 * kPasses + 1);
+    EXPECT_TRUE(reports.empty());
 }
 
 // Lists a hostile game might hold: 200,000 jumps far from their label link
@@ -479,7 +548,9 @@ TEST_F(PreLinkTest, HostileListsLinkAndJumpWithinTheirBounds) {
     EXPECT_EQ(in.line, kDepth + 2);
     EXPECT_EQ(in.indents.size(), static_cast<size_t>(kDepth));
     EXPECT_EQ(in.indents.back(), (kDepth - 1) % 200);
-    EXPECT_EQ(in.charged, kDepth);
+    // Each loop's parent followed and the loop opened.
+    EXPECT_EQ(in.charged, 2 * kDepth);
+    EXPECT_EQ(in.commands, 0);
     Game_Interpreter back;
     back.StartCommonEventRun(0, -1);
     back.line = kDepth + 3;
@@ -487,10 +558,12 @@ TEST_F(PreLinkTest, HostileListsLinkAndJumpWithinTheirBounds) {
     back.loopIndents = in.indents;
     back.loopCounts = in.counts;
     g_CommandsThisFrame = 0;
-    Cmd_JumpToLabel(back);
+    g_CommandWorkThisFrame = 0;
+    EXPECT_TRUE(Cmd_JumpToLabel(back));
     EXPECT_EQ(back.line, 0);
     EXPECT_TRUE(back.loopIndents.empty());
-    EXPECT_EQ(g_CommandsThisFrame, kDepth);
+    EXPECT_EQ(g_CommandWorkThisFrame, kDepth);
+    EXPECT_EQ(g_CommandsThisFrame, 0);
 }
 
 // A long list looks at the window every 4,096 lines while it links, besides

@@ -37,12 +37,14 @@ TEST(ServiceLinks, ImagesLoadThroughTheFileLayer) {
 // has a handler, ending as the table says (-1 is the dispatcher's own).
 TEST(ServiceLinks, EveryCommandOfTheTableHasAHandler) {
     Shell_LinkServices();
-    const auto N = CMD_NEXT, T = CMD_TRUE, R = CMD_RESULT;
+    // H: as N, but a command the frame's work meter stops midway goes on at
+    // the next frame.
+    const auto N = CMD_NEXT, T = CMD_TRUE, R = CMD_RESULT, H = CMD_NEXT_UNLESS_HELD;
     const std::pair<int, InterpCommandEnd> table[] = {
-        {101, R}, {102, R}, {103, N}, {104, T}, {105, T}, {106, N}, {107, N}, {111, N}, {112, N}, {121, N},
+        {101, R}, {102, R}, {103, N}, {104, T}, {105, T}, {106, N}, {107, N}, {111, N}, {112, N}, {121, H},
         {122, R}, {123, R}, {124, N}, {125, N}, {126, N}, {130, R}, {140, N}, {141, N}, {150, N}, {151, R},
         {160, T}, {161, R}, {162, R}, {170, N}, {171, N}, {172, T}, {173, R}, {174, T}, {176, N}, {177, T},
-        {178, T}, {179, N}, {180, T}, {201, R}, {202, T}, {210, R}, {211, T}, {212, N}, {213, N}, {220, R},
+        {178, T}, {179, N}, {180, T}, {201, R}, {202, T}, {210, R}, {211, T}, {212, N}, {213, H}, {220, R},
         {221, R}, {222, R}, {230, T}, {231, T}, {240, T}, {241, T}, {242, R}, {250, N}, {251, N}, {252, N},
         {260, R}, {270, R}, {280, T}, {281, R}, {290, R}, {300, R}, {401, N}, {402, N}, {420, N}, {421, N},
         {498, N}, {499, N}, {1000, N}, {1001, N}, {1002, T}, {10001, R},

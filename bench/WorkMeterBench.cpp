@@ -1,0 +1,125 @@
+// The interpreter's work meter (interpreter/WorkMeter.h): what one frame
+// costs when a script spends the whole meter, by the kind of work that
+// spends it, and what the heaviest frame a game could ship costs and draws.
+// ns_per_unit is the frame's time over the units it drew: the units are
+// meant to take about equal time, so the rows should sit near one another
+// (a release build on a loaded machine gave 1.4 to 3 ns, and 7 ns for the
+// lines of a list too long for the cache); frame_ms of a spent meter is what
+// a hostile script leaves of a frame rate. The heavy frame's meter_share is
+// the part of the meter it drew (under a tenth: 0.074).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "gamedata/CommonEventData.h"
+#include "interpreter/Dispatch.h"
+#include "interpreter/GameInterpreter.h"
+#include "interpreter/GameVariables.h"
+#include "interpreter/WorkMeter.h"
+#include "shell/GameSystem.h"
+#include "writer/EventWriter.h"
+
+namespace {
+
+EventCommand Line(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
+    EventCommand c = Writer_MakeCommand(std::move(args), std::move(strings));
+    c.indent = static_cast<uint8_t>(indent);
+    return c;
+}
+
+void Setup() {
+    g_System = Game_System();
+    g_System.sceneState = SCENE_RUNNING;
+    std::array<int, VAR_SET_COUNT> sizes{};
+    sizes.fill(100);
+    g_Variables = Game_Variables(1, sizes);
+    Interp_RegisterAllCommands();
+}
+
+// Seconds and units of one frame of `list`, run from its top as a map page
+// runs (unlinked), the quickest of a few.
+void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list) {
+    Game_Interpreter in;
+    double best = -1;
+    int units = 0;
+    for (auto _ : state) {
+        in.StartExternalRun(&list, -1, -1);
+        g_CommandsThisFrame = 0;
+        g_CommandWorkThisFrame = 0;
+        const auto start = std::chrono::steady_clock::now();
+        in.RunFrame();
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = best < 0 ? secs : std::min(best, secs);
+        units = g_CommandWorkThisFrame;
+    }
+    state.counters["frame_ms"] = best * 1000;
+    state.counters["ns_per_unit"] = units > 0 ? best * 1e9 / units : 0;
+    state.counters["meter_share"] = static_cast<double>(units) / INTERP_WORK_BUDGET;
+}
+
+// 500 comments, then 12,000 passes of {add, jump to the next line's label}.
+void BM_HeavyFrameOfSearches(benchmark::State& state) {
+    Setup();
+    std::vector<EventCommand> page{Line({212}, 0, {"top"})};
+    page.insert(page.end(), 500, Line({103}, 0, {"a comment"}));
+    const std::vector<EventCommand> rest = {Line({179, 12000}), Line({121, 2000001, 2000001, 1, 0}, 1),
+                                            Line({213}, 1, {"n"}), Line({212}, 1, {"n"}), Line({498}),
+                                            Line({-1})};
+    page.insert(page.end(), rest.begin(), rest.end());
+    RunFrames(state, page);
+}
+BENCHMARK(BM_HeavyFrameOfSearches)->Unit(benchmark::kMillisecond);
+
+// Endless loops that spend the meter: searches looking at lines (a coded
+// jump past 40,000 comments), searches hashing one 2,048-byte label text
+// said 2,048 times, searches expanding labels that bring 1 MiB each, and
+// copies of an 8 MiB string.
+void BM_SpentMeterFrame(benchmark::State& state) {
+    Setup();
+    std::vector<EventCommand> list;
+    switch (state.range(0)) {
+        case 0:
+            // Each round looks at 40,000 lines for the label below and as
+            // many back for the loop's start.
+            g_Variables.WriteString(3000001, nullptr, "a");
+            list = {Line({170}), Line({213}, 1, {"\\s[1]"})};
+            list.insert(list.end(), 40000, Line({103}, 1, {"a comment"}));
+            list.push_back(Line({212}, 1, {"a"}));
+            list.push_back(Line({498}));
+            state.SetLabel("lines");
+            break;
+        case 1:
+            g_Variables.WriteString(3000001, nullptr, "zz");
+            list = {Line({170})};
+            list.insert(list.end(), 2048, Line({212}, 1, {std::string(2048, 'q')}));
+            list.push_back(Line({212}, 1, {"zz"}));
+            list.push_back(Line({213}, 1, {"\\s[1]"}));
+            list.push_back(Line({498}));
+            state.SetLabel("hashed label texts");
+            break;
+        case 2:
+            g_Variables.WriteString(3000001, nullptr, std::string(size_t{1} << 20, 'x'));
+            g_Variables.WriteString(3000002, nullptr, "end");
+            list = {Line({212}, 0, {"top"})};
+            for (int k = 0; k < 200; ++k) list.push_back(Line({212}, 0, {"\\s[1]" + std::to_string(k)}));
+            list.push_back(Line({213}, 0, {"\\s[2]"}));
+            list.push_back(Line({212}, 0, {"end"}));
+            list.push_back(Line({213}, 0, {"top"}));
+            state.SetLabel("expanded label texts");
+            break;
+        default:
+            g_Variables.WriteString(3000001, nullptr, std::string(size_t{8} << 20, 'x'));
+            list = {Line({170}), Line({122, 3000002, 1, 3000001}, 1, {""}), Line({498})};
+            state.SetLabel("string copies");
+            break;
+    }
+    list.push_back(Line({-1}));
+    RunFrames(state, list);
+}
+BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The frame's meter of the work done inside commands: what a command does
+// that grows with its data (the lines a label search walks, the text it
+// expands, the bytes a string command copies). The count of commands
+// (g_CommandsThisFrame), the step guard and system variable 108 never see it.
+// Every interpreter draws on one meter a frame (g_CommandWorkThisFrame, which
+// the map update zeroes with the count of commands); once it is spent, the
+// dispatcher begins no further command this frame, silently, and each
+// interpreter goes on at the next frame from where it stopped. The list of
+// what is metered and in what units is in README.md beside this file.
+//
+// A unit is about the time a label search takes to look at one line (3 to 7
+// ns on one core of the machine the benchmark ran on; bench/WorkMeterBench
+// sets the other rates against it). The bound is far above any game a maker
+// would ship (its heaviest frames draw well under a tenth of it) and, spent
+// whole, costs 0.14 to 0.7 s, so a hostile script still lets the frames go
+// on.
+inline constexpr int INTERP_WORK_BUDGET = 100000000;
+// Tests lower it to reach the bound quickly; the game never changes it.
+extern int g_InterpWorkBudget;
+
+// Bytes a unit stands for, by what is done with them.
+inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // copied, compared, searched
+inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 16;  // hashed
+// A text-code expansion costs a unit a byte it reads and makes (a text
+// dense with codes costs more a byte, plain bytes less), and its call as
+// much as a short text.
+inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 32;
+inline uint64_t Interp_ExpandUnits(uint64_t read, uint64_t made) { return INTERP_EXPAND_CALL_UNITS + read + made; }
+
+// Draws units from the frame's meter (it saturates at its top).
+void Interp_ChargeWork(uint64_t units);
+// Draws the units that `bytes` bytes at `bytesPerUnit` come to, rounded up.
+void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit);
+// The units the frame has left.
+uint64_t Interp_WorkLeft();
+// True once the frame's meter is spent.
+bool Interp_WorkSpent();
+// Spends what the frame has left: the interpreters begin no further command
+// this frame.
+void Interp_SpendWork();

@@ -1,0 +1,167 @@
+// The frame's work meter in the running player: a heavy frame a game could
+// ship (thousands of label searches past hundreds of lines) runs with no box
+// and reads commands only in system variable 108; a search through labels
+// whose codes bring a MiB each lands, over two frames when it needs them;
+// scripts that would spend far more (a long label text said thousands of
+// times, an 8 MiB string copied in a loop) go on frame after frame, silently.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/GameRun.h"
+#include "writer/EventWriter.h"
+
+namespace {
+
+constexpr uint32_t kGrass = 0xFF3C9A3Cu;
+constexpr uint32_t kBlue = 0xFF2040E0u;
+
+int32_t Opt(int assign, int op) { return (assign << 8) | (op << 12); }
+
+EventCommand Cmd(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
+    EventCommand c = Writer_MakeCommand(std::move(args), std::move(strings));
+    c.indent = static_cast<uint8_t>(indent);
+    return c;
+}
+EventCommand Label(const std::string& text, int indent = 0) { return Cmd({212}, indent, {text}); }
+EventCommand JumpTo(const std::string& text, int indent = 0) { return Cmd({213}, indent, {text}); }
+EventCommand Wait(int frames, int indent = 0) { return Cmd({180, frames}, indent); }
+EventCommand Picture(int32_t x, int32_t y, int indent = 0) {
+    EventCommand c = GameRun_ShowPicture(1, x, y, "Picture/blue.png");
+    c.indent = static_cast<uint8_t>(indent);
+    return c;
+}
+// String variable `n` (3,000,000 + n) set to a text, or to itself twice over.
+EventCommand SetString(int n, const std::string& text) { return Cmd({122, 3000000 + n, 0, 0}, 0, {text}); }
+EventCommand DoubleString(int n) { return Cmd({122, 3000000 + n, 1 | (1 << 8), 3000000 + n}, 0, {""}); }
+
+// A game folder with the blue picture, on grass.
+bool WriteGame(const TempDir& dir, const GameFolderPlan& plan, std::vector<MapEventData> events) {
+    const std::string data = dir.Path() + "/game/Data/";
+    return Writer_WriteGameFolder(data, plan) && GameRun_WriteOneColourTiles(data, kGrass) &&
+           GameRun_WriteImage(data + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }) &&
+           GameRun_WriteMap(data, plan, std::move(events));
+}
+
+// Plays `frames` frames and gives the last, dumped.
+Surface Play(const TempDir& dir, int frames) {
+    const int status = GameRun_Play(dir, dir.Path() + "/game/", frames, std::to_string(frames), {}, {}, 120);
+    EXPECT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
+    GameRun_KeepFrame(GameRun_FramePath(dir, frames));
+    return GameRun_ReadFrame(GameRun_FramePath(dir, frames));
+}
+
+// The picture stands whole at (x, y), and nothing was reported.
+void ExpectPictureAt(const TempDir& dir, const Surface& s, int x, int y) {
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
+    EXPECT_EQ(s.At(x, y), kBlue);
+    EXPECT_EQ(s.At(x - 1, y), kGrass);
+    EXPECT_EQ(s.At(x, y - 1), kGrass);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+}
+
+// An autorun map page jumps forward past 500 comments to a counted loop of
+// 12,000 passes of {add, jump to the next line's label}, each jump searching
+// the page from its top (past the comments) to its label below it; then it
+// reads system variable 108, shows the picture, waits a frame and jumps
+// back to the loop. At the read the frame has counted the main interpreter's
+// pass, the jump back, the loop's start and 3 commands a pass (a jump goes on
+// after its label): 36,003. The picture stands at x = 108's value - 36,003 +
+// 40: at 40 when 108 reads commands, however much the searches worked, and
+// no box comes.
+TEST(WorkMeterGameRun, AHeavyFrameOfSearchesRunsWithoutABoxAndCountsCommands) {
+    constexpr int kPasses = 12000;
+    constexpr int32_t kRead = 1100000, kCount = 1100001;  // the page's self variables 0 and 1
+    std::vector<EventCommand> page{JumpTo("start")};
+    page.insert(page.end(), 500, Cmd({103}, 0, {"a comment"}));
+    const std::vector<EventCommand> rest = {
+        Label("start"), Label("loop"), Cmd({179, kPasses}), Cmd({121, kCount, 1, 0, Opt(1, 0)}, 1), JumpTo("n", 1),
+        Label("n", 1), Cmd({498}), Cmd({121, kRead, 9000108, 0, Opt(0, 0)}),
+        Cmd({121, kRead, kRead, 3 + 3 * kPasses - 40, Opt(0, 1)}), Picture(kRead, 200), Wait(1), JumpTo("loop"),
+        Writer_MakeCommand({0})};
+    page.insert(page.end(), rest.begin(), rest.end());
+    MapEventData ev = GameRun_Event("grid", 1);
+    ev.pages[0].commands = page;
+    TempDir dir;
+    ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
+    ExpectPictureAt(dir, Play(dir, 8), 40, 200);
+}
+
+// Labels whose codes each bring string variable 3, doubled to 1 MiB, and a
+// plain jump to "T" below them: the search expands every one of them (a
+// MiB of work each) and lands on "T", which shows the picture at (40, 200);
+// had it gone on past the jump, the picture would stand at (300, 300). With
+// 150 such labels the search needs more than a frame's meter and goes on,
+// from where it stopped, at the next frame.
+TEST(WorkMeterGameRun, LabelsOfAMiBEachLandTheirSearch) {
+    for (const int labels : {12, 150}) {
+        SCOPED_TRACE(labels);
+        std::vector<EventCommand> page{SetString(3, "x")};
+        page.insert(page.end(), 20, DoubleString(3));
+        for (int i = 0; i < labels; ++i) page.push_back(Label("\\s[3]" + std::to_string(i)));
+        const std::vector<EventCommand> rest = {JumpTo("T"), Picture(300, 300), Wait(100000), Label("T"),
+                                                Picture(40, 200), Wait(100000), Writer_MakeCommand({0})};
+        page.insert(page.end(), rest.begin(), rest.end());
+        MapEventData ev = GameRun_Event("labels", 1);
+        ev.pages[0].commands = page;
+        TempDir dir;
+        ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
+        ExpectPictureAt(dir, Play(dir, 6), 40, 200);
+    }
+}
+
+// Parallel common events that would spend far more than a frame's meter go on
+// frame after frame without a box, and their loops move on: each counts its
+// rounds in its self variable 0 and shows the picture at (40, 200) once it
+// has run enough of them, far more than fit in a frame.
+//  - A loop of jumps to "\\s[1]" (= "zz", searched at every run) past 2,048
+//    labels of one 2,048-byte text: each search hashes and compares that
+//    text at every one of them.
+//  - A loop copying string variable 1, doubled to 8 MiB (the most a string
+//    holds), into string variable 2.
+TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrame) {
+    struct Case {
+        const char* what;
+        std::vector<EventCommand> script;
+    };
+    constexpr int32_t kRounds = 1600000;  // the common event's self variable 0
+    // A round counted; at `enough` rounds the picture moves and the event waits.
+    const auto counted = [](int enough) {
+        return std::vector<EventCommand>{Cmd({121, kRounds, 1, 0, Opt(1, 0)}, 1),
+                                         Cmd({111, 1, kRounds, enough, 0x10 | 1}, 1), Cmd({401, 1}, 1),
+                                         Picture(40, 200, 2), Wait(100000, 2), Cmd({499}, 1)};
+    };
+    // About 76 searches fill a frame's meter (each line a unit, each label's
+    // 2,048 bytes 640 units hashed and compared); 12 copies of 8 MiB take
+    // about three frames.
+    std::vector<EventCommand> sameText = {SetString(1, "zz"), Picture(300, 300), Cmd({170})};
+    sameText.insert(sameText.end(), 2048, Label(std::string(2048, 'q'), 1));
+    sameText.push_back(Label("zz", 1));
+    const auto searches = counted(200);
+    sameText.insert(sameText.end(), searches.begin(), searches.end());
+    sameText.push_back(JumpTo("\\s[1]", 1));
+    sameText.push_back(Cmd({498}));
+    std::vector<EventCommand> copies = {SetString(1, "x")};
+    copies.insert(copies.end(), 23, DoubleString(1));
+    copies.push_back(Picture(300, 300));
+    copies.push_back(Cmd({170}));
+    copies.push_back(Cmd({122, 3000002, 1, 3000001}, 1, {""}));
+    const auto copied = counted(12);
+    copies.insert(copies.end(), copied.begin(), copied.end());
+    copies.push_back(Cmd({498}));
+    for (const Case& c : {Case{"a long label text said 2,048 times", sameText},
+                          Case{"an 8 MiB string copied in a loop", copies}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        plan.parallelScript = c.script;
+        ASSERT_TRUE(WriteGame(dir, plan, {}));
+        ExpectPictureAt(dir, Play(dir, 8), 40, 200);
+    }
+}
+
+}  // namespace
