@@ -64,3 +64,25 @@ bool OggPages_Keep(std::vector<uint8_t>& image) {
     if (image.capacity() - kept > (size_t{1} << 20)) image.shrink_to_fit();
     return true;
 }
+
+int64_t OggPages_CountStreams(const uint8_t* data, size_t size, size_t limit) {
+    int64_t work = VorbisSetup_WorkFor(size);
+    size_t streams = 0;
+    size_t at = 0;
+    while (at + 27 <= size) {
+        const void* hit = ::memmem(data + at, size - at, "OggS", 4);
+        const size_t p = hit ? size_t(static_cast<const uint8_t*>(hit) - data) : size;
+        work -= int64_t(p - at);
+        if (work < 0) return -1;
+        if (p + 27 > size) break;
+        size_t len = 0;
+        uint64_t cost = 0;
+        const bool page = OggPages_At(data + p, size - p, &len, &cost);
+        work -= int64_t(cost);
+        if (work < 0) return -1;
+        // Header byte 5, bit 2: the page begins its stream.
+        if (page && (data[p + 5] & 2) != 0 && ++streams > limit) break;
+        at = p + 1;
+    }
+    return int64_t(streams);
+}

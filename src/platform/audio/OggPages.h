@@ -32,3 +32,20 @@ bool OggPages_At(const uint8_t* p, size_t n, size_t* len, uint64_t* cost);
 // runs out of it (capture patterns over and over, each claiming a page to
 // checksum): the image is then no sound, and half kept.
 bool OggPages_Keep(std::vector<uint8_t>& image);
+
+// The most streams an Ogg sound file may begin. A sound file holds one; a
+// game's chained music a handful of links, each a stream of its own. The
+// decoders' opens look for every link before anything plays (libvorbisfile
+// with a frame of its stack for each, both libraries keeping each link's
+// headers), so a file of thousands of tiny links is refused before either
+// sees it.
+inline constexpr size_t OGG_MAX_STREAMS = 64;
+
+// Counts the streams an Ogg image begins: the pages that begin a stream
+// (OggPages_At, with the first-of-stream flag) at any byte, also inside
+// another page's body, since a decoder that bisects the file for its links
+// may land there and take such a page for a link of its own. Counting stops
+// past `limit` (limit + 1 is given). Bounded as OggPages_Keep: the bytes
+// scanned and each capture pattern's page checksummed are taken from the
+// setup walk's work for the image; -1 when it runs out.
+int64_t OggPages_CountStreams(const uint8_t* data, size_t size, size_t limit);
