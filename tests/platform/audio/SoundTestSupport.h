@@ -211,10 +211,20 @@ inline std::vector<uint8_t> OggWithSerial(std::vector<uint8_t> f, uint32_t seria
 
 // `links` copies of the Ogg file `link` chained, of serials 1000, 1001, ...
 inline std::vector<uint8_t> OggChained(const std::vector<uint8_t>& link, int links) {
+    const std::vector<OggPageSpan> pages = OggPages(link);
     std::vector<uint8_t> f;
+    f.reserve(link.size() * static_cast<size_t>(links));
     for (int i = 0; i < links; ++i) {
-        const std::vector<uint8_t> one = OggWithSerial(link, 1000 + static_cast<uint32_t>(i));
-        f.insert(f.end(), one.begin(), one.end());
+        const size_t at = f.size();
+        f.insert(f.end(), link.begin(), link.end());
+        const uint32_t serial = 1000 + static_cast<uint32_t>(i);
+        for (const OggPageSpan& p : pages) {
+            uint8_t* page = f.data() + at + p.at;
+            for (size_t b = 0; b < 4; ++b) page[14 + b] = static_cast<uint8_t>(serial >> (8 * b));
+            std::memset(page + 22, 0, 4);
+            const uint32_t crc = OggCrc(page, p.length);
+            for (size_t b = 0; b < 4; ++b) page[22 + b] = static_cast<uint8_t>(crc >> (8 * b));
+        }
     }
     return f;
 }
@@ -230,15 +240,12 @@ inline std::vector<uint8_t> OggTinyVorbisLinks(int links) {
     const std::vector<uint8_t> comment = {3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
     const std::vector<uint8_t> setup = VorbisSetupWriter_Header({VorbisBookPlan{}});
     const std::vector<uint8_t> sound = {0};
-    std::vector<uint8_t> f;
-    for (int i = 0; i < links; ++i) {
-        const uint32_t serial = 1000 + static_cast<uint32_t>(i);
-        for (const std::vector<uint8_t>& page :
-             {OggPageOfPackets(serial, 0, 2, 0, {id}), OggPageOfPackets(serial, 1, 0, 0, {comment, setup}),
-              OggPageOfPackets(serial, 2, 4, 512, {sound, sound, sound, sound})})
-            f.insert(f.end(), page.begin(), page.end());
-    }
-    return f;
+    std::vector<uint8_t> link;
+    for (const std::vector<uint8_t>& page :
+         {OggPageOfPackets(0, 0, 2, 0, {id}), OggPageOfPackets(0, 1, 0, 0, {comment, setup}),
+          OggPageOfPackets(0, 2, 4, 512, {sound, sound, sound, sound})})
+        link.insert(link.end(), page.begin(), page.end());
+    return OggChained(link, links);
 }
 
 // `links` chained Opus streams of about 120 bytes each: the identification
@@ -247,16 +254,11 @@ inline std::vector<uint8_t> OggTinyVorbisLinks(int links) {
 inline std::vector<uint8_t> OggTinyOpusLinks(int links) {
     const std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1, 0, 0, 0x80, 0xBB, 0, 0, 0, 0, 0};
     const std::vector<uint8_t> tags = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's', 0, 0, 0, 0, 0, 0, 0, 0};
-    const std::vector<uint8_t> sound = {0x08};
-    std::vector<uint8_t> f;
-    for (int i = 0; i < links; ++i) {
-        const uint32_t serial = 1000 + static_cast<uint32_t>(i);
-        for (const std::vector<uint8_t>& page :
-             {OggPageOfPackets(serial, 0, 2, 0, {head}), OggPageOfPackets(serial, 1, 0, 0, {tags}),
-              OggPageOfPackets(serial, 2, 4, 960, {sound})})
-            f.insert(f.end(), page.begin(), page.end());
-    }
-    return f;
+    std::vector<uint8_t> link;
+    for (const std::vector<uint8_t>& page : {OggPageOfPackets(0, 0, 2, 0, {head}), OggPageOfPackets(0, 1, 0, 0, {tags}),
+                                             OggPageOfPackets(0, 2, 4, 960, {{0x08}})})
+        link.insert(link.end(), page.begin(), page.end());
+    return OggChained(link, links);
 }
 
 // Every test starts and ends without sounds.
