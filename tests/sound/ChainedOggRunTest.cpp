@@ -97,13 +97,18 @@ TEST(ChainedOggRun, AChainedBgmOfSeveralLinksPlaysEachLinkInTurn) {
 
 // 30,000 chained Vorbis links of small headers (5.5 MB) played as music and
 // as a sound effect, loose or as the members of archives that stand for
-// their folders, stored or compressed; 200,000 chained Opus links (24 MB)
-// as music. Each music play is reported as a damaged file's is (the sound
-// data could not be loaded, and the name), the effect plays nothing, and the
-// game goes on to play the music after them to its last frame.
+// their folders, stored or compressed; 200,000 chained Opus links (24 MB) as
+// music, and a second of Opus music followed by 8 MiB of empty pages that
+// tell no position (which the decoder's open stepped back over one by one, a
+// chunk read for each). Each music play is reported as a damaged file's is
+// (the sound data could not be loaded, and the name), the effect plays
+// nothing, and the game goes on to play the music after them to its last
+// frame.
 TEST(ChainedOggRun, FilesOfThousandsOfLinksAreRefusedAndTheGamePlaysOn) {
     const std::vector<uint8_t> vorbis = OggTinyVorbisLinks(30000);
     const std::vector<uint8_t> opus = OggTinyOpusLinks(200000);
+    const std::vector<uint8_t> opusTone = SoundWriter_Opus(SoundWriter_Sine(48000, 1, 48000, 440.0), 1);
+    const std::vector<uint8_t> tail = WithPagesTellingNothing(opusTone, OggPages(opusTone)[0].serial, (8 << 20) / 27);
     const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(2 * 44100, 2, 44100, 440.0, 0.5), 2, 44100);
     const struct Case {
         const char* what;
@@ -125,11 +130,14 @@ TEST(ChainedOggRun, FilesOfThousandsOfLinksAreRefusedAndTheGamePlaysOn) {
                                                     Writer_MakeCommand({180, 2}),
                                                     PlayFile(0, "Opus/links.ogg"),
                                                     Writer_MakeCommand({180, 2}),
+                                                    PlayFile(0, "Opus/tail.ogg"),
+                                                    Writer_MakeCommand({180, 2}),
                                                     PlayFile(0, "Music/tone.ogg"),
                                                 }));
         ASSERT_TRUE(Writer_WriteFile(game + "BGM/links.ogg", vorbis));
         ASSERT_TRUE(Writer_WriteFile(game + "SE/links.ogg", vorbis));
         ASSERT_TRUE(Writer_WriteFile(game + "Opus/links.ogg", opus));
+        ASSERT_TRUE(Writer_WriteFile(game + "Opus/tail.ogg", tail));
         ASSERT_TRUE(Writer_WriteFile(game + "Music/tone.ogg", tone));
         if (c.packed) {
             PackOptions options = PlainPack_Options();
@@ -150,7 +158,7 @@ TEST(ChainedOggRun, FilesOfThousandsOfLinksAreRefusedAndTheGamePlaysOn) {
             << TempDir::Read(dir.Path() + "/out.txt");
         EXPECT_TRUE(std::filesystem::exists(GameRun_FramePath(dir, 90))) << "the game ran on to its last frame";
         const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-        for (const char* name : {"BGM/links.ogg", "Opus/links.ogg"}) {
+        for (const char* name : {"BGM/links.ogg", "Opus/links.ogg", "Opus/tail.ogg"}) {
             const std::string report = std::string("サウンドデータを正常に読み込めませんでした\r\n") + name + "\r\n";
             EXPECT_NE(log.find(report), std::string::npos) << name << "\n" << log;
         }

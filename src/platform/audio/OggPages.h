@@ -41,11 +41,28 @@ bool OggPages_Keep(std::vector<uint8_t>& image);
 // sees it.
 inline constexpr size_t OGG_MAX_STREAMS = 64;
 
-// Counts the streams an Ogg image begins: the pages that begin a stream
-// (OggPages_At, with the first-of-stream flag) at any byte, also inside
-// another page's body, since a decoder that bisects the file for its links
-// may land there and take such a page for a link of its own. Counting stops
-// past `limit` (limit + 1 is given). Bounded as OggPages_Keep: the bytes
-// scanned and each capture pattern's page checksummed are taken from the
-// setup walk's work for the image; -1 when it runs out.
-int64_t OggPages_CountStreams(const uint8_t* data, size_t size, size_t limit);
+// The most pages the decoders' opens may step back over, in all, from the end
+// of each link to its stream's last page that tells a position (a granule
+// position other than -1). Both libraries find a link's length that way, a
+// page at a time, each step reading a chunk of 64 KiB before the page it
+// stands on: a file that ends in millions of small pages telling none took
+// them minutes. A link ends on its stream's last page, or a few pages of
+// another stream grouped with it.
+inline constexpr int64_t OGG_MAX_STEPS_BACK = 1024;
+
+struct OggPages_Streams {
+    int64_t streams = 0;    // pages that begin a stream
+    int64_t stepsBack = 0;  // pages stepped back over, as above
+};
+
+// Reads what an Ogg image holds for a decoder's open, at any byte, also
+// inside another page's body, since a decoder that bisects the file for its
+// links may land there and take such a page for one of its own: the pages
+// that begin a stream (OggPages_At, with the first-of-stream flag), and the
+// pages from each link's end back to its streams' last pages that tell a
+// position. A link is a group of first pages and what follows it up to the
+// next group. Counting stops past `limit` streams (limit + 1 is given).
+// Bounded as OggPages_Keep: the bytes scanned and each capture pattern's page
+// checksummed are taken from the setup walk's work for the image; false when
+// it runs out.
+bool OggPages_CountStreams(const uint8_t* data, size_t size, size_t limit, OggPages_Streams* out);

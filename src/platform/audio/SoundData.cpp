@@ -350,15 +350,22 @@ void DecodeAll(Snd_Decoder& dec, Snd_Data& out) {
 }
 
 // The streams an Ogg image begins, counted before a decoder library opens it
-// (OggPages_CountStreams): false with the reason past the few a sound holds.
+// (OggPages_CountStreams): false with the reason past the few a sound holds,
+// or when the libraries' search for the links' lengths would step back over
+// more pages than a sound's links end with.
 bool CountStreams(const std::vector<uint8_t>& img, int64_t* streams, std::string& why) {
-    *streams = OggPages_CountStreams(img.data(), img.size(), OGG_MAX_STREAMS);
-    if (*streams < 0) {
+    OggPages_Streams found;
+    if (!OggPages_CountStreams(img.data(), img.size(), OGG_MAX_STREAMS, &found)) {
         why = "Ogg pages past what a search for them is given";
         return false;
     }
-    if (*streams > int64_t{OGG_MAX_STREAMS}) {
+    *streams = found.streams;
+    if (found.streams > int64_t{OGG_MAX_STREAMS}) {
         why = "more chained Ogg streams than a sound holds";
+        return false;
+    }
+    if (found.stepsBack > OGG_MAX_STEPS_BACK) {
+        why = "Ogg links ending in pages past what a search for their lengths is given";
         return false;
     }
     return true;

@@ -513,4 +513,57 @@ TEST(KitSoundOgg, ChainedLinksPlayUpToABoundAndAreRefusedPastIt) {
     }
 }
 
+// Both decoder libraries find a link's length by stepping back, a page at a
+// time, from its end to its stream's last page that tells a position, each
+// step reading a chunk of 64 KiB: a sound followed by 8 MiB of empty pages
+// that tell none took seconds to open, 128 MiB hours. Up to 1,024 such pages
+// after the links in all play as the file does without them; past that (in
+// all: three links of 400 each too), also of another stream or hidden in
+// another page's body, the file is refused before either library sees it.
+TEST(KitSoundOgg, PagesTellingNoPositionAfterTheLinksAreBounded) {
+    SoundReset reset;
+    const int frames = 4800;
+    const std::vector<uint8_t> vorbis = SoundWriter_Vorbis(SoundWriter_Sine(frames, 1, 48000, 440.0), 1, 48000);
+    const std::vector<uint8_t> opus = SoundWriter_Opus(SoundWriter_Sine(frames, 1, 48000, 440.0), 1);
+    const uint32_t vs = OggPages(vorbis)[0].serial, os = OggPages(opus)[0].serial;
+    const auto chained = [&](int each) {
+        std::vector<uint8_t> f;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const std::vector<uint8_t> link = WithPagesTellingNothing(OggWithSerial(opus, 50 + i), 50 + i, each);
+            f.insert(f.end(), link.begin(), link.end());
+        }
+        return f;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int links;  // that play; 0: refused
+    } cases[] = {
+        {"1,024 after it", WithPagesTellingNothing(opus, os, 1024), 1},
+        {"1,025", WithPagesTellingNothing(opus, os, 1025), 0},
+        {"1,025 of another stream", WithPagesTellingNothing(opus, os + 1, 1025), 0},
+        {"1,025 hidden in a page of another stream", WithPagesTellingNothing(opus, os, 1025, true), 0},
+        {"8 MiB of them", WithPagesTellingNothing(opus, os, (8 << 20) / 27), 0},
+        {"three links, 400 after each", chained(400), 0},
+        {"Vorbis and 2 MiB of them", WithPagesTellingNothing(vorbis, vs, (2 << 20) / 27), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int dataType : {0, 2}) {
+            std::vector<uint8_t> image = c.file;
+            bool refused = false;
+            KitSound_SetCreateDataType(dataType);
+            const int h = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
+            if (c.links == 0) {
+                EXPECT_EQ(h, -1);
+                EXPECT_TRUE(refused);
+                continue;
+            }
+            ASSERT_GT(h, 0) << dataType;
+            EXPECT_EQ(KitSound_GetLengthSample(h), c.links * frames);
+            KitSound_Delete(h);
+        }
+    }
+}
+
 }  // namespace

@@ -261,6 +261,27 @@ inline std::vector<uint8_t> OggTinyOpusLinks(int links) {
     return OggChained(link, links);
 }
 
+// `file` followed by `pages` empty pages of stream `serial` that tell no
+// position (granule -1), one after another or, with `hidden`, all inside the
+// body of one page of another stream.
+inline std::vector<uint8_t> WithPagesTellingNothing(std::vector<uint8_t> file, uint32_t serial, int pages, bool hidden = false) {
+    const std::vector<uint8_t> empty = OggPageLaced(serial, 99, 0, -1, {}, {});
+    std::vector<uint8_t> run;
+    for (int i = 0; i < pages; ++i) run.insert(run.end(), empty.begin(), empty.end());
+    if (hidden) {
+        std::vector<uint8_t> carriers;
+        for (size_t at = 0; at < run.size(); at += 255 * 255) {
+            const std::vector<uint8_t> part(run.begin() + static_cast<long>(at),
+                                            run.begin() + static_cast<long>(std::min(run.size(), at + 255 * 254)));
+            const std::vector<uint8_t> page = OggPageOf(77, 0, 0, 5, part);
+            carriers.insert(carriers.end(), page.begin(), page.end());
+        }
+        run = carriers;
+    }
+    file.insert(file.end(), run.begin(), run.end());
+    return file;
+}
+
 // Every test starts and ends without sounds.
 struct SoundReset {
     SoundReset() {
