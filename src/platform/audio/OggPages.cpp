@@ -86,17 +86,21 @@ bool OggPages_Keep(std::vector<uint8_t>& image) {
 
 namespace {
 
-// The streams of the link being read, with the last page of each that told
-// a position (by its number among the pages met).
+// The streams of the link being read.
 struct LinkStreams {
-    std::vector<std::pair<uint32_t, int64_t>> told;  // serial, page number (-1: none yet)
-    int64_t first = 0;                                // the link's first page
+    struct Stream {
+        uint32_t serial = 0;
+        int64_t told = -1;      // its last page that told a position, by its number among the pages met
+        bool sounding = false;  // a page of it has told a position past 0: its headers are behind
+    };
+    std::vector<Stream> streams;
+    int64_t first = 0;  // the link's first page
 
     // What the decoders step back over from page `end` (the link's end) to
     // the stream of the link that told a position last the longest ago.
     int64_t StepsBackFrom(int64_t end) const {
         int64_t most = 0;
-        for (const auto& [serial, page] : told) most = std::max(most, end - (page >= 0 ? page + 1 : first));
+        for (const Stream& st : streams) most = std::max(most, end - (st.told >= 0 ? st.told + 1 : first));
         return most;
     }
 };
@@ -133,15 +137,18 @@ bool OggPages_CountStreams(const uint8_t* data, size_t size, size_t limit, OggPa
                 link = LinkStreams();
                 link.first = pages;
             }
-            link.told.emplace_back(serial, -1);
+            link.streams.push_back({serial});
         }
         lastBegan = begins;
         // Bytes 6..13: the granule position, all ones when the page tells none.
-        bool tells = false;
-        for (int i = 6; i < 14; ++i) tells = tells || h[i] != 0xFF;
-        if (tells)
-            for (auto& [s, told] : link.told)
-                if (s == serial) told = pages;
+        int64_t granule = 0;
+        for (int i = 13; i >= 6; --i) granule = int64_t(uint64_t(granule) << 8 | h[i]);
+        for (LinkStreams::Stream& st : link.streams) {
+            if (st.serial != serial) continue;
+            if (granule != -1) st.told = pages;
+            if (granule > 0) st.sounding = true;
+            if (!st.sounding) out->headerBytes += int64_t(len);
+        }
         ++pages;
     }
     out->stepsBack += link.StepsBackFrom(pages);

@@ -51,17 +51,20 @@ inline constexpr size_t OGG_MAX_STREAMS = 64;
 inline constexpr int64_t OGG_MAX_STEPS_BACK = 1024;
 
 struct OggPages_Streams {
-    int64_t streams = 0;    // pages that begin a stream
-    int64_t stepsBack = 0;  // pages stepped back over, as above
+    int64_t streams = 0;      // pages that begin a stream
+    int64_t stepsBack = 0;    // pages stepped back over, as above
+    int64_t headerBytes = 0;  // the pages of each stream before it tells a position past 0
 };
 
 // Reads what an Ogg image holds for a decoder's open, at any byte, also
 // inside another page's body, since a decoder that bisects the file for its
 // links may land there and take such a page for one of its own: the pages
-// that begin a stream (OggPages_At, with the first-of-stream flag), and the
+// that begin a stream (OggPages_At, with the first-of-stream flag), the
 // pages from each link's end back to its streams' last pages that tell a
-// position. A link is a group of first pages and what follows it up to the
-// next group. Counting stops past `limit` streams (limit + 1 is given).
+// position, and the bytes of each stream's pages before it tells a position
+// past 0: its headers, of which a decoder library keeps a copy of each link's
+// (the comments whole). A link is a group of first pages and what follows it
+// up to the next group. Counting stops past `limit` streams (limit + 1 is given).
 // Bounded as OggPages_Keep: the bytes scanned and each capture pattern's page
 // checksummed are taken from the setup walk's work for the image; false when
 // it runs out.

@@ -349,17 +349,18 @@ void DecodeAll(Snd_Decoder& dec, Snd_Data& out) {
     out.pcm = std::move(pcm);
 }
 
-// The streams an Ogg image begins, counted before a decoder library opens it
-// (OggPages_CountStreams): false with the reason past the few a sound holds,
-// or when the libraries' search for the links' lengths would step back over
-// more pages than a sound's links end with.
-bool CountStreams(const std::vector<uint8_t>& img, int64_t* streams, std::string& why) {
+// What a decoder library keeps of an Ogg image's links, read before it opens
+// the image (OggPages_CountStreams): each stream's share, and its headers.
+// False with the reason past the few streams a sound holds, or when the
+// libraries' search for the links' lengths would step back over more pages
+// than a sound's links end with.
+bool LinkBytes(const std::vector<uint8_t>& img, int64_t* bytes, std::string& why) {
     OggPages_Streams found;
     if (!OggPages_CountStreams(img.data(), img.size(), OGG_MAX_STREAMS, &found)) {
         why = "Ogg pages past what a search for them is given";
         return false;
     }
-    *streams = found.streams;
+    *bytes = found.streams * SND_OGG_STREAM_BYTES + found.headerBytes;
     if (found.streams > int64_t{OGG_MAX_STREAMS}) {
         why = "more chained Ogg streams than a sound holds";
         return false;
@@ -453,7 +454,7 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
     } else if (!IsOggWith(img, "\x01vorbis", 7) && !IsOggWith(img, "OpusHead", 8)) {
         why = "unknown sound format";
         return false;
-    } else if (int64_t streams = 0; !CountStreams(img, &streams, why)) {
+    } else if (int64_t links = 0; !LinkBytes(img, &links, why)) {
         return false;
     } else if (IsOggWith(img, "\x01vorbis", 7)) {
         // The setup headers are read before libvorbis builds its tables
@@ -463,8 +464,7 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
             why = "Ogg Vorbis setup header past what a decoder is given";
             return false;
         }
-        out.decoderBytes = int64_t(std::min<uint64_t>(tables.bytes, uint64_t{INT64_MAX / 2})) +
-                           streams * SND_OGG_STREAM_BYTES;
+        out.decoderBytes = int64_t(std::min<uint64_t>(tables.bytes, uint64_t{INT64_MAX / 2})) + links;
         auto v = std::make_unique<VorbisStream>();
         if (!v->Open(img, out.decoderBytes, outOfMemory)) {
             why = *outOfMemory ? "no memory left for the decoder's tables" : "damaged Ogg Vorbis stream";
@@ -505,7 +505,7 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
         }
         dec = std::move(v);
     } else {
-        out.decoderBytes = streams * SND_OGG_STREAM_BYTES;
+        out.decoderBytes = links;
         auto o = std::make_unique<OpusStream>();
         if (!o->Open(img, out.decoderBytes, outOfMemory)) {
             why = *outOfMemory ? "no memory left for the decoder" : "damaged Ogg Opus stream";

@@ -62,7 +62,8 @@ struct Snd_Data {
     bool waveFloat = false;
     // What one decoder opened on an Ogg image holds beside the image (the
     // Vorbis tables of its setup headers, and what the library keeps of each
-    // link): each decoder holds it in the memory budget while it lives.
+    // link: SND_OGG_STREAM_BYTES and a copy of its headers): each decoder
+    // holds it in the memory budget while it lives.
     int64_t decoderBytes = 0;
 
     // What the samples and the kept image hold in the memory budget.
@@ -78,9 +79,10 @@ constexpr int SND_MIN_RATE = 1000;
 constexpr int SND_MAX_RATE = 384000;
 constexpr int SND_MAX_FILE_CHANNELS = 8;
 // What a decoder library keeps of each stream of an Ogg file it opens beside
-// the Vorbis tables charged on their own (the link's headers as it holds
-// them, its offsets and lengths): libvorbisfile keeps 13.4 KB of a link of
-// the smallest headers, libopusfile under 0.2 KB.
+// the Vorbis tables and the copy of its headers, charged on their own (the
+// headers as it takes them apart, the link's offsets and lengths):
+// libvorbisfile keeps 13.4 KB of a link of the smallest headers, libopusfile
+// under 0.2 KB.
 constexpr int64_t SND_OGG_STREAM_BYTES = 16384;
 // Sounds created for full decoding but longer than this stay file images.
 constexpr int64_t SND_DECODE_LIMIT_SECONDS = 180;

@@ -390,8 +390,9 @@ TEST(KitSoundOgg, SetupHeadersPastTheBoundsAreRefusedBeforeTheDecoder) {
 // and what the library keeps of each link, as each duplicate's decoder does.
 // By hand: a book of 255 entries (lengths 7 and 8, a whole code) at 16 bytes
 // an entry, and the residue's map of the book's one word, 8 + 4 bytes and 72
-// for its classification; 16 KiB a link. A file of three links holds three
-// times as much, and an Opus file its links alone.
+// for its classification; 16 KiB a link and a copy of its headers (a comment
+// of 256 KiB whole). A file of three links holds three times as much, and an
+// Opus file its links alone.
 TEST(KitSoundOgg, AStreamedVorbisSoundChargesItsDecodersTables) {
     SoundReset reset;
     VorbisBookPlan book;
@@ -400,16 +401,30 @@ TEST(KitSoundOgg, AStreamedVorbisSoundChargesItsDecodersTables) {
     const std::vector<uint8_t> file = VorbisSetupWriter_Swap(
         SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0), 1, 48000), VorbisSetupWriter_Header({book}));
     const int64_t tables = 255 * 16 + 8 + 4 + 72;
-    const int64_t link = 16384;
     const std::vector<uint8_t> opus = SoundWriter_Opus(SoundWriter_Sine(4800, 1, 48000, 440.0), 1);
+    // A link's share, and its headers: the pages before its first page of
+    // sound (the first to tell a position past 0).
+    const auto link = [](const std::vector<uint8_t>& f) {
+        int64_t headers = 0;
+        for (const OggPageSpan& p : OggPages(f)) {
+            if (p.granule > 0) break;
+            headers += static_cast<int64_t>(p.length);
+        }
+        return 16384 + headers;
+    };
+    const std::vector<uint8_t> commented = VorbisSetupWriter_Swap(
+        SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0), 1, 48000, {"X=" + std::string(1 << 18, 'a')}),
+        VorbisSetupWriter_Header({book}));
+    ASSERT_GT(link(commented), 1 << 18);
     const struct Case {
         const char* what;
         std::vector<uint8_t> file;
         int64_t decoder;  // what each decoder holds beside the image
     } cases[] = {
-        {"one link", file, tables + link},
-        {"three links", OggChained(file, 3), 3 * (tables + link)},
-        {"Opus of three links", OggChained(opus, 3), 3 * link},
+        {"one link", file, tables + link(file)},
+        {"three links", OggChained(file, 3), 3 * (tables + link(file))},
+        {"a comment of 256 KiB", commented, tables + link(commented)},
+        {"Opus of three links", OggChained(opus, 3), 3 * link(opus)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
