@@ -62,10 +62,10 @@ struct OggPages_Streams {
 // that begin a stream (OggPages_At, with the first-of-stream flag), the
 // pages from each link's end back to its streams' last pages that tell a
 // position, and the bytes of each stream's pages before it tells a position
-// past 0: its headers, of which a decoder library keeps a copy of each link's
-// (the comments whole). A link is a group of first pages and what follows it
-// up to the next group. Counting stops past `limit` streams (limit + 1 is given).
-// Bounded as OggPages_Keep: the bytes scanned and each capture pattern's page
-// checksummed are taken from the setup walk's work for the image; false when
-// it runs out.
+// past 0: its headers, of which a decoder library keeps a copy of each
+// link's (the comments whole). A link is a group of first pages and what
+// follows it up to the next group. Counting stops past `limit` streams
+// (limit + 1 is given). Bounded as OggPages_Keep: the bytes scanned and each
+// capture pattern's page checksummed are taken from the setup walk's work for
+// the image; false when it runs out.
 bool OggPages_CountStreams(const uint8_t* data, size_t size, size_t limit, OggPages_Streams* out);
