@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -356,6 +361,50 @@ TEST_F(SoundTest, ARefusedFileIsReadOnceUnderEveryNameUntilItChanges) {
     EXPECT_EQ(opens.Count("big.wav", IN_OPEN), 3);
     EXPECT_EQ(g_SoundNameCache[1].size(), 1u);
     EXPECT_FALSE(opens.Overflowed());
+}
+
+// A refused file rewritten in place at its own size (the same file, the same
+// length, new bytes) is read again, and plays: what tells the new bytes from
+// the refused ones is when the file changed, whether the rewrite moved its
+// modification time or a copy that keeps times set it back (then its change
+// time alone tells).
+TEST_F(SoundTest, ARefusedFileRewrittenAtItsOwnSizeIsReadAgain) {
+    const std::vector<uint8_t> tone = SoundWriter_Wave(std::vector<int16_t>(4800, 1000), 1, 48000);
+    const struct Case {
+        const char* name;
+        bool modifiedSetBack;
+    } cases[] = {
+        {"SE/moved.wav", false},
+        {"SE/setback.wav", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root_ + "/Data/" + c.name;
+        WriteBytes(c.name, std::vector<uint8_t>(tone.size(), 'x'));
+        struct stat refused {};
+        ASSERT_EQ(stat(path.c_str(), &refused), 0);
+        for (int round = 0; round < 2; ++round) g_SoundManager.LoadFromFile(2, 2, c.name);
+        ASSERT_TRUE(g_SoundNameCache[1].empty());
+        // Past the step of the file system's clock, so the rewrite's times differ.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        WriteBytes(c.name, tone);
+        if (c.modifiedSetBack) {
+            const struct timespec times[2] = {refused.st_atim, refused.st_mtim};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        struct stat rewritten {};
+        ASSERT_EQ(stat(path.c_str(), &rewritten), 0);
+        ASSERT_EQ(rewritten.st_ino, refused.st_ino);
+        ASSERT_EQ(rewritten.st_size, refused.st_size);
+        ASSERT_NE(rewritten.st_ctim.tv_nsec + rewritten.st_ctim.tv_sec * 1000000000LL,
+                  refused.st_ctim.tv_nsec + refused.st_ctim.tv_sec * 1000000000LL);
+        ASSERT_EQ(rewritten.st_mtim.tv_nsec == refused.st_mtim.tv_nsec &&
+                      rewritten.st_mtim.tv_sec == refused.st_mtim.tv_sec,
+                  c.modifiedSetBack);
+        g_SoundManager.LoadFromFile(2, 2, c.name);
+        EXPECT_EQ(g_SoundNameCache[1].count(std::string("Data/") + c.name), 1u);
+        g_SoundManager.ReleaseUnused(true);
+    }
 }
 
 // The list of refused files is bounded: the 4,097th starts it again, so the

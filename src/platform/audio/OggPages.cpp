@@ -2,10 +2,30 @@
 
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string.h>
 
 #include "platform/audio/VorbisSetup.h"
+
+namespace {
+
+// Where the next capture pattern at or after `from` begins; `size` when none
+// does. Searched a window at a time, so a search that finds one soon reads
+// no further (a sanitizer's check of memmem reads the whole span asked).
+size_t NextCapture(const uint8_t* data, size_t from, size_t size) {
+    constexpr size_t kWindow = size_t{1} << 16;
+    while (from + 4 <= size) {
+        const size_t span = std::min(size - from, kWindow + 3);
+        if (const void* hit = ::memmem(data + from, span, "OggS", 4))
+            return size_t(static_cast<const uint8_t*>(hit) - data);
+        from += kWindow;
+    }
+    return size;
+}
+
+}  // namespace
 
 bool OggPages_At(const uint8_t* p, size_t n, size_t* len, uint64_t* cost) {
     *cost = 0;
@@ -52,8 +72,7 @@ bool OggPages_Keep(std::vector<uint8_t>& image) {
             at += len;
             continue;
         }
-        const void* hit = ::memmem(data + at + 1, size - at - 1, "OggS", 4);
-        const size_t next = hit ? size_t(static_cast<const uint8_t*>(hit) - data) : size;
+        const size_t next = NextCapture(data, at + 1, size);
         work -= int64_t(next - at);
         if (work < 0) return false;
         at = next;
@@ -62,5 +81,76 @@ bool OggPages_Keep(std::vector<uint8_t>& image) {
     image.resize(kept);
     // What was dropped is no longer held (a file of a few pages and a long tail).
     if (image.capacity() - kept > (size_t{1} << 20)) image.shrink_to_fit();
+    return true;
+}
+
+namespace {
+
+// The streams of the link being read.
+struct LinkStreams {
+    struct Stream {
+        uint32_t serial = 0;
+        int64_t told = -1;      // its last page that told a position, by its number among the pages met
+        bool sounding = false;  // a page of it has told a position past 0: its headers are behind
+    };
+    std::vector<Stream> streams;
+    int64_t first = 0;  // the link's first page
+
+    // What the decoders step back over from page `end` (the link's end) to
+    // the stream of the link that told a position last the longest ago.
+    int64_t StepsBackFrom(int64_t end) const {
+        int64_t most = 0;
+        for (const Stream& st : streams) most = std::max(most, end - (st.told >= 0 ? st.told + 1 : first));
+        return most;
+    }
+};
+
+}  // namespace
+
+bool OggPages_CountStreams(const uint8_t* data, size_t size, size_t limit, OggPages_Streams* out) {
+    *out = OggPages_Streams();
+    int64_t work = VorbisSetup_WorkFor(size);
+    LinkStreams link;
+    int64_t pages = 0;
+    bool lastBegan = false;  // the page before began a stream
+    size_t at = 0;
+    while (at + 27 <= size) {
+        const size_t p = NextCapture(data, at, size);
+        work -= int64_t(p - at);
+        if (work < 0) return false;
+        if (p + 27 > size) break;
+        at = p + 1;
+        size_t len = 0;
+        uint64_t cost = 0;
+        const bool page = OggPages_At(data + p, size - p, &len, &cost);
+        work -= int64_t(cost);
+        if (work < 0) return false;
+        if (!page) continue;
+        const uint8_t* h = data + p;
+        const uint32_t serial = uint32_t(h[14]) | uint32_t(h[15]) << 8 | uint32_t(h[16]) << 16 | uint32_t(h[17]) << 24;
+        // Header byte 5, bit 2: the page begins its stream.
+        const bool begins = (h[5] & 2) != 0;
+        if (begins) {
+            if (++out->streams > int64_t(limit)) return true;
+            if (!lastBegan) {  // a new link: the one before ends here
+                out->stepsBack += link.StepsBackFrom(pages);
+                link = LinkStreams();
+                link.first = pages;
+            }
+            link.streams.push_back({serial});
+        }
+        lastBegan = begins;
+        // Bytes 6..13: the granule position, all ones when the page tells none.
+        int64_t granule = 0;
+        for (int i = 13; i >= 6; --i) granule = int64_t(uint64_t(granule) << 8 | h[i]);
+        for (LinkStreams::Stream& st : link.streams) {
+            if (st.serial != serial) continue;
+            if (granule != -1) st.told = pages;
+            if (granule > 0) st.sounding = true;
+            if (!st.sounding) out->headerBytes += int64_t(len);
+        }
+        ++pages;
+    }
+    out->stepsBack += link.StepsBackFrom(pages);
     return true;
 }

@@ -32,3 +32,40 @@ bool OggPages_At(const uint8_t* p, size_t n, size_t* len, uint64_t* cost);
 // runs out of it (capture patterns over and over, each claiming a page to
 // checksum): the image is then no sound, and half kept.
 bool OggPages_Keep(std::vector<uint8_t>& image);
+
+// The most streams an Ogg sound file may begin. A sound file holds one; a
+// game's chained music a handful of links, each a stream of its own. The
+// decoders' opens look for every link before anything plays (libvorbisfile
+// with a frame of its stack for each, both libraries keeping each link's
+// headers), so a file of thousands of tiny links is refused before either
+// sees it.
+inline constexpr size_t OGG_MAX_STREAMS = 64;
+
+// The most pages the decoders' opens may step back over, in all, from the end
+// of each link to its stream's last page that tells a position (a granule
+// position other than -1). Both libraries find a link's length that way, a
+// page at a time, each step reading a chunk of 64 KiB before the page it
+// stands on: a file that ends in millions of small pages telling none took
+// them minutes. A link ends on its stream's last page, or a few pages of
+// another stream grouped with it.
+inline constexpr int64_t OGG_MAX_STEPS_BACK = 1024;
+
+struct OggPages_Streams {
+    int64_t streams = 0;      // pages that begin a stream
+    int64_t stepsBack = 0;    // pages stepped back over, as above
+    int64_t headerBytes = 0;  // the pages of each stream before it tells a position past 0
+};
+
+// Reads what an Ogg image holds for a decoder's open, at any byte, also
+// inside another page's body, since a decoder that bisects the file for its
+// links may land there and take such a page for one of its own: the pages
+// that begin a stream (OggPages_At, with the first-of-stream flag), the
+// pages from each link's end back to its streams' last pages that tell a
+// position, and the bytes of each stream's pages before it tells a position
+// past 0: its headers, of which a decoder library keeps a copy of each
+// link's (the comments whole). A link is a group of first pages and what
+// follows it up to the next group. Counting stops past `limit` streams
+// (limit + 1 is given). Bounded as OggPages_Keep: the bytes scanned and each
+// capture pattern's page checksummed are taken from the setup walk's work for
+// the image; false when it runs out.
+bool OggPages_CountStreams(const uint8_t* data, size_t size, size_t limit, OggPages_Streams* out);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/PlatConfig.h"
+#include "platform/audio/OggPages.h"
 #include "platform/audio/VorbisSetup.h"
 
 namespace {
@@ -179,11 +180,11 @@ public:
     ~VorbisStream() override {
         if (open_) ov_clear(&vf_);
     }
-    // `tableBytes`: what the decoding tables of the image's setup headers
-    // cost (VorbisSetup_CheckOgg), held in the budget while the decoder lives.
-    bool Open(const std::vector<uint8_t>& image, int64_t tableBytes, bool* outOfMemory = nullptr) {
-        tables_ = Snd_TakeMemory(tableBytes);
-        if (!tables_) {
+    // `heldBytes`: what the decoder holds beside the image (Snd_Data::
+    // decoderBytes), held in the budget while it lives.
+    bool Open(const std::vector<uint8_t>& image, int64_t heldBytes, bool* outOfMemory = nullptr) {
+        held_ = Snd_TakeMemory(heldBytes);
+        if (!held_) {
             if (outOfMemory) *outOfMemory = true;
             return false;
         }
@@ -191,7 +192,11 @@ public:
         src_.size = image.size();
         ov_callbacks cb{Mem_Read, Mem_Seek, nullptr, Mem_Tell};
         open_ = ov_open_callbacks(&src_, &vf_, nullptr, 0, cb) == 0;
-        return open_ && DecoderBuilds();
+        if (!open_ || !DecoderBuilds()) return false;
+        // Opened on a file of chained links, libvorbisfile reads on from the
+        // second link, passing the first one's samples by; set at the first
+        // byte again, it reads every link from the top.
+        return ov_streams(&vf_) == 1 || ov_raw_seek(&vf_, 0) == 0;
     }
     OggVorbis_File& File() { return vf_; }
     void SetOutChannels(int c) { outChannels_ = c; }
@@ -246,7 +251,7 @@ private:
         return true;
     }
 
-    std::shared_ptr<Snd_MemoryTicket> tables_;
+    std::shared_ptr<Snd_MemoryTicket> held_;
     MemSource src_;
     OggVorbis_File vf_{};
     bool open_ = false;
@@ -292,7 +297,12 @@ public:
     ~OpusStream() override {
         if (of_) op_free(of_);
     }
-    bool Open(const std::vector<uint8_t>& image) {
+    bool Open(const std::vector<uint8_t>& image, int64_t heldBytes, bool* outOfMemory = nullptr) {
+        held_ = Snd_TakeMemory(heldBytes);
+        if (!held_) {
+            if (outOfMemory) *outOfMemory = true;
+            return false;
+        }
         int err = 0;
         of_ = op_open_memory(image.data(), image.size(), &err);
         return of_ != nullptr;
@@ -315,6 +325,7 @@ public:
     bool Seek(int64_t frame) override { return op_pcm_seek(of_, frame) == 0; }
 
 private:
+    std::shared_ptr<Snd_MemoryTicket> held_;
     OggOpusFile* of_ = nullptr;
 };
 
@@ -336,6 +347,29 @@ void DecodeAll(Snd_Decoder& dec, Snd_Data& out) {
     if (got < out.frames) out.frames = got;  // a stream shorter than its header says
     pcm.resize(static_cast<size_t>(out.frames) * static_cast<size_t>(out.channels));
     out.pcm = std::move(pcm);
+}
+
+// What a decoder library keeps of an Ogg image's links, read before it opens
+// the image (OggPages_CountStreams): each stream's share, and its headers.
+// False with the reason past the few streams a sound holds, or when the
+// libraries' search for the links' lengths would step back over more pages
+// than a sound's links end with.
+bool LinkBytes(const std::vector<uint8_t>& img, int64_t* bytes, std::string& why) {
+    OggPages_Streams found;
+    if (!OggPages_CountStreams(img.data(), img.size(), OGG_MAX_STREAMS, &found)) {
+        why = "Ogg pages past what a search for them is given";
+        return false;
+    }
+    *bytes = found.streams * SND_OGG_STREAM_BYTES + found.headerBytes;
+    if (found.streams > int64_t{OGG_MAX_STREAMS}) {
+        why = "more chained Ogg streams than a sound holds";
+        return false;
+    }
+    if (found.stepsBack > OGG_MAX_STEPS_BACK) {
+        why = "Ogg links ending in pages past what a search for their lengths is given";
+        return false;
+    }
+    return true;
 }
 
 bool IsOggWith(const std::vector<uint8_t>& img, const char* magic, size_t len) {
@@ -375,13 +409,13 @@ std::unique_ptr<Snd_Decoder> Snd_Data::OpenDecoder() const {
     case Snd_Format::Wave: return std::make_unique<WaveStream>(*this);
     case Snd_Format::Vorbis: {
         auto d = std::make_unique<VorbisStream>();
-        if (!d->Open(*image, vorbisTableBytes)) return nullptr;
+        if (!d->Open(*image, decoderBytes)) return nullptr;
         d->SetOutChannels(channels);
         return d;
     }
     case Snd_Format::Opus: {
         auto d = std::make_unique<OpusStream>();
-        if (!d->Open(*image)) return nullptr;
+        if (!d->Open(*image, decoderBytes)) return nullptr;
         return d;
     }
     }
@@ -417,6 +451,11 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
             out.fileLoopEnd = h.loopEnd + 1;  // the chunk's end sample is played
         }
         dec = out.OpenDecoder();
+    } else if (!IsOggWith(img, "\x01vorbis", 7) && !IsOggWith(img, "OpusHead", 8)) {
+        why = "unknown sound format";
+        return false;
+    } else if (int64_t links = 0; !LinkBytes(img, &links, why)) {
+        return false;
     } else if (IsOggWith(img, "\x01vorbis", 7)) {
         // The setup headers are read before libvorbis builds its tables
         // from them: a few bytes may declare tables of any size.
@@ -425,9 +464,9 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
             why = "Ogg Vorbis setup header past what a decoder is given";
             return false;
         }
-        out.vorbisTableBytes = int64_t(std::min<uint64_t>(tables.bytes, uint64_t{INT64_MAX}));
+        out.decoderBytes = int64_t(std::min<uint64_t>(tables.bytes, uint64_t{INT64_MAX / 2})) + links;
         auto v = std::make_unique<VorbisStream>();
-        if (!v->Open(img, out.vorbisTableBytes, outOfMemory)) {
+        if (!v->Open(img, out.decoderBytes, outOfMemory)) {
             why = *outOfMemory ? "no memory left for the decoder's tables" : "damaged Ogg Vorbis stream";
             return false;
         }
@@ -465,10 +504,11 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
             }
         }
         dec = std::move(v);
-    } else if (IsOggWith(img, "OpusHead", 8)) {
+    } else {
+        out.decoderBytes = links;
         auto o = std::make_unique<OpusStream>();
-        if (!o->Open(img)) {
-            why = "damaged Ogg Opus stream";
+        if (!o->Open(img, out.decoderBytes, outOfMemory)) {
+            why = *outOfMemory ? "no memory left for the decoder" : "damaged Ogg Opus stream";
             return false;
         }
         const OpusHead* head = op_head(o->File(), -1);
@@ -482,9 +522,6 @@ bool Snd_Build(std::shared_ptr<const std::vector<uint8_t>> image, bool decode, b
         const ogg_int64_t total = op_pcm_total(o->File(), -1);
         out.frames = total > 0 ? total : 0;
         dec = std::move(o);
-    } else {
-        why = "unknown sound format";
-        return false;
     }
     if (!dec) {
         why = "cannot open the sound stream";

@@ -60,9 +60,11 @@ struct Snd_Data {
     int waveFileChannels = 0;
     int waveBits = 0;
     bool waveFloat = false;
-    // What one decoder's tables of an Ogg Vorbis image take: each decoder
-    // opened on the image holds it in the memory budget.
-    int64_t vorbisTableBytes = 0;
+    // What one decoder opened on an Ogg image holds beside the image (the
+    // Vorbis tables of its setup headers, and what the library keeps of each
+    // link: SND_OGG_STREAM_BYTES and a copy of its headers): each decoder
+    // holds it in the memory budget while it lives.
+    int64_t decoderBytes = 0;
 
     // What the samples and the kept image hold in the memory budget.
     std::shared_ptr<Snd_MemoryTicket> ticket;
@@ -76,6 +78,12 @@ struct Snd_Data {
 constexpr int SND_MIN_RATE = 1000;
 constexpr int SND_MAX_RATE = 384000;
 constexpr int SND_MAX_FILE_CHANNELS = 8;
+// What a decoder library keeps of each stream of an Ogg file it opens beside
+// the Vorbis tables and the copy of its headers, charged on their own (the
+// headers as it takes them apart, the link's offsets and lengths):
+// libvorbisfile keeps 13.4 KB of a link of the smallest headers, libopusfile
+// under 0.2 KB.
+constexpr int64_t SND_OGG_STREAM_BYTES = 16384;
 // Sounds created for full decoding but longer than this stay file images.
 constexpr int64_t SND_DECODE_LIMIT_SECONDS = 180;
 

@@ -1737,3 +1737,43 @@ TEST(KitMovie, TheOpensThatWaitAreServedOldestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A movie whose sound track goes on as 30,000 chained links of small headers,
+// their pages laid among the pictures' as a muxer lays a track: no decoder
+// library looks for the links of a movie's track, which plays its own stream
+// (the first link) and ends with it. The movie holds what it holds with that
+// link alone, and plays to its end.
+TEST(KitMovie, AChainedSoundTrackPlaysItsFirstLinkAndHoldsNoMore) {
+    VirtualClock clock;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0, 0.5), 1, 48000);
+    std::vector<uint8_t> chained = tone;
+    const std::vector<uint8_t> links = OggTinyVorbisLinks(30000);
+    chained.insert(chained.end(), links.begin(), links.end());
+    const std::vector<uint8_t> single = MovieWriter_Theora(32, 32, 20, 10, 1, FrameColour, tone);
+    const std::vector<uint8_t> clip = MovieWriter_Theora(32, 32, 20, 10, 1, FrameColour, chained);
+    ASSERT_GT(clip.size(), single.size() + links.size() - 1);
+    int64_t held[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<uint8_t>& file = i == 0 ? single : clip;
+        const int64_t before = Snd_LiveMemory();
+        const int g = KitGraph_CreateFromMemory(file.data(), file.size());
+        ASSERT_NE(g, -1);
+        EXPECT_EQ(KitSound_GetHandleCount(), 1);  // the track's voice
+        held[i] = Snd_LiveMemory() - before - static_cast<int64_t>(file.size());
+        KitMovie_Play(g, 1, 0);
+        EXPECT_GT(PlayFor(clock, 800), 0.3f);
+        PlayFor(clock, 2000);
+        EXPECT_EQ(KitMovie_GetState(g), 0);
+        EXPECT_GE(KitMovie_Tell(g), 1900);
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+        KitSound_DeleteAll();
+    }
+    EXPECT_EQ(held[1], held[0]);
+}
+
+}  // namespace

@@ -387,9 +387,12 @@ TEST(KitSoundOgg, SetupHeadersPastTheBoundsAreRefusedBeforeTheDecoder) {
 }
 
 // A streamed Vorbis sound holds its decoder's tables in the sound memory,
-// as each duplicate's decoder does. By hand: a book of 255 entries (lengths
-// 7 and 8, a whole code) at 16 bytes an entry, and the residue's map of the
-// book's one word, 8 + 4 bytes and 72 for its classification.
+// and what the library keeps of each link, as each duplicate's decoder does.
+// By hand: a book of 255 entries (lengths 7 and 8, a whole code) at 16 bytes
+// an entry, and the residue's map of the book's one word, 8 + 4 bytes and 72
+// for its classification; 16 KiB a link and a copy of its headers (a comment
+// of 256 KiB whole). A file of three links holds three times as much, and an
+// Opus file its links alone.
 TEST(KitSoundOgg, AStreamedVorbisSoundChargesItsDecodersTables) {
     SoundReset reset;
     VorbisBookPlan book;
@@ -398,16 +401,184 @@ TEST(KitSoundOgg, AStreamedVorbisSoundChargesItsDecodersTables) {
     const std::vector<uint8_t> file = VorbisSetupWriter_Swap(
         SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0), 1, 48000), VorbisSetupWriter_Header({book}));
     const int64_t tables = 255 * 16 + 8 + 4 + 72;
-    const int64_t before = Snd_LiveMemory();
-    const int h = LoadSound(file, 0, 2);
-    ASSERT_NE(h, -1);
-    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(file.size()) + tables);
-    const int copy = KitSound_Duplicate(h, 0);
-    ASSERT_NE(copy, -1);
-    EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(file.size()) + 2 * tables);
-    KitSound_Delete(copy);
-    KitSound_Delete(h);
-    EXPECT_EQ(Snd_LiveMemory(), before);
+    const std::vector<uint8_t> opus = SoundWriter_Opus(SoundWriter_Sine(4800, 1, 48000, 440.0), 1);
+    // A link's share, and its headers: the pages before its first page of
+    // sound (the first to tell a position past 0).
+    const auto link = [](const std::vector<uint8_t>& f) {
+        int64_t headers = 0;
+        for (const OggPageSpan& p : OggPages(f)) {
+            if (p.granule > 0) break;
+            headers += static_cast<int64_t>(p.length);
+        }
+        return 16384 + headers;
+    };
+    const std::vector<uint8_t> commented = VorbisSetupWriter_Swap(
+        SoundWriter_Vorbis(SoundWriter_Sine(48000, 1, 48000, 440.0), 1, 48000, {"X=" + std::string(1 << 18, 'a')}),
+        VorbisSetupWriter_Header({book}));
+    ASSERT_GT(link(commented), 1 << 18);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int64_t decoder;  // what each decoder holds beside the image
+    } cases[] = {
+        {"one link", file, tables + link(file)},
+        {"three links", OggChained(file, 3), 3 * (tables + link(file))},
+        {"a comment of 256 KiB", commented, tables + link(commented)},
+        {"Opus of three links", OggChained(opus, 3), 3 * link(opus)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t before = Snd_LiveMemory();
+        const int h = LoadSound(c.file, 0, 2);
+        ASSERT_NE(h, -1);
+        EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(c.file.size()) + c.decoder);
+        const int copy = KitSound_Duplicate(h, 0);
+        ASSERT_NE(copy, -1);
+        EXPECT_EQ(Snd_LiveMemory() - before, static_cast<int64_t>(c.file.size()) + 2 * c.decoder);
+        KitSound_Delete(copy);
+        KitSound_Delete(h);
+        EXPECT_EQ(Snd_LiveMemory(), before);
+    }
+}
+
+// A Vorbis file whose comment header holds `hidden` links of small headers
+// (OggTinyVorbisLinks) as its vendor text: their pages lie inside the
+// comment's page, where only a search at every byte meets them.
+std::vector<uint8_t> WithLinksInItsComment(const std::vector<uint8_t>& file, int hidden) {
+    const std::vector<OggPageSpan> pages = OggPages(file);
+    const std::vector<uint8_t> links = OggTinyVorbisLinks(hidden);
+    std::vector<uint8_t> comment = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    for (int i = 0; i < 4; ++i) comment.push_back(static_cast<uint8_t>(links.size() >> (8 * i)));
+    comment.insert(comment.end(), links.begin(), links.end());
+    comment.insert(comment.end(), {0, 0, 0, 0, 1});
+    const size_t id = pages[0].at + 27 + file[pages[0].at + 26];
+    std::vector<uint8_t> f = OggPageOfPackets(pages[0].serial, 0, 2, 0,
+                                              {std::vector<uint8_t>(file.begin() + static_cast<long>(id),
+                                                                    file.begin() + static_cast<long>(pages[0].length))});
+    const std::vector<uint8_t> headers =
+        OggPageOfPackets(pages[0].serial, 1, 0, 0, {comment, VorbisSetupWriter_SetupOf(file)});
+    f.insert(f.end(), headers.begin(), headers.end());
+    // The pages of sound, numbered on from the two of the headers.
+    uint32_t sequence = 2;
+    for (const OggPageSpan& p : pages) {
+        if (p.granule <= 0) continue;
+        std::vector<uint8_t> page(file.begin() + static_cast<long>(p.at), file.begin() + static_cast<long>(p.at + p.length));
+        for (size_t i = 0; i < 4; ++i) page[18 + i] = static_cast<uint8_t>(sequence >> (8 * i));
+        ++sequence;
+        f.insert(f.end(), page.begin(), page.end());
+    }
+    FixOggCrcs(f);
+    return f;
+}
+
+// A sound file holds one stream, a game's chained music a few links: up to
+// 64 streams play, whole and in order, streamed or decoded at once. Past 64,
+// counted before a decoder library sees the file, it is refused as damaged
+// bytes are, on every road a sound is made by, and the sound memory is as it
+// was: chained links (30,000 of small headers, whose search by libvorbisfile
+// takes a frame of its stack each), many Opus links, and first pages hidden
+// in another page's body, where a decoder's search for links may land.
+TEST(KitSoundOgg, ChainedLinksPlayUpToABoundAndAreRefusedPastIt) {
+    SoundReset reset;
+    const int frames = 2400;
+    const std::vector<uint8_t> vorbis = SoundWriter_Vorbis(SoundWriter_Sine(frames, 1, 48000, 440.0), 1, 48000);
+    const std::vector<uint8_t> opus = SoundWriter_Opus(SoundWriter_Sine(frames, 1, 48000, 440.0), 1);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int64_t length;  // in frames; 0: refused
+    } cases[] = {
+        {"three Vorbis links", OggChained(vorbis, 3), 3 * frames},
+        {"64 Vorbis links", OggChained(vorbis, 64), 64 * frames},
+        {"65 Vorbis links", OggChained(vorbis, 65), 0},
+        {"three Opus links", OggChained(opus, 3), 3 * frames},
+        {"64 Opus links", OggChained(opus, 64), 64 * frames},
+        {"65 Opus links", OggChained(opus, 65), 0},
+        {"30,000 Vorbis links of small headers", OggTinyVorbisLinks(30000), 0},
+        {"200,000 Opus links", OggTinyOpusLinks(200000), 0},
+        {"63 first pages hidden in a comment", WithLinksInItsComment(vorbis, 63), frames},
+        {"64 first pages hidden in a comment", WithLinksInItsComment(vorbis, 64), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t before = Snd_LiveMemory();
+        for (int dataType : {0, 2}) {
+            std::vector<uint8_t> image = c.file;
+            bool refused = false;
+            KitSound_SetCreateDataType(dataType);
+            const int h = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
+            if (c.length == 0) {
+                EXPECT_EQ(h, -1);
+                EXPECT_TRUE(refused);
+                continue;
+            }
+            ASSERT_GT(h, 0) << dataType;
+            EXPECT_EQ(KitSound_GetLengthSample(h), c.length);
+            // The last link is heard: the tone runs to the end.
+            KitSound_SetPositionTime((c.length - frames / 2) * 1000 / 48000, h);
+            KitSound_Play(h, KITSOUND_PLAY_ONCE, 0);
+            const std::vector<float> left = PullLeft(frames / 4);
+            EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.2f);
+            KitSound_Delete(h);
+        }
+        if (c.length == 0) {
+            EXPECT_EQ(Plat_SoundLoadStream(c.file.data(), c.file.size()), -1);
+        }
+        EXPECT_EQ(Snd_LiveMemory(), before);
+    }
+}
+
+// Both decoder libraries find a link's length by stepping back, a page at a
+// time, from its end to its stream's last page that tells a position, each
+// step reading a chunk of 64 KiB: a sound followed by 8 MiB of empty pages
+// that tell none took seconds to open, 128 MiB hours. Up to 1,024 such pages
+// after the links in all play as the file does without them; past that (in
+// all: three links of 400 each too), also of another stream or hidden in
+// another page's body, the file is refused before either library sees it.
+TEST(KitSoundOgg, PagesTellingNoPositionAfterTheLinksAreBounded) {
+    SoundReset reset;
+    const int frames = 4800;
+    const std::vector<uint8_t> vorbis = SoundWriter_Vorbis(SoundWriter_Sine(frames, 1, 48000, 440.0), 1, 48000);
+    const std::vector<uint8_t> opus = SoundWriter_Opus(SoundWriter_Sine(frames, 1, 48000, 440.0), 1);
+    const uint32_t vs = OggPages(vorbis)[0].serial, os = OggPages(opus)[0].serial;
+    const auto chained = [&](int each) {
+        std::vector<uint8_t> f;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const std::vector<uint8_t> link = WithPagesTellingNothing(OggWithSerial(opus, 50 + i), 50 + i, each);
+            f.insert(f.end(), link.begin(), link.end());
+        }
+        return f;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int links;  // that play; 0: refused
+    } cases[] = {
+        {"1,024 after it", WithPagesTellingNothing(opus, os, 1024), 1},
+        {"1,025", WithPagesTellingNothing(opus, os, 1025), 0},
+        {"1,025 of another stream", WithPagesTellingNothing(opus, os + 1, 1025), 0},
+        {"1,025 hidden in a page of another stream", WithPagesTellingNothing(opus, os, 1025, true), 0},
+        {"8 MiB of them", WithPagesTellingNothing(opus, os, (8 << 20) / 27), 0},
+        {"three links, 400 after each", chained(400), 0},
+        {"Vorbis and 2 MiB of them", WithPagesTellingNothing(vorbis, vs, (2 << 20) / 27), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int dataType : {0, 2}) {
+            std::vector<uint8_t> image = c.file;
+            bool refused = false;
+            KitSound_SetCreateDataType(dataType);
+            const int h = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
+            if (c.links == 0) {
+                EXPECT_EQ(h, -1);
+                EXPECT_TRUE(refused);
+                continue;
+            }
+            ASSERT_GT(h, 0) << dataType;
+            EXPECT_EQ(KitSound_GetLengthSample(h), c.links * frames);
+            KitSound_Delete(h);
+        }
+    }
 }
 
 }  // namespace

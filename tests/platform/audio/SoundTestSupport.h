@@ -1,11 +1,13 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdint>
 #include <vector>
 
 #include "platform/audio/KitSound.h"
 #include "writer/SoundWriter.h"
+#include "writer/VorbisSetupWriter.h"
 
 // A mono ramp whose every sample tells its own frame: frame i holds (i % 2048) x 16,
 // so a wrong position or a wrong loop jump shows as a wrong value.
@@ -37,12 +39,20 @@ inline std::vector<float> PullLeft(int frames) {
 
 // The page CRC of an Ogg file: polynomial 0x04C11DB7, not reflected, over the
 // page with its CRC field zero.
+// A byte at a time through a table, so that files of many thousands of pages
+// are made in moments.
 inline uint32_t OggCrc(const uint8_t* p, size_t n) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t crc = i << 24;
+            for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            t[i] = crc;
+        }
+        return t;
+    }();
     uint32_t crc = 0;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= static_cast<uint32_t>(p[i]) << 24;
-        for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
+    for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[(crc >> 24) ^ p[i]];
     return crc;
 }
 
@@ -188,6 +198,88 @@ inline const OggPageSpan* OggFirstVorbisSamplePage(const std::vector<uint8_t>& f
     for (const OggPageSpan& p : pages)
         if (found && p.serial == serial && p.granule > 0 && !p.eos) return &p;
     return nullptr;
+}
+
+// `f` with every page's stream serial set to `serial`, CRCs set again: copies
+// of one file so made chain as links of their own.
+inline std::vector<uint8_t> OggWithSerial(std::vector<uint8_t> f, uint32_t serial) {
+    for (const OggPageSpan& p : OggPages(f))
+        for (size_t i = 0; i < 4; ++i) f[p.at + 14 + i] = static_cast<uint8_t>(serial >> (8 * i));
+    FixOggCrcs(f);
+    return f;
+}
+
+// `links` copies of the Ogg file `link` chained, of serials 1000, 1001, ...
+inline std::vector<uint8_t> OggChained(const std::vector<uint8_t>& link, int links) {
+    const std::vector<OggPageSpan> pages = OggPages(link);
+    std::vector<uint8_t> f;
+    f.reserve(link.size() * static_cast<size_t>(links));
+    for (int i = 0; i < links; ++i) {
+        const size_t at = f.size();
+        f.insert(f.end(), link.begin(), link.end());
+        const uint32_t serial = 1000 + static_cast<uint32_t>(i);
+        for (const OggPageSpan& p : pages) {
+            uint8_t* page = f.data() + at + p.at;
+            for (size_t b = 0; b < 4; ++b) page[14 + b] = static_cast<uint8_t>(serial >> (8 * b));
+            std::memset(page + 22, 0, 4);
+            const uint32_t crc = OggCrc(page, p.length);
+            for (size_t b = 0; b < 4; ++b) page[22 + b] = static_cast<uint8_t>(crc >> (8 * b));
+        }
+    }
+    return f;
+}
+
+// `links` chained Vorbis streams as a file built to have thousands of them
+// lays each (about 180 bytes): a page of the identification header (mono,
+// 48 kHz, blocks of 256 and 2048), a page of an empty comment header and the
+// smallest setup header, and a last page of four one-byte packets of sound.
+inline std::vector<uint8_t> OggTinyVorbisLinks(int links) {
+    std::vector<uint8_t> id = {1, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 1, 0x80, 0xBB, 0, 0};
+    id.insert(id.end(), 12, uint8_t{0});
+    id.insert(id.end(), {0xB8, 1});
+    const std::vector<uint8_t> comment = {3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const std::vector<uint8_t> setup = VorbisSetupWriter_Header({VorbisBookPlan{}});
+    const std::vector<uint8_t> sound = {0};
+    std::vector<uint8_t> link;
+    for (const std::vector<uint8_t>& page :
+         {OggPageOfPackets(0, 0, 2, 0, {id}), OggPageOfPackets(0, 1, 0, 0, {comment, setup}),
+          OggPageOfPackets(0, 2, 4, 512, {sound, sound, sound, sound})})
+        link.insert(link.end(), page.begin(), page.end());
+    return OggChained(link, links);
+}
+
+// `links` chained Opus streams of about 120 bytes each: the identification
+// header (mono, 48 kHz), an empty comment header, and one packet of one byte
+// (a frame of 20 ms with nothing coded) on the last page.
+inline std::vector<uint8_t> OggTinyOpusLinks(int links) {
+    const std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1, 0, 0, 0x80, 0xBB, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> tags = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's', 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> link;
+    for (const std::vector<uint8_t>& page : {OggPageOfPackets(0, 0, 2, 0, {head}), OggPageOfPackets(0, 1, 0, 0, {tags}),
+                                             OggPageOfPackets(0, 2, 4, 960, {{0x08}})})
+        link.insert(link.end(), page.begin(), page.end());
+    return OggChained(link, links);
+}
+
+// `file` followed by `pages` empty pages of stream `serial` that tell no
+// position (granule -1), one after another or, with `hidden`, all inside the
+// body of one page of another stream.
+inline std::vector<uint8_t> WithPagesTellingNothing(std::vector<uint8_t> file, uint32_t serial, int pages, bool hidden = false) {
+    const std::vector<uint8_t> empty = OggPageLaced(serial, 99, 0, -1, {}, {});
+    std::vector<uint8_t> run;
+    for (int i = 0; i < pages; ++i) run.insert(run.end(), empty.begin(), empty.end());
+    if (hidden) {
+        std::vector<uint8_t> carriers;
+        for (size_t at = 0; at < run.size(); at += 255 * 255) {
+            const std::vector<uint8_t> part(run.begin() + static_cast<long>(at),
+                                            run.begin() + static_cast<long>(std::min(run.size(), at + 255 * 254)));
+            const std::vector<uint8_t> page = OggPageOf(77, 0, 0, 5, part);
+            carriers.insert(carriers.end(), page.begin(), page.end());
+        }
+        run = carriers;
+    }
+    file.insert(file.end(), run.begin(), run.end());
+    return file;
 }
 
 // Every test starts and ends without sounds.
