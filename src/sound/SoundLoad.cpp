@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "catalog/MessageCatalog.h"
+#include "data/FileHelpers.h"
 #include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "gamedata/DataFolders.h"
@@ -26,6 +29,22 @@ namespace {
 // file is reported as missing: it is no sound a game ships, and with what the
 // kit may decode from it a single file stays under half a gigabyte.
 constexpr uint64_t kMaxSoundBytes = uint64_t{192} << 20;
+
+// A file the kit refuses (damaged, or past what the player plays) gives no
+// box where the game gives none: a list row's sound, a background sound or an
+// effect then plays nothing. The maker still needs to know why the music is
+// silent, so the error log and stderr say so once for each file in a run, as
+// for a movie's refused sound track.
+void NoteRefusedSound(const std::string& name) {
+    static std::set<std::string> noted;
+    const std::string path = g_DataDirName + name;
+    if (noted.size() >= 4096 || !noted.insert(path).second) return;
+    const std::string line = Fmt_Format(
+        Msg_Translate("%s は破損しているか、このプレイヤーで再生できない音声ファイルです。この音は鳴りません。"),
+        path.c_str());
+    std::fprintf(stderr, "vorn-player: %s\n", line.c_str());
+    File_AppendErrorLog(line);
+}
 // The loop-tag scan looks at tags that begin in the first 1000 bytes: their
 // names end by this byte, their digits may run on past it.
 constexpr size_t kTagScanBytes = 1000 + 11;
@@ -144,7 +163,10 @@ bool Game_SoundManager::LoadFromDB(int kind, int entry) {
     bool refused = false;
     const int h = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
     if (h == -1) {
-        if (refused) Sound_NoteRefused(identity, decoded);
+        if (refused) {
+            Sound_NoteRefused(identity, decoded);
+            NoteRefusedSound(name);
+        }
         return false;
     }
     entryHandles[static_cast<size_t>(kind)][entry] = h;
@@ -193,7 +215,10 @@ void Game_SoundManager::LoadFromFile(int kind, int entry, const std::string& nam
     bool refused = false;
     const int h = KitSound_LoadFromImage(std::move(image), 3, -1, &refused);
     if (h == -1) {
-        if (refused) Sound_NoteRefused(identity, decoded);
+        if (refused) {
+            Sound_NoteRefused(identity, decoded);
+            NoteRefusedSound(name);
+        }
         return;
     }
     g_SoundNameCache[static_cast<size_t>(kind / 2)][path] = h;
