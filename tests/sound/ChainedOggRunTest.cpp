@@ -162,7 +162,11 @@ TEST(ChainedOggRun, FilesOfThousandsOfLinksAreRefusedAndTheGamePlaysOn) {
             const std::string report = std::string("サウンドデータを正常に読み込めませんでした\r\n") + name + "\r\n";
             EXPECT_NE(log.find(report), std::string::npos) << name << "\n" << log;
         }
-        EXPECT_EQ(log.find("SE/links.ogg"), std::string::npos) << log;
+        // The effect's file is not reported: the error log only notes once
+        // that it plays nothing.
+        EXPECT_EQ(log.find("サウンドデータを正常に読み込めませんでした\r\nSE/links.ogg"), std::string::npos) << log;
+        EXPECT_NE(log.find("SE/links.ogg は破損しているか、このプレイヤーで再生できない音声ファイルです。"), std::string::npos)
+            << log;
         const std::vector<float> left = Wave_ReadLeft(wav);
         EXPECT_LT(Rms(left, 0.0, 0.1), 0.001) << "nothing heard before the music";
         EXPECT_GT(Rms(left, 0.6, 0.6), 0.2) << "the music after them";

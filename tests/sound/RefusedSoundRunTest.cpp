@@ -4,7 +4,8 @@
 // file (the map's, the play command's, a loaded save's) is reported at each
 // play with the sound data's report and the file's name, the file read once;
 // a list row's music, a background sound and a sound effect play nothing and
-// are not reported, the music that played before playing on. A missing file,
+// are not reported, the music that played before playing on; the error log
+// only notes, once a file, that the file plays nothing. A missing file,
 // a row without a name and a MIDI file where none plays are reported by what
 // is wrong.
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ constexpr int32_t Var(int n) { return 2000000 + n; }
 
 const std::string kJapaneseTitle = "サウンドデータを正常に読み込めませんでした";
 const std::string kEnglishTitle = "Could not load Sound Data";
+// The player's own line for a file it refuses: no report, no box.
+const std::string kRefusedNote = " は破損しているか、このプレイヤーで再生できない音声ファイルです。この音は鳴りません。";
 
 // Two seconds of a tone, looped as music.
 std::vector<uint8_t> Tone(double hz) {
@@ -202,8 +205,10 @@ TEST(RefusedSoundRun, AListRowsRefusedMusicLeavesThePreviousMusicPlaying) {
         const std::string wav = dir.Path() + "/out.wav";
         ASSERT_EQ(GameRun_Play(dir, game, 150, "150", "VORN_AUDIO_OUT='" + wav + "'"), 0)
             << TempDir::Read(dir.Path() + "/out.txt");
-        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        EXPECT_EQ(Count(log, "--------------------"), 0) << "no report\n" << log;
+        EXPECT_EQ(Count(log, kRefusedNote), 1) << log;
+        EXPECT_EQ(Count(log, "BGM/bad.ogg" + kRefusedNote), 1) << log;
         const std::vector<float> left = Wave_ReadLeft(wav);
         EXPECT_GT(Rms(left, 0.2, 0.2), 0.1) << "the first music";
         EXPECT_GT(Rms(left, 1.5, 0.8), 0.1) << "the first music plays on";
@@ -219,12 +224,13 @@ TEST(RefusedSoundRun, RefusedBackgroundSoundsAndEffectsAreNotReported) {
         std::vector<EventCommand> script;
         MapAudio map1;
         bool heardAfter;
+        const char* file;
     } cases[] = {
-        {"the next map's sound by file", {Wait(30), ToMap(1)}, {-1, -3, "", "BGS/bad.ogg"}, false},
-        {"the play command by file", {Wait(30), PlayFile(1, "BGS/bad.ogg")}, {}, false},
-        {"the next map's sound row", {Wait(30), ToMap(1)}, {-1, 1, "", ""}, true},
-        {"the play command's row", {Wait(30), Play(1, 1)}, {}, true},
-        {"effects by row and by file", {Wait(30), Play(2, 0), PlayFile(2, "SE/bad.ogg")}, {}, true},
+        {"the next map's sound by file", {Wait(30), ToMap(1)}, {-1, -3, "", "BGS/bad.ogg"}, false, "BGS/bad.ogg"},
+        {"the play command by file", {Wait(30), PlayFile(1, "BGS/bad.ogg")}, {}, false, "BGS/bad.ogg"},
+        {"the next map's sound row", {Wait(30), ToMap(1)}, {-1, 1, "", ""}, true, "BGS/bad.ogg"},
+        {"the play command's row", {Wait(30), Play(1, 1)}, {}, true, "BGS/bad.ogg"},
+        {"effects by row and by file", {Wait(30), Play(2, 0), PlayFile(2, "SE/bad.ogg")}, {}, true, "SE/bad.ogg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
@@ -234,8 +240,10 @@ TEST(RefusedSoundRun, RefusedBackgroundSoundsAndEffectsAreNotReported) {
         const std::string wav = dir.Path() + "/out.wav";
         ASSERT_EQ(GameRun_Play(dir, game, 150, "150", "VORN_AUDIO_OUT='" + wav + "'"), 0)
             << TempDir::Read(dir.Path() + "/out.txt");
-        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        EXPECT_EQ(Count(log, "--------------------"), 0) << "no report\n" << log;
+        EXPECT_EQ(Count(log, kRefusedNote), 1) << log;
+        EXPECT_EQ(Count(log, c.file + kRefusedNote), 1) << log;
         const std::vector<float> left = Wave_ReadLeft(wav);
         EXPECT_GT(Rms(left, 0.2, 0.2), 0.1) << "the map's background sound";
         if (c.heardAfter)
