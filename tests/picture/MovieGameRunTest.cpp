@@ -1336,3 +1336,102 @@ TEST(MovieGameRun, AMovieWaitingToOpenIsNotKeptWaitingByMoviesShownAfterIt) {
             << "frame " << frame << ": " << std::hex << FramePixel(dir, frame, 232, 232);
     EXPECT_LE(MostInAFrame(work, "bytes"), kMostBytesAFrame);
 }
+
+namespace {
+
+// `clip` (a picture stream alone) with its comment header made `bytes` of
+// vendor text, laid over full pages of 255 segments after the stream's first
+// page, the setup header after it on the comment's last page: a movie as
+// valid as the clip, whose headers take 4 MiB.
+std::vector<uint8_t> WithLargeComment(const std::vector<uint8_t>& clip, size_t bytes) {
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    std::vector<std::vector<uint8_t>> packets(1);
+    size_t at = 0;
+    for (; at < pages.size() && pages[at].granule <= 0; ++at) {
+        const OggPageSpan& p = pages[at];
+        const size_t segments = clip[p.at + 26];
+        size_t body = p.at + 27 + segments;
+        for (size_t i = 0; i < segments; ++i) {
+            const size_t n = clip[p.at + 27 + i];
+            packets.back().insert(packets.back().end(), clip.begin() + static_cast<long>(body),
+                                  clip.begin() + static_cast<long>(body + n));
+            body += n;
+            if (n < 255) packets.emplace_back();
+        }
+    }
+    packets.pop_back();
+    if (packets.size() != 3 || at >= pages.size()) return {};
+    const uint32_t serial = pages[0].serial;
+    std::vector<uint8_t> out = OggPageOfPackets(serial, 0, 2, 0, {packets[0]});
+    // The comment header: its mark, the vendor's length and text, no comments.
+    std::vector<uint8_t> comment = {0x81, 't', 'h', 'e', 'o', 'r', 'a'};
+    for (int i = 0; i < 4; ++i) comment.push_back(static_cast<uint8_t>(bytes >> (8 * i)));
+    comment.insert(comment.end(), bytes, 'v');
+    comment.insert(comment.end(), 4, uint8_t{0});
+    uint32_t sequence = 1;
+    size_t done = 0;
+    for (; comment.size() - done > 254 * 255; done += 255 * 255) {
+        const std::vector<uint8_t> chunk(comment.begin() + static_cast<long>(done),
+                                         comment.begin() + static_cast<long>(done + 255 * 255));
+        const std::vector<uint8_t> page = OggPageOf(serial, sequence++, done == 0 ? 0 : 1, -1, chunk, true);
+        out.insert(out.end(), page.begin(), page.end());
+    }
+    std::vector<uint8_t> lacing, body(comment.begin() + static_cast<long>(done), comment.end());
+    for (const size_t n : {comment.size() - done, packets[2].size()}) {
+        lacing.insert(lacing.end(), n / 255, uint8_t{255});
+        lacing.push_back(static_cast<uint8_t>(n % 255));
+    }
+    body.insert(body.end(), packets[2].begin(), packets[2].end());
+    if (lacing.size() > 255) return {};
+    const std::vector<uint8_t> last = OggPageLaced(serial, sequence, done == 0 ? 0 : 1, 0, lacing, body);
+    out.insert(out.end(), last.begin(), last.end());
+    out.insert(out.end(), clip.begin() + static_cast<long>(pages[at].at), clip.end());
+    return out;
+}
+
+}  // namespace
+
+// A movie whose comment header (text no player reads) takes 4 MiB, shown
+// under twenty-four spellings, each a movie of its own that opens in its
+// turn: none keeps its headers' bytes once open, so the run's peak memory
+// stays within 16 MiB of the same game showing the movie with an ordinary
+// comment (it grew by the 4 MiB of the comment and the 4 MiB of the stream
+// buffer that held it for each movie, 192 MiB in all); every one shows its
+// pictures, blue then red.
+TEST(MovieGameRun, AMovieWithHeadersOfMegabytesKeepsNoneOfThemOnceOpen) {
+    const std::vector<uint8_t> clip = Clip(false);
+    const std::vector<uint8_t> large = WithLargeComment(clip, (size_t{4} << 20) - (64 << 10));
+    ASSERT_GT(large.size(), (size_t{4} << 20) - (64 << 10));
+    ASSERT_LT(large.size(), size_t{4} << 20);
+    const struct Case {
+        const char* what;
+        const std::vector<uint8_t>* movie;
+    } cases[] = {{"ordinary", &clip}, {"a comment of 4 MiB", &large}};
+    long peakKb[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        std::vector<EventCommand> script;
+        std::string spelling = "Movie/large.ogv";
+        for (int n = 0; n < 24; ++n, spelling = "./" + spelling)
+            script.push_back(GameRun_ShowPicture(n + 1, 80 * (n % 8), 80 * (n / 8), spelling));
+        ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+        PutFile(root + "Data/Movie/large.ogv", *c.movie);
+        ASSERT_EQ(GameRun_Play(dir, root, 150, "100",
+                               // The sanitizer's quarantine of freed blocks is not the player's.
+                               "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 /usr/bin/time -f %M -o '" +
+                                   dir.Path() + "/peak.txt'"),
+                  0)
+            << Out(dir);
+        peakKb[k] = std::atol(TempDir::Read(dir.Path() + "/peak.txt").c_str());
+        EXPECT_GT(peakKb[k], 0);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        for (int n = 0; n < 24; ++n) {
+            const uint32_t px = FramePixel(dir, 100, 80 * (n % 8) + 32, 80 * (n / 8) + 32);
+            EXPECT_TRUE(Near(px, kRed)) << n << ": " << std::hex << px;
+        }
+    }
+    EXPECT_LT(peakKb[1] - peakKb[0], 16 * 1024) << peakKb[0] << " KiB with an ordinary comment";
+}
