@@ -1435,3 +1435,32 @@ TEST(MovieGameRun, AMovieWithHeadersOfMegabytesKeepsNoneOfThemOnceOpen) {
     }
     EXPECT_LT(peakKb[1] - peakKb[0], 16 * 1024) << peakKb[0] << " KiB with an ordinary comment";
 }
+
+// The probes that find a movie's frame count are counted as every bisection's
+// are: the clip followed by a hole to a terabyte, shown as the game starts,
+// opens at once; its last slice (512 KiB) holds none of its pages, so the
+// count halves the rest, 2^40 - 2^19 bytes, until a span of 128 KiB is left:
+// 23 probes (the 23rd halves 2^18 - 1), each finding nothing, and the movie
+// plays, blue then red. Without the hole the last slice tells the count and
+// no probe is made.
+TEST(MovieGameRun, TheProbesThatCountAMoviesFramesAreCounted) {
+    const struct Case {
+        const char* what;
+        off_t holeTo;
+        int64_t probes;
+    } cases[] = {{"a hole of a terabyte", off_t{1} << 40, 23}, {"no hole", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_TRUE(WriteMovieGame(root + "Data/", {"Movie/clip.ogv"}));
+        ASSERT_NO_FATAL_FAILURE(PlaceClip(root, Clip(false), Form::Loose));
+        if (c.holeTo) ASSERT_EQ(::truncate((root + "Data/Movie/clip.ogv").c_str(), c.holeTo), 0);
+        const std::string work = dir.Path() + "/work.txt";
+        ASSERT_EQ(GameRun_Play(dir, root, 100, "10,100", "VORN_MOVIE_WORK='" + work + "'"), 0) << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        EXPECT_EQ(MostInAFrame(work, "probes"), c.probes);
+        EXPECT_TRUE(Near(FramePixel(dir, 10, 132, 132), kBlue)) << std::hex << FramePixel(dir, 10, 132, 132);
+        EXPECT_TRUE(Near(FramePixel(dir, 100, 132, 132), kRed)) << std::hex << FramePixel(dir, 100, 132, 132);
+    }
+}

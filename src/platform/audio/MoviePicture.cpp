@@ -414,6 +414,7 @@ int64_t TheoraStream::CountFrames() {
         uint64_t lo = 0, hi = tail;  // the last page begins in [lo, hi)
         while (hi - lo > MOVIE_COUNT_PROBE) {
             const uint64_t mid = lo + (hi - lo) / 2;
+            Movie_Draw(Movie_Unit::Probes);  // drawn, as an open's reads are, not stopped
             bool eos = false, inPage = false;
             const int64_t found = LastFrameIn(mid, mid + MOVIE_COUNT_PROBE, any, eos, inPage);
             if (any) {
