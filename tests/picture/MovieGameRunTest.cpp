@@ -1455,12 +1455,51 @@ TEST(MovieGameRun, TheProbesThatCountAMoviesFramesAreCounted) {
         const std::string root = dir.Path() + "/game/";
         ASSERT_TRUE(WriteMovieGame(root + "Data/", {"Movie/clip.ogv"}));
         ASSERT_NO_FATAL_FAILURE(PlaceClip(root, Clip(false), Form::Loose));
-        if (c.holeTo) ASSERT_EQ(::truncate((root + "Data/Movie/clip.ogv").c_str(), c.holeTo), 0);
+        if (c.holeTo) {
+            ASSERT_EQ(::truncate((root + "Data/Movie/clip.ogv").c_str(), c.holeTo), 0);
+        }
         const std::string work = dir.Path() + "/work.txt";
         ASSERT_EQ(GameRun_Play(dir, root, 100, "10,100", "VORN_MOVIE_WORK='" + work + "'"), 0) << Out(dir);
         EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
         EXPECT_EQ(MostInAFrame(work, "probes"), c.probes);
         EXPECT_TRUE(Near(FramePixel(dir, 10, 132, 132), kBlue)) << std::hex << FramePixel(dir, 10, 132, 132);
         EXPECT_TRUE(Near(FramePixel(dir, 100, 132, 132), kRed)) << std::hex << FramePixel(dir, 100, 132, 132);
+    }
+}
+
+// Whether a movie shows never hangs on the frame's room to open it: the clip
+// after another stream's first page of 30,000 bytes (streams' first pages may
+// stand in any order at the file's top), shown alone, when it opens at once,
+// or after a movie whose open spends the frame's pages, when it waits to
+// open, shows blue, then red, with nothing reported.
+TEST(MovieGameRun, AMovieWhosePictureBeginsAfterALargeFirstPageShowsWhetherOrNotItWaits) {
+    const std::vector<uint8_t> clip = Clip(false);
+    std::vector<uint8_t> late = OggPageOf(0x777, 0, 2, 0, std::vector<uint8_t>(30000, 0x55));
+    late.insert(late.end(), clip.begin(), clip.end());
+    const OggTopAndRest small = OggHeadersOnOnePage(clip);
+    ASSERT_FALSE(small.top.empty());
+    std::vector<uint8_t> flooded = small.top;
+    const std::vector<uint8_t> first = OggPageOf(0x778, 0, 2, 0, {0x55});
+    while (flooded.size() < (size_t{600} << 10)) flooded.insert(flooded.end(), first.begin(), first.end());
+    flooded.insert(flooded.end(), small.rest.begin(), small.rest.end());
+    const struct Case {
+        const char* what;
+        std::vector<std::string> names;
+    } cases[] = {{"alone", {"Movie/late.ogv"}}, {"waiting", {"Movie/flood.ogv", "Movie/late.ogv"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        std::vector<EventCommand> script;
+        for (const std::string& name : c.names)
+            script.push_back(GameRun_ShowPicture(static_cast<int32_t>(script.size()) + 1, 100 * static_cast<int32_t>(script.size() + 1), 100, name));
+        ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+        PutFile(root + "Data/Movie/late.ogv", late);
+        PutFile(root + "Data/Movie/flood.ogv", flooded);
+        ASSERT_EQ(GameRun_Play(dir, root, 100, "10,100", DismissReports(dir)), 0) << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        const int x = 100 * static_cast<int>(c.names.size()) + 32;
+        EXPECT_TRUE(Near(FramePixel(dir, 10, x, 132), kBlue)) << std::hex << FramePixel(dir, 10, x, 132);
+        EXPECT_TRUE(Near(FramePixel(dir, 100, x, 132), kRed)) << std::hex << FramePixel(dir, 100, x, 132);
     }
 }

@@ -28,10 +28,6 @@ constexpr int MOVIE_PICTURE_LATE_CALLS = 8;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
 constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
-// The most of the file read for the picture's headers: they stand on the
-// file's first pages, beside the other streams' headers.
-constexpr uint64_t MOVIE_PICTURE_HEADER_BYTES = uint64_t{4} << 20;
-
 }  // namespace
 
 bool TheoraStream::Open(KitMovieReader* file) {
