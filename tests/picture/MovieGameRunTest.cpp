@@ -1491,8 +1491,10 @@ TEST(MovieGameRun, AMovieWhosePictureBeginsAfterALargeFirstPageShowsWhetherOrNot
         TempDir dir;
         const std::string root = dir.Path() + "/game/";
         std::vector<EventCommand> script;
-        for (const std::string& name : c.names)
-            script.push_back(GameRun_ShowPicture(static_cast<int32_t>(script.size()) + 1, 100 * static_cast<int32_t>(script.size() + 1), 100, name));
+        for (const std::string& name : c.names) {
+            const auto number = static_cast<int32_t>(script.size()) + 1;
+            script.push_back(GameRun_ShowPicture(number, 100 * number, 100, name));
+        }
         ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
         PutFile(root + "Data/Movie/late.ogv", late);
         PutFile(root + "Data/Movie/flood.ogv", flooded);
