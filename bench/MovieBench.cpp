@@ -4,7 +4,8 @@
 // a keyframe then inter frames, as converters write one), played through the kit's movie path (its pages
 // read, its packets decoded on the frame's meter, its picture turned into the
 // graph's pixels) one movie frame a step, and decoded alone from packets held
-// in memory. `ratio_to_decode` is the goal's measure: at most 1.4. Run a
+// in memory. `ratio_to_decode` is the goal's measure: at most 1.4. And what
+// a frame costs in which many waiting movies are asked their lengths. Run a
 // release build:
 //   cmake --build build/release-bench --target vorn_bench &&
 //   build/release-bench/bench/vorn_bench --benchmark_filter=Movie
@@ -21,9 +22,11 @@
 
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
+#include "platform/audio/MovieDemux.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/graphics/KitGraph.h"
 #include "writer/MovieFrameWriter.h"
+#include "writer/SoundWriter.h"
 
 namespace {
 
@@ -175,5 +178,101 @@ void BM_MoviePicture(benchmark::State& state) {
     Plat_UseVirtualClock(false);
 }
 BENCHMARK(BM_MoviePicture)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+// A 16 x 16 movie whose comment header carries `comment` bytes of vendor
+// text, laid by libogg over pages after the picture stream's first page.
+std::vector<uint8_t> WithComment(const std::vector<uint8_t>& clip, size_t comment) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buf = ogg_sync_buffer(&sync, static_cast<long>(clip.size()));
+    std::copy(clip.begin(), clip.end(), buf);
+    ogg_sync_wrote(&sync, static_cast<long>(clip.size()));
+    ogg_stream_state in, out;
+    ogg_page page;
+    std::vector<std::vector<uint8_t>> headers;
+    size_t rest = 0, at = 0;
+    bool open = false;
+    while (headers.size() < 3 && ogg_sync_pageout(&sync, &page) == 1) {
+        at += static_cast<size_t>(page.header_len + page.body_len);
+        if (!open) {
+            ogg_stream_init(&in, ogg_page_serialno(&page));
+            open = true;
+        }
+        ogg_stream_pagein(&in, &page);
+        ogg_packet op;
+        while (headers.size() < 3 && ogg_stream_packetout(&in, &op) == 1)
+            headers.emplace_back(op.packet, op.packet + op.bytes);
+        rest = at;
+    }
+    std::vector<uint8_t> made;
+    if (headers.size() == 3) {
+        std::vector<uint8_t> c = {0x81, 't', 'h', 'e', 'o', 'r', 'a'};
+        for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(comment >> (8 * i)));
+        c.insert(c.end(), comment, 'v');
+        c.insert(c.end(), 4, uint8_t{0});
+        headers[1] = c;
+        ogg_stream_init(&out, in.serialno);
+        for (size_t k = 0; k < 3; ++k) {
+            ogg_packet op{};
+            op.packet = headers[k].data();
+            op.bytes = static_cast<long>(headers[k].size());
+            op.b_o_s = k == 0;
+            op.packetno = static_cast<ogg_int64_t>(k);
+            ogg_stream_packetin(&out, &op);
+            while (ogg_stream_flush(&out, &page) != 0) {
+                made.insert(made.end(), page.header, page.header + page.header_len);
+                made.insert(made.end(), page.body, page.body + page.body_len);
+            }
+        }
+        ogg_stream_clear(&out);
+        made.insert(made.end(), clip.begin() + static_cast<long>(rest), clip.end());
+    }
+    if (open) ogg_stream_clear(&in);
+    ogg_sync_clear(&sync);
+    return made;
+}
+
+// What a frame costs a hostile game that shows `movies` movies in a frame
+// whose meter is spent (each waits to open) and asks each its length, which
+// opens it at once: the work of every open lands in that frame. A movie of
+// 16 x 16 whose comment header is `comment` KiB. `MiB_a_frame` is what the
+// frame read (its bound is 16 MiB); `frame_ms` what it took.
+void BM_MovieLengthsAskedOfWaitingMovies(benchmark::State& state) {
+    const int movies = static_cast<int>(state.range(0));
+    const std::vector<uint8_t> clip = MovieWriter_Theora(16, 16, 4, 8, 1, [](int) { return 0x2040E0u; });
+    const std::vector<uint8_t> movie = WithComment(clip, static_cast<size_t>(state.range(1)) * 1024);
+    if (movie.empty()) {
+        state.SkipWithError("the movie was not made");
+        return;
+    }
+    Plat_UseVirtualClock(true);
+    double seconds = 0, mib = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Plat_MovieAdvanceAll();
+        Movie_ResetMeter();
+        Movie_Draw(Movie_Unit::Bytes, MOVIE_FRAME_WORK.bytes);  // spent: every show waits
+        std::vector<int> graphs;
+        for (int n = 0; n < movies; ++n) graphs.push_back(KitMovie_OpenFromImage(std::vector<uint8_t>(movie)));
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int g : graphs) benchmark::DoNotOptimize(KitMovie_GetTotalFrames(g));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        mib += static_cast<double>(Movie_MostInAFrame().bytes - MOVIE_FRAME_WORK.bytes) / (1024 * 1024);
+        for (int g : graphs) KitHandle_Delete(g);
+        state.ResumeTiming();
+    }
+    state.counters["frame_ms"] = seconds / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["MiB_a_frame"] = mib / static_cast<double>(state.iterations());
+    Plat_MovieAdvanceAll();
+    Plat_UseVirtualClock(false);
+}
+BENCHMARK(BM_MovieLengthsAskedOfWaitingMovies)
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({10, 4000})
+    ->Args({100, 4000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

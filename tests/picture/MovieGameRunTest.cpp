@@ -1336,3 +1336,172 @@ TEST(MovieGameRun, AMovieWaitingToOpenIsNotKeptWaitingByMoviesShownAfterIt) {
             << "frame " << frame << ": " << std::hex << FramePixel(dir, frame, 232, 232);
     EXPECT_LE(MostInAFrame(work, "bytes"), kMostBytesAFrame);
 }
+
+namespace {
+
+// `clip` (a picture stream alone) with its comment header made `bytes` of
+// vendor text, laid over full pages of 255 segments after the stream's first
+// page, the setup header after it on the comment's last page: a movie as
+// valid as the clip, whose headers take 4 MiB.
+std::vector<uint8_t> WithLargeComment(const std::vector<uint8_t>& clip, size_t bytes) {
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    std::vector<std::vector<uint8_t>> packets(1);
+    size_t at = 0;
+    for (; at < pages.size() && pages[at].granule <= 0; ++at) {
+        const OggPageSpan& p = pages[at];
+        const size_t segments = clip[p.at + 26];
+        size_t body = p.at + 27 + segments;
+        for (size_t i = 0; i < segments; ++i) {
+            const size_t n = clip[p.at + 27 + i];
+            packets.back().insert(packets.back().end(), clip.begin() + static_cast<long>(body),
+                                  clip.begin() + static_cast<long>(body + n));
+            body += n;
+            if (n < 255) packets.emplace_back();
+        }
+    }
+    packets.pop_back();
+    if (packets.size() != 3 || at >= pages.size()) return {};
+    const uint32_t serial = pages[0].serial;
+    std::vector<uint8_t> out = OggPageOfPackets(serial, 0, 2, 0, {packets[0]});
+    // The comment header: its mark, the vendor's length and text, no comments.
+    std::vector<uint8_t> comment = {0x81, 't', 'h', 'e', 'o', 'r', 'a'};
+    for (int i = 0; i < 4; ++i) comment.push_back(static_cast<uint8_t>(bytes >> (8 * i)));
+    comment.insert(comment.end(), bytes, 'v');
+    comment.insert(comment.end(), 4, uint8_t{0});
+    uint32_t sequence = 1;
+    size_t done = 0;
+    for (; comment.size() - done > 254 * 255; done += 255 * 255) {
+        const std::vector<uint8_t> chunk(comment.begin() + static_cast<long>(done),
+                                         comment.begin() + static_cast<long>(done + 255 * 255));
+        const std::vector<uint8_t> page = OggPageOf(serial, sequence++, done == 0 ? 0 : 1, -1, chunk, true);
+        out.insert(out.end(), page.begin(), page.end());
+    }
+    std::vector<uint8_t> lacing, body(comment.begin() + static_cast<long>(done), comment.end());
+    for (const size_t n : {comment.size() - done, packets[2].size()}) {
+        lacing.insert(lacing.end(), n / 255, uint8_t{255});
+        lacing.push_back(static_cast<uint8_t>(n % 255));
+    }
+    body.insert(body.end(), packets[2].begin(), packets[2].end());
+    if (lacing.size() > 255) return {};
+    const std::vector<uint8_t> last = OggPageLaced(serial, sequence, done == 0 ? 0 : 1, 0, lacing, body);
+    out.insert(out.end(), last.begin(), last.end());
+    out.insert(out.end(), clip.begin() + static_cast<long>(pages[at].at), clip.end());
+    return out;
+}
+
+}  // namespace
+
+// A movie whose comment header (text no player reads) takes 4 MiB, shown
+// under twenty-four spellings, each a movie of its own that opens in its
+// turn: none keeps its headers' bytes once open, so the run's peak memory
+// stays within 16 MiB of the same game showing the movie with an ordinary
+// comment (it grew by the 4 MiB of the comment and the 4 MiB of the stream
+// buffer that held it for each movie, 192 MiB in all); every one shows its
+// pictures, blue then red.
+TEST(MovieGameRun, AMovieWithHeadersOfMegabytesKeepsNoneOfThemOnceOpen) {
+    const std::vector<uint8_t> clip = Clip(false);
+    const std::vector<uint8_t> large = WithLargeComment(clip, (size_t{4} << 20) - (64 << 10));
+    ASSERT_GT(large.size(), (size_t{4} << 20) - (64 << 10));
+    ASSERT_LT(large.size(), size_t{4} << 20);
+    const struct Case {
+        const char* what;
+        const std::vector<uint8_t>* movie;
+    } cases[] = {{"ordinary", &clip}, {"a comment of 4 MiB", &large}};
+    long peakKb[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        std::vector<EventCommand> script;
+        std::string spelling = "Movie/large.ogv";
+        for (int n = 0; n < 24; ++n, spelling = "./" + spelling)
+            script.push_back(GameRun_ShowPicture(n + 1, 80 * (n % 8), 80 * (n / 8), spelling));
+        ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+        PutFile(root + "Data/Movie/large.ogv", *c.movie);
+        ASSERT_EQ(GameRun_Play(dir, root, 150, "100",
+                               // The sanitizer's quarantine of freed blocks is not the player's.
+                               "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 /usr/bin/time -f %M -o '" +
+                                   dir.Path() + "/peak.txt'"),
+                  0)
+            << Out(dir);
+        peakKb[k] = std::atol(TempDir::Read(dir.Path() + "/peak.txt").c_str());
+        EXPECT_GT(peakKb[k], 0);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        for (int n = 0; n < 24; ++n) {
+            const uint32_t px = FramePixel(dir, 100, 80 * (n % 8) + 32, 80 * (n / 8) + 32);
+            EXPECT_TRUE(Near(px, kRed)) << n << ": " << std::hex << px;
+        }
+    }
+    EXPECT_LT(peakKb[1] - peakKb[0], 16 * 1024) << peakKb[0] << " KiB with an ordinary comment";
+}
+
+// The probes that find a movie's frame count are counted as every bisection's
+// are: the clip followed by a hole to a terabyte, shown as the game starts,
+// opens at once; its last slice (512 KiB) holds none of its pages, so the
+// count halves the rest, 2^40 - 2^19 bytes, until a span of 128 KiB is left:
+// 23 probes (the 23rd halves 2^18 - 1), each finding nothing, and the movie
+// plays, blue then red. Without the hole the last slice tells the count and
+// no probe is made.
+TEST(MovieGameRun, TheProbesThatCountAMoviesFramesAreCounted) {
+    const struct Case {
+        const char* what;
+        off_t holeTo;
+        int64_t probes;
+    } cases[] = {{"a hole of a terabyte", off_t{1} << 40, 23}, {"no hole", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        ASSERT_TRUE(WriteMovieGame(root + "Data/", {"Movie/clip.ogv"}));
+        ASSERT_NO_FATAL_FAILURE(PlaceClip(root, Clip(false), Form::Loose));
+        if (c.holeTo) {
+            ASSERT_EQ(::truncate((root + "Data/Movie/clip.ogv").c_str(), c.holeTo), 0);
+        }
+        const std::string work = dir.Path() + "/work.txt";
+        ASSERT_EQ(GameRun_Play(dir, root, 100, "10,100", "VORN_MOVIE_WORK='" + work + "'"), 0) << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        EXPECT_EQ(MostInAFrame(work, "probes"), c.probes);
+        EXPECT_TRUE(Near(FramePixel(dir, 10, 132, 132), kBlue)) << std::hex << FramePixel(dir, 10, 132, 132);
+        EXPECT_TRUE(Near(FramePixel(dir, 100, 132, 132), kRed)) << std::hex << FramePixel(dir, 100, 132, 132);
+    }
+}
+
+// Whether a movie shows never hangs on the frame's room to open it: the clip
+// after another stream's first page of 30,000 bytes (streams' first pages may
+// stand in any order at the file's top), shown alone, when it opens at once,
+// or after a movie whose open spends the frame's pages, when it waits to
+// open, shows blue, then red, with nothing reported.
+TEST(MovieGameRun, AMovieWhosePictureBeginsAfterALargeFirstPageShowsWhetherOrNotItWaits) {
+    const std::vector<uint8_t> clip = Clip(false);
+    std::vector<uint8_t> late = OggPageOf(0x777, 0, 2, 0, std::vector<uint8_t>(30000, 0x55));
+    late.insert(late.end(), clip.begin(), clip.end());
+    const OggTopAndRest small = OggHeadersOnOnePage(clip);
+    ASSERT_FALSE(small.top.empty());
+    std::vector<uint8_t> flooded = small.top;
+    const std::vector<uint8_t> first = OggPageOf(0x778, 0, 2, 0, {0x55});
+    while (flooded.size() < (size_t{600} << 10)) flooded.insert(flooded.end(), first.begin(), first.end());
+    flooded.insert(flooded.end(), small.rest.begin(), small.rest.end());
+    const struct Case {
+        const char* what;
+        std::vector<std::string> names;
+    } cases[] = {{"alone", {"Movie/late.ogv"}}, {"waiting", {"Movie/flood.ogv", "Movie/late.ogv"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path() + "/game/";
+        std::vector<EventCommand> script;
+        for (const std::string& name : c.names) {
+            const auto number = static_cast<int32_t>(script.size()) + 1;
+            script.push_back(GameRun_ShowPicture(number, 100 * number, 100, name));
+        }
+        ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
+        PutFile(root + "Data/Movie/late.ogv", late);
+        PutFile(root + "Data/Movie/flood.ogv", flooded);
+        ASSERT_EQ(GameRun_Play(dir, root, 100, "10,100", DismissReports(dir)), 0) << Out(dir);
+        EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+        const int x = 100 * static_cast<int>(c.names.size()) + 32;
+        EXPECT_TRUE(Near(FramePixel(dir, 10, x, 132), kBlue)) << std::hex << FramePixel(dir, 10, x, 132);
+        EXPECT_TRUE(Near(FramePixel(dir, 100, x, 132), kRed)) << std::hex << FramePixel(dir, 100, x, 132);
+    }
+}

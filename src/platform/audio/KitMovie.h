@@ -70,7 +70,8 @@ class Snd_MemoryTicket;
 // sound track's headers, within 4 MiB and 256 pages for each stream), its
 // last slice and a probe per halving of the file to find the frame count,
 // drawn on the frame's bound; an open that finds the bound spent reads only
-// the picture's first page (its size), hands out a black graph whose time
+// the file's first pages up to the picture's (its size), as far as an open
+// looks for it, hands out a black graph whose time
 // runs from then on and opens at a later frame with room (the opens that wait
 // are served oldest first, ahead of the movies that play), so a frame opens any
 // number of movies for a bounded cost. A question only the open answers (the

@@ -203,47 +203,31 @@ int KitMovie_OpenFromImage(std::vector<uint8_t>&& image) { return Plat_MovieOpen
 namespace {
 
 // The picture's size and frame time, from the Theora stream's first page:
-// every stream's first page stands at the file's top and holds its
-// identification header alone, so a few small pages tell them. Reads no more
-// than MOVIE_PEEK_BYTES and MOVIE_PEEK_PAGES, drawn on the meter.
-constexpr uint64_t MOVIE_PEEK_BYTES = 16 * 1024;
-constexpr int MOVIE_PEEK_PAGES = 16;
-
+// every stream's first page stands at the file's top, before any stream's
+// other pages. It is looked for as the picture's own open looks for it, as
+// far into the file's first pages (MOVIE_HEADER_PAGES, and pages beginning
+// within MOVIE_PICTURE_HEADER_BYTES), so that whether a movie shows never
+// depends on whether the frame had room to open it; drawn on the meter.
 bool Movie_Peek(KitMovieReader& file, int& w, int& h, int64_t& frameUs) {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
     th_info info;
     th_info_init(&info);
     th_comment comment;
     th_comment_init(&comment);
     th_setup_info* setup = nullptr;
-    const uint64_t reach = std::min(file.Size(), MOVIE_PEEK_BYTES);
-    uint64_t fed = 0;
+    Movie_PageCursor cursor;
+    cursor.Reset(&file, 0, 4096);
+    ogg_page page;
+    uint64_t at = 0, pages = 0;
     bool found = false;
-    for (int pages = 0; !found && pages < MOVIE_PEEK_PAGES;) {
-        ogg_page page;
-        const long r = ogg_sync_pageseek(&sync, &page);
-        if (r > 0) {
-            ++pages;
-            Movie_Draw(Movie_Unit::Pages);
-            if (!ogg_page_bos(&page)) break;  // the first pages are over
-            ogg_stream_state probe;
-            ogg_stream_init(&probe, ogg_page_serialno(&page));
-            ogg_stream_pagein(&probe, &page);
-            ogg_packet op;
-            found = ogg_stream_packetout(&probe, &op) == 1 && th_decode_headerin(&info, &comment, &setup, &op) > 0;
-            ogg_stream_clear(&probe);
-            continue;
-        }
-        if (r < 0) continue;
-        if (fed >= reach) break;
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(4096, reach - fed));
-        char* buf = ogg_sync_buffer(&sync, static_cast<long>(n));
-        const size_t got = buf ? file.ReadAt(fed, buf, n) : 0;
-        Movie_Draw(Movie_Unit::Bytes, got);
-        if (got == 0) break;
-        ogg_sync_wrote(&sync, static_cast<long>(got));
-        fed += got;
+    while (!found && cursor.Position() <= MOVIE_PICTURE_HEADER_BYTES && ++pages <= MOVIE_HEADER_PAGES &&
+           cursor.Next(page, at, Movie_Played{}, false) == Movie_Got::Some) {
+        if (!ogg_page_bos(&page)) break;  // the first pages are over
+        ogg_stream_state probe;
+        ogg_stream_init(&probe, ogg_page_serialno(&page));
+        ogg_stream_pagein(&probe, &page);
+        ogg_packet op;
+        found = ogg_stream_packetout(&probe, &op) == 1 && th_decode_headerin(&info, &comment, &setup, &op) > 0;
+        ogg_stream_clear(&probe);
     }
     // The sizes the picture's own open accepts, so that no graph is made for
     // a picture it refuses.
@@ -260,7 +244,6 @@ bool Movie_Peek(KitMovieReader& file, int& w, int& h, int64_t& frameUs) {
     if (setup) th_setup_free(setup);
     th_comment_clear(&comment);
     th_info_clear(&info);
-    ogg_sync_clear(&sync);
     return found;
 }
 

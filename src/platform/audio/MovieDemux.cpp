@@ -7,9 +7,6 @@
 
 namespace {
 
-// Bytes handed to a sync state at a time.
-constexpr size_t MOVIE_FEED_BYTES = 64 * 1024;
-
 struct Movie_MeterState {
     Movie_Work spent;  // this frame
     Movie_Work most;   // in any frame
@@ -99,8 +96,9 @@ void Movie_SetFrameBound(const Movie_Work& bound) {
 Movie_PageCursor::Movie_PageCursor() { ogg_sync_init(&sync_); }
 Movie_PageCursor::~Movie_PageCursor() { ogg_sync_clear(&sync_); }
 
-void Movie_PageCursor::Reset(KitMovieReader* file, uint64_t at) {
+void Movie_PageCursor::Reset(KitMovieReader* file, uint64_t at, size_t feed) {
     file_ = file;
+    feed_ = std::max<size_t>(1, feed);
     ogg_sync_reset(&sync_);
     pos_ = fed_ = lastPage_ = at;
 }
@@ -124,7 +122,7 @@ Movie_Got Movie_PageCursor::Next(ogg_page& page, uint64_t& at, const Movie_Playe
         const uint64_t size = file_->Size();
         if (fed_ >= size || fed_ - lastPage_ > MOVIE_MAX_GAP) return Movie_Got::End;
         if (metered && !Movie_Left(Movie_Unit::Bytes)) return Movie_Got::Later;
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(MOVIE_FEED_BYTES, size - fed_));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(feed_, size - fed_));
         char* buf = ogg_sync_buffer(&sync_, static_cast<long>(n));
         if (!buf) return Movie_Got::End;
         const size_t got = file_->ReadAt(fed_, buf, n);

@@ -90,7 +90,9 @@ public:
     Movie_PageCursor(const Movie_PageCursor&) = delete;
     Movie_PageCursor& operator=(const Movie_PageCursor&) = delete;
 
-    void Reset(KitMovieReader* file, uint64_t at);
+    // `feed` bytes are read at a time: a reader that expects to find what it
+    // looks for in a page or two (a movie's first page) reads little.
+    void Reset(KitMovieReader* file, uint64_t at, size_t feed = 64 * 1024);
     // The next page; End at the file's end, where it cannot be read, or a
     // gap past MOVIE_MAX_GAP without a page of a stream in `played`.
     Movie_Got Next(ogg_page& page, uint64_t& at, const Movie_Played& played, bool metered = true);
@@ -102,6 +104,7 @@ private:
     uint64_t pos_ = 0;       // where the next page is looked for
     uint64_t fed_ = 0;       // bytes handed to the sync state
     uint64_t lastPage_ = 0;  // fed_ at the last page of a played stream
+    size_t feed_ = 64 * 1024;
 };
 
 // Where to read from to meet the last page whose key is at most a limit:

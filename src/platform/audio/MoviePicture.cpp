@@ -28,10 +28,6 @@ constexpr int MOVIE_PICTURE_LATE_CALLS = 8;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
 constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
-// The most of the file read for the picture's headers: they stand on the
-// file's first pages, beside the other streams' headers.
-constexpr uint64_t MOVIE_PICTURE_HEADER_BYTES = uint64_t{4} << 20;
-
 }  // namespace
 
 bool TheoraStream::Open(KitMovieReader* file) {
@@ -302,6 +298,22 @@ bool TheoraStream::Restart() {
         ++headers_;
     }
     if (headers_ < 3) return false;
+    // Nothing the headers took is kept past them, however large the file
+    // made them: the comment is never read, and the stream's buffer, grown
+    // to hold them, is let go when no packet waits in it (what does wait is
+    // charged below, as a picture's packet under way is).
+    th_comment_clear(&comment_);
+    th_comment_init(&comment_);
+    if (!havePending_ && stream_.lacing_returned == stream_.lacing_fill && stream_.body_storage > 64 * 1024) {
+        const ogg_stream_state was = stream_;
+        ogg_stream_clear(&stream_);
+        ogg_stream_init(&stream_, serial_);
+        stream_.e_o_s = was.e_o_s;
+        stream_.b_o_s = was.b_o_s;
+        stream_.pageno = was.pageno;
+        stream_.packetno = was.packetno;
+        stream_.granulepos = was.granulepos;
+    }
     // The decoder's buffers follow the header's sizes: check them first.
     if (info_.pic_width == 0 || info_.pic_height == 0 || info_.frame_width > MOVIE_MAX_SIDE ||
         info_.frame_height > MOVIE_MAX_SIDE ||
@@ -314,7 +326,7 @@ bool TheoraStream::Restart() {
     // memory budget for sounds and movies once per movie (a restart builds
     // the same again).
     if (!decoderCharge_) decoderCharge_ = Snd_TakeMemory(DecoderBytes());
-    if (!decoderCharge_) {
+    if (!decoderCharge_ || !HoldsPacketBytes()) {
         outOfMemory_ = true;
         return false;
     }
@@ -398,6 +410,7 @@ int64_t TheoraStream::CountFrames() {
         uint64_t lo = 0, hi = tail;  // the last page begins in [lo, hi)
         while (hi - lo > MOVIE_COUNT_PROBE) {
             const uint64_t mid = lo + (hi - lo) / 2;
+            Movie_Draw(Movie_Unit::Probes);  // drawn, as an open's reads are, not stopped
             bool eos = false, inPage = false;
             const int64_t found = LastFrameIn(mid, mid + MOVIE_COUNT_PROBE, any, eos, inPage);
             if (any) {

@@ -15,6 +15,11 @@ class Snd_MemoryTicket;
 // count is not found near its end counts this many until it plays to its end.
 inline constexpr int64_t MOVIE_MAX_FRAMES = int64_t{1} << 40;
 
+// The most of the file read for the picture's headers: they stand on the
+// file's first pages, beside the other streams' headers. A page beginning
+// within it is read, among the first MOVIE_HEADER_PAGES.
+inline constexpr uint64_t MOVIE_PICTURE_HEADER_BYTES = uint64_t{4} << 20;
+
 // A movie's Theora stream read from its file as it plays, decoded frame by
 // frame. Every frame's place comes from its page's granule position (the
 // keyframe and the frames since): a frame behind, or far ahead, is reached

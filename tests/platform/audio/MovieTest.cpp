@@ -1429,7 +1429,11 @@ TEST(KitMovie, AnOpenInAFrameWhoseMeterIsSpentTakesItsSizeFromItsFirstPage) {
             std::make_unique<NotOpenedTellingFile>(std::vector<MadeUpFile::Part>{{c.bytes}}, &read, &told));
         if (!c.opens) {
             EXPECT_EQ(g, -1);
-            EXPECT_LE(read, 16u * 1024 + 4);
+            // Its first pages and no further, as its open would read them, 4
+            // KiB at a time: the data stream's second page (no first page)
+            // ends at byte 37 + 60,263, in the fifteenth slice; and the 4
+            // bytes that tell an Ogg file.
+            EXPECT_LE(read, 15u * 4096 + 4);
             if (g != -1) KitHandle_Delete(g);
             Plat_MovieAdvanceAll();
             continue;
