@@ -106,3 +106,6 @@ int KitMovie_GetFrameTime(int graph);
 // Test support: the picture the decoding stands at, which may be ahead of the
 // one shown while the movie catches up; -1 when `graph` is no movie.
 int64_t KitMovie_DecodedPicture(int graph);
+// Test support: waits until the decoder's thread of `graph` has done what it
+// was handed (the next frame shows what it finished).
+void KitMovie_FinishDecoding(int graph);

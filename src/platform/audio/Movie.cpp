@@ -436,6 +436,10 @@ int64_t KitMovie_DecodedPicture(int graph) {
     return m ? m->stream.Current() : -1;
 }
 
+void KitMovie_FinishDecoding(int graph) {
+    if (Movie* m = Movie_Find(graph)) m->stream.FinishDecoding();
+}
+
 int KitMovie_GetState(int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;
