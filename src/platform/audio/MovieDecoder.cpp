@@ -30,6 +30,7 @@ std::atomic<bool> g_DecodeAhead{false};
 std::atomic<bool> g_HoldDecoders{false};
 std::atomic<uint64_t> g_PacketsDecoded{0};
 std::atomic<uint64_t> g_PicturesConverted{0};
+std::atomic<uint64_t> g_PicturesShown{0};
 
 }  // namespace
 
@@ -38,6 +39,7 @@ bool Movie_DecodesAhead() { return g_DecodeAhead; }
 void Movie_HoldDecoders(bool hold) { g_HoldDecoders = hold; }
 uint64_t Movie_PacketsDecoded() { return g_PacketsDecoded; }
 uint64_t Movie_PicturesConverted() { return g_PicturesConverted; }
+uint64_t Movie_PicturesShown() { return g_PicturesShown; }
 
 MovieDecoder::~MovieDecoder() {
     {
@@ -126,6 +128,7 @@ bool MovieDecoder::TakePicture(Surface& surface) {
         surface.pixels.size() != ready_.pixels.size())
         return false;
     surface.pixels.swap(ready_.pixels);
+    ++g_PicturesShown;
     return true;
 }
 

@@ -122,7 +122,9 @@ private:
 
 // Test support: holds every decoder's thread before its next job (decoding
 // ahead only), to stand for a machine that cannot keep up; and counts the
-// packets decoded and pictures turned into pixels by all of them.
+// packets decoded, the pictures turned into pixels and those shown (swapped
+// into their graphs), by all of them.
 void Movie_HoldDecoders(bool hold);
 uint64_t Movie_PacketsDecoded();
 uint64_t Movie_PicturesConverted();
+uint64_t Movie_PicturesShown();
