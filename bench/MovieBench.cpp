@@ -219,7 +219,8 @@ void BM_MovieGameFrames(benchmark::State& state) {
         }
         graphs.push_back(g);
     }
-    const uint64_t shown0 = Movie_PicturesShown();
+    const uint64_t shown0 = Movie_PicturesShown(), decoded0 = Movie_PacketsDecoded(),
+                   converted0 = Movie_PicturesConverted();
     double mainSeconds = 0, frameSeconds = 0;
     int64_t frames = 0, late = 0, shownDue = 0;
     const auto clock = std::chrono::steady_clock::now;
@@ -258,6 +259,11 @@ void BM_MovieGameFrames(benchmark::State& state) {
     state.counters["late_frames"] = static_cast<double>(late) / static_cast<double>(frames);
     state.counters["shown"] =
         shownDue ? static_cast<double>(Movie_PicturesShown() - shown0) / static_cast<double>(shownDue) : 1.0;
+    if (shownDue) {
+        state.counters["decoded"] = static_cast<double>(Movie_PacketsDecoded() - decoded0) / static_cast<double>(shownDue);
+        state.counters["converted"] =
+            static_cast<double>(Movie_PicturesConverted() - converted0) / static_cast<double>(shownDue);
+    }
     for (int g : graphs) KitHandle_Delete(g);
     Plat_MovieAdvanceAll();
     Movie_SetDecodeAhead(false);

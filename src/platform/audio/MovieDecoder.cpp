@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -25,6 +26,14 @@ constexpr uint64_t MOVIE_BYTES_AHEAD = uint64_t{4} << 20;
 // The decoders' threads run below the game's: on a machine that cannot do
 // both, the game keeps its frames and the pictures fall behind.
 constexpr int MOVIE_DECODER_NICE = 10;
+// A thread that is behind turns every second picture it is asked to show into
+// pixels: the newest is worth more than each on the way, but a picture is
+// still shown as often as the thread can give one.
+constexpr int MOVIE_BEHIND_MARKS = 2;
+// The most decoders' threads at once, whatever a game opens: the movies past
+// them decode on the main thread, as every movie once did.
+constexpr int MOVIE_DECODER_THREADS = 32;
+std::atomic<int> g_DecoderThreads{0};
 
 std::atomic<bool> g_DecodeAhead{false};
 std::atomic<bool> g_HoldDecoders{false};
@@ -48,7 +57,10 @@ MovieDecoder::~MovieDecoder() {
     }
     wake_.notify_all();
     // The job under way ends first: a decode or a conversion of one picture.
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+        g_DecoderThreads.fetch_sub(1);
+    }
     for (Job& job : jobs_)
         if (job.dec) th_decode_free(job.dec);
     if (dec_) th_decode_free(dec_);
@@ -89,7 +101,12 @@ void MovieDecoder::Show(bool there, bool ahead) {
 void MovieDecoder::Drop(bool stale) {
     std::lock_guard<std::mutex> lock(mu_);
     for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (it->kind == Job::Kind::Reset) {
+        // Passing over keeps the marks (one for a run of them), so that a
+        // thread that is behind still shows what it decoded.
+        const bool keep = it->kind == Job::Kind::Reset ||
+                          (!stale && it->kind == Job::Kind::Show &&
+                           (it == jobs_.begin() || std::prev(it)->kind != Job::Kind::Show));
+        if (keep) {
             ++it;
             continue;
         }
@@ -140,11 +157,17 @@ void MovieDecoder::WaitIdle() {
 void MovieDecoder::Push(Job&& job) {
     std::unique_lock<std::mutex> lock(mu_);
     if (!started_ && !inline_) {
-        try {
-            thread_ = std::thread([this] { Run(); });
-            started_ = true;
-        } catch (const std::system_error&) {
-            inline_ = true;  // the machine gives no more threads: decode here, as before
+        if (g_DecoderThreads.fetch_add(1) < MOVIE_DECODER_THREADS) {
+            try {
+                thread_ = std::thread([this] { Run(); });
+                started_ = true;
+            } catch (const std::system_error&) {
+                // the machine gives no more threads
+            }
+        }
+        if (!started_) {
+            g_DecoderThreads.fetch_sub(1);
+            inline_ = true;  // decoded here, as before
         }
     }
     if (inline_) {
@@ -225,7 +248,7 @@ void MovieDecoder::Work(Job& job) {
         // picture followed by more to decode is passed over for the newest,
         // but one in a few is shown while the thread is behind.
         const bool due = job.ahead ? job.nothingAfter : job.there;
-        const int late = job.ahead ? MOVIE_DECODES_AHEAD : MOVIE_PICTURE_LATE_CALLS;
+        const int late = job.ahead ? MOVIE_BEHIND_MARKS : MOVIE_PICTURE_LATE_CALLS;
         if (!due && ++lateMarks_ < late) break;
         Convert(job.generation);
         break;

@@ -75,7 +75,6 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     if (!decoderReady_) return false;
     // The first picture is waited for, so that a movie shows it from its open.
     const bool ahead = Movie_DecodesAhead() && firstShown_;
-    bool shown = ahead && decoder_.TakePicture(surface);
     const bool farAhead = target - current_ > MOVIE_PICTURE_STEP_FRAMES &&
                           (!checked_ || target - checkedTarget_ > MOVIE_PICTURE_STEP_FRAMES);
     if (seek_ != Seek::None) {
@@ -88,6 +87,9 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         seekTarget_ = target;
         bisection_.Start(file_->Size(), target);
     }
+    // What the thread finished since the last frame, unless it belongs to a
+    // place a seek leaves.
+    bool shown = ahead && seek_ == Seek::None && decoder_.TakePicture(surface);
     if (seek_ != Seek::None && !StepSeek()) return shown;
     bool ended = false;
     Hand(ahead, false);  // what waited for room since the last frame
@@ -167,12 +169,11 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // catches up (more pictures a frame than the meter gives) still shows
     // one of them every few frames.
     decoder_.Show(current_ >= target || ended, ahead);
-    if (!ahead) {
-        decoder_.WaitIdle();
-        shown = decoder_.TakePicture(surface) || shown;
-        firstShown_ = true;
-    }
-    return shown;
+    if (!ahead) decoder_.WaitIdle();
+    firstShown_ = true;
+    // Waiting, the picture of the place; decoding ahead, one the thread
+    // finished meanwhile (or, past the threads there are, one decoded here).
+    return decoder_.TakePicture(surface) || shown;
 }
 
 bool TheoraStream::Unshown() const {

@@ -24,12 +24,12 @@ namespace {
 // Picture group g (of four frames) is filled with a colour that tells g.
 uint32_t GroupColour(int g) { return (static_cast<uint32_t>(30 + 20 * g) << 16) | ((200u - 15u * g) << 8) | 100u; }
 
-// The group whose colour the graph shows at its middle (Theora is lossy:
-// nearest match), -1 for none.
-int ShownGroup(int graph) {
+// The group whose colour the graph shows at its middle, or at (x, y) (Theora
+// is lossy: nearest match), -1 for none.
+int ShownGroup(int graph, int x = -1, int y = -1) {
     Surface px;
     if (!Gfx_CopyGraphPixels(graph, px)) return -1;
-    const uint32_t p = px.Row(px.height / 2)[px.width / 2];
+    const uint32_t p = px.Row(y < 0 ? px.height / 2 : y)[x < 0 ? px.width / 2 : x];
     int best = -1, bestErr = 1 << 30;
     for (int g = 0; g < 10; ++g) {
         const uint32_t c = GroupColour(g);
@@ -113,17 +113,31 @@ TEST(KitMovieAhead, ADecoderThatKeepsUpShowsEveryPicture) {
 // A decoder that cannot keep up never holds the frames back: the movie's
 // clock runs on, its picture stays, and the packets read on the way are
 // passed over at each keyframe, so that when the decoder gets its turn it
-// decodes from the last keyframe only (frames 32 to 35: four packets) and
-// shows the picture of the clock (one conversion). Sought back while behind,
-// it never shows a picture of the place it left.
+// decodes from the last keyframe only (frames 32 to 35: four packets) and,
+// behind, turns every second picture it is asked to show into pixels (33),
+// then the picture of the clock (35). Sought back while behind, or once the
+// picture of its place is finished and not yet shown, it never shows a
+// picture of the place it left.
 TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
     DecodingAhead ahead;
-    const std::vector<uint8_t> clip = GroupsClip();
+    // The same noise in every picture but for its top left corner, whose
+    // colour tells the frame: 0 to 7 in turn up to frame 23, 8 and 9 after;
+    // a keyframe every 8 frames, the pictures between coded from the one
+    // before.
+    MovieLook look;
+    look.noise = true;
+    look.stillNoise = true;
+    look.keyframeEvery = 8;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(
+        128, 96, 40, 10, 1, [](int f) { return GroupColour(f < 24 ? f % 8 : 8 + f % 2); }, {}, look);
     const struct Case {
         const char* what;
-        int seekMs;  // -1: none
+        int seekMs;      // -1: none
+        bool finished;   // sought once the old place's picture is finished, not yet shown
         int group;
-    } cases[] = {{"caught up", -1, 8}, {"sought back while behind", 1300, 3}};
+    } cases[] = {{"caught up", -1, false, 9},
+                 {"sought back while behind", 1300, false, 5},
+                 {"sought back over a finished picture", 1300, true, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
@@ -133,19 +147,30 @@ TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
         const uint64_t decoded = Movie_PacketsDecoded(), converted = Movie_PicturesConverted();
         for (int f = 1; f <= 35; ++f) ahead.Frame(100);
         EXPECT_EQ(KitMovie_Tell(g), 3500);
-        EXPECT_EQ(ShownGroup(g), 0);
-        if (c.seekMs >= 0) KitMovie_Seek(g, c.seekMs);
+        EXPECT_EQ(ShownGroup(g, 16, 16), 0);
+        if (c.finished) {
+            Movie_HoldDecoders(false);
+            KitMovie_FinishDecoding(g);
+        }
+        if (c.seekMs >= 0) {
+            KitMovie_Seek(g, c.seekMs);
+            EXPECT_EQ(ShownGroup(g, 16, 16), 0);
+        }
         Movie_HoldDecoders(false);
         for (int i = 0; i < 4; ++i) {
             KitMovie_FinishDecoding(g);
             Plat_MovieAdvanceAll();
-            const int shown = ShownGroup(g);
-            EXPECT_TRUE(shown == 0 || shown == c.group || (c.seekMs >= 0 && shown == 2)) << shown;
+            const int shown = ShownGroup(g, 16, 16);
+            if (c.seekMs >= 0) {
+                EXPECT_LT(shown, 8);  // frames 8 to 13 on the way, never 32 to 35
+            } else {
+                EXPECT_TRUE(shown == 0 || shown == 9 || shown == 8) << shown;
+            }
         }
-        EXPECT_EQ(ShownGroup(g), c.group);
+        EXPECT_EQ(ShownGroup(g, 16, 16), c.group);
         if (c.seekMs < 0) {
             EXPECT_EQ(Movie_PacketsDecoded() - decoded, 4u);
-            EXPECT_EQ(Movie_PicturesConverted() - converted, 1u);
+            EXPECT_EQ(Movie_PicturesConverted() - converted, 2u);
         }
         KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
@@ -185,6 +210,31 @@ TEST(KitMovieAhead, MoviesErasedWhileDecodingGiveBackWhatTheyHeld) {
         EXPECT_EQ(Gfx_LiveImageBytes(), images);
         EXPECT_EQ(Snd_LiveMemory(), sounds);
     }
+}
+
+// More movies than there are decoders' threads (32) play as the others do:
+// those past them decode on the main thread, on the frame's meter as all do.
+TEST(KitMovieAhead, MoviesPastTheDecodersThreadsPlayToo) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = GroupsClip(1);
+    std::vector<int> movies;
+    for (int i = 0; i < 40; ++i) {
+        const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        movies.push_back(g);
+    }
+    for (int f = 1; f <= 3; ++f) {
+        ahead.Frame(100);
+        // A frame decodes 32 pictures at most: the rest come at the next.
+        for (int settle = 0; settle < 3; ++settle) {
+            for (int g : movies) KitMovie_FinishDecoding(g);
+            Plat_MovieAdvanceAll();
+        }
+        for (size_t i = 0; i < movies.size(); ++i) EXPECT_EQ(ShownGroup(movies[i]), f) << "movie " << i;
+    }
+    for (int g : movies) KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
 }
 
 }  // namespace
