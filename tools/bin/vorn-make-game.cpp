@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
             plan.parallelScript.push_back(Writer_MakeCommand(
                 {150, 0, k + 1, 0, 1, 1, 1, 255, 8 + (k % 2) * 320, 60 + (k / 2) * 240, 16, 0, 0, 0x646464, 0},
                 {"Movie/clip" + std::to_string(k + 1) + "_loop.ogv"}));
-        plan.parallelScript.push_back(Writer_MakeCommand({180, 1000000}));
+        plan.parallelScript.push_back(Writer_MakeCommand({180, 100000}));
     }
     if (!Writer_WriteGameFolder(folder, plan)) {
         std::fprintf(stderr, "vorn-make-game: could not write %s\n", folder.c_str());

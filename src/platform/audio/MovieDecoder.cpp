@@ -209,7 +209,9 @@ void MovieDecoder::Run() {
             --decodesQueued_;
             bytesQueued_ -= job.owned.size();
         }
-        job.nothingAfter = decodesQueued_ == 0;
+        // Keeping up, the next frame's packet may already wait behind a
+        // picture; a thread that is behind has more.
+        job.keepingUp = decodesQueued_ <= 1;
         working_ = true;
         lock.unlock();
         Work(job);
@@ -246,8 +248,8 @@ void MovieDecoder::Work(Job& job) {
         if (!unshown_) break;  // written on this thread alone
         // Waiting, the rule of a call that stopped short; decoding ahead, a
         // picture followed by more to decode is passed over for the newest,
-        // but one in a few is shown while the thread is behind.
-        const bool due = job.ahead ? job.nothingAfter : job.there;
+        // but every second one is shown while the thread is behind.
+        const bool due = job.ahead ? job.keepingUp : job.there;
         const int late = job.ahead ? MOVIE_BEHIND_MARKS : MOVIE_PICTURE_LATE_CALLS;
         if (!due && ++lateMarks_ < late) break;
         Convert(job.generation);

@@ -56,9 +56,9 @@ public:
     // keep the rule of a call that stopped short: a picture is turned into
     // pixels when its place was reached (`there`), or after
     // `MOVIE_PICTURE_LATE_CALLS` marks in a row that were not. Decoding ahead,
-    // the picture decoded by a mark is turned into pixels when nothing more
-    // waits to be decoded behind it, or else at every few marks (the thread
-    // is behind, and the newest picture is worth more).
+    // the picture decoded by a mark is turned into pixels when at most one
+    // more packet waits behind it (the thread keeps up), or else at every
+    // second mark (it is behind, and the newest picture is worth more).
     void Show(bool there, bool ahead);
     // Forgets the jobs not yet begun (pictures passed over). `stale` (a seek)
     // also forgets the finished picture not yet taken and the one being
@@ -87,7 +87,7 @@ private:
         bool there = false;
         bool ahead = false;        // handed on decoding ahead
         uint64_t generation = 0;   // the generation when it was begun
-        bool nothingAfter = true;  // Show: no packet waited behind it when it was begun
+        bool keepingUp = true;  // Show: at most one packet waited behind it when it was begun
         th_dec_ctx* dec = nullptr;  // Reset: the decoder taken over
         Format format;
     };

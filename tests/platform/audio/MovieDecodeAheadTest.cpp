@@ -114,8 +114,8 @@ TEST(KitMovieAhead, ADecoderThatKeepsUpShowsEveryPicture) {
 // clock runs on, its picture stays, and the packets read on the way are
 // passed over at each keyframe, so that when the decoder gets its turn it
 // decodes from the last keyframe only (frames 32 to 35: four packets) and,
-// behind, turns every second picture it is asked to show into pixels (33),
-// then the picture of the clock (35). Sought back while behind, or once the
+// behind (more than one packet waiting behind a picture), turns every second
+// picture it is asked to show into pixels (33), then each (34, 35). Sought back while behind, or once the
 // picture of its place is finished and not yet shown, it never shows a
 // picture of the place it left.
 TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
@@ -170,7 +170,7 @@ TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
         EXPECT_EQ(ShownGroup(g, 16, 16), c.group);
         if (c.seekMs < 0) {
             EXPECT_EQ(Movie_PacketsDecoded() - decoded, 4u);
-            EXPECT_EQ(Movie_PicturesConverted() - converted, 2u);
+            EXPECT_EQ(Movie_PicturesConverted() - converted, 3u);
         }
         KitHandle_Delete(g);
         Plat_MovieAdvanceAll();
