@@ -1,7 +1,6 @@
 #include "platform/audio/MoviePicture.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -136,10 +135,10 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
             continue;
         }
         if (key) PassOver(ahead);  // the place's own keyframe needs none before it
-        decoding_ = true;
-        current_ = frame;
-        holdBack_ = false;
         if (!ahead) {
+            decoding_ = true;
+            current_ = frame;
+            holdBack_ = false;
             Hand(false, true);  // a keyframe held for it
             Movie_Draw(Movie_Unit::Pictures);
             decoder_.Decode(op, {}, nullptr, false);  // waits: the bytes stay where libogg holds them
@@ -148,14 +147,15 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         Waiting next;
         next.charge = Snd_TakeMemory(op.bytes);
         if (!next.charge) {
-            // No memory to keep it: the picture stays where it is and the
-            // packets on to the next keyframe are passed over, as for a
-            // movie that falls behind.
-            PassOver(true);
-            decoding_ = false;
-            keyframe_ = INT64_MAX;
-            continue;
+            // No memory to keep it now: it is taken again at the next frame,
+            // by when the decoder has given back some of what it holds.
+            pending_ = op;
+            havePending_ = true;
+            break;
         }
+        decoding_ = true;
+        current_ = frame;
+        holdBack_ = false;
         next.packet = op;
         next.bytes.assign(op.packet, op.packet + op.bytes);
         waitingBytes_ += next.bytes.size();

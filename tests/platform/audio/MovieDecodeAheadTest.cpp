@@ -52,6 +52,19 @@ std::vector<uint8_t> GroupsClip(int group = 4) {
     return MovieWriter_Theora(64, 48, 40, 10, 1, [=](int f) { return GroupColour(f / group % 10); }, {}, look);
 }
 
+// Forty frames at ten a second of the same noise but for the top left
+// corner, whose colour tells the frame (read it at 16, 16): 0 to 7 in turn up
+// to frame 23, 8 and 9 after; a keyframe every 8 frames, the pictures between
+// coded from the one before.
+std::vector<uint8_t> CornerClip() {
+    MovieLook look;
+    look.noise = true;
+    look.stillNoise = true;
+    look.keyframeEvery = 8;
+    return MovieWriter_Theora(128, 96, 40, 10, 1, [](int f) { return GroupColour(f < 24 ? f % 8 : 8 + f % 2); }, {},
+                              look);
+}
+
 struct DecodingAhead {
     DecodingAhead() {
         Plat_UseVirtualClock(true);
@@ -120,16 +133,7 @@ TEST(KitMovieAhead, ADecoderThatKeepsUpShowsEveryPicture) {
 // picture of the place it left.
 TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
     DecodingAhead ahead;
-    // The same noise in every picture but for its top left corner, whose
-    // colour tells the frame: 0 to 7 in turn up to frame 23, 8 and 9 after;
-    // a keyframe every 8 frames, the pictures between coded from the one
-    // before.
-    MovieLook look;
-    look.noise = true;
-    look.stillNoise = true;
-    look.keyframeEvery = 8;
-    const std::vector<uint8_t> clip = MovieWriter_Theora(
-        128, 96, 40, 10, 1, [](int f) { return GroupColour(f < 24 ? f % 8 : 8 + f % 2); }, {}, look);
+    const std::vector<uint8_t> clip = CornerClip();
     const struct Case {
         const char* what;
         int seekMs;      // -1: none
@@ -210,6 +214,29 @@ TEST(KitMovieAhead, MoviesErasedWhileDecodingGiveBackWhatTheyHeld) {
         EXPECT_EQ(Gfx_LiveImageBytes(), images);
         EXPECT_EQ(Snd_LiveMemory(), sounds);
     }
+}
+
+// A packet waiting for the decoder is charged to the memory for sounds and
+// movies: with none left the movie reads no further and its picture stays,
+// and once there is some again it goes on to the picture of its clock.
+TEST(KitMovieAhead, PacketsFindingNoMemoryWaitForIt) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = CornerClip();
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    const uint64_t decoded = Movie_PacketsDecoded();
+    Snd_SetMemoryBudget(Snd_LiveMemory());
+    for (int f = 1; f <= 5; ++f) ahead.Frame(100);
+    ahead.Settle(g);
+    EXPECT_EQ(Movie_PacketsDecoded() - decoded, 0u);
+    EXPECT_EQ(ShownGroup(g, 16, 16), 0);
+    Snd_SetMemoryBudget(0);
+    ahead.Settle(g);
+    EXPECT_EQ(ShownGroup(g, 16, 16), 5);
+    EXPECT_EQ(Movie_PacketsDecoded() - decoded, 5u);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
 }
 
 // More movies than there are decoders' threads (32) play as the others do:
