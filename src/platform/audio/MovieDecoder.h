@@ -28,7 +28,8 @@ class Snd_MemoryTicket;
 // waits on it: it hands on only while the queue has room and shows what is
 // done. Otherwise (headless, tests) every call waits for the jobs it handed
 // on, so a frame shows the picture due exactly as if it had decoded it
-// itself.
+// itself. At most 32 decoders have threads at once; one past them (or one
+// the machine gives no thread) runs its jobs on the caller's thread.
 class MovieDecoder {
 public:
     // What the picture's conversion needs of the stream's headers.
@@ -60,8 +61,9 @@ public:
     // more packet waits behind it (the thread keeps up), or else at every
     // second mark (it is behind, and the newest picture is worth more).
     void Show(bool there, bool ahead);
-    // Forgets the jobs not yet begun (pictures passed over). `stale` (a seek)
-    // also forgets the finished picture not yet taken and the one being
+    // Forgets the packets not yet begun (passed over: a keyframe comes after
+    // them), keeping a mark for each run of marks. `stale` (a seek) forgets
+    // the marks too, and the finished picture not yet taken and the one being
     // turned into pixels now, so that a picture of the place left is never
     // shown after it.
     void Drop(bool stale);
