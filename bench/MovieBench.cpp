@@ -4,26 +4,46 @@
 // a keyframe then inter frames, as converters write one), played through the kit's movie path (its pages
 // read, its packets decoded on the frame's meter, its picture turned into the
 // graph's pixels) one movie frame a step, and decoded alone from packets held
-// in memory. `ratio_to_decode` is the goal's measure: at most 1.4. And what
-// a frame costs in which many waiting movies are asked their lengths. Run a
-// release build:
+// in memory. `ratio_to_decode` is the goal's measure: at most 1.4.
+//
+// BM_MovieLengthsAskedOfWaitingMovies: what a frame costs in which many
+// waiting movies are asked their lengths.
+//
+// BM_MovieGameFrames: what one and four 1080p30 movies cost the game's main
+// thread, on the real clock with the pictures decoded ahead on the movies'
+// threads as in a window run: a game frame of 60 a second moves the movies
+// on and draws each, a quarter of the screen, into a 640 x 480 back buffer
+// (with no movies, four still images of the same size); the frames are paced
+// as the player paces them. `main_ms` is the main thread's CPU time a frame,
+// `frame_ms` its wall time (pacing aside), `fps` the frames a second held,
+// `shown` the share of the movies' pictures shown and `late_frames` the
+// frames that missed their 16.7 ms. Pin it to the cores to measure
+// (taskset -c 0, taskset -c 0-3).
+//
+// Run a release build:
 //   cmake --build build/release-bench --target vorn_bench &&
 //   build/release-bench/bench/vorn_bench --benchmark_filter=Movie
 #include <benchmark/benchmark.h>
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/BackBuffer.h"
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
+#include "platform/audio/MovieDecoder.h"
 #include "platform/audio/MovieDemux.h"
 #include "platform/audio/MovieInternal.h"
+#include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
 #include "writer/MovieFrameWriter.h"
 #include "writer/SoundWriter.h"
@@ -31,13 +51,15 @@
 namespace {
 
 constexpr int kFrames = 32;
+// The game-frame bench's movies: three seconds of 1080p30.
+constexpr int kLongFrames = 90;
 
 // A picture that moves a few pixels a frame over smooth shading and a fine
 // texture, so that the decoder does what it does for a film: motion vectors,
 // residue, and blocks of every kind.
-const std::vector<uint8_t>& Movie(int w, int h) {
-    static std::map<std::pair<int, int>, std::vector<uint8_t>> made;
-    std::vector<uint8_t>& movie = made[{w, h}];
+const std::vector<uint8_t>& Movie(int w, int h, int frames = kFrames) {
+    static std::map<std::pair<int, int>, std::vector<uint8_t>> made[2];
+    std::vector<uint8_t>& movie = made[frames == kFrames ? 0 : 1][{w, h}];
     if (!movie.empty()) return movie;
     MovieFrameLayout layout;
     layout.frameWidth = (w + 15) / 16 * 16;
@@ -54,7 +76,7 @@ const std::vector<uint8_t>& Movie(int w, int h) {
         seed ^= seed << 5;
         t = static_cast<uint8_t>(seed >> 29);  // 0..7
     }
-    movie = MovieWriter_TheoraFrames(layout, kFrames, [&](int f, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+    movie = MovieWriter_TheoraFrames(layout, frames, [&](int f, uint8_t* y, uint8_t* cb, uint8_t* cr) {
         const int fw = layout.frameWidth, fh = layout.frameHeight;
         for (int py = 0; py < fh; ++py)
             for (int px = 0; px < fw; ++px) {
@@ -274,5 +296,79 @@ BENCHMARK(BM_MovieLengthsAskedOfWaitingMovies)
     ->Args({10, 4000})
     ->Args({100, 4000})
     ->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void BM_MovieGameFrames(benchmark::State& state) {
+    const int movies = static_cast<int>(state.range(0));
+    const std::vector<uint8_t>& movie = Movie(1920, 1080, kLongFrames);
+    Plat_UseVirtualClock(false);
+    Movie_SetDecodeAhead(true);
+    Plat_ResizeBackBuffer(640, 480);
+    KitScreen_SetDrawTarget(-2);
+    KitDraw_SetSampleMode(0);
+    std::vector<int> graphs;
+    for (int i = 0; i < 4; ++i) {
+        const int g = i < movies ? KitGraph_CreateFromMemory(movie.data(), movie.size()) : KitGraph_Create(1920, 1080);
+        if (g == -1) {
+            state.SkipWithError("the movie does not open");
+            return;
+        }
+        graphs.push_back(g);
+    }
+    const uint64_t shown0 = Movie_PicturesShown(), decoded0 = Movie_PacketsDecoded(),
+                   converted0 = Movie_PicturesConverted();
+    double mainSeconds = 0, frameSeconds = 0;
+    int64_t frames = 0, late = 0, shownDue = 0;
+    const auto clock = std::chrono::steady_clock::now;
+    const auto start = clock();
+    for (auto _ : state) {
+        for (int i = 0; i < movies; ++i) KitMovie_Play(graphs[i], 1, 0);
+        auto next = clock();
+        const auto played = clock();
+        // The movie's length of frames, 60 a second.
+        for (int f = 0; f < kLongFrames * 2; ++f) {
+            next += std::chrono::microseconds(16667);
+            const double cpu0 = ThreadSeconds();
+            const auto t0 = clock();
+            Plat_MovieAdvanceAll();
+            for (int i = 0; i < 4; ++i) KitDraw_GraphStretched((i % 2) * 320, (i / 2) * 240, (i % 2) * 320 + 320,
+                                                               (i / 2) * 240 + 240, graphs[i], 0);
+            const auto t1 = clock();
+            mainSeconds += ThreadSeconds() - cpu0;
+            frameSeconds += std::chrono::duration<double>(t1 - t0).count();
+            ++frames;
+            if (t1 > next) {
+                ++late;
+                next = t1;  // as the player's pacing, a late frame starts the next at once
+            } else {
+                std::this_thread::sleep_until(next);
+            }
+        }
+        shownDue += static_cast<int64_t>(movies) *
+                    std::min<int64_t>(kLongFrames, std::chrono::duration_cast<std::chrono::microseconds>(clock() - played).count() / 33333);
+        for (int i = 0; i < movies; ++i) KitMovie_Seek(graphs[i], 0);
+    }
+    const double wall = std::chrono::duration<double>(clock() - start).count();
+    state.counters["main_ms"] = mainSeconds / static_cast<double>(frames) * 1e3;
+    state.counters["frame_ms"] = frameSeconds / static_cast<double>(frames) * 1e3;
+    state.counters["fps"] = static_cast<double>(frames) / wall;
+    state.counters["late_frames"] = static_cast<double>(late) / static_cast<double>(frames);
+    state.counters["shown"] =
+        shownDue ? static_cast<double>(Movie_PicturesShown() - shown0) / static_cast<double>(shownDue) : 1.0;
+    if (shownDue) {
+        state.counters["decoded"] = static_cast<double>(Movie_PacketsDecoded() - decoded0) / static_cast<double>(shownDue);
+        state.counters["converted"] =
+            static_cast<double>(Movie_PicturesConverted() - converted0) / static_cast<double>(shownDue);
+    }
+    for (int g : graphs) KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+    Movie_SetDecodeAhead(false);
+}
+BENCHMARK(BM_MovieGameFrames)->Arg(0)->Arg(1)->Arg(4)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

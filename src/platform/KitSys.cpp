@@ -102,6 +102,7 @@ int KitSys_Init() {
     const PlatConfig& cfg = Plat_Config();
     Plat_MarkMainThread();
     Plat_UseVirtualClock(cfg.headless);
+    Movie_SetDecodeAhead(!cfg.headless);
     std::unique_ptr<PlatBackend> backend = cfg.headless ? Plat_MakeHeadlessBackend() : Plat_MakeSdlBackend();
     const Surface& back = Plat_BackBuffer();
     if (back.width != st.window.modeWidth || back.height != st.window.modeHeight)
@@ -134,6 +135,7 @@ int KitSys_End() {
         g_Backend.reset();
     }
     Plat_EndDisplayWatch();
+    Movie_SetDecodeAhead(false);
     g_ToldDisplayLost = false;
     st.started = false;
     return 0;

@@ -57,6 +57,14 @@ add_test(NAME Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager
 set_tests_properties(Desktop.FullScreenCoversTheMonitorEveryTimeWithoutAWindowManager PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 150 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
+# Four movies play in a window, decoded on their own threads, and the player
+# ends in order with them still playing.
+add_test(NAME Desktop.MoviesPlayInAWindowOnTheirOwnThreads
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/movies_window.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/movies-window)
+set_tests_properties(Desktop.MoviesPlayInAWindowOnTheirOwnThreads PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # Alt+F4 ends the game through its shutdown, with and without a window manager.
 add_test(NAME Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
          COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/alt_f4.sh $<TARGET_FILE:vorn-player>

@@ -1,9 +1,16 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "writer/DataFileSeal.h"
+#include "writer/EventWriter.h"
 #include "writer/GameFolderWriter.h"
+#include "writer/MovieFrameWriter.h"
 
 // Writes a minimal game folder for whole-program runs:
 //   vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME] [--force]
@@ -15,17 +22,24 @@
 // every frame (command 251).
 // --midi: the game uses MIDI, so the player loads its MIDI synthesiser and a
 // SoundFont at start.
+// --movies N: N looping movies of 1920 x 1080, 30 frames a second, about
+// 4.4 MiB a second (Movie/clip1_loop.ogv and on), shown at once in a grid of
+// quarters of the screen from the first frame, to see what movies cost a game;
+// --movie-size WxH makes them of another size (sides of 16 to 1920, the rate
+// in step with the pixels).
 namespace {
 
 constexpr const char* kUsage =
     "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME] [--midi]\n"
-    "                      [--force]\n"
+    "                      [--movies N [--movie-size WxH]] [--force]\n"
     "Writes a minimal game folder (a blank map) into FOLDER, which must be new or empty.\n"
     "  FRAME_RATE          1..60 (default 60)\n"
     "  --no-common-events  leave out BasicData/CommonEvent.dat\n"
     "  --restart-script    a parallel common event restarts the program at once\n"
     "  --csv-import NAME   a parallel common event imports the CSV file NAME every frame\n"
     "  --midi              the game uses MIDI (the player loads its synthesiser at start)\n"
+    "  --movies N          N looping 1080p30 movies (1..4), shown in a grid from the first frame\n"
+    "  --movie-size WxH    the movies' size instead (16..1920 x 16..1080)\n"
     "  --force             write into FOLDER even when it holds files (a game's are replaced)\n";
 
 int Usage(bool asked) {
@@ -41,6 +55,42 @@ bool ParseRate(const char* text, int* out) {
     return true;
 }
 
+// Four seconds of a picture that moves a few pixels a frame over smooth
+// shading and a fine texture, so that the decoder works as for a film.
+std::vector<uint8_t> FilmLikeMovie(int w, int h) {
+    MovieFrameLayout layout;
+    layout.frameWidth = (w + 15) / 16 * 16;
+    layout.frameHeight = (h + 15) / 16 * 16;
+    layout.picWidth = w;
+    layout.picHeight = h;
+    layout.bitsPerSecond = int64_t{5} * 8 * 1024 * 1024 * w * h / (1920 * 1080);
+    layout.fastest = true;
+    std::vector<uint8_t> texture(256 * 256);
+    uint32_t seed = 2463534242u;
+    for (uint8_t& t : texture) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        t = static_cast<uint8_t>(seed >> 29);
+    }
+    return MovieWriter_TheoraFrames(layout, 120, [&](int f, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+        const int fw = layout.frameWidth, fh = layout.frameHeight;
+        for (int py = 0; py < fh; ++py)
+            for (int px = 0; px < fw; ++px) {
+                const int sx = px + 3 * f, sy = py - 2 * f;
+                const double shade = 60.0 * std::sin(sx / 97.0) * std::cos(sy / 61.0);
+                y[static_cast<size_t>(py) * fw + px] = static_cast<uint8_t>(
+                    100 + shade + texture[static_cast<size_t>(sy >> 1 & 255) * 256 + (sx >> 1 & 255)]);
+            }
+        for (int py = 0; py < fh / 2; ++py)
+            for (int px = 0; px < fw / 2; ++px) {
+                const size_t at = static_cast<size_t>(py) * (fw / 2) + px;
+                cb[at] = static_cast<uint8_t>(128 + 40 * std::sin((px + f) / 53.0));
+                cr[at] = static_cast<uint8_t>(128 + 40 * std::cos((py - f) / 41.0));
+            }
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +101,7 @@ int main(int argc, char** argv) {
     bool restart = false;
     bool force = false;
     bool midi = false;
+    int movies = 0, movieW = 1920, movieH = 1080;
     std::string csv;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -63,6 +114,19 @@ int main(int argc, char** argv) {
             force = true;
         } else if (std::strcmp(a, "--midi") == 0) {
             midi = true;
+        } else if (std::strcmp(a, "--movies") == 0 && i + 1 < argc) {
+            movies = std::atoi(argv[++i]);
+            if (movies < 1 || movies > 4) {
+                std::fprintf(stderr, "vorn-make-game: --movies takes 1 to 4\n");
+                return Usage(false);
+            }
+        } else if (std::strcmp(a, "--movie-size") == 0 && i + 1 < argc) {
+            char x = 0;
+            if (std::sscanf(argv[++i], "%d%c%d", &movieW, &x, &movieH) != 3 || x != 'x' || movieW < 16 ||
+                movieW > 1920 || movieH < 16 || movieH > 1080) {
+                std::fprintf(stderr, "vorn-make-game: --movie-size takes WxH, 16..1920 x 16..1080\n");
+                return Usage(false);
+            }
         } else if (std::strcmp(a, "--csv-import") == 0 && i + 1 < argc) {
             csv = argv[++i];
         } else if (a[0] == '-' || a[0] == '\0') {
@@ -100,9 +164,32 @@ int main(int argc, char** argv) {
         cmd.stringArgs = {csv};
         plan.parallelScript.push_back(cmd);
     }
+    std::vector<uint8_t> movie;
+    if (movies > 0) {
+        movie = FilmLikeMovie(movieW, movieH);
+        if (movie.empty()) {
+            std::fprintf(stderr, "vorn-make-game: the movie encoder refused the movie\n");
+            return 1;
+        }
+        // Each a picture of its own, at most 300 pixels wide, in the screen's
+        // quarters; then the script waits, so the movies are shown once.
+        const int zoom = std::min(100, 30000 / movieW);
+        for (int k = 0; k < movies; ++k)
+            plan.parallelScript.push_back(Writer_MakeCommand(
+                {150, 0, k + 1, 0, 1, 1, 1, 255, 8 + (k % 2) * 320, 60 + (k / 2) * 240, zoom, 0, 0, 0x646464, 0},
+                {"Movie/clip" + std::to_string(k + 1) + "_loop.ogv"}));
+        plan.parallelScript.push_back(Writer_MakeCommand({180, 100000}));
+    }
     if (!Writer_WriteGameFolder(folder, plan)) {
         std::fprintf(stderr, "vorn-make-game: could not write %s\n", folder.c_str());
         return 1;
+    }
+    for (int k = 0; k < movies; ++k) {
+        const std::string path = folder + "Movie/clip" + std::to_string(k + 1) + "_loop.ogv";
+        if (!Writer_WriteFile(path, movie)) {
+            std::fprintf(stderr, "vorn-make-game: could not write %s\n", path.c_str());
+            return 1;
+        }
     }
     return 0;
 }

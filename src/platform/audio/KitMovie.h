@@ -12,7 +12,12 @@
 // ask (time, state, count) read what the movie holds, and play and seek do
 // their work at once. What all movies together read and decode in a frame is
 // bounded (bytes, pages, packets, pictures, probes): work past it goes on at
-// the next frame (a seek of a large movie may land a frame or two late). The Vorbis
+// the next frame (a seek of a large movie may land a frame or two late). With
+// the real clock (a window run) the pictures are decoded on the movies' own
+// threads and the frames never wait for them: a movie the machine cannot
+// decode in time shows its pictures late, passing over those before each
+// keyframe it reaches, while the game keeps its frames; headless, a frame
+// shows the picture due, decoded before it goes on. The Vorbis
 // track, when the file has one, plays through the sound mixer as a voice of its
 // own (counted by KitSound_GetHandleCount; KitSound_DeleteAll silences it).
 //
@@ -120,3 +125,7 @@ int64_t KitMovie_DecodedPicture(int graph);
 // 1 while the movie waits to open, 0 once it has opened (or its open failed),
 // -1 when `graph` is no movie. Asking opens nothing.
 int KitMovie_WaitsToOpen(int graph);
+
+// Test support: waits until the decoder's thread of `graph` has done what it
+// was handed (the next frame shows what it finished).
+void KitMovie_FinishDecoding(int graph);

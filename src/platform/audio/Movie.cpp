@@ -469,6 +469,10 @@ int KitMovie_WaitsToOpen(int graph) {
     return m ? (m->opening ? 1 : 0) : -1;
 }
 
+void KitMovie_FinishDecoding(int graph) {
+    if (Movie* m = Movie_Find(graph)) m->stream.FinishDecoding();
+}
+
 int KitMovie_GetState(int graph) {
     Movie* m = Movie_Find(graph);
     if (!m) return -1;

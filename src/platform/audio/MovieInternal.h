@@ -9,3 +9,10 @@
 int Plat_MovieOpen(const uint8_t* data, size_t size);
 int Plat_MovieOpen(std::vector<uint8_t>&& image);
 void Plat_MovieAdvanceAll();
+
+// Decoding movies' pictures ahead on their decoders' threads without waiting
+// for them (a window run on the real clock), or each frame waiting for the
+// picture due (headless, on the virtual clock, so that a run shows the same
+// pictures however fast the machine). Set when the kit starts; off before.
+void Movie_SetDecodeAhead(bool on);
+bool Movie_DecodesAhead();

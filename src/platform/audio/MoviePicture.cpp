@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/audio/MovieColour.h"
 #include "platform/audio/SoundData.h"
 
 namespace {
@@ -22,9 +21,12 @@ constexpr uint64_t MOVIE_COUNT_PROBE = 128 * 1024;
 // A place this many frames ahead is looked for by a seek rather than by
 // decoding on.
 constexpr int64_t MOVIE_PICTURE_STEP_FRAMES = 64;
-// A picture the meter stops short of the place asked for is shown anyway
-// after this many calls in a row have stopped short.
-constexpr int MOVIE_PICTURE_LATE_CALLS = 8;
+// Decoding ahead, the most packets read and not yet handed to the decoder:
+// a movie that falls behind reads on to its next keyframe and passes over
+// what lies before it; one whose keyframes lie further apart than this stops
+// reading, and is looked for by a seek once its place is far ahead.
+constexpr size_t MOVIE_WAITING_PACKETS = 64;
+constexpr uint64_t MOVIE_WAITING_BYTES = uint64_t{16} << 20;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
 constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
@@ -41,15 +43,33 @@ bool TheoraStream::Open(KitMovieReader* file) {
 }
 
 int64_t TheoraStream::PageFrame(const ogg_page& page) const {
-    if (!dec_ || ogg_page_serialno(&page) != serial_) return -1;
+    if (!decoderReady_ || ogg_page_serialno(&page) != serial_) return -1;
     const ogg_int64_t gp = ogg_page_granulepos(&page);
     if (gp < 0) return -1;
-    const int64_t frame = th_granule_frame(dec_, gp);
+    const int64_t frame = GranuleFrame(gp);
     return frame >= 0 && frame < totalFrames_ ? frame : -1;
 }
 
+// The frame a granule position stands for, as libtheora counts it (the
+// keyframe's number and the frames since; streams of version 3.2.1 on count
+// from 1), read from the headers, so that the main thread never asks the
+// decoder its thread is using.
+int64_t TheoraStream::GranuleFrame(ogg_int64_t granule) const {
+    if (granule < 0) return -1;
+    const int shift = info_.keyframe_granule_shift;
+    const ogg_int64_t keyframe = granule >> shift;
+    const ogg_int64_t since = granule - (keyframe << shift);
+    const bool countsFromOne =
+        info_.version_major > 3 ||
+        (info_.version_major == 3 &&
+         (info_.version_minor > 2 || (info_.version_minor == 2 && info_.version_subminor >= 1)));
+    return keyframe + since - (countsFromOne ? 1 : 0);
+}
+
 bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
-    if (!dec_) return false;
+    if (!decoderReady_) return false;
+    // The first picture is waited for, so that a movie shows it from its open.
+    const bool ahead = Movie_DecodesAhead() && firstShown_;
     const bool farAhead = target - current_ > MOVIE_PICTURE_STEP_FRAMES &&
                           (!checked_ || target - checkedTarget_ > MOVIE_PICTURE_STEP_FRAMES);
     if (seek_ != Seek::None) {
@@ -62,14 +82,20 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         seekTarget_ = target;
         bisection_.Start(file_->Size(), target);
     }
-    if (seek_ != Seek::None && !StepSeek()) return false;
-    bool decoded = false, ended = false;
-    while (current_ < target && Movie_Left(Movie_Unit::Packets) && Movie_Left(Movie_Unit::Pictures)) {
+    // What the thread finished since the last frame, unless it belongs to a
+    // place a seek leaves.
+    bool shown = ahead && seek_ == Seek::None && decoder_.TakePicture(surface);
+    if (seek_ != Seek::None && !StepSeek()) return shown;
+    bool ended = false;
+    Hand(ahead, false);  // what waited for room since the last frame
+    while (current_ < target && Movie_Left(Movie_Unit::Packets) && Movie_Left(Movie_Unit::Pictures) &&
+           waiting_.size() < MOVIE_WAITING_PACKETS && waitingBytes_ < MOVIE_WAITING_BYTES) {
         ogg_packet op;
         const Movie_Got got = NextPacket(op);
         if (got == Movie_Got::Later) break;
         if (got == Movie_Got::End) {
-            if (DecodeHeld()) decoded = true;  // the stream's last keyframe
+            holdBack_ = false;  // the stream's last keyframe
+            Hand(ahead, true);
             ended = true;
             // The stream ends here: a movie whose count was not found near
             // the end of its file learns it now, and one whose packet ran
@@ -83,48 +109,107 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         Movie_Draw(Movie_Unit::Packets);
         const int64_t frame = current_ + 1;
         // Of keyframes that follow one another before the place only the
-        // last is decoded: each is kept until a packet that needs it comes.
-        // Since a jump, packets before the keyframe it is made for are
+        // last is decoded: each is kept until a packet that needs it comes,
+        // and the packets before it that wait for the decoder are passed
+        // over. Since a jump, packets before the keyframe it is made for are
         // passed over.
         const bool key = th_packet_iskeyframe(&op) == 1;
         if (key && frame < target) {
-            held_.assign(op.packet, op.packet + op.bytes);
+            PassOver(ahead);
+            Waiting held;
+            held.packet.bytes = op.bytes;  // decoded as a packet of its own
+            held.bytes.assign(op.packet, op.packet + op.bytes);
+            waitingBytes_ += held.bytes.size();
+            waiting_.push_back(std::move(held));
+            holdBack_ = true;
             current_ = frame;
             continue;
         }
         if (!decoding_ && frame < keyframe_) {
-            held_.clear();
+            PassOver(false);
             current_ = frame;
             continue;
         }
-        if (key) held_.clear();  // the place's own keyframe needs none before it
-        if (DecodeHeld()) decoded = true;
+        if (key) PassOver(ahead);  // the place's own keyframe needs none before it
+        if (!ahead) {
+            decoding_ = true;
+            current_ = frame;
+            holdBack_ = false;
+            Hand(false, true);  // a keyframe held for it
+            Movie_Draw(Movie_Unit::Pictures);
+            decoder_.Decode(op, {}, nullptr, false);  // waits: the bytes stay where libogg holds them
+            continue;
+        }
+        Waiting next;
+        next.charge = Snd_TakeMemory(op.bytes);
+        if (!next.charge) {
+            // No memory to keep it now: it is taken again at the next frame,
+            // by when the decoder has given back some of what it holds.
+            pending_ = op;
+            havePending_ = true;
+            break;
+        }
         decoding_ = true;
-        Movie_Draw(Movie_Unit::Pictures);
-        ogg_int64_t granule = -1;
-        const int r = th_decode_packetin(dec_, &op, &granule);
         current_ = frame;
-        if (r == 0) decoded = true;  // a damaged packet: the last picture stays
+        holdBack_ = false;
+        next.packet = op;
+        next.bytes.assign(op.packet, op.packet + op.bytes);
+        waitingBytes_ += next.bytes.size();
+        waiting_.push_back(std::move(next));
+        Hand(true, false);
     }
-    if (decoded) unshown_ = true;
-    // Only the picture of the place asked for is turned into pixels: one the
-    // meter stopped the call short of it at waits for the call that gets
-    // there. A movie that never catches up (more pictures a frame than the
-    // meter gives) still shows one of them every few frames.
-    if (!unshown_) return false;
-    const bool there = current_ >= target || ended;
-    if (!there && ++lateCalls_ < MOVIE_PICTURE_LATE_CALLS) return false;
-    Convert(surface);
-    unshown_ = false;
-    lateCalls_ = 0;
-    return true;
+    Hand(ahead, ended);
+    // The picture decoded by then is turned into pixels when the place is
+    // reached (or the stream ended before it); one the meter stopped the
+    // call short of waits for the call that gets there. A movie that never
+    // catches up (more pictures a frame than the meter gives) still shows
+    // one of them every few frames.
+    decoder_.Show(current_ >= target || ended, ahead);
+    if (!ahead) decoder_.WaitIdle();
+    firstShown_ = true;
+    // Waiting, the picture of the place; decoding ahead, one the thread
+    // finished meanwhile (or, past the threads there are, one decoded here).
+    return decoder_.TakePicture(surface) || shown;
+}
+
+bool TheoraStream::Unshown() const {
+    if (!Movie_DecodesAhead()) return decoder_.Unshown();
+    return decoder_.Busy() || waiting_.size() > (holdBack_ ? 1u : 0u);
+}
+
+// Hands the decoder the packets that wait for it, each drawn from the
+// frame's meter as a picture: decoding ahead while it has room, and all of
+// them otherwise; a keyframe held back alone stays unless `all`.
+void TheoraStream::Hand(bool ahead, bool all) {
+    while (!waiting_.empty() && (all || !holdBack_ || waiting_.size() > 1)) {
+        if (ahead && (!decoder_.HasRoom() || !Movie_Left(Movie_Unit::Pictures))) return;
+        Waiting w = std::move(waiting_.front());
+        waiting_.pop_front();
+        waitingBytes_ -= w.bytes.size();
+        if (waiting_.empty()) holdBack_ = false;
+        Movie_Draw(Movie_Unit::Pictures);
+        decoder_.Decode(w.packet, std::move(w.bytes), std::move(w.charge), ahead);
+    }
+}
+
+// The packets waiting for the decoder will not be shown: a keyframe comes
+// after them. Decoding ahead, so will those the decoder has not begun.
+void TheoraStream::PassOver(bool ahead) {
+    waiting_.clear();
+    waitingBytes_ = 0;
+    holdBack_ = false;
+    if (ahead) decoder_.Drop(false);
+}
+
+// The reading leaves its place (a seek): nothing read or decoded for the
+// old one is shown.
+void TheoraStream::Abandon() {
+    PassOver(false);
+    decoder_.Drop(true);
 }
 
 void TheoraStream::Close() {
-    if (dec_) th_decode_free(dec_);
-    dec_ = nullptr;
-    unshown_ = false;  // the picture went with its decoder
-    lateCalls_ = 0;
+    decoderReady_ = false;  // the decoder's thread frees it, or the next one made
     if (setup_) th_setup_free(setup_);
     setup_ = nullptr;
     if (streamOpen_) ogg_stream_clear(&stream_);
@@ -159,7 +244,7 @@ bool TheoraStream::StepSeek() {
         if (bisection_.Found() >= 0) {
             const int shift = info_.keyframe_granule_shift;
             const ogg_int64_t gp = bisection_.FoundGranule();
-            keyframe = std::max<int64_t>(0, th_granule_frame(dec_, (gp >> shift) << shift));
+            keyframe = std::max<int64_t>(0, GranuleFrame((gp >> shift) << shift));
         }
         // On its way to that keyframe already, or decoding on from here reaches it.
         const bool onItsWay = !decoding_ && keyframe == keyframe_ && current_ < keyframe_;
@@ -191,21 +276,7 @@ bool TheoraStream::StepSeek() {
     }
     keyframe_ = seekKeyframe_;
     decoding_ = false;
-    held_.clear();
     return true;
-}
-
-bool TheoraStream::DecodeHeld() {
-    if (held_.empty()) return false;
-    ogg_packet kept{};
-    kept.packet = held_.data();
-    kept.bytes = static_cast<long>(held_.size());
-    ogg_int64_t granule = -1;
-    Movie_Draw(Movie_Unit::Pictures);
-    const bool shown = th_decode_packetin(dec_, &kept, &granule) == 0;
-    held_.clear();
-    decoding_ = true;
-    return shown;
 }
 
 // Reads on from the stream's page that begins at `at`: the packets that end
@@ -213,6 +284,7 @@ bool TheoraStream::DecodeHeld() {
 // frame of the last one is where the stream stands. False when no page of
 // the stream with a frame begins there.
 bool TheoraStream::JumpTo(uint64_t at) {
+    Abandon();
     cursor_.Reset(file_, at);
     ogg_stream_reset(&stream_);
     havePending_ = false;
@@ -240,6 +312,7 @@ void TheoraStream::NoteSound(const ogg_page& page) {
 
 // Reads the headers again and stands before the first picture.
 bool TheoraStream::Restart() {
+    Abandon();
     Close();
     th_info_init(&info_);
     th_comment_init(&comment_);
@@ -248,7 +321,6 @@ bool TheoraStream::Restart() {
     havePending_ = false;
     decoding_ = checked_ = false;
     keyframe_ = 0;
-    held_.clear();
     ogg_page page;
     // The headers' reach is bounded in pages as in bytes, whatever the file
     // lays there (a run of first pages, one-byte pages).
@@ -330,8 +402,17 @@ bool TheoraStream::Restart() {
         outOfMemory_ = true;
         return false;
     }
-    dec_ = th_decode_alloc(&info_, setup_);
-    return dec_ != nullptr;
+    th_dec_ctx* dec = th_decode_alloc(&info_, setup_);
+    if (!dec) return false;
+    MovieDecoder::Format format;
+    format.pixelFormat = info_.pixel_fmt;
+    format.picX = static_cast<int>(info_.pic_x);
+    format.picY = static_cast<int>(info_.pic_y);
+    format.width = Width();
+    format.height = Height();
+    decoder_.Reset(dec, format);
+    decoderReady_ = true;
+    return true;
 }
 
 // The stream's next packet; Later once the frame's meter is spent. The
@@ -466,7 +547,7 @@ int64_t TheoraStream::LastFrameIn(uint64_t start, uint64_t end, bool& any, bool&
             any = true;
             const ogg_int64_t gp = ogg_page_granulepos(&page);
             if (gp >= 0) {
-                const int64_t frame = th_granule_frame(dec_, gp);
+                const int64_t frame = GranuleFrame(gp);
                 if (frame >= last) {
                     last = frame;
                     lastEos = ogg_page_eos(&page) != 0;
@@ -481,20 +562,15 @@ int64_t TheoraStream::LastFrameIn(uint64_t start, uint64_t end, bool& any, bool&
     ogg_sync_clear(&sync);
     return last;
 }
-void TheoraStream::Convert(Surface& surface) {
-    th_ycbcr_buffer buf;
-    if (th_decode_ycbcr_out(dec_, buf) != 0) return;
-    if (surface.width != Width() || surface.height != Height()) return;
-    Movie_ConvertPicture(buf, info_.pixel_fmt, static_cast<int>(info_.pic_x), static_cast<int>(info_.pic_y), surface);
-}
-
 // What the decoder builds for this frame size: four padded frames of the
-// three planes, and about three bytes a pixel of block state and tokens.
+// three planes, and about three bytes a pixel of block state and tokens; and
+// the two pictures its thread turns into pixels (one being made, one
+// finished and waiting to be shown).
 int64_t TheoraStream::DecoderBytes() const {
     const int64_t padded = (int64_t{info_.frame_width} + 32) * (int64_t{info_.frame_height} + 32);
     const int64_t planes = info_.pixel_fmt == TH_PF_444 ? 3 * padded
                            : info_.pixel_fmt == TH_PF_422 ? 2 * padded
                                                           : padded * 3 / 2;
-    return 4 * planes + 3 * padded;
+    return 4 * planes + 3 * padded + 2 * 4 * int64_t{info_.pic_width} * int64_t{info_.pic_height};
 }
 

@@ -3,10 +3,12 @@
 #include <theora/theoradec.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "platform/Surface.h"
+#include "platform/audio/MovieDecoder.h"
 #include "platform/audio/MovieDemux.h"
 
 class Snd_MemoryTicket;
@@ -46,8 +48,11 @@ public:
     int64_t FrameUs() const { return frameUs_; }
     int64_t TotalFrames() const { return totalFrames_; }
     int64_t Current() const { return current_; }
-    // The current frame is decoded but not yet turned into pixels.
-    bool Unshown() const { return unshown_; }
+    // The current frame is decoded but not yet turned into pixels; decoding
+    // ahead, also while packets wait to be decoded or a picture to be shown.
+    bool Unshown() const;
+    // Test support: waits until the decoder has done the jobs handed to it.
+    void FinishDecoding() { decoder_.WaitIdle(); }
     int Serial() const { return serial_; }
 
     // The sound track's pages keep the picture's reader going too.
@@ -64,7 +69,12 @@ public:
     // Decodes towards frame `target`, drawing on the frame's meter, and
     // writes the picture of `target` into `surface` once it is decoded (the
     // stream's last when it ends before); the calls that follow go on towards
-    // where they are asked. False when nothing new was shown.
+    // where they are asked. The decoding is done by the stream's decoder
+    // thread (MovieDecoder.h): decoding ahead, the call hands it the packets
+    // it has room for and shows the pictures it has finished, and a stream
+    // that falls behind passes over the packets before each keyframe it
+    // reads on its way; otherwise (and for the stream's first picture) the
+    // call waits for them. False when nothing new was shown.
     bool ShowFrame(int64_t target, Surface& surface);
 
 private:
@@ -72,7 +82,10 @@ private:
     Movie_Played Played() const;
     Movie_Got PageOut(ogg_page& page, bool metered);
     bool StepSeek();
-    bool DecodeHeld();
+    int64_t GranuleFrame(ogg_int64_t granule) const;
+    void Hand(bool ahead, bool all);
+    void PassOver(bool ahead);
+    void Abandon();
     bool JumpTo(uint64_t at);
     void NoteSound(const ogg_page& page);
     bool Restart();
@@ -81,7 +94,6 @@ private:
     bool HoldsPacketBytes();
     int64_t CountFrames();
     int64_t LastFrameIn(uint64_t start, uint64_t end, bool& any, bool& lastEos, bool& cutInPage);
-    void Convert(Surface& surface);
     int64_t DecoderBytes() const;
 
     std::shared_ptr<Snd_MemoryTicket> decoderCharge_;
@@ -93,14 +105,26 @@ private:
     th_info info_{};
     th_comment comment_{};
     th_setup_info* setup_ = nullptr;
-    th_dec_ctx* dec_ = nullptr;
+    bool decoderReady_ = false;  // the decoder was made for the headers read last
     ogg_packet pending_{};
     bool havePending_ = false;
     int headers_ = 0;
     int64_t current_ = -1;
     bool decoding_ = false;  // a keyframe has been decoded since the top or the jump
     int64_t keyframe_ = 0;   // the frame decoding starts at after a jump
-    std::vector<unsigned char> held_;  // a keyframe passed since, kept until a packet needs it
+    // Packets read and not yet handed to the decoder: a keyframe passed
+    // since, kept until a packet needs it (`holdBack_`), and, decoding ahead,
+    // those the decoder had no room for, each charged to the memory for sounds
+    // and movies; a keyframe read drops them.
+    struct Waiting {
+        ogg_packet packet{};
+        std::vector<unsigned char> bytes;
+        std::shared_ptr<Snd_MemoryTicket> charge;
+    };
+    std::deque<Waiting> waiting_;
+    uint64_t waitingBytes_ = 0;
+    bool holdBack_ = false;
+    bool firstShown_ = false;  // the first picture was waited for
     bool checked_ = false;       // a place far ahead was found to need no jump:
     int64_t checkedTarget_ = 0;  // this one
     // A seek under way: finding the page of the place, then the stream's
@@ -118,10 +142,10 @@ private:
     bool countKnown_ = false;
     bool outOfMemory_ = false;
     bool cut_ = false;
-    bool unshown_ = false;  // a picture decoded and not yet turned into pixels
-    int lateCalls_ = 0;     // calls in a row that stopped short of their place with it
     bool packetTooLarge_ = false;
     // The stream's buffer for a packet under way, charged as it grows.
     std::vector<std::shared_ptr<Snd_MemoryTicket>> packetCharges_;
     int64_t packetCharged_ = 0;
+    // Last, so that its thread ends before anything else of the stream goes.
+    MovieDecoder decoder_;
 };

@@ -402,8 +402,9 @@ TEST(KitSoundWave, SoundsAndMoviesShareAMemoryBudget) {
     EXPECT_NE(movie, -1);
     // The file and its decoder: 32 x 32 pictures padded by 16 on each side
     // are 4,096 pixels; four frames of 1.5 bytes a pixel (4:2:0) and three
-    // bytes a pixel of block state make 36,864 bytes.
-    EXPECT_EQ(Snd_LiveMemory(), static_cast<int64_t>(wave.size() + clip.size()) + 36864);
+    // bytes a pixel of block state make 36,864 bytes; and the two pictures of
+    // 32 x 32 pixels of 4 bytes its thread turns into pixels, 8,192 bytes.
+    EXPECT_EQ(Snd_LiveMemory(), static_cast<int64_t>(wave.size() + clip.size()) + 36864 + 8192);
     KitHandle_Delete(movie);
     Plat_MovieAdvanceAll();
     KitSound_Delete(b);

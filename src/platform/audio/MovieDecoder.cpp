@@ -1,0 +1,283 @@
+#include "platform/audio/MovieDecoder.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <iterator>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "platform/audio/MovieColour.h"
+#include "platform/audio/SoundData.h"
+
+namespace {
+
+// A picture the meter stops short of the place asked for is shown anyway
+// after this many calls in a row have stopped short.
+constexpr int MOVIE_PICTURE_LATE_CALLS = 8;
+// Decoding ahead, the packets waiting for a decoder's thread: enough to keep
+// it busy from one frame to the next, few enough that a movie that falls
+// behind passes over what it will not show instead of queueing it.
+constexpr int MOVIE_DECODES_AHEAD = 4;
+constexpr uint64_t MOVIE_BYTES_AHEAD = uint64_t{4} << 20;
+// The decoders' threads run below the game's: on a machine that cannot do
+// both, the game keeps its frames and the pictures fall behind.
+constexpr int MOVIE_DECODER_NICE = 10;
+// A thread that is behind turns every second picture it is asked to show into
+// pixels: the newest is worth more than each on the way, but a picture is
+// still shown as often as the thread can give one.
+constexpr int MOVIE_BEHIND_MARKS = 2;
+// The most decoders' threads at once, whatever a game opens: the movies past
+// them decode on the main thread, as every movie once did.
+constexpr int MOVIE_DECODER_THREADS = 32;
+std::atomic<int> g_DecoderThreads{0};
+
+std::atomic<bool> g_DecodeAhead{false};
+std::atomic<bool> g_HoldDecoders{false};
+std::atomic<uint64_t> g_PacketsDecoded{0};
+std::atomic<uint64_t> g_PicturesConverted{0};
+std::atomic<uint64_t> g_PicturesShown{0};
+
+}  // namespace
+
+void Movie_SetDecodeAhead(bool on) { g_DecodeAhead = on; }
+bool Movie_DecodesAhead() { return g_DecodeAhead; }
+void Movie_HoldDecoders(bool hold) { g_HoldDecoders = hold; }
+uint64_t Movie_PacketsDecoded() { return g_PacketsDecoded; }
+uint64_t Movie_PicturesConverted() { return g_PicturesConverted; }
+uint64_t Movie_PicturesShown() { return g_PicturesShown; }
+
+MovieDecoder::~MovieDecoder() {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    // The job under way ends first: a decode or a conversion of one picture.
+    if (thread_.joinable()) {
+        thread_.join();
+        g_DecoderThreads.fetch_sub(1);
+    }
+    for (Job& job : jobs_)
+        if (job.dec) th_decode_free(job.dec);
+    if (dec_) th_decode_free(dec_);
+}
+
+void MovieDecoder::Reset(th_dec_ctx* dec, const Format& format) {
+    Job job;
+    job.kind = Job::Kind::Reset;
+    job.dec = dec;
+    job.format = format;
+    Push(std::move(job));
+}
+
+void MovieDecoder::Decode(const ogg_packet& packet, std::vector<unsigned char>&& bytes,
+                          std::shared_ptr<Snd_MemoryTicket> charge, bool ahead) {
+    Job job;
+    job.kind = Job::Kind::Decode;
+    job.packet = packet;
+    job.ahead = ahead;
+    job.owned = std::move(bytes);
+    job.charge = std::move(charge);
+    if (ahead || !job.owned.empty()) {
+        job.packet.packet = job.owned.data();
+        job.packet.bytes = static_cast<long>(job.owned.size());
+    }
+    Push(std::move(job));
+    if (!ahead) WaitIdle();
+}
+
+void MovieDecoder::Show(bool there, bool ahead) {
+    Job job;
+    job.kind = Job::Kind::Show;
+    job.there = there;
+    job.ahead = ahead;
+    Push(std::move(job));
+}
+
+void MovieDecoder::Drop(bool stale) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        // Passing over keeps the marks (one for a run of them), so that a
+        // thread that is behind still shows what it decoded.
+        const bool keep = it->kind == Job::Kind::Reset ||
+                          (!stale && it->kind == Job::Kind::Show &&
+                           (it == jobs_.begin() || std::prev(it)->kind != Job::Kind::Show));
+        if (keep) {
+            ++it;
+            continue;
+        }
+        if (it->kind == Job::Kind::Decode) {
+            --decodesQueued_;
+            bytesQueued_ -= it->owned.size();
+        }
+        it = jobs_.erase(it);
+    }
+    if (!stale) return;
+    hasReady_ = false;
+    ++generation_;
+}
+
+bool MovieDecoder::HasRoom() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return decodesQueued_ < MOVIE_DECODES_AHEAD && bytesQueued_ < MOVIE_BYTES_AHEAD;
+}
+
+bool MovieDecoder::Busy() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return !jobs_.empty() || working_ || hasReady_ || unshown_;
+}
+
+bool MovieDecoder::Unshown() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return unshown_;
+}
+
+bool MovieDecoder::TakePicture(Surface& surface) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!hasReady_) return false;
+    hasReady_ = false;
+    // A graph whose pixels were made over at another size keeps them.
+    if (surface.width != ready_.width || surface.height != ready_.height || surface.stride != ready_.stride ||
+        surface.pixels.size() != ready_.pixels.size())
+        return false;
+    surface.pixels.swap(ready_.pixels);
+    ++g_PicturesShown;
+    return true;
+}
+
+void MovieDecoder::WaitIdle() {
+    std::unique_lock<std::mutex> lock(mu_);
+    idle_.wait(lock, [this] { return inline_ || !started_ || (jobs_.empty() && !working_); });
+}
+
+void MovieDecoder::Push(Job&& job) {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (!started_ && !inline_) {
+        if (g_DecoderThreads.fetch_add(1) < MOVIE_DECODER_THREADS) {
+            try {
+                thread_ = std::thread([this] { Run(); });
+                started_ = true;
+            } catch (const std::system_error&) {
+                // the machine gives no more threads
+            }
+        }
+        if (!started_) {
+            g_DecoderThreads.fetch_sub(1);
+            inline_ = true;  // decoded here, as before
+        }
+    }
+    if (inline_) {
+        job.generation = generation_;
+        lock.unlock();
+        Work(job);
+        return;
+    }
+    // Marks in a row stand for one: the next picture is shown at the latest.
+    if (job.kind == Job::Kind::Show && job.ahead && !jobs_.empty() && jobs_.back().kind == Job::Kind::Show &&
+        jobs_.back().ahead) {
+        jobs_.back().there = job.there;
+        return;
+    }
+    if (job.kind == Job::Kind::Decode) {
+        ++decodesQueued_;
+        bytesQueued_ += job.owned.size();
+    }
+    jobs_.push_back(std::move(job));
+    lock.unlock();
+    wake_.notify_one();
+}
+
+void MovieDecoder::Run() {
+    // Only this thread's priority: its id names it alone.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), MOVIE_DECODER_NICE);
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+        const auto held = [this] { return g_HoldDecoders && !jobs_.empty() && jobs_.front().ahead; };
+        while (!stop_ && (jobs_.empty() || held())) {
+            if (held()) wake_.wait_for(lock, std::chrono::milliseconds(1));
+            else wake_.wait(lock);
+        }
+        if (stop_) return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        job.generation = generation_;
+        if (job.kind == Job::Kind::Decode) {
+            --decodesQueued_;
+            bytesQueued_ -= job.owned.size();
+        }
+        // Keeping up, the next frame's packet may already wait behind a
+        // picture; a thread that is behind has more.
+        job.keepingUp = decodesQueued_ <= 1;
+        working_ = true;
+        lock.unlock();
+        Work(job);
+        job = Job{};  // its bytes and their charge go before the job counts as done
+        lock.lock();
+        working_ = false;
+        idle_.notify_all();
+    }
+}
+
+void MovieDecoder::Work(Job& job) {
+    switch (job.kind) {
+    case Job::Kind::Reset: {
+        if (dec_) th_decode_free(dec_);
+        dec_ = std::exchange(job.dec, nullptr);
+        format_ = job.format;
+        lateMarks_ = 0;
+        std::lock_guard<std::mutex> lock(mu_);
+        unshown_ = false;  // the picture went with its decoder
+        break;
+    }
+    case Job::Kind::Decode: {
+        if (!dec_) break;
+        ogg_int64_t granule = -1;
+        const int r = th_decode_packetin(dec_, &job.packet, &granule);
+        ++g_PacketsDecoded;
+        if (r == 0) {  // a damaged packet, or none (a repeated frame): the last picture stays
+            std::lock_guard<std::mutex> lock(mu_);
+            unshown_ = true;
+        }
+        break;
+    }
+    case Job::Kind::Show: {
+        if (!unshown_) break;  // written on this thread alone
+        // Waiting, the rule of a call that stopped short; decoding ahead, a
+        // picture followed by more to decode is passed over for the newest,
+        // but every second one is shown while the thread is behind.
+        const bool due = job.ahead ? job.keepingUp : job.there;
+        const int late = job.ahead ? MOVIE_BEHIND_MARKS : MOVIE_PICTURE_LATE_CALLS;
+        if (!due && ++lateMarks_ < late) break;
+        Convert(job.generation);
+        break;
+    }
+    }
+}
+
+// Turns the decoder's picture into pixels in a buffer of this thread's, then
+// hands it over as the finished picture, unless a seek made it stale since.
+void MovieDecoder::Convert(uint64_t generation) {
+    bool done = false;
+    th_ycbcr_buffer planes;
+    if (dec_ && th_decode_ycbcr_out(dec_, planes) == 0) {
+        try {
+            if (work_.width != format_.width || work_.height != format_.height)
+                work_ = Surface(format_.width, format_.height);
+            done = Movie_ConvertPicture(planes, format_.pixelFormat, format_.picX, format_.picY, work_);
+        } catch (const std::bad_alloc&) {
+            work_ = Surface();  // no memory for the buffer: the picture shown stays
+        }
+    }
+    lateMarks_ = 0;
+    std::lock_guard<std::mutex> lock(mu_);
+    unshown_ = false;
+    if (!done) return;
+    ++g_PicturesConverted;
+    if (generation != generation_) return;
+    std::swap(work_, ready_);
+    hasReady_ = true;
+}

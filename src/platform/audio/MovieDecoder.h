@@ -1,0 +1,132 @@
+#pragma once
+#include <ogg/ogg.h>
+#include <theora/codec.h>
+#include <theora/theoradec.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Surface.h"
+#include "platform/audio/MovieInternal.h"
+
+class Snd_MemoryTicket;
+
+// A movie's Theora decoder, run on a thread of its own: the main thread reads
+// the file and hands it the picture's packets in order, with a mark where it
+// wants the picture shown; the thread decodes them, turns the marked picture
+// into pixels in a buffer of its own, and the main thread swaps that buffer
+// into the graph (TakePicture). All that the two threads share is behind one
+// mutex; the decoder's state and its buffers are the thread's alone between
+// jobs.
+//
+// Decoding ahead (Movie_SetDecodeAhead, a window run) the main thread never
+// waits on it: it hands on only while the queue has room and shows what is
+// done. Otherwise (headless, tests) every call waits for the jobs it handed
+// on, so a frame shows the picture due exactly as if it had decoded it
+// itself. At most 32 decoders have threads at once; one past them (or one
+// the machine gives no thread) runs its jobs on the caller's thread.
+class MovieDecoder {
+public:
+    // What the picture's conversion needs of the stream's headers.
+    struct Format {
+        th_pixel_fmt pixelFormat = TH_PF_420;
+        int picX = 0, picY = 0, width = 0, height = 0;
+    };
+
+    MovieDecoder() = default;
+    ~MovieDecoder();
+    MovieDecoder(const MovieDecoder&) = delete;
+    MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+    // The jobs from here on go to `dec` (taken over) for a picture of `format`;
+    // the one before is freed by the thread once its jobs are done. The
+    // picture not yet shown goes with it.
+    void Reset(th_dec_ctx* dec, const Format& format);
+    // A packet to decode. Waiting (`ahead` false), its bytes are borrowed
+    // (`packet.packet`, or `bytes` when given) and the call returns once they
+    // are decoded. Decoding ahead, they are taken from `bytes`, and `charge`
+    // holds them in the memory for sounds and movies until they are decoded.
+    void Decode(const ogg_packet& packet, std::vector<unsigned char>&& bytes,
+                std::shared_ptr<Snd_MemoryTicket> charge, bool ahead);
+    // Marks where the picture decoded by then is to be shown. Waiting calls
+    // keep the rule of a call that stopped short: a picture is turned into
+    // pixels when its place was reached (`there`), or after
+    // `MOVIE_PICTURE_LATE_CALLS` marks in a row that were not. Decoding ahead,
+    // the picture decoded by a mark is turned into pixels when at most one
+    // more packet waits behind it (the thread keeps up), or else at every
+    // second mark (it is behind, and the newest picture is worth more).
+    void Show(bool there, bool ahead);
+    // Forgets the packets not yet begun (passed over: a keyframe comes after
+    // them), keeping a mark for each run of marks. `stale` (a seek) forgets
+    // the marks too, and the finished picture not yet taken and the one being
+    // turned into pixels now, so that a picture of the place left is never
+    // shown after it.
+    void Drop(bool stale);
+    // Room for another packet decoding ahead: a few in flight, a few MiB.
+    bool HasRoom() const;
+    // Work handed on and not yet shown: jobs waiting or under way, a picture
+    // not yet taken, or one decoded and not yet turned into pixels.
+    bool Busy() const;
+    // A picture decoded and not yet turned into pixels (as the jobs stand).
+    bool Unshown() const;
+    // Swaps the latest finished picture into `surface` (of the picture's size);
+    // false when there is none.
+    bool TakePicture(Surface& surface);
+    // Waits until every job handed on is done.
+    void WaitIdle();
+
+private:
+    struct Job {
+        enum class Kind { Decode, Show, Reset } kind = Kind::Decode;
+        ogg_packet packet{};  // its bytes borrowed, or in `owned`
+        std::vector<unsigned char> owned;
+        std::shared_ptr<Snd_MemoryTicket> charge;
+        bool there = false;
+        bool ahead = false;        // handed on decoding ahead
+        uint64_t generation = 0;   // the generation when it was begun
+        bool keepingUp = true;  // Show: at most one packet waited behind it when it was begun
+        th_dec_ctx* dec = nullptr;  // Reset: the decoder taken over
+        Format format;
+    };
+
+    void Push(Job&& job);
+    void Run();
+    void Work(Job& job);
+    void Convert(uint64_t generation);
+
+    mutable std::mutex mu_;
+    std::condition_variable wake_;  // the thread: a job, or the end
+    std::condition_variable idle_;  // the main thread: a job done
+    std::deque<Job> jobs_;
+    int decodesQueued_ = 0;
+    uint64_t bytesQueued_ = 0;
+    bool working_ = false;
+    bool stop_ = false;
+    bool unshown_ = false;      // as the thread stands, after its last job
+    uint64_t generation_ = 0;   // raised by a stale Drop
+    Surface ready_;             // a finished picture, not yet taken
+    bool hasReady_ = false;
+    std::thread thread_;
+    bool started_ = false;
+    bool inline_ = false;  // no thread could be made: jobs run on the caller's
+
+    // The thread's own, between jobs.
+    th_dec_ctx* dec_ = nullptr;
+    Format format_;
+    int lateMarks_ = 0;
+    Surface work_;
+};
+
+// Test support: holds every decoder's thread before its next job (decoding
+// ahead only), to stand for a machine that cannot keep up; and counts the
+// packets decoded, the pictures turned into pixels and those shown (swapped
+// into their graphs), by all of them.
+void Movie_HoldDecoders(bool hold);
+uint64_t Movie_PacketsDecoded();
+uint64_t Movie_PicturesConverted();
+uint64_t Movie_PicturesShown();

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/KitTime.h"
+#include "platform/audio/KitMovie.h"
+#include "platform/audio/KitSound.h"
+#include "platform/audio/MovieDecoder.h"
+#include "platform/audio/MovieInternal.h"
+#include "platform/audio/SoundData.h"
+#include "platform/graphics/GraphStore.h"
+#include "platform/graphics/KitGraph.h"
+#include "writer/SoundWriter.h"
+
+// Movies decoded ahead on their decoders' threads, as a window run does: the
+// frames go on without waiting for a picture, and what a decoder finished is
+// shown at the frame after. The clock is the virtual one, so that each frame's
+// place is known; holding the decoders stands for a machine that cannot keep
+// up.
+
+namespace {
+
+// Picture group g (of four frames) is filled with a colour that tells g.
+uint32_t GroupColour(int g) { return (static_cast<uint32_t>(30 + 20 * g) << 16) | ((200u - 15u * g) << 8) | 100u; }
+
+// The group whose colour the graph shows at its middle, or at (x, y) (Theora
+// is lossy: nearest match), -1 for none.
+int ShownGroup(int graph, int x = -1, int y = -1) {
+    Surface px;
+    if (!Gfx_CopyGraphPixels(graph, px)) return -1;
+    const uint32_t p = px.Row(y < 0 ? px.height / 2 : y)[x < 0 ? px.width / 2 : x];
+    int best = -1, bestErr = 1 << 30;
+    for (int g = 0; g < 10; ++g) {
+        const uint32_t c = GroupColour(g);
+        int err = 0;
+        for (int shift : {0, 8, 16})
+            err += std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((c >> shift) & 0xFF));
+        if (err < bestErr) {
+            bestErr = err;
+            best = g;
+        }
+    }
+    return bestErr <= 24 ? best : -1;
+}
+
+// Forty frames at ten a second, a keyframe every eight; a group of four
+// frames a colour, or (`group` 1) a colour a frame, ten in turn.
+std::vector<uint8_t> GroupsClip(int group = 4) {
+    MovieLook look;
+    look.keyframeEvery = 8;
+    return MovieWriter_Theora(64, 48, 40, 10, 1, [=](int f) { return GroupColour(f / group % 10); }, {}, look);
+}
+
+// Forty frames at ten a second of the same noise but for the top left
+// corner, whose colour tells the frame (read it at 16, 16): 0 to 7 in turn up
+// to frame 23, 8 and 9 after; a keyframe every 8 frames, the pictures between
+// coded from the one before.
+std::vector<uint8_t> CornerClip() {
+    MovieLook look;
+    look.noise = true;
+    look.stillNoise = true;
+    look.keyframeEvery = 8;
+    return MovieWriter_Theora(128, 96, 40, 10, 1, [](int f) { return GroupColour(f < 24 ? f % 8 : 8 + f % 2); }, {},
+                              look);
+}
+
+struct DecodingAhead {
+    DecodingAhead() {
+        Plat_UseVirtualClock(true);
+        Movie_SetDecodeAhead(true);
+    }
+    ~DecodingAhead() {
+        Movie_HoldDecoders(false);
+        Movie_SetDecodeAhead(false);
+        Plat_UseVirtualClock(false);
+    }
+    // A frame of the game: the clock moves on and the movies with it.
+    void Frame(int ms) {
+        Plat_AdvanceVirtualClockUs(static_cast<int64_t>(ms) * 1000);
+        Plat_MovieAdvanceAll();
+    }
+    // Lets `graph`'s decoder finish what it was handed and shows it, a few
+    // frames of no time, so that packets that waited for room are decoded too.
+    void Settle(int graph) {
+        for (int i = 0; i < 4; ++i) {
+            KitMovie_FinishDecoding(graph);
+            Plat_MovieAdvanceAll();
+        }
+    }
+};
+
+// A decoder that keeps up shows every picture, each at the frame after the
+// one that handed it on, and a seek lands as it does waiting; the first
+// picture is there from the open.
+TEST(KitMovieAhead, ADecoderThatKeepsUpShowsEveryPicture) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = GroupsClip(1);
+    ASSERT_FALSE(clip.empty());
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    EXPECT_EQ(ShownGroup(g), 0);
+    const uint64_t decoded = Movie_PacketsDecoded(), converted = Movie_PicturesConverted();
+    KitMovie_Play(g, 1, 0);
+    for (int f = 1; f < 10; ++f) {
+        SCOPED_TRACE(f);
+        ahead.Frame(100);
+        KitMovie_FinishDecoding(g);
+        Plat_MovieAdvanceAll();
+        EXPECT_EQ(KitMovie_Tell(g), f * 100);
+        EXPECT_EQ(ShownGroup(g), f);
+    }
+    EXPECT_EQ(Movie_PacketsDecoded() - decoded, 9u);
+    EXPECT_EQ(Movie_PicturesConverted() - converted, 9u);
+    KitMovie_Pause(g, 0);
+    KitMovie_Seek(g, 3700);  // from the keyframe of frame 32
+    ahead.Settle(g);
+    EXPECT_EQ(ShownGroup(g), 7);
+    KitMovie_Seek(g, 500);  // back
+    ahead.Settle(g);
+    EXPECT_EQ(ShownGroup(g), 5);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+}
+
+// A decoder that cannot keep up never holds the frames back: the movie's
+// clock runs on, its picture stays, and the packets read on the way are
+// passed over at each keyframe, so that when the decoder gets its turn it
+// decodes from the last keyframe only (frames 32 to 35: four packets) and,
+// behind (more than one packet waiting behind a picture), turns every second
+// picture it is asked to show into pixels (33), then each (34, 35). Sought back while behind, or once the
+// picture of its place is finished and not yet shown, it never shows a
+// picture of the place it left.
+TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = CornerClip();
+    const struct Case {
+        const char* what;
+        int seekMs;      // -1: none
+        bool finished;   // sought once the old place's picture is finished, not yet shown
+        int group;
+    } cases[] = {{"caught up", -1, false, 9},
+                 {"sought back while behind", 1300, false, 5},
+                 {"sought back over a finished picture", 1300, true, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        Movie_HoldDecoders(true);
+        const uint64_t decoded = Movie_PacketsDecoded(), converted = Movie_PicturesConverted();
+        for (int f = 1; f <= 35; ++f) ahead.Frame(100);
+        EXPECT_EQ(KitMovie_Tell(g), 3500);
+        EXPECT_EQ(ShownGroup(g, 16, 16), 0);
+        if (c.finished) {
+            Movie_HoldDecoders(false);
+            KitMovie_FinishDecoding(g);
+        }
+        if (c.seekMs >= 0) {
+            KitMovie_Seek(g, c.seekMs);
+            EXPECT_EQ(ShownGroup(g, 16, 16), 0);
+        }
+        Movie_HoldDecoders(false);
+        for (int i = 0; i < 4; ++i) {
+            KitMovie_FinishDecoding(g);
+            Plat_MovieAdvanceAll();
+            const int shown = ShownGroup(g, 16, 16);
+            if (c.seekMs >= 0) {
+                EXPECT_LT(shown, 8);  // frames 8 to 13 on the way, never 32 to 35
+            } else {
+                EXPECT_TRUE(shown == 0 || shown == 9 || shown == 8) << shown;
+            }
+        }
+        EXPECT_EQ(ShownGroup(g, 16, 16), c.group);
+        if (c.seekMs < 0) {
+            EXPECT_EQ(Movie_PacketsDecoded() - decoded, 4u);
+            EXPECT_EQ(Movie_PicturesConverted() - converted, 3u);
+        }
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+}
+
+// Movies erased while their decoders hold packets and pictures (held, or at
+// work) end their threads and give back every byte they held: of images, and
+// of the memory for sounds and movies. A sound track plays on its voice as
+// before.
+TEST(KitMovieAhead, MoviesErasedWhileDecodingGiveBackWhatTheyHeld) {
+    DecodingAhead ahead;
+    KitSound_DeleteAll();
+    const std::vector<uint8_t> tone = SoundWriter_Vorbis(SoundWriter_Sine(96000, 2, 48000, 440.0, 0.5), 2, 48000);
+    MovieLook look;
+    look.keyframeEvery = 8;
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(160, 96, 40, 10, 1, [](int f) { return GroupColour(f / 4); }, tone, look);
+    ASSERT_FALSE(clip.empty());
+    const int64_t images = Gfx_LiveImageBytes(), sounds = Snd_LiveMemory();
+    for (bool hold : {true, false}) {
+        SCOPED_TRACE(hold ? "held" : "at work");
+        std::vector<int> movies;
+        for (int i = 0; i < 3; ++i) {
+            const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+            ASSERT_NE(g, -1);
+            KitMovie_Play(g, 1, 0);
+            movies.push_back(g);
+        }
+        Movie_HoldDecoders(hold);
+        for (int f = 0; f < 6; ++f) ahead.Frame(100);
+        EXPECT_EQ(KitSound_GetHandleCount(), 3);
+        for (int g : movies) KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();  // forgets them
+        Movie_HoldDecoders(false);
+        KitSound_DeleteAll();
+        EXPECT_EQ(Gfx_LiveImageBytes(), images);
+        EXPECT_EQ(Snd_LiveMemory(), sounds);
+    }
+}
+
+// A packet waiting for the decoder is charged to the memory for sounds and
+// movies: with none left the movie reads no further and its picture stays,
+// and once there is some again it goes on to the picture of its clock.
+TEST(KitMovieAhead, PacketsFindingNoMemoryWaitForIt) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = CornerClip();
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    const uint64_t decoded = Movie_PacketsDecoded();
+    Snd_SetMemoryBudget(Snd_LiveMemory());
+    for (int f = 1; f <= 5; ++f) ahead.Frame(100);
+    ahead.Settle(g);
+    EXPECT_EQ(Movie_PacketsDecoded() - decoded, 0u);
+    EXPECT_EQ(ShownGroup(g, 16, 16), 0);
+    Snd_SetMemoryBudget(0);
+    ahead.Settle(g);
+    EXPECT_EQ(ShownGroup(g, 16, 16), 5);
+    EXPECT_EQ(Movie_PacketsDecoded() - decoded, 5u);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+}
+
+// More movies than there are decoders' threads (32) play as the others do:
+// those past them decode on the main thread, on the frame's meter as all do.
+TEST(KitMovieAhead, MoviesPastTheDecodersThreadsPlayToo) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = GroupsClip(1);
+    std::vector<int> movies;
+    for (int i = 0; i < 40; ++i) {
+        const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        movies.push_back(g);
+    }
+    for (int f = 1; f <= 3; ++f) {
+        ahead.Frame(100);
+        // A frame decodes 32 pictures at most: the rest come at the next.
+        for (int settle = 0; settle < 3; ++settle) {
+            for (int g : movies) KitMovie_FinishDecoding(g);
+            Plat_MovieAdvanceAll();
+        }
+        for (size_t i = 0; i < movies.size(); ++i) EXPECT_EQ(ShownGroup(movies[i]), f) << "movie " << i;
+    }
+    for (int g : movies) KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+}
+
+}  // namespace
