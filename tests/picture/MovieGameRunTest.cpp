@@ -1516,7 +1516,8 @@ TEST(MovieGameRun, AMovieWhosePictureBeginsAfterALargeFirstPageShowsWhetherOrNot
 // million a frame, so the run is spread over frames: no frame's movie work
 // goes past the meter's worth and one command's, the open of one movie (its
 // file read at most twice, 2 x 4 MiB; an open begun and finished, 2 x
-// 300,000; its first picture, 1,000,000; its pages, under 1,000 of 64).
+// 300,000; its first picture of 16 x 16, 10,000 + 2 x 256; its pages,
+// under 1,000 of 64).
 // Every length read is the movie's own, 4 pictures at 8 a second: 500 ms,
 // which the game shows as a mark at x = 500 a row for each.
 TEST(MovieGameRun, ManyMoviesOpenedByTheirLengthsInOneRunOfCommandsSpreadOverFrames) {
@@ -1552,7 +1553,7 @@ TEST(MovieGameRun, ManyMoviesOpenedByTheirLengthsInOneRunOfCommandsSpreadOverFra
         EXPECT_EQ(FramePixel(dir, 15, 504, 10 * n + 4), 0xFFFFFFu) << "its length's mark";
         EXPECT_NE(FramePixel(dir, 15, 4, 10 * n + 4), 0xFFFFFFu) << "a mark at 0";
     }
-    const int64_t oneCommand = 2 * (int64_t{4} << 20) + 2 * 300000 + 1000000 + 1000 * 64;
+    const int64_t oneCommand = 2 * (int64_t{4} << 20) + 2 * 300000 + 10000 + 2 * 256 + 1000 * 64;
     const int64_t units = MostInAFrame(work, "units");
     EXPECT_GT(units, 0);
     EXPECT_LE(units, int64_t{INTERP_WORK_BUDGET} + oneCommand);

@@ -86,6 +86,11 @@ void Movie_Draw(Movie_Unit unit, uint64_t n) {
 
 void Movie_DrawOpen() { AddUnits(MOVIE_UNITS_PER_OPEN); }
 
+void Movie_DrawPicture(uint64_t pixels) {
+    Movie_Draw(Movie_Unit::Pictures);
+    AddUnits(pixels > UINT64_MAX / MOVIE_UNITS_PER_PIXEL ? UINT64_MAX : pixels * MOVIE_UNITS_PER_PIXEL);
+}
+
 uint64_t KitMovie_WorkDone() { return Meter().totalUnits; }
 
 uint64_t Movie_MostUnitsInAFrame() { return std::max(Meter().mostUnits, Meter().units); }

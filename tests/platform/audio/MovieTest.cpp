@@ -1788,7 +1788,8 @@ TEST(KitMovie, AChainedSoundTrackPlaysItsFirstLinkAndHoldsNoMore) {
 // page (64), and counts as an open begun (300,000): 4 + 4,096 + 64 + 300,000.
 // Then one of each unit drawn by hand: a byte, a page, a packet, a sound
 // packet decoded, a picture decoded and a probe, 1 + 64 + 64 + 3,000 +
-// 1,000,000 + 1,000.
+// 10,000 + 1,000; and a picture of a 1920 x 1088 frame, 10,000 + 2 units a
+// pixel, 2 x 2,088,960.
 TEST(KitMovie, TheWorkMoviesDoIsCountedAtEachDrawsWeight) {
     VirtualClock clock;
     const std::vector<uint8_t> clip = MovieWriter_Theora(48, 32, 40, 2, 1, FrameColour);
@@ -1804,7 +1805,10 @@ TEST(KitMovie, TheWorkMoviesDoIsCountedAtEachDrawsWeight) {
     for (Movie_Unit u : {Movie_Unit::Bytes, Movie_Unit::Pages, Movie_Unit::Packets, Movie_Unit::Decodes,
                          Movie_Unit::Pictures, Movie_Unit::Probes})
         Movie_Draw(u);
-    EXPECT_EQ(KitMovie_WorkDone() - drawn, 1004129u);
+    EXPECT_EQ(KitMovie_WorkDone() - drawn, 14129u);
+    const uint64_t pictured = KitMovie_WorkDone();
+    Movie_DrawPicture(1920 * 1088);
+    EXPECT_EQ(KitMovie_WorkDone() - pictured, 4187920u);
     KitHandle_Delete(g);
     Plat_MovieAdvanceAll();
 }
