@@ -174,7 +174,7 @@ void BM_MoviePicture(benchmark::State& state) {
         return;
     }
     const int64_t frameUs = KitMovie_GetFrameTime(g);
-    double decoding = 0, showing = 0;
+    double decoding = 0, showing = 0, units = 0;
     for (auto _ : state) {
         // Passes of each in turn, so that both see the same machine.
         decoding += packets.DecodeSeconds(dec);
@@ -182,17 +182,21 @@ void BM_MoviePicture(benchmark::State& state) {
         KitMovie_Seek(g, 0);  // the first picture, untimed
         KitMovie_Play(g, 1, 0);
         state.ResumeTiming();
+        const uint64_t done = KitMovie_WorkDone();
         const auto t0 = std::chrono::steady_clock::now();
         for (int f = 1; f < kFrames; ++f) {
             Plat_AdvanceVirtualClockUs(frameUs);
             Plat_MovieAdvanceAll();
         }
         showing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        units += static_cast<double>(KitMovie_WorkDone() - done);
     }
     const double shown = static_cast<double>(state.iterations()) * (kFrames - 1);
     state.counters["decode_ms"] = decoding / shown * 1e3;
     state.counters["show_ms"] = showing / shown * 1e3;
     state.counters["ratio_to_decode"] = showing / decoding;
+    // What a unit of KitMovie_WorkDone comes to here (the weights aim at 3).
+    state.counters["ns_per_unit"] = units > 0 ? showing / units * 1e9 : 0;
     state.counters["MiB_per_s"] = static_cast<double>(movie.size()) / kFrames * 30 / (1024 * 1024);
     KitHandle_Delete(g);
     Plat_MovieAdvanceAll();
@@ -268,7 +272,7 @@ void BM_MovieLengthsAskedOfWaitingMovies(benchmark::State& state) {
         return;
     }
     Plat_UseVirtualClock(true);
-    double seconds = 0, mib = 0;
+    double seconds = 0, mib = 0, units = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Plat_MovieAdvanceAll();
@@ -277,9 +281,11 @@ void BM_MovieLengthsAskedOfWaitingMovies(benchmark::State& state) {
         std::vector<int> graphs;
         for (int n = 0; n < movies; ++n) graphs.push_back(KitMovie_OpenFromImage(std::vector<uint8_t>(movie)));
         state.ResumeTiming();
+        const uint64_t done = KitMovie_WorkDone();
         const auto t0 = std::chrono::steady_clock::now();
         for (int g : graphs) benchmark::DoNotOptimize(KitMovie_GetTotalFrames(g));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        units += static_cast<double>(KitMovie_WorkDone() - done);
         state.PauseTiming();
         mib += static_cast<double>(Movie_MostInAFrame().bytes - MOVIE_FRAME_WORK.bytes) / (1024 * 1024);
         for (int g : graphs) KitHandle_Delete(g);
@@ -287,6 +293,7 @@ void BM_MovieLengthsAskedOfWaitingMovies(benchmark::State& state) {
     }
     state.counters["frame_ms"] = seconds / static_cast<double>(state.iterations()) * 1e3;
     state.counters["MiB_a_frame"] = mib / static_cast<double>(state.iterations());
+    state.counters["ns_per_unit"] = units > 0 ? seconds / units * 1e9 : 0;
     Plat_MovieAdvanceAll();
     Plat_UseVirtualClock(false);
 }

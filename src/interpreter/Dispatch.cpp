@@ -23,6 +23,7 @@
 #include "interpreter/LinkedCode.h"
 #include "interpreter/ScriptPosition.h"
 #include "interpreter/WorkMeter.h"
+#include "platform/audio/KitMovie.h"
 #include "shell/GameSystem.h"
 
 namespace {
@@ -295,7 +296,13 @@ bool Game_Interpreter::ExecuteCommands() {
         } else if (code >= 0 && code <= INTERP_MAX_HANDLED_CODE) {
             const InterpCommandEntry& entry = g_Commands[code];
             if (entry.fn) {
+                // Movies do work inside a command that only their meter
+                // bounds when done once a frame (an open finished at once to
+                // tell a length, a save or a seek): the work meter bounds it
+                // across the frame's commands.
+                const uint64_t movieWork = KitMovie_WorkDone();
                 const bool result = entry.fn(*this);
+                Interp_ChargeWork(KitMovie_WorkDone() - movieWork);
                 if (!result && entry.end == CMD_NEXT_UNLESS_HELD) return false;
                 // Only these may take long (saves, copies, imports): a loop
                 // of them still hears a close of the window.

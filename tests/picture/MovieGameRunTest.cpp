@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gamedata/GameData.h"
+#include "interpreter/WorkMeter.h"
 #include "platform/audio/MovieDemux.h"
 #include "platform/audio/SoundTestSupport.h"
 #include "support/GameRun.h"
@@ -1504,4 +1505,56 @@ TEST(MovieGameRun, AMovieWhosePictureBeginsAfterALargeFirstPageShowsWhetherOrNot
         EXPECT_TRUE(Near(FramePixel(dir, 10, x, 132), kBlue)) << std::hex << FramePixel(dir, 10, x, 132);
         EXPECT_TRUE(Near(FramePixel(dir, 100, x, 132), kRed)) << std::hex << FramePixel(dir, 100, x, 132);
     }
+}
+
+// A script that shows forty movies whose comment headers take 4 MiB each,
+// each under a spelling of its own (a movie of its own), and reads each one's
+// length (property 22) at once, in one run of commands: the first shows open
+// while the frame's movie meter has room, and every later one waits to open
+// and is opened by the question. Forty opens of a 4 MiB file come to over
+// 40 x 4,194,304 = 168 million units, past the interpreter's meter of 100
+// million a frame, so the run is spread over frames: no frame's movie work
+// goes past the meter's worth and one command's, the open of one movie (its
+// file read at most twice, 2 x 4 MiB; an open begun and finished, 2 x
+// 300,000; its first picture of 16 x 16, 10,000 + 2 x 256; its pages,
+// under 1,000 of 64).
+// Every length read is the movie's own, 4 pictures at 8 a second: 500 ms,
+// which the game shows as a mark at x = 500 a row for each.
+TEST(MovieGameRun, ManyMoviesOpenedByTheirLengthsInOneRunOfCommandsSpreadOverFrames) {
+    constexpr int kMovies = 40;
+    constexpr int32_t kLength = 2000001;  // normal variables 1 to 40
+    const std::vector<uint8_t> clip = MovieWriter_Theora(16, 16, 4, 8, 1, [](int) { return kBlue; });
+    const std::vector<uint8_t> large = WithLargeComment(clip, (size_t{4} << 20) - (64 << 10));
+    ASSERT_GT(large.size(), (size_t{4} << 20) - (64 << 10));
+    ASSERT_LT(large.size(), size_t{4} << 20);
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    MapEventData ev = GameRun_Event("movie", 1);
+    std::vector<EventCommand>& script = ev.pages[0].commands;
+    std::string spelling = "Movie/large.ogv";
+    for (int n = 0; n < kMovies; ++n, spelling = "./" + spelling) {
+        script.push_back(GameRun_ShowPicture(n + 1, 600, 400, spelling));
+        script.push_back(Writer_MakeCommand({124, kLength + n, 4 << 12, n + 1, 22}));
+    }
+    for (int n = 0; n < kMovies; ++n)
+        script.push_back(GameRun_ShowPicture(101 + n, kLength + n, 10 * n, "Picture/mark.png"));
+    script.push_back(Writer_MakeCommand({180, 100000}));
+    script.push_back(Writer_MakeCommand({0}));
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    ASSERT_TRUE(WriteGameOf(root + "Data/", plan, ev, 64));
+    ASSERT_TRUE(GameRun_WriteImage(root + "Data/Picture/mark.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    PutFile(root + "Data/Movie/large.ogv", large);
+    const std::string work = dir.Path() + "/work.txt";
+    ASSERT_EQ(GameRun_Play(dir, root, 20, "15", "VORN_MOVIE_WORK='" + work + "'"), 0) << Out(dir);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
+    GameRun_KeepFrame(GameRun_FramePath(dir, 15));
+    for (int n = 0; n < kMovies; ++n) {
+        SCOPED_TRACE("movie " + std::to_string(n + 1));
+        EXPECT_EQ(FramePixel(dir, 15, 504, 10 * n + 4), 0xFFFFFFu) << "its length's mark";
+        EXPECT_NE(FramePixel(dir, 15, 4, 10 * n + 4), 0xFFFFFFu) << "a mark at 0";
+    }
+    const int64_t oneCommand = 2 * (int64_t{4} << 20) + 2 * 300000 + 10000 + 2 * 256 + 1000 * 64;
+    const int64_t units = MostInAFrame(work, "units");
+    EXPECT_GT(units, 0);
+    EXPECT_LE(units, int64_t{INTERP_WORK_BUDGET} + oneCommand);
 }

@@ -96,6 +96,12 @@ int KitMovie_OpenStream(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Sn
 // movie file is made; null when they would take it past the budget.
 std::shared_ptr<Snd_MemoryTicket> KitMovie_TakeMemory(uint64_t bytes);
 
+// The work all movies have done since the player started (every read, page,
+// packet, decode, picture and probe, and each open begun or finished), in
+// units of about 3 ns, the interpreter's work units: a caller that reads it
+// before and after a piece of its own work learns what movies did inside it.
+uint64_t KitMovie_WorkDone();
+
 // Starts or resumes playing (play type and flag are accepted; a movie plays once
 // and stops at its end). 0, or -1 for a graph that is not a movie.
 int KitMovie_Play(int graph, int playType = 1, int flag = 0);

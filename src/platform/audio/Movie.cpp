@@ -283,6 +283,7 @@ void Movie_FinishOpen(Movie& m) {
     m.opening = false;
     std::shared_ptr<Gfx_Pixels> px = m.store.lock();
     if (!px) return;
+    Movie_DrawOpen();
     if (!m.stream.Open(m.file.get()) || m.stream.Width() != px->surface.width ||
         m.stream.Height() != px->surface.height) {
         m.file->TellNotOpened(m.stream.OutOfMemory() ? KitMovieFailure::NoMemory : KitMovieFailure::NotAMovie);
@@ -321,6 +322,7 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
     const size_t got = file ? file->ReadAt(0, magic, 4) : 0;
     Movie_Draw(Movie_Unit::Bytes, got);
     if (got != 4 || std::memcmp(magic, "OggS", 4) != 0) return -1;
+    Movie_DrawOpen();
     auto m = std::make_unique<Movie>();
     m->ticket = std::move(ticket);
     m->file = std::move(file);

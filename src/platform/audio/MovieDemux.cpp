@@ -11,6 +11,9 @@ struct Movie_MeterState {
     Movie_Work spent;  // this frame
     Movie_Work most;   // in any frame
     Movie_Work bound = MOVIE_FRAME_WORK;
+    uint64_t units = 0;       // the weighted work of this frame
+    uint64_t mostUnits = 0;   // of any frame
+    uint64_t totalUnits = 0;  // since the player started, never reset
 };
 
 Movie_MeterState& Meter() {
@@ -31,17 +34,39 @@ uint64_t& Field(Movie_Work& w, Movie_Unit unit) {
     return scratch;
 }
 
+uint64_t Weight(Movie_Unit unit) {
+    switch (unit) {
+    case Movie_Unit::Bytes: return MOVIE_UNITS_PER_BYTE;
+    case Movie_Unit::Pages: return MOVIE_UNITS_PER_PAGE;
+    case Movie_Unit::Packets: return MOVIE_UNITS_PER_PACKET;
+    case Movie_Unit::Decodes: return MOVIE_UNITS_PER_DECODE;
+    case Movie_Unit::Pictures: return MOVIE_UNITS_PER_PICTURE;
+    case Movie_Unit::Probes: return MOVIE_UNITS_PER_PROBE;
+    }
+    return 0;
+}
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+void AddUnits(uint64_t units) {
+    Movie_MeterState& m = Meter();
+    m.units = SaturatingAdd(m.units, units);
+    m.totalUnits = SaturatingAdd(m.totalUnits, units);
+}
+
 uint64_t Bound(Movie_Unit unit) { return Field(Meter().bound, unit); }
 
 // The most spent in a frame, written where VORN_MOVIE_WORK says each time it
 // grows, so that a run that is cut off still leaves its record.
-void WriteRecord(const Movie_Work& w) {
+void WriteRecord(const Movie_Work& w, uint64_t units) {
     const std::string& path = Plat_Config().movieWorkPath;
     if (path.empty()) return;
     if (FILE* f = std::fopen(path.c_str(), "w")) {
         const auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
-        std::fprintf(f, "bytes %llu\npages %llu\npackets %llu\ndecodes %llu\npictures %llu\nprobes %llu\n",
-                     u(w.bytes), u(w.pages), u(w.packets), u(w.decodes), u(w.pictures), u(w.probes));
+        std::fprintf(f,
+                     "bytes %llu\npages %llu\npackets %llu\ndecodes %llu\npictures %llu\nprobes %llu\n"
+                     "units %llu\n",
+                     u(w.bytes), u(w.pages), u(w.packets), u(w.decodes), u(w.pictures), u(w.probes), u(units));
         std::fclose(f);
     }
 }
@@ -54,8 +79,21 @@ bool Movie_OpenMayBegin() { return Movie_Left(Movie_Unit::Bytes) && Movie_Left(M
 
 void Movie_Draw(Movie_Unit unit, uint64_t n) {
     uint64_t& f = Field(Meter().spent, unit);
-    f = n > UINT64_MAX - f ? UINT64_MAX : f + n;
+    f = SaturatingAdd(f, n);
+    const uint64_t w = Weight(unit);
+    AddUnits(n > UINT64_MAX / w ? UINT64_MAX : n * w);
 }
+
+void Movie_DrawOpen() { AddUnits(MOVIE_UNITS_PER_OPEN); }
+
+void Movie_DrawPicture(uint64_t pixels) {
+    Movie_Draw(Movie_Unit::Pictures);
+    AddUnits(pixels > UINT64_MAX / MOVIE_UNITS_PER_PIXEL ? UINT64_MAX : pixels * MOVIE_UNITS_PER_PIXEL);
+}
+
+uint64_t KitMovie_WorkDone() { return Meter().totalUnits; }
+
+uint64_t Movie_MostUnitsInAFrame() { return std::max(Meter().mostUnits, Meter().units); }
 
 void Movie_NewFrame() {
     Movie_MeterState& m = Meter();
@@ -67,8 +105,13 @@ void Movie_NewFrame() {
             grew = true;
         }
     }
+    if (m.units > m.mostUnits) {
+        m.mostUnits = m.units;
+        grew = true;
+    }
     m.spent = Movie_Work{};
-    if (grew) WriteRecord(m.most);
+    m.units = 0;
+    if (grew) WriteRecord(m.most, m.mostUnits);
 }
 
 Movie_Work Movie_MostInAFrame() {
@@ -82,6 +125,7 @@ Movie_Work Movie_MostInAFrame() {
 void Movie_ResetMeter() {
     Movie_MeterState& m = Meter();
     m.spent = m.most = Movie_Work{};
+    m.units = m.mostUnits = 0;
 }
 
 void Movie_SetFrameBound(const Movie_Work& bound) {

@@ -34,6 +34,34 @@ enum class Movie_Unit { Bytes, Pages, Packets, Decodes, Pictures, Probes };
 // True while some of the unit is left this frame.
 bool Movie_Left(Movie_Unit unit);
 void Movie_Draw(Movie_Unit unit, uint64_t n = 1);
+
+// What each draw weighs in the work units of KitMovie_WorkDone (about 3 ns
+// each, the interpreter's), set against the time the work takes (release
+// build, one core of a loaded machine, bench/MovieBench.cpp's ns_per_unit): a
+// byte read and copied into the sync buffer is about a unit (opens that read
+// 450 MiB of comment headers came to 2.9 ns a unit); a page parsed and a
+// packet taken out of it, their headers checked and their bodies copied, ~200
+// ns; a sound packet decoded (a Vorbis block of up to 8 KiB of samples) ~10
+// us; a picture decoded, a call of ~30 us and 2 units a pixel of its coded
+// frame (1920 x 1088 took 11 ms with its conversion to pixels, 1280 x 720
+// 4.9 ms: 2.6 and 2.7 ns a unit); a probe, a seek and a fresh sync state, ~3
+// us; an open (begun or finished) allocates decoders and buffers and may
+// start a decoder thread, ~1 ms (ten opens of a 16 x 16 movie took 11 ms).
+inline constexpr uint64_t MOVIE_UNITS_PER_BYTE = 1;
+inline constexpr uint64_t MOVIE_UNITS_PER_PAGE = 64;
+inline constexpr uint64_t MOVIE_UNITS_PER_PACKET = 64;
+inline constexpr uint64_t MOVIE_UNITS_PER_DECODE = 3000;
+inline constexpr uint64_t MOVIE_UNITS_PER_PICTURE = 10000;
+inline constexpr uint64_t MOVIE_UNITS_PER_PIXEL = 2;
+inline constexpr uint64_t MOVIE_UNITS_PER_PROBE = 1000;
+inline constexpr uint64_t MOVIE_UNITS_PER_OPEN = 300000;
+// A picture decoded from a coded frame of `pixels`: one of the meter's
+// pictures, counted at its call and its size.
+void Movie_DrawPicture(uint64_t pixels);
+// An open begun (a graph handed out) or finished (its decoders made): counted
+// in the units of work done, not bounded by the meter (an open's own reads
+// are, as Movie_OpenMayBegin says).
+void Movie_DrawOpen();
 // True while an open, or a return to a stream's top, may begin this frame:
 // the meter has bytes and pages left. Its own reads are bounded and drawn
 // whole, so a frame spends its bound and one open's reads at most; one that
@@ -43,6 +71,9 @@ bool Movie_OpenMayBegin();
 // the most spent in a frame, which VORN_MOVIE_WORK names a file to write to.
 void Movie_NewFrame();
 Movie_Work Movie_MostInAFrame();
+// The most units of work (KitMovie_WorkDone's) done in a frame, the frame
+// going on counted.
+uint64_t Movie_MostUnitsInAFrame();
 // Test support: the meter full and the record cleared; the bound of a frame
 // set (units of 0 keep MOVIE_FRAME_WORK's), so that a test sees each loop
 // stop at its unit and go on at the next frame.

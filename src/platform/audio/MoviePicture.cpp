@@ -136,7 +136,7 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
             current_ = frame;
             holdBack_ = false;
             Hand(false, true);  // a keyframe held for it
-            Movie_Draw(Movie_Unit::Pictures);
+            Movie_DrawPicture(uint64_t{info_.frame_width} * info_.frame_height);
             decoder_.Decode(op, {}, nullptr, false);  // waits: the bytes stay where libogg holds them
             continue;
         }
@@ -187,7 +187,7 @@ void TheoraStream::Hand(bool ahead, bool all) {
         waiting_.pop_front();
         waitingBytes_ -= w.bytes.size();
         if (waiting_.empty()) holdBack_ = false;
-        Movie_Draw(Movie_Unit::Pictures);
+        Movie_DrawPicture(uint64_t{info_.frame_width} * info_.frame_height);
         decoder_.Decode(w.packet, std::move(w.bytes), std::move(w.charge), ahead);
     }
 }

@@ -1781,3 +1781,34 @@ TEST(KitMovie, AChainedSoundTrackPlaysItsFirstLinkAndHoldsNoMore) {
 }
 
 }  // namespace
+
+// The work movies do is counted in the interpreter's units, each draw at its
+// weight: an open in a frame whose meter is spent reads the 4 bytes that tell
+// an Ogg file, then one slice of 4 KiB holding its first page, parses that
+// page (64), and counts as an open begun (300,000): 4 + 4,096 + 64 + 300,000.
+// Then one of each unit drawn by hand: a byte, a page, a packet, a sound
+// packet decoded, a picture decoded and a probe, 1 + 64 + 64 + 3,000 +
+// 10,000 + 1,000; and a picture of a 1920 x 1088 frame, 10,000 + 2 units a
+// pixel, 2 x 2,088,960.
+TEST(KitMovie, TheWorkMoviesDoIsCountedAtEachDrawsWeight) {
+    VirtualClock clock;
+    const std::vector<uint8_t> clip = MovieWriter_Theora(48, 32, 40, 2, 1, FrameColour);
+    ASSERT_GT(clip.size(), 4096u + 4u);
+    Plat_MovieAdvanceAll();
+    Movie_Draw(Movie_Unit::Bytes, MOVIE_FRAME_WORK.bytes);
+    const uint64_t before = KitMovie_WorkDone();
+    const int g = KitMovie_OpenFromImage(std::vector<uint8_t>(clip));
+    ASSERT_NE(g, -1);
+    EXPECT_EQ(KitMovie_WaitsToOpen(g), 1);
+    EXPECT_EQ(KitMovie_WorkDone() - before, 304164u);
+    const uint64_t drawn = KitMovie_WorkDone();
+    for (Movie_Unit u : {Movie_Unit::Bytes, Movie_Unit::Pages, Movie_Unit::Packets, Movie_Unit::Decodes,
+                         Movie_Unit::Pictures, Movie_Unit::Probes})
+        Movie_Draw(u);
+    EXPECT_EQ(KitMovie_WorkDone() - drawn, 14129u);
+    const uint64_t pictured = KitMovie_WorkDone();
+    Movie_DrawPicture(1920 * 1088);
+    EXPECT_EQ(KitMovie_WorkDone() - pictured, 4187920u);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+}
