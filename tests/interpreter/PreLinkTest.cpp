@@ -328,10 +328,11 @@ TEST_F(PreLinkTest, JumpsLandAndMoveTheLoopsAlikeOnEveryRoad) {
 }
 
 // What a jump does besides being a command goes on the frame's work meter,
-// never on its count of commands: the lines a search looks at (from the top
-// to the jump or its label), the text it hashes and expands, the pairs a
-// near jump replays, and the loops a far one closes and opens (and the loop
-// parents it follows), never the lines it passes over.
+// never on its count of commands: the lines the list's label index looks at
+// once (from the top to the end) and the label texts it hashes, the jump's
+// text it looks up, the pairs a near jump replays, and the loops a far one
+// closes and opens (and the loop parents it follows), never the lines it
+// passes over.
 TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     const auto far = Cat({{C(212, {}, 0, {"L"})}, EmptyLoops(10, 0), {C(213, {}, 0, {"L"})}});
     const auto intoNext =
@@ -344,20 +345,24 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
         int jump;
         int linked, copy, search;
     };
-    // A search also expands the jump's text (the call 32, 1 byte read and 1
-    // made: 34 units) and, at each label line, hashes its text (1 unit for 1
-    // to 16 bytes) and expands it the first time (34 units).
+    // Unlinked, a jump to a text without codes builds the list's index: a
+    // unit a line, the end command too, and its label's text hashed (1 unit
+    // for 1 to 16 bytes); then looks its text up: 1 for the call, 1 for the
+    // hash (a 1-byte text scanned and compared costs under a unit).
     const Case cases[] = {
-        // Lines 0 to 21 looked at (the copy knows its label); no loop changes.
-        {"backwards over 10 loops", &far, 21, 0, 22, 22 + 35 + 34},
-        // One loop closed and one opened (its parent followed once); lines 0
-        // to 24 looked at.
-        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 25 + 35 + 34 + 2},
-        // One pair; the search looks at lines 0 to 2 and closes one loop.
-        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 35 + 34 + 1},
+        // 23 lines and "L" indexed (24), "L" looked up (2); no loop changes.
+        // The copy knows its label and looks at lines 0 to 21.
+        {"backwards over 10 loops", &far, 21, 0, 22, 24 + 2},
+        // One loop closed and one opened: their parents followed once on
+        // the linked road, both paths up to the common root (2) on the
+        // index; 27 lines and "M" indexed (28), "M" looked up (2).
+        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 28 + 2 + 2 + 2},
+        // One pair; the index follows the jump's loop up (1) and closes it
+        // (1); 5 lines and "L" indexed (6), "L" looked up (2).
+        {"backwards out of a loop, near", &near, 2, 1, 1, 6 + 2 + 1 + 1},
         // Linked, the list's labels say no label can match; without them the
-        // search looks at every line, the end command too.
-        {"to a label nowhere", &missing, 21, 0, 23 + 35 + 34, 23 + 35 + 34},
+        // index says so: 23 lines and "L" indexed, "M" looked up.
+        {"to a label nowhere", &missing, 21, 0, 24 + 2, 24 + 2},
     };
     for (const Case& c : cases) {
         for (Road road : kRoads) {
@@ -492,11 +497,11 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
 
 // The heaviest frame of searches a game could ship, far from the bound: a
 // page of 500 comments whose counted loop of 12,000 passes each jumps to
-// the next line's label, each search looking at the page from its top to
-// the label (505 lines; "top" hashed, 1, and expanded, 38; "n" hashed, 1,
-// and expanded, 34; and 34 for the jump's text; and each loop end but the last
-// looks back 4 lines for its loop's start) draws under a tenth of the
-// frame's meter, and the page runs whole in one frame, its count of
+// the next line's label draws a small part of the frame's meter: the page's
+// label index built once (its 507 lines, "top" and "n" hashed, 1 each), each
+// jump looking "n" up (1 for the call, 1 for the hash) with no loop to
+// change, and each loop end but the last looking back 4 lines for its
+// loop's start. The page runs whole in one frame, its count of
 // commands as it always was: the main interpreter's pass, this one's pass,
 // its label, the 500 comments, the loop's start, 3 commands a pass (a jump
 // goes on after its label), and its pass after the end command.
@@ -515,7 +520,7 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     extra.clear();
     EXPECT_EQ(Var(1), kPasses);
     EXPECT_TRUE(in.IsIdle());
-    EXPECT_EQ(g_CommandWorkThisFrame, kPasses * (505 + 39 + 35 + 34) + (kPasses - 1) * 4);
+    EXPECT_EQ(g_CommandWorkThisFrame, 507 + 1 + 1 + kPasses * 2 + (kPasses - 1) * 4);
     EXPECT_LT(g_CommandWorkThisFrame, INTERP_WORK_BUDGET / 10);
     EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 1 + 500 + 1 + 3 * kPasses + 1);
     EXPECT_TRUE(reports.empty());
