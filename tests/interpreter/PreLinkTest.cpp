@@ -526,6 +526,118 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     EXPECT_TRUE(reports.empty());
 }
 
+// An unlinked list's jump to a text without codes finds its label and the
+// loops it changes through the list's label index; one to a text with codes
+// walks the list. Both land, worked out by hand, on the same line with the
+// same loops open: the first label of the text in the list, the loops open
+// at the jump closed down to the lowest depth met between jump and label
+// (forwards, one more for each loop end met with no loop open), and the
+// loops open at the label above that depth opened, outermost first. A label
+// whose text has codes above the first plain one is the walk's to judge.
+TEST_F(PreLinkTest, TheLabelIndexLandsAndMovesTheLoopsAsTheWalkDoes) {
+    constexpr int32_t E = kEndless;
+    g_Variables.WriteString(3000001, nullptr, "L");
+    const EventCommand coded = C(212, {}, 0, {"\\s[1]"});  // becomes "L"
+    const std::vector<EventCommand> branch = {C(111, {1, V(1), 3, 0x10 | 4}, 2), C(401, {1}, 2),
+                                              C(121, {V(2), 1, 0, OPT(1, 0)}, 3), C(499, {}, 2)};
+    struct Case {
+        const char* rule;
+        std::vector<EventCommand> list;
+        int jump;
+        std::vector<int> indents, counts;  // open before the jump
+        int line;
+        std::vector<int> indentsAfter, countsAfter;
+    };
+    const std::vector<Case> cases = {
+        {"forwards over 9 loops into three nested ones: outermost first",
+         Cat({{C(213, {}, 0, {"L"})}, EmptyLoops(9, 0),
+              {C(170), C(179, {2}, 1), C(170, {}, 2), C(212, {}, 3, {"L"}), C(498, {}, 2), C(498, {}, 1), C(498)}}),
+         0, {}, {}, 22, {0, 1, 2}, {E, 0, E}},
+        {"backwards out of three nested loops over 9 inside them",
+         Cat({{C(212, {}, 0, {"L"}), C(170), C(179, {3}, 1), C(170, {}, 2)}, EmptyLoops(9, 3),
+              {C(213, {}, 3, {"L"}), C(498, {}, 2), C(498, {}, 1), C(498)}}),
+         22, {0, 1, 2}, {E, 2, E}, 0, {}, {}},
+        {"forwards from an inner loop into the next under one outer loop: the outer stays",
+         Cat({{C(179, {5}), C(170, {}, 1), C(213, {}, 2, {"L"})}, EmptyLoops(9, 2),
+              {C(498, {}, 1), C(179, {4}, 1), C(212, {}, 2, {"L"}), C(498, {}, 1), C(498)}}),
+         2, {0, 1}, {3, E}, 23, {0, 1}, {3, 0}},
+        {"backwards from an inner loop into the one before it under one outer loop",
+         Cat({{C(179, {5}), C(170, {}, 1), C(212, {}, 2, {"L"}), C(498, {}, 1)}, EmptyLoops(9, 1),
+              {C(179, {4}, 1), C(213, {}, 2, {"L"}), C(498, {}, 1), C(498)}}),
+         23, {0, 1}, {3, 2}, 2, {0, 1}, {3, E}},
+        {"forwards past 3 loop ends with no loop open: each closes one",
+         Cat({{C(213, {}, 0, {"L"}), C(498), C(498), C(498)}, EmptyLoops(9, 0), {C(212, {}, 0, {"L"})}}), 0,
+         {0, 1, 2, 3}, {E, E, E, E}, 22, {0}, {E}},
+        {"backwards past loop ends with no loop open: nothing for them",
+         Cat({{C(212, {}, 0, {"L"}), C(498), C(498)}, EmptyLoops(9, 0), {C(213, {}, 0, {"L"})}}), 21, {0}, {E}, 0,
+         {0}, {E}},
+        {"forwards inside a loop over an if-block and 9 loops: the loop stays",
+         Cat({{C(179, {5}), C(170, {}, 1), C(213, {}, 2, {"L"})}, branch, EmptyLoops(9, 2),
+              {C(212, {}, 2, {"L"}), C(498, {}, 1), C(498)}}),
+         2, {0, 1}, {3, E}, 25, {0, 1}, {3, E}},
+        {"the first of two labels below wins: out of one loop into a counted one",
+         Cat({{C(170), C(213, {}, 1, {"L"}), C(498), C(179, {2}), C(212, {}, 1, {"L"}), C(498),
+               C(212, {}, 0, {"L"})}}),
+         1, {0}, {E}, 4, {0}, {0}},
+        {"a label with codes above the plain ones wins, out of the jump's loop",
+         Cat({{coded, C(170), C(212, {}, 1, {"L"}), C(213, {}, 1, {"L"}), C(498), C(212, {}, 0, {"L"})}}), 3, {0},
+         {E}, 0, {}, {}},
+        {"a label with codes below the first plain one changes nothing",
+         Cat({{C(170), C(212, {}, 1, {"L"}), coded, C(213, {}, 1, {"L"}), C(498)}}), 3, {0}, {E}, 1, {0}, {E}},
+        {"no label of the text: the run goes on, its loops as they were",
+         Cat({{C(212, {}, 0, {"M"}), C(170), C(213, {}, 1, {"L"}), C(498)}}), 2, {0}, {E}, 2, {0}, {E}},
+    };
+    for (const auto& c : cases) {
+        for (const char* jumpText : {"L", "\\s[1]"}) {
+            SCOPED_TRACE(std::string(c.rule) + ", jump to " + jumpText);
+            std::vector<EventCommand> list = c.list;
+            ASSERT_EQ(list[static_cast<size_t>(c.jump)].Code(), 213);
+            list[static_cast<size_t>(c.jump)].stringArgs = {jumpText};
+            const Jumped j = JumpOn(Road::Search, list, c.jump, c.indents, c.counts);
+            EXPECT_EQ(j.line, c.line);
+            EXPECT_EQ(j.indents, c.indentsAfter);
+            EXPECT_EQ(j.counts, c.countsAfter);
+        }
+    }
+}
+
+// A run builds its list's label index once, at its first plain jump, and
+// every later jump only looks its text up. Line 0 "L", 1 counts the rounds,
+// 2 to 601 six hundred commands, 602 a jump to "L". With a meter of 400 the
+// first frame's index looks at lines 0 to 398 (line 0 a unit and 1 for
+// hashing "L") and the jump waits; the second frame's looks at lines 399 to
+// 603 (205 units) and the jump looks "L" up (2 units: the call and the
+// hash) and lands; each later jump draws 2, so jumps begin while the meter
+// has drawn 207 + 2 x 96 = 399 at most: 97 more, the last one's round
+// stopped before its count. The third frame counts once and jumps 200 times,
+// the last stopped likewise: 1 + 199 rounds.
+TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) {
+    std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
+    body.insert(body.end(), 600, C(0));
+    body.push_back(C(213, {}, 0, {"L"}));
+    const auto list = Cat({body});
+    g_InterpWorkBudget = 400;
+    g_CommonEvents[2].commands = list;
+    Game_Interpreter in;
+    in.StartCommonEventRun(2, -1);
+    extra = {&in};
+    RunFrames(1);
+    EXPECT_EQ(Var(1), 1);
+    EXPECT_EQ(in.line, 602);
+    ASSERT_TRUE(in.labelIndex);
+    EXPECT_EQ(in.labelIndex->next, 399u);
+    EXPECT_EQ(g_CommandWorkThisFrame, 400);
+    RunFrames(1);
+    EXPECT_TRUE(in.labelIndex->Built());
+    EXPECT_EQ(Var(1), 1 + 1 + 96);
+    EXPECT_EQ(g_CommandWorkThisFrame, 401);
+    RunFrames(1);
+    EXPECT_EQ(Var(1), 98 + 1 + 199);
+    EXPECT_EQ(g_CommandWorkThisFrame, 400);
+    EXPECT_TRUE(reports.empty());
+    extra.clear();
+}
+
 // Lists a hostile game might hold: 200,000 jumps far from their label link
 // in a few numbers each; a jump into 100,000 nested loops opens them all and
 // counts each, and the jump back out closes them all.
