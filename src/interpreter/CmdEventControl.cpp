@@ -376,11 +376,26 @@ bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
     return x.Built();
 }
 
-// The run's index for this list, or a fresh one when it names another.
+// The run's index for this list: its own, a caller's that names the same
+// list (both live, so the same first line is the same list; a unit a caller
+// looked at, 502 at most), or a fresh one.
 Interp_LabelIndex& IndexFor(Game_Interpreter& in, const std::vector<EventCommand>& list) {
+    const auto names = [&list](const Interp_LabelIndex* x) {
+        return x && x->list == list.data() && x->size == list.size();
+    };
+    if (names(in.labelIndex.get())) return *in.labelIndex;
+    uint64_t looked = 0;
+    for (const Game_Interpreter* p = in.parent; p; p = p->parent) {
+        ++looked;
+        if (names(p->labelIndex.get()) && p->CommandList() == &list) {
+            in.labelIndex = p->labelIndex;
+            break;
+        }
+    }
+    Interp_ChargeWork(looked);
     Interp_LabelIndex* x = in.labelIndex.get();
-    if (!x || x->list != list.data() || x->size != list.size()) {
-        in.labelIndex = std::make_unique<Interp_LabelIndex>();
+    if (!names(x)) {
+        in.labelIndex = std::make_shared<Interp_LabelIndex>();
         x = in.labelIndex.get();
         x->list = list.data();
         x->size = list.size();

@@ -61,8 +61,8 @@ struct Interp_LabelSearch {
 // itself, so an index found stale is built again, never misread. Its walk may
 // be held over to the next frame by the work meter, like a search. Twelve
 // bytes a line, a tenth of what the line itself takes, and an entry for each
-// first label of a text. Kept with the run: copies and every new or ended run
-// drop it.
+// first label of a text. Kept with the run and shared with the callers that
+// run the same list: copies and every new or ended run drop it.
 struct Interp_LabelIndex {
     const EventCommand* list = nullptr;
     size_t size = 0;
@@ -129,8 +129,10 @@ public:
     // A label search held over to the next frame by the work meter; copies
     // and every new or ended run drop it.
     std::unique_ptr<Interp_LabelSearch> labelSearch;
-    // The label index of the list being run; dropped like labelSearch.
-    std::unique_ptr<Interp_LabelIndex> labelIndex;
+    // The label index of the list being run, shared with the callers that
+    // run the same list (a common event calling itself holds one index, not
+    // one a call); dropped like labelSearch.
+    std::shared_ptr<Interp_LabelIndex> labelIndex;
     // A variable operation over a run of targets that the work meter held
     // over to the next frame: its command, its line and the next target's
     // index. Dropped like labelSearch.

@@ -610,7 +610,8 @@ TEST_F(PreLinkTest, TheLabelIndexLandsAndMovesTheLoopsAsTheWalkDoes) {
 // hash) and lands; each later jump draws 2, so jumps begin while the meter
 // has drawn 207 + 2 x 96 = 399 at most: 97 more, the last one's round
 // stopped before its count. The third frame counts once and jumps 200 times,
-// the last stopped likewise: 1 + 199 rounds.
+// the last stopped likewise: 1 + 199 rounds. A call of the same list
+// builds none of its own.
 TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) {
     std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
     body.insert(body.end(), 600, C(0));
@@ -636,6 +637,18 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_EQ(g_CommandWorkThisFrame, 400);
     EXPECT_TRUE(reports.empty());
     extra.clear();
+    // A call of the same common event shares its caller's index: its jump
+    // looks at one caller (1) and looks "L" up (2).
+    Game_Interpreter& child = in.children.emplace_back();
+    child.parent = &in;
+    child.StartCommonEventRun(2, -1);
+    child.line = 602;
+    child.currentCommand = &g_CommonEvents[2].commands[602];
+    g_CommandWorkThisFrame = 0;
+    EXPECT_TRUE(Cmd_JumpToLabel(child));
+    EXPECT_EQ(child.line, 0);
+    EXPECT_EQ(child.labelIndex, in.labelIndex);
+    EXPECT_EQ(g_CommandWorkThisFrame, 1 + 2);
 }
 
 // Lists a hostile game might hold: 200,000 jumps far from their label link
