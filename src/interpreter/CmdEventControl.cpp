@@ -335,7 +335,8 @@ uint64_t TextHash(const std::string& text) { return std::hash<std::string_view>{
 uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT; }
 
 // The index of the run's list, built on from the line reached, a unit a
-// line and what hashing, comparing and scanning each label text comes to.
+// line and what hashing, comparing and scanning each label text comes to
+// (a unit at least for each text of its hash compared).
 // False when the meter ran out first (the walk goes on at the next frame).
 // Once a label with codes is met, later labels are not looked at: a jump
 // whose first plain label lies below it is left to the walk anyway.
@@ -362,7 +363,7 @@ bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
             work += HashUnits(text.size());
             bool seen = false;
             for (auto [it, end] = x.firstByHash.equal_range(h); it != end && !seen; ++it) {
-                work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
+                work += 1 + text.size() / INTERP_COPY_BYTES_PER_UNIT;
                 seen = list[static_cast<size_t>(it->second)].stringArgs[0] == text;
             }
             if (seen) continue;
@@ -422,11 +423,12 @@ Jump JumpByIndex(Game_Interpreter& in, const std::vector<EventCommand>& list, co
     }
     const uint64_t h = TextHash(label);
     // The call, the jump's text scanned for codes and hashed, and compared
-    // whole with each label of its hash.
+    // whole with each label of its hash (a unit each however short, so texts
+    // made to share a hash cost what they are).
     uint64_t work = 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT + HashUnits(label.size());
     int32_t found = -1;
     for (auto [it, end] = x.firstByHash.equal_range(h); it != end && found < 0; ++it) {
-        work += label.size() / INTERP_COPY_BYTES_PER_UNIT;
+        work += 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT;
         const EventCommand& cmd = list[static_cast<size_t>(it->second)];
         if (cmd.Code() == 212 && !cmd.stringArgs.empty() && cmd.stringArgs[0] == label) found = it->second;
     }

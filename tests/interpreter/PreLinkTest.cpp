@@ -348,20 +348,22 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     // Unlinked, a jump to a text without codes builds the list's index: a
     // unit a line, the end command too, and its label's text hashed (1 unit
     // for 1 to 16 bytes); then looks its text up: 1 for the call, 1 for the
-    // hash (a 1-byte text scanned and compared costs under a unit).
+    // hash, 1 for each label of its hash compared (a 1-byte text scanned
+    // costs under a unit).
     const Case cases[] = {
-        // 23 lines and "L" indexed (24), "L" looked up (2); no loop changes.
+        // 23 lines and "L" indexed (24), "L" looked up (3); no loop changes.
         // The copy knows its label and looks at lines 0 to 21.
-        {"backwards over 10 loops", &far, 21, 0, 22, 24 + 2},
+        {"backwards over 10 loops", &far, 21, 0, 22, 24 + 3},
         // One loop closed and one opened: their parents followed once on
         // the linked road, both paths up to the common root (2) on the
-        // index; 27 lines and "M" indexed (28), "M" looked up (2).
-        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 28 + 2 + 2 + 2},
+        // index; 27 lines and "M" indexed (28), "M" looked up (3).
+        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 28 + 3 + 2 + 2},
         // One pair; the index follows the jump's loop up (1) and closes it
-        // (1); 5 lines and "L" indexed (6), "L" looked up (2).
-        {"backwards out of a loop, near", &near, 2, 1, 1, 6 + 2 + 1 + 1},
+        // (1); 5 lines and "L" indexed (6), "L" looked up (3).
+        {"backwards out of a loop, near", &near, 2, 1, 1, 6 + 3 + 1 + 1},
         // Linked, the list's labels say no label can match; without them the
-        // index says so: 23 lines and "L" indexed, "M" looked up.
+        // index says so: 23 lines and "L" indexed, "M" looked up (no label
+        // of its hash to compare).
         {"to a label nowhere", &missing, 21, 0, 24 + 2, 24 + 2},
     };
     for (const Case& c : cases) {
@@ -499,8 +501,8 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
 // page of 500 comments whose counted loop of 12,000 passes each jumps to
 // the next line's label draws a small part of the frame's meter: the page's
 // label index built once (its 507 lines, "top" and "n" hashed, 1 each), each
-// jump looking "n" up (1 for the call, 1 for the hash) with no loop to
-// change, and each loop end but the last looking back 4 lines for its
+// jump looking "n" up (1 for the call, 1 for the hash, 1 for its label
+// compared) with no loop to change, and each loop end but the last looking back 4 lines for its
 // loop's start. The page runs whole in one frame, its count of
 // commands as it always was: the main interpreter's pass, this one's pass,
 // its label, the 500 comments, the loop's start, 3 commands a pass (a jump
@@ -520,7 +522,7 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     extra.clear();
     EXPECT_EQ(Var(1), kPasses);
     EXPECT_TRUE(in.IsIdle());
-    EXPECT_EQ(g_CommandWorkThisFrame, 507 + 1 + 1 + kPasses * 2 + (kPasses - 1) * 4);
+    EXPECT_EQ(g_CommandWorkThisFrame, 507 + 1 + 1 + kPasses * 3 + (kPasses - 1) * 4);
     EXPECT_LT(g_CommandWorkThisFrame, INTERP_WORK_BUDGET / 10);
     EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 1 + 500 + 1 + 3 * kPasses + 1);
     EXPECT_TRUE(reports.empty());
@@ -606,12 +608,13 @@ TEST_F(PreLinkTest, TheLabelIndexLandsAndMovesTheLoopsAsTheWalkDoes) {
 // 2 to 601 six hundred commands, 602 a jump to "L". With a meter of 400 the
 // first frame's index looks at lines 0 to 398 (line 0 a unit and 1 for
 // hashing "L") and the jump waits; the second frame's looks at lines 399 to
-// 603 (205 units) and the jump looks "L" up (2 units: the call and the
-// hash) and lands; each later jump draws 2, so jumps begin while the meter
-// has drawn 207 + 2 x 96 = 399 at most: 97 more, the last one's round
-// stopped before its count. The third frame counts once and jumps 200 times,
-// the last stopped likewise: 1 + 199 rounds. A call of the same list
-// builds none of its own.
+// 603 (205 units) and the jump looks "L" up (3 units: the call, the hash
+// and the label compared) and lands; each later jump draws 3, so jumps
+// begin while the meter has drawn 208 + 3 x 63 = 397 at most: 64 more, the
+// last one's round stopped before its count. The third frame counts once
+// and jumps while the meter has drawn 3 x 133 = 399 at most: 134 times, the
+// last stopped likewise: 1 + 133 rounds. A call of the same list builds
+// none of its own.
 TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) {
     std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
     body.insert(body.end(), 600, C(0));
@@ -630,15 +633,15 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_EQ(g_CommandWorkThisFrame, 400);
     RunFrames(1);
     EXPECT_TRUE(in.labelIndex->Built());
-    EXPECT_EQ(Var(1), 1 + 1 + 96);
-    EXPECT_EQ(g_CommandWorkThisFrame, 401);
-    RunFrames(1);
-    EXPECT_EQ(Var(1), 98 + 1 + 199);
+    EXPECT_EQ(Var(1), 1 + 1 + 63);
     EXPECT_EQ(g_CommandWorkThisFrame, 400);
+    RunFrames(1);
+    EXPECT_EQ(Var(1), 65 + 1 + 133);
+    EXPECT_EQ(g_CommandWorkThisFrame, 402);
     EXPECT_TRUE(reports.empty());
     extra.clear();
     // A call of the same common event shares its caller's index: its jump
-    // looks at one caller (1) and looks "L" up (2).
+    // looks at one caller (1) and looks "L" up (3).
     Game_Interpreter& child = in.children.emplace_back();
     child.parent = &in;
     child.StartCommonEventRun(2, -1);
@@ -648,7 +651,7 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_TRUE(Cmd_JumpToLabel(child));
     EXPECT_EQ(child.line, 0);
     EXPECT_EQ(child.labelIndex, in.labelIndex);
-    EXPECT_EQ(g_CommandWorkThisFrame, 1 + 2);
+    EXPECT_EQ(g_CommandWorkThisFrame, 1 + 3);
 }
 
 // Lists a hostile game might hold: 200,000 jumps far from their label link
