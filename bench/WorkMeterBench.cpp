@@ -6,11 +6,12 @@
 // (a release build on a loaded machine gave 1.4 to 3 ns, and 7 ns for the
 // lines of a list too long for the cache); frame_ms of a spent meter is what
 // a hostile script leaves of a frame rate. The heavy frame's meter_share is
-// the part of the meter it drew: 0.00073 and 1 ms through the label index
+// the part of the meter it drew: 0.00085 and 1 ms through the label index
 // (0.074 and 24 ms when each jump walked the page); its ns_per_unit is
 // mostly its 36,000 commands, which draw nothing. The index's building
-// over 400,000 lines costs about what the walk of them does (26 to 34 ns a
-// line on that machine: a list that large no longer fits the cache).
+// over 400,000 lines costs a little more than the walk of them (28 to 34
+// ns a line against 18 to 29 on that machine: a list that large no longer
+// fits the cache).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
