@@ -336,8 +336,8 @@ uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 
 
 // The index of the run's list, built on from the line reached, a unit a
 // line and what hashing, comparing and scanning each label text comes to
-// (a unit at least for each text of its hash compared).
-// False when the meter ran out first (the walk goes on at the next frame).
+// (a unit at least for each text of its hash compared). False when the
+// meter ran out first: the building goes on from there at the next frame.
 // Once a label with codes is met, later labels are not looked at: a jump
 // whose first plain label lies below it is left to the walk anyway.
 bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
@@ -364,7 +364,8 @@ bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
             bool seen = false;
             for (auto [it, end] = x.firstByHash.equal_range(h); it != end && !seen; ++it) {
                 work += 1 + text.size() / INTERP_COPY_BYTES_PER_UNIT;
-                seen = list[static_cast<size_t>(it->second)].stringArgs[0] == text;
+                const EventCommand& first = list[static_cast<size_t>(it->second)];
+                seen = !first.stringArgs.empty() && first.stringArgs[0] == text;
             }
             if (seen) continue;
             work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
