@@ -6,7 +6,12 @@
 // (a release build on a loaded machine gave 1.4 to 3 ns, and 7 ns for the
 // lines of a list too long for the cache); frame_ms of a spent meter is what
 // a hostile script leaves of a frame rate. The heavy frame's meter_share is
-// the part of the meter it drew (under a tenth: 0.074).
+// the part of the meter it drew: 0.00085 and 1 ms through the label index
+// (0.074 and 24 ms when each jump walked the page); its ns_per_unit is
+// mostly its 36,000 commands, which draw nothing. The index's building
+// over 400,000 lines costs a little more than the walk of them (28 to 34
+// ns a line against 18 to 29 on that machine: a list that large no longer
+// fits the cache).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,8 +81,9 @@ BENCHMARK(BM_HeavyFrameOfSearches)->Unit(benchmark::kMillisecond);
 
 // Endless loops that spend the meter: searches looking at lines (a coded
 // jump past 40,000 comments), searches hashing one 2,048-byte label text
-// said 2,048 times, searches expanding labels that bring 1 MiB each, and
-// copies of an 8 MiB string.
+// said 2,048 times, searches expanding labels that bring 1 MiB each, plain
+// jumps whose label index follows thousands of loop parents, and copies of
+// an 8 MiB string.
 void BM_SpentMeterFrame(benchmark::State& state) {
     Setup();
     std::vector<EventCommand> list;
@@ -111,6 +117,16 @@ void BM_SpentMeterFrame(benchmark::State& state) {
             list.push_back(Line({213}, 0, {"top"}));
             state.SetLabel("expanded label texts");
             break;
+        case 3:
+            // Plain jumps in and out of 2,000 nested loops: each round the
+            // label index follows 2,000 loop parents and the jump opens the
+            // loops, then the jump back follows them and closes them.
+            list = {Line({212}, 0, {"top"}), Line({213}, 0, {"deep"})};
+            for (int k = 0; k < 2000; ++k) list.push_back(Line({170}, k % 200));
+            list.push_back(Line({212}, 0, {"deep"}));
+            list.push_back(Line({213}, 0, {"top"}));
+            state.SetLabel("loop parents followed");
+            break;
         default:
             g_Variables.WriteString(3000001, nullptr, std::string(size_t{8} << 20, 'x'));
             list = {Line({170}), Line({122, 3000002, 1, 3000001}, 1, {""}), Line({498})};
@@ -120,6 +136,21 @@ void BM_SpentMeterFrame(benchmark::State& state) {
     list.push_back(Line({-1}));
     RunFrames(state, list);
 }
-BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The label index of a run's list built once: a plain jump at the top of
+// 400,000 comments to the label below them, in a fresh run each time (the
+// frame is the index's building, a unit a line, and the landing); and, to
+// set it against, the same jump to a text with codes, which walks them.
+void BM_LabelIndexBuild(benchmark::State& state) {
+    Setup();
+    g_Variables.WriteString(3000001, nullptr, "end");
+    std::vector<EventCommand> list{Line({213}, 0, {state.range(0) ? "\\s[1]" : "end"})};
+    list.insert(list.end(), 400000, Line({103}, 0, {"a comment"}));
+    list.push_back(Line({212}, 0, {"end"}));
+    list.push_back(Line({-1}));
+    RunFrames(state, list);
+}
+BENCHMARK(BM_LabelIndexBuild)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "text/TextExpand.h"
 
 namespace {
 constexpr int kCommonCallBase = 500000;
@@ -321,9 +322,162 @@ bool NeverFound(const Game_Interpreter& in) {
            code->steps[static_cast<size_t>(in.line)].kind == LINKED_NO_LABEL;
 }
 
+// True when a text may expand to something else than itself: it holds a
+// text code, or another expander than the text engine's stands in.
+bool HasCodes(const std::string& text) {
+    if (g_CmdServices.expandCodes) return true;
+    std::vector<int32_t> kinds, positions;
+    Text_ScanCodes(text, kinds, positions, false);
+    return !kinds.empty();
+}
+
+uint64_t TextHash(const std::string& text) { return std::hash<std::string_view>{}(text); }
+uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT; }
+
+// The index of the run's list, built on from the line reached, a unit a
+// line and what hashing, comparing and scanning each label text comes to
+// (a unit at least for each text of its hash compared). False when the
+// meter ran out first: the building goes on from there at the next frame.
+// Once a label with codes is met, later labels are not looked at: a jump
+// whose first plain label lies below it is left to the walk anyway.
+bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
+    const uint64_t limit = Interp_WorkLeft();
+    uint64_t work = 0;
+    size_t i = x.next;
+    for (; i < list.size(); ++i) {
+        if (work >= limit) break;
+        ++work;
+        const EventCommand& cmd = list[i];
+        x.top[i] = x.open.empty() ? -1 : x.open.back();
+        x.depth[i] = static_cast<int32_t>(x.open.size());
+        x.endsOfNothing[i] = static_cast<int32_t>(x.nothingSoFar);
+        const int32_t code = cmd.Code();
+        if (Interp_IsLoopStart(code)) {
+            x.open.push_back(static_cast<int32_t>(i));
+        } else if (Interp_IsLoopEnd(code)) {
+            if (!x.open.empty()) x.open.pop_back();
+            else ++x.nothingSoFar;
+        } else if (code == 212 && !cmd.stringArgs.empty() && x.firstCoded < 0) {
+            const std::string& text = cmd.stringArgs[0];
+            const uint64_t h = TextHash(text);
+            work += HashUnits(text.size());
+            bool seen = false;
+            for (auto [it, end] = x.firstByHash.equal_range(h); it != end && !seen; ++it) {
+                work += 1 + text.size() / INTERP_COPY_BYTES_PER_UNIT;
+                const EventCommand& first = list[static_cast<size_t>(it->second)];
+                seen = !first.stringArgs.empty() && first.stringArgs[0] == text;
+            }
+            if (seen) continue;
+            work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
+            if (HasCodes(text)) x.firstCoded = static_cast<int32_t>(i);
+            else x.firstByHash.emplace(h, static_cast<int32_t>(i));
+        }
+    }
+    Interp_ChargeWork(work);
+    x.next = i;
+    return x.Built();
+}
+
+// The run's index for this list: its own, a caller's that names the same
+// list (both live, so the same first line is the same list; a unit a caller
+// looked at, 502 at most), or a fresh one.
+Interp_LabelIndex& IndexFor(Game_Interpreter& in, const std::vector<EventCommand>& list) {
+    const auto names = [&list](const Interp_LabelIndex* x) {
+        return x && x->list == list.data() && x->size == list.size();
+    };
+    if (names(in.labelIndex.get())) return *in.labelIndex;
+    uint64_t looked = 0;
+    for (const Game_Interpreter* p = in.parent; p; p = p->parent) {
+        ++looked;
+        if (names(p->labelIndex.get()) && p->CommandList() == &list) {
+            in.labelIndex = p->labelIndex;
+            break;
+        }
+    }
+    Interp_ChargeWork(looked);
+    Interp_LabelIndex* x = in.labelIndex.get();
+    if (!names(x)) {
+        in.labelIndex = std::make_shared<Interp_LabelIndex>();
+        x = in.labelIndex.get();
+        x->list = list.data();
+        x->size = list.size();
+        x->top.resize(list.size());
+        x->depth.resize(list.size());
+        x->endsOfNothing.resize(list.size());
+    }
+    return *x;
+}
+
+// A jump to a text without codes, through the list's index: its first label
+// in the list is where the walk lands (one above the jump is met before the
+// jump, and when none is, the first below is the first of the list too), and
+// the loops open at a line are a path of loop parents, so the lowest depth
+// between the jump and its label is the depth of the two paths' common loop.
+// Walking both paths up to it costs a unit a parent followed: the loops the
+// jump closes and opens. Unlinked when a label with codes comes first: only
+// the walk knows what it becomes.
+Jump JumpByIndex(Game_Interpreter& in, const std::vector<EventCommand>& list, const std::string& label) {
+    Interp_LabelIndex& x = IndexFor(in, list);
+    if (!x.Built() && !BuildIndex(x, list)) {
+        Interp_SpendWork();
+        return Jump::Held;
+    }
+    const uint64_t h = TextHash(label);
+    // The call, the jump's text scanned for codes and hashed, and compared
+    // whole with each label of its hash (a unit each however short, so texts
+    // made to share a hash cost what they are).
+    uint64_t work = 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT + HashUnits(label.size());
+    int32_t found = -1;
+    for (auto [it, end] = x.firstByHash.equal_range(h); it != end && found < 0; ++it) {
+        work += 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT;
+        const EventCommand& cmd = list[static_cast<size_t>(it->second)];
+        if (cmd.Code() == 212 && !cmd.stringArgs.empty() && cmd.stringArgs[0] == label) found = it->second;
+    }
+    Interp_ChargeWork(work);
+    if (x.firstCoded >= 0 && (found < 0 || x.firstCoded < found)) return Jump::Unlinked;
+    if (found < 0) return Jump::Done;
+    const auto at = static_cast<size_t>(in.line), to = static_cast<size_t>(found);
+    int32_t a = x.top[at], b = x.top[to];
+    int32_t da = x.depth[at], db = x.depth[to];
+    std::vector<int> opened;
+    uint64_t parents = 0;
+    while (da > db) {
+        a = x.top[static_cast<size_t>(a)];
+        --da;
+        ++parents;
+    }
+    while (db > da) {
+        opened.push_back(LoopEntry(list[static_cast<size_t>(b)]));
+        b = x.top[static_cast<size_t>(b)];
+        --db;
+        ++parents;
+    }
+    while (a != b) {
+        opened.push_back(LoopEntry(list[static_cast<size_t>(b)]));
+        a = x.top[static_cast<size_t>(a)];
+        b = x.top[static_cast<size_t>(b)];
+        --da;
+        --db;
+        parents += 2;
+    }
+    std::reverse(opened.begin(), opened.end());
+    // Forwards, each loop end met with no loop open closes one more.
+    size_t closed = static_cast<size_t>(x.depth[at] - da);
+    if (to > at) closed += static_cast<size_t>(x.endsOfNothing[to] - x.endsOfNothing[at]);
+    Interp_ChargeWork(parents);
+    ShiftLoops(in, closed, opened);
+    in.labelSearch.reset();
+    in.line = found;
+    return Jump::Done;
+}
+
 Jump JumpByScan(Game_Interpreter& in) {
     const std::vector<EventCommand>* list = in.CommandList();
     if (!list) return Jump::Done;
+    if (in.line >= 0 && static_cast<size_t>(in.line) < list->size() && !HasCodes(in.StringArg(0))) {
+        const Jump j = JumpByIndex(in, *list, in.StringArg(0));
+        if (j != Jump::Unlinked) return j;
+    }
     bool fresh = false;
     Interp_LabelSearch& search = SearchFor(in, *list, -1, fresh);
     if (fresh) {

@@ -92,6 +92,7 @@ void Game_Interpreter::CopyFrom(const Game_Interpreter& o) {
     returnSource = o.returnSource;
     waitScroll = o.waitScroll;
     labelSearch.reset();  // a copy begins its search again
+    labelIndex.reset();   // and names a list of its own
     heldRangeCommand = nullptr;
     listSource = o.listSource;
     listIndex = o.listIndex;
@@ -122,6 +123,7 @@ Game_Interpreter& Game_Interpreter::operator=(Game_Interpreter&& other) noexcept
     textEntry = std::exchange(other.textEntry, 0);
     currentCommand = other.currentCommand;
     labelSearch = std::move(other.labelSearch);
+    labelIndex = std::move(other.labelIndex);
     heldRangeCommand = other.heldRangeCommand;
     heldRangeLine = other.heldRangeLine;
     heldRangeNext = other.heldRangeNext;
@@ -207,6 +209,7 @@ void Game_Interpreter::Clear() {
     keyInputLastKey = keyInputLastPad = 0;
     returnTarget = returnSource = 0;
     labelSearch.reset();
+    labelIndex.reset();
     heldRangeCommand = nullptr;
     // Windows and transfers must not write into a run that is gone.
     if (g_System.messageWaiter == this) g_System.messageWaiter = nullptr;
@@ -257,6 +260,7 @@ void Game_Interpreter::EndRun() {
     loopIndents.clear();
     loopCounts.clear();
     labelSearch.reset();
+    labelIndex.reset();
     heldRangeCommand = nullptr;
     if (g_System.titleReentry) return;
     if (isMain && callDepth == 0 && eventId >= 0) {

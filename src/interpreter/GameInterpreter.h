@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gamedata/CommonEventData.h"
@@ -52,6 +53,34 @@ struct Interp_LabelSearch {
     int found = -1;             // the label line found
 };
 
+// The labels and loop lines of the list a run holds, found in one walk from
+// its top (CmdEventControl), so that a jump to a text without codes finds its
+// label and the loops it changes without walking the list again. It names
+// the list (its first line and length) and holds only line numbers and text
+// hashes, never the texts: a label is always compared against the list
+// itself, so an index found stale is built again, never misread. Its walk may
+// be held over to the next frame by the work meter, like a search. Twelve
+// bytes a line, a tenth of what the line itself takes, and an entry for each
+// first label of a text. Kept with the run and shared with the callers that
+// run the same list: copies and every new or ended run drop it.
+struct Interp_LabelIndex {
+    const EventCommand* list = nullptr;
+    size_t size = 0;
+    size_t next = 0;                  // the next line to look at while building
+    std::vector<int32_t> open;        // loop-start lines open at `next`
+    size_t nothingSoFar = 0;          // loop ends met with no loop open before `next`
+    // Before each line: the loop-start line of the innermost open loop (-1
+    // for none; a loop start's own entry is its parent), the loops open, and
+    // the loop ends met with no loop open.
+    std::vector<int32_t> top, depth, endsOfNothing;
+    // The first label line of each text without codes, by the text's hash,
+    // up to the first label whose text has codes (`firstCoded`): from there
+    // only the walk knows what a label becomes.
+    std::unordered_multimap<uint64_t, int32_t> firstByHash;
+    int32_t firstCoded = -1;
+    bool Built() const { return next >= size; }
+};
+
 // One running script: a map page or a common event, with its position, branch
 // and loop state, waits, and the child it called. Copies take every member
 // except an open text entry and the registrations as message, choice or
@@ -100,6 +129,10 @@ public:
     // A label search held over to the next frame by the work meter; copies
     // and every new or ended run drop it.
     std::unique_ptr<Interp_LabelSearch> labelSearch;
+    // The label index of the list being run, shared with the callers that
+    // run the same list (a common event calling itself holds one index, not
+    // one a call); dropped like labelSearch.
+    std::shared_ptr<Interp_LabelIndex> labelIndex;
     // A variable operation over a run of targets that the work meter held
     // over to the next frame: its command, its line and the next target's
     // index. Dropped like labelSearch.

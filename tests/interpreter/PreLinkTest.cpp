@@ -328,10 +328,11 @@ TEST_F(PreLinkTest, JumpsLandAndMoveTheLoopsAlikeOnEveryRoad) {
 }
 
 // What a jump does besides being a command goes on the frame's work meter,
-// never on its count of commands: the lines a search looks at (from the top
-// to the jump or its label), the text it hashes and expands, the pairs a
-// near jump replays, and the loops a far one closes and opens (and the loop
-// parents it follows), never the lines it passes over.
+// never on its count of commands: the lines the list's label index looks at
+// once (from the top to the end) and the label texts it hashes, the jump's
+// text it looks up, the pairs a near jump replays, and the loops a far one
+// closes and opens (and the loop parents it follows), never the lines it
+// passes over.
 TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     const auto far = Cat({{C(212, {}, 0, {"L"})}, EmptyLoops(10, 0), {C(213, {}, 0, {"L"})}});
     const auto intoNext =
@@ -344,20 +345,26 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
         int jump;
         int linked, copy, search;
     };
-    // A search also expands the jump's text (the call 32, 1 byte read and 1
-    // made: 34 units) and, at each label line, hashes its text (1 unit for 1
-    // to 16 bytes) and expands it the first time (34 units).
+    // Unlinked, a jump to a text without codes builds the list's index: a
+    // unit a line, the end command too, and its label's text hashed (1 unit
+    // for 1 to 16 bytes); then looks its text up: 1 for the call, 1 for the
+    // hash, 1 for each label of its hash compared (a 1-byte text scanned
+    // costs under a unit).
     const Case cases[] = {
-        // Lines 0 to 21 looked at (the copy knows its label); no loop changes.
-        {"backwards over 10 loops", &far, 21, 0, 22, 22 + 35 + 34},
-        // One loop closed and one opened (its parent followed once); lines 0
-        // to 24 looked at.
-        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 25 + 35 + 34 + 2},
-        // One pair; the search looks at lines 0 to 2 and closes one loop.
-        {"backwards out of a loop, near", &near, 2, 1, 1, 3 + 35 + 34 + 1},
+        // 23 lines and "L" indexed (24), "L" looked up (3); no loop changes.
+        // The copy knows its label and looks at lines 0 to 21.
+        {"backwards over 10 loops", &far, 21, 0, 22, 24 + 3},
+        // One loop closed and one opened: their parents followed once on
+        // the linked road, both paths up to the common root (2) on the
+        // index; 27 lines and "M" indexed (28), "M" looked up (3).
+        {"out of a loop into the next", &intoNext, 1, 1 + 2, 25 + 2, 28 + 3 + 2 + 2},
+        // One pair; the index follows the jump's loop up (1) and closes it
+        // (1); 5 lines and "L" indexed (6), "L" looked up (3).
+        {"backwards out of a loop, near", &near, 2, 1, 1, 6 + 3 + 1 + 1},
         // Linked, the list's labels say no label can match; without them the
-        // search looks at every line, the end command too.
-        {"to a label nowhere", &missing, 21, 0, 23 + 35 + 34, 23 + 35 + 34},
+        // index says so: 23 lines and "L" indexed, "M" looked up (no label
+        // of its hash to compare).
+        {"to a label nowhere", &missing, 21, 0, 24 + 2, 24 + 2},
     };
     for (const Case& c : cases) {
         for (Road road : kRoads) {
@@ -492,11 +499,11 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
 
 // The heaviest frame of searches a game could ship, far from the bound: a
 // page of 500 comments whose counted loop of 12,000 passes each jumps to
-// the next line's label, each search looking at the page from its top to
-// the label (505 lines; "top" hashed, 1, and expanded, 38; "n" hashed, 1,
-// and expanded, 34; and 34 for the jump's text; and each loop end but the last
-// looks back 4 lines for its loop's start) draws under a tenth of the
-// frame's meter, and the page runs whole in one frame, its count of
+// the next line's label draws a small part of the frame's meter: the page's
+// label index built once (its 507 lines, "top" and "n" hashed, 1 each), each
+// jump looking "n" up (1 for the call, 1 for the hash, 1 for its label
+// compared) with no loop to change, and each loop end but the last looking back 4 lines for its
+// loop's start. The page runs whole in one frame, its count of
 // commands as it always was: the main interpreter's pass, this one's pass,
 // its label, the 500 comments, the loop's start, 3 commands a pass (a jump
 // goes on after its label), and its pass after the end command.
@@ -515,10 +522,136 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     extra.clear();
     EXPECT_EQ(Var(1), kPasses);
     EXPECT_TRUE(in.IsIdle());
-    EXPECT_EQ(g_CommandWorkThisFrame, kPasses * (505 + 39 + 35 + 34) + (kPasses - 1) * 4);
+    EXPECT_EQ(g_CommandWorkThisFrame, 507 + 1 + 1 + kPasses * 3 + (kPasses - 1) * 4);
     EXPECT_LT(g_CommandWorkThisFrame, INTERP_WORK_BUDGET / 10);
     EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 1 + 500 + 1 + 3 * kPasses + 1);
     EXPECT_TRUE(reports.empty());
+}
+
+// An unlinked list's jump to a text without codes finds its label and the
+// loops it changes through the list's label index; one to a text with codes
+// walks the list. Both land, worked out by hand, on the same line with the
+// same loops open: the first label of the text in the list, the loops open
+// at the jump closed down to the lowest depth met between jump and label
+// (forwards, one more for each loop end met with no loop open), and the
+// loops open at the label above that depth opened, outermost first. A label
+// whose text has codes above the first plain one is the walk's to judge.
+TEST_F(PreLinkTest, TheLabelIndexLandsAndMovesTheLoopsAsTheWalkDoes) {
+    constexpr int32_t E = kEndless;
+    g_Variables.WriteString(3000001, nullptr, "L");
+    const EventCommand coded = C(212, {}, 0, {"\\s[1]"});  // becomes "L"
+    const std::vector<EventCommand> branch = {C(111, {1, V(1), 3, 0x10 | 4}, 2), C(401, {1}, 2),
+                                              C(121, {V(2), 1, 0, OPT(1, 0)}, 3), C(499, {}, 2)};
+    struct Case {
+        const char* rule;
+        std::vector<EventCommand> list;
+        int jump;
+        std::vector<int> indents, counts;  // open before the jump
+        int line;
+        std::vector<int> indentsAfter, countsAfter;
+    };
+    const std::vector<Case> cases = {
+        {"forwards over 9 loops into three nested ones: outermost first",
+         Cat({{C(213, {}, 0, {"L"})}, EmptyLoops(9, 0),
+              {C(170), C(179, {2}, 1), C(170, {}, 2), C(212, {}, 3, {"L"}), C(498, {}, 2), C(498, {}, 1), C(498)}}),
+         0, {}, {}, 22, {0, 1, 2}, {E, 0, E}},
+        {"backwards out of three nested loops over 9 inside them",
+         Cat({{C(212, {}, 0, {"L"}), C(170), C(179, {3}, 1), C(170, {}, 2)}, EmptyLoops(9, 3),
+              {C(213, {}, 3, {"L"}), C(498, {}, 2), C(498, {}, 1), C(498)}}),
+         22, {0, 1, 2}, {E, 2, E}, 0, {}, {}},
+        {"forwards from an inner loop into the next under one outer loop: the outer stays",
+         Cat({{C(179, {5}), C(170, {}, 1), C(213, {}, 2, {"L"})}, EmptyLoops(9, 2),
+              {C(498, {}, 1), C(179, {4}, 1), C(212, {}, 2, {"L"}), C(498, {}, 1), C(498)}}),
+         2, {0, 1}, {3, E}, 23, {0, 1}, {3, 0}},
+        {"backwards from an inner loop into the one before it under one outer loop",
+         Cat({{C(179, {5}), C(170, {}, 1), C(212, {}, 2, {"L"}), C(498, {}, 1)}, EmptyLoops(9, 1),
+              {C(179, {4}, 1), C(213, {}, 2, {"L"}), C(498, {}, 1), C(498)}}),
+         23, {0, 1}, {3, 2}, 2, {0, 1}, {3, E}},
+        {"forwards past 3 loop ends with no loop open: each closes one",
+         Cat({{C(213, {}, 0, {"L"}), C(498), C(498), C(498)}, EmptyLoops(9, 0), {C(212, {}, 0, {"L"})}}), 0,
+         {0, 1, 2, 3}, {E, E, E, E}, 22, {0}, {E}},
+        {"backwards past loop ends with no loop open: nothing for them",
+         Cat({{C(212, {}, 0, {"L"}), C(498), C(498)}, EmptyLoops(9, 0), {C(213, {}, 0, {"L"})}}), 21, {0}, {E}, 0,
+         {0}, {E}},
+        {"forwards inside a loop over an if-block and 9 loops: the loop stays",
+         Cat({{C(179, {5}), C(170, {}, 1), C(213, {}, 2, {"L"})}, branch, EmptyLoops(9, 2),
+              {C(212, {}, 2, {"L"}), C(498, {}, 1), C(498)}}),
+         2, {0, 1}, {3, E}, 25, {0, 1}, {3, E}},
+        {"the first of two labels below wins: out of one loop into a counted one",
+         Cat({{C(170), C(213, {}, 1, {"L"}), C(498), C(179, {2}), C(212, {}, 1, {"L"}), C(498),
+               C(212, {}, 0, {"L"})}}),
+         1, {0}, {E}, 4, {0}, {0}},
+        {"a label with codes above the plain ones wins, out of the jump's loop",
+         Cat({{coded, C(170), C(212, {}, 1, {"L"}), C(213, {}, 1, {"L"}), C(498), C(212, {}, 0, {"L"})}}), 3, {0},
+         {E}, 0, {}, {}},
+        {"a label with codes below the first plain one changes nothing",
+         Cat({{C(170), C(212, {}, 1, {"L"}), coded, C(213, {}, 1, {"L"}), C(498)}}), 3, {0}, {E}, 1, {0}, {E}},
+        {"no label of the text: the run goes on, its loops as they were",
+         Cat({{C(212, {}, 0, {"M"}), C(170), C(213, {}, 1, {"L"}), C(498)}}), 2, {0}, {E}, 2, {0}, {E}},
+    };
+    for (const auto& c : cases) {
+        for (const char* jumpText : {"L", "\\s[1]"}) {
+            SCOPED_TRACE(std::string(c.rule) + ", jump to " + jumpText);
+            std::vector<EventCommand> list = c.list;
+            ASSERT_EQ(list[static_cast<size_t>(c.jump)].Code(), 213);
+            list[static_cast<size_t>(c.jump)].stringArgs = {jumpText};
+            const Jumped j = JumpOn(Road::Search, list, c.jump, c.indents, c.counts);
+            EXPECT_EQ(j.line, c.line);
+            EXPECT_EQ(j.indents, c.indentsAfter);
+            EXPECT_EQ(j.counts, c.countsAfter);
+        }
+    }
+}
+
+// A run builds its list's label index once, at its first plain jump, and
+// every later jump only looks its text up. Line 0 "L", 1 counts the rounds,
+// 2 to 601 six hundred commands, 602 a jump to "L". With a meter of 400 the
+// first frame's index looks at lines 0 to 398 (line 0 a unit and 1 for
+// hashing "L") and the jump waits; the second frame's looks at lines 399 to
+// 603 (205 units) and the jump looks "L" up (3 units: the call, the hash
+// and the label compared) and lands; each later jump draws 3, so jumps
+// begin while the meter has drawn 208 + 3 x 63 = 397 at most: 64 more, the
+// last one's round stopped before its count. The third frame counts once
+// and jumps while the meter has drawn 3 x 133 = 399 at most: 134 times, the
+// last stopped likewise: 1 + 133 rounds. A call of the same list builds
+// none of its own.
+TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) {
+    std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
+    body.insert(body.end(), 600, C(0));
+    body.push_back(C(213, {}, 0, {"L"}));
+    const auto list = Cat({body});
+    g_InterpWorkBudget = 400;
+    g_CommonEvents[2].commands = list;
+    Game_Interpreter in;
+    in.StartCommonEventRun(2, -1);
+    extra = {&in};
+    RunFrames(1);
+    EXPECT_EQ(Var(1), 1);
+    EXPECT_EQ(in.line, 602);
+    ASSERT_TRUE(in.labelIndex);
+    EXPECT_EQ(in.labelIndex->next, 399u);
+    EXPECT_EQ(g_CommandWorkThisFrame, 400);
+    RunFrames(1);
+    EXPECT_TRUE(in.labelIndex->Built());
+    EXPECT_EQ(Var(1), 1 + 1 + 63);
+    EXPECT_EQ(g_CommandWorkThisFrame, 400);
+    RunFrames(1);
+    EXPECT_EQ(Var(1), 65 + 1 + 133);
+    EXPECT_EQ(g_CommandWorkThisFrame, 402);
+    EXPECT_TRUE(reports.empty());
+    extra.clear();
+    // A call of the same common event shares its caller's index: its jump
+    // looks at one caller (1) and looks "L" up (3).
+    Game_Interpreter& child = in.children.emplace_back();
+    child.parent = &in;
+    child.StartCommonEventRun(2, -1);
+    child.line = 602;
+    child.currentCommand = &g_CommonEvents[2].commands[602];
+    g_CommandWorkThisFrame = 0;
+    EXPECT_TRUE(Cmd_JumpToLabel(child));
+    EXPECT_EQ(child.line, 0);
+    EXPECT_EQ(child.labelIndex, in.labelIndex);
+    EXPECT_EQ(g_CommandWorkThisFrame, 1 + 3);
 }
 
 // Lists a hostile game might hold: 200,000 jumps far from their label link
