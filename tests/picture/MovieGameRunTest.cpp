@@ -1346,21 +1346,7 @@ namespace {
 // valid as the clip, whose headers take 4 MiB.
 std::vector<uint8_t> WithLargeComment(const std::vector<uint8_t>& clip, size_t bytes) {
     const std::vector<OggPageSpan> pages = OggPages(clip);
-    std::vector<std::vector<uint8_t>> packets(1);
-    size_t at = 0;
-    for (; at < pages.size() && pages[at].granule <= 0; ++at) {
-        const OggPageSpan& p = pages[at];
-        const size_t segments = clip[p.at + 26];
-        size_t body = p.at + 27 + segments;
-        for (size_t i = 0; i < segments; ++i) {
-            const size_t n = clip[p.at + 27 + i];
-            packets.back().insert(packets.back().end(), clip.begin() + static_cast<long>(body),
-                                  clip.begin() + static_cast<long>(body + n));
-            body += n;
-            if (n < 255) packets.emplace_back();
-        }
-    }
-    packets.pop_back();
+    const auto [packets, at] = OggHeaderPackets(clip, pages);
     if (packets.size() != 3 || at >= pages.size()) return {};
     const uint32_t serial = pages[0].serial;
     std::vector<uint8_t> out = OggPageOfPackets(serial, 0, 2, 0, {packets[0]});
