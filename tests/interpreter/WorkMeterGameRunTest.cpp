@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/GameRun.h"
+#include "support/ScriptCommands.h"
 #include "writer/EventWriter.h"
 
 namespace {
@@ -18,15 +19,6 @@ namespace {
 constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kBlue = 0xFF2040E0u;
 
-int32_t Opt(int assign, int op) { return (assign << 8) | (op << 12); }
-
-EventCommand Cmd(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
-    EventCommand c = Writer_MakeCommand(std::move(args), std::move(strings));
-    c.indent = static_cast<uint8_t>(indent);
-    return c;
-}
-EventCommand Label(const std::string& text, int indent = 0) { return Cmd({212}, indent, {text}); }
-EventCommand JumpTo(const std::string& text, int indent = 0) { return Cmd({213}, indent, {text}); }
 EventCommand Wait(int frames, int indent = 0) { return Cmd({180, frames}, indent); }
 EventCommand Picture(int32_t x, int32_t y, int indent = 0) {
     EventCommand c = GameRun_ShowPicture(1, x, y, "Picture/blue.png");
