@@ -56,6 +56,17 @@ void ExpectPictureAt(const TempDir& dir, const Surface& s, int x, int y) {
         << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
 }
 
+// A game whose map holds one event, `name`, running `page` at once, played
+// `frames` frames: the picture stands whole at (40, 200), and nothing was
+// reported.
+void ExpectPageShowsPictureAt40(const std::string& name, const std::vector<EventCommand>& page, int frames) {
+    MapEventData ev = GameRun_Event(name, 1);
+    ev.pages[0].commands = page;
+    TempDir dir;
+    ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
+    ExpectPictureAt(dir, Play(dir, frames), 40, 200);
+}
+
 // An autorun map page jumps forward past 500 comments to a counted loop of
 // 12,000 passes of {add, jump to the next line's label}, each jump searching
 // the page from its top (past the comments) to its label below it; then it
@@ -76,11 +87,7 @@ TEST(WorkMeterGameRun, AHeavyFrameOfSearchesRunsWithoutABoxAndCountsCommands) {
         Cmd({121, kRead, kRead, 3 + 3 * kPasses - 40, Opt(0, 1)}), Picture(kRead, 200), Wait(1), JumpTo("loop"),
         Writer_MakeCommand({0})};
     page.insert(page.end(), rest.begin(), rest.end());
-    MapEventData ev = GameRun_Event("grid", 1);
-    ev.pages[0].commands = page;
-    TempDir dir;
-    ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
-    ExpectPictureAt(dir, Play(dir, 8), 40, 200);
+    ExpectPageShowsPictureAt40("grid", page, 8);
 }
 
 // Labels whose codes each bring string variable 3, doubled to 1 MiB, and a
@@ -98,11 +105,7 @@ TEST(WorkMeterGameRun, LabelsOfAMiBEachLandTheirSearch) {
         const std::vector<EventCommand> rest = {JumpTo("T"), Picture(300, 300), Wait(100000), Label("T"),
                                                 Picture(40, 200), Wait(100000), Writer_MakeCommand({0})};
         page.insert(page.end(), rest.begin(), rest.end());
-        MapEventData ev = GameRun_Event("labels", 1);
-        ev.pages[0].commands = page;
-        TempDir dir;
-        ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
-        ExpectPictureAt(dir, Play(dir, 6), 40, 200);
+        ASSERT_NO_FATAL_FAILURE(ExpectPageShowsPictureAt40("labels", page, 6));
     }
 }
 
