@@ -14,6 +14,7 @@
 
 #include "gamedata/CommonEventData.h"
 #include "support/GameRun.h"
+#include "support/ScriptCommands.h"
 #include "writer/CommonEventWriter.h"
 #include "writer/EventWriter.h"
 
@@ -25,15 +26,6 @@ constexpr int kHops = 20000;  // labels of the chain
 
 // Self variable k of the running common event (5 to 9 hold texts).
 int32_t Self(int k) { return 1600000 + k; }
-int32_t Opt(int assign, int op) { return (assign << 8) | (op << 12); }
-
-EventCommand Cmd(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
-    EventCommand c = Writer_MakeCommand(std::move(args), std::move(strings));
-    c.indent = static_cast<uint8_t>(indent);
-    return c;
-}
-EventCommand Label(const std::string& text, int indent = 0) { return Cmd({212}, indent, {text}); }
-EventCommand JumpTo(const std::string& text, int indent = 0) { return Cmd({213}, indent, {text}); }
 
 CommonEventData Jumps() {
     CommonEventData ce;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/GameRun.h"
+#include "support/ScriptCommands.h"
 #include "writer/EventWriter.h"
 
 namespace {
@@ -18,15 +19,6 @@ namespace {
 constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kBlue = 0xFF2040E0u;
 
-int32_t Opt(int assign, int op) { return (assign << 8) | (op << 12); }
-
-EventCommand Cmd(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
-    EventCommand c = Writer_MakeCommand(std::move(args), std::move(strings));
-    c.indent = static_cast<uint8_t>(indent);
-    return c;
-}
-EventCommand Label(const std::string& text, int indent = 0) { return Cmd({212}, indent, {text}); }
-EventCommand JumpTo(const std::string& text, int indent = 0) { return Cmd({213}, indent, {text}); }
 EventCommand Wait(int frames, int indent = 0) { return Cmd({180, frames}, indent); }
 EventCommand Picture(int32_t x, int32_t y, int indent = 0) {
     EventCommand c = GameRun_ShowPicture(1, x, y, "Picture/blue.png");
@@ -64,6 +56,17 @@ void ExpectPictureAt(const TempDir& dir, const Surface& s, int x, int y) {
         << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
 }
 
+// A game whose map holds one event, `name`, running `page` at once, played
+// `frames` frames: the picture stands whole at (40, 200), and nothing was
+// reported.
+void ExpectPageShowsPictureAt40(const std::string& name, const std::vector<EventCommand>& page, int frames) {
+    MapEventData ev = GameRun_Event(name, 1);
+    ev.pages[0].commands = page;
+    TempDir dir;
+    ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
+    ExpectPictureAt(dir, Play(dir, frames), 40, 200);
+}
+
 // An autorun map page jumps forward past 500 comments to a counted loop of
 // 12,000 passes of {add, jump to the next line's label}, each jump searching
 // the page from its top (past the comments) to its label below it; then it
@@ -84,11 +87,7 @@ TEST(WorkMeterGameRun, AHeavyFrameOfSearchesRunsWithoutABoxAndCountsCommands) {
         Cmd({121, kRead, kRead, 3 + 3 * kPasses - 40, Opt(0, 1)}), Picture(kRead, 200), Wait(1), JumpTo("loop"),
         Writer_MakeCommand({0})};
     page.insert(page.end(), rest.begin(), rest.end());
-    MapEventData ev = GameRun_Event("grid", 1);
-    ev.pages[0].commands = page;
-    TempDir dir;
-    ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
-    ExpectPictureAt(dir, Play(dir, 8), 40, 200);
+    ExpectPageShowsPictureAt40("grid", page, 8);
 }
 
 // Labels whose codes each bring string variable 3, doubled to 1 MiB, and a
@@ -106,11 +105,7 @@ TEST(WorkMeterGameRun, LabelsOfAMiBEachLandTheirSearch) {
         const std::vector<EventCommand> rest = {JumpTo("T"), Picture(300, 300), Wait(100000), Label("T"),
                                                 Picture(40, 200), Wait(100000), Writer_MakeCommand({0})};
         page.insert(page.end(), rest.begin(), rest.end());
-        MapEventData ev = GameRun_Event("labels", 1);
-        ev.pages[0].commands = page;
-        TempDir dir;
-        ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
-        ExpectPictureAt(dir, Play(dir, 6), 40, 200);
+        ASSERT_NO_FATAL_FAILURE(ExpectPageShowsPictureAt40("labels", page, 6));
     }
 }
 

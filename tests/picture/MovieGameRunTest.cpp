@@ -123,6 +123,16 @@ std::string DismissReports(const TempDir& dir) {
     return "VORN_INPUT='" + dir.Write("input.txt", keys) + "'";
 }
 
+// The start of a run's environment that has its peak memory written to the
+// run's folder, for PeakKb to read; the sanitizer's quarantine of freed blocks
+// is not the player's.
+std::string PeakMemoryMeasured(const TempDir& dir) {
+    return "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 /usr/bin/time -f %M -o '" + dir.Path() + "/peak.txt'";
+}
+
+// The peak memory in KiB of the run started with PeakMemoryMeasured(dir).
+long PeakKb(const TempDir& dir) { return std::atol(TempDir::Read(dir.Path() + "/peak.txt").c_str()); }
+
 }  // namespace
 
 // The ordinary uses closest to the movie bounds: a movie with a sound track,
@@ -1166,13 +1176,8 @@ TEST(MovieGameRun, APictureRunningOnOverPagesEndsTheMovieAndHoldsLittle) {
                                                          GameRun_ShowPicture(2, 200, 100, "./Movie/long.ogv"),
                                                          GameRun_ShowPicture(3, 300, 100, "././Movie/long.ogv")}));
         PutFile(root + "Data/Movie/long.ogv", *c.movie);
-        ASSERT_EQ(GameRun_Play(dir, root, 150, "140",
-                               // The sanitizer's quarantine of freed blocks is not the player's.
-                               "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 /usr/bin/time -f %M -o '" +
-                                   dir.Path() + "/peak.txt'"),
-                  0)
-            << Out(dir);
-        peakKb[k] = std::atol(TempDir::Read(dir.Path() + "/peak.txt").c_str());
+        ASSERT_EQ(GameRun_Play(dir, root, 150, "140", PeakMemoryMeasured(dir)), 0) << Out(dir);
+        peakKb[k] = PeakKb(dir);
         EXPECT_GT(peakKb[k], 0);
         const std::string log = Log(dir);
         const std::string line = root + "Data/Movie/long.ogv holds a picture larger than its size allows";
@@ -1346,21 +1351,7 @@ namespace {
 // valid as the clip, whose headers take 4 MiB.
 std::vector<uint8_t> WithLargeComment(const std::vector<uint8_t>& clip, size_t bytes) {
     const std::vector<OggPageSpan> pages = OggPages(clip);
-    std::vector<std::vector<uint8_t>> packets(1);
-    size_t at = 0;
-    for (; at < pages.size() && pages[at].granule <= 0; ++at) {
-        const OggPageSpan& p = pages[at];
-        const size_t segments = clip[p.at + 26];
-        size_t body = p.at + 27 + segments;
-        for (size_t i = 0; i < segments; ++i) {
-            const size_t n = clip[p.at + 27 + i];
-            packets.back().insert(packets.back().end(), clip.begin() + static_cast<long>(body),
-                                  clip.begin() + static_cast<long>(body + n));
-            body += n;
-            if (n < 255) packets.emplace_back();
-        }
-    }
-    packets.pop_back();
+    const auto [packets, at] = OggHeaderPackets(clip, pages);
     if (packets.size() != 3 || at >= pages.size()) return {};
     const uint32_t serial = pages[0].serial;
     std::vector<uint8_t> out = OggPageOfPackets(serial, 0, 2, 0, {packets[0]});
@@ -1420,13 +1411,8 @@ TEST(MovieGameRun, AMovieWithHeadersOfMegabytesKeepsNoneOfThemOnceOpen) {
             script.push_back(GameRun_ShowPicture(n + 1, 80 * (n % 8), 80 * (n / 8), spelling));
         ASSERT_NO_FATAL_FAILURE(WriteScriptedGame(root, script));
         PutFile(root + "Data/Movie/large.ogv", *c.movie);
-        ASSERT_EQ(GameRun_Play(dir, root, 150, "100",
-                               // The sanitizer's quarantine of freed blocks is not the player's.
-                               "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 /usr/bin/time -f %M -o '" +
-                                   dir.Path() + "/peak.txt'"),
-                  0)
-            << Out(dir);
-        peakKb[k] = std::atol(TempDir::Read(dir.Path() + "/peak.txt").c_str());
+        ASSERT_EQ(GameRun_Play(dir, root, 150, "100", PeakMemoryMeasured(dir)), 0) << Out(dir);
+        peakKb[k] = PeakKb(dir);
         EXPECT_GT(peakKb[k], 0);
         EXPECT_FALSE(fs::exists(dir.Path() + "/Game_ErrorLog.txt")) << Log(dir);
         for (int n = 0; n < 24; ++n) {

@@ -150,6 +150,20 @@ double Rms(const std::vector<float>& left, double fromSeconds, double seconds) {
     return std::sqrt(sum / static_cast<double>(count));
 }
 
+// Plays the game 150 frames, its sound written to a wave file: nothing is
+// reported, and the error log notes one refused file, `file`; `left` gets
+// the left channel played.
+void PlayRefusingOnce(const TempDir& dir, const std::string& game, const std::string& file, std::vector<float>* left) {
+    const std::string wav = dir.Path() + "/out.wav";
+    ASSERT_EQ(GameRun_Play(dir, game, 150, "150", "VORN_AUDIO_OUT='" + wav + "'"), 0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_EQ(Count(log, "--------------------"), 0) << "no report\n" << log;
+    EXPECT_EQ(Count(log, kRefusedNote), 1) << log;
+    EXPECT_EQ(Count(log, file + kRefusedNote), 1) << log;
+    *left = Wave_ReadLeft(wav);
+}
+
 }  // namespace
 
 // Music named by its file, played twice: each play is reported, with the
@@ -202,14 +216,8 @@ TEST(RefusedSoundRun, AListRowsRefusedMusicLeavesThePreviousMusicPlaying) {
         TempDir dir;
         const std::string game = dir.Path() + "/game/";
         ASSERT_NO_FATAL_FAILURE(WriteGame(game, c.script, {0, -1, "", ""}, {1, -1, "", ""}));
-        const std::string wav = dir.Path() + "/out.wav";
-        ASSERT_EQ(GameRun_Play(dir, game, 150, "150", "VORN_AUDIO_OUT='" + wav + "'"), 0)
-            << TempDir::Read(dir.Path() + "/out.txt");
-        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-        EXPECT_EQ(Count(log, "--------------------"), 0) << "no report\n" << log;
-        EXPECT_EQ(Count(log, kRefusedNote), 1) << log;
-        EXPECT_EQ(Count(log, "BGM/bad.ogg" + kRefusedNote), 1) << log;
-        const std::vector<float> left = Wave_ReadLeft(wav);
+        std::vector<float> left;
+        ASSERT_NO_FATAL_FAILURE(PlayRefusingOnce(dir, game, "BGM/bad.ogg", &left));
         EXPECT_GT(Rms(left, 0.2, 0.2), 0.1) << "the first music";
         EXPECT_GT(Rms(left, 1.5, 0.8), 0.1) << "the first music plays on";
     }
@@ -237,14 +245,8 @@ TEST(RefusedSoundRun, RefusedBackgroundSoundsAndEffectsAreNotReported) {
         TempDir dir;
         const std::string game = dir.Path() + "/game/";
         ASSERT_NO_FATAL_FAILURE(WriteGame(game, c.script, {-1, 0, "", ""}, c.map1));
-        const std::string wav = dir.Path() + "/out.wav";
-        ASSERT_EQ(GameRun_Play(dir, game, 150, "150", "VORN_AUDIO_OUT='" + wav + "'"), 0)
-            << TempDir::Read(dir.Path() + "/out.txt");
-        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-        EXPECT_EQ(Count(log, "--------------------"), 0) << "no report\n" << log;
-        EXPECT_EQ(Count(log, kRefusedNote), 1) << log;
-        EXPECT_EQ(Count(log, c.file + kRefusedNote), 1) << log;
-        const std::vector<float> left = Wave_ReadLeft(wav);
+        std::vector<float> left;
+        ASSERT_NO_FATAL_FAILURE(PlayRefusingOnce(dir, game, c.file, &left));
         EXPECT_GT(Rms(left, 0.2, 0.2), 0.1) << "the map's background sound";
         if (c.heardAfter)
             EXPECT_GT(Rms(left, 1.5, 0.8), 0.1) << "it plays on";

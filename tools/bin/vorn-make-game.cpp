@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,42 +52,6 @@ bool ParseRate(const char* text, int* out) {
     if (end == text || *end != '\0' || v < 1 || v > 60) return false;
     *out = static_cast<int>(v);
     return true;
-}
-
-// Four seconds of a picture that moves a few pixels a frame over smooth
-// shading and a fine texture, so that the decoder works as for a film.
-std::vector<uint8_t> FilmLikeMovie(int w, int h) {
-    MovieFrameLayout layout;
-    layout.frameWidth = (w + 15) / 16 * 16;
-    layout.frameHeight = (h + 15) / 16 * 16;
-    layout.picWidth = w;
-    layout.picHeight = h;
-    layout.bitsPerSecond = int64_t{5} * 8 * 1024 * 1024 * w * h / (1920 * 1080);
-    layout.fastest = true;
-    std::vector<uint8_t> texture(256 * 256);
-    uint32_t seed = 2463534242u;
-    for (uint8_t& t : texture) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        t = static_cast<uint8_t>(seed >> 29);
-    }
-    return MovieWriter_TheoraFrames(layout, 120, [&](int f, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-        const int fw = layout.frameWidth, fh = layout.frameHeight;
-        for (int py = 0; py < fh; ++py)
-            for (int px = 0; px < fw; ++px) {
-                const int sx = px + 3 * f, sy = py - 2 * f;
-                const double shade = 60.0 * std::sin(sx / 97.0) * std::cos(sy / 61.0);
-                y[static_cast<size_t>(py) * fw + px] = static_cast<uint8_t>(
-                    100 + shade + texture[static_cast<size_t>(sy >> 1 & 255) * 256 + (sx >> 1 & 255)]);
-            }
-        for (int py = 0; py < fh / 2; ++py)
-            for (int px = 0; px < fw / 2; ++px) {
-                const size_t at = static_cast<size_t>(py) * (fw / 2) + px;
-                cb[at] = static_cast<uint8_t>(128 + 40 * std::sin((px + f) / 53.0));
-                cr[at] = static_cast<uint8_t>(128 + 40 * std::cos((py - f) / 41.0));
-            }
-    });
 }
 
 }  // namespace
@@ -166,7 +129,7 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> movie;
     if (movies > 0) {
-        movie = FilmLikeMovie(movieW, movieH);
+        movie = MovieWriter_FilmLike(movieW, movieH, 120);  // four seconds
         if (movie.empty()) {
             std::fprintf(stderr, "vorn-make-game: the movie encoder refused the movie\n");
             return 1;

@@ -1,5 +1,8 @@
 #include "writer/MovieFrameWriter.h"
 
+#include <cmath>
+#include <cstddef>
+
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
 
@@ -83,4 +86,38 @@ std::vector<uint8_t> MovieWriter_TheoraFrames(const MovieFrameLayout& layout, in
     ogg_stream_clear(&os);
     th_encode_free(enc);
     return out;
+}
+
+std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames) {
+    MovieFrameLayout layout;
+    layout.frameWidth = (w + 15) / 16 * 16;
+    layout.frameHeight = (h + 15) / 16 * 16;
+    layout.picWidth = w;
+    layout.picHeight = h;
+    layout.bitsPerSecond = int64_t{5} * 8 * 1024 * 1024 * w * h / (1920 * 1080);
+    layout.fastest = true;
+    std::vector<uint8_t> texture(256 * 256);
+    uint32_t seed = 2463534242u;
+    for (uint8_t& t : texture) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        t = static_cast<uint8_t>(seed >> 29);  // 0..7
+    }
+    return MovieWriter_TheoraFrames(layout, frames, [&](int f, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+        const int fw = layout.frameWidth, fh = layout.frameHeight;
+        for (int py = 0; py < fh; ++py)
+            for (int px = 0; px < fw; ++px) {
+                const int sx = px + 3 * f, sy = py - 2 * f;
+                const double shade = 60.0 * std::sin(sx / 97.0) * std::cos(sy / 61.0);
+                y[static_cast<size_t>(py) * fw + px] = static_cast<uint8_t>(
+                    100 + shade + texture[static_cast<size_t>(sy >> 1 & 255) * 256 + (sx >> 1 & 255)]);
+            }
+        for (int py = 0; py < fh / 2; ++py)
+            for (int px = 0; px < fw / 2; ++px) {
+                const size_t at = static_cast<size_t>(py) * (fw / 2) + px;
+                cb[at] = static_cast<uint8_t>(128 + 40 * std::sin((px + f) / 53.0));
+                cr[at] = static_cast<uint8_t>(128 + 40 * std::cos((py - f) / 41.0));
+            }
+    });
 }

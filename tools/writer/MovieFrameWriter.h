@@ -26,3 +26,10 @@ struct MovieFrameLayout {
 std::vector<uint8_t> MovieWriter_TheoraFrames(const MovieFrameLayout& layout, int frames,
                                               const std::function<void(int frame, uint8_t* y, uint8_t* cb,
                                                                        uint8_t* cr)>& fill);
+
+// A w x h picture at 30 frames a second that moves a few pixels a frame over
+// smooth shading and a fine texture, so that the decoder does what it does for
+// a film: motion vectors, residue, and blocks of every kind. The rate is 5 MiB
+// a second at 1920 x 1080, in step with the pixels; made with the encoder's
+// quickest search.
+std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames);

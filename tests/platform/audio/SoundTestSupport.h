@@ -140,14 +140,15 @@ inline std::vector<uint8_t> OggPageOf(uint32_t serial, uint32_t sequence, uint8_
     return OggPageLaced(serial, sequence, flags, granule, lacing, body);
 }
 
-// A movie of a picture stream alone cut in two: its top, one first page
-// holding its three headers (so that whatever follows it is read as the
-// first pages of other streams), and the rest, its pages of pictures.
-struct OggTopAndRest {
-    std::vector<uint8_t> top, rest;
+// The whole packets of a file of one stream (`pages` its pages) on its pages
+// before the first that ends a packet of samples (granule above 0), and that
+// page's index in `pages` (their count when there is none).
+struct OggHeaderPacketsAndEnd {
+    std::vector<std::vector<uint8_t>> packets;
+    size_t end = 0;
 };
-inline OggTopAndRest OggHeadersOnOnePage(const std::vector<uint8_t>& clip) {
-    const std::vector<OggPageSpan> pages = OggPages(clip);
+inline OggHeaderPacketsAndEnd OggHeaderPackets(const std::vector<uint8_t>& clip,
+                                               const std::vector<OggPageSpan>& pages) {
     std::vector<std::vector<uint8_t>> packets(1);
     size_t at = 0;
     for (; at < pages.size() && pages[at].granule <= 0; ++at) {
@@ -163,6 +164,18 @@ inline OggTopAndRest OggHeadersOnOnePage(const std::vector<uint8_t>& clip) {
         }
     }
     packets.pop_back();
+    return {packets, at};
+}
+
+// A movie of a picture stream alone cut in two: its top, one first page
+// holding its three headers (so that whatever follows it is read as the
+// first pages of other streams), and the rest, its pages of pictures.
+struct OggTopAndRest {
+    std::vector<uint8_t> top, rest;
+};
+inline OggTopAndRest OggHeadersOnOnePage(const std::vector<uint8_t>& clip) {
+    const std::vector<OggPageSpan> pages = OggPages(clip);
+    const auto [packets, at] = OggHeaderPackets(clip, pages);
     if (at == 0 || at >= pages.size() || packets.size() != 3) return {};
     // A stream's first page is its page 0 (the pictures' pages then follow
     // a gap in the numbering, which a reader passes over).
