@@ -3,15 +3,12 @@
 // spends it, and what the heaviest frame a game could ship costs and draws.
 // ns_per_unit is the frame's time over the units it drew: the units are
 // meant to take about equal time, so the rows should sit near one another
-// (a release build on a loaded machine gave 1.4 to 3 ns, and 7 ns for the
-// lines of a list too long for the cache); frame_ms of a spent meter is what
-// a hostile script leaves of a frame rate. The heavy frame's meter_share is
+// (a release build on a loaded machine gave 1.4 to 3 ns); frame_ms of a
+// spent meter is what a hostile script leaves of a frame rate. The heavy frame's meter_share is
 // the part of the meter it drew: 0.00085 and 1 ms through the label index
 // (0.074 and 24 ms when each jump walked the page); its ns_per_unit is
-// mostly its 36,000 commands, which draw nothing. The index's building
-// over 400,000 lines costs a little more than the walk of them (28 to 34
-// ns a line against 18 to 29 on that machine: a list that large no longer
-// fits the cache).
+// mostly its 36,000 commands, which draw nothing. BM_LabelIndexBuild's
+// ns_per_line sets the units a line of a long list costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,7 +44,8 @@ void Setup() {
 
 // Seconds and units of one frame of `list`, run from its top as a map page
 // runs (unlinked), the quickest of a few.
-void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list) {
+// With `lines` given, also the time of a line looked at (ns_per_line).
+void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list, size_t lines = 0) {
     Game_Interpreter in;
     double best = -1;
     int units = 0;
@@ -64,6 +62,7 @@ void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list) {
     state.counters["frame_ms"] = best * 1000;
     state.counters["ns_per_unit"] = units > 0 ? best * 1e9 / units : 0;
     state.counters["meter_share"] = static_cast<double>(units) / INTERP_WORK_BUDGET;
+    if (lines > 0) state.counters["ns_per_line"] = best * 1e9 / static_cast<double>(lines);
 }
 
 // 500 comments, then 12,000 passes of {add, jump to the next line's label}.
@@ -138,19 +137,26 @@ void BM_SpentMeterFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The label index of a run's list built once: a plain jump at the top of
-// 400,000 comments to the label below them, in a fresh run each time (the
-// frame is the index's building, a unit a line, and the landing); and, to
-// set it against, the same jump to a text with codes, which walks them.
+// The label index of a run's list built once: a list of N lines, a plain
+// jump at its top to the label below its comments, in a fresh run each time
+// (the frame is the index's building and the landing); and, to set it
+// against, the same jump to a text with codes, which walks them. N sits at
+// the steps of the units a line (Interp_LineUnits) and between: a line of a
+// list that fits the cache costs little, one of a list far beyond it is a
+// cache miss. ns_per_unit should sit near 3 ns at every N.
 void BM_LabelIndexBuild(benchmark::State& state) {
     Setup();
     g_Variables.WriteString(3000001, nullptr, "end");
+    const auto n = static_cast<size_t>(state.range(1));
     std::vector<EventCommand> list{Line({213}, 0, {state.range(0) ? "\\s[1]" : "end"})};
-    list.insert(list.end(), 400000, Line({103}, 0, {"a comment"}));
+    list.insert(list.end(), n - 3, Line({103}, 0, {"a comment"}));
     list.push_back(Line({212}, 0, {"end"}));
     list.push_back(Line({-1}));
-    RunFrames(state, list);
+    RunFrames(state, list, n);
 }
-BENCHMARK(BM_LabelIndexBuild)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LabelIndexBuild)
+    ->ArgsProduct({{0, 1}, {4096, 16384, 40000, 131072, 400000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 }  // namespace

@@ -158,7 +158,7 @@ enum class Jump { Done, Unlinked, Held };
 // for each loop end met with no loop open) and opens again those open at the
 // label above that depth.
 //
-// The walk draws a unit a line, and what `isLabel` adds for the label lines
+// The walk draws the units of a line looked at (Interp_LineUnits), and what `isLabel` adds for the label lines
 // it looks at, from the frame's meter. When the meter runs out it stops at a
 // line boundary, with its state kept in `s`, and false; the next frame's call
 // goes on from there. A line's own work is always done whole, so every frame
@@ -166,12 +166,13 @@ enum class Jump { Done, Unlinked, Held };
 template <class IsLabel>
 bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const IsLabel& isLabel) {
     const uint64_t limit = Interp_WorkLeft();
+    const uint64_t perLine = Interp_LineUnits(1, list.size());
     uint64_t work = 0;
     bool done = false;
     size_t i = s.next;
     for (; i < list.size(); ++i) {
         if (work >= limit) break;
-        ++work;
+        work += perLine;
         const EventCommand& cmd = list[i];
         if (static_cast<int>(i) == s.jumpLine) {
             s.atJump = true;
@@ -334,19 +335,20 @@ bool HasCodes(const std::string& text) {
 uint64_t TextHash(const std::string& text) { return std::hash<std::string_view>{}(text); }
 uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT; }
 
-// The index of the run's list, built on from the line reached, a unit a
-// line and what hashing, comparing and scanning each label text comes to
+// The index of the run's list, built on from the line reached, the units
+// of a line looked at (Interp_LineUnits) and what hashing, comparing and scanning each label text comes to
 // (a unit at least for each text of its hash compared). False when the
 // meter ran out first: the building goes on from there at the next frame.
 // Once a label with codes is met, later labels are not looked at: a jump
 // whose first plain label lies below it is left to the walk anyway.
 bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
     const uint64_t limit = Interp_WorkLeft();
+    const uint64_t perLine = Interp_LineUnits(1, list.size());
     uint64_t work = 0;
     size_t i = x.next;
     for (; i < list.size(); ++i) {
         if (work >= limit) break;
-        ++work;
+        work += perLine;
         const EventCommand& cmd = list[i];
         x.top[i] = x.open.empty() ? -1 : x.open.back();
         x.depth[i] = static_cast<int32_t>(x.open.size());

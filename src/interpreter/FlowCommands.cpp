@@ -36,11 +36,11 @@ bool BackToIndent(Game_Interpreter& in, int indent) {
     const int from = std::min<int>(in.line, static_cast<int>(list.size())) - 1;
     for (int i = from; i >= 0; --i)
         if (list[i].indent == indent) {
-            Interp_ChargeWork(static_cast<uint64_t>(from - i + 1));
+            Interp_ChargeWork(Interp_LineUnits(static_cast<uint64_t>(from - i + 1), list.size()));
             in.line = i;
             return true;
         }
-    Interp_ChargeWork(static_cast<uint64_t>(std::max(from + 1, 0)));
+    Interp_ChargeWork(Interp_LineUnits(static_cast<uint64_t>(std::max(from + 1, 0)), list.size()));
     return false;
 }
 
@@ -268,11 +268,11 @@ bool Game_Interpreter::SkipToSameIndent() {
     const int from = std::max(line + 1, 0);
     for (int i = from; i < size; ++i)
         if (list[i].indent == indent) {
-            Interp_ChargeWork(static_cast<uint64_t>(i - from + 1));
+            Interp_ChargeWork(Interp_LineUnits(static_cast<uint64_t>(i - from + 1), list.size()));
             line = i - 1;
             return true;
         }
-    Interp_ChargeWork(static_cast<uint64_t>(std::max(size - from, 0)));
+    Interp_ChargeWork(Interp_LineUnits(static_cast<uint64_t>(std::max(size - from, 0)), list.size()));
     // No such command: the list's end command runs next.
     line = std::max(size - 2, line);
     return true;
@@ -286,13 +286,13 @@ void Game_Interpreter::BreakLoop() {
     const int from = std::max(line + 1, 0);
     for (int i = from; i < last; ++i) {
         if (IsLoopEnd(list[i].Code()) && list[i].indent == k) {
-            Interp_ChargeWork(static_cast<uint64_t>(i - from + 1));
+            Interp_ChargeWork(Interp_LineUnits(static_cast<uint64_t>(i - from + 1), list.size()));
             PopLoop(*this);
             line = i;
             return;
         }
     }
-    Interp_ChargeWork(static_cast<uint64_t>(std::max(last - from, 0)));
+    Interp_ChargeWork(Interp_LineUnits(static_cast<uint64_t>(std::max(last - from, 0)), list.size()));
 }
 
 void Interp_RegisterFlowCommands() {

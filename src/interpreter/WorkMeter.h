@@ -12,12 +12,12 @@
 // interpreter goes on at the next frame from where it stopped. The list of
 // what is metered and in what units is in README.md beside this file.
 //
-// A unit is about the time a label search takes to look at one line (3 to 7
-// ns on one core of the machine the benchmark ran on; bench/WorkMeterBench
-// sets the other rates against it). The bound is far above any game a maker
-// would ship (its heaviest frames draw well under a tenth of it) and, spent
-// whole, costs 0.14 to 0.7 s, so a hostile script still lets the frames go
-// on.
+// A unit is about the time a label search takes to look at one line of a
+// list that fits the cache (3 ns on one core of the machine the benchmark
+// ran on; bench/WorkMeterBench sets the other rates against it). The bound
+// is far above any game a maker would ship (its heaviest frames draw well
+// under a tenth of it) and, spent whole, costs 0.14 to 0.7 s, so a hostile
+// script still lets the frames go on.
 inline constexpr int INTERP_WORK_BUDGET = 100000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
@@ -30,6 +30,20 @@ inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 16;  // hashed
 // much as a short text.
 inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 32;
 inline uint64_t Interp_ExpandUnits(uint64_t read, uint64_t made) { return INTERP_EXPAND_CALL_UNITS + read + made; }
+
+// Units for `lines` lines of a list of `listSize` lines looked at (by a label
+// search, the label index's building, a scan for a block or loop end). A
+// line of a list that fits the cache takes about a unit; a line of a longer
+// list is a cache miss and takes more, so it costs more units a line
+// (bench/WorkMeterBench, BM_LabelIndexBuild: 3 ns a line at 4,096 lines, 6
+// to 8 at 16,384, 7 to 8 at 40,000, 8 to 11 at 131,072, 22 to 29 at
+// 400,000).
+inline constexpr size_t INTERP_CACHED_LIST_LINES = 16384;   // 1 unit a line up to here
+inline constexpr size_t INTERP_MIDDLE_LIST_LINES = 131072;  // 3 a line up to here, 9 beyond
+inline uint64_t Interp_LineUnits(uint64_t lines, size_t listSize) {
+    const uint64_t perLine = listSize <= INTERP_CACHED_LIST_LINES ? 1 : listSize <= INTERP_MIDDLE_LIST_LINES ? 3 : 9;
+    return lines * perLine;
+}
 
 // Draws units from the frame's meter (it saturates at its top).
 void Interp_ChargeWork(uint64_t units);

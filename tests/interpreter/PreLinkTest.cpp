@@ -654,6 +654,58 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_EQ(g_CommandWorkThisFrame, 1 + 3);
 }
 
+// A line of a list too long for the cache takes several times the time of
+// one that fits it, and costs as many units: 1 a line up to 16,384 lines, 3
+// up to 131,072, 9 beyond. The label index's building and the search for a
+// loop's end each draw them for a list of N lines, below, at and above each
+// step.
+TEST_F(PreLinkTest, ALineOfALongListCostsTheUnitsItsTime) {
+    struct Step {
+        uint64_t lines;
+        size_t listSize;
+        uint64_t units;
+    };
+    for (const Step& t : {Step{7, 1, 7}, Step{7, 16383, 7}, Step{7, 16384, 7}, Step{7, 16385, 21},
+                          Step{7, 131071, 21}, Step{7, 131072, 21}, Step{7, 131073, 63}, Step{7, 400000, 63},
+                          Step{0, 400000, 0}}) {
+        EXPECT_EQ(Interp_LineUnits(t.lines, t.listSize), t.units) << t.lines << " lines of " << t.listSize;
+    }
+    struct Case {
+        size_t n;
+        uint64_t perLine;
+    };
+    for (const Case c : {Case{16383, 1}, Case{16384, 1}, Case{16385, 3}, Case{131072, 3}, Case{131073, 9},
+                         Case{200000, 9}}) {
+        SCOPED_TRACE(c.n);
+        const auto n = static_cast<int>(c.n);
+        // A plain jump at the top, its label at n - 2, the end at n - 1: the
+        // index looks at all n lines and hashes the label (1); the jump's
+        // call (1), its text hashed (1) and compared with the label (1).
+        std::vector<EventCommand> list{C(213, {}, 0, {"end"})};
+        list.insert(list.end(), c.n - 3, C(103, {}, 0, {"a comment"}));
+        list.push_back(C(212, {}, 0, {"end"}));
+        list.push_back(C(-1));
+        const Jumped j = JumpOn(Road::Search, list, 0, {}, {});
+        EXPECT_EQ(j.line, n - 2);
+        EXPECT_EQ(static_cast<uint64_t>(j.charged), c.n * c.perLine + 4);
+        // A break at line 1 out of the loop at line 0: it looks at lines 2 to
+        // the loop end at n - 2, n - 3 lines.
+        list.front() = C(170);
+        list[1] = C(171, {}, 1);
+        for (size_t i = 2; i < c.n - 2; ++i) list[i].indent = 1;
+        list[c.n - 2] = C(498);
+        Game_Interpreter in;
+        in.StartOwnRun(std::move(list), -1, -1);
+        in.line = 1;
+        in.loopIndents = {0};
+        in.loopCounts = {kEndless};
+        g_CommandWorkThisFrame = 0;
+        in.BreakLoop();
+        EXPECT_EQ(in.line, n - 2);
+        EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), (c.n - 3) * c.perLine);
+    }
+}
+
 // Lists a hostile game might hold: 200,000 jumps far from their label link
 // in a few numbers each; a jump into 100,000 nested loops opens them all and
 // counts each, and the jump back out closes them all.
