@@ -24,6 +24,15 @@
 
 namespace {
 
+// The message boxes a run's transcript shows.
+size_t BoxesShown(const std::string& transcript) {
+    size_t boxes = 0;
+    for (size_t at = transcript.find("messagebox ["); at != std::string::npos;
+         at = transcript.find("messagebox [", at + 1))
+        ++boxes;
+    return boxes;
+}
+
 constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kBlue = 0xFF2040E0u;
 constexpr int32_t kCommonSelf = 1600000;  // the running common event's self variable 0
@@ -281,10 +290,7 @@ TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
     ASSERT_EQ(GameRun_Play(dir, root, 20, "15", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
         << TempDir::Read(dir.Path() + "/out.txt");
     const std::string said = TempDir::Read(transcript);
-    size_t boxes = 0;
-    for (size_t at = said.find("messagebox ["); at != std::string::npos; at = said.find("messagebox [", at + 1))
-        ++boxes;
-    EXPECT_EQ(boxes, 1u) << said;
+    EXPECT_EQ(BoxesShown(said), 1u) << said;
     EXPECT_NE(said.find(".common"), std::string::npos) << said;
     const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 15));
     ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
@@ -323,10 +329,7 @@ TEST(CommonFilesGameRun, AFilePastTheBoundOfCommonEventsIsRefusedNamingTheBound)
         ASSERT_EQ(GameRun_Play(dir, root, 20, "15", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
             << TempDir::Read(dir.Path() + "/out.txt");
         const std::string said = TempDir::Read(transcript);
-        size_t boxes = 0;
-        for (size_t at = said.find("messagebox ["); at != std::string::npos; at = said.find("messagebox [", at + 1))
-            ++boxes;
-        EXPECT_EQ(boxes, c.loads ? 0u : 1u) << said;
+        EXPECT_EQ(BoxesShown(said), c.loads ? 0u : 1u) << said;
         if (!c.loads) {
             EXPECT_NE(said.find("The data file Tips.common is too large to load."), std::string::npos) << said;
             EXPECT_NE(said.find("A game holds at most 100000 common events (it holds 100000 and this file 1 more)."),
