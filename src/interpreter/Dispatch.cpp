@@ -23,6 +23,7 @@
 #include "interpreter/LinkedCode.h"
 #include "interpreter/ScriptPosition.h"
 #include "interpreter/WorkMeter.h"
+#include "platform/ScriptWork.h"
 #include "platform/audio/KitMovie.h"
 #include "shell/GameSystem.h"
 
@@ -290,6 +291,7 @@ bool Game_Interpreter::ExecuteCommands() {
             continue;
         }
         if (code >= INTERP_FAST_FIRST) {
+            const ScriptWorkScope scriptWork;
             Interp_RunFastCommand(*this, cmd, code);
             // The database codes may report an error, which runs outside code.
             if (code == FAST_DB_WRITE || code == FAST_DB_READ) list = nullptr;
@@ -301,7 +303,11 @@ bool Game_Interpreter::ExecuteCommands() {
                 // tell a length, a save or a seek): the work meter bounds it
                 // across the frame's commands.
                 const uint64_t movieWork = KitMovie_WorkDone();
-                const bool result = entry.fn(*this);
+                bool result;
+                {
+                    const ScriptWorkScope scriptWork;
+                    result = entry.fn(*this);
+                }
                 Interp_ChargeWork(KitMovie_WorkDone() - movieWork);
                 if (!result && entry.end == CMD_NEXT_UNLESS_HELD) return false;
                 // Only these may take long (saves, copies, imports): a loop

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/ScriptWork.h"
 #include "shell/GameSystem.h"
 
 int g_InterpWorkBudget = INTERP_WORK_BUDGET;
 
-void Interp_ChargeWork(uint64_t units) {
-    // Kept below the top of an int whatever is charged.
-    const uint64_t now = static_cast<uint64_t>(std::max(g_CommandWorkThisFrame, 0));
-    const uint64_t after = now + std::min<uint64_t>(units, INT32_MAX);
-    g_CommandWorkThisFrame = static_cast<int>(std::min<uint64_t>(after, INT32_MAX / 2));
-}
+void Interp_ChargeWork(uint64_t units) { ScriptWork_Add(units); }
 
 void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
     const uint64_t per = std::max<size_t>(bytesPerUnit, 1);

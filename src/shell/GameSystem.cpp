@@ -3,7 +3,6 @@
 Game_System g_System;
 int g_ExitCode = 0;
 int g_CommandsThisFrame = 0;
-int g_CommandWorkThisFrame = 0;
 Game_Interpreter* g_CurrentInterpreter = nullptr;
 
 Game_System::Game_System(int dataVersion) {

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ScriptWork.h"
+
 // The run-time system state: the scene state that drives the scene loop, the
 // hand-over between event commands and the message and choice windows, the
 // pending map transfer, the transition state, sound-list bookkeeping and frame
@@ -151,11 +153,9 @@ extern int g_ExitCode;
 // Commands run by all interpreters in this frame; the map update zeroes it.
 extern int g_CommandsThisFrame;
 constexpr int COMMANDS_PER_FRAME_LIMIT = 5000000;
-// The work done inside commands this frame (the lines a label search looks
-// at, the bytes a string command copies), in units of the interpreter's work
-// meter (interpreter/WorkMeter.h): a meter of its own, never part of
+// The work done inside commands this frame, g_CommandWorkThisFrame, is kept
+// by platform/ScriptWork.h: a meter of its own, never part of
 // g_CommandsThisFrame. The map update zeroes it with the count.
-extern int g_CommandWorkThisFrame;
 
 // The interpreter now dispatching (none outside a command).
 extern Game_Interpreter* g_CurrentInterpreter;

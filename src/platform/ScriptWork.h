@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The frame's meter of the work a script's commands drive, kept in the lowest
+// layer so that the primitives doing the work (expanding text, moving string
+// bytes, reading, writing and copying files, parsing CSV, encoding images,
+// reading saves) charge it where they work, whatever layer they live in. The
+// interpreter decides what a spent meter holds (interpreter/WorkMeter.h); the
+// map update zeroes the draw with the frame's count of commands.
+//
+// A primitive charges only while a script's command runs on this thread
+// (ScriptWorkScope, opened by the dispatcher around each command): the same
+// primitives doing the engine's own work (a message window's text, a save the
+// shell writes, a worker thread's decode) are no script's work.
+
+// Units drawn this frame by all scripts.
+extern int g_CommandWorkThisFrame;
+
+// Adds units to the frame's draw, whoever asks (the interpreter's own
+// searches and copies); the draw saturates below the top of an int.
+void ScriptWork_Add(uint64_t units);
+// What a primitive charges for its work: counted only inside a command.
+void ScriptWork_Charge(uint64_t units);
+// Charges `bytes` bytes at `bytesPerUnit` bytes a unit, rounded up.
+void ScriptWork_ChargeBytes(uint64_t bytes, size_t bytesPerUnit);
+// True while a script's command runs on this thread.
+bool ScriptWork_Counting();
+
+// Marks a script's command as running on this thread for its lifetime.
+class ScriptWorkScope {
+public:
+    ScriptWorkScope();
+    ~ScriptWorkScope();
+    ScriptWorkScope(const ScriptWorkScope&) = delete;
+    ScriptWorkScope& operator=(const ScriptWorkScope&) = delete;
+};
