@@ -94,13 +94,12 @@ enum class PackedStop { Budget, General, Continue };
 //   Budget   the frame budget is used up (line and position as after the command);
 //   General  the step at in.line takes its command's own road;
 //   Continue the next line is outside the list (in.line is the one before it).
-PackedStop RunPacked(Game_Interpreter& in, const LinkedCode& code, const EventCommand* list, int size) {
+PackedStop RunPacked(Game_Interpreter& in, const LinkedCode& code, const EventCommand* list, int size, int budget) {
     const LinkedStep* const steps = code.steps.data();
     int32_t* const* const cells = code.cells.data();
     const int32_t* const extra = code.extra.data();
     const bool stockBranch = Stock(111, 0), stockVariable = Stock(121, 1);
     const bool stockFlow = Stock(401, 2) && Stock(420, 3) && Stock(499, 4);
-    const int budget = g_InterpCommandBudget;
     int count = g_CommandsThisFrame;
     int at = in.line;
     for (;;) {
@@ -235,7 +234,10 @@ void Interp_RegisterAllCommands() {
 bool Game_Interpreter::ExecuteCommands() {
     Interp_RegisterAllCommands();
     --line;
-    if (g_CommandsThisFrame >= g_InterpCommandBudget) return true;
+    // The script's budget: a run the work meter held over frames without a
+    // rest brings the commands it ran in them.
+    const int budget = Interp_CommandBudget();
+    if (g_CommandsThisFrame >= budget) return true;
     // The list is found once and kept while only fast codes run: they move the
     // line and write variable cells but never start, end or replace a run. Any
     // handler may, so the list is found again after one.
@@ -260,11 +262,14 @@ bool Game_Interpreter::ExecuteCommands() {
             EndRun();
             return true;
         }
-        // The frame's work meter is spent: this command begins at the next
-        // frame, as if the frame had ended here. Nothing is reported.
-        if (Interp_WorkSpent()) return false;
+        // The work meter holds this script: this command begins at the next
+        // frame, as if the frame had ended here for it alone.
+        if (Interp_WorkSpent()) {
+            Interp_SpendWork();
+            return false;
+        }
         if (packed && packed->steps[line].kind != LINKED_GENERAL) {
-            const PackedStop stop = RunPacked(*this, *packed, list, size);
+            const PackedStop stop = RunPacked(*this, *packed, list, size, budget);
             if (stop == PackedStop::Budget) return true;
             if (stop == PackedStop::Continue) continue;
         }
@@ -275,7 +280,6 @@ bool Game_Interpreter::ExecuteCommands() {
             // The calculations that follow run in a tight loop: they touch
             // nothing but variable cells, so the line, the count and the
             // published position are kept in registers until the loop ends.
-            const int budget = g_InterpCommandBudget;
             int count = g_CommandsThisFrame + 1, at = line;
             while (count < budget && at + 1 < size) {
                 const EventCommand& next = list[at + 1];
@@ -309,7 +313,11 @@ bool Game_Interpreter::ExecuteCommands() {
                     result = entry.fn(*this);
                 }
                 Interp_ChargeWork(KitMovie_WorkDone() - movieWork);
-                if (!result && entry.end == CMD_NEXT_UNLESS_HELD) return false;
+                if (!result && entry.end == CMD_NEXT_UNLESS_HELD) {
+                    // It ran out of the script's work midway: the script is held.
+                    Interp_SpendWork();
+                    return false;
+                }
                 // Only these may take long (saves, copies, imports): a loop
                 // of them still hears a close of the window.
                 if (g_InterpServices.lookBetweenCommands && g_InterpServices.lookBetweenCommands()) return true;
@@ -323,6 +331,6 @@ bool Game_Interpreter::ExecuteCommands() {
             EndRun();
             return true;
         }
-        if (++g_CommandsThisFrame >= g_InterpCommandBudget) return true;
+        if (++g_CommandsThisFrame >= budget) return true;
     }
 }

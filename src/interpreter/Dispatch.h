@@ -7,9 +7,10 @@ enum InterpCommandEnd {
     CMD_NEXT,    // counted; the next command follows in the same batch
     CMD_TRUE,    // the batch ends; the next command follows in this frame
     CMD_RESULT,  // the handler decides: true as CMD_TRUE, false holds the command
-    // As CMD_NEXT, unless the handler returns false: the frame's work meter
-    // (WorkMeter.h) ran out inside it, so the batch ends without counting it
-    // and the command runs again at the next frame, going on where it stopped.
+    // As CMD_NEXT, unless the handler returns false: the script's share of
+    // the frame's work meter (WorkMeter.h) ran out inside it, so the script
+    // is held, the batch ends without counting it and the command runs again
+    // at the next frame, going on where it stopped.
     CMD_NEXT_UNLESS_HELD,
 };
 

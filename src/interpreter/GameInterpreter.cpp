@@ -11,6 +11,7 @@
 #include "interpreter/LinkedCode.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
 #include "platform/KitKeyInput.h"
@@ -35,7 +36,27 @@ struct NestingGuard {
     NestingGuard() { ++g_Nesting; }
     ~NestingGuard() { --g_Nesting; }
 };
+
+// The frame run of a script under way: its top-level interpreter (whose
+// children run inside it), the frame's count of commands when it began, and
+// whether it completed a command this frame. A script's command may run
+// another script's frame run (an event's update), which nests in it.
+struct ScriptRun {
+    Game_Interpreter* top = nullptr;
+    int commandsStart = 0;
+    bool completed = false;
+    ScriptRun* outer = nullptr;
+};
+ScriptRun* g_Script = nullptr;
+// Set by a caller just before it runs its child's frame: that run is part of
+// the caller's script, not a script of its own.
+bool g_EnteringChild = false;
 }  // namespace
+
+int Interp_CommandBudget() {
+    if (!g_Script || !g_Script->top) return g_InterpCommandBudget;
+    return static_cast<int>(std::max<int64_t>(int64_t{g_InterpCommandBudget} - g_Script->top->heldCommands, 0));
+}
 
 int Interp_CurrentMapId() {
     return g_InterpServices.currentMapId ? g_InterpServices.currentMapId() : 0;
@@ -94,6 +115,9 @@ void Game_Interpreter::CopyFrom(const Game_Interpreter& o) {
     labelSearch.reset();  // a copy begins its search again
     labelIndex.reset();   // and names a list of its own
     heldRangeCommand = nullptr;
+    heldWorkFrame = o.heldWorkFrame;
+    heldCommands = o.heldCommands;
+    heldFrames = o.heldFrames;
     listSource = o.listSource;
     listIndex = o.listIndex;
     externalList = o.externalList;
@@ -211,6 +235,8 @@ void Game_Interpreter::Clear() {
     labelSearch.reset();
     labelIndex.reset();
     heldRangeCommand = nullptr;
+    heldCommands = 0;
+    heldFrames = 0;
     // Windows and transfers must not write into a run that is gone.
     if (g_System.messageWaiter == this) g_System.messageWaiter = nullptr;
     if (g_System.choiceWaiter == this) g_System.choiceWaiter = nullptr;
@@ -378,14 +404,64 @@ bool Game_Interpreter::PollTextEntry() {
 
 void Game_Interpreter::RunFrame() {
     if (g_AbortEvents || g_System.sceneState < 0) return;
+    if (std::exchange(g_EnteringChild, false)) {
+        RunPasses();
+        return;
+    }
+    Interp_ScriptWork work;
+    Interp_BeginScriptWork(work, heldWorkFrame + 1 == static_cast<int64_t>(Interp_WorkFrame()));
+    ScriptRun run;
+    run.top = this;
+    run.commandsStart = g_CommandsThisFrame;
+    run.outer = g_Script;
+    g_Script = &run;
+    RunPasses();
+    g_Script = run.outer;
+    Interp_EndScriptWork(work);
+    // A run that rested (a wait, a message, its end, a command of its own
+    // holding) ends its stretch without a wait.
+    if (!work.held) {
+        heldCommands = 0;
+        heldFrames = 0;
+    }
+}
+
+// The script stopped for this frame where the work meter held it (this
+// interpreter dispatched last, so the published position is its own). Its
+// run has not rested: the commands it ran this frame go on counting toward
+// the guard's budget at the next, and a script held with commands completed
+// in frame after frame is reported as the guard reports an endless loop, and
+// waits.
+void Game_Interpreter::HeldByMeter() {
+    ScriptRun* run = g_Script;
+    if (!run || !run->top) return;
+    Game_Interpreter& top = *run->top;
+    top.heldWorkFrame = static_cast<int64_t>(Interp_WorkFrame());
+    top.heldCommands += std::max(g_CommandsThisFrame - run->commandsStart, 0);
+    run->commandsStart = g_CommandsThisFrame;
+    top.heldFrames = run->completed ? top.heldFrames + 1 : 0;
+    run->completed = false;
+    if (top.heldFrames < INTERP_HELD_FRAMES_GUARD) return;
+    ReportOverrun();
+    waitFrames = 3;
+    top.heldCommands = 0;
+    top.heldFrames = 0;
+}
+
+void Game_Interpreter::RunPasses() {
     g_RunningEventId = eventId;
     g_RunningCommonEventId = commonEventId;
     g_RunningLine = line;
     for (;;) {
-        if (++g_CommandsThisFrame > g_InterpCommandBudget) {
+        if (++g_CommandsThisFrame > Interp_CommandBudget()) {
             ReportOverrun();
             waitFrames = 3;
             g_CommandsThisFrame = 0;
+            if (g_Script && g_Script->top) {
+                g_Script->top->heldCommands = 0;
+                g_Script->top->heldFrames = 0;
+                g_Script->commandsStart = 0;
+            }
         }
         if (!children.empty()) {
             if (g_Nesting >= INTERP_MAX_NESTING) {
@@ -400,7 +476,9 @@ void Game_Interpreter::RunFrame() {
                 child.parent = this;
                 {
                     NestingGuard guard;
+                    g_EnteringChild = true;
                     child.RunFrame();
+                    g_EnteringChild = false;
                 }
                 if (g_AbortEvents || g_System.sceneState <= 0) return;
                 if (!children.empty() && children.front().IsIdle()) ReturnFromChild();
@@ -450,8 +528,15 @@ void Game_Interpreter::RunFrame() {
         g_RunningLine = line;
         g_NeedRefresh = 1;
         g_CurrentInterpreter = this;
+        const int counted = g_CommandsThisFrame;
         const bool finished = ExecuteCommands();
-        if (!finished || g_System.sceneState <= 0) return;
+        if (g_Script && (finished || g_CommandsThisFrame > counted)) g_Script->completed = true;
+        if (!finished) {
+            const Interp_ScriptWork* work = Interp_RunningScriptWork();
+            if (work && work->held) HeldByMeter();
+            return;
+        }
+        if (g_System.sceneState <= 0) return;
         if (g_DbReadErrors >= 1) {
             Err_Report(true, Fmt_Format(Msg_Translate("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
                                         eventId, commonEventId, line),

@@ -7,12 +7,22 @@
 
 #include "gamedata/CommonEventData.h"
 #include "gamedata/EventCommand.h"
+#include "interpreter/LabelSearch.h"
 #include "interpreter/PreLink.h"
 
 // The commands all interpreters of one frame may run together. Tests lower it
 // to reach the overrun quickly; the game never changes it.
 inline constexpr int INTERP_COMMAND_BUDGET = 5000000;
 extern int g_InterpCommandBudget;
+// What the running script may still count this frame before it crosses the
+// guard: the frame's budget less the commands it ran in the frames the work
+// meter held it over since it last rested (the budget itself outside a run).
+int Interp_CommandBudget();
+// Frames in a row a script may be held by the work meter while completing
+// commands, without resting, before the guard reports it as an endless loop:
+// each such frame spent the script's share of the meter, so three are about
+// a second of one core's work without a wait.
+inline constexpr int INTERP_HELD_FRAMES_GUARD = 3;
 
 inline constexpr int INTERP_BRANCH_SLOTS = 500;   // branch results, one per indent
 inline constexpr int INTERP_ROUTE_NONE = -1000;   // waitRouteOf when no route is waited for
@@ -30,55 +40,6 @@ enum InterpListSource : uint8_t {
     INTERP_LIST_COMMON,    // g_CommonEvents[listIndex].commands
     INTERP_LIST_AUTORUN,   // autorunEvents[listIndex].commands
     INTERP_LIST_EXTERNAL,  // a list the owner keeps alive (externalList)
-};
-
-// Where a label search stands that the frame's work meter stopped midway
-// (CmdEventControl): the walk from the list's top goes on from `next` at the
-// next frame. It names the list (its first line and length) and the jump's
-// line it was made for, and holds only numbers and the jump's expanded text,
-// so a search found stale is dropped and begun again, never misread. Kept
-// with the run, never saved: a loaded game begins its search again.
-struct Interp_LabelSearch {
-    const EventCommand* list = nullptr;
-    size_t size = 0;
-    int jumpLine = -1;
-    int target = -1;            // a linked jump's label line; -1 for a search by text
-    std::string label;          // the jump's text, expanded when the search began
-    size_t next = 0;            // the next line to look at
-    std::vector<int> open;      // loops open at `next`
-    std::vector<int> atLabel;   // loops open at a label found above the jump
-    int state = 0;              // 0 above the jump, 1 below it, -1 label found above
-    bool atJump = false;
-    size_t depthAtJump = 0, lowest = 0, endsOfNothing = 0;
-    int found = -1;             // the label line found
-};
-
-// The labels and loop lines of the list a run holds, found in one walk from
-// its top (CmdEventControl), so that a jump to a text without codes finds its
-// label and the loops it changes without walking the list again. It names
-// the list (its first line and length) and holds only line numbers and text
-// hashes, never the texts: a label is always compared against the list
-// itself, so an index found stale is built again, never misread. Its walk may
-// be held over to the next frame by the work meter, like a search. Twelve
-// bytes a line, a tenth of what the line itself takes, and an entry for each
-// first label of a text. Kept with the run and shared with the callers that
-// run the same list: copies and every new or ended run drop it.
-struct Interp_LabelIndex {
-    const EventCommand* list = nullptr;
-    size_t size = 0;
-    size_t next = 0;                  // the next line to look at while building
-    std::vector<int32_t> open;        // loop-start lines open at `next`
-    size_t nothingSoFar = 0;          // loop ends met with no loop open before `next`
-    // Before each line: the loop-start line of the innermost open loop (-1
-    // for none; a loop start's own entry is its parent), the loops open, and
-    // the loop ends met with no loop open.
-    std::vector<int32_t> top, depth, endsOfNothing;
-    // The first label line of each text without codes, by the text's hash,
-    // up to the first label whose text has codes (`firstCoded`): from there
-    // only the walk knows what a label becomes.
-    std::unordered_multimap<uint64_t, int32_t> firstByHash;
-    int32_t firstCoded = -1;
-    bool Built() const { return next >= size; }
 };
 
 // One running script: a map page or a common event, with its position, branch
@@ -139,6 +100,14 @@ public:
     const EventCommand* heldRangeCommand = nullptr;
     int heldRangeLine = -1;
     int64_t heldRangeNext = 0;
+    // The stretch of a script's run without a rest, across the frames the
+    // work meter held it (kept by a top-level interpreter for its script):
+    // the meter's frame it was last held in, the commands it ran in the held
+    // frames (they count toward the guard's budget), and the held frames in
+    // a row in which it completed commands. A rest starts them afresh.
+    int64_t heldWorkFrame = -2;
+    int64_t heldCommands = 0;
+    int heldFrames = 0;
 
     // The list being run (null when idle).
     const std::vector<EventCommand>* CommandList() const;
@@ -192,6 +161,8 @@ private:
     void ReturnFromChild();
     bool PollTextEntry();
     void ReportOverrun();
+    void RunPasses();
+    void HeldByMeter();
     void CloseTextEntry();
     void Deregister();
 };

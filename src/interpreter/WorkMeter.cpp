@@ -7,6 +7,21 @@
 
 int g_InterpWorkBudget = INTERP_WORK_BUDGET;
 
+namespace {
+Interp_ScriptWork* g_Running = nullptr;
+uint64_t g_Frame = 0;
+int g_HeldThisFrame = 0;
+int g_HeldLastFrame = 0;
+// What the scripts that were not held drew, in the frame under way and in
+// the last one.
+uint64_t g_UnheldThisFrame = 0;
+uint64_t g_UnheldLastFrame = 0;
+
+uint64_t Budget() { return static_cast<uint64_t>(std::max(g_InterpWorkBudget, 1)); }
+uint64_t Drawn() { return static_cast<uint64_t>(std::max(g_CommandWorkThisFrame, 0)); }
+uint64_t PoolLeft() { return Drawn() >= Budget() ? 0 : Budget() - Drawn(); }
+}  // namespace
+
 void Interp_ChargeWork(uint64_t units) { ScriptWork_Add(units); }
 
 void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
@@ -14,11 +29,67 @@ void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
     Interp_ChargeWork(bytes / per + (bytes % per != 0 ? 1 : 0));
 }
 
-uint64_t Interp_WorkLeft() {
-    if (g_CommandWorkThisFrame >= g_InterpWorkBudget) return 0;
-    return static_cast<uint64_t>(g_InterpWorkBudget - g_CommandWorkThisFrame);
+uint64_t Interp_ScriptWorkDrawn() {
+    if (!g_Running) return 0;
+    const uint64_t start = static_cast<uint64_t>(std::max(g_Running->drawStart, 0));
+    return Drawn() > start ? Drawn() - start : 0;
 }
 
-bool Interp_WorkSpent() { return g_CommandWorkThisFrame >= g_InterpWorkBudget; }
+uint64_t Interp_WorkLeft() {
+    if (!g_Running) return PoolLeft();
+    if (g_Running->held) return 0;
+    const uint64_t budget = Budget();
+    const uint64_t own = Interp_ScriptWorkDrawn();
+    const uint64_t light = std::max<uint64_t>(budget / 1000, 1);
+    const uint64_t lightLeft = own >= light ? 0 : light - own;
+    uint64_t left = std::max(PoolLeft(), lightLeft);
+    if (g_Running->knownSpender) {
+        const uint64_t kept = std::min(2 * g_UnheldLastFrame, budget / 2);
+        const uint64_t share = std::max<uint64_t>((budget - kept) / std::max(g_HeldLastFrame, 1), 1);
+        left = std::min(left, own >= share ? 0 : share - own);
+    }
+    return left;
+}
 
-void Interp_SpendWork() { g_CommandWorkThisFrame = std::max(g_CommandWorkThisFrame, g_InterpWorkBudget); }
+bool Interp_WorkSpent() {
+    // Asked before every command: the common answer without a division.
+    if (g_Running && !g_Running->held && !g_Running->knownSpender && g_CommandWorkThisFrame < g_InterpWorkBudget)
+        return false;
+    return Interp_WorkLeft() == 0;
+}
+
+void Interp_SpendWork() {
+    if (!g_Running) {
+        g_CommandWorkThisFrame = std::max(g_CommandWorkThisFrame, g_InterpWorkBudget);
+        return;
+    }
+    if (!g_Running->held) ++g_HeldThisFrame;
+    g_Running->held = true;
+}
+
+void Interp_BeginFrameWork() {
+    g_CommandWorkThisFrame = 0;
+    ++g_Frame;
+    g_HeldLastFrame = g_HeldThisFrame;
+    g_HeldThisFrame = 0;
+    g_UnheldLastFrame = g_UnheldThisFrame;
+    g_UnheldThisFrame = 0;
+}
+
+void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender) {
+    work.drawStart = g_CommandWorkThisFrame;
+    work.knownSpender = knownSpender;
+    work.held = false;
+    work.outer = g_Running;
+    g_Running = &work;
+}
+
+void Interp_EndScriptWork(Interp_ScriptWork& work) {
+    if (g_Running != &work) return;
+    if (!work.held) g_UnheldThisFrame = std::min<uint64_t>(g_UnheldThisFrame + Interp_ScriptWorkDrawn(), Budget());
+    g_Running = work.outer;
+}
+
+Interp_ScriptWork* Interp_RunningScriptWork() { return g_Running; }
+
+uint64_t Interp_WorkFrame() { return g_Frame; }

@@ -7,10 +7,11 @@
 // expands, the bytes a string command copies). The count of commands
 // (g_CommandsThisFrame), the step guard and system variable 108 never see it.
 // Every interpreter draws on one meter a frame (g_CommandWorkThisFrame, which
-// the map update zeroes with the count of commands); once it is spent, the
-// dispatcher begins no further command this frame, silently, and each
-// interpreter goes on at the next frame from where it stopped. The list of
-// what is metered and in what units is in README.md beside this file.
+// the frame's start zeroes, Interp_BeginFrameWork). A spent meter holds only
+// the script that spent it: its run stops before its next command and goes
+// on at the next frame from where it stopped, while the other scripts run
+// their frame (the rule is beside Interp_ScriptWork below). The list of what
+// is metered and in what units is in README.md beside this file.
 //
 // A unit is about the time a label search takes to look at one line of a
 // list that fits the cache (3 ns on one core of the machine the benchmark
@@ -49,10 +50,51 @@ inline uint64_t Interp_LineUnits(uint64_t lines, size_t listSize) {
 void Interp_ChargeWork(uint64_t units);
 // Draws the units that `bytes` bytes at `bytesPerUnit` come to, rounded up.
 void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit);
-// The units the frame has left.
+// The units the running script may still draw this frame (outside a
+// script's run: what the frame's meter has left). A script that may begin a
+// command may draw at least one, so a command that stops where the meter
+// runs out always moves on.
 uint64_t Interp_WorkLeft();
-// True once the frame's meter is spent.
+// True once the running script is held for the rest of the frame (outside
+// a script's run: once the frame's meter is spent).
 bool Interp_WorkSpent();
-// Spends what the frame has left: the interpreters begin no further command
-// this frame.
+// Holds the running script for the rest of the frame: a command that ran
+// out of work midway calls it before it returns false.
 void Interp_SpendWork();
+
+// The frame's start: zeroes the meter's draw (with the count of commands)
+// and lets the scripts held in the frame now ending share the next.
+void Interp_BeginFrameWork();
+
+// What the meter does, script by script. A script is a top-level
+// interpreter's run with the children it called (they run inside its frame
+// run). Its draw this frame is what the meter gains across its frame run.
+//  - Known spenders (scripts the meter held last frame) share the frame's
+//    meter evenly, less twice what the scripts that were not held drew last
+//    frame (at most half the meter): endless spenders all run in every
+//    frame, a lone one keeps the whole meter frame after frame, and the
+//    other scripts find again what they drew.
+//  - Every script, known spender or not, is held once the frame's meter is
+//    spent and it has drawn its light allowance (budget/1000) this frame: a
+//    lone heavy frame gets the whole meter, many spenders starting at once
+//    spend the meter and a light allowance each, and a script that draws
+//    little (waits, adds, branches, short texts) is never held by another's
+//    spending.
+// A held script counts towards the next frame's known spenders, and so it
+// is never kept for more than a frame from its share.
+struct Interp_ScriptWork {
+    int drawStart = 0;         // the meter's draw when the run began
+    bool knownSpender = false; // held by the meter last frame
+    bool held = false;         // held this frame
+    Interp_ScriptWork* outer = nullptr;
+};
+// Opens and closes the running script's account (a frame run that another
+// script's command started nests in it, and closes before it).
+void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender);
+void Interp_EndScriptWork(Interp_ScriptWork& work);
+// The account of the script whose frame run is under way, or null.
+Interp_ScriptWork* Interp_RunningScriptWork();
+// What the running script has drawn this frame (0 outside a run).
+uint64_t Interp_ScriptWorkDrawn();
+// The frame's number as the meter counts frames, for "held last frame".
+uint64_t Interp_WorkFrame();

@@ -10,6 +10,7 @@
 #include "gamedata/DatabaseNameIndex.h"
 #include "gamedata/GamedataNotice.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/WorkMeter.h"
 #include "map/MapUnits.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
@@ -366,7 +367,7 @@ void Game_Map::UpdateShake() {
 
 void Game_Map::Update() {
     g_CommandsThisFrame = 0;
-    g_CommandWorkThisFrame = 0;
+    Interp_BeginFrameWork();
     if (needRefresh || g_NeedRefresh) RefreshEvents();
 
     ScrollAxis(displayX, scrollRestX, scrollSpeedX, scrollDirX, 4, loopX, GetWidth(), Map_GameScreenWidth());

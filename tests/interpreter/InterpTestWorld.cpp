@@ -181,7 +181,7 @@ void InterpWorld::TearDown() {
 void InterpWorld::RunFrames(int k) {
     for (int i = 0; i < k; ++i) {
         g_CommandsThisFrame = 0;
-        g_CommandWorkThisFrame = 0;
+        Interp_BeginFrameWork();
         main.RunFrame();
         for (auto* in : extra) in->RunFrame();
     }

@@ -14,6 +14,9 @@
 using PreLinkTest = InterpWorld;
 
 namespace {
+
+const std::string kGuardReport = "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります";
+
 std::vector<EventCommand>& Prelinked(std::vector<EventCommand> list, int ce = 0) {
     g_CommonEvents[ce].commands = std::move(list);
     Interp_PrelinkCommonEvents();
@@ -425,7 +428,7 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
         const size_t reportsBefore = reports.size();
         RunFrames(1);
         ASSERT_EQ(reports.size(), reportsBefore + 1);
-        EXPECT_EQ(reports.back()[0], "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります");
+        EXPECT_EQ(reports.back()[0], kGuardReport);
         EXPECT_GE(Var(1), kBudget / 3 - 1);
         EXPECT_LE(Var(1), kBudget / 3 + 1);
         // The search's lines went on the meter, far from its bound.
@@ -438,7 +441,7 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 }
 
 // A search longer than what the frame's meter has left stops where the meter
-// runs out, silently, and goes on from the line it reached at the next frame.
+// runs out and goes on from the line it reached at the next frame.
 // Line 0 "L", 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump
 // to "\\s[1]" (= "L"): its text costs 38 units, line 0 1 + 35 (hashed and
 // expanded), each later line 1. A meter of 400: the first search has 362
@@ -478,7 +481,9 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
         EXPECT_EQ(in.labelSearch->next, 51u);
         RunFrames(10);
         EXPECT_GE(Var(1), 5);
-        EXPECT_TRUE(reports.empty());
+        // Held frame after frame while its rounds go on, the endless loop of
+        // jumps may be reported as the step guard reports one, and wait.
+        for (const auto& report : reports) EXPECT_EQ(report[0], kGuardReport);
         // A copy (what a saved and loaded run is) holds no search: its jump
         // searches from the top again. With a meter of 2,000 two whole
         // searches (676 units each) land, and the third stops before line
@@ -638,7 +643,10 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     RunFrames(1);
     EXPECT_EQ(Var(1), 65 + 1 + 133);
     EXPECT_EQ(g_CommandWorkThisFrame, 402);
-    EXPECT_TRUE(reports.empty());
+    // Held in three frames in a row while its rounds went on, the endless
+    // loop of jumps is reported as the step guard reports one.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0][0], kGuardReport);
     extra.clear();
     // A call of the same common event shares its caller's index: its jump
     // looks at one caller (1) and looks "L" up (3).

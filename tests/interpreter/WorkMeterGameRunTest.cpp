@@ -2,8 +2,10 @@
 // ship (thousands of label searches past hundreds of lines) runs with no box
 // and reads commands only in system variable 108; a search through labels
 // whose codes bring a MiB each lands, over two frames when it needs them;
-// scripts that would spend far more (a long label text said thousands of
-// times, an 8 MiB string copied in a loop) go on frame after frame, silently.
+// scripts that would spend far more without end (a long label text said
+// thousands of times, an 8 MiB string copied in a loop, string commands in a
+// loop without a break) are held alone, go on frame after frame and are
+// reported as the step guard reports an endless loop, while the game goes on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,26 +111,57 @@ TEST(WorkMeterGameRun, LabelsOfAMiBEachLandTheirSearch) {
     }
 }
 
-// Parallel common events that would spend far more than a frame's meter go on
-// frame after frame without a box, and their loops move on: each counts its
-// rounds in its self variable 0 and shows the picture at (40, 200) once it
-// has run enough of them, far more than fit in a frame.
+// Plays `frames` frames with Return held, so every report's box is answered,
+// and gives the last, dumped.
+Surface PlayAnswering(const TempDir& dir, int frames) {
+    dir.Write("input.txt", "@1 key Return down\n");
+    const int status = GameRun_Play(dir, dir.Path() + "/game/", frames, std::to_string(frames),
+                                    "VORN_INPUT='" + (dir / "input.txt") + "'", {}, 240);
+    EXPECT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
+    GameRun_KeepFrame(GameRun_FramePath(dir, frames));
+    return GameRun_ReadFrame(GameRun_FramePath(dir, frames));
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+const std::string kGuardReport = "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります";
+
+// The left edge of the blue picture (-1 when it is not shown whole).
+int PictureLeft(const Surface& s) {
+    if (s.width != 640 || GameRun_Count(s, kBlue) != 20 * 20) return -1;
+    for (int x = 0; x < s.width; ++x)
+        for (int y = 0; y < s.height; ++y)
+            if (s.At(x, y) == kBlue) return x;
+    return -1;
+}
+
+// Parallel common events that spend far more than a frame's meter for ever
+// go on frame after frame, their loops moving on: each counts its rounds in
+// its self variable 0 and shows the picture at (40, 200) once it has run far
+// more of them than fit in a frame. Held by the meter in frame after frame
+// without a wait, each is reported as the step guard reports an endless
+// loop, naming the common event and its line, and waits, and the game goes
+// on.
 //  - A loop of jumps to "\\s[1]" (= "zz", searched at every run) past 2,048
 //    labels of one 2,048-byte text: each search hashes and compares that
 //    text at every one of them.
 //  - A loop copying string variable 1, doubled to 8 MiB (the most a string
 //    holds), into string variable 2.
-TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrame) {
+TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameAndAreReported) {
     struct Case {
         const char* what;
         std::vector<EventCommand> script;
     };
     constexpr int32_t kRounds = 1600000;  // the common event's self variable 0
-    // A round counted; at `enough` rounds the picture moves and the event waits.
+    // A round counted; from `enough` rounds on the picture stands at (40, 200).
     const auto counted = [](int enough) {
         return std::vector<EventCommand>{Cmd({121, kRounds, 1, 0, Opt(1, 0)}, 1),
                                          Cmd({111, 1, kRounds, enough, 0x10 | 1}, 1), Cmd({401, 1}, 1),
-                                         Picture(40, 200, 2), Wait(100000, 2), Cmd({499}, 1)};
+                                         Picture(40, 200, 2), Cmd({499}, 1)};
     };
     // About 76 searches fill a frame's meter (each line a unit, each label's
     // 2,048 bytes 640 units hashed and compared); 12 copies of 8 MiB take
@@ -155,8 +188,38 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrame) {
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
         plan.parallelScript = c.script;
         ASSERT_TRUE(WriteGame(dir, plan, {}));
-        ExpectPictureAt(dir, Play(dir, 8), 40, 200);
+        EXPECT_EQ(PictureLeft(PlayAnswering(dir, 14)), 40);
+        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+        EXPECT_GE(Count(log, kGuardReport), 1) << log;
+        EXPECT_EQ(Count(log, kGuardReport), Count(log, "処理地点:【コモンEv ")) << log;
     }
+}
+
+// The common maker's bug of a forgotten break: an autorun page waits a frame
+// and then loops for ever over {set string variable 5 to "abc", add 1}. Its
+// string commands spend the meter long before 5,000,000 commands; held frame
+// after frame, it is reported as the step guard reports an endless loop,
+// with its position on the page, waits three frames each time, and the game
+// goes on: a parallel common event, counting its runs in its self variable 0
+// and showing the picture at x = that count, runs in every frame.
+TEST(WorkMeterGameRun, AnEndlessLoopOfStringCommandsIsReportedWhileAParallelEventRuns) {
+    constexpr int kFrames = 16;
+    constexpr int32_t kRuns = 1600000;
+    MapEventData ev = GameRun_Event("forgotten break", 1);
+    ev.pages[0].commands = {Wait(1), Cmd({170}), Cmd({122, 3000005, 0, 0}, 1, {"abc"}),
+                            Cmd({121, 1100001, 1, 0, Opt(1, 0)}, 1), Cmd({498}), Writer_MakeCommand({0})};
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {Cmd({121, kRuns, 1, 0, Opt(1, 0)}), Picture(kRuns, 200)};
+    TempDir dir;
+    ASSERT_TRUE(WriteGame(dir, plan, {ev}));
+    const int runs = PictureLeft(PlayAnswering(dir, kFrames));
+    // A turn too late skips its drawing (never two in a row): a drawn frame
+    // is one turn or two, and the parallel event ran in every one.
+    EXPECT_GE(runs, kFrames - 1);
+    EXPECT_LE(runs, 2 * kFrames + 1);
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_GE(Count(log, kGuardReport), 2) << log;
+    EXPECT_EQ(Count(log, kGuardReport), Count(log, "処理地点:【マップEv 0 行 ")) << log;
 }
 
 }  // namespace

@@ -1,0 +1,419 @@
+#include "interpreter/LabelSearch.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include "gamedata/EventCommand.h"
+#include "interpreter/CmdServices.h"
+#include "interpreter/GameInterpreter.h"
+#include "interpreter/LinkedCode.h"
+#include "interpreter/PreLink.h"
+#include "interpreter/WorkMeter.h"
+#include "text/TextExpand.h"
+
+namespace {
+
+std::string Expand(Game_Interpreter& in, const std::string& text) {
+    return Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId, 0);
+}
+
+void PopLoop(Game_Interpreter& in) {
+    if (!in.loopIndents.empty()) in.loopIndents.pop_back();
+    if (!in.loopCounts.empty()) in.loopCounts.pop_back();
+}
+void PushLoop(Game_Interpreter& in, int indent, int count) {
+    in.loopIndents.push_back(indent);
+    in.loopCounts.push_back(count);
+}
+
+// The open-loop entry of a loop start: indent x 10, + 1 for an endless loop.
+int LoopEntry(const EventCommand& cmd) { return cmd.indent * 10 + (cmd.Code() == 170 ? 1 : 0); }
+
+// Closes the `closed` innermost open loops (as many as are open) and opens
+// `opened`, outermost first: what a jump's loop operations come to, done in
+// the loops it changes. The work done goes on the frame's meter.
+void ShiftLoops(Game_Interpreter& in, size_t closed, const std::vector<int>& opened) {
+    const size_t open = std::max(in.loopIndents.size(), in.loopCounts.size());
+    in.loopIndents.resize(in.loopIndents.size() - std::min(closed, in.loopIndents.size()));
+    in.loopCounts.resize(in.loopCounts.size() - std::min(closed, in.loopCounts.size()));
+    for (int e : opened) PushLoop(in, e / 10, e % 10 == 1 ? INTERP_ENDLESS_LOOP : 0);
+    Interp_ChargeWork(std::min(closed, open) + opened.size());
+}
+
+// How a jump went: landed (or found nothing: the run goes on after it), not
+// linked after all (the search takes it), or held by the frame's work meter.
+enum class Jump { Done, Unlinked, Held };
+
+// The search of the list from its top for a jump's label: the first label
+// above the jump, else the first below it. What the loop lines between do to
+// the open loops is not kept line by line: a loop opened and closed again
+// between the two leaves no trace, so the jump closes the loops open at the
+// jump down to the lowest depth the walk between reaches (forwards, once more
+// for each loop end met with no loop open) and opens again those open at the
+// label above that depth.
+//
+// The walk draws the units of a line looked at (Interp_LineUnits), and what `isLabel` adds for the label lines
+// it looks at, from the frame's meter. When the meter runs out it stops at a
+// line boundary, with its state kept in `s`, and false; the next frame's call
+// goes on from there. A line's own work is always done whole, so every frame
+// moves the walk on and every search ends.
+template <class IsLabel>
+bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const IsLabel& isLabel) {
+    const uint64_t limit = Interp_WorkLeft();
+    const uint64_t perLine = Interp_LineUnits(1, list.size());
+    uint64_t work = 0;
+    bool done = false;
+    size_t i = s.next;
+    for (; i < list.size(); ++i) {
+        if (work >= limit) break;
+        work += perLine;
+        const EventCommand& cmd = list[i];
+        if (static_cast<int>(i) == s.jumpLine) {
+            s.atJump = true;
+            s.depthAtJump = s.open.size();
+            if (s.state == -1) {
+                done = true;
+                break;
+            }
+            s.state = 1;
+            s.lowest = s.open.size();
+            continue;
+        }
+        const int32_t code = cmd.Code();
+        if (Interp_IsLoopStart(code)) {
+            s.open.push_back(LoopEntry(cmd));
+        } else if (Interp_IsLoopEnd(code)) {
+            if (!s.open.empty()) s.open.pop_back();
+            else if (s.state == 1) ++s.endsOfNothing;
+            s.lowest = std::min(s.lowest, s.open.size());
+        } else if (s.state != -1 && isLabel(i, cmd, work)) {
+            s.found = static_cast<int>(i);
+            if (s.state == 1) {
+                done = true;
+                break;
+            }
+            s.state = -1;
+            s.atLabel = s.open;
+            s.lowest = s.open.size();
+        }
+    }
+    Interp_ChargeWork(work);
+    if (!done && i < list.size()) {
+        s.next = i;
+        return false;
+    }
+    return true;
+}
+
+// Where a finished walk lands: the loops to close and open, or false when no
+// label matched.
+bool Landing(const Interp_LabelSearch& s, size_t& closed, std::vector<int>& opened) {
+    if (s.found < 0 || !s.atJump) return false;
+    const std::vector<int>& openAtLabel = s.state == 1 ? s.open : s.atLabel;
+    const size_t lowest = std::min({s.lowest, s.depthAtJump, openAtLabel.size()});
+    closed = s.depthAtJump - lowest + s.endsOfNothing;
+    opened.assign(openAtLabel.begin() + static_cast<std::ptrdiff_t>(lowest), openAtLabel.end());
+    return true;
+}
+
+// The search the interpreter holds for this jump, or a fresh one. A held
+// search is the same search only for the same list, length, jump line and
+// target; anything else drops it.
+Interp_LabelSearch& SearchFor(Game_Interpreter& in, const std::vector<EventCommand>& list, int target, bool& fresh) {
+    Interp_LabelSearch* s = in.labelSearch.get();
+    fresh = !s || s->list != list.data() || s->size != list.size() || s->jumpLine != in.line || s->target != target;
+    if (fresh) {
+        in.labelSearch = std::make_unique<Interp_LabelSearch>();
+        s = in.labelSearch.get();
+        s->list = list.data();
+        s->size = list.size();
+        s->jumpLine = in.line;
+        s->target = target;
+    }
+    return *s;
+}
+
+// Lands a finished search, or keeps it for the next frame.
+Jump Finish(Game_Interpreter& in, bool walked) {
+    if (!walked) {
+        // The script's share of the meter ran out midway: the script is held
+        // for the rest of the frame, and this jump goes on from the line reached.
+        Interp_SpendWork();
+        return Jump::Held;
+    }
+    const std::unique_ptr<Interp_LabelSearch> s = std::move(in.labelSearch);
+    size_t closed = 0;
+    std::vector<int> opened;
+    if (!Landing(*s, closed, opened)) return Jump::Done;
+    ShiftLoops(in, closed, opened);
+    in.line = s->found;
+    return Jump::Done;
+}
+
+// The loops a jump linked by depth opens: the `count` innermost ones open at
+// its label, outermost first, through the list's loop parents. False when
+// the list has no such parents (a copy of a linked list) or they do not fit.
+bool LoopsOpenAt(const Game_Interpreter& in, const std::vector<EventCommand>& list, int line, size_t count,
+                 std::vector<int>& out) {
+    const LinkedCode* code = Interp_LinkedCodeOf(in, list);
+    if (!code || code->loopParents.size() != list.size() || count > list.size()) return false;
+    const std::vector<int32_t>& parents = code->loopParents;
+    out.assign(count, 0);
+    int32_t at = parents[static_cast<size_t>(line)];
+    for (size_t k = count; k-- > 0;) {
+        if (at < 0 || static_cast<size_t>(at) >= list.size() || !Interp_IsLoopStart(list[static_cast<size_t>(at)].Code()))
+            return false;
+        out[k] = LoopEntry(list[static_cast<size_t>(at)]);
+        at = parents[static_cast<size_t>(at)];
+    }
+    Interp_ChargeWork(count);
+    return true;
+}
+
+Jump JumpByDepth(Game_Interpreter& in, const std::vector<int32_t>& jt) {
+    const std::vector<EventCommand>* list = in.CommandList();
+    if (!list || jt.size() < 4 || jt[1] < 0 || static_cast<size_t>(jt[1]) >= list->size() || jt[2] < 0 || jt[3] < 0)
+        return Jump::Unlinked;
+    const int target = jt[1];
+    std::vector<int> opened;
+    if (LoopsOpenAt(in, *list, target, static_cast<size_t>(jt[3]), opened)) {
+        ShiftLoops(in, static_cast<size_t>(jt[2]), opened);
+        in.line = target;
+        return Jump::Done;
+    }
+    // A copy of the list keeps the links but not the parents: the label is
+    // known, the loops are found by the walk.
+    bool fresh = false;
+    Interp_LabelSearch& s = SearchFor(in, *list, target, fresh);
+    const bool walked = Walk(s, *list, [target](size_t i, const EventCommand&, uint64_t&) {
+        return static_cast<int>(i) == target;
+    });
+    if (walked && s.found < 0) {
+        in.labelSearch.reset();
+        return Jump::Unlinked;
+    }
+    return Finish(in, walked);
+}
+
+Jump JumpLinked(Game_Interpreter& in, const std::vector<int32_t>& jt) {
+    if (jt[0] == INTERP_JUMP_BY_DEPTH) return JumpByDepth(in, jt);
+    if (jt.size() < 3 || jt[2] < 0 || jt.size() < 3 + 2 * static_cast<size_t>(jt[2])) return Jump::Unlinked;
+    for (int32_t i = 0; i < jt[2]; ++i) {
+        const int32_t a = jt[3 + 2 * i], b = jt[4 + 2 * i];
+        if (a == -1) PopLoop(in);
+        else PushLoop(in, a, b);
+    }
+    Interp_ChargeWork(static_cast<uint64_t>(jt[2]));
+    in.line = jt[1];
+    return Jump::Done;
+}
+
+// A jump the pass found no label for, in a list whose labels cannot become
+// its text at run time (its packed code says so): nothing to search.
+bool NeverFound(const Game_Interpreter& in) {
+    const std::vector<EventCommand>* list = in.CommandList();
+    const LinkedCode* code = list ? Interp_LinkedCodeOf(in, *list) : nullptr;
+    return code && in.line >= 0 && static_cast<size_t>(in.line) < code->steps.size() &&
+           code->steps[static_cast<size_t>(in.line)].kind == LINKED_NO_LABEL;
+}
+
+// True when a text may expand to something else than itself: it holds a
+// text code, or another expander than the text engine's stands in.
+bool HasCodes(const std::string& text) {
+    if (g_CmdServices.expandCodes) return true;
+    std::vector<int32_t> kinds, positions;
+    Text_ScanCodes(text, kinds, positions, false);
+    return !kinds.empty();
+}
+
+uint64_t TextHash(const std::string& text) { return std::hash<std::string_view>{}(text); }
+uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT; }
+
+// The index of the run's list, built on from the line reached, the units
+// of a line looked at (Interp_LineUnits) and what hashing, comparing and scanning each label text comes to
+// (a unit at least for each text of its hash compared). False when the
+// meter ran out first: the building goes on from there at the next frame.
+// Once a label with codes is met, later labels are not looked at: a jump
+// whose first plain label lies below it is left to the walk anyway.
+bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
+    const uint64_t limit = Interp_WorkLeft();
+    const uint64_t perLine = Interp_LineUnits(1, list.size());
+    uint64_t work = 0;
+    size_t i = x.next;
+    for (; i < list.size(); ++i) {
+        if (work >= limit) break;
+        work += perLine;
+        const EventCommand& cmd = list[i];
+        x.top[i] = x.open.empty() ? -1 : x.open.back();
+        x.depth[i] = static_cast<int32_t>(x.open.size());
+        x.endsOfNothing[i] = static_cast<int32_t>(x.nothingSoFar);
+        const int32_t code = cmd.Code();
+        if (Interp_IsLoopStart(code)) {
+            x.open.push_back(static_cast<int32_t>(i));
+        } else if (Interp_IsLoopEnd(code)) {
+            if (!x.open.empty()) x.open.pop_back();
+            else ++x.nothingSoFar;
+        } else if (code == 212 && !cmd.stringArgs.empty() && x.firstCoded < 0) {
+            const std::string& text = cmd.stringArgs[0];
+            const uint64_t h = TextHash(text);
+            work += HashUnits(text.size());
+            bool seen = false;
+            for (auto [it, end] = x.firstByHash.equal_range(h); it != end && !seen; ++it) {
+                work += 1 + text.size() / INTERP_COPY_BYTES_PER_UNIT;
+                const EventCommand& first = list[static_cast<size_t>(it->second)];
+                seen = !first.stringArgs.empty() && first.stringArgs[0] == text;
+            }
+            if (seen) continue;
+            work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
+            if (HasCodes(text)) x.firstCoded = static_cast<int32_t>(i);
+            else x.firstByHash.emplace(h, static_cast<int32_t>(i));
+        }
+    }
+    Interp_ChargeWork(work);
+    x.next = i;
+    return x.Built();
+}
+
+// The run's index for this list: its own, a caller's that names the same
+// list (both live, so the same first line is the same list; a unit a caller
+// looked at, 502 at most), or a fresh one.
+Interp_LabelIndex& IndexFor(Game_Interpreter& in, const std::vector<EventCommand>& list) {
+    const auto names = [&list](const Interp_LabelIndex* x) {
+        return x && x->list == list.data() && x->size == list.size();
+    };
+    if (names(in.labelIndex.get())) return *in.labelIndex;
+    uint64_t looked = 0;
+    for (const Game_Interpreter* p = in.parent; p; p = p->parent) {
+        ++looked;
+        if (names(p->labelIndex.get()) && p->CommandList() == &list) {
+            in.labelIndex = p->labelIndex;
+            break;
+        }
+    }
+    Interp_ChargeWork(looked);
+    Interp_LabelIndex* x = in.labelIndex.get();
+    if (!names(x)) {
+        in.labelIndex = std::make_shared<Interp_LabelIndex>();
+        x = in.labelIndex.get();
+        x->list = list.data();
+        x->size = list.size();
+        x->top.resize(list.size());
+        x->depth.resize(list.size());
+        x->endsOfNothing.resize(list.size());
+    }
+    return *x;
+}
+
+// A jump to a text without codes, through the list's index: its first label
+// in the list is where the walk lands (one above the jump is met before the
+// jump, and when none is, the first below is the first of the list too), and
+// the loops open at a line are a path of loop parents, so the lowest depth
+// between the jump and its label is the depth of the two paths' common loop.
+// Walking both paths up to it costs a unit a parent followed: the loops the
+// jump closes and opens. Unlinked when a label with codes comes first: only
+// the walk knows what it becomes.
+Jump JumpByIndex(Game_Interpreter& in, const std::vector<EventCommand>& list, const std::string& label) {
+    Interp_LabelIndex& x = IndexFor(in, list);
+    if (!x.Built() && !BuildIndex(x, list)) {
+        Interp_SpendWork();
+        return Jump::Held;
+    }
+    const uint64_t h = TextHash(label);
+    // The call, the jump's text scanned for codes and hashed, and compared
+    // whole with each label of its hash (a unit each however short, so texts
+    // made to share a hash cost what they are).
+    uint64_t work = 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT + HashUnits(label.size());
+    int32_t found = -1;
+    for (auto [it, end] = x.firstByHash.equal_range(h); it != end && found < 0; ++it) {
+        work += 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT;
+        const EventCommand& cmd = list[static_cast<size_t>(it->second)];
+        if (cmd.Code() == 212 && !cmd.stringArgs.empty() && cmd.stringArgs[0] == label) found = it->second;
+    }
+    Interp_ChargeWork(work);
+    if (x.firstCoded >= 0 && (found < 0 || x.firstCoded < found)) return Jump::Unlinked;
+    if (found < 0) return Jump::Done;
+    const auto at = static_cast<size_t>(in.line), to = static_cast<size_t>(found);
+    int32_t a = x.top[at], b = x.top[to];
+    int32_t da = x.depth[at], db = x.depth[to];
+    std::vector<int> opened;
+    uint64_t parents = 0;
+    while (da > db) {
+        a = x.top[static_cast<size_t>(a)];
+        --da;
+        ++parents;
+    }
+    while (db > da) {
+        opened.push_back(LoopEntry(list[static_cast<size_t>(b)]));
+        b = x.top[static_cast<size_t>(b)];
+        --db;
+        ++parents;
+    }
+    while (a != b) {
+        opened.push_back(LoopEntry(list[static_cast<size_t>(b)]));
+        a = x.top[static_cast<size_t>(a)];
+        b = x.top[static_cast<size_t>(b)];
+        --da;
+        --db;
+        parents += 2;
+    }
+    std::reverse(opened.begin(), opened.end());
+    // Forwards, each loop end met with no loop open closes one more.
+    size_t closed = static_cast<size_t>(x.depth[at] - da);
+    if (to > at) closed += static_cast<size_t>(x.endsOfNothing[to] - x.endsOfNothing[at]);
+    Interp_ChargeWork(parents);
+    ShiftLoops(in, closed, opened);
+    in.labelSearch.reset();
+    in.line = found;
+    return Jump::Done;
+}
+
+Jump JumpByScan(Game_Interpreter& in) {
+    const std::vector<EventCommand>* list = in.CommandList();
+    if (!list) return Jump::Done;
+    if (in.line >= 0 && static_cast<size_t>(in.line) < list->size() && !HasCodes(in.StringArg(0))) {
+        const Jump j = JumpByIndex(in, *list, in.StringArg(0));
+        if (j != Jump::Unlinked) return j;
+    }
+    bool fresh = false;
+    Interp_LabelSearch& search = SearchFor(in, *list, -1, fresh);
+    if (fresh) {
+        search.label = Expand(in, in.StringArg(0));
+        Interp_ChargeWork(Interp_ExpandUnits(in.StringArg(0).size(), search.label.size()));
+    }
+    // Nothing a search does changes what a text expands to, so each label
+    // text is expanded once a frame however often the list holds it. Looking
+    // a text up hashes it, and a hit compares it whole: both are drawn for
+    // every label line met, so a list of one long text said many times costs
+    // what it is.
+    std::unordered_map<std::string_view, bool> seen;
+    const std::string& label = search.label;
+    const bool walked = Walk(search, *list, [&](size_t, const EventCommand& cmd, uint64_t& work) {
+        if (cmd.Code() != 212 || cmd.stringArgs.empty()) return false;
+        const std::string& text = cmd.stringArgs[0];
+        work += (text.size() + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT;
+        const auto [it, added] = seen.try_emplace(text, false);
+        if (added) {
+            const std::string expanded = Expand(in, text);
+            work += Interp_ExpandUnits(text.size(), expanded.size());
+            it->second = expanded == label;
+        } else {
+            work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
+        }
+        return it->second;
+    });
+    return Finish(in, walked);
+}
+
+}  // namespace
+
+bool Interp_JumpToLabel(Game_Interpreter& in) {
+    const EventCommand& cmd = *in.currentCommand;
+    if (!cmd.jumpTargets.empty()) {
+        const Jump j = JumpLinked(in, cmd.jumpTargets);
+        if (j != Jump::Unlinked) return j == Jump::Done;
+    }
+    if (cmd.jumpTargets.empty() && NeverFound(in)) return true;
+    return JumpByScan(in) == Jump::Done;
+}
