@@ -141,7 +141,7 @@ int PictureLeft(const Surface& s) {
 
 // Parallel common events that spend far more than a frame's meter for ever
 // go on frame after frame, their loops moving on: each counts its rounds in
-// its self variable 0 and shows the picture at (40, 200) once it has run far
+// its self variable 0 and shows the picture at (40, 20) once it has run far
 // more of them than fit in a frame. Held by the meter in frame after frame
 // without a wait, each is reported as the step guard reports an endless
 // loop, naming the common event and its line, and waits, and the game goes
@@ -157,11 +157,12 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameAndAreReported) {
         std::vector<EventCommand> script;
     };
     constexpr int32_t kRounds = 1600000;  // the common event's self variable 0
-    // A round counted; from `enough` rounds on the picture stands at (40, 200).
+    // A round counted; from `enough` rounds on the picture stands at (40, 20),
+    // above the report's box.
     const auto counted = [](int enough) {
         return std::vector<EventCommand>{Cmd({121, kRounds, 1, 0, Opt(1, 0)}, 1),
                                          Cmd({111, 1, kRounds, enough, 0x10 | 1}, 1), Cmd({401, 1}, 1),
-                                         Picture(40, 200, 2), Cmd({499}, 1)};
+                                         Picture(40, 20, 2), Cmd({499}, 1)};
     };
     // About 76 searches fill a frame's meter (each line a unit, each label's
     // 2,048 bytes 640 units hashed and compared); 12 copies of 8 MiB take
@@ -200,24 +201,30 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameAndAreReported) {
 // string commands spend the meter long before 5,000,000 commands; held frame
 // after frame, it is reported as the step guard reports an endless loop,
 // with its position on the page, waits three frames each time, and the game
-// goes on: a parallel common event, counting its runs in its self variable 0
-// and showing the picture at x = that count, runs in every frame.
+// goes on: a parallel common event runs in every turn. It counts its runs,
+// keeps system variable 28 (the turns counted) of its first run, and shows
+// the picture at x = 40 + the turns it missed since (the turns counted less
+// its runs), y = 20, above the report's box.
 TEST(WorkMeterGameRun, AnEndlessLoopOfStringCommandsIsReportedWhileAParallelEventRuns) {
-    constexpr int kFrames = 16;
-    constexpr int32_t kRuns = 1600000;
+    constexpr int32_t kRuns = 1600000, kFirst = 1600001, kMissed = 1600002, kTurns = 9000028;
     MapEventData ev = GameRun_Event("forgotten break", 1);
     ev.pages[0].commands = {Wait(1), Cmd({170}), Cmd({122, 3000005, 0, 0}, 1, {"abc"}),
                             Cmd({121, 1100001, 1, 0, Opt(1, 0)}, 1), Cmd({498}), Writer_MakeCommand({0})};
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
-    plan.parallelScript = {Cmd({121, kRuns, 1, 0, Opt(1, 0)}), Picture(kRuns, 200)};
+    plan.parallelScript = {Cmd({111, 1, kRuns, 0, 0x10 | 2}),
+                           Cmd({401, 1}),
+                           Cmd({121, kFirst, kTurns, 0, Opt(0, 0)}, 1),
+                           Cmd({499}),
+                           Cmd({121, kRuns, 1, 0, Opt(1, 0)}),
+                           Cmd({121, kMissed, kTurns, kFirst, Opt(0, 1)}),
+                           Cmd({121, kMissed, kRuns, 0, Opt(2, 0)}),
+                           Cmd({121, kMissed, 41, 0, Opt(1, 0)}),
+                           Picture(kMissed, 20)};
     TempDir dir;
     ASSERT_TRUE(WriteGame(dir, plan, {ev}));
-    const int runs = PictureLeft(PlayAnswering(dir, kFrames));
-    // A turn too late skips its drawing (never two in a row): a drawn frame
-    // is one turn or two, and the parallel event ran in every one.
-    EXPECT_GE(runs, kFrames - 1);
-    EXPECT_LE(runs, 2 * kFrames + 1);
+    const Surface s = PlayAnswering(dir, 24);
     const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_EQ(PictureLeft(s), 40) << log;
     EXPECT_GE(Count(log, kGuardReport), 2) << log;
     EXPECT_EQ(Count(log, kGuardReport), Count(log, "処理地点:【マップEv 0 行 ")) << log;
 }
