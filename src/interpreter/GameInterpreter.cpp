@@ -116,6 +116,7 @@ void Game_Interpreter::CopyFrom(const Game_Interpreter& o) {
     labelIndex.reset();   // and names a list of its own
     heldRangeCommand = nullptr;
     heldWorkFrame = o.heldWorkFrame;
+    otherWorkFrame = o.otherWorkFrame;
     heldCommands = o.heldCommands;
     heldFrames = o.heldFrames;
     listSource = o.listSource;
@@ -409,7 +410,8 @@ void Game_Interpreter::RunFrame() {
         return;
     }
     Interp_ScriptWork work;
-    Interp_BeginScriptWork(work, heldWorkFrame + 1 == static_cast<int64_t>(Interp_WorkFrame()));
+    const auto frame = static_cast<int64_t>(Interp_WorkFrame());
+    Interp_BeginScriptWork(work, heldWorkFrame + 1 == frame, otherWorkFrame + 2 >= frame);
     ScriptRun run;
     run.top = this;
     run.commandsStart = g_CommandsThisFrame;
@@ -418,6 +420,7 @@ void Game_Interpreter::RunFrame() {
     RunPasses();
     g_Script = run.outer;
     Interp_EndScriptWork(work);
+    if (work.drewAsOther) otherWorkFrame = frame;
     // A run that rested (a wait, a message, its end, a command of its own
     // holding) ends its stretch without a wait.
     if (!work.held) {

@@ -104,8 +104,10 @@ public:
     // work meter held it (kept by a top-level interpreter for its script):
     // the meter's frame it was last held in, the commands it ran in the held
     // frames (they count toward the guard's budget), and the held frames in
-    // a row in which it completed commands. A rest starts them afresh.
+    // a row in which it completed commands. A rest starts them afresh. And
+    // the meter's frame it last drew in as one of the others (not spending).
     int64_t heldWorkFrame = -2;
+    int64_t otherWorkFrame = -3;
     int64_t heldCommands = 0;
     int heldFrames = 0;
 

@@ -65,32 +65,39 @@ void Interp_SpendWork();
 // The frame's start: zeroes the meter's draw (with the count of commands)
 // and lets the scripts held in the frame now ending share the next.
 void Interp_BeginFrameWork();
+// Forgets the frames before: no script held or drawing in them.
+void Interp_ResetWorkMeter();
 
 // What the meter does, script by script. A script is a top-level
 // interpreter's run with the children it called (they run inside its frame
 // run). Its draw this frame is what the meter gains across its frame run.
-//  - Known spenders (scripts the meter held last frame) share the frame's
-//    meter evenly, less twice what the scripts that were not held drew last
-//    frame (at most half the meter): endless spenders all run in every
-//    frame, a lone one keeps the whole meter frame after frame, and the
-//    other scripts find again what they drew.
-//  - Every script, known spender or not, is held once the frame's meter is
-//    spent and it has drawn its light allowance (budget/1000) this frame: a
-//    lone heavy frame gets the whole meter, many spenders starting at once
-//    spend the meter and a light allowance each, and a script that draws
-//    little (waits, adds, branches, short texts) is never held by another's
-//    spending.
+//  - The others' reserve: twice what the scripts that were not spenders drew
+//    in the last two frames (those not held, and those held by a meter spent
+//    before they began), half the meter at most. A script that drew so in
+//    them may draw the whole meter; the rest find it spent at the meter less
+//    the reserve. So a script that draws each frame finds its work again
+//    when a spender comes, and with nobody else drawing, a lone heavy frame
+//    gets the whole meter.
+//  - Known spenders (scripts the meter held last frame) share the meter less
+//    the reserve evenly, so endless spenders all run in every frame.
+//  - Every script is held once its meter is spent (its share, or the pool)
+//    and it has drawn its light allowance (budget/1000) this frame: many
+//    spenders starting at once spend the meter and a light allowance each,
+//    and a script that draws little (waits, adds, branches, short texts) is
+//    never held by another's spending.
 // A held script counts towards the next frame's known spenders, and so it
 // is never kept for more than a frame from its share.
 struct Interp_ScriptWork {
-    int drawStart = 0;         // the meter's draw when the run began
-    bool knownSpender = false; // held by the meter last frame
-    bool held = false;         // held this frame
+    int drawStart = 0;          // the meter's draw when the run began
+    bool knownSpender = false;  // held by the meter last frame
+    bool other = false;         // drew as one of the others in the last two frames
+    bool held = false;          // held this frame
+    bool drewAsOther = false;   // set when the run ends
     Interp_ScriptWork* outer = nullptr;
 };
 // Opens and closes the running script's account (a frame run that another
 // script's command started nests in it, and closes before it).
-void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender);
+void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender, bool other);
 void Interp_EndScriptWork(Interp_ScriptWork& work);
 // The account of the script whose frame run is under way, or null.
 Interp_ScriptWork* Interp_RunningScriptWork();

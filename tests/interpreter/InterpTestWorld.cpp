@@ -143,7 +143,7 @@ void InterpWorld::SetUp() {
     sizes.fill(100);
     g_Variables = Game_Variables(8, sizes);
     g_CommandsThisFrame = 0;
-    g_CommandWorkThisFrame = 0;
+    Interp_ResetWorkMeter();
     g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
     g_InterpWorkBudget = INTERP_WORK_BUDGET;
     g_FramesPerUpdate = 1;

@@ -88,11 +88,28 @@ TEST_F(WorkHoldTest, TheSpenderIsHeldAndTheScriptsAfterItRunTheirFrame) {
     EXPECT_EQ(Var(3), 7);
 }
 
+// A script drawing 5,000 units a frame (fifty light allowances) after an
+// endless spender: in frame 1 the spender spends the meter and holds it at
+// its draw, before its add. From then on it runs its frame in every frame,
+// while the spender is held, reported, waits and comes back: the meter
+// keeps twice what it drew for it.
+TEST_F(WorkHoldTest, AScriptAfterASpenderFindsAgainWhatItDrew) {
+    Game_Interpreter spender, steady;
+    Start(spender, 2, {C(170), Draw(1000, 0, 1), C(498), C(-1)});
+    Start(steady, 3, {C(170), Draw(5000, 0, 1), Add(3, 1), Wait(1, 1), C(498), C(-1)});
+    for (int frame = 1; frame <= 12; ++frame) {
+        RunFrames(1);
+        EXPECT_EQ(Var(3), frame - 1) << "frame " << frame;
+    }
+}
+
 // Endless spenders, each drawing 1,000 units a command and counting its
 // commands: every one of them runs in every frame it is not waiting out the
 // guard's report, and no frame draws more than the meter and one command for
-// each script that drew. In frame 2, all known, they share the meter evenly:
-// 100,000 / n units each, held at the first draw that reaches it.
+// each script that drew. In frame 1 the first spends the meter and each later
+// one draws once (1,000 units, as one of the others); in frame 2, all known,
+// they share the meter less twice those draws evenly, held at the first draw
+// that reaches their share.
 TEST_F(WorkHoldTest, EndlessSpendersEachRunEveryFrameWithinTheMeter) {
     for (const int spenders : {2, 4}) {
         SCOPED_TRACE(spenders);
@@ -117,7 +134,7 @@ TEST_F(WorkHoldTest, EndlessSpendersEachRunEveryFrameWithinTheMeter) {
                 if (waiting[static_cast<size_t>(i)]) continue;
                 EXPECT_GT(ran, 0) << "frame " << frame << " spender " << i;
                 if (frame == 2) {
-                    EXPECT_EQ(ran, (kBudget / spenders + 999) / 1000) << "spender " << i;
+                    EXPECT_EQ(ran, ((kBudget - 2 * 1000 * (spenders - 1)) / spenders + 999) / 1000) << "spender " << i;
                 }
             }
         }
