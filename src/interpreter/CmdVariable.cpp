@@ -95,11 +95,10 @@ void TextPass(Game_Interpreter& in, int32_t target, int32_t options, int x, int 
         std::string text = in.ReadStringArg(c2);
         if (text != VAR_ERROR_TEXT) s += text;
     }
-    const size_t unexpanded = s.size();
     const std::string expanded = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
-    // The texts read, expanded, joined and stored: on the frame's work meter.
-    Interp_ChargeWork(Interp_ExpandUnits(unexpanded, expanded.size()));
-    Interp_ChargeBytes(2 * (uint64_t{base.size()} + unexpanded + expanded.size()), INTERP_COPY_BYTES_PER_UNIT);
+    // The reads, the expansion and the store charge the meter themselves;
+    // the join is this command's own copy.
+    Interp_ChargeBytes(uint64_t{base.size()} + expanded.size(), INTERP_COPY_BYTES_PER_UNIT);
     base += expanded;
     in.StoreString(target, base);
 }

@@ -23,12 +23,19 @@ inline constexpr int INTERP_WORK_BUDGET = 100000000;
 extern int g_InterpWorkBudget;
 
 // Bytes a unit stands for, by what is done with them.
-inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // copied, compared, searched
+inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // copied or compared whole
+inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 1;   // walked a byte at a time (searched, split, converted)
 inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 16;  // hashed
 // A text-code expansion costs a unit a byte it reads and makes (a text
 // dense with codes costs more a byte, plain bytes less), and its call as
 // much as a short text.
 inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 32;
+// A text-code expansion is charged from inside (text/TextExpand.cpp): a unit
+// per INTERP_EXPAND_BYTES_PER_UNIT bytes it scans or copies, and
+// INTERP_EXPAND_STEP_UNITS a code it handles and a piece of its tail it puts
+// in front or takes off (a value is put in front in place, not copied).
+inline constexpr size_t INTERP_EXPAND_BYTES_PER_UNIT = 1;
+inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 8;
 inline uint64_t Interp_ExpandUnits(uint64_t read, uint64_t made) { return INTERP_EXPAND_CALL_UNITS + read + made; }
 
 // Units for `lines` lines of a list of `listSize` lines looked at (by a label
