@@ -329,14 +329,15 @@ bool OpenTextEntry(Game_Interpreter& in, int32_t options, int32_t target, const 
 // a loop of them is held at the meter.
 struct TextBill {
     uint64_t scanned = 0;
-    uint64_t copied = 0;
+    uint64_t copyUnits = 0;
     TextBill() = default;
     TextBill(const TextBill&) = delete;
     TextBill& operator=(const TextBill&) = delete;
     ~TextBill() {
         Interp_ChargeBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT);
-        Interp_ChargeBytes(copied, INTERP_COPY_BYTES_PER_UNIT);
+        Interp_ChargeWork(copyUnits);
     }
+    void Copied(uint64_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
 };
 
 bool OperateString(Game_Interpreter& in) {
@@ -374,7 +375,7 @@ bool OperateString(Game_Interpreter& in) {
         s = Cmd_StripCodes(s);
     } else if (variant && op == 1) {
         bill.scanned += s.size();
-        bill.copied += s.size();
+        bill.Copied(s.size());
         size_t last = 0;
         for (size_t pos = 0; pos < s.size();) {
             last = pos;
@@ -391,7 +392,7 @@ bool OperateString(Game_Interpreter& in) {
         switch (op) {
             case 2:
             case 3: {
-                bill.copied += s.size();
+                bill.Copied(s.size());
                 s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                 const int p = Cmd_FindSkippingCodes(s, "\n");
                 bill.scanned += p < 0 ? s.size() : static_cast<size_t>(p) + 1;
@@ -409,7 +410,7 @@ bool OperateString(Game_Interpreter& in) {
                     n = 1;
                 }
                 n = std::min<int>(n, static_cast<int>(s.size()));
-                bill.copied += s.size();
+                bill.Copied(s.size());
                 WriteBack(in, source, true, s.substr(static_cast<size_t>(n)));
                 s.resize(static_cast<size_t>(n));
                 break;
@@ -418,7 +419,7 @@ bool OperateString(Game_Interpreter& in) {
                 if (!ReadFileText(in, s)) return true;
                 // Checked and converted to the game's code, then copied.
                 bill.scanned += s.size();
-                bill.copied += s.size();
+                bill.Copied(s.size());
                 break;
             case 6:
                 // The text restored, converted and given its line ends.
@@ -427,11 +428,11 @@ bool OperateString(Game_Interpreter& in) {
                 return true;
             case 7:
                 if (!ListFolder(s)) return true;
-                bill.copied += s.size();
+                bill.Copied(s.size());
                 break;
             case 8:
                 bill.scanned += c.size();
-                bill.copied += c.size();
+                bill.Copied(c.size());
                 c = Text_RemoveAllSkippingCodes(c, s);
                 s.clear();
                 break;
@@ -443,14 +444,14 @@ bool OperateString(Game_Interpreter& in) {
                     Var_ReportStringTooLong(target);
                     return true;
                 }
-                bill.copied += c.size();
+                bill.Copied(c.size());
                 s.clear();
                 break;
             }
             case 10:
             case 11: {
                 bill.scanned += uint64_t{s.size()} + c.size();
-                bill.copied += c.size();
+                bill.Copied(c.size());
                 s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                 const int p = Cmd_FindSkippingCodes(c, s, 0);
                 if (p < 0) c = kNotFound;
@@ -468,8 +469,6 @@ bool OperateString(Game_Interpreter& in) {
     }
 
     s = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
-    // Joined (the store charges itself).
-    bill.copied += uint64_t{c.size()} + s.size();
     if (Var_IsNumeric(target)) {
         in.StoreInt(target, Cmd_Atoi(c + s));
         return true;
@@ -480,7 +479,15 @@ bool OperateString(Game_Interpreter& in) {
         Var_ReportStringTooLong(target);
         return true;
     }
-    in.StoreString(target, c + s);
+    // Joined only when there is something to join to, and handed to the
+    // store without a copy (the store charges itself).
+    if (c.empty()) {
+        in.StoreString(target, std::move(s));
+        return true;
+    }
+    bill.Copied(uint64_t{c.size()} + s.size());
+    c += s;
+    in.StoreString(target, std::move(c));
     return true;
 }
 

@@ -201,7 +201,7 @@ int32_t Game_Variables::ReadInt(int32_t c, DataBase* variableDb) {
 
 std::string Game_Variables::ReadString(int32_t c, DataBase* variableDb) {
     std::string text = ReadStringUncharged(c, variableDb);
-    ScriptWork_ChargeBytes(text.size(), INTERP_COPY_BYTES_PER_UNIT);
+    ScriptWork_Charge(Interp_TextCopyUnits(text.size()));
     return text;
 }
 
@@ -343,8 +343,8 @@ void Game_Variables::Stored(size_t oldBytes, size_t newBytes) {
 
 void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string text) {
     mapIdOverride = -1;
-    // The text was copied to be handed here, whatever becomes of it.
-    ScriptWork_ChargeBytes(text.size(), INTERP_COPY_BYTES_PER_UNIT);
+    // A text stored was made or copied to be handed here.
+    ScriptWork_Charge(Interp_TextCopyUnits(text.size()));
     // Every text a script stores comes through here: string commands, file
     // and database reads, downloads. Refused whole, before anything changes.
     if (text.size() > VAR_STRING_MAX_BYTES) {

@@ -91,14 +91,19 @@ struct ExpandSource {
 };
 
 // The expansion's own count of the work it does, charged to the frame's
-// meter when it ends: bytes scanned and copied, and the pieces and codes it
-// handles.
+// meter when it ends: bytes walked one at a time, bytes searched for "]" and
+// ":" and the places noted, texts copied, and the pieces and codes handled.
 struct ExpandWork {
-    uint64_t bytes = 0;
+    uint64_t scanned = 0;
+    uint64_t searched = 0;
+    uint64_t marks = 0;
+    uint64_t copyUnits = 0;
     uint64_t steps = 0;
+    void Copied(size_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
     ~ExpandWork() {
-        ScriptWork_Charge(steps * INTERP_EXPAND_STEP_UNITS);
-        ScriptWork_ChargeBytes(bytes, INTERP_EXPAND_BYTES_PER_UNIT);
+        ScriptWork_Charge(steps * INTERP_EXPAND_STEP_UNITS + marks * INTERP_EXPAND_MARK_UNITS + copyUnits);
+        ScriptWork_ChargeBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT);
+        ScriptWork_ChargeBytes(searched, INTERP_TEXT_COPY_BYTES_PER_UNIT);
     }
 };
 
@@ -131,6 +136,7 @@ public:
         ExpandSource& source = made_.emplace_back();
         source.owned.assign(bytes);
         source.bytes = source.owned;
+        work_.Copied(bytes.size());
         Mark(source, work_);
         PushFront(source, 0, source.bytes.size());
     }
@@ -219,18 +225,21 @@ public:
             const Piece& piece = pieces_[k];
             text.append(piece.source->bytes.substr(piece.b, std::min(piece.e - piece.b, limit - text.size())));
         }
-        work_.bytes += text.size();
+        work_.Copied(text.size());
         return text;
     }
 
-    // Finds the places of "]" and ":" in a source.
+    // Finds the places of "]" and ":" in a source: a search for each that
+    // skips the bytes between at the speed of a copy.
     static void Mark(ExpandSource& source, ExpandWork& work) {
         const std::string_view bytes = source.bytes;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == ']') source.brackets.push_back(static_cast<uint32_t>(i));
-            if (bytes[i] == ':') source.colons.push_back(static_cast<uint32_t>(i));
+        for (const char c : {']', ':'}) {
+            std::vector<uint32_t>& marks = c == ']' ? source.brackets : source.colons;
+            for (size_t at = bytes.find(c); at != std::string_view::npos; at = bytes.find(c, at + 1))
+                marks.push_back(static_cast<uint32_t>(at));
+            work.marks += marks.size();
+            work.searched += bytes.size();
         }
-        work.bytes += bytes.size();
     }
 
 private:
@@ -272,12 +281,12 @@ private:
             for (; j < piece.e; ++j) {
                 ++seen;
                 if (!f(piece.source->bytes[j])) {
-                    work_.bytes += seen;
+                    work_.scanned += seen;
                     return;
                 }
             }
         }
-        work_.bytes += seen;
+        work_.scanned += seen;
     }
 
     ExpandWork& work_;
@@ -356,7 +365,7 @@ private:
         const auto it = asked_.find(key);
         if (it != asked_.end()) return it->second;
         std::string value = kind == CODE_SYS_STRING ? g_Variables.ReadString(n) : Text_PictureText(n);
-        work_.bytes += value.size();
+        if (kind == CODE_PICTURE_TEXT) work_.Copied(value.size());
         const ExpandSource* source = Keep(std::string_view(), std::move(value));
         asked_[key] = source;
         return source;
@@ -589,7 +598,7 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
         kinds.clear();
         positions.clear();
         Text_ScanCodes(text, kinds, positions, valueOnly);
-        work.bytes += text.size();
+        work.scanned += text.size();
         if (kinds.empty()) break;
         ExpandSource whole;
         whole.bytes = text;
