@@ -1,14 +1,18 @@
 // The interpreter's work meter (interpreter/WorkMeter.h): what one frame
 // costs when a script spends the whole meter, by the kind of work that
-// spends it, and what the heaviest frame a game could ship costs and draws.
+// spends it, and what the heaviest frames a game could ship cost and draw.
 // ns_per_unit is the frame's time over the units it drew: the units are
-// meant to take about equal time, so the rows should sit near one another
-// (a release build on a loaded machine gave 1.4 to 3 ns); frame_ms of a
-// spent meter is what a hostile script leaves of a frame rate. The heavy frame's meter_share is
-// the part of the meter it drew: 0.00085 and 1 ms through the label index
-// (0.074 and 24 ms when each jump walked the page); its ns_per_unit is
-// mostly its 36,000 commands, which draw nothing. BM_LabelIndexBuild's
-// ns_per_line sets the units a line of a long list costs.
+// meant to take about equal time (a unit is about 3 ns), so the rows should
+// sit within a factor of two of one another (a release build on a machine
+// loaded by four builds gave 1.0 to 3.0 ns); frame_ms of a spent meter is
+// what a hostile script leaves of a frame rate (0.1 to 0.32 s). Each rate
+// is set from the slowest case of its kind: the string copies row lands in
+// fresh memory, where BM_StringCopyFrame's copies into reused memory cost
+// far less. The heavy frames' meter_share is the part of the meter each
+// draws: the frame of searches 0.00085 and 1 ms through the label index;
+// 10,000 appends 0.2; a 13,000-line text taken apart 0.6.
+// BM_LabelIndexBuild's ns_per_line sets the units a line of a long list
+// costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,11 +56,14 @@ void Setup() {
 // Seconds and units of one frame of `list`, run from its top as a map page
 // runs (unlinked), the quickest of a few.
 // With `lines` given, also the time of a line looked at (ns_per_line).
-void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list, size_t lines = 0) {
+// With `strings`, the string variables are set to them before each frame.
+void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list, size_t lines = 0,
+               const std::vector<std::string>* strings = nullptr) {
     Game_Interpreter in;
     double best = -1;
     int units = 0;
     for (auto _ : state) {
+        if (strings != nullptr) g_Variables.strings = *strings;
         in.StartExternalRun(&list, -1, -1);
         g_CommandsThisFrame = 0;
         g_CommandWorkThisFrame = 0;
@@ -146,6 +153,13 @@ void BM_SpentMeterFrame(benchmark::State& state) {
             list = {Line({170}), Line({122, 3000002, 0, 0}, 1, {Repeat("\\s[1]", 2000)}), Line({498})};
             state.SetLabel("expansions of long values");
             break;
+        case 12:
+            // 2,000 colour codes whose numbers are written as an 8 MiB
+            // string: each value made, then taken off with its code.
+            g_Variables.WriteString(3000001, nullptr, std::string(size_t{8} << 20, 'x'));
+            list = {Line({170}), Line({122, 3000002, 0, 0}, 1, {Repeat("\\c[\\s[1]]", 2000)}), Line({498})};
+            state.SetLabel("expansions of long values taken off");
+            break;
         case 6:
             // A text dense with codes: 8 KiB of number codes and runs.
             list = {Line({170}), Line({122, 3000002, 0, 0}, 1, {Repeat("\\v[1]\\c[2]", 800)}), Line({498})};
@@ -191,7 +205,7 @@ void BM_SpentMeterFrame(benchmark::State& state) {
     list.push_back(Line({-1}));
     RunFrames(state, list);
 }
-BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Texts copied and nothing else: a call handing on four string arguments of
 // N bytes each (each read and stored in the called event's strings), in an
@@ -235,23 +249,7 @@ void BM_HeavyStringFrame(benchmark::State& state) {
         state.SetLabel("13,000 lines split");
     }
     const std::vector<std::string> saved = g_Variables.strings;
-    Game_Interpreter in;
-    double best = -1;
-    int units = 0;
-    for (auto _ : state) {
-        g_Variables.strings = saved;
-        in.StartExternalRun(&list, -1, -1);
-        g_CommandsThisFrame = 0;
-        g_CommandWorkThisFrame = 0;
-        const auto start = std::chrono::steady_clock::now();
-        in.RunFrame();
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = best < 0 ? secs : std::min(best, secs);
-        units = g_CommandWorkThisFrame;
-    }
-    state.counters["frame_ms"] = best * 1000;
-    state.counters["ns_per_unit"] = units > 0 ? best * 1e9 / units : 0;
-    state.counters["meter_share"] = static_cast<double>(units) / INTERP_WORK_BUDGET;
+    RunFrames(state, list, 0, &saved);
 }
 BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
