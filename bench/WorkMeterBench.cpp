@@ -1,14 +1,18 @@
 // The interpreter's work meter (interpreter/WorkMeter.h): what one frame
 // costs when a script spends the whole meter, by the kind of work that
-// spends it, and what the heaviest frame a game could ship costs and draws.
+// spends it, and what the heaviest frames a game could ship cost and draw.
 // ns_per_unit is the frame's time over the units it drew: the units are
-// meant to take about equal time, so the rows should sit near one another
-// (a release build on a loaded machine gave 1.4 to 3 ns); frame_ms of a
-// spent meter is what a hostile script leaves of a frame rate. The heavy frame's meter_share is
-// the part of the meter it drew: 0.00085 and 1 ms through the label index
-// (0.074 and 24 ms when each jump walked the page); its ns_per_unit is
-// mostly its 36,000 commands, which draw nothing. BM_LabelIndexBuild's
-// ns_per_line sets the units a line of a long list costs.
+// meant to take about equal time (a unit is about 3 ns), so the rows should
+// sit within a factor of two of one another (a release build on a machine
+// loaded by four builds gave 1.0 to 3.0 ns); frame_ms of a spent meter is
+// what a hostile script leaves of a frame rate (0.1 to 0.32 s). Each rate
+// is set from the slowest case of its kind: the string copies row lands in
+// fresh memory, where BM_StringCopyFrame's copies into reused memory cost
+// far less. The heavy frames' meter_share is the part of the meter each
+// draws: the frame of searches 0.00085 and 1 ms through the label index;
+// 10,000 appends 0.2; a 13,000-line text taken apart 0.6.
+// BM_LabelIndexBuild's ns_per_line sets the units a line of a long list
+// costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +37,13 @@ EventCommand Line(std::vector<int32_t> args, int indent = 0, std::vector<std::st
     return c;
 }
 
+std::string Repeat(const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t k = 0; k < times; ++k) out += text;
+    return out;
+}
+
 void Setup() {
     g_System = Game_System();
     g_System.sceneState = SCENE_RUNNING;
@@ -45,11 +56,14 @@ void Setup() {
 // Seconds and units of one frame of `list`, run from its top as a map page
 // runs (unlinked), the quickest of a few.
 // With `lines` given, also the time of a line looked at (ns_per_line).
-void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list, size_t lines = 0) {
+// With `strings`, the string variables are set to them before each frame.
+void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list, size_t lines = 0,
+               const std::vector<std::string>* strings = nullptr) {
     Game_Interpreter in;
     double best = -1;
     int units = 0;
     for (auto _ : state) {
+        if (strings != nullptr) g_Variables.strings = *strings;
         in.StartExternalRun(&list, -1, -1);
         g_CommandsThisFrame = 0;
         g_CommandWorkThisFrame = 0;
@@ -126,16 +140,118 @@ void BM_SpentMeterFrame(benchmark::State& state) {
             list.push_back(Line({213}, 0, {"top"}));
             state.SetLabel("loop parents followed");
             break;
-        default:
+        case 4:
             g_Variables.WriteString(3000001, nullptr, std::string(size_t{8} << 20, 'x'));
             list = {Line({170}), Line({122, 3000002, 1, 3000001}, 1, {""}), Line({498})};
             state.SetLabel("string copies");
+            break;
+        case 5:
+            // A string command whose text says an 8 MiB string 2,000 times:
+            // each value is put in front of the ones after it, which it
+            // pushes past the expansion bound.
+            g_Variables.WriteString(3000001, nullptr, std::string(size_t{8} << 20, 'x'));
+            list = {Line({170}), Line({122, 3000002, 0, 0}, 1, {Repeat("\\s[1]", 2000)}), Line({498})};
+            state.SetLabel("expansions of long values");
+            break;
+        case 12:
+            // 2,000 colour codes whose numbers are written as an 8 MiB
+            // string: each value made, then taken off with its code.
+            g_Variables.WriteString(3000001, nullptr, std::string(size_t{8} << 20, 'x'));
+            list = {Line({170}), Line({122, 3000002, 0, 0}, 1, {Repeat("\\c[\\s[1]]", 2000)}), Line({498})};
+            state.SetLabel("expansions of long values taken off");
+            break;
+        case 6:
+            // A text dense with codes: 8 KiB of number codes and runs.
+            list = {Line({170}), Line({122, 3000002, 0, 0}, 1, {Repeat("\\v[1]\\c[2]", 800)}), Line({498})};
+            state.SetLabel("expansions dense with codes");
+            break;
+        case 7:
+            // A 1 MiB text of brackets and colons with one code at its end.
+            list = {Line({170}), Line({122, 3000002, 0, 0}, 1, {Repeat("]:", size_t{1} << 19) + "\\v[1]"}),
+                    Line({498})};
+            state.SetLabel("expansions of long plain texts");
+            break;
+        case 8:
+            // Searches of an 8 MiB text for what it does not hold (a search
+            // walks it a byte at a time).
+            g_Variables.WriteString(3000001, nullptr, std::string(size_t{8} << 20, 'x'));
+            g_Variables.WriteString(3000002, nullptr, "xy");
+            list = {Line({170}), Line({112, 1, 3000001 | (1 << 24) | (2 << 28), 3000002}, 1),
+                    Line({498})};
+            state.SetLabel("string searches");
+            break;
+        case 9:
+            // First lines of an 8 MiB text without a line end (operation 2:
+            // the whole text walked for one).
+            g_Variables.WriteString(3000001, nullptr, std::string(size_t{8} << 20, 'x'));
+            list = {Line({170}), Line({122, 3000002, 1 | (2 << 8), 3000001}, 1), Line({498})};
+            state.SetLabel("string splits");
+            break;
+        case 10:
+            // A variable operation over the whole normal set, again and again.
+            list = {Line({170}), Line({121, 2000000, 2000001, 1, (1 << 16) | (1 << 3), 99}, 1), Line({498})};
+            state.SetLabel("targets of a run");
+            break;
+        default:
+            // The same with every operand and the target read through a
+            // variable that names it.
+            for (int k = 0; k < 100; ++k) g_Variables.WriteInt(2000000 + k, 2000000 + k);
+            list = {Line({170}),
+                    Line({121, 2000000, 2000001, 2000002, (1 << 16) | (1 << 4) | (1 << 5) | (1 << 6), 99}, 1),
+                    Line({498})};
+            state.SetLabel("targets of a run read through variables");
             break;
     }
     list.push_back(Line({-1}));
     RunFrames(state, list);
 }
-BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Texts copied and nothing else: a call handing on four string arguments of
+// N bytes each (each read and stored in the called event's strings), in an
+// endless loop. A copy's time a byte grows with the text's size: a small one
+// stays in the cache, a large one lands in fresh memory (page faults).
+void BM_StringCopyFrame(benchmark::State& state) {
+    Setup();
+    CommonEvent_ResizeList(1);
+    g_CommonEvents[0].commands = {Line({-1})};
+    g_Variables = Game_Variables(1, std::array<int, VAR_SET_COUNT>{100});
+    g_Variables.WriteString(3000001, nullptr, std::string(static_cast<size_t>(state.range(0)), 'x'));
+    std::vector<EventCommand> list = {Line({170}), Line({210, 500000, 4 << 4, 3000001, 3000001, 3000001, 3000001}, 1),
+                                      Line({498}), Line({-1})};
+    RunFrames(state, list);
+}
+BENCHMARK(BM_StringCopyFrame)
+    ->Arg(4096)->Arg(65536)->Arg(262144)->Arg(1 << 20)->Arg(2 << 20)->Arg(4 << 20)->Arg(8 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Valid heavy frames a game could ship as a loading step, which must end in
+// the frame they begin: 10,000 appends of a short text with a code to one
+// string (128 KB at the end), and a 13,000-line (195 KB) text taken apart
+// line by line with operation 3 (the first line out, the rest kept in the
+// source). meter_share is the part of the meter each draws.
+void BM_HeavyStringFrame(benchmark::State& state) {
+    Setup();
+    std::vector<EventCommand> list;
+    if (state.range(0) == 0) {
+        g_Variables.WriteInt(2000001, 7);
+        list = {Line({179, 10000}), Line({122, 3000001, 1 << 8, 0}, 1, {"item \\v[1], "}), Line({498}), Line({-1})};
+        state.SetLabel("10,000 appends");
+    } else {
+        std::string text;
+        for (int k = 0; k < 13000; ++k) {
+            std::string line = "line " + std::to_string(100000 + k) + " ab";
+            text += line + "\n";
+        }
+        g_Variables.WriteString(3000001, nullptr, text);
+        list = {Line({179, 13000}), Line({122, 3000002, 1 | (3 << 8), 3000001}, 1), Line({498}), Line({-1})};
+        state.SetLabel("13,000 lines split");
+    }
+    const std::vector<std::string> saved = g_Variables.strings;
+    RunFrames(state, list, 0, &saved);
+}
+BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The label index of a run's list built once: a list of N lines, a plain
 // jump at its top to the label below its comments, in a fresh run each time

@@ -81,13 +81,13 @@ bool Cmd_BranchOnStrings(Game_Interpreter& in) {
         const std::string left = in.ReadStringArg(static_cast<int32_t>(word & 0xFFFFFF));
         std::string right = (word >> 24) & 15 ? in.ReadStringArg(in.Arg(1 + static_cast<size_t>(n + k)))
                                               : in.StringArg(static_cast<size_t>(k - 1));
-        const size_t unexpanded = right.size();
         right = Cmd_ExpandCodes(right, in.eventId, in.commonEventId, in.mapId);
-        // Both texts read and compared or searched, the right one expanded:
-        // on the frame's work meter.
-        Interp_ChargeBytes(2 * (uint64_t{left.size()} + right.size()), INTERP_COPY_BYTES_PER_UNIT);
-        Interp_ChargeWork(Interp_ExpandUnits(unexpanded, right.size()));
-        if (TextHolds(static_cast<int>(word >> 28), left, right)) {
+        // The reads and the expansion charge the meter themselves; a search
+        // walks the left text a byte at a time, a comparison both whole.
+        const int how = static_cast<int>(word >> 28);
+        if (how == 2 || how == 3) Interp_ChargeBytes(left.size(), INTERP_SCAN_BYTES_PER_UNIT);
+        Interp_ChargeWork(Interp_TextCopyUnits(left.size()) + Interp_TextCopyUnits(right.size()));
+        if (TextHolds(how, left, right)) {
             result = k;
             break;
         }

@@ -65,10 +65,6 @@ void CallCommonEvent(Game_Interpreter& in, int ce) {
         const bool literal = k < 8 && (flags >> (12 + k)) & 1;
         std::string text = literal ? Expand(in, in.StringArg(1 + static_cast<size_t>(k)))
                                    : in.ReadStringArg(in.Arg(3 + static_cast<size_t>(n + k)));
-        // Read (or expanded) and stored: the bytes go on the frame's work meter.
-        if (literal)
-            Interp_ChargeWork(Interp_ExpandUnits(in.StringArg(1 + static_cast<size_t>(k)).size(), text.size()));
-        Interp_ChargeBytes(2 * uint64_t{text.size()}, INTERP_COPY_BYTES_PER_UNIT);
         g_Variables.WriteString(ToCode(kCommonSelfBase + 5 + int64_t{ce} * 100 + k), nullptr, std::move(text));
     }
 

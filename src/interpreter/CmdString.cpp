@@ -320,22 +320,24 @@ bool OpenTextEntry(Game_Interpreter& in, int32_t options, int32_t target, const 
     return true;
 }
 
-// What a string command does with its texts, drawn from the frame's work
-// meter when the command ends, however it ends: the bytes it reads, copies,
-// searches and stores, and those its text-code expansions read and make. One
-// command's texts are bounded by what a string may hold (and a file read by
-// kMaxFileBytes); a loop of them stops at the meter and goes on next frame.
+// What a string command's operation does with its texts, drawn from the
+// frame's work meter when the command ends, however it ends: the bytes it
+// walks one at a time (splits, searches, conversions) and those it copies
+// (cuts, joins). Reading and storing a variable's text, expanding codes and
+// reading or writing a file charge the meter themselves. One command's texts
+// are bounded by what a string may hold (and a file read by kMaxFileBytes);
+// a loop of them is held at the meter.
 struct TextBill {
-    uint64_t copied = 0;
-    uint64_t expansionUnits = 0;
+    uint64_t scanned = 0;
+    uint64_t copyUnits = 0;
     TextBill() = default;
     TextBill(const TextBill&) = delete;
     TextBill& operator=(const TextBill&) = delete;
     ~TextBill() {
-        Interp_ChargeBytes(copied, INTERP_COPY_BYTES_PER_UNIT);
-        Interp_ChargeWork(expansionUnits);
+        Interp_ChargeBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT);
+        Interp_ChargeWork(copyUnits);
     }
-    void Expanded(size_t read, size_t made) { expansionUnits += Interp_ExpandUnits(read, made); }
+    void Copied(uint64_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
 };
 
 bool OperateString(Game_Interpreter& in) {
@@ -346,23 +348,19 @@ bool OperateString(Game_Interpreter& in) {
     const bool variant = (options & kVariant) != 0;
     const bool readsTarget = !variant && (op == 1 || op == 6 || op == 8 || op == 9 || op == 10 || op == 11 || op == 15);
     std::string c = readsTarget ? in.ReadStringArg(target) : std::string();
-    bill.copied += c.size();
 
     const int source = options & 15;
     std::string s;
     switch (source) {
         case 0:
             s = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId);
-            bill.Expanded(in.StringArg(0).size(), s.size());
             break;
         case 1:
             s = in.ReadStringArg(in.Arg(3));
-            bill.copied += s.size();
             break;
         case 2: {
             const int32_t code = in.Arg(3);
             s = in.ReadStringArg(Var_IsNumeric(code) ? in.ReadIntArg(code) : code);
-            bill.copied += s.size();
             break;
         }
         case 3:
@@ -372,13 +370,12 @@ bool OperateString(Game_Interpreter& in) {
         default: break;
     }
 
-    // Each operation reads what it is given and makes what it leaves (a file
-    // or a folder list read, a text split, searched or replaced): both are
-    // counted, after it, with what the write-backs store.
-    const uint64_t before = uint64_t{s.size()} + c.size();
     if (variant && op == 0) {
+        bill.scanned += s.size();
         s = Cmd_StripCodes(s);
     } else if (variant && op == 1) {
+        bill.scanned += s.size();
+        bill.Copied(s.size());
         size_t last = 0;
         for (size_t pos = 0; pos < s.size();) {
             last = pos;
@@ -395,8 +392,10 @@ bool OperateString(Game_Interpreter& in) {
         switch (op) {
             case 2:
             case 3: {
+                bill.Copied(s.size());
                 s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                 const int p = Cmd_FindSkippingCodes(s, "\n");
+                bill.scanned += p < 0 ? s.size() : static_cast<size_t>(p) + 1;
                 const std::string rest = p < 0 ? std::string() : s.substr(static_cast<size_t>(p) + 1);
                 if (p >= 0) s.resize(static_cast<size_t>(p));
                 if (op == 3) WriteBack(in, source, false, rest);
@@ -411,38 +410,48 @@ bool OperateString(Game_Interpreter& in) {
                     n = 1;
                 }
                 n = std::min<int>(n, static_cast<int>(s.size()));
+                bill.Copied(s.size());
                 WriteBack(in, source, true, s.substr(static_cast<size_t>(n)));
                 s.resize(static_cast<size_t>(n));
                 break;
             }
             case 5:
                 if (!ReadFileText(in, s)) return true;
+                // Checked and converted to the game's code, then copied.
+                bill.scanned += s.size();
+                bill.Copied(s.size());
                 break;
             case 6:
-                // The text restored, converted, given its line ends and written.
-                bill.copied += 4 * uint64_t{c.size()};
+                // The text restored, converted and given its line ends.
+                bill.scanned += 3 * uint64_t{c.size()};
                 WriteFile(in, s, c);
                 return true;
             case 7:
                 if (!ListFolder(s)) return true;
+                bill.Copied(s.size());
                 break;
             case 8:
+                bill.scanned += c.size();
+                bill.Copied(c.size());
                 c = Text_RemoveAllSkippingCodes(c, s);
                 s.clear();
                 break;
             case 9: {
                 const std::string r = Cmd_ExpandCodes(in.StringArg(1), in.eventId, in.commonEventId, in.mapId);
-                bill.Expanded(in.StringArg(1).size(), r.size());
+                bill.scanned += c.size();
                 // Stopped as soon as the result passes what a string may hold.
                 if (!Text_ReplaceAllSkippingCodes(c, s, r, VAR_STRING_MAX_BYTES, &c)) {
                     Var_ReportStringTooLong(target);
                     return true;
                 }
+                bill.Copied(c.size());
                 s.clear();
                 break;
             }
             case 10:
             case 11: {
+                bill.scanned += uint64_t{s.size()} + c.size();
+                bill.Copied(c.size());
                 s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                 const int p = Cmd_FindSkippingCodes(c, s, 0);
                 if (p < 0) c = kNotFound;
@@ -453,19 +462,13 @@ bool OperateString(Game_Interpreter& in) {
             }
             case 14:
                 if (!Base64File(s)) return true;
+                bill.scanned += s.size();
                 break;
             default: break;  // 0, 1, 12, 13, 15: the tail joins C and S
         }
     }
 
-    // The operation's own work, and twice over what write-backs took from
-    // the source (the rest cut off and stored).
-    bill.copied += 2 * (before + s.size() + c.size());
-    const size_t unexpanded = s.size();
     s = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
-    bill.Expanded(unexpanded, s.size());
-    // Joined and stored.
-    bill.copied += 2 * (uint64_t{c.size()} + s.size());
     if (Var_IsNumeric(target)) {
         in.StoreInt(target, Cmd_Atoi(c + s));
         return true;
@@ -476,7 +479,15 @@ bool OperateString(Game_Interpreter& in) {
         Var_ReportStringTooLong(target);
         return true;
     }
-    in.StoreString(target, c + s);
+    // Joined only when there is something to join to, and handed to the
+    // store without a copy (the store charges itself).
+    if (c.empty()) {
+        in.StoreString(target, std::move(s));
+        return true;
+    }
+    bill.Copied(uint64_t{c.size()} + s.size());
+    c += s;
+    in.StoreString(target, std::move(c));
     return true;
 }
 

@@ -95,11 +95,10 @@ void TextPass(Game_Interpreter& in, int32_t target, int32_t options, int x, int 
         std::string text = in.ReadStringArg(c2);
         if (text != VAR_ERROR_TEXT) s += text;
     }
-    const size_t unexpanded = s.size();
     const std::string expanded = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
-    // The texts read, expanded, joined and stored: on the frame's work meter.
-    Interp_ChargeWork(Interp_ExpandUnits(unexpanded, expanded.size()));
-    Interp_ChargeBytes(2 * (uint64_t{base.size()} + unexpanded + expanded.size()), INTERP_COPY_BYTES_PER_UNIT);
+    // The reads, the expansion and the store charge the meter themselves;
+    // the join is this command's own copy.
+    Interp_ChargeWork(Interp_TextCopyUnits(uint64_t{base.size()} + expanded.size()));
     base += expanded;
     in.StoreString(target, base);
 }
@@ -142,8 +141,19 @@ bool NumberPass(Game_Interpreter& in, int32_t target, int32_t direct, int32_t op
 }
 
 // A target of a run costs about this many units of the frame's work meter
-// (its old value read, the operands read, the new value stored).
+// (its old value read, the operands read, the new value stored), and more
+// for each of the target and operands read through a variable that names it
+// (bench/WorkMeterBench, the targets of a run: 19 ns a plain target, 43 ns
+// with all three named).
 constexpr uint64_t kUnitsPerTarget = 8;
+constexpr uint64_t kUnitsPerIndirection = 3;
+
+uint64_t UnitsPerTarget(int32_t options) {
+    uint64_t units = kUnitsPerTarget;
+    for (const int32_t flag : {OPT_INDIRECT_TARGET, OPT_INDIRECT_R1, OPT_INDIRECT_R2})
+        if (options & flag) units += kUnitsPerIndirection;
+    return units;
+}
 
 // False when the frame's work meter ran out inside a run of targets: the
 // command goes on at the next frame from the next target.
@@ -161,10 +171,11 @@ bool GeneralRoad(Game_Interpreter& in) {
     // A run's targets may be counted in thousands of millions: they draw on
     // the meter as they are written, and a run stops where it runs out.
     uint64_t done = 0;
-    const uint64_t left = n > 0 ? Interp_WorkLeft() / kUnitsPerTarget : UINT64_MAX;
+    const uint64_t perTarget = UnitsPerTarget(options);
+    const uint64_t left = n > 0 ? Interp_WorkLeft() / perTarget : UINT64_MAX;
     for (int64_t i = first; i <= n; ++i) {
         if (done >= left && i > first) {
-            Interp_ChargeWork(done * kUnitsPerTarget);
+            Interp_ChargeWork(done * perTarget);
             Interp_SpendWork();
             in.heldRangeCommand = in.currentCommand;
             in.heldRangeLine = in.line;
@@ -190,7 +201,7 @@ bool GeneralRoad(Game_Interpreter& in) {
         }
         if (!NumberPass(in, target, static_cast<int32_t>(direct), options, x, y)) break;
     }
-    if (n > 0) Interp_ChargeWork(done * kUnitsPerTarget);
+    if (n > 0) Interp_ChargeWork(done * perTarget);
     return true;
 }
 

@@ -140,7 +140,7 @@ public:
     int32_t ReadIntArg(int32_t code);
     std::string ReadStringArg(int32_t code);
     void StoreInt(int32_t code, int32_t value);
-    void StoreString(int32_t code, const std::string& value);
+    void StoreString(int32_t code, std::string value);
     // A character by its code: -7..-3 followers 0..4 (returned as -7..-3), -2 the
     // hero, an event id 0 and up; INTERP_NO_CHARACTER when nobody.
     int FindCharacter(int code);

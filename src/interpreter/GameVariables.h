@@ -67,7 +67,15 @@ public:
     // Coded numbers. variableDb replaces g_VariableDB for variable-database
     // codes (a save slot's own variable database); null means g_VariableDB.
     int32_t ReadInt(int32_t code, DataBase* variableDb = nullptr);
+    // A script's read or write of a text is charged to the frame's work
+    // meter by its bytes (platform/ScriptWork.h), inside a command only.
     std::string ReadString(int32_t code, DataBase* variableDb = nullptr);
+    // The same read, charged to no meter: for the store's own work.
+    std::string ReadStringUncharged(int32_t code, DataBase* variableDb = nullptr);
+    // The text a string variable or a common event's string holds, read in
+    // place (an unset one is empty); null for every other code, which is read
+    // through ReadString. Valid until the store's next write.
+    const std::string* PeekString(int32_t code) const;
     void WriteInt(int32_t code, int32_t value, DataBase* variableDb = nullptr);
     void WriteString(int32_t code, DataBase* variableDb, std::string text);
     // The address of the int a code names, for the common-event pre-link pass;

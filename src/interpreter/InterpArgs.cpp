@@ -84,12 +84,12 @@ void Game_Interpreter::StoreInt(int32_t c, int32_t value) {
     g_Variables.WriteInt(c, value);
 }
 
-void Game_Interpreter::StoreString(int32_t c, const std::string& value) {
+void Game_Interpreter::StoreString(int32_t c, std::string value) {
     if (InRange(c, 1600000, 1699999)) c = CommonSelf(commonEventId, c);
     else if (InRange(c, 9190000, 9199999)) c = EventInfo(eventId, c);
     if (g_DebugWindowOpen && !g_ValueWatchList.empty()) AppendWatchLine(c, value);
     g_Variables.mapIdOverride = mapId;
-    g_Variables.WriteString(c, nullptr, value);
+    g_Variables.WriteString(c, nullptr, std::move(value));
 }
 
 int Game_Interpreter::FindCharacter(int code) {

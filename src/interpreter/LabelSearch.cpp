@@ -61,13 +61,14 @@ enum class Jump { Done, Unlinked, Held };
 // moves the walk on and every search ends.
 template <class IsLabel>
 bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const IsLabel& isLabel) {
-    const uint64_t limit = Interp_WorkLeft();
     const uint64_t perLine = Interp_LineUnits(1, list.size());
     uint64_t work = 0;
     bool done = false;
     size_t i = s.next;
     for (; i < list.size(); ++i) {
-        if (work >= limit) break;
+        // What the label texts' expansions draw goes on the meter as they
+        // are made, so what is left is asked afresh.
+        if (work >= Interp_WorkLeft()) break;
         work += perLine;
         const EventCommand& cmd = list[i];
         if (static_cast<int>(i) == s.jumpLine) {
@@ -380,7 +381,6 @@ Jump JumpByScan(Game_Interpreter& in) {
     Interp_LabelSearch& search = SearchFor(in, *list, -1, fresh);
     if (fresh) {
         search.label = Expand(in, in.StringArg(0));
-        Interp_ChargeWork(Interp_ExpandUnits(in.StringArg(0).size(), search.label.size()));
     }
     // Nothing a search does changes what a text expands to, so each label
     // text is expanded once a frame however often the list holds it. Looking
@@ -396,7 +396,8 @@ Jump JumpByScan(Game_Interpreter& in) {
         const auto [it, added] = seen.try_emplace(text, false);
         if (added) {
             const std::string expanded = Expand(in, text);
-            work += Interp_ExpandUnits(text.size(), expanded.size());
+            // Compared whole only when the lengths agree.
+            if (expanded.size() == label.size()) work += expanded.size() / INTERP_COPY_BYTES_PER_UNIT;
             it->second = expanded == label;
         } else {
             work += text.size() / INTERP_COPY_BYTES_PER_UNIT;

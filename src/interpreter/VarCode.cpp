@@ -6,8 +6,10 @@
 #include "catalog/MessageCatalog.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/VarServices.h"
+#include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 
 namespace {
 
@@ -198,6 +200,12 @@ int32_t Game_Variables::ReadInt(int32_t c, DataBase* variableDb) {
 }
 
 std::string Game_Variables::ReadString(int32_t c, DataBase* variableDb) {
+    std::string text = ReadStringUncharged(c, variableDb);
+    ScriptWork_Charge(Interp_TextCopyUnits(text.size()));
+    return text;
+}
+
+std::string Game_Variables::ReadStringUncharged(int32_t c, DataBase* variableDb) {
     if (In(c, VAR_RETIRED_FIRST, VAR_RETIRED_LAST)) {
         ReportRetiredRead();
         return VAR_ERROR_TEXT;
@@ -228,6 +236,21 @@ std::string Game_Variables::ReadString(int32_t c, DataBase* variableDb) {
         return Graphic(ref);
     }
     return VAR_ERROR_TEXT;
+}
+
+const std::string* Game_Variables::PeekString(int32_t c) const {
+    static const std::string kEmpty;
+    if (In(c, VAR_COMMON_SELF_FIRST, VAR_COMMON_SELF_LAST)) {
+        const size_t ce = static_cast<size_t>((c % 1000000) / 100), s = static_cast<size_t>(c % 100);
+        if (s < 5 || s > 9) return nullptr;
+        return ce < commonSelfStrings.size() && s - 5 < commonSelfStrings[ce].size() ? &commonSelfStrings[ce][s - 5]
+                                                                                     : &kEmpty;
+    }
+    if (In(c, VAR_STRINGS_FIRST, VAR_STRINGS_LAST)) {
+        const size_t i = static_cast<size_t>(c % 1000000);
+        return i < strings.size() ? &strings[i] : &kEmpty;
+    }
+    return nullptr;
 }
 
 void Game_Variables::WriteInt(int32_t c, int32_t value, DataBase* variableDb) {
@@ -320,6 +343,8 @@ void Game_Variables::Stored(size_t oldBytes, size_t newBytes) {
 
 void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string text) {
     mapIdOverride = -1;
+    // A text stored was made or copied to be handed here.
+    ScriptWork_Charge(Interp_TextCopyUnits(text.size()));
     // Every text a script stores comes through here: string commands, file
     // and database reads, downloads. Refused whole, before anything changes.
     if (text.size() > VAR_STRING_MAX_BYTES) {

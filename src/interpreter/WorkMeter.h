@@ -4,7 +4,8 @@
 
 // The frame's meter of the work done inside commands: what a command does
 // that grows with its data (the lines a label search walks, the text it
-// expands, the bytes a string command copies). The count of commands
+// expands, the bytes a string command copies), charged by the primitives
+// that do it (platform/ScriptWork.h). The count of commands
 // (g_CommandsThisFrame), the step guard and system variable 108 never see it.
 // Every interpreter draws on one meter a frame (g_CommandWorkThisFrame, which
 // the frame's start zeroes, Interp_BeginFrameWork). A spent meter holds only
@@ -13,24 +14,47 @@
 // their frame (the rule is beside Interp_ScriptWork below). The list of what
 // is metered and in what units is in README.md beside this file.
 //
-// A unit is about the time a label search takes to look at one line of a
-// list that fits the cache (3 ns on one core of the machine the benchmark
-// ran on; bench/WorkMeterBench sets the other rates against it). The bound
-// is far above any game a maker would ship (its heaviest frames draw well
-// under a tenth of it) and, spent whole, costs 0.14 to 0.7 s, so a hostile
-// script still lets the frames go on.
+// A unit is a unit of time, about 3 ns of one core: each rate below is set
+// from the slowest case of its kind on the bench (bench/WorkMeterBench,
+// ns_per_unit of each way of spending the meter, release build), every rate
+// within a factor of two of the others, so a spent meter costs about 0.3 s
+// whatever spent it. The bound is far above the heaviest frames a maker
+// would ship (a 13,000-line text taken apart line by line draws 60 %, 10,000
+// appends building a 120 KB text 20 %).
 inline constexpr int INTERP_WORK_BUDGET = 100000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
 
 // Bytes a unit stands for, by what is done with them.
-inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // copied, compared, searched
+inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // label texts compared whole
 inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 16;  // hashed
-// A text-code expansion costs a unit a byte it reads and makes (a text
-// dense with codes costs more a byte, plain bytes less), and its call as
-// much as a short text.
-inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 32;
-inline uint64_t Interp_ExpandUnits(uint64_t read, uint64_t made) { return INTERP_EXPAND_CALL_UNITS + read + made; }
+// A byte walked one at a time by a loop that looks at each (a search, a
+// split, a scan for text codes): the slowest kind of byte work, 1 to 1.5 ns.
+inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
+// A script's text copied whole (read from or stored into a variable, joined,
+// cut, copied out of an expansion). A text that fits the cache copies at
+// tens of bytes a nanosecond; a longer one lands in fresh memory, whose page
+// faults make each byte cost about half a unit (bench/WorkMeterBench,
+// BM_StringCopyFrame and the string copies of BM_SpentMeterFrame), so the
+// bytes past the first MiB cost more.
+inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
+inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
+inline constexpr size_t INTERP_LARGE_COPY_BYTES_PER_UNIT = 2;   // beyond
+inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
+    const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
+    return (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           (bytes - cached + INTERP_LARGE_COPY_BYTES_PER_UNIT - 1) / INTERP_LARGE_COPY_BYTES_PER_UNIT;
+}
+// A text-code expansion is charged from inside (text/TextExpand.cpp): its
+// scan for codes and the bytes a number is read from as walked bytes; the
+// bytes it copies (values it makes, its result) as copied text; its search
+// of each text for "]" and ":" at INTERP_TEXT_COPY_BYTES_PER_UNIT and
+// INTERP_EXPAND_MARK_UNITS a place it notes; and INTERP_EXPAND_STEP_UNITS a
+// code it handles and a piece of its tail it puts in front or takes off. A
+// value is put in front in place, not copied, so a long value pushed past
+// the expansion bound by the codes before it costs nothing more.
+inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 4;
+inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 12;
 
 // Units for `lines` lines of a list of `listSize` lines looked at (by a label
 // search, the label index's building, a scan for a block or loop end). A

@@ -1,13 +1,19 @@
 #include "text/TextExpand.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "catalog/MessageCatalog.h"
 #include "data/TextUtil.h"
 #include "gamedata/Database.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/VarCode.h"
+#include "interpreter/WorkMeter.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 #include "text/EncodedText.h"
 #include "text/TextServices.h"
 
@@ -16,12 +22,6 @@ namespace {
 // Coded numbers are int32; values from scripts may push them past it, so they
 // are formed in 64 bits and saturated (the store then reports the number).
 int32_t CodedNumber(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-std::string UpToNul(std::string text) {
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    return text;
-}
 
 // The message for a code whose "]" is missing.
 const char* MissingBracketMessage(int32_t kind) {
@@ -81,98 +81,322 @@ void ReportMissingBracket(int32_t kind) { Text_Report(MissingBracketMessage(kind
 
 std::string Decimal(int32_t value) { return std::to_string(value); }
 
-std::string ValueText(int32_t kind, int32_t n, int32_t eventId, int32_t commonEventId, int32_t mapId) {
-    if (kind >= CODE_VAR && kind < CODE_STRING) {
-        const int64_t set = kind - CODE_VAR;
-        return Decimal(g_Variables.ReadInt(CodedNumber(2'000'000 + set * 100'000 + int64_t{n})));
+// A run of bytes the tail shows: the text being expanded, a string
+// variable's value read in place, or bytes the expansion made. Its places of
+// "]" and ":" are found once, however many times the tail shows it.
+struct ExpandSource {
+    std::string owned;
+    std::string_view bytes;
+    std::vector<uint32_t> brackets, colons;  // ascending offsets
+};
+
+// The expansion's own count of the work it does, charged to the frame's
+// meter when it ends: bytes walked one at a time, bytes searched for "]" and
+// ":" and the places noted, texts copied, and the pieces and codes handled.
+struct ExpandWork {
+    uint64_t scanned = 0;
+    uint64_t searched = 0;
+    uint64_t marks = 0;
+    uint64_t copyUnits = 0;
+    uint64_t steps = 0;
+    void Copied(size_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
+    ~ExpandWork() {
+        ScriptWork_Charge(steps * INTERP_EXPAND_STEP_UNITS + marks * INTERP_EXPAND_MARK_UNITS + copyUnits);
+        ScriptWork_ChargeBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT);
+        ScriptWork_ChargeBytes(searched, INTERP_TEXT_COPY_BYTES_PER_UNIT);
     }
-    switch (kind) {
-        case CODE_STRING: return UpToNul(g_Variables.ReadString(CodedNumber(3'000'000 + int64_t{n})));
-        case CODE_SELF:
-            g_Variables.mapIdOverride = mapId;
-            return Decimal(g_Variables.ReadInt(CodedNumber(1'000'000 + int64_t{eventId} * 10 + n)));
-        case CODE_COMMON_SELF: {
-            const int32_t code = CodedNumber(15'000'000 + int64_t{commonEventId} * 100 + n);
-            if (n >= 5 && n <= 9) return g_Variables.ReadString(code);
-            return Decimal(g_Variables.ReadInt(code));
-        }
-        case CODE_SYS: return Text_IntToString(g_Variables.ReadInt(CodedNumber(9'000'000 + int64_t{n})));
-        case CODE_SYS_STRING: return UpToNul(g_Variables.ReadString(CodedNumber(9'900'000 + int64_t{n})));
-        case CODE_PICTURE_TEXT: return UpToNul(Text_PictureText(n));
-        default: return std::string();
-    }
-}
+};
 
 // The text from the code being expanded to the end, as the codes after it
-// have already left it. The text is built from its end towards its front, so
-// it is kept reversed: putting bytes in front, or taking them off the front,
-// works at the end of the string and costs only the bytes moved. The places of
-// "]" and ":" are kept on stacks so that a search from the front skips straight
-// to them.
+// have already left it. It is a stack of pieces of sources, the front piece
+// last, so a value put in front costs a piece, not its bytes: a long value
+// pushed further back by the codes before it, and then cut at the
+// expansion bound, is never copied. Places are counted from the tail's bottom
+// (`bottom_` up to `top_`), which putting bytes in front or taking them off
+// does not move; each piece keeps the highest place of a "]" and a ":" in it
+// or behind it, so a search from the front stops at the first piece it needs.
 class ExpandTail {
 public:
-    size_t Size() const { return rev_.size(); }
-    char At(size_t k) const { return rev_[rev_.size() - 1 - k]; }
+    explicit ExpandTail(ExpandWork& work) : work_(work) {}
 
+    size_t Size() const { return static_cast<size_t>(top_ - bottom_); }
+
+    // Bytes of `source` from `b` to `e`, put in front.
+    void PushFront(const ExpandSource& source, size_t b, size_t e) {
+        if (e <= b) return;
+        ++work_.steps;
+        Piece piece{&source, b, e, top_, {-1, -1}};
+        top_ += static_cast<int64_t>(e - b);
+        pieces_.push_back(piece);
+        Recount(pieces_.size() - 1);
+    }
+    // Bytes made by the expansion, copied into a source of their own.
     void PushFront(std::string_view bytes) {
-        for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) Push(*it);
+        if (bytes.empty()) return;
+        ExpandSource& source = made_.emplace_back();
+        source.owned.assign(bytes);
+        source.bytes = source.owned;
+        work_.Copied(bytes.size());
+        Mark(source, work_);
+        PushFront(source, 0, source.bytes.size());
     }
     void DropFront(size_t n) {
-        rev_.resize(rev_.size() - std::min(n, rev_.size()));
-        Trim(brackets_);
-        Trim(colons_);
+        n = std::min(n, Size());
+        while (n > 0) {
+            ++work_.steps;
+            Piece& front = pieces_.back();
+            const size_t length = front.e - front.b;
+            if (length <= n) {
+                n -= length;
+                top_ -= static_cast<int64_t>(length);
+                pieces_.pop_back();
+                continue;
+            }
+            front.b += n;
+            top_ -= static_cast<int64_t>(n);
+            Recount(pieces_.size() - 1);
+            n = 0;
+        }
     }
     // The first place at or after `from` that holds c (']' or ':'), or npos.
     size_t Find(char c, size_t from) const {
-        const std::vector<uint32_t>& marks = c == ']' ? brackets_ : colons_;
-        for (size_t i = marks.size(); i-- > 0;) {
-            const size_t at = rev_.size() - 1 - marks[i];
-            if (at >= from) return at;
+        if (from >= Size()) return std::string::npos;
+        const int which = c == ']' ? 0 : 1;
+        const int64_t place = top_ - 1 - static_cast<int64_t>(from);
+        const size_t k = PieceAt(place);
+        const Piece& piece = pieces_[k];
+        const std::vector<uint32_t>& marks = which == 0 ? piece.source->brackets : piece.source->colons;
+        const size_t offset = piece.e - 1 - static_cast<size_t>(place - piece.lo);
+        const auto it = std::lower_bound(marks.begin(), marks.end(), offset);
+        int64_t found = -1;
+        if (it != marks.end() && *it < piece.e) {
+            found = piece.lo + static_cast<int64_t>(piece.e - 1 - *it);
+        } else if (k > 0) {
+            found = pieces_[k - 1].highest[which];
         }
-        return std::string::npos;
+        if (found < bottom_) return std::string::npos;
+        return static_cast<size_t>(top_ - 1 - found);
     }
     // Text_ParseNumber on the bytes from `from`.
     int32_t ParseNumber(size_t from) const {
-        size_t p = from;
-        const size_t n = Size();
-        while (p < n && (At(p) == ' ' || (At(p) >= '\t' && At(p) <= '\r'))) ++p;
+        enum { SPACE, SIGN, DIGITS } state = SPACE;
         bool negative = false;
-        if (p < n && (At(p) == '+' || At(p) == '-')) negative = At(p++) == '-';
         int64_t value = 0;
-        for (; p < n && At(p) >= '0' && At(p) <= '9'; ++p) {
-            if (value < 10'000'000'000LL) value = value * 10 + (At(p) - '0');
-        }
+        Walk(from, [&](char ch) {
+            if (state == SPACE) {
+                if (ch == ' ' || (ch >= '\t' && ch <= '\r')) return true;
+                state = SIGN;
+                if (ch == '+' || ch == '-') {
+                    negative = ch == '-';
+                    return true;
+                }
+            }
+            if (ch < '0' || ch > '9') return false;
+            // Past ten digits' worth the value is saturated whatever follows.
+            value = value * 10 + (ch - '0');
+            return value < 10'000'000'000LL;
+        });
         if (negative) value = -value;
         return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     }
     // Keeps at most `limit` bytes from the front; true when something was cut.
     // Bytes past the limit can never reach the result, which is cut there too.
     bool KeepFront(size_t limit) {
-        if (rev_.size() <= 2 * limit) return false;
-        const size_t drop = rev_.size() - limit;
-        rev_.erase(0, drop);
-        for (std::vector<uint32_t>* marks : {&brackets_, &colons_}) {
-            std::vector<uint32_t> kept;
-            for (uint32_t at : *marks)
-                if (at >= drop) kept.push_back(static_cast<uint32_t>(at - drop));
-            *marks = std::move(kept);
+        if (Size() <= 2 * limit) return false;
+        const int64_t bottom = top_ - static_cast<int64_t>(limit);
+        size_t gone = 0;
+        while (gone < pieces_.size() && pieces_[gone].lo + static_cast<int64_t>(pieces_[gone].e - pieces_[gone].b) <= bottom)
+            ++gone;
+        pieces_.erase(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(gone));
+        work_.steps += gone + 1;
+        Piece& back = pieces_.front();
+        if (back.lo < bottom) {
+            back.e -= static_cast<size_t>(bottom - back.lo);
+            back.lo = bottom;
         }
+        bottom_ = bottom;
         return true;
     }
-    std::string Text() const { return std::string(rev_.rbegin(), rev_.rend()); }
+    // The first `limit` bytes from the front.
+    std::string Front(size_t limit) const {
+        std::string text;
+        text.reserve(std::min(limit, Size()));
+        for (size_t k = pieces_.size(); k-- > 0 && text.size() < limit;) {
+            const Piece& piece = pieces_[k];
+            text.append(piece.source->bytes.substr(piece.b, std::min(piece.e - piece.b, limit - text.size())));
+        }
+        work_.Copied(text.size());
+        return text;
+    }
+
+    // Finds the places of "]" and ":" in a source: a search for each that
+    // skips the bytes between at the speed of a copy.
+    static void Mark(ExpandSource& source, ExpandWork& work) {
+        const std::string_view bytes = source.bytes;
+        for (const char c : {']', ':'}) {
+            std::vector<uint32_t>& marks = c == ']' ? source.brackets : source.colons;
+            for (size_t at = bytes.find(c); at != std::string_view::npos; at = bytes.find(c, at + 1))
+                marks.push_back(static_cast<uint32_t>(at));
+            work.marks += marks.size();
+            work.searched += bytes.size();
+        }
+    }
 
 private:
-    void Push(char c) {
-        if (c == ']') brackets_.push_back(static_cast<uint32_t>(rev_.size()));
-        if (c == ':') colons_.push_back(static_cast<uint32_t>(rev_.size()));
-        rev_.push_back(c);
+    struct Piece {
+        const ExpandSource* source;
+        size_t b, e;         // the bytes of the source shown
+        int64_t lo;          // the place of its last byte
+        int64_t highest[2];  // of a "]" and a ":" here or behind; -1 for none
+    };
+
+    void Recount(size_t k) {
+        Piece& piece = pieces_[k];
+        for (int which = 0; which < 2; ++which) {
+            const std::vector<uint32_t>& marks = which == 0 ? piece.source->brackets : piece.source->colons;
+            const auto it = std::lower_bound(marks.begin(), marks.end(), piece.b);
+            if (it != marks.end() && *it < piece.e) {
+                piece.highest[which] = piece.lo + static_cast<int64_t>(piece.e - 1 - *it);
+            } else {
+                piece.highest[which] = k > 0 ? pieces_[k - 1].highest[which] : -1;
+            }
+        }
     }
-    void Trim(std::vector<uint32_t>& marks) const {
-        while (!marks.empty() && marks.back() >= rev_.size()) marks.pop_back();
+    // The piece that holds a place.
+    size_t PieceAt(int64_t place) const {
+        const auto it = std::upper_bound(pieces_.begin(), pieces_.end(), place,
+                                         [](int64_t p, const Piece& piece) { return p < piece.lo; });
+        return static_cast<size_t>(it - pieces_.begin()) - 1;
+    }
+    // Calls f on each byte from `from` towards the back while it returns true.
+    template <typename F>
+    void Walk(size_t from, F f) const {
+        if (from >= Size()) return;
+        uint64_t seen = 0;
+        const int64_t place = top_ - 1 - static_cast<int64_t>(from);
+        for (size_t k = PieceAt(place) + 1; k-- > 0;) {
+            const Piece& piece = pieces_[k];
+            size_t j = piece.b;
+            if (place < piece.lo + static_cast<int64_t>(piece.e - piece.b)) j = piece.e - 1 - static_cast<size_t>(place - piece.lo);
+            for (; j < piece.e; ++j) {
+                ++seen;
+                if (!f(piece.source->bytes[j])) {
+                    work_.scanned += seen;
+                    return;
+                }
+            }
+        }
+        work_.scanned += seen;
     }
 
-    std::string rev_;
-    std::vector<uint32_t> brackets_, colons_;
+    ExpandWork& work_;
+    std::vector<Piece> pieces_;
+    std::deque<ExpandSource> made_;
+    int64_t bottom_ = 0, top_ = 0;
+};
+
+// The values of the codes met in one expansion. A string variable is read in
+// place, up to its first NUL and the expansion bound, and its marks found
+// once; a system string or a picture's text is asked once, as nothing an
+// expansion does changes them.
+class ExpandValues {
+public:
+    ExpandValues(ExpandWork& work, int32_t eventId, int32_t commonEventId, int32_t mapId)
+        : work_(work), eventId_(eventId), commonEventId_(commonEventId), mapId_(mapId) {}
+
+    // Puts the value of a value code in front of the tail.
+    void PushValue(ExpandTail& tail, int32_t kind, int32_t n) {
+        const ExpandSource* source = nullptr;
+        if (kind == CODE_STRING || kind == CODE_COMMON_SELF) source = Stored(kind, n);
+        if (kind == CODE_SYS_STRING) {
+            const int32_t code = CodedNumber(9'900'000 + int64_t{n});
+            if (code >= VAR_SYSTEM_STRING_FIRST && code <= VAR_SYSTEM_STRING_LAST) source = Asked(kind, code);
+        }
+        if (kind == CODE_PICTURE_TEXT) source = Asked(kind, n);
+        if (source != nullptr) {
+            tail.PushFront(*source, 0, source->bytes.size());
+            return;
+        }
+        const std::string value = ValueText(kind, n);
+        tail.PushFront(std::string_view(value).substr(0, TEXT_EXPAND_LIMIT));
+    }
+
+private:
+    static std::string_view UpToNul(std::string_view text) {
+        const size_t nul = text.find('\0');
+        return nul == std::string_view::npos ? text : text.substr(0, nul);
+    }
+
+    const ExpandSource* Keep(std::string_view bytes, std::string owned) {
+        ExpandSource& source = sources_.emplace_back();
+        source.owned = std::move(owned);
+        source.bytes = source.owned.empty() ? bytes : std::string_view(source.owned);
+        source.bytes = UpToNul(source.bytes.substr(0, TEXT_EXPAND_LIMIT));
+        ExpandTail::Mark(source, work_);
+        return &source;
+    }
+    // A string variable or a common event's string, in place; null for any
+    // other code the number lands on (read as before, with its report).
+    const ExpandSource* Stored(int32_t kind, int32_t n) {
+        const bool common = kind == CODE_COMMON_SELF;
+        if (common && (n < 5 || n > 9)) return nullptr;
+        const int32_t code = common ? CodedNumber(15'000'000 + int64_t{commonEventId_} * 100 + n)
+                                    : CodedNumber(3'000'000 + int64_t{n});
+        const std::string* text = g_Variables.PeekString(code);
+        if (text == nullptr) return nullptr;
+        const auto it = stored_.find(text);
+        if (it != stored_.end() && it->second.first == common) return it->second.second;
+        // A common event's string is taken whole, NULs and all.
+        const ExpandSource* source = nullptr;
+        if (common) {
+            ExpandSource& whole = sources_.emplace_back();
+            whole.bytes = std::string_view(*text).substr(0, TEXT_EXPAND_LIMIT);
+            ExpandTail::Mark(whole, work_);
+            source = &whole;
+        } else {
+            source = Keep(*text, std::string());
+        }
+        stored_[text] = {common, source};
+        return source;
+    }
+    // n is the system string's code, or the picture's number.
+    const ExpandSource* Asked(int32_t kind, int32_t n) {
+        const auto key = std::make_pair(kind, n);
+        const auto it = asked_.find(key);
+        if (it != asked_.end()) return it->second;
+        std::string value = kind == CODE_SYS_STRING ? g_Variables.ReadString(n) : Text_PictureText(n);
+        if (kind == CODE_PICTURE_TEXT) work_.Copied(value.size());
+        const ExpandSource* source = Keep(std::string_view(), std::move(value));
+        asked_[key] = source;
+        return source;
+    }
+    std::string ValueText(int32_t kind, int32_t n) {
+        if (kind >= CODE_VAR && kind < CODE_STRING) {
+            const int64_t set = kind - CODE_VAR;
+            return Decimal(g_Variables.ReadInt(CodedNumber(2'000'000 + set * 100'000 + int64_t{n})));
+        }
+        switch (kind) {
+            case CODE_STRING: return std::string(UpToNul(g_Variables.ReadString(CodedNumber(3'000'000 + int64_t{n}))));
+            case CODE_SELF:
+                g_Variables.mapIdOverride = mapId_;
+                return Decimal(g_Variables.ReadInt(CodedNumber(1'000'000 + int64_t{eventId_} * 10 + n)));
+            case CODE_COMMON_SELF: {
+                const int32_t code = CodedNumber(15'000'000 + int64_t{commonEventId_} * 100 + n);
+                if (n >= 5 && n <= 9) return g_Variables.ReadString(code);
+                return Decimal(g_Variables.ReadInt(code));
+            }
+            case CODE_SYS: return Text_IntToString(g_Variables.ReadInt(CodedNumber(9'000'000 + int64_t{n})));
+            case CODE_SYS_STRING:
+                return std::string(UpToNul(g_Variables.ReadString(CodedNumber(9'900'000 + int64_t{n}))));
+            default: return std::string();
+        }
+    }
+
+    ExpandWork& work_;
+    int32_t eventId_, commonEventId_, mapId_;
+    std::deque<ExpandSource> sources_;
+    std::unordered_map<const std::string*, std::pair<bool, const ExpandSource*>> stored_;
+    std::map<std::pair<int32_t, int32_t>, const ExpandSource*> asked_;
 };
 
 // Replaces the database code at the front of the tail; returns true when it
@@ -368,17 +592,24 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
     int passes = 1;
     bool cut = false;
     std::vector<int32_t> kinds, positions;
+    ExpandWork work;
+    ExpandValues values(work, eventId, commonEventId, mapId);
     for (int pass = 0; pass < passes; ++pass) {
         kinds.clear();
         positions.clear();
         Text_ScanCodes(text, kinds, positions, valueOnly);
+        work.scanned += text.size();
         if (kinds.empty()) break;
-        ExpandTail tail;
+        ExpandSource whole;
+        whole.bytes = text;
+        ExpandTail::Mark(whole, work);
+        ExpandTail tail(work);
         size_t end = text.size();
         for (size_t i = kinds.size(); i-- > 0;) {
+            ++work.steps;
             const int32_t kind = kinds[i];
             const size_t p = std::min(static_cast<size_t>(positions[i]), end);
-            tail.PushFront(std::string_view(text).substr(p, end - p));
+            tail.PushFront(whole, p, end);
             end = p;
             cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
             if (tail.Size() == 0) continue;
@@ -404,19 +635,17 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
                 e = 1;
             }
             const bool isValue = (kind >= CODE_VAR && kind <= CODE_SYS_STRING) || kind == CODE_PICTURE_TEXT;
-            const std::string value =
-                isValue ? ValueText(kind, n, eventId, commonEventId, mapId) : FormatRun(kind, n);
             tail.DropFront(e + 1);
-            tail.PushFront(value.size() > TEXT_EXPAND_LIMIT ? std::string_view(value).substr(0, TEXT_EXPAND_LIMIT)
-                                                            : std::string_view(value));
+            if (isValue) {
+                values.PushValue(tail, kind, n);
+            } else {
+                tail.PushFront(FormatRun(kind, n));
+            }
         }
-        tail.PushFront(std::string_view(text).substr(0, end));
+        tail.PushFront(whole, 0, end);
         cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
-        text = tail.Text();
-        if (text.size() > TEXT_EXPAND_LIMIT) {
-            text.resize(TEXT_EXPAND_LIMIT);
-            cut = true;
-        }
+        if (tail.Size() > TEXT_EXPAND_LIMIT) cut = true;
+        text = tail.Front(TEXT_EXPAND_LIMIT);
     }
     if (cut) {
         Text_Report(Fmt_Format(Msg_Translate("エラー：文字列の展開結果が長すぎるため、%dバイトで切り詰めました"),

@@ -133,14 +133,14 @@ TEST_F(CmdStringTest, DoublingStopsAtTheBoundWithAReport) {
     }
 }
 
-// A string command's bytes go on the frame's work meter: a copy of 1 MiB
-// (M bytes) from a string variable reads M, counts the operation's input and
-// output twice over (4 M), expands M into M (32 units for the call, a unit a
-// byte) and joins and stores M (2 M): 7 M bytes at 32 a unit and 2 M + 32
-// units, 2,326,560 in all. With a meter of two such copies, the third waits,
+// A string command's bytes go on the frame's work meter where they move: a
+// copy of 1 MiB (M bytes) from a string variable reads M (copied: M / 64),
+// scans M for codes (an expansion finding none: M / 2) and stores M (copied;
+// nothing to join it to). With a meter of two such copies, the third waits,
 // silently, for the next frame and runs there, and the command after it too.
 TEST_F(CmdStringTest, CopiesDrawOnTheWorkMeterAndTheNextWaitsForTheNextFrame) {
-    constexpr int kCopy = 7 * 32768 + 32 + 2 * 1048576;
+    constexpr int kM = 1048576;
+    constexpr int kCopy = 2 * (kM / 64) + kM / 2;
     SetStrVar(1, std::string(size_t{1} << 20, 'x'));
     g_InterpWorkBudget = 2 * kCopy;
     const EventCommand copy = C(122, {S(2), Opt(1, 0), S(1)}, 0, {""});

@@ -4,10 +4,12 @@
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseNameIndex.h"
 #include "interpreter/CmdEventControl.h"
+#include "interpreter/CmdServices.h"
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/WorkMeter.h"
+#include "platform/ScriptWork.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
 
@@ -238,6 +240,19 @@ enum class Road { Linked, Copy, Search };
 constexpr Road kRoads[] = {Road::Linked, Road::Copy, Road::Search};
 const char* RoadName(Road r) { return r == Road::Linked ? "linked" : r == Road::Copy ? "copy of a linked list" : "search"; }
 
+// What expanding a text draws from the meter inside a command: the
+// expansion charges itself, and a search charges each text it expands once.
+uint64_t ExpansionUnits(const std::string& text) {
+    const int before = g_CommandWorkThisFrame;
+    {
+        ScriptWorkScope command;
+        Cmd_ExpandCodes(text, -1, -1, -1);
+    }
+    const int units = g_CommandWorkThisFrame - before;
+    g_CommandWorkThisFrame = before;
+    return static_cast<uint64_t>(units);
+}
+
 Jumped JumpOn(Road road, const std::vector<EventCommand>& list, int at, std::vector<int> indents,
               std::vector<int> counts) {
     g_CommonEvents[0].commands = list;
@@ -252,7 +267,11 @@ Jumped JumpOn(Road road, const std::vector<EventCommand>& list, int at, std::vec
     in.loopCounts = std::move(counts);
     g_CommandsThisFrame = 0;
     g_CommandWorkThisFrame = 0;
-    EXPECT_TRUE(Cmd_JumpToLabel(in));
+    {
+        // As the dispatcher runs it: what its primitives do is charged.
+        ScriptWorkScope command;
+        EXPECT_TRUE(Cmd_JumpToLabel(in));
+    }
     return {in.line, in.loopIndents, in.loopCounts, g_CommandWorkThisFrame, g_CommandsThisFrame};
 }
 }  // namespace
@@ -384,24 +403,27 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     }
 }
 
-// The text a search expands goes on the meter, 32 units a call and one for
-// each byte read and made, and a label text the list holds again is
-// expanded once, though hashed at every label line (a unit for each 16
-// bytes) and compared whole (one for each 32): the jump's "\\s[2]" (5 bytes,
-// making "a": 38 units), the first "\\s[1]y" (hashed: 1; 6 bytes making
-// 65,537: 65,575), the second and third (hashed: 1 each; 6 bytes compared:
-// under a unit), the last label "a" (hashed 1, expanded 34), and lines 0 to
-// 4 looked at: 65,656.
+// The text a search expands goes on the meter, as the expansion charges it,
+// and a label text the list holds again is expanded once, though hashed at
+// every label line (a unit for each 16 bytes) and compared whole (one for
+// each 32): the jump's "\\s[2]" (making "a"), the first "\\s[1]y" (hashed:
+// 1; making 65,537 bytes), the second and third (hashed: 1 each; 6 bytes
+// compared: under a unit), the last label "a" (hashed 1, expanded; its 1
+// byte compared with the jump's: under a unit), and lines 0 to 4 looked at.
 TEST_F(PreLinkTest, ASearchMetersTheTextItHashesAndExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
+    const uint64_t expected =
+        5 + 4 + ExpansionUnits("\\s[2]") + ExpansionUnits("\\s[1]y") + ExpansionUnits("a");
+    // The long value's making is on the meter.
+    EXPECT_GT(ExpansionUnits("\\s[1]y"), 65536 / INTERP_TEXT_COPY_BYTES_PER_UNIT);
     const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
                             C(212, {}, 0, {"a"}), C(213, {}, 0, {"\\s[2]"})}});
     for (Road road : kRoads) {
         SCOPED_TRACE(RoadName(road));
         const Jumped j = JumpOn(road, list, 4, {}, {});
         EXPECT_EQ(j.line, 3);
-        EXPECT_EQ(j.charged, 65656);
+        EXPECT_EQ(static_cast<uint64_t>(j.charged), expected);
         EXPECT_EQ(j.commands, 0);
     }
 }
@@ -443,14 +465,14 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // A search longer than what the frame's meter has left stops where the meter
 // runs out and goes on from the line it reached at the next frame.
 // Line 0 "L", 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump
-// to "\\s[1]" (= "L"): its text costs 38 units, line 0 1 + 35 (hashed and
-// expanded), each later line 1. A meter of 400: the first search has 362
-// left and stops before line 327; the second frame's walk ends at the jump
-// (276 lines), lands, and the next round's search (400 - 276 - 38 = 86 left)
-// stops before line 51. A search begun again from the top each frame would
-// never land. The count of commands holds commands only: the main
-// interpreter's pass and this one's, then lines 0 to 601; the held jump is
-// not counted.
+// to "\\s[1]" (= "L"): its text costs J units expanded, line 0 1 + 1 + A
+// (looked at, hashed, its text expanded), each later line 1. A meter of 400:
+// the first search stops before line 399 - J - A; the second frame's walk
+// ends at the jump, lands, and the next round's search has what the walk and
+// the jump's text left and stops before its line. A search begun again from
+// the top each frame would never land. The count of commands holds commands
+// only: the main interpreter's pass and this one's, then lines 0 to 601; the
+// held jump is not counted.
 TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
     std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
     body.insert(body.end(), 600, C(0));
@@ -467,37 +489,43 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
         Game_Interpreter in;
         in.StartCommonEventRun(2, -1);
         extra = {&in};
+        const uint64_t J = ExpansionUnits("\\s[1]"), A = ExpansionUnits("L");
+        const uint64_t first = 399 - J - A;
         RunFrames(1);
         EXPECT_EQ(Var(1), 1);
         EXPECT_EQ(in.line, 602);
         ASSERT_TRUE(in.labelSearch);
-        EXPECT_EQ(in.labelSearch->next, 327u);
+        EXPECT_EQ(in.labelSearch->next, first);
         EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 602);
         EXPECT_EQ(g_CommandWorkThisFrame, 400);
         RunFrames(1);
         EXPECT_EQ(Var(1), 2);
         EXPECT_EQ(in.line, 602);
         ASSERT_TRUE(in.labelSearch);
-        EXPECT_EQ(in.labelSearch->next, 51u);
+        // The walk looked at lines first to 602; what it and the jump's text
+        // left: line 0 costs 2 + A, each later line 1.
+        const uint64_t left = 400 - (602 - first + 1) - J;
+        EXPECT_EQ(in.labelSearch->next, left - A - 1);
         RunFrames(10);
         EXPECT_GE(Var(1), 5);
         // Held frame after frame while its rounds go on, the endless loop of
         // jumps may be reported as the step guard reports one, and wait.
         for (const auto& report : reports) EXPECT_EQ(report[0], kGuardReport);
         // A copy (what a saved and loaded run is) holds no search: its jump
-        // searches from the top again. With a meter of 2,000 two whole
-        // searches (676 units each) land, and the third stops before line
-        // 575.
+        // searches from the top again. With a meter of two and a half whole
+        // searches (J + 2 + A + 602 units each) two land, and the third stops
+        // where the rest runs out.
         ASSERT_TRUE(in.labelSearch);
         Game_Interpreter copy = in;
         EXPECT_FALSE(copy.labelSearch);
-        g_InterpWorkBudget = 2000;
+        const uint64_t whole = J + 2 + A + 602;
+        g_InterpWorkBudget = static_cast<int>(2 * whole + whole / 2);
         const int rounds = Var(1);
         extra = {&copy};
         RunFrames(1);
         EXPECT_EQ(Var(1), rounds + 2);
         ASSERT_TRUE(copy.labelSearch);
-        EXPECT_EQ(copy.labelSearch->next, 575u);
+        EXPECT_EQ(copy.labelSearch->next, whole / 2 - J - A - 1);
         extra.clear();
     }
 }

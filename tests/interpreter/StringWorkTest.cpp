@@ -1,0 +1,106 @@
+// The primitives that move a script's texts charge the frame's work meter
+// where they work, so a command no one listed is metered by what it calls, and
+// a loop of the largest work a command allows is held at the meter: with the
+// meter lowered to four rounds of what the rounds must at least cost, a loop
+// runs two to four rounds in its frame (a command does its work whole and the
+// meter holds the next), then goes on at the next frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CmdTestWorld.h"
+#include "interpreter/GameVariables.h"
+#include "interpreter/WorkMeter.h"
+#include "platform/ScriptWork.h"
+#include "text/TextExpand.h"
+
+namespace {
+
+constexpr uint64_t kM = uint64_t{8} << 20;  // the most a string holds
+
+// One text of `bytes` copied; `bytes` walked a byte at a time.
+uint64_t Copied(uint64_t bytes) { return Interp_TextCopyUnits(bytes); }
+uint64_t Scanned(uint64_t bytes) { return bytes / INTERP_SCAN_BYTES_PER_UNIT; }
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k) out += text;
+    return out;
+}
+
+class StringWorkTest : public CmdWorld {};
+
+// Each case: the loop's body (counted by variable 1 after it) and the units
+// a round must at least draw, by the rule of each primitive it calls.
+TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
+    struct Case {
+        const char* what;
+        std::vector<EventCommand> body;
+        uint64_t roundUnits;
+    };
+    const std::vector<Case> cases = {
+        // String 1 said 2,000 times: the kept 8 MiB copied out of the
+        // expansion; the result scanned for codes by the second expansion;
+        // stored.
+        {"a text saying an 8 MiB string 2,000 times",
+         {C(122, {S(2), 0, 0}, 1, {Repeat("\\s[1]", 2000)})},
+         2 * Copied(kM) + Scanned(kM)},
+        // String 1 read and searched, a byte at a time, for what it does not
+        // hold (the branch on strings' own work), and compared.
+        {"a branch searching an 8 MiB string",
+         {C(112, {1, S(1) | (2 << 28)}, 1, {"xy"}), C(401, {1}, 1), C(499, {}, 1)},
+         2 * Copied(kM) + Scanned(kM)},
+        // Four 8 MiB strings read and stored into the called event's strings.
+        {"a call handing on four 8 MiB strings",
+         {C(210, {500000, 4 << 4, S(1), S(1), S(1), S(1)}, 1)},
+         8 * Copied(kM)},
+        // String 1 read, walked for a line end it does not hold (operation
+        // 2) and cut there, scanned for codes, stored.
+        {"a first line taken from an 8 MiB string",
+         {C(122, {S(2), 1 | (2 << 8), S(1)}, 1)},
+         3 * Copied(kM) + 2 * Scanned(kM)},
+        // Read, scanned for codes, joined to the empty text and stored: a
+        // string target of the variable command.
+        {"a variable command setting a string to an 8 MiB string",
+         {C(121, {S(2), S(1), 0, 0}, 1)},
+         3 * Copied(kM) + Scanned(kM)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main = Game_Interpreter();
+        main.Reset(true);
+        SetVar(1, 0);
+        SetStrVar(1, std::string(kM, 'x'));
+        g_InterpWorkBudget = static_cast<int>(4 * c.roundUnits);
+        std::vector<EventCommand> script = {C(170)};
+        script.insert(script.end(), c.body.begin(), c.body.end());
+        script.push_back(C(121, {V(1), 1, 0, 1 << 8}, 1));
+        script.push_back(C(498));
+        RunScript(script);
+        EXPECT_GE(Var(1), 2);
+        EXPECT_LE(Var(1), 4);
+        EXPECT_GE(static_cast<uint64_t>(g_CommandWorkThisFrame), 4 * c.roundUnits);
+        const int32_t first = Var(1);
+        RunFrames(1);
+        EXPECT_GT(Var(1), first);
+    }
+}
+
+// The expansion charges from inside, and only a script's command is
+// charged: the same expansion outside a command draws nothing.
+TEST_F(StringWorkTest, AnExpansionIsChargedOnlyInsideACommand) {
+    SetStrVar(1, std::string(1 << 20, 'x'));
+    g_CommandWorkThisFrame = 0;
+    const std::string out = Text_ExpandCodes(-1, -1, -1, false, false, nullptr, nullptr, false, "\\s[1]");
+    EXPECT_EQ(out.size(), size_t{1} << 20);
+    EXPECT_EQ(g_CommandWorkThisFrame, 0);
+    {
+        ScriptWorkScope command;
+        Text_ExpandCodes(-1, -1, -1, false, false, nullptr, nullptr, false, "\\s[1]");
+    }
+    // At least the value copied out as the result.
+    EXPECT_GE(static_cast<uint64_t>(g_CommandWorkThisFrame), Copied(uint64_t{1} << 20));
+}
+
+}  // namespace
