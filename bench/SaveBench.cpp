@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "interpreter/GameVariables.h"
 #include "map/GameMap.h"
 #include "picture/GamePicture.h"
+#include "platform/ScriptWork.h"
 #include "save/SaveManager.h"
 #include "save/SaveSections.h"
 #include "save/SaveStream.h"
@@ -123,19 +125,40 @@ BenchGame& Game() {
     return game;
 }
 
+// Each pass as a script's command runs it: ns_per_unit is its time over
+// the units it drew from the frame's meter (platform/FileWorkRates.h), meant
+// to be about 3 ns.
+template <typename Work>
+void AsCommand(benchmark::State& state, Work&& work) {
+    double total = 0;
+    uint64_t units = 0;
+    for (auto _ : state) {
+        g_CommandWorkThisFrame = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ScriptWorkScope scope;
+            work();
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        units += static_cast<uint64_t>(g_CommandWorkThisFrame);
+    }
+    g_CommandWorkThisFrame = 0;
+    state.counters["ns_per_unit"] = units > 0 ? total * 1e9 / static_cast<double>(units) : 0;
+}
+
 void BM_SaveLargeState(benchmark::State& state) {
     BenchGame& g = Game();
-    for (auto _ : state) benchmark::DoNotOptimize(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    AsCommand(state, [] { benchmark::DoNotOptimize(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX)); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.bytes));
 }
 BENCHMARK(BM_SaveLargeState)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLargeState(benchmark::State& state) {
     BenchGame& g = Game();
-    for (auto _ : state) {
+    AsCommand(state, [] {
         g_SaveManager.Clear();
         benchmark::DoNotOptimize(g_SaveManager.LoadSlot(1, false, false, SAVE_DEFAULT_PREFIX));
-    }
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.bytes));
 }
 BENCHMARK(BM_LoadLargeState)->Unit(benchmark::kMillisecond);

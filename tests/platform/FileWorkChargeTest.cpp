@@ -1,0 +1,78 @@
+// The platform's file and image primitives draw on the frame's work meter
+// what their work costs while a script's command runs them, and nothing
+// when the engine runs them for itself.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/TempDir.h"
+#include "platform/FileWorkRates.h"
+#include "platform/PngWrite.h"
+#include "platform/SafeFile.h"
+#include "platform/ScriptWork.h"
+#include "platform/Surface.h"
+#include "platform/graphics/ImageCodec.h"
+
+namespace {
+
+// The units `work` draws run inside a command, and outside one.
+std::pair<uint64_t, uint64_t> Drawn(const std::function<void()>& work) {
+    g_CommandWorkThisFrame = 0;
+    {
+        ScriptWorkScope scope;
+        work();
+    }
+    const uint64_t inside = static_cast<uint64_t>(g_CommandWorkThisFrame);
+    g_CommandWorkThisFrame = 0;
+    work();
+    const uint64_t outside = static_cast<uint64_t>(g_CommandWorkThisFrame);
+    g_CommandWorkThisFrame = 0;
+    return {inside, outside};
+}
+
+constexpr size_t kBytes = 300000;  // past a read chunk, so every chunk counts
+
+TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
+    TempDir dir;
+    const std::string base = dir.Path();
+    const std::vector<uint8_t> bytes(kBytes, 'b');
+    ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
+    const Surface screen(40, 30);
+    // Rates by hand: a read of N bytes at 2 a unit is N / 2; a write is its
+    // bytes at 1 a unit and the flush; a copy is both.
+    const uint64_t read = kBytes / FILE_WORK_READ_BYTES_PER_UNIT;
+    const uint64_t written = kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS;
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        uint64_t units;
+    };
+    const Case cases[] = {
+        {"a whole read", [&] {
+             std::vector<uint8_t> out;
+             EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
+         }, read},
+        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); }, written},
+        {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); }, read + written},
+        {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
+         kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT},
+        {"a PNG encoded", [&] {
+             std::string out;
+             EXPECT_TRUE(Plat_EncodePng(screen, out));
+         }, 40 * 30 * FILE_WORK_PNG_UNITS_PER_PIXEL},
+        {"a JPEG encoded", [&] {
+             std::vector<uint8_t> out;
+             EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
+         }, 40 * 30 * FILE_WORK_JPEG_UNITS_PER_PIXEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [inside, outside] = Drawn(c.work);
+        EXPECT_EQ(inside, c.units);
+        EXPECT_EQ(outside, 0u);
+    }
+}
+
+}  // namespace
