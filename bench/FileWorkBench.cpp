@@ -115,10 +115,19 @@ DataBase& CellDatabase() {
     return db;
 }
 
+// Each copy kept a while, as a script's string variables keep them, so the
+// allocator cannot hand the last one's memory back (the slowest case: fresh
+// pages for every copy).
 void BM_CellRead(benchmark::State& state) {
     DataBase& db = CellDatabase();
     db.DB_WriteString(0, 0, 0, std::string(kBigCell, 'x'));
-    Measure(state, [&] { benchmark::DoNotOptimize(db.DB_ReadString(0, 0, 0)); });
+    std::vector<std::string> kept(8);
+    size_t next = 0;
+    Measure(state, [&] {
+        kept[next] = std::string();
+        kept[next] = db.DB_ReadString(0, 0, 0);
+        next = (next + 1) % kept.size();
+    });
 }
 BENCHMARK(BM_CellRead)->Unit(benchmark::kMillisecond);
 

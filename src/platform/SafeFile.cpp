@@ -594,7 +594,7 @@ SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& from
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return SAFE_IO;  // the writer removes its temporary file
         if (n == 0) break;
-        ScriptWork_ChargeBytes(static_cast<uint64_t>(n), FILE_WORK_READ_BYTES_PER_UNIT);
+        ScriptWork_ChargeBytes(static_cast<uint64_t>(n), FILE_WORK_COPY_READ_BYTES_PER_UNIT);
         e = w.Write(buf.data(), static_cast<size_t>(n));
         if (e != SAFE_OK) return e;
     }

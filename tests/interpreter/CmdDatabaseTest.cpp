@@ -532,11 +532,11 @@ TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
 // allow: under a meter lowered to a few passes' worth, a loop of 20 passes
 // (each counted in variable 1) makes at most three in its frame.
 
-// Each read of an 8 MiB text cell copies it: 1,048,576 units at 8 bytes a
-// unit, so a meter of 3,000,000 is spent by the third read.
+// Each read of an 8 MiB text cell copies it: 131,072 units at 64 bytes a
+// unit, so a meter of 300,000 is spent by the third read.
 TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     TextCell(g_VariableDB, 0, 1) = std::string(size_t{8} << 20, 'x');
-    g_InterpWorkBudget = 3000000;
+    g_InterpWorkBudget = 300000;
     RunScript({C(179, {20}), C(250, {0, 1, 1, F(0, 0, VAR, 1), S(2)}, 1), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
                C(-1)});
     EXPECT_GE(Var(1), 1);
@@ -546,9 +546,9 @@ TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
 }
 
 // An import of two rows of 512 KiB texts: the file (1 MiB) is read and
-// parsed by each of the import's passes (measure and write, 2 units a byte
-// parsed), about 5,000,000 units, so a meter of 12,000,000 is spent by the
-// third import, however few rows each one stores.
+// parsed by each of the import's two passes (measuring and writing; a unit
+// a byte read and a unit a byte parsed), about 4,200,000 units, so a meter
+// of 12,000,000 is spent by the third import.
 TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     TempDir dir;
     g_DataRoot = dir.Path() + "/";

@@ -40,8 +40,8 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     const std::vector<uint8_t> bytes(kBytes, 'b');
     ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
     const Surface screen(40, 30);
-    // Rates by hand: a read of N bytes at 2 a unit is N / 2; a write is its
-    // bytes at 1 a unit and the flush; a copy is both.
+    // A whole read charges its bytes, a write its bytes and its flush, a
+    // copy its source's bytes at the copy's rate and the write.
     const uint64_t read = kBytes / FILE_WORK_READ_BYTES_PER_UNIT;
     const uint64_t written = kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS;
     struct Case {
@@ -55,7 +55,8 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
          }, read},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); }, written},
-        {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); }, read + written},
+        {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
+         (kBytes + FILE_WORK_COPY_READ_BYTES_PER_UNIT - 1) / FILE_WORK_COPY_READ_BYTES_PER_UNIT + written},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
          kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT},
         {"a PNG encoded", [&] {
