@@ -27,6 +27,7 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
 #include "interpreter/VarCode.h"
+#include "interpreter/WorkMeter.h"
 #include "platform/Format.h"
 #include "shell/ErrorReporter.h"
 #include "text/EncodedText.h"
@@ -55,8 +56,12 @@ int32_t CellBase(int selector) {
     }
 }
 
+// Every text these commands use (a cell read, a name, a file name) is
+// expanded here, and charged as the string command charges its expansion.
 std::string Expand(Game_Interpreter& in, const std::string& text) {
-    return Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId);
+    std::string out = Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId);
+    Interp_ChargeWork(Interp_ExpandUnits(text.size(), out.size()));
+    return out;
 }
 
 // The three negative-number reports; true when any applied. The writing road

@@ -18,6 +18,7 @@
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
 #include "platform/SafeFile.h"
@@ -51,7 +52,10 @@ constexpr int kJpegQuality = 95;
 constexpr uint64_t kMaxArchivedCopyBytes = uint64_t{256} << 20;
 
 std::string Expanded(Game_Interpreter& in) {
-    return Text_RestoreCodes(Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId, 1));
+    const std::string& text = in.StringArg(0);
+    std::string out = Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId, 1);
+    Interp_ChargeWork(Interp_ExpandUnits(text.size(), out.size()));
+    return Text_RestoreCodes(out);
 }
 
 // A script path as a name below the game's folders; empty (with the refusal

@@ -31,7 +31,9 @@ inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 1;
 // hardest to compress: PNG at level 6 2.9 ns a unit, JPEG 2.5).
 inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 64;
 inline constexpr uint64_t FILE_WORK_JPEG_UNITS_PER_PIXEL = 4;
-// A save image built and written, or read and descrambled into a slot's
-// snapshot: units a byte, beside the file's own read or write (a large
-// save: 2.9 ns a unit; its read: 1.8).
-inline constexpr uint64_t FILE_WORK_SAVE_UNITS_PER_BYTE = 1;
+// A save: its image built, measured and scrambled, units a byte; a slot's
+// image descrambled and read into its snapshot, bytes a unit; each beside
+// the file's own write or read (a large save: 3.7 ns a unit; its read
+// from the disk: 1.8).
+inline constexpr uint64_t FILE_WORK_SAVE_BUILD_UNITS_PER_BYTE = 2;
+inline constexpr size_t FILE_WORK_SAVE_READ_BYTES_PER_UNIT = 2;

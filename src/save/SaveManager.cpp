@@ -455,7 +455,7 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
     const SaveBuildResult built = Save_BuildImage(snapshot, Now(), image, &imageBytes);
     // The game copied into the snapshot, measured, written and scrambled: a
     // script's saves in a loop are held by the bytes each one makes.
-    ScriptWork_Charge(static_cast<uint64_t>(std::max<int64_t>(imageBytes, 0)) * FILE_WORK_SAVE_UNITS_PER_BYTE);
+    ScriptWork_Charge(static_cast<uint64_t>(std::max<int64_t>(imageBytes, 0)) * FILE_WORK_SAVE_BUILD_UNITS_PER_BYTE);
     if (built != SAVE_BUILD_OK && built != SAVE_BUILD_TOO_LARGE) return cannotSave();
     // A written snapshot is charged its image: what its texts and tables
     // take, near enough, as a read one is charged what it built.
@@ -534,7 +534,7 @@ LoadVerdict JudgeImage(Game_SaveManager& manager, std::vector<uint8_t> image, Ga
     if (image.size() <= static_cast<size_t>(SAVE_HEADER_SIZE)) return LOAD_SHORT;
     // Descrambled and read whole into the snapshot: a script's slot reads
     // that miss the cache are held by the bytes each one reads.
-    ScriptWork_Charge(uint64_t{image.size()} * FILE_WORK_SAVE_UNITS_PER_BYTE);
+    ScriptWork_ChargeBytes(image.size(), FILE_WORK_SAVE_READ_BYTES_PER_UNIT);
     const uint8_t seeds[3] = {image[0], image[3], image[9]};
     const uint8_t check = image[2];
     DataFile_Descramble(image, SAVE_HEADER_SIZE, image.size(), 3, seeds, DESCRAMBLE_NONE, nullptr,

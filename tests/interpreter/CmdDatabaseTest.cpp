@@ -532,11 +532,12 @@ TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
 // allow: under a meter lowered to a few passes' worth, a loop of 20 passes
 // (each counted in variable 1) makes at most three in its frame.
 
-// Each read of an 8 MiB text cell copies it: 131,072 units at 64 bytes a
-// unit, so a meter of 300,000 is spent by the third read.
+// Each read of an 8 MiB text cell copies it (131,072 units at 64 bytes a
+// unit) and expands it (32, and a unit a byte read and made: 16,777,248):
+// 16,908,320 units, so a meter of 40,000,000 is spent by the third read.
 TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     TextCell(g_VariableDB, 0, 1) = std::string(size_t{8} << 20, 'x');
-    g_InterpWorkBudget = 300000;
+    g_InterpWorkBudget = 40000000;
     RunScript({C(179, {20}), C(250, {0, 1, 1, F(0, 0, VAR, 1), S(2)}, 1), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
                C(-1)});
     EXPECT_GE(Var(1), 1);

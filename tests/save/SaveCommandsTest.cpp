@@ -409,8 +409,8 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // The frame's work meter holds a script's saves and slot reads: under a
 // meter lowered to two and a half passes' worth, a script of ten such
 // commands ends its frame at the third. A save of an image of B bytes
-// draws B (built) + B / 2 (written) + 150,000 (the flush); a slot read that
-// misses the cache B (read) + B (descrambled and parsed).
+// draws 2 B (built) + B / 2 (written) + 150,000 (the flush); a slot read
+// that misses the cache B (read) + B / 2 (descrambled and parsed).
 TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
     ManyRows(20000);
     g_Variables.intSets[0][2] = 42;
@@ -425,8 +425,8 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         EventCommand first, second;
         int64_t units;
     } cases[] = {
-        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), bytes + bytes / 2 + 150000},
-        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 2 * bytes},
+        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 2 * bytes + bytes / 2 + 150000},
+        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), bytes + bytes / 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
