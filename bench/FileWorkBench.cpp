@@ -9,18 +9,16 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "AsCommand.h"
 #include "gamedata/Database.h"
 #include "platform/PngWrite.h"
 #include "platform/SafeFile.h"
-#include "platform/ScriptWork.h"
 #include "platform/Surface.h"
 #include "platform/graphics/ImageCodec.h"
 #include "writer/DatabaseWriter.h"
@@ -45,28 +43,6 @@ BenchFolder& Folder() {
     return folder;
 }
 
-// Runs `work` as a script's command would, each pass timed; reports the
-// quickest pass over the units it charged.
-template <typename Work>
-void Measure(benchmark::State& state, Work&& work) {
-    double best = -1;
-    uint64_t units = 0;
-    for (auto _ : state) {
-        g_CommandWorkThisFrame = 0;
-        const auto start = std::chrono::steady_clock::now();
-        {
-            ScriptWorkScope scope;
-            work();
-        }
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = best < 0 ? secs : std::min(best, secs);
-        units = static_cast<uint64_t>(g_CommandWorkThisFrame);
-    }
-    g_CommandWorkThisFrame = 0;
-    state.counters["ms"] = best * 1000;
-    state.counters["ns_per_unit"] = units > 0 ? best * 1e9 / static_cast<double>(units) : 0;
-}
-
 std::vector<uint8_t> Noise(size_t bytes) {
     std::vector<uint8_t> data(bytes);
     uint32_t x = 12345;
@@ -83,7 +59,7 @@ void BM_FileReadWhole(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0));
     const std::vector<uint8_t> data = Noise(bytes);
     SafeFile_Write(Folder().path, "read.bin", data.data(), data.size());
-    Measure(state, [&] {
+    Bench_AsCommand(state, [&] {
         std::vector<uint8_t> out;
         SafeFile_Read(Folder().path, "read.bin", out, bytes);
         benchmark::DoNotOptimize(out.data());
@@ -93,14 +69,14 @@ BENCHMARK(BM_FileReadWhole)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisec
 
 void BM_FileWrite(benchmark::State& state) {
     const std::vector<uint8_t> data = Noise(static_cast<size_t>(state.range(0)));
-    Measure(state, [&] { SafeFile_Write(Folder().path, "write.bin", data.data(), data.size()); });
+    Bench_AsCommand(state, [&] { SafeFile_Write(Folder().path, "write.bin", data.data(), data.size()); });
 }
 BENCHMARK(BM_FileWrite)->Arg(0)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
 
 void BM_FileCopy(benchmark::State& state) {
     const std::vector<uint8_t> data = Noise(static_cast<size_t>(state.range(0)));
     SafeFile_Write(Folder().path, "from.bin", data.data(), data.size());
-    Measure(state, [&] { SafeFile_Copy(Folder().path, "from.bin", Folder().path, "copy.bin"); });
+    Bench_AsCommand(state, [&] { SafeFile_Copy(Folder().path, "from.bin", Folder().path, "copy.bin"); });
 }
 BENCHMARK(BM_FileCopy)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
 
@@ -123,7 +99,7 @@ void BM_CellRead(benchmark::State& state) {
     db.DB_WriteString(0, 0, 0, std::string(kBigCell, 'x'));
     std::vector<std::string> kept(8);
     size_t next = 0;
-    Measure(state, [&] {
+    Bench_AsCommand(state, [&] {
         kept[next] = std::string();
         kept[next] = db.DB_ReadString(0, 0, 0);
         next = (next + 1) % kept.size();
@@ -135,7 +111,7 @@ void BM_CellStore(benchmark::State& state) {
     DataBase& db = CellDatabase();
     const std::string text(kBigCell, 'y');
     // The store takes a text made for it, as the variable store hands it one.
-    Measure(state, [&] { db.DB_WriteString(0, 1, 0, text); });
+    Bench_AsCommand(state, [&] { db.DB_WriteString(0, 1, 0, text); });
 }
 BENCHMARK(BM_CellStore)->Unit(benchmark::kMillisecond);
 
@@ -161,7 +137,7 @@ void BM_CsvImport(benchmark::State& state) {
     const std::string text = CsvText(kind);
     const int rows = db.DB_ReadCsvText(text, 0, 0, 1 << 30, false);
     db.DB_EnsureDataCount(0, rows);
-    Measure(state, [&] { benchmark::DoNotOptimize(db.DB_ReadCsvText(text, 0, 0, rows, true)); });
+    Bench_AsCommand(state, [&] { benchmark::DoNotOptimize(db.DB_ReadCsvText(text, 0, 0, rows, true)); });
 }
 BENCHMARK(BM_CsvImport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -171,7 +147,7 @@ void BM_CsvExport(benchmark::State& state) {
     db.DB_EnsureDataCount(0, 10000);
     for (int d = 0; d < 10000; ++d)
         for (int i = 25; i < 50; ++i) db.DB_WriteString(0, d, i, "a \"quoted\" text");
-    Measure(state, [&] { benchmark::DoNotOptimize(db.DB_FormatCsv(0, 0, 10000)); });
+    Bench_AsCommand(state, [&] { benchmark::DoNotOptimize(db.DB_FormatCsv(0, 0, 10000)); });
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 
@@ -188,7 +164,7 @@ Surface Screen(bool noise) {
 
 void BM_PngEncode(benchmark::State& state) {
     const Surface s = Screen(state.range(0) != 0);
-    Measure(state, [&] {
+    Bench_AsCommand(state, [&] {
         std::string out;
         Plat_EncodePng(s, out);
         benchmark::DoNotOptimize(out.data());
@@ -198,7 +174,7 @@ BENCHMARK(BM_PngEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_JpegEncode(benchmark::State& state) {
     const Surface s = Screen(state.range(0) != 0);
-    Measure(state, [&] {
+    Bench_AsCommand(state, [&] {
         std::vector<uint8_t> out;
         Gfx_EncodeJpeg(s, 95, true, out);
         benchmark::DoNotOptimize(out.data());

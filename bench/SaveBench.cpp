@@ -1,13 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "AsCommand.h"
 #include "data/Descramble.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
@@ -16,7 +16,6 @@
 #include "interpreter/GameVariables.h"
 #include "map/GameMap.h"
 #include "picture/GamePicture.h"
-#include "platform/ScriptWork.h"
 #include "save/SaveManager.h"
 #include "save/SaveSections.h"
 #include "save/SaveStream.h"
@@ -125,37 +124,17 @@ BenchGame& Game() {
     return game;
 }
 
-// Each pass as a script's command runs it: ns_per_unit is its time over
-// the units it drew from the frame's meter (platform/FileWorkRates.h), meant
-// to be about 3 ns.
-template <typename Work>
-void AsCommand(benchmark::State& state, Work&& work) {
-    double total = 0;
-    uint64_t units = 0;
-    for (auto _ : state) {
-        g_CommandWorkThisFrame = 0;
-        const auto start = std::chrono::steady_clock::now();
-        {
-            ScriptWorkScope scope;
-            work();
-        }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        units += static_cast<uint64_t>(g_CommandWorkThisFrame);
-    }
-    g_CommandWorkThisFrame = 0;
-    state.counters["ns_per_unit"] = units > 0 ? total * 1e9 / static_cast<double>(units) : 0;
-}
-
+// Each pass as a script's command runs it (AsCommand.h).
 void BM_SaveLargeState(benchmark::State& state) {
     BenchGame& g = Game();
-    AsCommand(state, [] { benchmark::DoNotOptimize(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX)); });
+    Bench_AsCommand(state, [] { benchmark::DoNotOptimize(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX)); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.bytes));
 }
 BENCHMARK(BM_SaveLargeState)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLargeState(benchmark::State& state) {
     BenchGame& g = Game();
-    AsCommand(state, [] {
+    Bench_AsCommand(state, [] {
         g_SaveManager.Clear();
         benchmark::DoNotOptimize(g_SaveManager.LoadSlot(1, false, false, SAVE_DEFAULT_PREFIX));
     });

@@ -8,26 +8,10 @@
 #include <string>
 
 #include "gamedata/Database.h"
-#include "platform/FileWorkRates.h"
-#include "platform/ScriptWork.h"
+#include "support/ScriptWorkDrawn.h"
 #include "writer/DatabaseWriter.h"
 
 namespace {
-
-// The units `work` draws run inside a command, and outside one.
-std::pair<uint64_t, uint64_t> Drawn(const std::function<void()>& work) {
-    g_CommandWorkThisFrame = 0;
-    {
-        ScriptWorkScope scope;
-        work();
-    }
-    const uint64_t inside = static_cast<uint64_t>(g_CommandWorkThisFrame);
-    g_CommandWorkThisFrame = 0;
-    work();
-    const uint64_t outside = static_cast<uint64_t>(g_CommandWorkThisFrame);
-    g_CommandWorkThisFrame = 0;
-    return {inside, outside};
-}
 
 TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
     DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
@@ -58,13 +42,13 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [inside, outside] = Drawn(c.work);
+        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(c.work);
         EXPECT_EQ(inside, c.units);
         EXPECT_EQ(outside, 0u);
     }
     // An export of the two rows: its text, a unit a byte, and the cells it read.
     db.DB_WriteString(0, 1, 1, "short");
-    const auto [inside, outside] = Drawn([&] { exported = db.DB_FormatCsv(0, 0, 2); });
+    const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside([&] { exported = db.DB_FormatCsv(0, 0, 2); });
     EXPECT_EQ(inside, exported.size() + 131072 + 1);
     EXPECT_EQ(outside, 0u);
 }

@@ -11,26 +11,11 @@
 #include "platform/FileWorkRates.h"
 #include "platform/PngWrite.h"
 #include "platform/SafeFile.h"
-#include "platform/ScriptWork.h"
 #include "platform/Surface.h"
 #include "platform/graphics/ImageCodec.h"
+#include "support/ScriptWorkDrawn.h"
 
 namespace {
-
-// The units `work` draws run inside a command, and outside one.
-std::pair<uint64_t, uint64_t> Drawn(const std::function<void()>& work) {
-    g_CommandWorkThisFrame = 0;
-    {
-        ScriptWorkScope scope;
-        work();
-    }
-    const uint64_t inside = static_cast<uint64_t>(g_CommandWorkThisFrame);
-    g_CommandWorkThisFrame = 0;
-    work();
-    const uint64_t outside = static_cast<uint64_t>(g_CommandWorkThisFrame);
-    g_CommandWorkThisFrame = 0;
-    return {inside, outside};
-}
 
 constexpr size_t kBytes = 300000;  // past a read chunk, so every chunk counts
 
@@ -70,7 +55,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [inside, outside] = Drawn(c.work);
+        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(c.work);
         EXPECT_EQ(inside, c.units);
         EXPECT_EQ(outside, 0u);
     }
