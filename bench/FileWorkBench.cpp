@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AsCommand.h"
+#include "data/GameFiles.h"
 #include "gamedata/Database.h"
 #include "platform/PngWrite.h"
 #include "platform/SafeFile.h"
@@ -140,6 +141,27 @@ void BM_CsvImport(benchmark::State& state) {
     Bench_AsCommand(state, [&] { benchmark::DoNotOptimize(db.DB_ReadCsvText(text, 0, 0, rows, true)); });
 }
 BENCHMARK(BM_CsvImport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// An import of a 16 MB file as a game makes it: two rows of 8,000,000-byte
+// texts read, measured, counted and written over texts of that size, in
+// the same passes as the command.
+void BM_CsvImportFile(benchmark::State& state) {
+    const std::string text(8000000, 't');
+    const std::string csv = "\"a\",\"b\",\r\n1,\"" + text + "\",\r\n2,\"" + text + "\",\r\n";
+    SafeFile_Write(Folder().path, "rows.csv", csv.data(), csv.size());
+    const std::string savedBase = g_BaseDir;
+    g_BaseDir = Folder().path + "/";
+    DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
+    Writer_AddType(db, "T", "NS", 2);
+    Bench_AsCommand(state, [&] {
+        DB_CsvTexts texts;
+        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, true, &texts);
+        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, false);
+        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, true);
+    });
+    g_BaseDir = savedBase;
+}
+BENCHMARK(BM_CsvImportFile)->Unit(benchmark::kMillisecond);
 
 void BM_CsvExport(benchmark::State& state) {
     DataBase db = Writer_EmptyDatabase(DB_KIND_USER);

@@ -122,7 +122,7 @@ std::string DataBase::DB_ReadString(int type, int data, int item, std::string* c
         return kErrorText;
     // A cell may hold megabytes: a script reading it in a loop is held by
     // the bytes each read copies.
-    ScriptWork_ChargeBytes(slot->size() * (copyTarget ? 2 : 1), FILE_WORK_CELL_BYTES_PER_UNIT);
+    ScriptWork_Charge(uint64_t{slot->size()} * (copyTarget ? 2 : 1) * FILE_WORK_CELL_UNITS_PER_BYTE);
     if (copyTarget)
         *copyTarget = *slot;
     return *slot;
@@ -155,7 +155,7 @@ bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
     if (!slot)
         return false;
     // The bytes stored were made for the store (a copy of the script's text).
-    ScriptWork_ChargeBytes(text.size(), FILE_WORK_CELL_BYTES_PER_UNIT);
+    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_UNITS_PER_BYTE);
     *slot = std::move(text);
     return true;
 }

@@ -182,7 +182,7 @@ int DataBase::DB_ImportCsv(const std::string& path, int type, int first, int lim
                                                             : SAFE_IO;
     }
     if (e != SAFE_OK) return ReportCsvRead(e, path);
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return DB_ReadCsvText(text, type, first, limit, write);
 }
 
@@ -191,7 +191,7 @@ int DataBase::DB_ImportCsvNamed(const std::string& name, const std::string& show
     std::vector<uint8_t> bytes;
     const SafeFileError e = GameFiles_Read(name, bytes, DB_CSV_MAX_BYTES);
     if (e != SAFE_OK) return ReportCsvRead(e, shown);
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return DB_ReadCsvText(text, type, first, limit, write, texts);
 }
 

@@ -469,7 +469,7 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
-        ScriptWork_ChargeBytes(static_cast<uint64_t>(n), FILE_WORK_READ_BYTES_PER_UNIT);
+        ScriptWork_Charge(static_cast<uint64_t>(n) * FILE_WORK_READ_UNITS_PER_BYTE);
     }
     out.resize(got);
     return SAFE_OK;

@@ -347,13 +347,13 @@ TEST_F(CmdExtendedTest, RestartRelaunchesWithTheKeptArguments) {
 // The frame's work meter holds a loop of copies or captures: under a meter
 // lowered to a few passes' worth, a loop of 20 passes (each counted in
 // variable 1) makes at most three in its frame.
-// A copy of 4 MiB reads it (8 bytes a unit) and writes it (2 bytes a unit,
-// and 150,000 for the flush): 2,771,440 units, so a meter of 6,000,000 is
+// A copy of 4 MiB reads it (8 bytes a unit) and writes it (a unit a byte,
+// and 150,000 for the flush): 4,868,592 units, so a meter of 12,000,000 is
 // spent by the third copy.
 TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     const std::string bytes(size_t{4} << 20, 'c');
     dir.Write("game/big.bin", bytes);
-    g_InterpWorkBudget = 6000000;
+    g_InterpWorkBudget = 12000000;
     RunScript({C(179, {20}), C(10001, {18}, 1, {"big.bin>>copy.bin"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
                C(-1)});
     EXPECT_GE(Var(1), 1);
@@ -363,8 +363,8 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 }
 
 // A capture of a 320 x 240 screen encodes 76,800 pixels at 4 units each
-// (307,200) and writes the file (its bytes and 150,000 for the flush), so a
-// meter of 1,200,000 is spent by the third capture.
+// (307,200) and writes the file (150,000 for the flush and a unit a byte of
+// a few KiB), so a meter of 1,200,000 is spent by the third capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     const int savedW = g_ScreenWidth, savedH = g_ScreenHeight;
     Plat_ResizeBackBuffer(320, 240);

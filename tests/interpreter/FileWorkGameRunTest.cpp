@@ -97,40 +97,40 @@ void WriteBytes(const std::string& path, size_t size, char fill) {
 }
 
 // A variable-database text cell of 8 MiB read into a string variable: each
-// read copies 8 MiB (131,072 units at 64 bytes a unit), so at most 763 a
-// frame.
+// read copies it (8,388,608 units, a unit a byte) and expands it (16,777,248),
+// so at most 4 a frame.
 TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     std::vector<EventCommand> setup{SetString(1, "x")};
     setup.insert(setup.end(), 23, DoubleString(1));
     setup.push_back(Cmd({250, 0, 0, 1, 0, 3000001}));  // S1 into the cell (variable database, writing)
-    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 763, 16});
+    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 4});
 }
 
-// A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (2 bytes a
-// unit, and 150,000 for the flush): 42,093,568 units, so at most three a
-// frame, 192 MiB written.
+// A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (a unit a
+// byte, and 150,000 for the flush): 75,647,424 units, so at most two a
+// frame, 128 MiB written.
 TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
     PlayCase({"64 MiB copies", {}, Cmd({10001, 18}, 0, {"big.bin>>copy.bin"}),
-              [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 3});
+              [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 2});
 }
 
 // An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
 // into both rows of the user database's type reads and parses it three
-// times (measuring its texts, counting its rows, writing them; a unit a
-// byte read, a unit a byte parsed): over 96,000,000 units, so at most two a
-// frame.
+// times (measuring its texts, counting its rows, writing them; 2 units a
+// byte read, 2 a byte parsed) and stores 16,000,000 bytes of text (a unit a
+// byte): over 200,000,000 units, so one a frame.
 TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     const auto csv = [](const std::string& root) {
         const std::string text(8000000, 't');
         std::ofstream(root + "rows.csv", std::ios::binary)
             << "\"a\",\"b\",\r\n1,\"" << text << "\",\r\n2,\"" << text << "\",\r\n";
     };
-    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 2});
+    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 1});
 }
 
 // A capture of the 640 x 480 screen encodes 307,200 pixels at 4 units each
-// (1,228,800) and writes its file (150,000 for the flush and a unit per 2
-// bytes), so at most 73 a frame.
+// (1,228,800) and writes its file (150,000 for the flush and a unit a byte
+// of a few KiB), so at most 73 a frame.
 TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
     PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 73, 4});
 }
