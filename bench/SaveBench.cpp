@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AsCommand.h"
 #include "data/Descramble.h"
 #include "gamedata/DataFolders.h"
 #include "gamedata/Database.h"
@@ -123,19 +124,20 @@ BenchGame& Game() {
     return game;
 }
 
+// Each pass as a script's command runs it (AsCommand.h).
 void BM_SaveLargeState(benchmark::State& state) {
     BenchGame& g = Game();
-    for (auto _ : state) benchmark::DoNotOptimize(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX));
+    Bench_AsCommand(state, [] { benchmark::DoNotOptimize(g_SaveManager.SaveSlot(1, SAVE_DEFAULT_PREFIX)); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.bytes));
 }
 BENCHMARK(BM_SaveLargeState)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLargeState(benchmark::State& state) {
     BenchGame& g = Game();
-    for (auto _ : state) {
+    Bench_AsCommand(state, [] {
         g_SaveManager.Clear();
         benchmark::DoNotOptimize(g_SaveManager.LoadSlot(1, false, false, SAVE_DEFAULT_PREFIX));
-    }
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.bytes));
 }
 BENCHMARK(BM_LoadLargeState)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "data/FileHandle.h"
+#include "platform/FileWorkRates.h"
 #include "platform/KitLog.h"
+#include "platform/ScriptWork.h"
 #include "platform/graphics/GraphStore.h"
 #include "platform/graphics/KitGraph.h"
 
@@ -151,6 +153,7 @@ bool File_ReadWhole(const std::string& path, std::vector<uint8_t>& out, uint64_t
     if (ok && size > 0) {
         out.assign(static_cast<size_t>(size), 0);
         ok = File_Read(out.data(), out.size(), handle) == size;
+        ScriptWork_Charge(uint64_t{out.size()} * FILE_WORK_READ_UNITS_PER_BYTE);
     }
     KitHandle_Close(handle);
     if (!ok) out.clear();

@@ -5,7 +5,9 @@
 #include "data/PathSafety.h"
 #include "data/archive/ArchiveMount.h"
 #include "data/WriteQuota.h"
+#include "platform/FileWorkRates.h"
 #include "platform/PlatOs.h"
+#include "platform/ScriptWork.h"
 
 std::string g_BaseDir;
 std::string g_DataRoot;
@@ -143,6 +145,7 @@ SafeFileError ReadArchived(const std::string& path, std::vector<uint8_t>& out, u
     if (g_FileStreamOps.IsInArchive(stream) == 1) {
         out.assign(static_cast<size_t>(size), 0);
         e = size == 0 || g_FileStreamOps.Read(out.data(), 1, out.size(), stream) == out.size() ? SAFE_OK : SAFE_IO;
+        ScriptWork_Charge(uint64_t{out.size()} * FILE_WORK_READ_UNITS_PER_BYTE);
         if (e != SAFE_OK) out.clear();
     }
     g_FileStreamOps.Close(stream);

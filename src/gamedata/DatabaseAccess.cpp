@@ -2,7 +2,9 @@
 #include "data/DataServices.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseReport.h"
+#include "platform/FileWorkRates.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 
 // Cell reads and writes by type, data and item number, and the display names.
 // Every number is checked before it is used; nothing outside the data is read
@@ -118,6 +120,9 @@ std::string DataBase::DB_ReadString(int type, int data, int item, std::string* c
     const std::string* slot = StringSlot(tables[type], data, item);
     if (!slot)
         return kErrorText;
+    // A cell may hold megabytes: a script reading it in a loop is held by
+    // the bytes each read copies.
+    ScriptWork_Charge(uint64_t{slot->size()} * (copyTarget ? 2 : 1) * FILE_WORK_CELL_UNITS_PER_BYTE);
     if (copyTarget)
         *copyTarget = *slot;
     return *slot;
@@ -149,6 +154,8 @@ bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
     std::string* slot = StringSlot(tables[type], data, item);
     if (!slot)
         return false;
+    // The bytes stored were made for the store (a copy of the script's text).
+    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_UNITS_PER_BYTE);
     *slot = std::move(text);
     return true;
 }

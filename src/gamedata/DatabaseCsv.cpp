@@ -18,7 +18,9 @@
 #include "data/WriteQuota.h"
 #include "gamedata/Database.h"
 #include "gamedata/DatabaseReport.h"
+#include "platform/FileWorkRates.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -85,6 +87,19 @@ size_t CellTextBytes(const DBTable& table, int64_t d, int32_t code) {
     return k < texts.size() ? texts[k].size() : 0;
 }
 
+// Charges the bytes a CSV pass parsed when it ends.
+class ParseCharge {
+public:
+    explicit ParseCharge(const size_t& pos) : pos_(pos), from_(pos) {}
+    ~ParseCharge() { ScriptWork_Charge(uint64_t{pos_ - from_} * FILE_WORK_CSV_UNITS_PER_BYTE); }
+    ParseCharge(const ParseCharge&) = delete;
+    ParseCharge& operator=(const ParseCharge&) = delete;
+
+private:
+    const size_t& pos_;
+    size_t from_;
+};
+
 }  // namespace
 
 std::string DataBase::DB_FormatCsv(int type, int first, int count) {
@@ -108,6 +123,7 @@ std::string DataBase::DB_FormatCsv(int type, int first, int count) {
         }
         out += "\r\n";
     }
+    ScriptWork_Charge(out.size() * FILE_WORK_CSV_UNITS_PER_BYTE);
     return out;
 }
 
@@ -166,7 +182,7 @@ int DataBase::DB_ImportCsv(const std::string& path, int type, int first, int lim
                                                             : SAFE_IO;
     }
     if (e != SAFE_OK) return ReportCsvRead(e, path);
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return DB_ReadCsvText(text, type, first, limit, write);
 }
 
@@ -175,7 +191,7 @@ int DataBase::DB_ImportCsvNamed(const std::string& name, const std::string& show
     std::vector<uint8_t> bytes;
     const SafeFileError e = GameFiles_Read(name, bytes, DB_CSV_MAX_BYTES);
     if (e != SAFE_OK) return ReportCsvRead(e, shown);
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return DB_ReadCsvText(text, type, first, limit, write, texts);
 }
 
@@ -188,6 +204,7 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
 
     // Everything after a NUL byte is not part of the text.
     const size_t end = std::min(text.find('\0'), text.size());
+
     size_t pos = 0;
     bool utf8;
     if (end >= 3 && text.compare(0, 3, kSignature) == 0) {
@@ -201,6 +218,9 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
         return 1;
     pos = lf + 1;
 
+    // The bytes parsed, however the pass ends (a pass that stops at its row
+    // limit parsed only up to there).
+    const ParseCharge charge(pos);
     std::string field;
     field.reserve(2 * (end - pos) + 100);
     int c = 0;

@@ -55,6 +55,8 @@ int32_t CellBase(int selector) {
     }
 }
 
+// Every text these commands use (a cell read, a name, a file name) is
+// expanded here; the expansion charges the meter itself.
 std::string Expand(Game_Interpreter& in, const std::string& text) {
     return Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId);
 }

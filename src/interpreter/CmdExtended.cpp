@@ -51,7 +51,8 @@ constexpr int kJpegQuality = 95;
 constexpr uint64_t kMaxArchivedCopyBytes = uint64_t{256} << 20;
 
 std::string Expanded(Game_Interpreter& in) {
-    return Text_RestoreCodes(Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId, 1));
+    const std::string& text = in.StringArg(0);
+    return Text_RestoreCodes(Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId, 1));
 }
 
 // A script path as a name below the game's folders; empty (with the refusal

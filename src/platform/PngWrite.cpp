@@ -1,6 +1,8 @@
 #include "platform/PngWrite.h"
 
+#include "platform/FileWorkRates.h"
 #include "platform/SafeFile.h"
+#include "platform/ScriptWork.h"
 
 #include <png.h>
 
@@ -70,6 +72,9 @@ bool Plat_EncodePng(const Surface& s, std::string& out, std::string* error) {
         if (error) *error = "the surface is empty or smaller than its size says";
         return false;
     }
+    // A script's pictures written in a loop are held by the pixels they encode.
+    ScriptWork_Charge(uint64_t{static_cast<uint32_t>(s.width)} * static_cast<uint32_t>(s.height) *
+                      FILE_WORK_PNG_UNITS_PER_PIXEL);
     // 0xAARRGGBB words -> R, G, B, A bytes.
     const size_t rowBytes = static_cast<size_t>(s.width) * 4;
     std::vector<unsigned char> bytes(rowBytes * static_cast<size_t>(s.height));

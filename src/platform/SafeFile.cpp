@@ -1,5 +1,8 @@
 #include "platform/SafeFile.h"
 
+#include "platform/FileWorkRates.h"
+#include "platform/ScriptWork.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -231,6 +234,9 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t already) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
+        // Every write and copy ends here: a script's loop of them is held by
+        // the bytes it puts on the disk.
+        ScriptWork_ChargeBytes(static_cast<uint64_t>(n), FILE_WORK_WRITE_BYTES_PER_UNIT);
     }
     return true;
 }
@@ -333,6 +339,8 @@ SafeFileError SafeFileWriter::Write(const void* data, size_t size) {
 SafeFileError SafeFileWriter::Commit() {
     if (failure_ != SAFE_OK) return failure_;
     if (fd_ < 0) return SAFE_IO;
+    // The flush and the rename cost the disk's time whatever the size.
+    ScriptWork_Charge(FILE_WORK_WRITE_CALL_UNITS);
     bool ok = ::fsync(fd_) == 0;
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
@@ -461,6 +469,7 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
+        ScriptWork_Charge(static_cast<uint64_t>(n) * FILE_WORK_READ_UNITS_PER_BYTE);
     }
     out.resize(got);
     return SAFE_OK;
@@ -585,6 +594,7 @@ SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& from
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return SAFE_IO;  // the writer removes its temporary file
         if (n == 0) break;
+        ScriptWork_ChargeBytes(static_cast<uint64_t>(n), FILE_WORK_COPY_READ_BYTES_PER_UNIT);
         e = w.Write(buf.data(), static_cast<size_t>(n));
         if (e != SAFE_OK) return e;
     }

@@ -1,5 +1,6 @@
 #include "save/SaveManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -20,10 +21,12 @@
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
+#include "platform/FileWorkRates.h"
 #include "platform/Format.h"
 #include "platform/PlatFileWrite.h"
 #include "platform/PlatOs.h"
 #include "platform/SafeFile.h"
+#include "platform/ScriptWork.h"
 #include "save/SaveFile.h"
 #include "save/SaveSections.h"
 #include "save/SaveStream.h"
@@ -450,6 +453,9 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
     std::vector<uint8_t> image;
     int64_t imageBytes = 0;
     const SaveBuildResult built = Save_BuildImage(snapshot, Now(), image, &imageBytes);
+    // The game copied into the snapshot, measured, written and scrambled: a
+    // script's saves in a loop are held by the bytes each one makes.
+    ScriptWork_Charge(static_cast<uint64_t>(std::max<int64_t>(imageBytes, 0)) * FILE_WORK_SAVE_BUILD_UNITS_PER_BYTE);
     if (built != SAVE_BUILD_OK && built != SAVE_BUILD_TOO_LARGE) return cannotSave();
     // A written snapshot is charged its image: what its texts and tables
     // take, near enough, as a read one is charged what it built.
@@ -526,6 +532,9 @@ namespace {
 LoadVerdict JudgeImage(Game_SaveManager& manager, std::vector<uint8_t> image, Game_SaveSnapshot& snapshot,
                        bool applying, int64_t* bodyStart) {
     if (image.size() <= static_cast<size_t>(SAVE_HEADER_SIZE)) return LOAD_SHORT;
+    // Descrambled and read whole into the snapshot: a script's slot reads
+    // that miss the cache are held by the bytes each one reads.
+    ScriptWork_ChargeBytes(image.size(), FILE_WORK_SAVE_READ_BYTES_PER_UNIT);
     const uint8_t seeds[3] = {image[0], image[3], image[9]};
     const uint8_t check = image[2];
     DataFile_Descramble(image, SAVE_HEADER_SIZE, image.size(), 3, seeds, DESCRAMBLE_NONE, nullptr,

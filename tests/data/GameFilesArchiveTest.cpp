@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "data/GameFilesFixture.h"
 #include "data/TempDir.h"
 #include "platform/PlatOs.h"
+#include "platform/ScriptWork.h"
 #include "support/ArchiveLayer.h"
 #include "writer/archive/ArchivePacker.h"
 
@@ -198,4 +200,29 @@ TEST_F(GameFilesArchiveTest, AnIdentityTellsTheBytesUnderEveryName) {
     EXPECT_NE(GameFiles_DataIdentity("SE/x.wav"), x);
     EXPECT_EQ(GameFiles_DataIdentity("SE/none.wav"), "");
     EXPECT_EQ(GameFiles_DataIdentity("../x.wav"), "");
+}
+
+// A script's read of an archive's member draws on the frame's work meter 2
+// units a byte, as a loose file's does, by either road to it; the engine's
+// own reads draw nothing.
+TEST_F(GameFilesArchiveTest, AnArchivedMemberReadChargesItsBytesInsideACommand) {
+    Pack("root/Data.vorn", {{"Picture/a.png", std::string(5000, 'a')}});
+    ScopedArchiveLayer layer(dir / "root");
+    std::vector<uint8_t> out;
+    const std::function<bool()> reads[] = {
+        [&] { return GameFiles_ReadData("Picture/a.png", out, 1 << 20) == SAFE_OK; },
+        [&] { return File_ReadWhole(g_DataRoot + "Picture/a.png", out, 1 << 20); },
+    };
+    for (const auto& read : reads) {
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope scope;
+            ASSERT_TRUE(read());
+        }
+        EXPECT_EQ(out.size(), 5000u);
+        EXPECT_EQ(g_CommandWorkThisFrame, 10000);
+        g_CommandWorkThisFrame = 0;
+        ASSERT_TRUE(read());
+        EXPECT_EQ(g_CommandWorkThisFrame, 0);
+    }
 }

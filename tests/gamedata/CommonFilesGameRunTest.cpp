@@ -285,14 +285,16 @@ TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
     loader.push_back(Writer_MakeCommand({0}));
     WriteLoaderGame(root, loader);
 
-    // Building 1 GiB of copies takes the sanitizer build about a minute.
+    // Building 1 GiB of copies takes the sanitizer build about a minute. The
+    // frame's work meter spreads the reads over frames: 8 MiB read draws
+    // 16,777,216 units, so about six files a frame, all 140 by frame 25.
     const std::string transcript = dir.Path() + "/transcript.txt";
-    ASSERT_EQ(GameRun_Play(dir, root, 20, "15", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
+    ASSERT_EQ(GameRun_Play(dir, root, 40, "35", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
         << TempDir::Read(dir.Path() + "/out.txt");
     const std::string said = TempDir::Read(transcript);
     EXPECT_EQ(BoxesShown(said), 1u) << said;
     EXPECT_NE(said.find(".common"), std::string::npos) << said;
-    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 15));
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 35));
     ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
     const int calls = BlueFrom(s, 205);
     EXPECT_GE(calls, 120);

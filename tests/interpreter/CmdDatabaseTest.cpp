@@ -13,6 +13,7 @@
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/PreLink.h"
+#include "interpreter/WorkMeter.h"
 #include "shell/ErrorReporter.h"
 #include "writer/DatabaseWriter.h"
 
@@ -525,4 +526,44 @@ TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0][0], "DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません");
     EXPECT_EQ(g_UserDB.DB_GetDataCount(0), 2);
+}
+
+// The frame's work meter holds a loop of the largest work these commands
+// allow: under a meter lowered to a few passes' worth, a loop of 20 passes
+// (each counted in variable 1) makes at most three in its frame.
+
+// Each read of an 8 MiB text cell copies it (8,388,608 units, a unit a
+// byte) and expands it (32, and a unit a byte read and made: 16,777,248):
+// 25,165,856 units, so a meter of 60,000,000 is spent by the third read.
+TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
+    TextCell(g_VariableDB, 0, 1) = std::string(size_t{8} << 20, 'x');
+    g_InterpWorkBudget = 60000000;
+    RunScript({C(179, {20}), C(250, {0, 1, 1, F(0, 0, VAR, 1), S(2)}, 1), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
+               C(-1)});
+    EXPECT_GE(Var(1), 1);
+    EXPECT_LE(Var(1), 3);
+    EXPECT_EQ(StrVar(2).size(), size_t{8} << 20);
+    EXPECT_TRUE(reports.empty());
+}
+
+// An import of two rows of 512 KiB texts: the file (1 MiB) is read and
+// parsed by each of the import's two passes (measuring and writing; 2 units
+// a byte read, 2 a byte parsed) and its texts stored (a unit a byte): about
+// 9,450,000 units, so a meter of 24,000,000 is spent by the third import.
+TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
+    TempDir dir;
+    g_DataRoot = dir.Path() + "/";
+    const std::string savedRoot = g_BaseDir;
+    g_BaseDir = g_DataRoot;
+    const std::string text(size_t{512} << 10, 't');
+    dir.Write("rows.csv", "\"a\",\"b\",\"c\",\r\n1,\"" + text + "\",2,\r\n3,\"" + text + "\",4,\r\n");
+    g_InterpWorkBudget = 24000000;
+    RunScript({C(179, {20}), C(251, {0, 0, 0, R(VAR, 0), 2}, 1, {"rows.csv"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1),
+               C(498), C(-1)});
+    EXPECT_GE(Var(1), 1);
+    EXPECT_LE(Var(1), 3);
+    EXPECT_EQ(TextCell(g_VariableDB, 0, 1), text);
+    EXPECT_EQ(Cell(g_VariableDB, 0, 1, 0), 3);
+    EXPECT_TRUE(reports.empty());
+    g_BaseDir = savedRoot;
 }

@@ -7,6 +7,7 @@
 #include "CmdTestWorld.h"
 #include "data/TempDir.h"
 #include "interpreter/CmdExtended.h"
+#include "interpreter/WorkMeter.h"
 #include "net/HttpTransfer.h"
 #include "picture/GameScreen.h"
 #include "platform/BackBuffer.h"
@@ -342,3 +343,41 @@ TEST_F(CmdExtendedTest, RestartRelaunchesWithTheKeptArguments) {
 }
 
 }  // namespace
+
+// The frame's work meter holds a loop of copies or captures: under a meter
+// lowered to a few passes' worth, a loop of 20 passes (each counted in
+// variable 1) makes at most three in its frame.
+// A copy of 4 MiB reads it (8 bytes a unit) and writes it (a unit a byte,
+// and 150,000 for the flush): 4,868,592 units, so a meter of 12,000,000 is
+// spent by the third copy.
+TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
+    const std::string bytes(size_t{4} << 20, 'c');
+    dir.Write("game/big.bin", bytes);
+    g_InterpWorkBudget = 12000000;
+    RunScript({C(179, {20}), C(10001, {18}, 1, {"big.bin>>copy.bin"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
+               C(-1)});
+    EXPECT_GE(Var(1), 1);
+    EXPECT_LE(Var(1), 3);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(TempDir::Read(Game("copy.bin")), bytes);
+}
+
+// A capture of a 320 x 240 screen encodes 76,800 pixels at 4 units each
+// (307,200) and writes the file (150,000 for the flush and a unit a byte of
+// a few KiB), so a meter of 1,200,000 is spent by the third capture.
+TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
+    const int savedW = g_ScreenWidth, savedH = g_ScreenHeight;
+    Plat_ResizeBackBuffer(320, 240);
+    KitScreen_SetDrawTarget(-2);
+    KitDraw_Box(0, 0, 320, 240, 0x336699, 1);
+    g_ScreenWidth = 320;
+    g_ScreenHeight = 240;
+    g_InterpWorkBudget = 1200000;
+    RunScript({C(179, {20}), C(10001, {17}, 1, {"shot.jpg"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
+    g_ScreenWidth = savedW;
+    g_ScreenHeight = savedH;
+    EXPECT_GE(Var(1), 1);
+    EXPECT_LE(Var(1), 3);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(TempDir::Read(Game("shot.jpg")).substr(0, 3), "\xFF\xD8\xFF");
+}

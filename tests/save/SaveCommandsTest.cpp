@@ -7,6 +7,7 @@
 #include "SaveFixture.h"
 #include "gamedata/EventCommand.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/WorkMeter.h"
 #include "platform/PlatFileWrite.h"
 #include "platform/PlatOs.h"
 #include "support/PeakMemory.h"
@@ -42,9 +43,12 @@ protected:
         Save_ReleaseRetiredInterpreter();
         SaveTest::TearDown();
     }
+    // Each run is a frame of its own, with the frame's work meter fresh as
+    // the map update leaves it.
     void Run(std::vector<EventCommand> cmds, Game_Interpreter& in = g_Screen.interpreter) {
         cmds.push_back(Cmd(-1, {}));
         in.StartOwnRun(std::move(cmds), -1, -1);
+        g_CommandWorkThisFrame = 0;
         in.RunFrame();
     }
     void EndFrame() { Save_FlushPending(); }
@@ -403,4 +407,43 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
     if (PeakMemory_Counted()) {
         EXPECT_LT(peak, kBudget + 6 * static_cast<int64_t>(kString)) << (peak >> 20) << " MiB";
     }
+}
+
+// The frame's work meter holds a script's saves and slot reads: under a
+// meter lowered to two and a half passes' worth, a script of ten such
+// commands ends its frame at the third. A save of an image of B bytes
+// draws 2 B (built) + B (written) + 150,000 (the flush); a slot read that
+// misses the cache 2 B (read) + B / 2 (descrambled and parsed).
+TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
+    ManyRows(20000);
+    g_Variables.intSets[0][2] = 42;
+    Run({Cmd(220, {0, 1}), Cmd(220, {0, 2})});
+    const int64_t bytes = static_cast<int64_t>(std::filesystem::file_size(SlotPath(1)));
+    g_SaveManager.Clear();
+    ASSERT_EQ(g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX), 42);
+    // One slot fits the cache: slots read in turn always miss it.
+    Save_SetSlotCacheBudget(g_SaveManager.CachedBytes());
+    struct Case {
+        const char* what;
+        EventCommand first, second;
+        int64_t units;
+    } cases[] = {
+        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 3 * bytes + 150000},
+        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 2 * bytes + bytes / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<EventCommand> script;
+        for (int i = 0; i < 5; ++i) script.insert(script.end(), {c.first, c.second});
+        g_SaveManager.Clear();
+        g_InterpWorkBudget = static_cast<int>(c.units * 5 / 2);
+        Run(script);
+        EXPECT_GE(g_Screen.interpreter.line, 2);
+        EXPECT_LE(g_Screen.interpreter.line, 3);
+        g_InterpWorkBudget = INTERP_WORK_BUDGET;
+        g_CommandWorkThisFrame = 0;
+        EndFrame();
+    }
+    Save_SetSlotCacheBudget(0);
+    EXPECT_EQ(g_Variables.intSets[0][3], 42);
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "platform/graphics/ImageCodec.h"
+#include "platform/FileWorkRates.h"
+#include "platform/ScriptWork.h"
 
 // libjpeg reports fatal errors through a callback that must not return: it jumps
 // back to the set-up point. Only plain data lives between setjmp and longjmp.
@@ -111,6 +113,9 @@ bool Gfx_EncodeJpeg(const Surface& image, int quality, bool fullChroma, std::vec
     if (image.Empty()) return false;
     if (quality < 0) quality = 0;
     if (quality > 100) quality = 100;
+    // A script's captures in a loop are held by the pixels they encode.
+    ScriptWork_Charge(uint64_t{static_cast<uint32_t>(image.width)} * static_cast<uint32_t>(image.height) *
+                      FILE_WORK_JPEG_UNITS_PER_PIXEL);
     unsigned char* buffer = nullptr;
     unsigned long length = 0;
     bool ok = WriteJpeg(image, quality, fullChroma, &buffer, &length);

@@ -1,0 +1,34 @@
+#pragma once
+// Runs a benchmark's work as a script's command runs it (inside a
+// ScriptWorkScope) and reports a pass's mean time (ms) over the units it drew
+// from the frame's work meter (ns_per_unit, meant to be about 3 ns). The mean,
+// not the quickest pass: work on fresh memory pays for its pages on some
+// passes only, and a loop of it pays on all of them.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/ScriptWork.h"
+
+template <typename Work>
+void Bench_AsCommand(benchmark::State& state, Work&& work) {
+    double total = 0;
+    uint64_t units = 0;
+    int64_t passes = 0;
+    for (auto _ : state) {
+        g_CommandWorkThisFrame = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ScriptWorkScope scope;
+            work();
+        }
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += secs;
+        units += static_cast<uint64_t>(g_CommandWorkThisFrame);
+        ++passes;
+    }
+    g_CommandWorkThisFrame = 0;
+    state.counters["ms"] = passes > 0 ? total * 1000 / static_cast<double>(passes) : 0;
+    state.counters["ns_per_unit"] = units > 0 ? total * 1e9 / static_cast<double>(units) : 0;
+}

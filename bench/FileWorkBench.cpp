@@ -1,0 +1,207 @@
+// The rates at which a script's file, database, CSV and image work draws on
+// the frame's meter (platform/FileWorkRates.h). Each row runs one primitive
+// as a command would (inside a ScriptWorkScope) on the largest input a
+// command hands it, and reports ns_per_unit: its time over the units it
+// charged. A unit is meant to be about 3 ns of one core, so every row
+// should sit within a factor of two of that (1.5 to 6); the slowest case of
+// each kind sets its rate. SaveBench's rows do the same for saves.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AsCommand.h"
+#include "data/GameFiles.h"
+#include "gamedata/Database.h"
+#include "platform/PngWrite.h"
+#include "platform/SafeFile.h"
+#include "platform/Surface.h"
+#include "platform/graphics/ImageCodec.h"
+#include "writer/DatabaseWriter.h"
+
+namespace {
+
+struct BenchFolder {
+    std::string path;
+    BenchFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vorn-filework-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        path = tmpl;
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+BenchFolder& Folder() {
+    static BenchFolder folder;
+    return folder;
+}
+
+std::vector<uint8_t> Noise(size_t bytes) {
+    std::vector<uint8_t> data(bytes);
+    uint32_t x = 12345;
+    for (uint8_t& b : data) {
+        x = x * 1103515245 + 12345;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return data;
+}
+
+constexpr size_t kBigFile = size_t{64} << 20;  // a copy of 64 MB, as a hostile game asks
+
+void BM_FileReadWhole(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const std::vector<uint8_t> data = Noise(bytes);
+    SafeFile_Write(Folder().path, "read.bin", data.data(), data.size());
+    Bench_AsCommand(state, [&] {
+        std::vector<uint8_t> out;
+        SafeFile_Read(Folder().path, "read.bin", out, bytes);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+BENCHMARK(BM_FileReadWhole)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
+
+void BM_FileWrite(benchmark::State& state) {
+    const std::vector<uint8_t> data = Noise(static_cast<size_t>(state.range(0)));
+    Bench_AsCommand(state, [&] { SafeFile_Write(Folder().path, "write.bin", data.data(), data.size()); });
+}
+BENCHMARK(BM_FileWrite)->Arg(0)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
+
+void BM_FileCopy(benchmark::State& state) {
+    const std::vector<uint8_t> data = Noise(static_cast<size_t>(state.range(0)));
+    SafeFile_Write(Folder().path, "from.bin", data.data(), data.size());
+    Bench_AsCommand(state, [&] { SafeFile_Copy(Folder().path, "from.bin", Folder().path, "copy.bin"); });
+}
+BENCHMARK(BM_FileCopy)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
+
+constexpr size_t kBigCell = size_t{8} << 20;  // the longest text a string holds
+
+DataBase& CellDatabase() {
+    static DataBase db = [] {
+        DataBase d = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+        Writer_AddType(d, "T", "SS", 2);
+        return d;
+    }();
+    return db;
+}
+
+// Each copy kept a while, as a script's string variables keep them, so the
+// allocator cannot hand the last one's memory back (the slowest case: fresh
+// pages for every copy).
+void BM_CellRead(benchmark::State& state) {
+    DataBase& db = CellDatabase();
+    db.DB_WriteString(0, 0, 0, std::string(kBigCell, 'x'));
+    std::vector<std::string> kept(8);
+    size_t next = 0;
+    Bench_AsCommand(state, [&] {
+        kept[next] = std::string();
+        kept[next] = db.DB_ReadString(0, 0, 0);
+        next = (next + 1) % kept.size();
+    });
+}
+BENCHMARK(BM_CellRead)->Unit(benchmark::kMillisecond);
+
+void BM_CellStore(benchmark::State& state) {
+    DataBase& db = CellDatabase();
+    const std::string text(kBigCell, 'y');
+    // The store takes a text made for it, as the variable store hands it one.
+    Bench_AsCommand(state, [&] { db.DB_WriteString(0, 1, 0, text); });
+}
+BENCHMARK(BM_CellStore)->Unit(benchmark::kMillisecond);
+
+// 16 MB of CSV (the largest an import reads): numbers in 50 columns, short
+// quoted texts in 50 columns (a field every few bytes), or long texts.
+std::string CsvText(int kind) {
+    std::string text = "header\r\n";
+    while (text.size() < (size_t{16} << 20)) {
+        for (int c = 0; c < 50; ++c) {
+            if (kind == 0) text += std::to_string(c * 12345) + ",";
+            else if (kind == 1) text += "\"a\"\"b\",";
+            else text += "\"" + std::string(4000, 'z') + "\",";
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+void BM_CsvImport(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
+    Writer_AddType(db, "T", kind == 0 ? std::string(50, 'N') : std::string(50, 'S'), 1);
+    const std::string text = CsvText(kind);
+    const int rows = db.DB_ReadCsvText(text, 0, 0, 1 << 30, false);
+    db.DB_EnsureDataCount(0, rows);
+    Bench_AsCommand(state, [&] { benchmark::DoNotOptimize(db.DB_ReadCsvText(text, 0, 0, rows, true)); });
+}
+BENCHMARK(BM_CsvImport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// An import of a 16 MB file as a game makes it: two rows of 8,000,000-byte
+// texts read, measured, counted and written over texts of that size, in
+// the same passes as the command.
+void BM_CsvImportFile(benchmark::State& state) {
+    const std::string text(8000000, 't');
+    const std::string csv = "\"a\",\"b\",\r\n1,\"" + text + "\",\r\n2,\"" + text + "\",\r\n";
+    SafeFile_Write(Folder().path, "rows.csv", csv.data(), csv.size());
+    const std::string savedBase = g_BaseDir;
+    g_BaseDir = Folder().path + "/";
+    DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
+    Writer_AddType(db, "T", "NS", 2);
+    Bench_AsCommand(state, [&] {
+        DB_CsvTexts texts;
+        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, true, &texts);
+        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, false);
+        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, true);
+    });
+    g_BaseDir = savedBase;
+}
+BENCHMARK(BM_CsvImportFile)->Unit(benchmark::kMillisecond);
+
+void BM_CsvExport(benchmark::State& state) {
+    DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
+    Writer_AddType(db, "T", std::string(25, 'N') + std::string(25, 'S'), 1);
+    db.DB_EnsureDataCount(0, 10000);
+    for (int d = 0; d < 10000; ++d)
+        for (int i = 25; i < 50; ++i) db.DB_WriteString(0, d, i, "a \"quoted\" text");
+    Bench_AsCommand(state, [&] { benchmark::DoNotOptimize(db.DB_FormatCsv(0, 0, 10000)); });
+}
+BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
+
+// A screen of noise (the hardest picture to compress) and a flat one.
+Surface Screen(bool noise) {
+    Surface s(640, 480);
+    uint32_t x = 777;
+    for (uint32_t& p : s.pixels) {
+        x = x * 1664525 + 1013904223;
+        p = noise ? (0xFF000000u | (x >> 8)) : 0xFF336699u;
+    }
+    return s;
+}
+
+void BM_PngEncode(benchmark::State& state) {
+    const Surface s = Screen(state.range(0) != 0);
+    Bench_AsCommand(state, [&] {
+        std::string out;
+        Plat_EncodePng(s, out);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+BENCHMARK(BM_PngEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_JpegEncode(benchmark::State& state) {
+    const Surface s = Screen(state.range(0) != 0);
+    Bench_AsCommand(state, [&] {
+        std::vector<uint8_t> out;
+        Gfx_EncodeJpeg(s, 95, true, out);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+BENCHMARK(BM_JpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// What the primitives a script's file, database, CSV, image and save work
+// goes through charge the frame's meter (platform/ScriptWork.h), in units
+// of about 3 ns of one core. Each rate is set by the slowest case of its
+// kind that bench/FileWorkBench.cpp and bench/SaveBench.cpp measured
+// (release build, the mean of a pass on a loaded machine, whose fresh
+// memory costs far more than memory in use: a big file or text pays for its
+// pages on every pass of a loop), so a loop of the largest work a command
+// allows spends the meter in about the time any other work does. Small work
+// in memory in use draws more than it costs, which no game's frame feels.
+
+// A file read whole into fresh memory (loose or from an archive): units a
+// byte read (64 MiB: 2.4 to 7 ns a unit; 4,096 bytes with the open: 1.8).
+inline constexpr uint64_t FILE_WORK_READ_UNITS_PER_BYTE = 2;
+// A file read through a small buffer, as a copy reads its source.
+inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
+// A file written (or copied) through a temporary file flushed to the disk:
+// the bytes written, and a write's open, flush and rename (an empty write:
+// 4 ns a unit; 4,096 bytes: 4.2; 64 MiB: 1.7 to 7.4; a copy of 64 MiB: 1.3).
+inline constexpr size_t FILE_WORK_WRITE_BYTES_PER_UNIT = 1;
+inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
+// A database text cell read (a copy into fresh memory) or stored: units a
+// byte moved (8 MiB read into fresh memory: 5.3 ns a unit).
+inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 1;
+// A CSV text parsed into cells, or made from them: units a byte (16 MB of
+// numbers: 1.9 ns a unit; of short quoted texts: 1.5; a 16 MB file of two
+// 8 MB texts imported whole, its reads and stores included: 4.8).
+inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 2;
+// An image encoded: units a pixel (a 640 x 480 screen of noise, the
+// hardest to compress: PNG at level 6 3 ns a unit, JPEG 2.7).
+inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 64;
+inline constexpr uint64_t FILE_WORK_JPEG_UNITS_PER_PIXEL = 4;
+// A save: its image built, measured and scrambled, units a byte; a slot's
+// image descrambled and read into its snapshot, bytes a unit; each beside
+// the file's own write or read (a large save: 4 ns a unit; its read from
+// the disk: 2.2).
+inline constexpr uint64_t FILE_WORK_SAVE_BUILD_UNITS_PER_BYTE = 2;
+inline constexpr size_t FILE_WORK_SAVE_READ_BYTES_PER_UNIT = 2;

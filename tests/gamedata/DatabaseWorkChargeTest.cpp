@@ -1,0 +1,56 @@
+// A script's database work draws on the frame's work meter where it is
+// done: a text cell read or stored charges the bytes it moves, a CSV text
+// the bytes parsed or made; the engine's own reads (a window's skin name,
+// a loaded file) charge nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "gamedata/Database.h"
+#include "support/ScriptWorkDrawn.h"
+#include "writer/DatabaseWriter.h"
+
+namespace {
+
+TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
+    DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
+    Writer_AddType(db, "T", "NS", 2);  // item 0 a number, item 1 a text
+    const size_t big = size_t{8} << 20;
+    ASSERT_TRUE(db.DB_WriteString(0, 0, 1, std::string(big, 'x')));
+    // After the header line: "1,"abc",\r\n" (10 bytes) twice.
+    const std::string csv = "\"n\",\"s\",\r\n1,\"abc\",\r\n2,\"abc\",\r\n";
+    std::string exported;
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        uint64_t units;
+    };
+    const Case cases[] = {
+        // 8 MiB at a unit a byte; a read that also fills a copy moves it twice.
+        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 8388608},
+        {"a cell read with a copy", [&] {
+             std::string copy;
+             db.DB_ReadString(0, 0, 1, &copy);
+         }, 16777216},
+        {"a cell stored", [&] { db.DB_WriteString(0, 1, 1, std::string(size_t{1} << 20, 'y')); }, 1048576},
+        {"a number cell", [&] { db.DB_WriteInt(0, 0, 0, 5); }, 0},
+        // The rows after the header: 20 bytes, 2 units each.
+        {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 40},
+        // Stopped at its row limit, a pass has parsed only the first row.
+        {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(c.work);
+        EXPECT_EQ(inside, c.units);
+        EXPECT_EQ(outside, 0u);
+    }
+    // An export of the two rows: its text, 2 units a byte, and the cells it read.
+    db.DB_WriteString(0, 1, 1, "short");
+    const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside([&] { exported = db.DB_FormatCsv(0, 0, 2); });
+    EXPECT_EQ(inside, 2 * exported.size() + 8388608 + 5);
+    EXPECT_EQ(outside, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Loops of the largest file, database, CSV and image work a command allows,
+// in the running player: each is held by the frame's work meter, so a frame
+// does a bounded number of passes and the loop goes on at the next frame.
+// A parallel common event prepares its data, then loops for ever over {the
+// command, count a pass, show the picture at x = 40 + passes / scale}; the
+// dumped frame tells how many passes the frames before it made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gamedata/Database.h"
+#include "support/GameRun.h"
+#include "support/ScriptCommands.h"
+#include "writer/DatabaseWriter.h"
+#include "writer/EventWriter.h"
+
+namespace {
+
+constexpr uint32_t kGrass = 0xFF3C9A3Cu;
+constexpr uint32_t kBlue = 0xFF2040E0u;
+constexpr int32_t kPasses = 1600000;  // the common event's self variables 0 and 1: passes,
+constexpr int32_t kShownX = 1600001;  // and where the picture stands
+constexpr int kFrames = 6;
+
+EventCommand SetString(int n, const std::string& text) { return Cmd({122, 3000000 + n, 0, 0}, 0, {text}); }
+EventCommand DoubleString(int n) { return Cmd({122, 3000000 + n, 1 | (1 << 8), 3000000 + n}, 0, {""}); }
+
+struct Case {
+    const char* what;
+    std::vector<EventCommand> setup;
+    EventCommand work;
+    // Files the game folder holds beside its data: name, size, what it holds.
+    std::function<void(const std::string& root)> files;
+    // Passes a frame's meter (100,000,000 units) allows, by hand from the
+    // rates: the pass that spends it is counted at the next frame.
+    int perFrame;
+    // Passes a pixel the picture moves.
+    int scale = 1;
+};
+
+// The leftmost column of the picture on row 205, or -1.
+int PictureX(const Surface& s) {
+    for (int x = 0; x < s.width; ++x)
+        if (s.At(x, 205) == kBlue) return x;
+    return -1;
+}
+
+void PlayCase(const Case& c) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = c.setup;
+    plan.parallelScript.push_back(Cmd({121, kPasses, 0, 0, Opt(0, 0)}));
+    plan.parallelScript.push_back(Cmd({170}));
+    EventCommand work = c.work;
+    work.indent = 1;
+    plan.parallelScript.push_back(work);
+    plan.parallelScript.push_back(Cmd({121, kPasses, 1, 0, Opt(1, 0)}, 1));
+    plan.parallelScript.push_back(Cmd({121, kShownX, kPasses, c.scale, Opt(0, 3)}, 1));
+    plan.parallelScript.push_back(Cmd({121, kShownX, 40, 0, Opt(1, 0)}, 1));
+    EventCommand show = GameRun_ShowPicture(1, kShownX, 200, "Picture/blue.png");
+    show.indent = 1;
+    plan.parallelScript.push_back(show);
+    plan.parallelScript.push_back(Cmd({498}));
+    ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+    // A variable database with a text cell (type 0, data 0, item 1).
+    DataBase variable = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+    Writer_AddType(variable, "Texts", "NS", 2);
+    ASSERT_TRUE(Writer_WriteDatabase(data + "BasicData", "CDataBase", variable));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(data + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    ASSERT_TRUE(GameRun_WriteMap(data, plan, {}));
+    if (c.files) c.files(root);
+    if (const char* keep = std::getenv("VORN_KEEP_GAME"))  // for measuring the frames by hand
+        std::filesystem::copy(root, keep, std::filesystem::copy_options::recursive);
+
+    const int status = GameRun_Play(dir, root, kFrames, std::to_string(kFrames), {}, {}, 300);
+    ASSERT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, kFrames));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    // The loop goes on, and no frame did more than its meter allows.
+    const int moved = PictureX(s) - 40;
+    EXPECT_GE(moved, 1);
+    EXPECT_LE(moved, kFrames * c.perFrame / c.scale);
+}
+
+void WriteBytes(const std::string& path, size_t size, char fill) {
+    std::ofstream(path, std::ios::binary) << std::string(size, fill);
+}
+
+// A variable-database text cell of 8 MiB read into a string variable: each
+// read copies it (8,388,608 units, a unit a byte) and expands it (16,777,248),
+// so at most 4 a frame.
+TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
+    std::vector<EventCommand> setup{SetString(1, "x")};
+    setup.insert(setup.end(), 23, DoubleString(1));
+    setup.push_back(Cmd({250, 0, 0, 1, 0, 3000001}));  // S1 into the cell (variable database, writing)
+    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 4});
+}
+
+// A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (a unit a
+// byte, and 150,000 for the flush): 75,647,424 units, so at most two a
+// frame, 128 MiB written.
+TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
+    PlayCase({"64 MiB copies", {}, Cmd({10001, 18}, 0, {"big.bin>>copy.bin"}),
+              [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 2});
+}
+
+// An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
+// into both rows of the user database's type reads and parses it three
+// times (measuring its texts, counting its rows, writing them; 2 units a
+// byte read, 2 a byte parsed) and stores 16,000,000 bytes of text (a unit a
+// byte): over 200,000,000 units, so one a frame.
+TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
+    const auto csv = [](const std::string& root) {
+        const std::string text(8000000, 't');
+        std::ofstream(root + "rows.csv", std::ios::binary)
+            << "\"a\",\"b\",\r\n1,\"" << text << "\",\r\n2,\"" << text << "\",\r\n";
+    };
+    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 1});
+}
+
+// A capture of the 640 x 480 screen encodes 307,200 pixels at 4 units each
+// (1,228,800) and writes its file (150,000 for the flush and a unit a byte
+// of a few KiB), so at most 73 a frame.
+TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
+    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 73, 4});
+}
+
+}  // namespace

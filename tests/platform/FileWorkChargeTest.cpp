@@ -1,0 +1,64 @@
+// The platform's file and image primitives draw on the frame's work meter
+// what their work costs while a script's command runs them, and nothing
+// when the engine runs them for itself.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/TempDir.h"
+#include "platform/FileWorkRates.h"
+#include "platform/PngWrite.h"
+#include "platform/SafeFile.h"
+#include "platform/Surface.h"
+#include "platform/graphics/ImageCodec.h"
+#include "support/ScriptWorkDrawn.h"
+
+namespace {
+
+constexpr size_t kBytes = 300000;  // past a read chunk, so every chunk counts
+
+TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
+    TempDir dir;
+    const std::string base = dir.Path();
+    const std::vector<uint8_t> bytes(kBytes, 'b');
+    ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
+    const Surface screen(40, 30);
+    // A whole read charges its bytes, a write its bytes and its flush, a
+    // copy its source's bytes at the copy's rate and the write.
+    const uint64_t read = kBytes * FILE_WORK_READ_UNITS_PER_BYTE;
+    const uint64_t written = kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS;
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        uint64_t units;
+    };
+    const Case cases[] = {
+        {"a whole read", [&] {
+             std::vector<uint8_t> out;
+             EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
+         }, read},
+        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); }, written},
+        {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
+         (kBytes + FILE_WORK_COPY_READ_BYTES_PER_UNIT - 1) / FILE_WORK_COPY_READ_BYTES_PER_UNIT + written},
+        {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
+         kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT},
+        {"a PNG encoded", [&] {
+             std::string out;
+             EXPECT_TRUE(Plat_EncodePng(screen, out));
+         }, 40 * 30 * FILE_WORK_PNG_UNITS_PER_PIXEL},
+        {"a JPEG encoded", [&] {
+             std::vector<uint8_t> out;
+             EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
+         }, 40 * 30 * FILE_WORK_JPEG_UNITS_PER_PIXEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(c.work);
+        EXPECT_EQ(inside, c.units);
+        EXPECT_EQ(outside, 0u);
+    }
+}
+
+}  // namespace
