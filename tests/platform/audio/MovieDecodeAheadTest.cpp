@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/KitTime.h"
@@ -349,9 +353,14 @@ TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
     Movie_HoldConversions(true);
     ahead.Frame(100);
     KitMovie_WaitConversionHeld(g);  // frame 36's picture
+    Movie_HoldDecoders(true);
     KitMovie_Pause(g, 0);
     KitMovie_Seek(g, 1300);
     Movie_HoldConversions(false);
+    KitMovie_StepDecoding(g, 0);  // it is handed over; nothing else is done
+    Plat_MovieAdvanceAll();
+    EXPECT_EQ(ShownGroup(g), 5) << "the picture shown before the seek stays";
+    Movie_HoldDecoders(false);
     for (int i = 0; i < 6; ++i) {
         KitMovie_FinishDecoding(g);
         Plat_MovieAdvanceAll();
@@ -382,6 +391,30 @@ TEST(KitMovieAhead, ADecoderBehindShowsThePictureItReached) {
     Movie_HoldDecoders(false);
     ahead.Settle(g);
     EXPECT_EQ(ShownGroup(g, 16, 16), 0) << "frame 8";
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+}
+
+// The decoders' threads run at the game's own priority: one below it gets
+// almost nothing beside any ordinary program on a busy machine.
+TEST(KitMovieAhead, DecodersRunAtTheGamesPriority) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = GroupsClip(1);
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    ahead.Settle(g);  // its thread has run
+    errno = 0;
+    const int game = getpriority(PRIO_PROCESS, 0);
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const id_t tid = static_cast<id_t>(std::stoul(task.path().filename().string()));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        if (errno != 0) continue;  // ended meanwhile
+        ++threads;
+        EXPECT_EQ(nice, game) << "thread " << tid;
+    }
+    EXPECT_GE(threads, 2);
     KitHandle_Delete(g);
     Plat_MovieAdvanceAll();
 }
