@@ -390,6 +390,11 @@ void BM_MovieShowFrames(benchmark::State& state) {
                     graphs.push_back(g);
                 }
             }
+            // A picture counts as after the end when its movie had ended
+            // before the frame that showed it.
+            std::vector<bool> endedBefore(static_cast<size_t>(movies), false);
+            for (int i = 0; i < movies && f > 0; ++i)
+                endedBefore[static_cast<size_t>(i)] = KitMovie_GetState(graphs[static_cast<size_t>(i)]) == 0;
             Plat_MovieAdvanceAll();
             for (int i = 0; i < movies; ++i)
                 KitDraw_GraphStretched((i % 2) * 320, (i / 2) * 240, (i % 2) * 320 + 320, (i / 2) * 240 + 240,
@@ -399,7 +404,7 @@ void BM_MovieShowFrames(benchmark::State& state) {
                 const int g = graphs[static_cast<size_t>(i)];
                 const int64_t pic = KitMovie_ShownPicture(g);
                 const bool ended = KitMovie_GetState(g) == 0;
-                if (pic != lastShown[static_cast<size_t>(i)] && ended) ++afterEnd;
+                if (pic != lastShown[static_cast<size_t>(i)] && endedBefore[static_cast<size_t>(i)]) ++afterEnd;
                 lastShown[static_cast<size_t>(i)] = pic;
                 if (!ended && pic >= 0) {
                     const int64_t due = KitMovie_Tell(g) * 1000 / KitMovie_GetFrameTime(g);

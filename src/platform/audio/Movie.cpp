@@ -388,6 +388,7 @@ std::shared_ptr<Snd_MemoryTicket> KitMovie_TakeMemory(uint64_t bytes) {
 
 void Plat_MovieAdvanceAll() {
     Movie_NewFrame();
+    Movie_PaceDecoders();
     auto& movies = Movies();
     for (auto it = movies.begin(); it != movies.end();) {
         if (!Gfx_FindGraph(it->first) || it->second->store.expired()) it = movies.erase(it);

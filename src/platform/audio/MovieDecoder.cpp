@@ -1,7 +1,12 @@
 #include "platform/audio/MovieDecoder.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <iterator>
 #include <new>
 #include <system_error>
@@ -29,6 +34,36 @@ constexpr int MOVIE_BEHIND_MARKS = 2;
 constexpr int MOVIE_DECODER_THREADS = 32;
 std::atomic<int> g_DecoderThreads{0};
 
+// When the game's main thread waited to run during its last frame (the
+// decoders, or other programs, took the processor it needed), the decoders
+// together may spend this much processor time a frame (a job under way ends,
+// and what it took past the share is paid from the next frames'); on a
+// machine with room they are not held back.
+constexpr int64_t MOVIE_BUSY_DECODE_US = 4000;
+// The main thread counts as kept waiting past this much time runnable and
+// not running in a frame (an idle machine gives it the processor at once).
+constexpr int64_t MOVIE_MAIN_WAIT_US = 1000;
+constexpr int64_t MOVIE_NO_LIMIT_US = INT64_MAX / 4;
+std::atomic<int64_t> g_DecodeBudgetUs{MOVIE_NO_LIMIT_US};
+
+// What this thread has spent on the processor, in microseconds.
+int64_t ThreadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// How long the calling thread has been runnable and not running, in
+// microseconds, as the kernel counts it; -1 where it does not.
+int64_t ThreadRunDelayUs() {
+    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return -1;
+    unsigned long long run = 0, wait = 0;
+    const bool ok = std::fscanf(f, "%llu %llu", &run, &wait) == 2;
+    std::fclose(f);
+    return ok ? static_cast<int64_t>(wait / 1000) : -1;
+}
+
 std::atomic<bool> g_DecodeAhead{false};
 std::atomic<bool> g_HoldDecoders{false};
 std::atomic<bool> g_HoldConversions{false};
@@ -39,7 +74,27 @@ std::atomic<uint64_t> g_PicturesShown{0};
 
 }  // namespace
 
-void Movie_SetDecodeAhead(bool on) { g_DecodeAhead = on; }
+void Movie_SetDecodeAhead(bool on) {
+    g_DecodeAhead = on;
+    g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
+}
+
+void Movie_PaceDecoders() {
+    static int64_t lastDelay = -1;
+    if (!g_DecodeAhead) return;
+    const int64_t delay = ThreadRunDelayUs();
+    const bool kept = delay >= 0 && lastDelay >= 0 && delay - lastDelay > MOVIE_MAIN_WAIT_US;
+    lastDelay = delay;
+    if (!kept) {
+        g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
+        return;
+    }
+    // A frame's share is added to what is left (a debt included: one picture
+    // of a large movie takes longer than a share), up to a share.
+    int64_t left = g_DecodeBudgetUs;
+    while (!g_DecodeBudgetUs.compare_exchange_weak(left, std::min(left, int64_t{0}) + MOVIE_BUSY_DECODE_US)) {
+    }
+}
 bool Movie_DecodesAhead() { return g_DecodeAhead; }
 void Movie_HoldDecoders(bool hold) { g_HoldDecoders = hold; }
 void Movie_HoldConversions(bool hold) { g_HoldConversions = hold; }
@@ -60,14 +115,16 @@ MovieDecoder::~MovieDecoder() {
         g_DecoderThreads.fetch_sub(1);
     }
     for (Job& job : jobs_)
-        if (job.dec) th_decode_free(job.dec);
+        if (job.setup) th_setup_free(job.setup);
     if (dec_) th_decode_free(dec_);
 }
 
-void MovieDecoder::Reset(th_dec_ctx* dec, const Format& format) {
+void MovieDecoder::Reset(const th_info& info, th_setup_info* setup, const Format& format, bool ahead) {
     Job job;
     job.kind = Job::Kind::Reset;
-    job.dec = dec;
+    job.ahead = ahead;
+    job.info = info;
+    job.setup = setup;
     job.format = format;
     Push(std::move(job));
 }
@@ -250,9 +307,12 @@ void MovieDecoder::Push(Job&& job) {
 void MovieDecoder::Run() {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-        // Asked to stop, it stops between jobs, however many wait.
-        while (!stop_ && (jobs_.empty() || Held())) {
-            if (Held()) wake_.wait_for(lock, std::chrono::milliseconds(1));
+        // Asked to stop, it stops between jobs, however many wait. While the
+        // game's frames are kept waiting, the frame's share of decoding spent
+        // holds it until the next frame.
+        const auto held = [this] { return Held() || (g_DecodeBudgetUs <= 0 && jobs_.front().ahead); };
+        while (!stop_ && (jobs_.empty() || held())) {
+            if (held()) wake_.wait_for(lock, std::chrono::milliseconds(1));
             else wake_.wait(lock);
         }
         if (stop_) return;
@@ -268,7 +328,9 @@ void MovieDecoder::Run() {
         job.keepingUp = decodesQueued_ <= 1;
         working_ = true;
         lock.unlock();
+        const int64_t cpu = ThreadCpuUs();
         Work(job);
+        g_DecodeBudgetUs -= ThreadCpuUs() - cpu;
         job = Job{};  // its bytes and their charge go before the job counts as done
         lock.lock();
         working_ = false;
@@ -280,7 +342,9 @@ void MovieDecoder::Work(Job& job) {
     switch (job.kind) {
     case Job::Kind::Reset: {
         if (dec_) th_decode_free(dec_);
-        dec_ = std::exchange(job.dec, nullptr);
+        // No decoder (no memory for it): no picture comes, the graph stays.
+        dec_ = th_decode_alloc(&job.info, job.setup);
+        th_setup_free(std::exchange(job.setup, nullptr));
         format_ = job.format;
         lateMarks_ = 0;
         std::lock_guard<std::mutex> lock(mu_);

@@ -46,10 +46,13 @@ public:
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
-    // The jobs from here on go to `dec` (taken over) for a picture of `format`;
-    // the one before is freed by the thread once its jobs are done. The
-    // picture not yet shown goes with it.
-    void Reset(th_dec_ctx* dec, const Format& format);
+    // The jobs from here on go to a decoder made for the stream of `info` and
+    // `setup` (taken over, and freed once the decoder is made), for a picture
+    // of `format`; the one before is freed once its jobs are done. The
+    // picture not yet shown goes with it. Decoding ahead, the thread makes
+    // the decoder (its buffers are tens of MiB for an HD movie: the frame that
+    // shows it does not fill them).
+    void Reset(const th_info& info, th_setup_info* setup, const Format& format, bool ahead);
     // A packet to decode, the picture of frame `frame`. Waiting (`ahead`
     // false), its bytes are borrowed (`packet.packet`, or `bytes` when given)
     // and the call returns once they are decoded. Decoding ahead, they are
@@ -112,7 +115,8 @@ private:
         uint64_t generation = 0;   // the generation when it was handed on
         int64_t frame = -1;        // Decode: the packet's picture
         bool keepingUp = true;  // Show: at most one packet waited behind it when it was begun
-        th_dec_ctx* dec = nullptr;  // Reset: the decoder taken over
+        th_info info{};                // Reset: the stream's headers
+        th_setup_info* setup = nullptr;  // and its setup, taken over
         Format format;
     };
 

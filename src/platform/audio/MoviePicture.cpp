@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/audio/SoundData.h"
 
@@ -432,15 +433,13 @@ bool TheoraStream::Restart() {
         outOfMemory_ = true;
         return false;
     }
-    th_dec_ctx* dec = th_decode_alloc(&info_, setup_);
-    if (!dec) return false;
     MovieDecoder::Format format;
     format.pixelFormat = info_.pixel_fmt;
     format.picX = static_cast<int>(info_.pic_x);
     format.picY = static_cast<int>(info_.pic_y);
     format.width = Width();
     format.height = Height();
-    decoder_.Reset(dec, format);
+    decoder_.Reset(info_, std::exchange(setup_, nullptr), format, Movie_DecodesAhead());
     decoderReady_ = true;
     return true;
 }
