@@ -65,6 +65,7 @@ int64_t ThreadRunDelayUs() {
 }
 
 std::atomic<bool> g_DecodeAhead{false};
+std::atomic<bool> g_StopAll{false};
 std::atomic<bool> g_HoldDecoders{false};
 std::atomic<bool> g_HoldConversions{false};
 std::atomic<uint64_t> g_WaitsOnHeld{0};
@@ -74,7 +75,10 @@ std::atomic<uint64_t> g_PicturesShown{0};
 
 }  // namespace
 
+void Movie_StopDecoders() { g_StopAll = true; }
+
 void Movie_SetDecodeAhead(bool on) {
+    if (on) g_StopAll = false;
     g_DecodeAhead = on;
     g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
 }
@@ -230,6 +234,7 @@ int64_t MovieDecoder::ShownFrame() const {
 
 void MovieDecoder::WaitIdle() {
     std::unique_lock<std::mutex> lock(mu_);
+    if (g_StopAll) return;  // the threads have ended their work
     if (started_ && Held()) {
         ++g_WaitsOnHeld;  // a machine that starves the thread would hold this wait as long
         return;
@@ -241,7 +246,7 @@ void MovieDecoder::Step(int jobs) {
     std::unique_lock<std::mutex> lock(mu_);
     steps_ = jobs;
     wake_.notify_all();
-    idle_.wait(lock, [this] { return !started_ || ((steps_ == 0 || jobs_.empty()) && !working_); });
+    idle_.wait(lock, [this] { return !started_ || g_StopAll || ((steps_ == 0 || jobs_.empty()) && !working_); });
     steps_ = 0;
 }
 
@@ -311,11 +316,11 @@ void MovieDecoder::Run() {
         // game's frames are kept waiting, the frame's share of decoding spent
         // holds it until the next frame.
         const auto held = [this] { return Held() || (g_DecodeBudgetUs <= 0 && jobs_.front().ahead); };
-        while (!stop_ && (jobs_.empty() || held())) {
-            if (held()) wake_.wait_for(lock, std::chrono::milliseconds(1));
-            else wake_.wait(lock);
+        while (!stop_ && !g_StopAll && (jobs_.empty() || held())) {
+            if (held() || !jobs_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(1));
+            else wake_.wait_for(lock, std::chrono::milliseconds(50));
         }
-        if (stop_) return;
+        if (stop_ || g_StopAll) return;
         if (steps_ > 0) --steps_;
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -403,7 +408,7 @@ void MovieDecoder::Convert(uint64_t generation) {
     unshown_ = false;
     if (!done) return;
     ++g_PicturesConverted;
-    while (g_HoldConversions && started_ && !stop_) {
+    while (g_HoldConversions && started_ && !stop_ && !g_StopAll) {
         conversionHeld_ = true;
         idle_.notify_all();
         wake_.wait_for(lock, std::chrono::milliseconds(1));

@@ -22,3 +22,8 @@ bool Movie_DecodesAhead();
 // of processor time until the next (their pictures fall behind, within a
 // keyframe of their clocks); otherwise they are not held back.
 void Movie_PaceDecoders();
+
+// The game is ending: every decoder's thread ends after the job under way,
+// so that none competes with the shutdown; nothing waits on them after.
+// Decoding ahead again (a new start) lets the threads made from then on work.
+void Movie_StopDecoders();
