@@ -93,7 +93,34 @@ struct DecodingAhead {
             Plat_MovieAdvanceAll();
         }
     }
+    // A frame whose picture the decoder turns into pixels and holds, not
+    // handed over; then every decoder is held before its next job.
+    void HoldNextPicture(int graph, int ms) {
+        Movie_HoldConversions(true);
+        Frame(ms);
+        KitMovie_WaitConversionHeld(graph);
+        Movie_HoldDecoders(true);
+    }
+    // The held picture is handed over (nothing else is done) and a frame of
+    // no time takes what is finished.
+    void HandOverHeldPicture(int graph) {
+        Movie_HoldConversions(false);
+        KitMovie_StepDecoding(graph, 0);
+        Plat_MovieAdvanceAll();
+    }
 };
+
+// A movie opened decoding ahead, its first picture shown.
+int OpenShown(DecodingAhead& ahead, const std::vector<uint8_t>& clip) {
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    if (g != -1) ahead.Settle(g);
+    return g;
+}
+
+void Erase(int graph) {
+    KitHandle_Delete(graph);
+    Plat_MovieAdvanceAll();
+}
 
 // A decoder that keeps up shows every picture, each at the frame after the
 // one that handed it on, and a seek lands as it does waiting; the first
@@ -313,36 +340,26 @@ TEST(KitMovieAhead, FramesNeverWaitOnAHeldDecoder) {
 // in its place.
 TEST(KitMovieAhead, APictureMoreThanAKeyframeBehindItsClockIsNotShown) {
     DecodingAhead ahead;
-    const std::vector<uint8_t> clip = GroupsClip(1);
-    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    const int g = OpenShown(ahead, GroupsClip(1));
     ASSERT_NE(g, -1);
-    ahead.Settle(g);
     ASSERT_EQ(ShownGroup(g), 0);
     KitMovie_Play(g, 1, 0);
-    Movie_HoldConversions(true);
-    ahead.Frame(100);
-    KitMovie_WaitConversionHeld(g);  // frame 1's picture, in pixels, not handed over
-    Movie_HoldDecoders(true);
+    ahead.HoldNextPicture(g, 100);  // frame 1's
     for (int f = 2; f <= 13; ++f) ahead.Frame(100);
-    Movie_HoldConversions(false);
-    KitMovie_StepDecoding(g, 0);  // it is handed over; nothing else is done
-    Plat_MovieAdvanceAll();
+    ahead.HandOverHeldPicture(g);
     EXPECT_EQ(ShownGroup(g), 0) << "frame 1 is 12 frames behind the clock";
     Movie_HoldDecoders(false);
     ahead.Settle(g);
     EXPECT_EQ(ShownGroup(g), 3) << "frame 13";
-    KitHandle_Delete(g);
-    Plat_MovieAdvanceAll();
+    Erase(g);
 }
 
 // A seek while the decoder turns a picture of the place left into pixels:
 // that picture is never shown, only those of the place sought.
 TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
     DecodingAhead ahead;
-    const std::vector<uint8_t> clip = GroupsClip(1);
-    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    const int g = OpenShown(ahead, GroupsClip(1));
     ASSERT_NE(g, -1);
-    ahead.Settle(g);
     KitMovie_Play(g, 1, 0);
     for (int f = 1; f <= 35; ++f) {
         ahead.Frame(100);
@@ -350,15 +367,10 @@ TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
     }
     Plat_MovieAdvanceAll();
     ASSERT_EQ(ShownGroup(g), 5);
-    Movie_HoldConversions(true);
-    ahead.Frame(100);
-    KitMovie_WaitConversionHeld(g);  // frame 36's picture
-    Movie_HoldDecoders(true);
+    ahead.HoldNextPicture(g, 100);  // frame 36's
     KitMovie_Pause(g, 0);
     KitMovie_Seek(g, 1300);
-    Movie_HoldConversions(false);
-    KitMovie_StepDecoding(g, 0);  // it is handed over; nothing else is done
-    Plat_MovieAdvanceAll();
+    ahead.HandOverHeldPicture(g);
     EXPECT_EQ(ShownGroup(g), 5) << "the picture shown before the seek stays";
     Movie_HoldDecoders(false);
     for (int i = 0; i < 6; ++i) {
@@ -367,18 +379,15 @@ TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
         EXPECT_NE(ShownGroup(g), 6) << "frame 36, of the place left";
     }
     EXPECT_EQ(ShownGroup(g), 3) << "frame 13";
-    KitHandle_Delete(g);
-    Plat_MovieAdvanceAll();
+    Erase(g);
 }
 
 // A decoder that is behind, its packets passed over at a keyframe, still
 // shows the picture it reached before them: each run of marks keeps one.
 TEST(KitMovieAhead, ADecoderBehindShowsThePictureItReached) {
     DecodingAhead ahead;
-    const std::vector<uint8_t> clip = CornerClip();
-    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    const int g = OpenShown(ahead, CornerClip());
     ASSERT_NE(g, -1);
-    ahead.Settle(g);
     KitMovie_Play(g, 1, 0);
     Movie_HoldDecoders(true);
     // Frames 1 to 4 handed on, each with its mark; 5 to 7 wait for room.
@@ -391,18 +400,15 @@ TEST(KitMovieAhead, ADecoderBehindShowsThePictureItReached) {
     Movie_HoldDecoders(false);
     ahead.Settle(g);
     EXPECT_EQ(ShownGroup(g, 16, 16), 0) << "frame 8";
-    KitHandle_Delete(g);
-    Plat_MovieAdvanceAll();
+    Erase(g);
 }
 
 // The decoders' threads run at the game's own priority: one below it gets
 // almost nothing beside any ordinary program on a busy machine.
 TEST(KitMovieAhead, DecodersRunAtTheGamesPriority) {
     DecodingAhead ahead;
-    const std::vector<uint8_t> clip = GroupsClip(1);
-    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    const int g = OpenShown(ahead, GroupsClip(1));  // its thread has run
     ASSERT_NE(g, -1);
-    ahead.Settle(g);  // its thread has run
     errno = 0;
     const int game = getpriority(PRIO_PROCESS, 0);
     int threads = 0;
@@ -415,8 +421,7 @@ TEST(KitMovieAhead, DecodersRunAtTheGamesPriority) {
         EXPECT_EQ(nice, game) << "thread " << tid;
     }
     EXPECT_GE(threads, 2);
-    KitHandle_Delete(g);
-    Plat_MovieAdvanceAll();
+    Erase(g);
 }
 
 }  // namespace
