@@ -239,12 +239,14 @@ void MovieDecoder::WaitIdle() {
         ++g_WaitsOnHeld;  // a machine that starves the thread would hold this wait as long
         return;
     }
+    g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;  // no frame comes to renew it while this waits
     idle_.wait(lock, [this] { return inline_ || !started_ || (jobs_.empty() && !working_); });
 }
 
 void MovieDecoder::Step(int jobs) {
     std::unique_lock<std::mutex> lock(mu_);
     steps_ = jobs;
+    g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
     wake_.notify_all();
     idle_.wait(lock, [this] { return !started_ || g_StopAll || ((steps_ == 0 || jobs_.empty()) && !working_); });
     steps_ = 0;
