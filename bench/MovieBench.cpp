@@ -20,6 +20,8 @@
 // frames that missed their 16.7 ms. Pin it to the cores to measure
 // (taskset -c 0, taskset -c 0-3).
 //
+// BM_MovieShowFrames: see below.
+//
 // Run a release build:
 //   cmake --build build/release-bench --target vorn_bench &&
 //   build/release-bench/bench/vorn_bench --benchmark_filter=Movie
@@ -344,5 +346,94 @@ void BM_MovieGameFrames(benchmark::State& state) {
     Movie_SetDecodeAhead(false);
 }
 BENCHMARK(BM_MovieGameFrames)->Arg(0)->Arg(1)->Arg(4)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// BM_MovieShowFrames: movies shown in one frame of a running game, as a
+// window run shows them (real clock, decoded ahead): each run opens them in
+// one frame and plays them to their end and a second past it, 60 frames a
+// second. `show_ms` is the main thread's CPU time for the frame that opens
+// them, `min_fps` the fewest frames in any second from the show on,
+// `lag_frames` the most movie frames a shown picture lay behind its movie's
+// clock, `after_end` the pictures shown once the clock had ended. Arguments:
+// movies, picture height (1080 or 720). Pin it to the cores to measure, with
+// what else the machine runs (taskset -c 3, beside `taskset -c 3 sh -c
+// 'while :; do :; done'`).
+void BM_MovieShowFrames(benchmark::State& state) {
+    const int movies = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1)), w = h * 16 / 9;
+    const std::vector<uint8_t>& movie = Movie(w, h, kLongFrames);
+    Plat_UseVirtualClock(false);
+    Movie_SetDecodeAhead(true);
+    Plat_ResizeBackBuffer(640, 480);
+    KitScreen_SetDrawTarget(-2);
+    KitDraw_SetSampleMode(0);
+    const auto clock = std::chrono::steady_clock::now;
+    double showMs = 0, minFps = 1e9;
+    int64_t lag = 0, afterEnd = 0;
+    for (auto _ : state) {
+        std::vector<int> graphs;
+        auto next = clock();
+        std::vector<int> perSecond;
+        const auto shown = clock();
+        const int frames = (kLongFrames * 2) + 60;
+        std::vector<int64_t> lastShown(static_cast<size_t>(movies), -1);
+        for (int f = 0; f < frames; ++f) {
+            next += std::chrono::microseconds(16667);
+            const double cpu0 = ThreadSeconds();
+            if (f == 0) {
+                for (int i = 0; i < movies; ++i) {
+                    const int g = KitGraph_CreateFromMemory(movie.data(), movie.size());
+                    if (g == -1) {
+                        state.SkipWithError("the movie does not open");
+                        return;
+                    }
+                    KitMovie_Play(g, 1, 0);
+                    graphs.push_back(g);
+                }
+            }
+            // A picture counts as after the end when its movie had ended
+            // before the frame that showed it.
+            std::vector<bool> endedBefore(static_cast<size_t>(movies), false);
+            for (int i = 0; i < movies && f > 0; ++i)
+                endedBefore[static_cast<size_t>(i)] = KitMovie_GetState(graphs[static_cast<size_t>(i)]) == 0;
+            Plat_MovieAdvanceAll();
+            for (int i = 0; i < movies; ++i)
+                KitDraw_GraphStretched((i % 2) * 320, (i / 2) * 240, (i % 2) * 320 + 320, (i / 2) * 240 + 240,
+                                       graphs[static_cast<size_t>(i)], 0);
+            if (f == 0) showMs = std::max(showMs, (ThreadSeconds() - cpu0) * 1e3);
+            for (int i = 0; i < movies; ++i) {
+                const int g = graphs[static_cast<size_t>(i)];
+                const int64_t pic = KitMovie_ShownPicture(g);
+                const bool ended = KitMovie_GetState(g) == 0;
+                if (pic != lastShown[static_cast<size_t>(i)] && endedBefore[static_cast<size_t>(i)]) ++afterEnd;
+                lastShown[static_cast<size_t>(i)] = pic;
+                if (!ended && pic >= 0) {
+                    const int64_t due = KitMovie_Tell(g) * 1000 / KitMovie_GetFrameTime(g);
+                    lag = std::max(lag, due - pic);
+                }
+            }
+            const auto t1 = clock();
+            const size_t second = static_cast<size_t>(std::chrono::duration<double>(t1 - shown).count());
+            if (perSecond.size() <= second) perSecond.resize(second + 1, 0);
+            ++perSecond[second];
+            if (t1 > next) next = t1;
+            else std::this_thread::sleep_until(next);
+        }
+        // Whole seconds only.
+        for (size_t s = 0; s + 1 < perSecond.size(); ++s) minFps = std::min(minFps, double(perSecond[s]));
+        for (int g : graphs) KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+    state.counters["show_ms"] = showMs;
+    state.counters["min_fps"] = minFps;
+    state.counters["lag_frames"] = static_cast<double>(lag);
+    state.counters["after_end"] = static_cast<double>(afterEnd);
+    Movie_SetDecodeAhead(false);
+}
+BENCHMARK(BM_MovieShowFrames)
+    ->Args({1, 720})
+    ->Args({4, 1080})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -124,6 +124,7 @@ int KitSys_Init() {
 
 int KitSys_End() {
     PlatState& st = Plat_State();
+    Movie_StopDecoders();  // before anything else ends: they only take the processor now
     KitKeyInput_DeleteAll();
     Plat_SoundEnd();
     PlatDebug_Close();

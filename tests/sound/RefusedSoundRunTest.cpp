@@ -239,6 +239,10 @@ TEST(RefusedSoundRun, RefusedBackgroundSoundsAndEffectsAreNotReported) {
         {"the next map's sound row", {Wait(30), ToMap(1)}, {-1, 1, "", ""}, true, "BGS/bad.ogg"},
         {"the play command's row", {Wait(30), Play(1, 1)}, {}, true, "BGS/bad.ogg"},
         {"effects by row and by file", {Wait(30), Play(2, 0), PlayFile(2, "SE/bad.ogg")}, {}, true, "SE/bad.ogg"},
+        // Read again (decoded whole as an effect, streamed as a background
+        // sound), refused again, and named once.
+        {"one file as a background sound and as an effect",
+         {Wait(30), PlayFile(1, "BGS/bad.ogg"), PlayFile(2, "BGS/bad.ogg")}, {}, false, "BGS/bad.ogg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);

@@ -128,6 +128,9 @@ int KitMovie_GetFrameTime(int graph);
 // Test support: the picture the decoding stands at, which may be ahead of the
 // one shown while the movie catches up; -1 when `graph` is no movie.
 int64_t KitMovie_DecodedPicture(int graph);
+// Test and measure support: the picture last shown in the graph (its frame),
+// -1 before any, or when `graph` is no movie.
+int64_t KitMovie_ShownPicture(int graph);
 // 1 while the movie waits to open, 0 once it has opened (or its open failed),
 // -1 when `graph` is no movie. Asking opens nothing.
 int KitMovie_WaitsToOpen(int graph);
@@ -135,3 +138,8 @@ int KitMovie_WaitsToOpen(int graph);
 // Test support: waits until the decoder's thread of `graph` has done what it
 // was handed (the next frame shows what it finished).
 void KitMovie_FinishDecoding(int graph);
+// Test support: lets the held decoder of `graph` do `jobs` more jobs (packets
+// or marks) and waits until it has; waits until its thread holds a picture it
+// turned into pixels (Movie_HoldConversions).
+void KitMovie_StepDecoding(int graph, int jobs);
+void KitMovie_WaitConversionHeld(int graph);

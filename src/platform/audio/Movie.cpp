@@ -69,6 +69,7 @@ struct Movie {
     int64_t peekUs = 1;
     uint64_t waitOrder = 0;
     bool toldTooLarge = false;
+    bool endLeft = false;  // decoding ahead, its clock ended: its pictures were left
 
     // Held at the largest time rather than wrapped for a count of frames that
     // no file holds; not known while the movie waits to open.
@@ -156,7 +157,13 @@ void Movie_Decode(Movie& m) {
         m.track->Fill();
     }
     std::shared_ptr<Gfx_Pixels> px = m.store.lock();
-    if (px) {
+    // Decoding ahead, a movie whose clock has ended shows no picture after
+    // its end, however far behind its decoder is; it is shown again from a
+    // seek or a play.
+    const bool over = Movie_DecodesAhead() && m.movieUs >= m.LengthUs();
+    if (over && !m.endLeft) m.stream.Leave(false);
+    m.endLeft = over;
+    if (px && !over) {
         const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
         // A picture decoded and not yet shown is shown when its place is asked for.
         if (target != m.stream.Current() || m.stream.Unshown()) m.stream.ShowFrame(target, px->surface);
@@ -381,6 +388,7 @@ std::shared_ptr<Snd_MemoryTicket> KitMovie_TakeMemory(uint64_t bytes) {
 
 void Plat_MovieAdvanceAll() {
     Movie_NewFrame();
+    Movie_PaceDecoders();
     auto& movies = Movies();
     for (auto it = movies.begin(); it != movies.end();) {
         if (!Gfx_FindGraph(it->first) || it->second->store.expired()) it = movies.erase(it);
@@ -437,7 +445,11 @@ int KitMovie_Seek(int graph, int ms) {
     if (!m) return -1;
     Movie_Clock(*m);
     Movie_OpenFor(*m, m->movieUs);  // whether it has ended, so that it stays stopped
+    const int64_t was = m->movieUs;
     m->movieUs = std::clamp<int64_t>(static_cast<int64_t>(ms) * 1000, 0, m->LengthUs());
+    // Nothing of the place left is shown after a seek, not even a picture
+    // being made now.
+    if (!m->opening && m->movieUs / m->stream.FrameUs() != was / m->stream.FrameUs()) m->stream.Leave(true);
     Movie_Decode(*m);
     Movie_SeekSound(*m);
     // A track that had ended before the place it left plays again from there.
@@ -466,6 +478,11 @@ int64_t KitMovie_DecodedPicture(int graph) {
     return m ? m->stream.Current() : -1;
 }
 
+int64_t KitMovie_ShownPicture(int graph) {
+    const Movie* m = Movie_Find(graph);
+    return m ? m->stream.ShownFrame() : -1;
+}
+
 int KitMovie_WaitsToOpen(int graph) {
     const Movie* m = Movie_Find(graph);
     return m ? (m->opening ? 1 : 0) : -1;
@@ -473,6 +490,14 @@ int KitMovie_WaitsToOpen(int graph) {
 
 void KitMovie_FinishDecoding(int graph) {
     if (Movie* m = Movie_Find(graph)) m->stream.FinishDecoding();
+}
+
+void KitMovie_StepDecoding(int graph, int jobs) {
+    if (Movie* m = Movie_Find(graph)) m->stream.StepDecoding(jobs);
+}
+
+void KitMovie_WaitConversionHeld(int graph) {
+    if (Movie* m = Movie_Find(graph)) m->stream.WaitConversionHeld();
 }
 
 int KitMovie_GetState(int graph) {

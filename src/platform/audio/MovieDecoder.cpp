@@ -1,10 +1,12 @@
 #include "platform/audio/MovieDecoder.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <iterator>
 #include <new>
 #include <system_error>
@@ -23,9 +25,6 @@ constexpr int MOVIE_PICTURE_LATE_CALLS = 8;
 // behind passes over what it will not show instead of queueing it.
 constexpr int MOVIE_DECODES_AHEAD = 4;
 constexpr uint64_t MOVIE_BYTES_AHEAD = uint64_t{4} << 20;
-// The decoders' threads run below the game's: on a machine that cannot do
-// both, the game keeps its frames and the pictures fall behind.
-constexpr int MOVIE_DECODER_NICE = 10;
 // A thread that is behind turns every second picture it is asked to show into
 // pixels: the newest is worth more than each on the way, but a picture is
 // still shown as often as the thread can give one.
@@ -35,17 +34,75 @@ constexpr int MOVIE_BEHIND_MARKS = 2;
 constexpr int MOVIE_DECODER_THREADS = 32;
 std::atomic<int> g_DecoderThreads{0};
 
+// When the game's main thread waited to run during its last frame (the
+// decoders, or other programs, took the processor it needed), the decoders
+// together may spend this much processor time a frame (a job under way ends,
+// and what it took past the share is paid from the next frames'); on a
+// machine with room they are not held back.
+constexpr int64_t MOVIE_BUSY_DECODE_US = 4000;
+// The main thread counts as kept waiting past this much time runnable and
+// not running in a frame (an idle machine gives it the processor at once).
+constexpr int64_t MOVIE_MAIN_WAIT_US = 1000;
+constexpr int64_t MOVIE_NO_LIMIT_US = INT64_MAX / 4;
+std::atomic<int64_t> g_DecodeBudgetUs{MOVIE_NO_LIMIT_US};
+
+// What this thread has spent on the processor, in microseconds.
+int64_t ThreadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// How long the calling thread has been runnable and not running, in
+// microseconds, as the kernel counts it; -1 where it does not.
+int64_t ThreadRunDelayUs() {
+    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return -1;
+    unsigned long long run = 0, wait = 0;
+    const bool ok = std::fscanf(f, "%llu %llu", &run, &wait) == 2;
+    std::fclose(f);
+    return ok ? static_cast<int64_t>(wait / 1000) : -1;
+}
+
 std::atomic<bool> g_DecodeAhead{false};
+std::atomic<bool> g_StopAll{false};
 std::atomic<bool> g_HoldDecoders{false};
+std::atomic<bool> g_HoldConversions{false};
+std::atomic<uint64_t> g_WaitsOnHeld{0};
 std::atomic<uint64_t> g_PacketsDecoded{0};
 std::atomic<uint64_t> g_PicturesConverted{0};
 std::atomic<uint64_t> g_PicturesShown{0};
 
 }  // namespace
 
-void Movie_SetDecodeAhead(bool on) { g_DecodeAhead = on; }
+void Movie_StopDecoders() { g_StopAll = true; }
+
+void Movie_SetDecodeAhead(bool on) {
+    if (on) g_StopAll = false;
+    g_DecodeAhead = on;
+    g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
+}
+
+void Movie_PaceDecoders() {
+    static int64_t lastDelay = -1;
+    if (!g_DecodeAhead) return;
+    const int64_t delay = ThreadRunDelayUs();
+    const bool kept = delay >= 0 && lastDelay >= 0 && delay - lastDelay > MOVIE_MAIN_WAIT_US;
+    lastDelay = delay;
+    if (!kept) {
+        g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
+        return;
+    }
+    // A frame's share is added to what is left (a debt included: one picture
+    // of a large movie takes longer than a share), up to a share.
+    int64_t left = g_DecodeBudgetUs;
+    while (!g_DecodeBudgetUs.compare_exchange_weak(left, std::min(left, int64_t{0}) + MOVIE_BUSY_DECODE_US)) {
+    }
+}
 bool Movie_DecodesAhead() { return g_DecodeAhead; }
 void Movie_HoldDecoders(bool hold) { g_HoldDecoders = hold; }
+void Movie_HoldConversions(bool hold) { g_HoldConversions = hold; }
+uint64_t Movie_WaitsOnHeldDecoders() { return g_WaitsOnHeld; }
 uint64_t Movie_PacketsDecoded() { return g_PacketsDecoded; }
 uint64_t Movie_PicturesConverted() { return g_PicturesConverted; }
 uint64_t Movie_PicturesShown() { return g_PicturesShown; }
@@ -62,22 +119,25 @@ MovieDecoder::~MovieDecoder() {
         g_DecoderThreads.fetch_sub(1);
     }
     for (Job& job : jobs_)
-        if (job.dec) th_decode_free(job.dec);
+        if (job.setup) th_setup_free(job.setup);
     if (dec_) th_decode_free(dec_);
 }
 
-void MovieDecoder::Reset(th_dec_ctx* dec, const Format& format) {
+void MovieDecoder::Reset(const th_info& info, th_setup_info* setup, const Format& format, bool ahead) {
     Job job;
     job.kind = Job::Kind::Reset;
-    job.dec = dec;
+    job.ahead = ahead;
+    job.info = info;
+    job.setup = setup;
     job.format = format;
     Push(std::move(job));
 }
 
 void MovieDecoder::Decode(const ogg_packet& packet, std::vector<unsigned char>&& bytes,
-                          std::shared_ptr<Snd_MemoryTicket> charge, bool ahead) {
+                          std::shared_ptr<Snd_MemoryTicket> charge, bool ahead, int64_t frame) {
     Job job;
     job.kind = Job::Kind::Decode;
+    job.frame = frame;
     job.packet = packet;
     job.ahead = ahead;
     job.owned = std::move(bytes);
@@ -118,7 +178,22 @@ void MovieDecoder::Drop(bool stale) {
     }
     if (!stale) return;
     hasReady_ = false;
+    unshown_ = false;  // the decoder's picture is of the place left
     ++generation_;
+}
+
+void MovieDecoder::Stale() {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto it = jobs_.begin(); it != jobs_.end();)
+        it = it->kind == Job::Kind::Show ? jobs_.erase(it) : std::next(it);
+    hasReady_ = false;
+    unshown_ = false;
+    ++generation_;
+}
+
+void MovieDecoder::SetFloor(int64_t frame) {
+    std::lock_guard<std::mutex> lock(mu_);
+    floor_ = frame;
 }
 
 bool MovieDecoder::HasRoom() const {
@@ -140,22 +215,64 @@ bool MovieDecoder::TakePicture(Surface& surface) {
     std::lock_guard<std::mutex> lock(mu_);
     if (!hasReady_) return false;
     hasReady_ = false;
+    // Too late to be shown: the clock has gone a keyframe's distance on.
+    if (readyFrame_ < floor_) return false;
     // A graph whose pixels were made over at another size keeps them.
     if (surface.width != ready_.width || surface.height != ready_.height || surface.stride != ready_.stride ||
         surface.pixels.size() != ready_.pixels.size())
         return false;
     surface.pixels.swap(ready_.pixels);
+    shownFrame_ = readyFrame_;
     ++g_PicturesShown;
     return true;
 }
 
+int64_t MovieDecoder::ShownFrame() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return shownFrame_;
+}
+
 void MovieDecoder::WaitIdle() {
     std::unique_lock<std::mutex> lock(mu_);
+    if (g_StopAll) return;  // the threads have ended their work
+    if (started_ && Held()) {
+        ++g_WaitsOnHeld;  // a machine that starves the thread would hold this wait as long
+        return;
+    }
+    g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;  // no frame comes to renew it while this waits
     idle_.wait(lock, [this] { return inline_ || !started_ || (jobs_.empty() && !working_); });
+}
+
+void MovieDecoder::Step(int jobs) {
+    std::unique_lock<std::mutex> lock(mu_);
+    steps_ = jobs;
+    g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
+    wake_.notify_all();
+    idle_.wait(lock, [this] { return !started_ || g_StopAll || ((steps_ == 0 || jobs_.empty()) && !working_); });
+    steps_ = 0;
+}
+
+void MovieDecoder::WaitConversionHeld() {
+    std::unique_lock<std::mutex> lock(mu_);
+    idle_.wait(lock, [this] { return conversionHeld_; });
+}
+
+// The test support holds the thread before a job handed on decoding ahead.
+bool MovieDecoder::Held() const {
+    return g_HoldDecoders && steps_ == 0 && !jobs_.empty() && jobs_.front().ahead;
 }
 
 void MovieDecoder::Push(Job&& job) {
     std::unique_lock<std::mutex> lock(mu_);
+    job.generation = generation_;
+    // Waiting, the jobs are done here, as they are handed on: nothing the
+    // frame does hangs on a thread the machine may starve. (A thread made
+    // while decoding ahead finishes its jobs first.)
+    if (!started_ && !job.ahead) {
+        lock.unlock();
+        Work(job);
+        return;
+    }
     if (!started_ && !inline_) {
         if (g_DecoderThreads.fetch_add(1) < MOVIE_DECODER_THREADS) {
             try {
@@ -171,14 +288,13 @@ void MovieDecoder::Push(Job&& job) {
         }
     }
     if (inline_) {
-        job.generation = generation_;
         lock.unlock();
         Work(job);
         return;
     }
     // Marks in a row stand for one: the next picture is shown at the latest.
     if (job.kind == Job::Kind::Show && job.ahead && !jobs_.empty() && jobs_.back().kind == Job::Kind::Show &&
-        jobs_.back().ahead) {
+        jobs_.back().ahead && jobs_.back().generation == job.generation) {
         jobs_.back().there = job.there;
         return;
     }
@@ -191,20 +307,25 @@ void MovieDecoder::Push(Job&& job) {
     wake_.notify_one();
 }
 
+// The thread runs at the game's own priority: below it, any ordinary
+// program would starve the pictures. What keeps the game's frames is what it
+// is asked to do: only the packets from the last keyframe before the clock,
+// and only the pictures that can still be shown in time turned into pixels.
 void MovieDecoder::Run() {
-    // Only this thread's priority: its id names it alone.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), MOVIE_DECODER_NICE);
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-        const auto held = [this] { return g_HoldDecoders && !jobs_.empty() && jobs_.front().ahead; };
-        while (!stop_ && (jobs_.empty() || held())) {
-            if (held()) wake_.wait_for(lock, std::chrono::milliseconds(1));
-            else wake_.wait(lock);
+        // Asked to stop, it stops between jobs, however many wait. While the
+        // game's frames are kept waiting, the frame's share of decoding spent
+        // holds it until the next frame.
+        const auto held = [this] { return Held() || (g_DecodeBudgetUs <= 0 && jobs_.front().ahead); };
+        while (!stop_ && !g_StopAll && (jobs_.empty() || held())) {
+            if (held() || !jobs_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(1));
+            else wake_.wait_for(lock, std::chrono::milliseconds(50));
         }
-        if (stop_) return;
+        if (stop_ || g_StopAll) return;
+        if (steps_ > 0) --steps_;
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
-        job.generation = generation_;
         if (job.kind == Job::Kind::Decode) {
             --decodesQueued_;
             bytesQueued_ -= job.owned.size();
@@ -214,7 +335,9 @@ void MovieDecoder::Run() {
         job.keepingUp = decodesQueued_ <= 1;
         working_ = true;
         lock.unlock();
+        const int64_t cpu = ThreadCpuUs();
         Work(job);
+        g_DecodeBudgetUs -= ThreadCpuUs() - cpu;
         job = Job{};  // its bytes and their charge go before the job counts as done
         lock.lock();
         working_ = false;
@@ -226,7 +349,9 @@ void MovieDecoder::Work(Job& job) {
     switch (job.kind) {
     case Job::Kind::Reset: {
         if (dec_) th_decode_free(dec_);
-        dec_ = std::exchange(job.dec, nullptr);
+        // No decoder (no memory for it): no picture comes, the graph stays.
+        dec_ = th_decode_alloc(&job.info, job.setup);
+        th_setup_free(std::exchange(job.setup, nullptr));
         format_ = job.format;
         lateMarks_ = 0;
         std::lock_guard<std::mutex> lock(mu_);
@@ -238,14 +363,22 @@ void MovieDecoder::Work(Job& job) {
         ogg_int64_t granule = -1;
         const int r = th_decode_packetin(dec_, &job.packet, &granule);
         ++g_PacketsDecoded;
-        if (r == 0) {  // a damaged packet, or none (a repeated frame): the last picture stays
+        // A damaged packet, or none (a repeated frame): the last picture
+        // stays, and stands for this frame.
+        if (r >= 0) decodedFrame_ = job.frame;
+        if (r == 0) {
             std::lock_guard<std::mutex> lock(mu_);
-            unshown_ = true;
+            // A packet begun before the place was left makes a picture of it.
+            if (job.generation == generation_) unshown_ = true;
         }
         break;
     }
     case Job::Kind::Show: {
-        if (!unshown_) break;  // written on this thread alone
+        {
+            // A stale mark, or a picture too late to be shown: not worth its pixels.
+            std::lock_guard<std::mutex> lock(mu_);
+            if (!unshown_ || job.generation != generation_ || (job.ahead && decodedFrame_ < floor_)) break;
+        }
         // Waiting, the rule of a call that stopped short; decoding ahead, a
         // picture followed by more to decode is passed over for the newest,
         // but every second one is shown while the thread is behind.
@@ -273,11 +406,19 @@ void MovieDecoder::Convert(uint64_t generation) {
         }
     }
     lateMarks_ = 0;
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     unshown_ = false;
     if (!done) return;
     ++g_PicturesConverted;
+    while (g_HoldConversions && started_ && !stop_ && !g_StopAll) {
+        conversionHeld_ = true;
+        idle_.notify_all();
+        wake_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    conversionHeld_ = false;
+    // Left since it was asked for (a seek, the movie's end): never shown.
     if (generation != generation_) return;
     std::swap(work_, ready_);
+    readyFrame_ = decodedFrame_;
     hasReady_ = true;
 }

@@ -26,10 +26,13 @@ class Snd_MemoryTicket;
 //
 // Decoding ahead (Movie_SetDecodeAhead, a window run) the main thread never
 // waits on it: it hands on only while the queue has room and shows what is
-// done. Otherwise (headless, tests) every call waits for the jobs it handed
-// on, so a frame shows the picture due exactly as if it had decoded it
-// itself. At most 32 decoders have threads at once; one past them (or one
-// the machine gives no thread) runs its jobs on the caller's thread.
+// done, so a machine that starves the thread slows its pictures, never the
+// game's frames. Otherwise (headless, tests) no thread is made: every job is
+// done on the caller's thread as it is handed on, so a frame shows the
+// picture due exactly as if it had decoded it itself and costs its own
+// processor time, whatever else the machine runs. At most 32 decoders have
+// threads at once; one past them (or one the machine gives no thread) runs
+// its jobs on the caller's thread.
 class MovieDecoder {
 public:
     // What the picture's conversion needs of the stream's headers.
@@ -43,16 +46,20 @@ public:
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
-    // The jobs from here on go to `dec` (taken over) for a picture of `format`;
-    // the one before is freed by the thread once its jobs are done. The
-    // picture not yet shown goes with it.
-    void Reset(th_dec_ctx* dec, const Format& format);
-    // A packet to decode. Waiting (`ahead` false), its bytes are borrowed
-    // (`packet.packet`, or `bytes` when given) and the call returns once they
-    // are decoded. Decoding ahead, they are taken from `bytes`, and `charge`
-    // holds them in the memory for sounds and movies until they are decoded.
+    // The jobs from here on go to a decoder made for the stream of `info` and
+    // `setup` (taken over, and freed once the decoder is made), for a picture
+    // of `format`; the one before is freed once its jobs are done. The
+    // picture not yet shown goes with it. Decoding ahead, the thread makes
+    // the decoder (its buffers are tens of MiB for an HD movie: the frame that
+    // shows it does not fill them).
+    void Reset(const th_info& info, th_setup_info* setup, const Format& format, bool ahead);
+    // A packet to decode, the picture of frame `frame`. Waiting (`ahead`
+    // false), its bytes are borrowed (`packet.packet`, or `bytes` when given)
+    // and the call returns once they are decoded. Decoding ahead, they are
+    // taken from `bytes`, and `charge` holds them in the memory for sounds and
+    // movies until they are decoded.
     void Decode(const ogg_packet& packet, std::vector<unsigned char>&& bytes,
-                std::shared_ptr<Snd_MemoryTicket> charge, bool ahead);
+                std::shared_ptr<Snd_MemoryTicket> charge, bool ahead, int64_t frame);
     // Marks where the picture decoded by then is to be shown. Waiting calls
     // keep the rule of a call that stopped short: a picture is turned into
     // pixels when its place was reached (`there`), or after
@@ -62,11 +69,17 @@ public:
     // second mark (it is behind, and the newest picture is worth more).
     void Show(bool there, bool ahead);
     // Forgets the packets not yet begun (passed over: a keyframe comes after
-    // them), keeping a mark for each run of marks. `stale` (a seek) forgets
-    // the marks too, and the finished picture not yet taken and the one being
-    // turned into pixels now, so that a picture of the place left is never
-    // shown after it.
+    // them), keeping a mark for each run of marks. `stale` (a jump) forgets
+    // the marks too, and makes the pictures of the place left stale (Stale).
     void Drop(bool stale);
+    // The place the pictures were made for is left (a seek, the movie's end):
+    // the marks handed on, the finished picture not yet taken and the one
+    // being turned into pixels now are never shown. The packets handed on are
+    // still decoded, in order, for the pictures after them.
+    void Stale();
+    // The oldest picture worth turning into pixels and showing: one before it
+    // is more than a keyframe's distance behind the movie's clock.
+    void SetFloor(int64_t frame);
     // Room for another packet decoding ahead: a few in flight, a few MiB.
     bool HasRoom() const;
     // Work handed on and not yet shown: jobs waiting or under way, a picture
@@ -75,10 +88,21 @@ public:
     // A picture decoded and not yet turned into pixels (as the jobs stand).
     bool Unshown() const;
     // Swaps the latest finished picture into `surface` (of the picture's size);
-    // false when there is none.
+    // false when there is none, or when it is older than the floor (then it
+    // is let go).
     bool TakePicture(Surface& surface);
-    // Waits until every job handed on is done.
+    // Waits until every job handed on is done. Only tests and a switch from
+    // decoding ahead to waiting call it; a decoder held by the test support
+    // is not waited for (the wait is counted, Movie_WaitsOnHeldDecoders).
     void WaitIdle();
+    // The frame of the picture last swapped into a graph, -1 before any.
+    int64_t ShownFrame() const;
+    // Test support: lets a held decoder do `jobs` more jobs and waits until
+    // it has (or has none left).
+    void Step(int jobs);
+    // Test support: waits until the thread holds a picture turned into pixels
+    // and not yet handed over (Movie_HoldConversions).
+    void WaitConversionHeld();
 
 private:
     struct Job {
@@ -88,13 +112,16 @@ private:
         std::shared_ptr<Snd_MemoryTicket> charge;
         bool there = false;
         bool ahead = false;        // handed on decoding ahead
-        uint64_t generation = 0;   // the generation when it was begun
+        uint64_t generation = 0;   // the generation when it was handed on
+        int64_t frame = -1;        // Decode: the packet's picture
         bool keepingUp = true;  // Show: at most one packet waited behind it when it was begun
-        th_dec_ctx* dec = nullptr;  // Reset: the decoder taken over
+        th_info info{};                // Reset: the stream's headers
+        th_setup_info* setup = nullptr;  // and its setup, taken over
         Format format;
     };
 
     void Push(Job&& job);
+    bool Held() const;
     void Run();
     void Work(Job& job);
     void Convert(uint64_t generation);
@@ -108,9 +135,14 @@ private:
     bool working_ = false;
     bool stop_ = false;
     bool unshown_ = false;      // as the thread stands, after its last job
-    uint64_t generation_ = 0;   // raised by a stale Drop
+    uint64_t generation_ = 0;   // raised when the place is left
+    int64_t floor_ = -1;        // the oldest picture worth showing
     Surface ready_;             // a finished picture, not yet taken
+    int64_t readyFrame_ = -1;
+    int64_t shownFrame_ = -1;
     bool hasReady_ = false;
+    int steps_ = 0;             // test support: jobs a held decoder may do
+    bool conversionHeld_ = false;
     std::thread thread_;
     bool started_ = false;
     bool inline_ = false;  // no thread could be made: jobs run on the caller's
@@ -119,14 +151,19 @@ private:
     th_dec_ctx* dec_ = nullptr;
     Format format_;
     int lateMarks_ = 0;
+    int64_t decodedFrame_ = -1;  // the picture the decoder holds
     Surface work_;
 };
 
 // Test support: holds every decoder's thread before its next job (decoding
-// ahead only), to stand for a machine that cannot keep up; and counts the
+// ahead only), to stand for a machine that cannot keep up; holds it after it
+// turned a picture into pixels and before it hands it over; counts the times
+// something waited on a held decoder (a frame must never); and counts the
 // packets decoded, the pictures turned into pixels and those shown (swapped
 // into their graphs), by all of them.
 void Movie_HoldDecoders(bool hold);
+void Movie_HoldConversions(bool hold);
+uint64_t Movie_WaitsOnHeldDecoders();
 uint64_t Movie_PacketsDecoded();
 uint64_t Movie_PicturesConverted();
 uint64_t Movie_PicturesShown();

@@ -16,3 +16,14 @@ void Plat_MovieAdvanceAll();
 // pictures however fast the machine). Set when the kit starts; off before.
 void Movie_SetDecodeAhead(bool on);
 bool Movie_DecodesAhead();
+
+// Once a frame, decoding ahead: when the main thread was kept waiting to run
+// in the frame before, the decoders' threads together get a few milliseconds
+// of processor time until the next (their pictures fall behind, within a
+// keyframe of their clocks); otherwise they are not held back.
+void Movie_PaceDecoders();
+
+// The game is ending: every decoder's thread ends after the job under way,
+// so that none competes with the shutdown; nothing waits on them after.
+// Decoding ahead again (a new start) lets the threads made from then on work.
+void Movie_StopDecoders();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/audio/SoundData.h"
 
@@ -68,8 +69,10 @@ int64_t TheoraStream::GranuleFrame(ogg_int64_t granule) const {
 
 bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     if (!decoderReady_) return false;
-    // The first picture is waited for, so that a movie shows it from its open.
-    const bool ahead = Movie_DecodesAhead() && firstShown_;
+    // Decoding ahead, nothing here waits on the decoder's thread, the first
+    // picture and a seek's included: until it is finished the graph shows
+    // what it showed.
+    const bool ahead = Movie_DecodesAhead();
     const bool farAhead = target - current_ > MOVIE_PICTURE_STEP_FRAMES &&
                           (!checked_ || target - checkedTarget_ > MOVIE_PICTURE_STEP_FRAMES);
     if (seek_ != Seek::None) {
@@ -77,11 +80,17 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         // little; a place behind it or far past it is looked for anew.
         if (target < seekTarget_ || target - seekTarget_ > MOVIE_PICTURE_STEP_FRAMES) seek_ = Seek::None;
     }
-    if (seek_ == Seek::None && (target < current_ || farAhead)) {
+    if (seek_ == Seek::None && (target < current_ || farAhead || mustJump_)) {
+        leaving_ = mustJump_;
+        mustJump_ = false;
         seek_ = Seek::Place;
         seekTarget_ = target;
         bisection_.Start(file_->Size(), target);
     }
+    // A picture more than a keyframe's distance behind the clock is not
+    // shown: the reading passes over to the last keyframe before the clock,
+    // so the pictures from there on come in its place.
+    if (ahead) decoder_.SetFloor(target - KeyframeDistance());
     // What the thread finished since the last frame, unless it belongs to a
     // place a seek leaves.
     bool shown = ahead && seek_ == Seek::None && decoder_.TakePicture(surface);
@@ -114,10 +123,15 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         // over. Since a jump, packets before the keyframe it is made for are
         // passed over.
         const bool key = th_packet_iskeyframe(&op) == 1;
+        if (key) {
+            if (lastKeyframe_ >= 0) keyframeDistance_ = std::max(keyframeDistance_, frame - lastKeyframe_);
+            lastKeyframe_ = frame;
+        }
         if (key && frame < target) {
             PassOver(ahead);
             Waiting held;
             held.packet.bytes = op.bytes;  // decoded as a packet of its own
+            held.frame = frame;
             held.bytes.assign(op.packet, op.packet + op.bytes);
             waitingBytes_ += held.bytes.size();
             waiting_.push_back(std::move(held));
@@ -137,7 +151,7 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
             holdBack_ = false;
             Hand(false, true);  // a keyframe held for it
             Movie_DrawPicture(uint64_t{info_.frame_width} * info_.frame_height);
-            decoder_.Decode(op, {}, nullptr, false);  // waits: the bytes stay where libogg holds them
+            decoder_.Decode(op, {}, nullptr, false, frame);  // done here: the bytes stay where libogg holds them
             continue;
         }
         Waiting next;
@@ -153,6 +167,7 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         current_ = frame;
         holdBack_ = false;
         next.packet = op;
+        next.frame = frame;
         next.bytes.assign(op.packet, op.packet + op.bytes);
         waitingBytes_ += next.bytes.size();
         waiting_.push_back(std::move(next));
@@ -165,8 +180,6 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // catches up (more pictures a frame than the meter gives) still shows
     // one of them every few frames.
     decoder_.Show(current_ >= target || ended, ahead);
-    if (!ahead) decoder_.WaitIdle();
-    firstShown_ = true;
     // Waiting, the picture of the place; decoding ahead, one the thread
     // finished meanwhile (or, past the threads there are, one decoded here).
     return decoder_.TakePicture(surface) || shown;
@@ -174,7 +187,22 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
 
 bool TheoraStream::Unshown() const {
     if (!Movie_DecodesAhead()) return decoder_.Unshown();
-    return decoder_.Busy() || waiting_.size() > (holdBack_ ? 1u : 0u);
+    return mustJump_ || decoder_.Busy() || waiting_.size() > (holdBack_ ? 1u : 0u);
+}
+
+void TheoraStream::Leave(bool sought) {
+    if (!Movie_DecodesAhead()) return;  // waiting, the picture of the place is shown at once
+    decoder_.Stale();
+    // The packets handed on are still decoded in order; the place sought is
+    // read from its keyframe, so no picture between shows on the way.
+    if (sought) mustJump_ = true;
+}
+
+// The most frames between two keyframes read one after the other; before
+// two are read, the most the stream's granule positions allow.
+int64_t TheoraStream::KeyframeDistance() const {
+    if (keyframeDistance_ > 0) return keyframeDistance_;
+    return int64_t{1} << std::min(info_.keyframe_granule_shift, 31);
 }
 
 // Hands the decoder the packets that wait for it, each drawn from the
@@ -188,7 +216,7 @@ void TheoraStream::Hand(bool ahead, bool all) {
         waitingBytes_ -= w.bytes.size();
         if (waiting_.empty()) holdBack_ = false;
         Movie_DrawPicture(uint64_t{info_.frame_width} * info_.frame_height);
-        decoder_.Decode(w.packet, std::move(w.bytes), std::move(w.charge), ahead);
+        decoder_.Decode(w.packet, std::move(w.bytes), std::move(w.charge), ahead, w.frame);
     }
 }
 
@@ -248,12 +276,13 @@ bool TheoraStream::StepSeek() {
         }
         // On its way to that keyframe already, or decoding on from here reaches it.
         const bool onItsWay = !decoding_ && keyframe == keyframe_ && current_ < keyframe_;
-        if (onItsWay || (seekTarget_ >= current_ && keyframe <= current_ && decoding_)) {
+        if (!leaving_ && (onItsWay || (seekTarget_ >= current_ && keyframe <= current_ && decoding_))) {
             checked_ = true;
             checkedTarget_ = seekTarget_;
             seek_ = Seek::None;
             return true;
         }
+        leaving_ = false;
         checked_ = false;
         seekKeyframe_ = keyframe;
         if (keyframe > 0) {
@@ -297,6 +326,7 @@ bool TheoraStream::JumpTo(uint64_t at) {
     while (ogg_stream_packetout(&stream_, &op) != 0) {
     }
     current_ = frame;
+    lastKeyframe_ = -1;
     return true;
 }
 
@@ -318,6 +348,7 @@ bool TheoraStream::Restart() {
     th_comment_init(&comment_);
     cursor_.Reset(file_, 0);
     current_ = -1;
+    lastKeyframe_ = -1;
     havePending_ = false;
     decoding_ = checked_ = false;
     keyframe_ = 0;
@@ -402,15 +433,13 @@ bool TheoraStream::Restart() {
         outOfMemory_ = true;
         return false;
     }
-    th_dec_ctx* dec = th_decode_alloc(&info_, setup_);
-    if (!dec) return false;
     MovieDecoder::Format format;
     format.pixelFormat = info_.pixel_fmt;
     format.picX = static_cast<int>(info_.pic_x);
     format.picY = static_cast<int>(info_.pic_y);
     format.width = Width();
     format.height = Height();
-    decoder_.Reset(dec, format);
+    decoder_.Reset(info_, std::exchange(setup_, nullptr), format, Movie_DecodesAhead());
     decoderReady_ = true;
     return true;
 }

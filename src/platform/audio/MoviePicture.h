@@ -51,8 +51,18 @@ public:
     // The current frame is decoded but not yet turned into pixels; decoding
     // ahead, also while packets wait to be decoded or a picture to be shown.
     bool Unshown() const;
-    // Test support: waits until the decoder has done the jobs handed to it.
+    // Decoding ahead, the place the pictures were made for is left: the
+    // movie was sought (`sought`: its place is then read from its keyframe)
+    // or its clock has ended. No picture decoded or being made for the old
+    // place is shown after this.
+    void Leave(bool sought);
+    // Test support: waits until the decoder has done the jobs handed to it;
+    // lets a held decoder do `jobs` more jobs; waits until its thread holds
+    // a picture turned into pixels (Movie_HoldConversions).
     void FinishDecoding() { decoder_.WaitIdle(); }
+    void StepDecoding(int jobs) { decoder_.Step(jobs); }
+    int64_t ShownFrame() const { return decoder_.ShownFrame(); }
+    void WaitConversionHeld() { decoder_.WaitConversionHeld(); }
     int Serial() const { return serial_; }
 
     // The sound track's pages keep the picture's reader going too.
@@ -73,8 +83,9 @@ public:
     // thread (MovieDecoder.h): decoding ahead, the call hands it the packets
     // it has room for and shows the pictures it has finished, and a stream
     // that falls behind passes over the packets before each keyframe it
-    // reads on its way; otherwise (and for the stream's first picture) the
-    // call waits for them. False when nothing new was shown.
+    // reads on its way, and a picture more than a keyframe's distance behind
+    // `target` is not shown; otherwise the decoding is done in the call.
+    // False when nothing new was shown.
     bool ShowFrame(int64_t target, Surface& surface);
 
 private:
@@ -86,6 +97,7 @@ private:
     void Hand(bool ahead, bool all);
     void PassOver(bool ahead);
     void Abandon();
+    int64_t KeyframeDistance() const;
     bool JumpTo(uint64_t at);
     void NoteSound(const ogg_page& page);
     bool Restart();
@@ -120,11 +132,17 @@ private:
         ogg_packet packet{};
         std::vector<unsigned char> bytes;
         std::shared_ptr<Snd_MemoryTicket> charge;
+        int64_t frame = -1;
     };
     std::deque<Waiting> waiting_;
     uint64_t waitingBytes_ = 0;
     bool holdBack_ = false;
-    bool firstShown_ = false;  // the first picture was waited for
+    bool mustJump_ = false;  // sought: the place is read from its keyframe
+    bool leaving_ = false;   // the seek under way was asked for so
+    // The keyframes read one after the other: the last, and the most frames
+    // between two (0 before two).
+    int64_t lastKeyframe_ = -1;
+    int64_t keyframeDistance_ = 0;
     bool checked_ = false;       // a place far ahead was found to need no jump:
     int64_t checkedTarget_ = 0;  // this one
     // A seek under way: finding the page of the place, then the stream's

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/KitTime.h"
@@ -72,6 +76,7 @@ struct DecodingAhead {
     }
     ~DecodingAhead() {
         Movie_HoldDecoders(false);
+        Movie_HoldConversions(false);
         Movie_SetDecodeAhead(false);
         Plat_UseVirtualClock(false);
     }
@@ -88,17 +93,45 @@ struct DecodingAhead {
             Plat_MovieAdvanceAll();
         }
     }
+    // A frame whose picture the decoder turns into pixels and holds, not
+    // handed over; then every decoder is held before its next job.
+    void HoldNextPicture(int graph, int ms) {
+        Movie_HoldConversions(true);
+        Frame(ms);
+        KitMovie_WaitConversionHeld(graph);
+        Movie_HoldDecoders(true);
+    }
+    // The held picture is handed over (nothing else is done) and a frame of
+    // no time takes what is finished.
+    void HandOverHeldPicture(int graph) {
+        Movie_HoldConversions(false);
+        KitMovie_StepDecoding(graph, 0);
+        Plat_MovieAdvanceAll();
+    }
 };
+
+// A movie opened decoding ahead, its first picture shown.
+int OpenShown(DecodingAhead& ahead, const std::vector<uint8_t>& clip) {
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    if (g != -1) ahead.Settle(g);
+    return g;
+}
+
+void Erase(int graph) {
+    KitHandle_Delete(graph);
+    Plat_MovieAdvanceAll();
+}
 
 // A decoder that keeps up shows every picture, each at the frame after the
 // one that handed it on, and a seek lands as it does waiting; the first
-// picture is there from the open.
+// picture is there at the frame after its open.
 TEST(KitMovieAhead, ADecoderThatKeepsUpShowsEveryPicture) {
     DecodingAhead ahead;
     const std::vector<uint8_t> clip = GroupsClip(1);
     ASSERT_FALSE(clip.empty());
     const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
     ASSERT_NE(g, -1);
+    ahead.Settle(g);
     EXPECT_EQ(ShownGroup(g), 0);
     const uint64_t decoded = Movie_PacketsDecoded(), converted = Movie_PicturesConverted();
     KitMovie_Play(g, 1, 0);
@@ -146,6 +179,7 @@ TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
         SCOPED_TRACE(c.what);
         const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
         ASSERT_NE(g, -1);
+        ahead.Settle(g);
         KitMovie_Play(g, 1, 0);
         Movie_HoldDecoders(true);
         const uint64_t decoded = Movie_PacketsDecoded(), converted = Movie_PicturesConverted();
@@ -224,6 +258,7 @@ TEST(KitMovieAhead, PacketsFindingNoMemoryWaitForIt) {
     const std::vector<uint8_t> clip = CornerClip();
     const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
     ASSERT_NE(g, -1);
+    ahead.Settle(g);
     KitMovie_Play(g, 1, 0);
     const uint64_t decoded = Movie_PacketsDecoded();
     Snd_SetMemoryBudget(Snd_LiveMemory());
@@ -262,6 +297,131 @@ TEST(KitMovieAhead, MoviesPastTheDecodersThreadsPlayToo) {
     }
     for (int g : movies) KitHandle_Delete(g);
     Plat_MovieAdvanceAll();
+}
+
+// A starved machine holds the decoders from before the open: the frames go
+// on and none of them waits or decodes (the open, a seek ahead, a seek back,
+// the clock running on past the movie's end), the graph shows what it showed
+// (nothing yet), and once the decoders run again, the movie having ended,
+// no picture of it is shown.
+TEST(KitMovieAhead, FramesNeverWaitOnAHeldDecoder) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = GroupsClip(4);
+    const uint64_t waits = Movie_WaitsOnHeldDecoders(), decoded = Movie_PacketsDecoded(),
+                   shown = Movie_PicturesShown();
+    Movie_HoldDecoders(true);
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    int frames = 0;
+    for (int f = 1; f <= 50; ++f, ++frames) {
+        ahead.Frame(100);
+        if (f == 5) KitMovie_Seek(g, 2500);
+        if (f == 10) KitMovie_Seek(g, 500);
+    }
+    EXPECT_EQ(frames, 50);
+    EXPECT_EQ(Movie_WaitsOnHeldDecoders() - waits, 0u);
+    EXPECT_EQ(Movie_PacketsDecoded() - decoded, 0u) << "the frames decode nothing themselves";
+    EXPECT_EQ(ShownGroup(g), -1) << "the graph still shows what it showed";
+    EXPECT_EQ(KitMovie_Tell(g), 4000);
+    EXPECT_EQ(KitMovie_GetState(g), 0);
+    Movie_HoldDecoders(false);
+    ahead.Settle(g);
+    for (int f = 0; f < 5; ++f) ahead.Frame(100);
+    EXPECT_EQ(Movie_PicturesShown() - shown, 0u) << "nothing after the movie's end";
+    EXPECT_EQ(ShownGroup(g), -1);
+    KitHandle_Delete(g);
+    Plat_MovieAdvanceAll();
+}
+
+// A picture finished after the clock has gone more than a keyframe's
+// distance (here 8 frames) past it is not shown: the graph keeps the picture
+// it showed, and the pictures from the last keyframe before the clock come
+// in its place.
+TEST(KitMovieAhead, APictureMoreThanAKeyframeBehindItsClockIsNotShown) {
+    DecodingAhead ahead;
+    const int g = OpenShown(ahead, GroupsClip(1));
+    ASSERT_NE(g, -1);
+    ASSERT_EQ(ShownGroup(g), 0);
+    KitMovie_Play(g, 1, 0);
+    ahead.HoldNextPicture(g, 100);  // frame 1's
+    for (int f = 2; f <= 13; ++f) ahead.Frame(100);
+    ahead.HandOverHeldPicture(g);
+    EXPECT_EQ(ShownGroup(g), 0) << "frame 1 is 12 frames behind the clock";
+    Movie_HoldDecoders(false);
+    ahead.Settle(g);
+    EXPECT_EQ(ShownGroup(g), 3) << "frame 13";
+    Erase(g);
+}
+
+// A seek while the decoder turns a picture of the place left into pixels:
+// that picture is never shown, only those of the place sought.
+TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
+    DecodingAhead ahead;
+    const int g = OpenShown(ahead, GroupsClip(1));
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    for (int f = 1; f <= 35; ++f) {
+        ahead.Frame(100);
+        KitMovie_FinishDecoding(g);
+    }
+    Plat_MovieAdvanceAll();
+    ASSERT_EQ(ShownGroup(g), 5);
+    ahead.HoldNextPicture(g, 100);  // frame 36's
+    KitMovie_Pause(g, 0);
+    KitMovie_Seek(g, 1300);
+    ahead.HandOverHeldPicture(g);
+    EXPECT_EQ(ShownGroup(g), 5) << "the picture shown before the seek stays";
+    Movie_HoldDecoders(false);
+    for (int i = 0; i < 6; ++i) {
+        KitMovie_FinishDecoding(g);
+        Plat_MovieAdvanceAll();
+        EXPECT_NE(ShownGroup(g), 6) << "frame 36, of the place left";
+    }
+    EXPECT_EQ(ShownGroup(g), 3) << "frame 13";
+    Erase(g);
+}
+
+// A decoder that is behind, its packets passed over at a keyframe, still
+// shows the picture it reached before them: each run of marks keeps one.
+TEST(KitMovieAhead, ADecoderBehindShowsThePictureItReached) {
+    DecodingAhead ahead;
+    const int g = OpenShown(ahead, CornerClip());
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    Movie_HoldDecoders(true);
+    // Frames 1 to 4 handed on, each with its mark; 5 to 7 wait for room.
+    for (int f = 1; f <= 7; ++f) ahead.Frame(100);
+    KitMovie_StepDecoding(g, 3);  // frame 1, its mark (behind: passed), frame 2
+    ahead.Frame(100);             // keyframe 8: frames 3 to 7 are passed over
+    KitMovie_StepDecoding(g, 1);  // the mark of the run it reached
+    Plat_MovieAdvanceAll();
+    EXPECT_EQ(ShownGroup(g, 16, 16), 2) << "frame 2";
+    Movie_HoldDecoders(false);
+    ahead.Settle(g);
+    EXPECT_EQ(ShownGroup(g, 16, 16), 0) << "frame 8";
+    Erase(g);
+}
+
+// The decoders' threads run at the game's own priority: one below it gets
+// almost nothing beside any ordinary program on a busy machine.
+TEST(KitMovieAhead, DecodersRunAtTheGamesPriority) {
+    DecodingAhead ahead;
+    const int g = OpenShown(ahead, GroupsClip(1));  // its thread has run
+    ASSERT_NE(g, -1);
+    errno = 0;
+    const int game = getpriority(PRIO_PROCESS, 0);
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const id_t tid = static_cast<id_t>(std::stoul(task.path().filename().string()));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        if (errno != 0) continue;  // ended meanwhile
+        ++threads;
+        EXPECT_EQ(nice, game) << "thread " << tid;
+    }
+    EXPECT_GE(threads, 2);
+    Erase(g);
 }
 
 }  // namespace
