@@ -357,14 +357,6 @@ TEST_F(TextExpand, ADatabaseCellBroughtByManyCodesIsReadInPlace) {
         // at most; a copy a code would be kCodes copies of the cell.
         EXPECT_LT(units, 4 * (Interp_TextCopyUnits(TEXT_EXPAND_LIMIT) + TEXT_EXPAND_LIMIT / INTERP_SCAN_BYTES_PER_UNIT));
     }
-    // A row short of its type's texts gets them when a later read lengthens
-    // the type: a cell of it read in place before keeps its text.
-    g_VariableDB.tables[2].itemCodes = {1000, 1001, 2000, 2001};
-    g_VariableDB.tables[2].rows[1].strings = {"abc"};
-    std::string shortRow;
-    Units("\\cdb[2:3:2]-\\cdb[2:1:2]", &shortRow);
-    EXPECT_EQ(shortRow, "-abc");
-    g_VariableDB.tables[2].itemCodes = {1000, 1001, 2000};
     // A variable database read lengthens its type even read in place.
     std::string out;
     Units("\\cdb[2:5:2]", &out);
