@@ -72,6 +72,10 @@ public:
 
     int32_t DB_ReadInt(int type, int data, int item);
     std::string DB_ReadString(int type, int data, int item, std::string* copyTarget = nullptr);
+    // The text cell DB_ReadString copies, in place (null, reported alike, where
+    // it gives the error text). Valid until that cell is written or its
+    // type's items change; rows added to any type leave it where it is.
+    const std::string* DB_PeekString(int type, int data, int item);
     bool DB_WriteInt(int type, int data, int item, int32_t value);
     bool DB_WriteString(int type, int data, int item, std::string text);
 

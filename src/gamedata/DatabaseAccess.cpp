@@ -1,3 +1,5 @@
+#include <type_traits>
+
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "gamedata/Database.h"
@@ -126,6 +128,18 @@ std::string DataBase::DB_ReadString(int type, int data, int item, std::string* c
     if (copyTarget)
         *copyTarget = *slot;
     return *slot;
+}
+
+// A row's texts stay where they are when the rows around them move.
+static_assert(std::is_nothrow_move_constructible_v<DBRecord>);
+
+const std::string* DataBase::DB_PeekString(int type, int data, int item) {
+    const CellCheck check = CheckCell(*this, type, data, item);
+    if (check != CELL_OK) {
+        ReportCell(*this, check, type, data, item);
+        return nullptr;
+    }
+    return StringSlot(tables[type], data, item);
 }
 
 bool DataBase::DB_WriteInt(int type, int data, int item, int32_t value) {

@@ -45,6 +45,8 @@ VarDbCell Var_DecodeDbCell(int32_t code);
 // replaces g_VariableDB for variable-database codes.
 int32_t VarDb_ReadInt(const VarDbCell& cell, DataBase* variableDb);
 std::string VarDb_ReadString(const VarDbCell& cell, DataBase* variableDb);
+// The cell VarDb_ReadString copies, in place (DataBase::DB_PeekString).
+const std::string* VarDb_PeekString(const VarDbCell& cell, DataBase* variableDb);
 // False when the database refused the write (reported by the caller).
 bool VarDb_WriteInt(const VarDbCell& cell, DataBase* variableDb, int32_t value);
 bool VarDb_WriteString(const VarDbCell& cell, DataBase* variableDb, std::string text);

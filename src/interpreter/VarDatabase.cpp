@@ -57,6 +57,10 @@ std::string VarDb_ReadString(const VarDbCell& cell, DataBase* variableDb) {
     return ForRead(cell, variableDb).DB_ReadString(cell.type, cell.data, cell.item);
 }
 
+const std::string* VarDb_PeekString(const VarDbCell& cell, DataBase* variableDb) {
+    return ForRead(cell, variableDb).DB_PeekString(cell.type, cell.data, cell.item);
+}
+
 bool VarDb_WriteInt(const VarDbCell& cell, DataBase* variableDb, int32_t value) {
     DataBase& db = Pick(cell, variableDb);
     EnsureRow(db, cell);

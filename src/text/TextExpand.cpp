@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 #include <string_view>
-#include <unordered_map>
 
 #include "catalog/MessageCatalog.h"
 #include "data/TextUtil.h"
@@ -88,7 +88,18 @@ struct ExpandSource {
     std::string owned;
     std::string_view bytes;
     std::vector<uint32_t> brackets, colons;  // ascending offsets
+    // Runs of at least SKIP_RUN bytes of white space (class 0) and of "0"
+    // (class 1), found on the first number read that meets one, as [begin,
+    // end) pairs: a number read skips them whole however often it is read.
+    mutable std::vector<std::pair<uint32_t, uint32_t>> runs[2];
+    mutable bool runsFound[2] = {false, false};
 };
+
+// A number read skips white space and then leading zeros: runs of these
+// shorter than this are walked, longer ones jumped.
+constexpr size_t SKIP_RUN = 32;
+enum { SKIP_SPACE = 0, SKIP_ZERO = 1 };
+bool Skipped(int which, char ch) { return which == SKIP_ZERO ? ch == '0' : ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
 // The expansion's own count of the work it does, charged to the frame's
 // meter when it ends: bytes walked one at a time, bytes searched for "]" and
@@ -125,7 +136,7 @@ public:
     void PushFront(const ExpandSource& source, size_t b, size_t e) {
         if (e <= b) return;
         ++work_.steps;
-        Piece piece{&source, b, e, top_, {-1, -1}};
+        Piece piece{&source, b, e, top_, {-1, -1}, {-1, -1}};
         top_ += static_cast<int64_t>(e - b);
         pieces_.push_back(piece);
         Recount(pieces_.size() - 1);
@@ -177,22 +188,26 @@ public:
         if (found < bottom_) return std::string::npos;
         return static_cast<size_t>(top_ - 1 - found);
     }
-    // Text_ParseNumber on the bytes from `from`.
+    // Text_ParseNumber on the bytes from `from`. White space and leading
+    // zeros change nothing but where the digits begin, so their runs are
+    // jumped (a value of megabytes of spaces read by a thousand codes is
+    // walked by none); past ten digits the value is saturated whatever
+    // follows, so a read looks at a bounded number of bytes.
     int32_t ParseNumber(size_t from) const {
-        enum { SPACE, SIGN, DIGITS } state = SPACE;
+        if (from >= Size()) return 0;
+        int64_t place = SkipFrom(top_ - 1 - static_cast<int64_t>(from), SKIP_SPACE);
+        if (place < bottom_) return 0;
         bool negative = false;
+        const char sign = ByteAt(place);
+        if (sign == '+' || sign == '-') {
+            negative = sign == '-';
+            if (--place < bottom_) return 0;
+        }
+        place = SkipFrom(place, SKIP_ZERO);
+        if (place < bottom_) return 0;
         int64_t value = 0;
-        Walk(from, [&](char ch) {
-            if (state == SPACE) {
-                if (ch == ' ' || (ch >= '\t' && ch <= '\r')) return true;
-                state = SIGN;
-                if (ch == '+' || ch == '-') {
-                    negative = ch == '-';
-                    return true;
-                }
-            }
+        Walk(static_cast<size_t>(top_ - 1 - place), [&](char ch) {
             if (ch < '0' || ch > '9') return false;
-            // Past ten digits' worth the value is saturated whatever follows.
             value = value * 10 + (ch - '0');
             return value < 10'000'000'000LL;
         });
@@ -248,6 +263,7 @@ private:
         size_t b, e;         // the bytes of the source shown
         int64_t lo;          // the place of its last byte
         int64_t highest[2];  // of a "]" and a ":" here or behind; -1 for none
+        int64_t kept[2];     // of a byte not skipped (SKIP_*) here or behind; -1 for none
     };
 
     void Recount(size_t k) {
@@ -260,7 +276,63 @@ private:
             } else {
                 piece.highest[which] = k > 0 ? pieces_[k - 1].highest[which] : -1;
             }
+            const size_t o = Past(*piece.source, which, piece.b, piece.e);
+            if (o < piece.e) {
+                piece.kept[which] = piece.lo + static_cast<int64_t>(piece.e - 1 - o);
+            } else {
+                piece.kept[which] = k > 0 ? pieces_[k - 1].kept[which] : -1;
+            }
         }
+    }
+    // The first offset from j, before e, of a byte of the source not skipped.
+    size_t Past(const ExpandSource& source, int which, size_t j, size_t e) const {
+        const size_t stop = std::min(e, j + SKIP_RUN);
+        for (; j < stop; ++j) {
+            ++work_.scanned;
+            if (!Skipped(which, source.bytes[j])) return j;
+        }
+        if (j >= e) return e;
+        // SKIP_RUN skipped bytes in a row lie in a run noted whole.
+        const auto& runs = Runs(source, which);
+        const auto it = std::upper_bound(runs.begin(), runs.end(), static_cast<uint32_t>(j - 1),
+                                         [](uint32_t at, const std::pair<uint32_t, uint32_t>& run) { return at < run.first; });
+        ++work_.steps;
+        if (it == runs.begin()) {
+            for (; j < e && Skipped(which, source.bytes[j]); ++j) ++work_.scanned;
+            return j;
+        }
+        return std::min<size_t>(std::prev(it)->second, e);
+    }
+    const std::vector<std::pair<uint32_t, uint32_t>>& Runs(const ExpandSource& source, int which) const {
+        auto& runs = source.runs[which];
+        if (source.runsFound[which]) return runs;
+        source.runsFound[which] = true;
+        const std::string_view bytes = source.bytes;
+        for (size_t i = 0; i < bytes.size();) {
+            if (!Skipped(which, bytes[i])) {
+                ++i;
+                continue;
+            }
+            size_t end = i + 1;
+            while (end < bytes.size() && Skipped(which, bytes[end])) ++end;
+            if (end - i >= SKIP_RUN) runs.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(end));
+            i = end;
+        }
+        work_.scanned += bytes.size();
+        return runs;
+    }
+    // The place of the first byte not skipped at `place` or behind it; below
+    // bottom_ when there is none.
+    int64_t SkipFrom(int64_t place, int which) const {
+        const size_t k = PieceAt(place);
+        const Piece& piece = pieces_[k];
+        const size_t o = Past(*piece.source, which, piece.e - 1 - static_cast<size_t>(place - piece.lo), piece.e);
+        if (o < piece.e) return piece.lo + static_cast<int64_t>(piece.e - 1 - o);
+        return k > 0 ? pieces_[k - 1].kept[which] : -1;
+    }
+    char ByteAt(int64_t place) const {
+        const Piece& piece = pieces_[PieceAt(place)];
+        return piece.source->bytes[piece.e - 1 - static_cast<size_t>(place - piece.lo)];
     }
     // The piece that holds a place.
     size_t PieceAt(int64_t place) const {
@@ -304,6 +376,35 @@ public:
     ExpandValues(ExpandWork& work, int32_t eventId, int32_t commonEventId, int32_t mapId)
         : work_(work), eventId_(eventId), commonEventId_(commonEventId), mapId_(mapId) {}
 
+    // A text held in place, taken whole up to the expansion bound, its marks
+    // found once however many codes bring it.
+    const ExpandSource* Whole(const std::string* text, bool variableDb = false) {
+        const auto it = stored_.find(std::make_pair(text, true));
+        if (it != stored_.end()) return it->second;
+        ExpandSource& whole = sources_.emplace_back();
+        whole.bytes = std::string_view(*text).substr(0, TEXT_EXPAND_LIMIT);
+        ExpandTail::Mark(whole, work_);
+        stored_[std::make_pair(text, true)] = &whole;
+        if (variableDb) variableDbCells_.emplace_back(text, &whole);
+        return &whole;
+    }
+
+    // A database cell's text (or a string variable's, where the coded number
+    // lands on one) in place, with the read's lengthening and reports; the
+    // error text where the read gives it; null where only a copy is read.
+    const std::string* PeekCell(int32_t code) {
+        static const std::string kError(VAR_ERROR_TEXT);
+        if (code >= VAR_USER_DB_FIRST) {
+            const VarDbCell cell = Var_DecodeDbCell(code);
+            if (cell.which < 0) return &kError;
+            if (cell.which == DB_KIND_VARIABLE) BeforeLengthening(cell.type, cell.data);
+            const std::string* text = VarDb_PeekString(cell, nullptr);
+            return text == nullptr ? &kError : text;
+        }
+        if (code >= VAR_RETIRED_FIRST && code <= VAR_RETIRED_LAST) return nullptr;
+        return g_Variables.PeekString(code);
+    }
+
     // Puts the value of a value code in front of the tail.
     void PushValue(ExpandTail& tail, int32_t kind, int32_t n) {
         const ExpandSource* source = nullptr;
@@ -322,6 +423,27 @@ public:
     }
 
 private:
+    // A read of a row the variable database lacks lengthens the type. Rows
+    // moved keep their texts where they are, unless a row is short of the
+    // type's texts and gets them then: the cells read in place so far are
+    // copied first (a type is found whole once an expansion).
+    void BeforeLengthening(int type, int data) {
+        if (variableDbCells_.empty() || type < 0 || type >= static_cast<int>(g_VariableDB.tables.size())) return;
+        const DBTable& table = g_VariableDB.tables[static_cast<size_t>(type)];
+        if (data < static_cast<int>(table.rows.size()) || !shapedTypes_.insert(type).second) return;
+        const size_t texts = static_cast<size_t>(table.StringItemCount());
+        const bool whole = std::all_of(table.rows.begin(), table.rows.end(),
+                                       [&](const DBRecord& row) { return row.strings.size() == texts; });
+        if (whole) return;
+        for (const auto& [text, source] : variableDbCells_) {
+            source->owned.assign(source->bytes);
+            source->bytes = source->owned;
+            work_.Copied(source->bytes.size());
+            stored_.erase(std::make_pair(text, true));
+        }
+        variableDbCells_.clear();
+    }
+
     static std::string_view UpToNul(std::string_view text) {
         const size_t nul = text.find('\0');
         return nul == std::string_view::npos ? text : text.substr(0, nul);
@@ -344,19 +466,12 @@ private:
                                     : CodedNumber(3'000'000 + int64_t{n});
         const std::string* text = g_Variables.PeekString(code);
         if (text == nullptr) return nullptr;
-        const auto it = stored_.find(text);
-        if (it != stored_.end() && it->second.first == common) return it->second.second;
         // A common event's string is taken whole, NULs and all.
-        const ExpandSource* source = nullptr;
-        if (common) {
-            ExpandSource& whole = sources_.emplace_back();
-            whole.bytes = std::string_view(*text).substr(0, TEXT_EXPAND_LIMIT);
-            ExpandTail::Mark(whole, work_);
-            source = &whole;
-        } else {
-            source = Keep(*text, std::string());
-        }
-        stored_[text] = {common, source};
+        if (common) return Whole(text);
+        const auto it = stored_.find(std::make_pair(text, false));
+        if (it != stored_.end()) return it->second;
+        const ExpandSource* source = Keep(*text, std::string());
+        stored_[std::make_pair(text, false)] = source;
         return source;
     }
     // n is the system string's code, or the picture's number.
@@ -395,13 +510,15 @@ private:
     ExpandWork& work_;
     int32_t eventId_, commonEventId_, mapId_;
     std::deque<ExpandSource> sources_;
-    std::unordered_map<const std::string*, std::pair<bool, const ExpandSource*>> stored_;
+    std::map<std::pair<const std::string*, bool>, const ExpandSource*> stored_;  // true: taken whole
     std::map<std::pair<int32_t, int32_t>, const ExpandSource*> asked_;
+    std::vector<std::pair<const std::string*, ExpandSource*>> variableDbCells_;  // read in place
+    std::set<int> shapedTypes_;
 };
 
 // Replaces the database code at the front of the tail; returns true when it
 // inserted a data name or a string cell (the text then gets a second pass).
-bool ExpandDatabaseCode(ExpandTail& text, int32_t kind) {
+bool ExpandDatabaseCode(ExpandTail& text, int32_t kind, ExpandValues& values) {
     DataBase& db = kind == CODE_USER_DB ? g_UserDB : kind == CODE_VARIABLE_DB ? g_VariableDB : g_SystemDB;
     const int64_t base = kind == CODE_USER_DB ? 1000 : kind == CODE_VARIABLE_DB ? 1100 : 1300;
     enum { TYPE_NAME, DATA_NAME, CELL } form = TYPE_NAME;
@@ -435,7 +552,17 @@ bool ExpandDatabaseCode(ExpandTail& text, int32_t kind) {
         again = true;
     } else {
         const int32_t code = CodedNumber((base + type) * 1'000'000 + int64_t{data} * 100 + f);
-        value = g_Variables.ReadString(code);
+        // A cell is read in place: a long one brought by many codes is
+        // neither copied nor searched again, and what the result keeps of it
+        // is copied once, with the result.
+        const std::string* cell = values.PeekCell(code);
+        if (cell != nullptr && *cell != VAR_ERROR_TEXT) {
+            text.DropFront(e + 1);
+            const ExpandSource* source = values.Whole(cell, kind == CODE_VARIABLE_DB);
+            text.PushFront(*source, 0, source->bytes.size());
+            return true;
+        }
+        value = cell != nullptr ? std::string(VAR_ERROR_TEXT) : g_Variables.ReadString(code);
         if (value == VAR_ERROR_TEXT) {
             value = Decimal(g_Variables.ReadInt(code));
         } else {
@@ -614,7 +741,7 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
             cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
             if (tail.Size() == 0) continue;
             if (kind >= CODE_USER_DB && kind <= CODE_SYSTEM_DB) {
-                if (ExpandDatabaseCode(tail, kind)) passes = 2;
+                if (ExpandDatabaseCode(tail, kind, values)) passes = 2;
                 continue;
             }
             if (kind == CODE_CR) {

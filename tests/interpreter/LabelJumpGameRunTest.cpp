@@ -248,8 +248,8 @@ TEST(LabelJumpGameRun, ACommonFileOfManyFarJumpsRunsAtOnce) {
 // Parallel common events that jump for ever across thousands of loops: back
 // and forth between two labels with 4,000 loops between (linked), back to
 // a label named by a string variable above 20,000 loops (searched at every
-// run), and to a label named so below 200 labels whose codes each bring a
-// string of 1 MiB. The frames go on and the picture shown first stays. The
+// run), and to a label named so below 100 labels whose codes each bring a
+// string of 4 MiB. The frames go on and the picture shown first stays. The
 // first two run commands without end (the linked one its two jumps, the
 // other the 20,000 loops below its label each round), so they meet the step
 // guard, whose report comes every few frames; the third runs few commands,
@@ -272,15 +272,17 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
     const auto more = EmptyLoops(20000, 0);
     coded.insert(coded.end(), more.begin(), more.end());
     coded.push_back(JumpTo("\\s[1]"));
-    // String variable 1 doubled to 1 MiB, then 200 labels each bringing it
-    // in: the search for "\\s[2]" (= "end", below the jump) expands 200 MiB,
+    // String variable 1 doubled to 4 MiB, then 100 labels each bringing it
+    // in: the search for "\\s[2]" (= "end", below the jump) expands 400 MiB,
     // about two frames' meter, and goes on each frame from where it stopped.
+    // (Texts past a MiB cost the meter more a byte, so a frame's meter is
+    // spent on fewer bytes than with shorter labels.)
     std::vector<EventCommand> heavy = {Writer_MakeCommand({122, 3000001, 0, 0}, {"x"})};
-    for (int i = 0; i < 20; ++i) heavy.push_back(Writer_MakeCommand({122, 3000001, 1 | (1 << 8), 3000001}, {""}));
+    for (int i = 0; i < 22; ++i) heavy.push_back(Writer_MakeCommand({122, 3000001, 1 | (1 << 8), 3000001}, {""}));
     heavy.push_back(Writer_MakeCommand({122, 3000002, 0, 0}, {"end"}));
     heavy.push_back(GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"));
     heavy.push_back(Label("top"));
-    for (int i = 0; i < 200; ++i) heavy.push_back(Label("\\s[1]" + std::to_string(i)));
+    for (int i = 0; i < 100; ++i) heavy.push_back(Label("\\s[1]" + std::to_string(i)));
     heavy.push_back(JumpTo("\\s[2]"));
     heavy.push_back(Label("end"));
     heavy.push_back(JumpTo("top"));

@@ -313,17 +313,22 @@ TEST(WorkMeterGameRun, LongValuesSaidThousandsOfTimesCostWhatTheExpansionKeeps) 
     const std::string text = Repeat("\\c[\\s[1]]", 2000);
     EventCommand textPicture = Writer_MakeCommand({150, 2 << 4, 2, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {text});
     textPicture.indent = 1;
+    // A value of white space or of zeros: each number read from it walks
+    // only up to its digits, not the 8 MiB once a code.
     const struct {
         const char* what;
         std::vector<EventCommand> expand;
+        const char* seed;
     } cases[] = {
-        {"a string command", {SetStringAt(2, text, 1)}},
-        {"a label jump", {JumpTo(text, 1), Label(text, 1)}},
-        {"a text picture", {textPicture, Cmd({150, 2, 2, 0, 0}, 1)}},
+        {"a string command", {SetStringAt(2, text, 1)}, "x"},
+        {"a label jump", {JumpTo(text, 1), Label(text, 1)}, "x"},
+        {"a text picture", {textPicture, Cmd({150, 2, 2, 0, 0}, 1)}, "x"},
+        {"a string command, a value of spaces", {SetStringAt(2, text, 1)}, " "},
+        {"a label jump, a value of zeros", {JumpTo(text, 1), Label(text, 1)}, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<EventCommand> page{SetString(1, "x")};
+        std::vector<EventCommand> page{SetString(1, c.seed)};
         page.insert(page.end(), 23, DoubleString(1));
         page.push_back(Picture(300, 300));
         page.push_back(Cmd({170}));

@@ -4,7 +4,9 @@
 #include "catalog/MessageCatalog.h"
 #include "gamedata/Database.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
+#include "platform/ScriptWork.h"
 #include "text/TextExpand.h"
 
 namespace {
@@ -84,6 +86,15 @@ protected:
 
     std::string Full(const std::string& text) {
         return Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, text);
+    }
+    // The units one expansion draws inside a command.
+    uint64_t Units(const std::string& text, std::string* out) {
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope command;
+            *out = Full(text);
+        }
+        return static_cast<uint64_t>(g_CommandWorkThisFrame);
     }
     std::string ValueOnly(const std::string& text) {
         return Text_ExpandCodes(0, 0, 0, true, false, nullptr, nullptr, false, text);
@@ -283,6 +294,74 @@ TEST(TextScan, NumbersSaturate) {
     EXPECT_EQ(Text_ParseNumber("99999999999999", 0), INT32_MAX);
     EXPECT_EQ(Text_ParseNumber("x", 0), 0);
     EXPECT_EQ(Text_ParseNumber("5", 9), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Times(const std::string& text, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += text;
+    return out;
+}
+
+// A number read from a long value needs only the bytes up to its digits: a
+// value of megabytes of white space or zeros read by hundreds of codes is
+// walked once for the whole expansion, not once a code, and the numbers are
+// what a walk reads.
+TEST_F(TextExpand, ANumberReadFromALongValueIsNotWalkedAgainByEachCode) {
+    constexpr size_t kLong = size_t{2} << 20;
+    constexpr int kCodes = 200;
+    struct Case { std::string value; const char* code; const char* want; } cases[] = {
+        {std::string(kLong, ' ') + "7", "\\v[\\s[1]]", "42"},
+        {std::string(kLong, '\t') + "+" + std::string(kLong, '0') + "7]", "\\v[\\s[1]]", "42]"},
+        {std::string(kLong, '0') + "1", "\\v[\\s[1]]", "7"},
+        {std::string(kLong, ' '), "\\v[\\s[1]]", "0"},
+        {"  -" + std::string(kLong, '0'), "\\v[\\s[1]]", "0"},
+        // The white space of one value and then of another before the digits.
+        {std::string(kLong, ' '), "\\v[\\s[1]\\s[1] 7]", "42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code + std::string(" ") + c.want);
+        g_Variables.strings[1] = c.value;
+        std::string out;
+        const uint64_t units = Units(Times(c.code, kCodes), &out);
+        EXPECT_EQ(out, Times(c.want, kCodes));
+        // Walking the value once and searching it for "]" and ":" costs a
+        // few times its bytes at a walk's rate; a walk a code, kCodes times.
+        EXPECT_LT(units, 4 * c.value.size() / INTERP_SCAN_BYTES_PER_UNIT);
+    }
+}
+
+// A database cell brought by many codes is read in place: neither copied nor
+// searched again by each code; what the result keeps is copied once.
+TEST_F(TextExpand, ADatabaseCellBroughtByManyCodesIsReadInPlace) {
+    constexpr size_t kLong = size_t{4} << 20;
+    constexpr int kCodes = 200;
+    for (DataBase* db : {&g_UserDB, &g_VariableDB, &g_SystemDB}) {
+        db->tables[2].itemCodes = {1000, 1001, 2000};
+        db->tables[2].rows.assign(2, DBRecord{{0, 0}, {std::string(kLong, 'x')}});
+    }
+    // And a string variable reached through a type below the databases'.
+    g_Variables.strings[5] = std::string(kLong, 'x');
+    for (const char* code : {"\\udb[2:1:2]", "\\cdb[2:1:2]", "\\sdb[2:1:2]", "\\udb[-997:0:5]"}) {
+        SCOPED_TRACE(code);
+        scope_.world().reports.clear();
+        std::string out;
+        const uint64_t units = Units(Times(code, kCodes), &out);
+        ASSERT_EQ(out.size(), TEXT_EXPAND_LIMIT);
+        EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
+        EXPECT_EQ(scope_.world().reports.size(), 1u);  // the cut
+        // The result copied and walked by the second pass, a few times over
+        // at most; a copy a code would be kCodes copies of the cell.
+        EXPECT_LT(units, 4 * (Interp_TextCopyUnits(TEXT_EXPAND_LIMIT) + TEXT_EXPAND_LIMIT / INTERP_SCAN_BYTES_PER_UNIT));
+    }
+    // A variable database read lengthens its type even read in place.
+    std::string out;
+    Units("\\cdb[2:5:2]", &out);
+    EXPECT_EQ(g_VariableDB.DB_GetDataCount(2), 6);
+    EXPECT_EQ(out, "");
 }
 
 }  // namespace
