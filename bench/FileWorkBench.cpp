@@ -143,8 +143,8 @@ void BM_CsvImport(benchmark::State& state) {
 BENCHMARK(BM_CsvImport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // An import of a 16 MB file as a game makes it: two rows of 8,000,000-byte
-// texts read, measured, counted and written over texts of that size, in
-// the same passes as the command.
+// texts read once, then measured, counted and written over texts of that
+// size, in the same passes as the command.
 void BM_CsvImportFile(benchmark::State& state) {
     const std::string text(8000000, 't');
     const std::string csv = "\"a\",\"b\",\r\n1,\"" + text + "\",\r\n2,\"" + text + "\",\r\n";
@@ -154,10 +154,12 @@ void BM_CsvImportFile(benchmark::State& state) {
     DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
     Writer_AddType(db, "T", "NS", 2);
     Bench_AsCommand(state, [&] {
+        std::string csvText;
+        db.DB_ReadCsvNamed("rows.csv", "rows.csv", csvText);
         DB_CsvTexts texts;
-        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, true, &texts);
-        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, false);
-        db.DB_ImportCsvNamed("rows.csv", "rows.csv", 0, 0, 2, true);
+        db.DB_ReadCsvText(csvText, 0, 0, 2, true, &texts);
+        db.DB_ReadCsvText(csvText, 0, 0, 2, false);
+        db.DB_ReadCsvText(csvText, 0, 0, 2, true);
     });
     g_BaseDir = savedBase;
 }

@@ -112,6 +112,10 @@ public:
     // writing pass only measures (DB_ReadCsvText).
     int DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
                           bool write, struct DB_CsvTexts* texts = nullptr);
+    // Reads the CSV file a game named into text, for passes of DB_ReadCsvText
+    // over one read; false, reported as DB_ImportCsvNamed reports, when it
+    // cannot be read.
+    bool DB_ReadCsvNamed(const std::string& name, const std::string& shown, std::string& text);
     // Counts (write false) or stores (write true) the rows of a CSV text into
     // rows first, first + 1, ...; at most limit rows. The rows written must exist.
     // With `texts` and write true nothing is stored: the texts the writing

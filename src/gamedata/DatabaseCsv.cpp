@@ -186,12 +186,21 @@ int DataBase::DB_ImportCsv(const std::string& path, int type, int first, int lim
     return DB_ReadCsvText(text, type, first, limit, write);
 }
 
-int DataBase::DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
-                                bool write, DB_CsvTexts* texts) {
+bool DataBase::DB_ReadCsvNamed(const std::string& name, const std::string& shown, std::string& text) {
     std::vector<uint8_t> bytes;
     const SafeFileError e = GameFiles_Read(name, bytes, DB_CSV_MAX_BYTES);
-    if (e != SAFE_OK) return ReportCsvRead(e, shown);
-    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (e != SAFE_OK) {
+        ReportCsvRead(e, shown);
+        return false;
+    }
+    text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return true;
+}
+
+int DataBase::DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
+                                bool write, DB_CsvTexts* texts) {
+    std::string text;
+    if (!DB_ReadCsvNamed(name, shown, text)) return 0;
     return DB_ReadCsvText(text, type, first, limit, write, texts);
 }
 
@@ -221,8 +230,13 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
     // The bytes parsed, however the pass ends (a pass that stops at its row
     // limit parsed only up to there).
     const ParseCharge charge(pos);
+    // A field grows by whole runs of plain bytes (see the quoted case below),
+    // so a long text is allocated once, at its size.
     std::string field;
-    field.reserve(2 * (end - pos) + 100);
+    // A measuring pass over UTF-8 needs only the length of a field's quoted
+    // runs, not their bytes: these are counted here, beside what field holds.
+    const bool countOnly = texts != nullptr && utf8;
+    size_t counted = 0;
     int c = 0;
     int64_t r = 0;
     int64_t d = first;
@@ -234,7 +248,7 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
             if (texts != nullptr) {
                 if (IsStringItem(codes[item])) {
                     const size_t bytes =
-                        utf8 ? field.size() : Text_CodePageToUtf8Escaped(field, Text_DataLocale()).size();
+                        utf8 ? field.size() + counted : Text_CodePageToUtf8Escaped(field, Text_DataLocale()).size();
                     texts->newBytes += static_cast<int64_t>(bytes);
                     texts->longest = std::max(texts->longest, bytes);
                     texts->oldBytes += static_cast<int64_t>(CellTextBytes(tables[type], d, codes[item]));
@@ -242,14 +256,31 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
             } else if (IsNumberItem(codes[item])) {
                 DB_WriteInt(type, static_cast<int>(d), item, LeadingNumber(field));
             } else if (IsStringItem(codes[item])) {
+                // The field is the cell's text: handed over, not copied.
                 DB_WriteString(type, static_cast<int>(d), item,
-                               utf8 ? field : Text_CodePageToUtf8Escaped(field, Text_DataLocale()));
+                               utf8 ? std::move(field) : Text_CodePageToUtf8Escaped(field, Text_DataLocale()));
             }
         }
         field.clear();
+        counted = 0;
     };
 
     while (pos < end) {
+        if (write && state == 1) {
+            // Inside quotes every byte but these four is the text itself: take
+            // the run of them whole rather than a byte at a time.
+            size_t stop = pos;
+            while (stop < end && text[stop] != '"' && text[stop] != '\x01' && text[stop] != '\r' && text[stop] != '\n')
+                ++stop;
+            if (stop > pos) {
+                if (countOnly)
+                    counted += stop - pos;
+                else
+                    field.append(text, pos, stop - pos);
+                pos = stop;
+                continue;
+            }
+        }
         const char b = text[pos];
         if (b == '\x01') {
             const size_t run = std::min(RunLength(text, pos), end - pos);
@@ -299,6 +330,7 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
             ++d;
             ++r;
             field.clear();
+            counted = 0;
             if (r >= limit)
                 return static_cast<int>(r);
             c = 0;

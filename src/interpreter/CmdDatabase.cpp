@@ -487,9 +487,12 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
     // The texts are measured before anything changes: an import whose text
     // passes what one string may hold, or that would take all strings past
     // their total, is refused whole and the database keeps what it held.
+    // One read of the file serves the measuring, counting and writing passes.
+    std::string text;
+    if (!h.db->DB_ReadCsvNamed(path, full, text)) return true;  // reported by the reader
     DB_CsvTexts texts;
-    if (h.db->DB_ImportCsvNamed(path, full, h.type, h.data, h.count, true, &texts) <= 0)
-        return true;  // missing (reported by the reader) or without rows
+    if (h.db->DB_ReadCsvText(text, h.type, h.data, h.count, true, &texts) <= 0)
+        return true;  // without rows
     const int32_t target = CsvTarget(h);
     if (texts.longest > VAR_STRING_MAX_BYTES) {
         Var_ReportStringTooLong(target);
@@ -499,12 +502,12 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
                                       nullptr))
         return true;
     if (int64_t{h.data} + h.count >= rows) {
-        const int n = h.db->DB_ImportCsvNamed(path, full, h.type, h.data, h.count, false);
-        if (n <= 0) return true;  // missing: reported by the reader
+        const int n = h.db->DB_ReadCsvText(text, h.type, h.data, h.count, false);
+        if (n <= 0) return true;
         const int64_t want = std::min<int64_t>(int64_t{h.data} + n, kMaxData + 1);
         if (want > rows) h.db->DB_EnsureDataCount(h.type, static_cast<int>(want));
     }
-    h.db->DB_ImportCsvNamed(path, full, h.type, h.data, h.count, true);
+    h.db->DB_ReadCsvText(text, h.type, h.data, h.count, true);
     g_Variables.Stored(static_cast<size_t>(texts.oldBytes), static_cast<size_t>(texts.newBytes));
     return true;
 }

@@ -26,8 +26,9 @@ inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
 // byte moved (8 MiB read into fresh memory: 5.3 ns a unit).
 inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 1;
 // A CSV text parsed into cells, or made from them: units a byte (16 MB of
-// numbers: 1.9 ns a unit; of short quoted texts: 1.5; a 16 MB file of two
-// 8 MB texts imported whole, its reads and stores included: 4.8).
+// numbers: 1.7 to 2.1 ns a unit; of short quoted texts: 1.5; a 16 MB file of
+// two 8 MB texts imported whole, its one read and its stores included: 2.1
+// to 3.5, the slowest).
 inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 2;
 // An image encoded: units a pixel (a 640 x 480 screen of noise, the
 // hardest to compress: PNG at level 6 3 ns a unit, JPEG 2.7).

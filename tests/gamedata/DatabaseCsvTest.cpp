@@ -114,6 +114,54 @@ TEST_F(DatabaseCsvTest, ImportFieldRules) {
     }
 }
 
+// The measuring pass tells the bytes the writing pass then stores, field by
+// field, and changes nothing itself; quoted texts mixing the bytes that end,
+// double or drop (CR) inside quotes with escape runs and plain runs.
+TEST_F(DatabaseCsvTest, MeasuredTextsAreTheTextsStored) {
+    struct Case {
+        const char* name;
+        std::string header;  // with a signature the text is UTF-8
+        std::string body;
+        std::vector<int> nums;
+        std::vector<std::string> texts;
+        int64_t newBytes;
+        size_t longest;
+    };
+    const std::string plainHeader = "h,h,\r\n";
+    const std::vector<Case> cases = {
+        // a b (CR dropped) LF -> CR LF, c d, "" -> ", e, escape run of 4, ",f"
+        {"every quoted rule in one text", kHeader, "1,\"ab\r\ncd\"\"e\x01\x03xy,f\",\r\n", {1},
+         {"ab\r\ncd\"e\x01\x03xy,f"}, 14, 14},
+        {"an empty text and a long one", kHeader, "2,\"\",\r\n3,\"long text here\",\r\n", {2, 3},
+         {"", "long text here"}, 14, 14},
+        {"a bare text and a lone CR", kHeader, "4,bare,\r\n5,\"a\rb\",\r\n", {4, 5}, {"bare", "ab"}, 6, 4},
+        {"a quoted text in three rows", kHeader, "6,\"x\",\n7,\"yy\",\n8,\"zzz\",\n", {6, 7, 8},
+         {"x", "yy", "zzz"}, 6, 3},
+        // Code page 932: 82 A0 is "あ" (3 bytes in UTF-8), the line break CR LF.
+        {"code page text", plainHeader, "9,\"\x82\xA0\n\",\r\n", {9}, {"あ\r\n"}, 5, 5},
+    };
+    const int saved = g_LanguageSetting;
+    g_LanguageSetting = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string text = c.header + c.body;
+        const int rows = static_cast<int>(c.texts.size());
+        DB_CsvTexts measured;
+        EXPECT_EQ(db.DB_ReadCsvText(text, 0, 0, 100, true, &measured), rows);
+        EXPECT_EQ(measured.newBytes, c.newBytes);
+        EXPECT_EQ(measured.longest, c.longest);
+        EXPECT_EQ(measured.oldBytes, 4 * rows);  // "r0i1", "r1i1", ...
+        EXPECT_EQ(Text(0), "r0i1");              // measured, not stored
+        EXPECT_EQ(db.DB_ReadCsvText(text, 0, 0, 100, true), rows);
+        for (int d = 0; d < rows; ++d) {
+            EXPECT_EQ(Num(d), c.nums[static_cast<size_t>(d)]);
+            EXPECT_EQ(Text(d), c.texts[static_cast<size_t>(d)]);
+        }
+    }
+    g_LanguageSetting = saved;
+}
+
 // The counting pass keeps its state on plain bytes: a last line without an
 // end whose only field is bare is not counted (the writing pass, which counts
 // it, does not store it).

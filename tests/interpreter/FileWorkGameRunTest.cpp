@@ -115,10 +115,10 @@ TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
 }
 
 // An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
-// into both rows of the user database's type reads and parses it three
-// times (measuring its texts, counting its rows, writing them; 2 units a
-// byte read, 2 a byte parsed) and stores 16,000,000 bytes of text (a unit a
-// byte): over 200,000,000 units, so one a frame.
+// into both rows of the user database's type reads it once (2 units a byte)
+// and parses it three times (measuring its texts, counting its rows, writing
+// them; 2 a byte each) and stores 16,000,000 bytes of text (a unit a byte):
+// 144,000,000 units, so one a frame.
 TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     const auto csv = [](const std::string& root) {
         const std::string text(8000000, 't');
