@@ -3,7 +3,10 @@
 // does a bounded number of passes and the loop goes on at the next frame.
 // A parallel common event prepares its data, then loops for ever over {the
 // command, count a pass, show the picture at x = 40 + passes / scale}; the
-// dumped frame tells how many passes the frames before it made.
+// dumped frame tells how many passes the frames before it made. Held frame
+// after frame without a wait, such a loop is an endless one: the step guard
+// reports it at its line (answered by a held key) and it waits three frames,
+// which only lowers the passes the frames make.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +28,8 @@ constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 constexpr uint32_t kBlue = 0xFF2040E0u;
 constexpr int32_t kPasses = 1600000;  // the common event's self variables 0 and 1: passes,
 constexpr int32_t kShownX = 1600001;  // and where the picture stands
-constexpr int kFrames = 6;
+constexpr int kFrames = 12;
+const std::string kGuardReport = "1フレームあたりの処理が500万回を越えました！";
 
 EventCommand SetString(int n, const std::string& text) { return Cmd({122, 3000000 + n, 0, 0}, 0, {text}); }
 EventCommand DoubleString(int n) { return Cmd({122, 3000000 + n, 1 | (1 << 8), 3000000 + n}, 0, {""}); }
@@ -43,10 +47,16 @@ struct Case {
     int scale = 1;
 };
 
-// The leftmost column of the picture on row 205, or -1.
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The leftmost column of the picture on row 25 (above the report's box), or -1.
 int PictureX(const Surface& s) {
     for (int x = 0; x < s.width; ++x)
-        if (s.At(x, 205) == kBlue) return x;
+        if (s.At(x, 25) == kBlue) return x;
     return -1;
 }
 
@@ -64,7 +74,7 @@ void PlayCase(const Case& c) {
     plan.parallelScript.push_back(Cmd({121, kPasses, 1, 0, Opt(1, 0)}, 1));
     plan.parallelScript.push_back(Cmd({121, kShownX, kPasses, c.scale, Opt(0, 3)}, 1));
     plan.parallelScript.push_back(Cmd({121, kShownX, 40, 0, Opt(1, 0)}, 1));
-    EventCommand show = GameRun_ShowPicture(1, kShownX, 200, "Picture/blue.png");
+    EventCommand show = GameRun_ShowPicture(1, kShownX, 20, "Picture/blue.png");
     show.indent = 1;
     plan.parallelScript.push_back(show);
     plan.parallelScript.push_back(Cmd({498}));
@@ -80,12 +90,16 @@ void PlayCase(const Case& c) {
     if (const char* keep = std::getenv("VORN_KEEP_GAME"))  // for measuring the frames by hand
         std::filesystem::copy(root, keep, std::filesystem::copy_options::recursive);
 
-    const int status = GameRun_Play(dir, root, kFrames, std::to_string(kFrames), {}, {}, 300);
+    dir.Write("input.txt", "@1 key Return down\n");
+    const int status = GameRun_Play(dir, root, kFrames, std::to_string(kFrames),
+                                    "VORN_INPUT='" + (dir / "input.txt") + "'", {}, 300);
     ASSERT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
     const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, kFrames));
     ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
-        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    // Nothing is reported but the endless loop, at its line.
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_EQ(Count(log, "--------------------"), Count(log, "処理地点:【コモンEv 1 行 ")) << log;
+    EXPECT_EQ(Count(log, "--------------------"), Count(log, kGuardReport)) << log;
     // The loop goes on, and no frame did more than its meter allows.
     const int moved = PictureX(s) - 40;
     EXPECT_GE(moved, 1);

@@ -26,6 +26,17 @@ void Double(std::vector<EventCommand>& script, int32_t target, int times) {
     for (int i = 0; i < times; ++i) script.push_back(StringOp(target, 1, 1, target));
 }
 
+// Strings 2 to 30 set to string 1 (8 MiB each, 232 MiB in all), with a
+// wait of a frame after every eight: a script that moves this much without
+// a wait is held by the frame's work meter and, held frame after frame, is
+// taken for an endless loop; these runs are about the strings' bounds.
+void FillStrings(std::vector<EventCommand>& script) {
+    for (int32_t v = 2; v <= 30; ++v) {
+        script.push_back(StringOp(3000000 + v, 1, 0, kStr1));
+        if (v % 8 == 1) script.push_back(Writer_MakeCommand({180, 1}));
+    }
+}
+
 std::string Repeat(const std::string& part, size_t times) {
     std::string out;
     out.reserve(part.size() * times);
@@ -126,7 +137,7 @@ TEST(StringEditGameRun, CsvImportsStopAtTheStringBounds) {
     script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"big.csv"}));
     script.push_back(StringOp(kStr1, 0, 0, 0, {"a"}));
     Double(script, kStr1, 23);
-    for (int32_t v = 2; v <= 30; ++v) script.push_back(StringOp(3000000 + v, 1, 0, kStr1));
+    FillStrings(script);
     script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"lines.csv"}));
     script.push_back(Writer_MakeCommand({251, 0, 1, 0, user, 1}, {"lines.csv"}));
     ASSERT_TRUE(WriteGameEndingInBlue(game, plan));
@@ -158,7 +169,7 @@ TEST(StringEditGameRun, CsvImportOverACellGivesBackWhatItHeld) {
     const int32_t user = 2 << 8;  // the user database, import
     script.push_back(StringOp(kStr1, 0, 0, 0, {"a"}));
     Double(script, kStr1, 23);
-    for (int32_t v = 2; v <= 30; ++v) script.push_back(StringOp(3000000 + v, 1, 0, kStr1));
+    FillStrings(script);
     script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"old.csv"}));
     script.push_back(Writer_MakeCommand({251, 0, 0, 0, user, 1}, {"new.csv"}));
     script.push_back(Writer_MakeCommand({251, 0, 0, 0, user | 1 << 12, 1}, {"out.csv"}));

@@ -362,16 +362,22 @@ TEST(SaveQuotaGameRun, ThousandsOfSavesIntoTheGamesSlotsAreAllWritten) {
     TempDir dir;
     const std::string root = dir.Path() + "/game/";
     const std::string write = dir.Path() + "/write/";
-    std::vector<EventCommand> s = Repeat(400, {Save(1), Save(2), Save(3)});
+    // A frame's wait after every thirty saves: a script writing this much
+    // without a wait is held by the work meter frame after frame and taken
+    // for an endless loop.
+    std::vector<EventCommand> thirty;
+    for (int i = 0; i < 10; ++i) Append(thirty, {Save(1), Save(2), Save(3)});
+    thirty.push_back(Wait(1));
+    std::vector<EventCommand> s = Repeat(40, thirty);
     // Saves of 4 MiB and of 2 MiB.
     s.push_back(SetText(Str(1), "ab"));
     for (int i = 0; i < 20; ++i) s.push_back(Writer_MakeCommand({122, Str(1), 1 | (1 << 8), Str(1)}, {""}));
-    Append(s, Repeat(10, {CopyText(Str(0), Str(1)), Save(1), Save(2), Save(3), SetText(Str(0), ""), Save(2)}));
+    Append(s, Repeat(10, {CopyText(Str(0), Str(1)), Save(1), Save(2), Save(3), SetText(Str(0), ""), Save(2), Wait(1)}));
     s.push_back(SetText(Str(1), ""));
     s.push_back(SetInt(Var(0), 7));
     Append(s, {Save(1), Save(2), Save(3)});
     ASSERT_TRUE(WriteGame(root, s));
-    PlayConfirming(dir, root, write, 40, "VORN_WRITE_QUOTA_MB=16");
+    PlayConfirming(dir, root, write, 100, "VORN_WRITE_QUOTA_MB=16");
     EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
 
     ASSERT_TRUE(WriteGame(root, ReadSlots({1, 2, 3})));
@@ -462,10 +468,14 @@ TEST(SaveSizeGameRun, StringsNearTheirTotalAreSavedAndReadBackInANewRun) {
     for (int i = 1; i < kStrings; ++i) {
         s.push_back(CopyText(Str(i), Str(0)));
         s.push_back(Writer_MakeCommand({122, Str(i), 1 << 8, 0}, {"#" + std::to_string(i)}));
+        // A frame's wait after each copy, as a game building this much
+        // would: without one the work meter holds it frame after frame and
+        // takes it for an endless loop.
+        s.push_back(Wait(1));
     }
     Append(s, {Writer_MakeCommand({122, Str(0), 1 << 8, 0}, {"#0"}), Save(1)});
     ASSERT_TRUE(WriteGame(root, s));
-    PlayConfirming(dir, root, write, 20, "");
+    PlayConfirming(dir, root, write, 60, "");
     EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
     EXPECT_GT(fs::file_size(write + "Save/SaveData01.sav"), uint64_t{250} << 20);
 

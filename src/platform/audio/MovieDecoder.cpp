@@ -317,7 +317,9 @@ void MovieDecoder::Run() {
         // Asked to stop, it stops between jobs, however many wait. While the
         // game's frames are kept waiting, the frame's share of decoding spent
         // holds it until the next frame.
-        const auto held = [this] { return Held() || (g_DecodeBudgetUs <= 0 && jobs_.front().ahead); };
+        const auto held = [this] {
+            return Held() || (g_DecodeBudgetUs <= 0 && !jobs_.empty() && jobs_.front().ahead);
+        };
         while (!stop_ && !g_StopAll && (jobs_.empty() || held())) {
             if (held() || !jobs_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(1));
             else wake_.wait_for(lock, std::chrono::milliseconds(50));
