@@ -279,22 +279,27 @@ TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
     event.extraText = "kept";
     ASSERT_TRUE(Writer_WriteFile(root + letters + ".common", Writer_CommonExtraFile({event})));
     std::vector<EventCommand> loader;
-    for (unsigned k = 0; k < 140; ++k) loader.push_back(Load(Spelling(letters, k) + ".common"));
+    for (unsigned k = 0; k < 140; ++k) {
+        loader.push_back(Load(Spelling(letters, k) + ".common"));
+        // A frame's wait after every fourth: a script reading this much
+        // without a wait is held by the frame's work meter frame after frame
+        // and taken for an endless loop.
+        if (k % 4 == 3) loader.push_back(Writer_MakeCommand({180, 1}));
+    }
     loader.push_back(GameRun_ShowPicture(1, kCalls, 200, "Picture/blue.png"));
     loader.push_back(Writer_MakeCommand({180, 100000}));
     loader.push_back(Writer_MakeCommand({0}));
     WriteLoaderGame(root, loader);
 
-    // Building 1 GiB of copies takes the sanitizer build about a minute. The
-    // frame's work meter spreads the reads over frames: 8 MiB read draws
-    // 16,777,216 units, so about six files a frame, all 140 by frame 25.
+    // Building 1 GiB of copies takes the sanitizer build about a minute:
+    // four files a frame, all 140 by frame 40.
     const std::string transcript = dir.Path() + "/transcript.txt";
-    ASSERT_EQ(GameRun_Play(dir, root, 40, "35", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
+    ASSERT_EQ(GameRun_Play(dir, root, 60, "55", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
         << TempDir::Read(dir.Path() + "/out.txt");
     const std::string said = TempDir::Read(transcript);
     EXPECT_EQ(BoxesShown(said), 1u) << said;
     EXPECT_NE(said.find(".common"), std::string::npos) << said;
-    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 35));
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 55));
     ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
     const int calls = BlueFrom(s, 205);
     EXPECT_GE(calls, 120);

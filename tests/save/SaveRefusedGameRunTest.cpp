@@ -484,9 +484,10 @@ TEST(SaveSizeGameRun, StringsNearTheirTotalAreSavedAndReadBackInANewRun) {
     for (int i = 0; i < kStrings; ++i) {
         r.push_back(Writer_MakeCommand({221, Str(40), 1, Str(i)}));
         r.push_back(Writer_MakeCommand({122, Str(40), 6 << 8, 0}, {"s" + std::to_string(i) + ".txt"}));
+        r.push_back(Wait(1));
     }
     ASSERT_TRUE(WriteGame(root, r));
-    PlayConfirming(dir, root, write, 20, "");
+    PlayConfirming(dir, root, write, 60, "");
     EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
     std::string base;
     for (int i = 0; i < (1 << 20); ++i) base += "abcdefg";
