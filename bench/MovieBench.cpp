@@ -34,6 +34,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <map>
 #include <thread>
 #include <utility>
@@ -349,14 +351,31 @@ BENCHMARK(BM_MovieGameFrames)->Arg(0)->Arg(1)->Arg(4)->Iterations(2)->Unit(bench
 
 // BM_MovieShowFrames: movies shown in one frame of a running game, as a
 // window run shows them (real clock, decoded ahead): each run opens them in
-// one frame and plays them to their end and a second past it, 60 frames a
-// second. `show_ms` is the main thread's CPU time for the frame that opens
+// one frame (read from their bytes in place, as the player reads a file)
+// and plays them to their end and a second past it, 60 frames a second. `show_ms` is the main thread's CPU time for the frame that opens
 // them, `min_fps` the fewest frames in any second from the show on,
 // `lag_frames` the most movie frames a shown picture lay behind its movie's
 // clock, `after_end` the pictures shown once the clock had ended. Arguments:
 // movies, picture height (1080 or 720). Pin it to the cores to measure, with
 // what else the machine runs (taskset -c 3, beside `taskset -c 3 sh -c
 // 'while :; do :; done'`).
+// The movie's bytes read in place, as the player reads its file (its open
+// copies none of it).
+class BytesReader : public KitMovieReader {
+public:
+    explicit BytesReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
+        if (offset >= bytes_.size()) return 0;
+        n = static_cast<size_t>(std::min<uint64_t>(n, bytes_.size() - offset));
+        std::memcpy(buffer, bytes_.data() + offset, n);
+        return n;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+};
+
 void BM_MovieShowFrames(benchmark::State& state) {
     const int movies = static_cast<int>(state.range(0));
     const int h = static_cast<int>(state.range(1)), w = h * 16 / 9;
@@ -381,7 +400,7 @@ void BM_MovieShowFrames(benchmark::State& state) {
             const double cpu0 = ThreadSeconds();
             if (f == 0) {
                 for (int i = 0; i < movies; ++i) {
-                    const int g = KitGraph_CreateFromMemory(movie.data(), movie.size());
+                    const int g = KitMovie_OpenStream(std::make_unique<BytesReader>(movie));
                     if (g == -1) {
                         state.SkipWithError("the movie does not open");
                         return;

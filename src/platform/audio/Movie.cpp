@@ -54,6 +54,7 @@ struct Movie {
     std::unique_ptr<VorbisTrack> track;  // the sound track, null without one
     int sound = -1;                      // the voice that plays it, -1 without one
     std::weak_ptr<Gfx_Pixels> store;
+    int width = 0, height = 0;  // the graph's size, its pixels made or not
     bool playing = false;
     double rate = 1.0;
     int64_t movieUs = 0;  // the movie's own time
@@ -145,6 +146,14 @@ void Movie_Clock(Movie& m) {
     }
 }
 
+// Shows the picture of `target` into the movie's graph; the graph's pixels
+// counted again once a decoder's thread handed over its first picture.
+void Movie_ShowFrame(Movie& m, Gfx_Pixels& px, int64_t target) {
+    const bool had = !px.surface.pixels.empty();
+    m.stream.ShowFrame(target, px.surface);
+    if (!had && !px.surface.pixels.empty()) px.Recount();
+}
+
 // Decodes what the movie's time needs, on the frame's meter: its sound
 // track's ring topped up and the picture of its time.
 void Movie_Decode(Movie& m) {
@@ -166,7 +175,7 @@ void Movie_Decode(Movie& m) {
     if (px && !over) {
         const int64_t target = std::min(m.movieUs / m.stream.FrameUs(), m.stream.TotalFrames() - 1);
         // A picture decoded and not yet shown is shown when its place is asked for.
-        if (target != m.stream.Current() || m.stream.Unshown()) m.stream.ShowFrame(target, px->surface);
+        if (target != m.stream.Current() || m.stream.Unshown()) Movie_ShowFrame(m, *px, target);
         // A picture's packet that ran on past its bound ended the movie there.
         if (m.stream.PacketTooLarge() && !m.toldTooLarge) {
             m.toldTooLarge = true;
@@ -255,12 +264,20 @@ bool Movie_Peek(KitMovieReader& file, int& w, int& h, int64_t& frameUs) {
 }
 
 // The picture's pixels: an image like any other, in the image budget.
-std::shared_ptr<Gfx_Pixels> Movie_Pixels(int w, int h) {
+// Decoding ahead, the graph holds no pixels until its decoder's thread hands
+// over its first picture (the draws clip to what the graph holds, so it shows
+// nothing till then, as a late picture shows what it showed): the first touch
+// of a large picture's memory costs the frame that shows it more than a
+// picture's decode, and the thread makes its buffers anyway. Waiting, the
+// first picture is decoded at once into pixels made black here.
+std::shared_ptr<Gfx_Pixels> Movie_Pixels(Movie& m, int w, int h) {
     if (!Gfx_ImageSizeOk(w, h)) return nullptr;
     auto px = std::make_shared<Gfx_Pixels>();
-    px->surface = Surface(w, h, 0xFF000000u);
+    if (!Movie_DecodesAhead()) px->surface = Surface(w, h, 0xFF000000u);
     px->Recount();
     px->hasAlpha = false;
+    m.width = w;
+    m.height = h;
     return px;
 }
 
@@ -291,12 +308,11 @@ void Movie_FinishOpen(Movie& m) {
     std::shared_ptr<Gfx_Pixels> px = m.store.lock();
     if (!px) return;
     Movie_DrawOpen();
-    if (!m.stream.Open(m.file.get()) || m.stream.Width() != px->surface.width ||
-        m.stream.Height() != px->surface.height) {
+    if (!m.stream.Open(m.file.get()) || m.stream.Width() != m.width || m.stream.Height() != m.height) {
         m.file->TellNotOpened(m.stream.OutOfMemory() ? KitMovieFailure::NoMemory : KitMovieFailure::NotAMovie);
         return;
     }
-    m.stream.ShowFrame(0, px->surface);
+    Movie_ShowFrame(m, *px, 0);
     if (m.stream.Cut()) m.file->TellCut();
     Movie_OpenTrack(m);
     // Its picture and its sound take up its time, run on since the show (or
@@ -338,7 +354,7 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
         int w = 0, h = 0;
         if (!Movie_Peek(*m->file, w, h, m->peekUs)) return -1;
         *why = KitMovieFailure::NoMemory;
-        px = Movie_Pixels(w, h);
+        px = Movie_Pixels(*m, w, h);
         if (!px) return -1;
         m->opening = true;
         m->waitOrder = ++g_OpensWaited;
@@ -348,16 +364,16 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
             return -1;
         }
         *why = KitMovieFailure::NoMemory;
-        px = Movie_Pixels(m->stream.Width(), m->stream.Height());
+        px = Movie_Pixels(*m, m->stream.Width(), m->stream.Height());
         if (!px) return -1;
-        m->stream.ShowFrame(0, px->surface);  // the first picture shows before playing
+        Movie_ShowFrame(*m, *px, 0);  // the first picture shows before playing
         if (m->stream.Cut()) m->file->TellCut();
         Movie_OpenTrack(*m);
     }
     Gfx_Graph g;
     g.store = px;
-    g.w = px->surface.width;
-    g.h = px->surface.height;
+    g.w = m->width;
+    g.h = m->height;
     m->store = g.store;
     m->lastUs = KitTime_GetMicroseconds();
     const int handle = Gfx_AddGraph(std::move(g));

@@ -103,17 +103,40 @@ bool Movie_DecodesAhead() { return g_DecodeAhead; }
 void Movie_HoldDecoders(bool hold) { g_HoldDecoders = hold; }
 void Movie_HoldConversions(bool hold) { g_HoldConversions = hold; }
 uint64_t Movie_WaitsOnHeldDecoders() { return g_WaitsOnHeld; }
+int Movie_DecoderThreads() { return g_DecoderThreads; }
 uint64_t Movie_PacketsDecoded() { return g_PacketsDecoded; }
 uint64_t Movie_PicturesConverted() { return g_PicturesConverted; }
 uint64_t Movie_PicturesShown() { return g_PicturesShown; }
+
+void MovieDecoder::Release(MovieDecoder* decoder) {
+    if (!decoder) return;
+    std::shared_ptr<Snd_MemoryTicket> charge;  // given back here, after the lock
+    {
+        std::lock_guard<std::mutex> lock(decoder->mu_);
+        decoder->stop_ = true;
+        if (decoder->started_ && decoder->working_) {
+            // Its thread is under way with a job (one picture's decode or
+            // pixels, longer on a starved machine): it ends the job, sees the
+            // stop and frees the decoder. Nothing of the decoder is touched
+            // here after the lock goes; the packet's charge is given back now,
+            // as the movie goes.
+            charge = std::move(decoder->underWay_);
+            decoder->orphaned_ = true;
+            decoder->thread_.detach();
+            return;
+        }
+    }
+    delete decoder;  // between jobs: its thread ends at once
+}
 
 MovieDecoder::~MovieDecoder() {
     {
         std::lock_guard<std::mutex> lock(mu_);
         stop_ = true;
+        // A thread held by the test support would hold this wait as long.
+        if (thread_.joinable() && (conversionHeld_ || working_)) ++g_WaitsOnHeld;
     }
     wake_.notify_all();
-    // The job under way ends first: a decode or a conversion of one picture.
     if (thread_.joinable()) {
         thread_.join();
         g_DecoderThreads.fetch_sub(1);
@@ -217,6 +240,14 @@ bool MovieDecoder::TakePicture(Surface& surface) {
     hasReady_ = false;
     // Too late to be shown: the clock has gone a keyframe's distance on.
     if (readyFrame_ < floor_) return false;
+    // A graph that holds no pixels yet (decoding ahead, till the first
+    // picture) takes the picture's buffer whole.
+    if (surface.Empty() && surface.pixels.empty()) {
+        std::swap(surface, ready_);
+        shownFrame_ = readyFrame_;
+        ++g_PicturesShown;
+        return true;
+    }
     // A graph whose pixels were made over at another size keeps them.
     if (surface.width != ready_.width || surface.height != ready_.height || surface.stride != ready_.stride ||
         surface.pixels.size() != ready_.pixels.size())
@@ -324,7 +355,7 @@ void MovieDecoder::Run() {
             if (held() || !jobs_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(1));
             else wake_.wait_for(lock, std::chrono::milliseconds(50));
         }
-        if (stop_ || g_StopAll) return;
+        if (stop_ || g_StopAll) break;
         if (steps_ > 0) --steps_;
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -336,15 +367,22 @@ void MovieDecoder::Run() {
         // picture; a thread that is behind has more.
         job.keepingUp = decodesQueued_ <= 1;
         working_ = true;
+        underWay_ = std::move(job.charge);
         lock.unlock();
         const int64_t cpu = ThreadCpuUs();
         Work(job);
         g_DecodeBudgetUs -= ThreadCpuUs() - cpu;
         job = Job{};  // its bytes and their charge go before the job counts as done
         lock.lock();
+        underWay_.reset();
         working_ = false;
         idle_.notify_all();
     }
+    if (!orphaned_) return;  // its owner joins it
+    // Let go while under way: nobody else holds the decoder now.
+    lock.unlock();
+    g_DecoderThreads.fetch_sub(1);
+    delete this;
 }
 
 void MovieDecoder::Work(Job& job) {
@@ -380,6 +418,7 @@ void MovieDecoder::Work(Job& job) {
             // A stale mark, or a picture too late to be shown: not worth its pixels.
             std::lock_guard<std::mutex> lock(mu_);
             if (!unshown_ || job.generation != generation_ || (job.ahead && decodedFrame_ < floor_)) break;
+            if (stop_ || g_StopAll) break;  // asked to stop: no picture's pixels are made
         }
         // Waiting, the rule of a call that stopped short; decoding ahead, a
         // picture followed by more to decode is passed over for the newest,

@@ -43,6 +43,12 @@ public:
 
     MovieDecoder() = default;
     ~MovieDecoder();
+    // Lets `decoder` go (MovieDecoderPtr does): its thread is told to stop,
+    // and one under way with a job (a packet's decode, a picture's pixels)
+    // is left to end it and free the decoder itself, so the caller never
+    // waits on a thread the machine may starve; one between jobs is joined at
+    // once.
+    static void Release(MovieDecoder* decoder);
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
@@ -87,7 +93,8 @@ public:
     bool Busy() const;
     // A picture decoded and not yet turned into pixels (as the jobs stand).
     bool Unshown() const;
-    // Swaps the latest finished picture into `surface` (of the picture's size);
+    // Swaps the latest finished picture into `surface` (of the picture's size,
+    // or empty: a graph that holds no pixels yet takes the picture's buffer);
     // false when there is none, or when it is older than the floor (then it
     // is let go).
     bool TakePicture(Surface& surface);
@@ -145,6 +152,8 @@ private:
     bool conversionHeld_ = false;
     std::thread thread_;
     bool started_ = false;
+    bool orphaned_ = false;  // let go under way: the thread frees the decoder
+    std::shared_ptr<Snd_MemoryTicket> underWay_;  // the charge of the packet being decoded
     bool inline_ = false;  // no thread could be made: jobs run on the caller's
 
     // The thread's own, between jobs.
@@ -155,6 +164,11 @@ private:
     Surface work_;
 };
 
+struct MovieDecoderRelease {
+    void operator()(MovieDecoder* decoder) const { MovieDecoder::Release(decoder); }
+};
+using MovieDecoderPtr = std::unique_ptr<MovieDecoder, MovieDecoderRelease>;
+
 // Test support: holds every decoder's thread before its next job (decoding
 // ahead only), to stand for a machine that cannot keep up; holds it after it
 // turned a picture into pixels and before it hands it over; counts the times
@@ -164,6 +178,9 @@ private:
 void Movie_HoldDecoders(bool hold);
 void Movie_HoldConversions(bool hold);
 uint64_t Movie_WaitsOnHeldDecoders();
+// Test support: the decoders' threads that have not ended yet, those let go
+// under way with a job included.
+int Movie_DecoderThreads();
 uint64_t Movie_PacketsDecoded();
 uint64_t Movie_PicturesConverted();
 uint64_t Movie_PicturesShown();

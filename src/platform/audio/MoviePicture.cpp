@@ -90,10 +90,10 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // A picture more than a keyframe's distance behind the clock is not
     // shown: the reading passes over to the last keyframe before the clock,
     // so the pictures from there on come in its place.
-    if (ahead) decoder_.SetFloor(target - KeyframeDistance());
+    if (ahead) decoder_->SetFloor(target - KeyframeDistance());
     // What the thread finished since the last frame, unless it belongs to a
     // place a seek leaves.
-    bool shown = ahead && seek_ == Seek::None && decoder_.TakePicture(surface);
+    bool shown = ahead && seek_ == Seek::None && decoder_->TakePicture(surface);
     if (seek_ != Seek::None && !StepSeek()) return shown;
     bool ended = false;
     Hand(ahead, false);  // what waited for room since the last frame
@@ -151,7 +151,7 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
             holdBack_ = false;
             Hand(false, true);  // a keyframe held for it
             Movie_DrawPicture(uint64_t{info_.frame_width} * info_.frame_height);
-            decoder_.Decode(op, {}, nullptr, false, frame);  // done here: the bytes stay where libogg holds them
+            decoder_->Decode(op, {}, nullptr, false, frame);  // done here: the bytes stay where libogg holds them
             continue;
         }
         Waiting next;
@@ -179,20 +179,20 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // call short of waits for the call that gets there. A movie that never
     // catches up (more pictures a frame than the meter gives) still shows
     // one of them every few frames.
-    decoder_.Show(current_ >= target || ended, ahead);
+    decoder_->Show(current_ >= target || ended, ahead);
     // Waiting, the picture of the place; decoding ahead, one the thread
     // finished meanwhile (or, past the threads there are, one decoded here).
-    return decoder_.TakePicture(surface) || shown;
+    return decoder_->TakePicture(surface) || shown;
 }
 
 bool TheoraStream::Unshown() const {
-    if (!Movie_DecodesAhead()) return decoder_.Unshown();
-    return mustJump_ || decoder_.Busy() || waiting_.size() > (holdBack_ ? 1u : 0u);
+    if (!Movie_DecodesAhead()) return decoder_->Unshown();
+    return mustJump_ || decoder_->Busy() || waiting_.size() > (holdBack_ ? 1u : 0u);
 }
 
 void TheoraStream::Leave(bool sought) {
     if (!Movie_DecodesAhead()) return;  // waiting, the picture of the place is shown at once
-    decoder_.Stale();
+    decoder_->Stale();
     // The packets handed on are still decoded in order; the place sought is
     // read from its keyframe, so no picture between shows on the way.
     if (sought) mustJump_ = true;
@@ -210,13 +210,13 @@ int64_t TheoraStream::KeyframeDistance() const {
 // them otherwise; a keyframe held back alone stays unless `all`.
 void TheoraStream::Hand(bool ahead, bool all) {
     while (!waiting_.empty() && (all || !holdBack_ || waiting_.size() > 1)) {
-        if (ahead && (!decoder_.HasRoom() || !Movie_Left(Movie_Unit::Pictures))) return;
+        if (ahead && (!decoder_->HasRoom() || !Movie_Left(Movie_Unit::Pictures))) return;
         Waiting w = std::move(waiting_.front());
         waiting_.pop_front();
         waitingBytes_ -= w.bytes.size();
         if (waiting_.empty()) holdBack_ = false;
         Movie_DrawPicture(uint64_t{info_.frame_width} * info_.frame_height);
-        decoder_.Decode(w.packet, std::move(w.bytes), std::move(w.charge), ahead, w.frame);
+        decoder_->Decode(w.packet, std::move(w.bytes), std::move(w.charge), ahead, w.frame);
     }
 }
 
@@ -226,14 +226,14 @@ void TheoraStream::PassOver(bool ahead) {
     waiting_.clear();
     waitingBytes_ = 0;
     holdBack_ = false;
-    if (ahead) decoder_.Drop(false);
+    if (ahead) decoder_->Drop(false);
 }
 
 // The reading leaves its place (a seek): nothing read or decoded for the
 // old one is shown.
 void TheoraStream::Abandon() {
     PassOver(false);
-    decoder_.Drop(true);
+    decoder_->Drop(true);
 }
 
 void TheoraStream::Close() {
@@ -439,7 +439,7 @@ bool TheoraStream::Restart() {
     format.picY = static_cast<int>(info_.pic_y);
     format.width = Width();
     format.height = Height();
-    decoder_.Reset(info_, std::exchange(setup_, nullptr), format, Movie_DecodesAhead());
+    decoder_->Reset(info_, std::exchange(setup_, nullptr), format, Movie_DecodesAhead());
     decoderReady_ = true;
     return true;
 }

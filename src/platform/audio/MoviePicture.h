@@ -59,10 +59,10 @@ public:
     // Test support: waits until the decoder has done the jobs handed to it;
     // lets a held decoder do `jobs` more jobs; waits until its thread holds
     // a picture turned into pixels (Movie_HoldConversions).
-    void FinishDecoding() { decoder_.WaitIdle(); }
-    void StepDecoding(int jobs) { decoder_.Step(jobs); }
-    int64_t ShownFrame() const { return decoder_.ShownFrame(); }
-    void WaitConversionHeld() { decoder_.WaitConversionHeld(); }
+    void FinishDecoding() { decoder_->WaitIdle(); }
+    void StepDecoding(int jobs) { decoder_->Step(jobs); }
+    int64_t ShownFrame() const { return decoder_->ShownFrame(); }
+    void WaitConversionHeld() { decoder_->WaitConversionHeld(); }
     int Serial() const { return serial_; }
 
     // The sound track's pages keep the picture's reader going too.
@@ -164,6 +164,7 @@ private:
     // The stream's buffer for a packet under way, charged as it grows.
     std::vector<std::shared_ptr<Snd_MemoryTicket>> packetCharges_;
     int64_t packetCharged_ = 0;
-    // Last, so that its thread ends before anything else of the stream goes.
-    MovieDecoder decoder_;
+    // Last, so that it is let go before anything else of the stream goes (its
+    // thread uses nothing of the stream's).
+    MovieDecoderPtr decoder_{new MovieDecoder};
 };

@@ -2,9 +2,11 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/KitTime.h"
@@ -29,10 +31,11 @@ namespace {
 uint32_t GroupColour(int g) { return (static_cast<uint32_t>(30 + 20 * g) << 16) | ((200u - 15u * g) << 8) | 100u; }
 
 // The group whose colour the graph shows at its middle, or at (x, y) (Theora
-// is lossy: nearest match), -1 for none.
+// is lossy: nearest match), -1 for none (a graph that holds no pixels yet
+// included).
 int ShownGroup(int graph, int x = -1, int y = -1) {
     Surface px;
-    if (!Gfx_CopyGraphPixels(graph, px)) return -1;
+    if (!Gfx_CopyGraphPixels(graph, px) || px.Empty()) return -1;
     const uint32_t p = px.Row(y < 0 ? px.height / 2 : y)[x < 0 ? px.width / 2 : x];
     int best = -1, bestErr = 1 << 30;
     for (int g = 0; g < 10; ++g) {
@@ -380,6 +383,41 @@ TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
     }
     EXPECT_EQ(ShownGroup(g), 3) << "frame 13";
     Erase(g);
+}
+
+// Waits (bounded, never timed) until every decoder's thread has ended, those
+// let go under way included.
+bool DecoderThreadsEnd() {
+    for (int i = 0; i < 20000 && Movie_DecoderThreads() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Movie_DecoderThreads() == 0;
+}
+
+// A movie erased while its decoder's thread is under way with a job (held
+// with a picture turned into pixels, as a starved thread holds one) goes at
+// once: nothing waits on the thread, and what the movie held is given back
+// at the erase. The thread ends its job, then itself, and its picture is
+// shown nowhere.
+TEST(KitMovieAhead, AMovieErasedWhileItsDecoderWorksGoesWithoutWaiting) {
+    DecodingAhead ahead;
+    ASSERT_TRUE(DecoderThreadsEnd());
+    const int64_t images = Gfx_LiveImageBytes(), sounds = Snd_LiveMemory();
+    const uint64_t waits = Movie_WaitsOnHeldDecoders(), shown = Movie_PicturesShown();
+    const int g = OpenShown(ahead, GroupsClip(1));
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    EXPECT_EQ(Movie_DecoderThreads(), 1);
+    ahead.HoldNextPicture(g, 100);
+    Erase(g);
+    EXPECT_EQ(Movie_WaitsOnHeldDecoders() - waits, 0u);
+    EXPECT_EQ(Gfx_LiveImageBytes(), images);
+    EXPECT_EQ(Snd_LiveMemory(), sounds);
+    EXPECT_EQ(Movie_DecoderThreads(), 1) << "still under way";
+    Movie_HoldDecoders(false);
+    Movie_HoldConversions(false);
+    EXPECT_TRUE(DecoderThreadsEnd());
+    Plat_MovieAdvanceAll();
+    EXPECT_EQ(Movie_PicturesShown() - shown, 1u) << "the first picture alone";
 }
 
 // A decoder that is behind, its packets passed over at a keyframe, still
