@@ -158,9 +158,13 @@ int KitSys_ProcessMessage() {
     // dialog's messages are.
     if (!st.quitting) PlatDebug_DispatchActions();
     Plat_SoundCatchUp();
-    Plat_MovieAdvanceAll();
     const int64_t limit = Plat_Config().frames;
     if (limit >= 0 && st.frameCount >= limit) st.quitting = true;
+    // Once the game is ending the movies' pictures are never shown again:
+    // their threads stop now, not at the kit's end, so that they take none
+    // of the processor the game's ending needs.
+    if (st.quitting) Movie_StopDecoders();
+    Plat_MovieAdvanceAll();
     g_Backend->SetTextInput(Plat_KeyInputActive());
     return st.quitting ? -1 : 0;
 }
@@ -175,6 +179,7 @@ int KitSys_LookBetweenCommands() {
     // A display that is gone cannot be asked; the next pump ends the game.
     Plat_WatchDisplayLoss();
     if (!st.quitting && !Plat_DisplayLost() && g_Backend->LookForQuit()) st.quitting = true;
+    if (st.quitting) Movie_StopDecoders();
     // The headless frame count is met at the frame's end, as it always was;
     // anything else that ends the application ends the frame here.
     const int64_t limit = Plat_Config().frames;
