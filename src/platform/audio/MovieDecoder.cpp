@@ -34,22 +34,34 @@ constexpr int MOVIE_BEHIND_MARKS = 2;
 constexpr int MOVIE_DECODER_THREADS = 32;
 std::atomic<int> g_DecoderThreads{0};
 
-// When the game's main thread waited to run during its last frame (the
-// decoders, or other programs, took the processor it needed), the decoders
-// together may spend this much processor time a frame (a job under way ends,
-// and what it took past the share is paid from the next frames'); on a
-// machine with room they are not held back.
+// When the game's main thread waited to run during the last frame's time
+// (the decoders, or other programs, took the processor it needed), the
+// decoders together may spend this much processor time a frame, one job at
+// a time (a job under way ends, and what it took past the share is paid from
+// the next frames'); on a machine with room they are not held back.
 constexpr int64_t MOVIE_BUSY_DECODE_US = 4000;
 // The main thread counts as kept waiting past this much time runnable and
 // not running in a frame (an idle machine gives it the processor at once).
 constexpr int64_t MOVIE_MAIN_WAIT_US = 1000;
+// The time over which that wait is judged and the share given: a frame at
+// 60 a second.
+constexpr int64_t MOVIE_PACE_PERIOD_US = 16667;
 constexpr int64_t MOVIE_NO_LIMIT_US = INT64_MAX / 4;
 std::atomic<int64_t> g_DecodeBudgetUs{MOVIE_NO_LIMIT_US};
+// Held to their share, the decoders run one job at a time, so that a share
+// is not overrun by every thread starting a picture at once.
+std::atomic<bool> g_SharedJobUnderWay{false};
 
 // What this thread has spent on the processor, in microseconds.
 int64_t ThreadCpuUs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+int64_t MonotonicUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
@@ -84,18 +96,24 @@ void Movie_SetDecodeAhead(bool on) {
 }
 
 void Movie_PaceDecoders() {
-    static int64_t lastDelay = -1;
+    static int64_t lastDelay = -1, lastAt = 0;
     if (!g_DecodeAhead) return;
+    // Judged once a frame's time, however often the pump is called in it (a
+    // game's pacing pumps in a loop while it waits for the frame's moment):
+    // a wait spread over many calls is a wait all the same.
+    const int64_t now = MonotonicUs();
+    if (lastDelay >= 0 && now - lastAt < MOVIE_PACE_PERIOD_US) return;
     const int64_t delay = ThreadRunDelayUs();
     const bool kept = delay >= 0 && lastDelay >= 0 && delay - lastDelay > MOVIE_MAIN_WAIT_US;
     lastDelay = delay;
+    lastAt = now;
     if (!kept) {
         g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
         return;
     }
+    int64_t left = g_DecodeBudgetUs;
     // A frame's share is added to what is left (a debt included: one picture
     // of a large movie takes longer than a share), up to a share.
-    int64_t left = g_DecodeBudgetUs;
     while (!g_DecodeBudgetUs.compare_exchange_weak(left, std::min(left, int64_t{0}) + MOVIE_BUSY_DECODE_US)) {
     }
 }
@@ -348,14 +366,23 @@ void MovieDecoder::Run() {
         // Asked to stop, it stops between jobs, however many wait. While the
         // game's frames are kept waiting, the frame's share of decoding spent
         // holds it until the next frame.
-        const auto held = [this] {
-            return Held() || (g_DecodeBudgetUs <= 0 && !jobs_.empty() && jobs_.front().ahead);
+        const auto limited = [this] {
+            return g_DecodeBudgetUs < MOVIE_NO_LIMIT_US / 2 && !jobs_.empty() && jobs_.front().ahead;
+        };
+        const auto held = [&] {
+            return Held() || (limited() && (g_DecodeBudgetUs <= 0 || g_SharedJobUnderWay));
         };
         while (!stop_ && !g_StopAll && (jobs_.empty() || held())) {
             if (held() || !jobs_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(1));
             else wake_.wait_for(lock, std::chrono::milliseconds(50));
         }
         if (stop_ || g_StopAll) break;
+        bool sharing = false;
+        if (limited()) {
+            bool none = false;
+            if (!g_SharedJobUnderWay.compare_exchange_strong(none, true)) continue;  // another took the turn
+            sharing = true;
+        }
         if (steps_ > 0) --steps_;
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -372,6 +399,7 @@ void MovieDecoder::Run() {
         const int64_t cpu = ThreadCpuUs();
         Work(job);
         g_DecodeBudgetUs -= ThreadCpuUs() - cpu;
+        if (sharing) g_SharedJobUnderWay = false;
         job = Job{};  // its bytes and their charge go before the job counts as done
         lock.lock();
         underWay_.reset();
