@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -64,6 +65,14 @@ void Sys_CatchQuitSignals() {
     }
 }
 
+// The slice the main thread asks the scheduler for in a window run: far
+// shorter than the few milliseconds an ordinary thread runs before another
+// is picked, so that when the game's frame is due it runs at once rather
+// than after the slice of whatever thread (its movies' decoders, another
+// program) holds its core. Its share of the processor and its priority stay
+// as they are.
+constexpr uint64_t kMainSliceNs = 500000;
+
 // Real time, coarse: read between every two commands of a long frame.
 int64_t Sys_CoarseMicroseconds() {
     timespec ts{};
@@ -103,6 +112,7 @@ int KitSys_Init() {
     Plat_MarkMainThread();
     Plat_UseVirtualClock(cfg.headless);
     Movie_SetDecodeAhead(!cfg.headless);
+    if (!cfg.headless) Plat_AskSchedulerSlice(kMainSliceNs);
     std::unique_ptr<PlatBackend> backend = cfg.headless ? Plat_MakeHeadlessBackend() : Plat_MakeSdlBackend();
     const Surface& back = Plat_BackBuffer();
     if (back.width != st.window.modeWidth || back.height != st.window.modeHeight)

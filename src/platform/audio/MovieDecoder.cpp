@@ -1,10 +1,14 @@
 #include "platform/audio/MovieDecoder.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <iterator>
@@ -86,6 +90,29 @@ std::atomic<uint64_t> g_PicturesConverted{0};
 std::atomic<uint64_t> g_PicturesShown{0};
 
 }  // namespace
+
+void Plat_AskSchedulerSlice(uint64_t ns) {
+#ifdef SYS_sched_setattr
+    struct {
+        uint32_t size;
+        uint32_t policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attr{};
+    attr.size = sizeof(attr);
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    if (errno != 0) return;
+    attr.policy = 0;  // SCHED_OTHER, at the thread's own nice value
+    attr.nice = nice;
+    attr.runtime = ns;
+    syscall(SYS_sched_setattr, 0, &attr, 0);
+#else
+    (void)ns;
+#endif
+}
 
 void Movie_StopDecoders() { g_StopAll = true; }
 
@@ -361,6 +388,10 @@ void MovieDecoder::Push(Job&& job) {
 // is asked to do: only the packets from the last keyframe before the clock,
 // and only the pictures that can still be shown in time turned into pixels.
 void MovieDecoder::Run() {
+    // The scheduler's own slice, not the short one the game's main thread
+    // asked for (and this thread inherited): the main thread's turns come
+    // first when its frame is due.
+    Plat_AskSchedulerSlice(0);
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
         // Asked to stop, it stops between jobs, however many wait. While the
