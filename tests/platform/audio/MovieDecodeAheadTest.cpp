@@ -385,6 +385,34 @@ TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
     Erase(g);
 }
 
+// The frame that shows a movie makes none of its picture's pixels: the graph
+// has the movie's size and holds nothing (it draws nothing) until its
+// decoder's thread hands over the first picture, whose buffer it takes
+// whole; only then is it counted with the images.
+TEST(KitMovieAhead, AMovieShownHoldsNoPixelsUntilItsFirstPicture) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = GroupsClip(1);
+    const int64_t images = Gfx_LiveImageBytes();
+    Movie_HoldDecoders(true);
+    const int g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    ASSERT_NE(g, -1);
+    int w = 0, h = 0;
+    ASSERT_EQ(KitGraph_GetSize(g, &w, &h), 0);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    ahead.Frame(100);
+    Surface px;
+    ASSERT_TRUE(Gfx_CopyGraphPixels(g, px));
+    EXPECT_TRUE(px.Empty());
+    EXPECT_EQ(Gfx_LiveImageBytes(), images);
+    Movie_HoldDecoders(false);
+    ahead.Settle(g);
+    EXPECT_EQ(ShownGroup(g), 0);
+    EXPECT_EQ(Gfx_LiveImageBytes(), images + 64 * 48 * 4);
+    Erase(g);
+    EXPECT_EQ(Gfx_LiveImageBytes(), images);
+}
+
 // Waits (bounded, never timed) until every decoder's thread has ended, those
 // let go under way included.
 bool DecoderThreadsEnd() {
