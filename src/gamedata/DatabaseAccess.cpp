@@ -157,20 +157,45 @@ bool DataBase::DB_WriteInt(int type, int data, int item, int32_t value) {
     return true;
 }
 
-bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
+// The text cell a write stores into; null when the write stores nothing
+// (*result then tells what the write returns).
+std::string* DataBase::TextCellToWrite(int type, int data, int item, bool* result) {
     const CellCheck check = CheckCell(*this, type, data, item);
-    if (check == CELL_EMPTY_DB) {
+    *result = check == CELL_EMPTY_DB;
+    if (check == CELL_EMPTY_DB)
         ReportCell(*this, check, type, data, item);
-        return true;
-    }
     if (check != CELL_OK)
-        return false;
+        return nullptr;
     std::string* slot = StringSlot(tables[type], data, item);
+    *result = slot != nullptr;
+    return slot;
+}
+
+bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
+    bool result = false;
+    std::string* slot = TextCellToWrite(type, data, item, &result);
     if (!slot)
-        return false;
+        return result;
     // The bytes stored were made for the store (a copy of the script's text).
     ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_UNITS_PER_BYTE);
     *slot = std::move(text);
+    return true;
+}
+
+bool DataBase::DB_AssignString(int type, int data, int item, std::string_view text) {
+    bool result = false;
+    std::string* slot = TextCellToWrite(type, data, item, &result);
+    if (!slot)
+        return result;
+    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_UNITS_PER_BYTE);
+    // The cell's memory is written over where the text fits it and it is
+    // not much larger: a loop storing texts of one size touches no fresh
+    // memory, and no cell holds memory beyond twice its text (the bound on
+    // all strings counts their texts).
+    if (slot->capacity() >= text.size() && slot->capacity() <= 2 * text.size() + 64)
+        slot->assign(text);
+    else
+        *slot = std::string(text);
     return true;
 }
 

@@ -488,8 +488,9 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
     // passes what one string may hold, or that would take all strings past
     // their total, is refused whole and the database keeps what it held.
     // One read of the file serves the measuring, counting and writing passes.
-    std::string text;
-    if (!h.db->DB_ReadCsvNamed(path, full, text)) return true;  // reported by the reader
+    std::vector<uint8_t> bytes;
+    if (!h.db->DB_ReadCsvNamed(path, full, bytes)) return true;  // reported by the reader
+    const std::string_view text = DB_CsvView(bytes);
     DB_CsvTexts texts;
     if (h.db->DB_ReadCsvText(text, h.type, h.data, h.count, true, &texts) <= 0)
         return true;  // without rows
