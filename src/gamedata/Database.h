@@ -86,6 +86,13 @@ public:
     std::string DB_GetTypeName(int type) const;
     std::string DB_GetItemName(int type, int item) const;
     std::string DB_GetDataName(int type, int data, int depth = 0) const;
+    // The names these copy, in place (valid as DB_PeekString's cells; a data
+    // name kept in the type's list of names moves when rows are added); null
+    // where the name is a text of the reader's own (*fallback for data names).
+    // *from: the database whose list or cell holds the data name.
+    const std::string* DB_PeekTypeName(int type) const;
+    const std::string* DB_PeekDataName(int type, int data, std::string* fallback, const DataBase** from = nullptr,
+                                       int depth = 0) const;
 
     // Makes the type hold exactly count rows (new rows take the initial values)
     // and every row exactly NI ints and NS strings.

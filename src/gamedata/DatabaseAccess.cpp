@@ -177,7 +177,7 @@ bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
     if (!slot)
         return result;
     // The bytes stored were made for the store (a copy of the script's text).
-    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_UNITS_PER_BYTE);
+    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_STORE_UNITS_PER_BYTE);
     *slot = std::move(text);
     return true;
 }
@@ -199,10 +199,15 @@ bool DataBase::DB_AssignString(int type, int data, int item, std::string_view te
     return true;
 }
 
-std::string DataBase::DB_GetTypeName(int type) const {
+const std::string* DataBase::DB_PeekTypeName(int type) const {
     if (type < 0 || type >= static_cast<int>(types.size()))
-        return Msg_Translate("×NoData");
-    return types[type].name;
+        return nullptr;
+    return &types[type].name;
+}
+
+std::string DataBase::DB_GetTypeName(int type) const {
+    const std::string* name = DB_PeekTypeName(type);
+    return name != nullptr ? *name : Msg_Translate("×NoData");
 }
 
 std::string DataBase::DB_GetItemName(int type, int item) const {
@@ -215,28 +220,44 @@ std::string DataBase::DB_GetItemName(int type, int item) const {
 }
 
 std::string DataBase::DB_GetDataName(int type, int data, int depth) const {
-    if (depth > kNameDepthLimit)
-        return Msg_Translate("×LoopError");
+    std::string fallback;
+    const std::string* name = DB_PeekDataName(type, data, &fallback, nullptr, depth);
+    return name != nullptr ? *name : fallback;
+}
+
+const std::string* DataBase::DB_PeekDataName(int type, int data, std::string* fallback, const DataBase** from,
+                                             int depth) const {
+    fallback->clear();
+    if (depth > kNameDepthLimit) {
+        *fallback = Msg_Translate("×LoopError");
+        return nullptr;
+    }
     if (type < 0 || data < 0 || type >= static_cast<int>(types.size()) ||
-        data >= static_cast<int>(types[type].dataNames.size()))
-        return Msg_Translate("×NoData");
+        data >= static_cast<int>(types[type].dataNames.size())) {
+        *fallback = Msg_Translate("×NoData");
+        return nullptr;
+    }
     const int rule = type < static_cast<int>(tables.size()) ? tables[type].nameRule : 0;
+    if (from != nullptr)
+        *from = this;
     if (rule == 0)
-        return types[type].dataNames[data];
+        return &types[type].dataNames[data];
     if (rule == 1) {
         const DBTable& table = tables[type];
         if (data >= static_cast<int>(table.rows.size()))
-            return std::string();
+            return nullptr;
         const auto& strings = table.rows[data].strings;
-        return strings.empty() ? std::string() : strings[0];
+        return strings.empty() ? nullptr : &strings[0];
     }
     if (rule == 2) {
         int source = type - 1;
         while (source >= 0 && source < static_cast<int>(tables.size()) && tables[source].nameRule == 2)
             --source;
-        if (source < 0 || data >= static_cast<int>(types[source].dataNames.size()))
-            return Msg_Translate("×NoData");
-        return DB_GetDataName(source, data, depth + 1);
+        if (source < 0 || data >= static_cast<int>(types[source].dataNames.size())) {
+            *fallback = Msg_Translate("×NoData");
+            return nullptr;
+        }
+        return DB_PeekDataName(source, data, fallback, from, depth + 1);
     }
     const DataBase* target = nullptr;
     if (rule >= 10000 && rule <= 19999)
@@ -246,13 +267,14 @@ std::string DataBase::DB_GetDataName(int type, int data, int depth) const {
     else if (rule >= 30000 && rule <= 39999)
         target = variableDb;
     else
-        return std::string();
+        return nullptr;
     if (!target)
-        return std::string();
+        return nullptr;
     const int t = rule % 10000;
     if (t < static_cast<int>(target->types.size()) &&
         data < static_cast<int>(target->types[t].dataNames.size()) &&
         !(t < static_cast<int>(target->tables.size()) && target->tables[t].nameRule == rule))
-        return target->DB_GetDataName(t, data, depth + 1);
-    return Msg_Translate("×NoData");
+        return target->DB_PeekDataName(t, data, fallback, from, depth + 1);
+    *fallback = Msg_Translate("×NoData");
+    return nullptr;
 }

@@ -22,14 +22,18 @@ inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
 // 4 ns a unit; 4,096 bytes: 4.2; 64 MiB: 1.7 to 7.4; a copy of 64 MiB: 1.3).
 inline constexpr size_t FILE_WORK_WRITE_BYTES_PER_UNIT = 1;
 inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
-// A database text cell read (a copy into fresh memory) or stored: units a
-// byte moved (8 MiB read into fresh memory: 5.3 ns a unit).
-inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 1;
-// A CSV text parsed into cells, or made from them: units a byte (16 MB of
-// numbers: 1.7 to 2.1 ns a unit; of short quoted texts: 1.5; a 16 MB file of
-// two 8 MB texts imported whole, its one read and its stores included: 2.1
-// to 3.5, the slowest).
-inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 2;
+// A database text cell copied (read into fresh memory, or stored from a
+// text lying elsewhere, as a CSV field is, into a cell without room for it):
+// units a byte (8 MiB into fresh memory: 6.2 to 9.7 ns a byte). A text made
+// for the store and handed over (no copy): a unit a byte.
+inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 2;
+inline constexpr uint64_t FILE_WORK_CELL_STORE_UNITS_PER_BYTE = 1;
+// A pass over a CSV text (measuring its texts, counting its rows, or
+// writing them, the stores of its number cells included), or a CSV text
+// made: units a byte (16 MB of numbers in 50 columns written: 4.5 ns a
+// byte; of one-byte texts, its stores at the cell rate besides: 3.6 ns a
+// unit; counted or measured: 1.3 to 3.5 ns a byte; long texts: under 1).
+inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 1;
 // An image encoded: units a pixel (a 640 x 480 screen of noise, the
 // hardest to compress: PNG at level 6 3 ns a unit, JPEG 2.7).
 inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 64;
