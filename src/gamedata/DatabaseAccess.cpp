@@ -178,7 +178,9 @@ bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
         return result;
     // The bytes stored were made for the store (a copy of the script's text).
     ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_STORE_UNITS_PER_BYTE);
-    *slot = std::move(text);
+    // Swapped, not moved: a short text moved into a cell would keep the
+    // cell's old memory however large (it is copied into it).
+    slot->swap(text);
     return true;
 }
 
@@ -192,10 +194,12 @@ bool DataBase::DB_AssignString(int type, int data, int item, std::string_view te
     // not much larger: a loop storing texts of one size touches no fresh
     // memory, and no cell holds memory beyond twice its text (the bound on
     // all strings counts their texts).
-    if (slot->capacity() >= text.size() && slot->capacity() <= 2 * text.size() + 64)
+    if (slot->capacity() >= text.size() && slot->capacity() <= 2 * text.size() + 64) {
         slot->assign(text);
-    else
-        *slot = std::string(text);
+    } else {
+        std::string fresh(text);
+        slot->swap(fresh);
+    }
     return true;
 }
 

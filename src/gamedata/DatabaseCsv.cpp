@@ -88,13 +88,18 @@ size_t CellTextBytes(const DBTable& table, int64_t d, int32_t code) {
     return k < texts.size() ? texts[k].size() : 0;
 }
 
-// Charges the bytes a CSV pass parsed when it ends.
+// Charges the bytes a CSV pass parsed, and the fields it stored or
+// measured, when it ends.
 class ParseCharge {
 public:
     explicit ParseCharge(const size_t& pos) : pos_(pos), from_(pos) {}
-    ~ParseCharge() { ScriptWork_Charge(uint64_t{pos_ - from_} * FILE_WORK_CSV_UNITS_PER_BYTE); }
+    ~ParseCharge() {
+        ScriptWork_Charge(uint64_t{pos_ - from_} * FILE_WORK_CSV_UNITS_PER_BYTE + fields * FILE_WORK_CSV_FIELD_UNITS);
+    }
     ParseCharge(const ParseCharge&) = delete;
     ParseCharge& operator=(const ParseCharge&) = delete;
+
+    uint64_t fields = 0;
 
 private:
     const size_t& pos_;
@@ -124,7 +129,8 @@ std::string DataBase::DB_FormatCsv(int type, int first, int count) {
         }
         out += "\r\n";
     }
-    ScriptWork_Charge(out.size() * FILE_WORK_CSV_UNITS_PER_BYTE);
+    const uint64_t fields = count > 0 ? uint64_t(count) * codes.size() : 0;
+    ScriptWork_Charge(out.size() * FILE_WORK_CSV_UNITS_PER_BYTE + fields * FILE_WORK_CSV_FIELD_UNITS);
     return out;
 }
 
@@ -280,7 +286,7 @@ int DataBase::DB_ReadCsvText(std::string_view text, int type, int first, int lim
 
     // The bytes parsed, however the pass ends (a pass that stops at its row
     // limit parsed only up to there).
-    const ParseCharge charge(pos);
+    ParseCharge charge(pos);
     CsvField field(text);
     int c = 0;
     int64_t r = 0;
@@ -291,6 +297,7 @@ int DataBase::DB_ReadCsvText(std::string_view text, int type, int first, int lim
         if (c >= 0 && static_cast<size_t>(c) < n && d <= INT32_MAX) {
             const int item = c;
             const std::string_view bytes = field.View();
+            ++charge.fields;
             if (texts != nullptr) {
                 if (IsStringItem(codes[item])) {
                     const size_t stored =

@@ -29,11 +29,14 @@ inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
 inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 2;
 inline constexpr uint64_t FILE_WORK_CELL_STORE_UNITS_PER_BYTE = 1;
 // A pass over a CSV text (measuring its texts, counting its rows, or
-// writing them, the stores of its number cells included), or a CSV text
-// made: units a byte (16 MB of numbers in 50 columns written: 4.5 ns a
-// byte; of one-byte texts, its stores at the cell rate besides: 3.6 ns a
-// unit; counted or measured: 1.3 to 3.5 ns a byte; long texts: under 1).
+// writing them), or a CSV text made: units a byte; and units a field a pass
+// stores or measures (its row's cells looked at: the stores of number cells
+// included, a text's copy into its cell charged at the cell rate besides).
+// 16 MB in 50 columns (processor time on a loaded machine): numbers written
+// 2.7 ns a unit, short quoted texts 3.0, one-byte texts 3.1; counted 1.2 to
+// 2.3; measured 2.6 to 3.6; long texts under 1.
 inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 1;
+inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 4;
 // An image encoded: units a pixel (a 640 x 480 screen of noise, the
 // hardest to compress: PNG at level 6 3 ns a unit, JPEG 2.7).
 inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 64;

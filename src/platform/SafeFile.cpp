@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -448,7 +449,9 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
     // Read through a small buffer and appended: the bytes land in memory
     // once, never zeroed first (fresh memory costs more than the copy).
     out.reserve(static_cast<size_t>(st.st_size));
-    static thread_local uint8_t chunk[kCopyChunk];
+    const size_t chunkBytes = static_cast<size_t>(std::clamp<uint64_t>(static_cast<uint64_t>(st.st_size) + 1, 4096, kCopyChunk));
+    const std::unique_ptr<uint8_t[]> chunkMemory(new uint8_t[chunkBytes]);
+    uint8_t* const chunk = chunkMemory.get();
     for (;;) {
         // The file may change size while it is read; it is never read past the limit.
         if (out.size() >= maxBytes) {
@@ -460,7 +463,7 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
             }
             break;
         }
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(maxBytes - out.size(), kCopyChunk));
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(maxBytes - out.size(), chunkBytes));
         const ssize_t n = ::read(fd.Get(), chunk, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

@@ -246,6 +246,11 @@ TEST_F(DatabaseCsvTest, ImportedTextsReuseTheCellsMemoryOnlyWhereItFits) {
     ASSERT_EQ(db.DB_ReadCsvText(kHeader + "3,\"abc\",\r\n", 0, 0, 1, true), 1);
     EXPECT_EQ(Text(0), "abc");
     EXPECT_LT(db.tables[0].rows[0].strings[0].capacity(), 1024u);
+    // The same for a short text a script stores over a long one.
+    ASSERT_TRUE(db.DB_WriteString(0, 1, 1, longText));
+    ASSERT_TRUE(db.DB_WriteString(0, 1, 1, "x"));
+    EXPECT_EQ(Text(1), "x");
+    EXPECT_LT(db.tables[0].rows[1].strings[0].capacity(), 1024u);
 }
 
 // Hostile texts: a file of one-byte cells, one quoted cell running to the

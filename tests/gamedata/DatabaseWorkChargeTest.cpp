@@ -40,8 +40,14 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 20},
         // Stopped at its row limit, a pass has parsed only the first row.
         {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 10},
-        // Written: the two texts copied into their cells, 2 units a byte, beside the pass.
-        {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); }, 20 + 2 * 6},
+        // Measured: the pass and its four fields, 4 units each.
+        {"a CSV text measured", [&] {
+             DB_CsvTexts texts;
+             EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true, &texts), 2);
+         }, 20 + 4 * 4},
+        // Written: the pass, its four fields, and the two texts copied into
+        // their cells at 2 units a byte.
+        {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); }, 20 + 4 * 4 + 2 * 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -49,11 +55,12 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         EXPECT_EQ(inside, c.units);
         EXPECT_EQ(outside, 0u);
     }
-    // An export of the two rows: its text, a unit a byte, and the cells it read (copied).
+    // An export of the two rows: its text, a unit a byte, 4 units for each
+    // of its four fields, and the cells it read (copied).
     db.DB_WriteString(0, 0, 1, std::string(big, 'x'));
     db.DB_WriteString(0, 1, 1, "short");
     const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside([&] { exported = db.DB_FormatCsv(0, 0, 2); });
-    EXPECT_EQ(inside, exported.size() + 2 * (8388608 + 5));
+    EXPECT_EQ(inside, exported.size() + 4 * 4 + 2 * (8388608 + 5));
     EXPECT_EQ(outside, 0u);
 }
 
