@@ -258,9 +258,9 @@ std::string Repeat(const std::string& text, int times) {
 //  - a 13,000-line (195 KB) file read into string 1 and taken apart line by
 //    line (operation 3: the first line into string 2, the rest kept in
 //    string 1), leaving string 2 the last line;
-//  - a game's data table of 5,000 rows of 10 numbers and 10 texts (a 2 MB
-//    CSV file) imported into a type of the variable database that held one
-//    row, the last row's last text then read into string 2.
+//  - a game's data table of 5,000 rows of 10 numbers and 10 texts (a CSV
+//    file of 1.9 MB) imported into a type of the variable database that
+//    held one row, the last row's last text then read into string 2.
 TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
     struct Case {
         const char* what;
@@ -281,7 +281,7 @@ TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
         for (int j = 10; j < 20; ++j) table += "\"" + text(d, j) + "\",";
         table += "\r\n";
     }
-    ASSERT_GT(table.size(), size_t{2} << 20);
+    ASSERT_GT(table.size(), 1800000u);
     const std::vector<Case> cases = {
         {"10,000 appends",
          {Cmd({121, 1100003, 12345, 0, Opt(0, 0)}), SetString(1, ""), Cmd({179, 10000}),
@@ -293,7 +293,7 @@ TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
           Cmd({122, 3000002, 1 | (3 << 8), 3000001}, 1), Cmd({498})},
          3000002,
          "line 112999 a"},
-        {"a 2 MB data table imported",
+        {"a 1.9 MB data table imported",
          {Cmd({251, 0, 0, 0, 0, 5000}, 0, {"table.csv"}), Cmd({250, 0, 4999, 19, 1 << 12, 3000002})},
          3000002,
          text(4999, 19)},
