@@ -398,6 +398,9 @@ TEST_F(TextExpand, DataNamesReadBeforeARowIsAddedStayWhatTheyWere) {
     const std::string longName(100, 'n');
     g_VariableDB.types[2].dataNames = {"short", longName};
     g_VariableDB.types[2].dataNames.shrink_to_fit();
+    // Rows shaped as the type's items (no texts): the cells read so far need
+    // no copy when rows are added, so nothing but the names' own rule keeps them.
+    for (DBRecord& row : g_VariableDB.tables[2].rows) row.strings.clear();
     const std::string out = Full("\\cdb[2:0]\\cdb[2:1]|\\cdb[2:900:1]|\\cdb[2:0]\\cdb[2:1]");
     EXPECT_EQ(g_VariableDB.DB_GetDataCount(2), 901);
     EXPECT_EQ(out, "short" + longName + "|0|short" + longName);
