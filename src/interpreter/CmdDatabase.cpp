@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHelpers.h"
@@ -117,8 +118,8 @@ void StoreNumber(Game_Interpreter& in, int32_t target, int p, int32_t t0, int32_
 }
 
 // Text operators: 0 sets, 1 appends; the others do nothing.
-void StoreText(Game_Interpreter& in, int32_t target, int p, const std::string& present, const std::string& t) {
-    if (p == 0) in.StoreString(target, t);
+void StoreText(Game_Interpreter& in, int32_t target, int p, const std::string& present, std::string t) {
+    if (p == 0) in.StoreString(target, std::move(t));
     else if (p == 1) in.StoreString(target, present + t);
 }
 
@@ -279,8 +280,9 @@ void ReadFromDatabase(Game_Interpreter& in, int selector, int32_t type, int32_t 
                Where(), "");
         return;
     }
-    const std::string t = Expand(in, in.ReadStringArg(c));
-    StoreText(in, target, p, p == 1 ? in.ReadStringArg(target) : std::string(), t);
+    std::string t = Expand(in, in.ReadStringArg(c));
+    // Handed over, not copied: a cell's text may be megabytes.
+    StoreText(in, target, p, p == 1 ? in.ReadStringArg(target) : std::string(), std::move(t));
 }
 
 // The head that commands 251 and 252 share: type and data by number or name.
