@@ -66,7 +66,8 @@ void BM_FileReadWhole(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0));
     const std::vector<uint8_t> data = Noise(bytes);
     SafeFile_Write(Folder().path, "read.bin", data.data(), data.size());
-    Bench_AsCommand(state, GiveMemoryBack, [&] {
+    // A small read lands in memory in use, as a game's loop of them does.
+    Bench_AsCommand(state, [&] { if (bytes >= (size_t{1} << 20)) GiveMemoryBack(); }, [&] {
         std::vector<uint8_t> out;
         SafeFile_Read(Folder().path, "read.bin", out, bytes);
         benchmark::DoNotOptimize(out.data());

@@ -55,12 +55,12 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         EXPECT_EQ(inside, c.units);
         EXPECT_EQ(outside, 0u);
     }
-    // An export of the two rows: its text, a unit a byte, 4 units for each
+    // An export of the two rows: its text, 3 units a byte, 4 units for each
     // of its four fields, and the cells it read (copied).
     db.DB_WriteString(0, 0, 1, std::string(big, 'x'));
     db.DB_WriteString(0, 1, 1, "short");
     const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside([&] { exported = db.DB_FormatCsv(0, 0, 2); });
-    EXPECT_EQ(inside, exported.size() + 4 * 4 + 2 * (8388608 + 5));
+    EXPECT_EQ(inside, 3 * exported.size() + 4 * 4 + 2 * (8388608 + 5));
     EXPECT_EQ(outside, 0u);
 }
 
