@@ -14,8 +14,8 @@
 
 // A file read whole into fresh memory (loose or from an archive): units a
 // byte read (64 MiB through a small buffer into fresh memory, as it lands
-// once: 1.9 to 4.5 ns a unit on a loaded machine; 4,096 bytes into memory
-// in use, with the open: 1.3 to 1.5).
+// once: 5.7 to 13.4 ns a byte on a loaded machine, 1.9 to 4.5 a unit;
+// 4,096 bytes into memory in use, with the open: 1.3 to 1.6 a unit).
 inline constexpr uint64_t FILE_WORK_READ_UNITS_PER_BYTE = 3;
 // A file read through a small buffer, as a copy reads its source.
 inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
@@ -26,9 +26,10 @@ inline constexpr size_t FILE_WORK_WRITE_BYTES_PER_UNIT = 1;
 inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
 // A database text cell copied (read into fresh memory, or stored from a
 // text lying elsewhere, as a CSV field is, into a cell without room for it):
-// units a byte (8 MiB into fresh memory: 3.1 to 4.8 ns a unit). A text made
-// for the store and handed over (no copy): a unit a byte.
-inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 2;
+// units a byte, as a file's bytes read into fresh memory (8 MiB into fresh
+// memory: 6.2 to 15.6 ns a byte on a loaded machine, 2.1 to 5.2 a unit). A
+// text made for the store and handed over (no copy): a unit a byte.
+inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 3;
 inline constexpr uint64_t FILE_WORK_CELL_STORE_UNITS_PER_BYTE = 1;
 // A pass over a CSV text (measuring its texts, counting its rows, or
 // writing them): units a byte; and units a field a pass stores or measures
@@ -36,8 +37,9 @@ inline constexpr uint64_t FILE_WORK_CELL_STORE_UNITS_PER_BYTE = 1;
 // copy into its cell charged at the cell rate besides). 16 MB in 50 columns:
 // numbers written 1.8 ns a unit, short quoted texts 1.7, one-byte texts 1.7;
 // counted 1.1 to 1.2; measured 1.0 to 3.0 (one-byte texts, the slowest);
-// long texts under 1. A 16 MB file of two 8 MB texts imported whole, its
-// read and its copies into cells without room included: 3.0.
+// long texts under 1 (a loaded machine: the slowest rows up to 2x these).
+// A 16 MB file of two 8 MB texts imported whole, its read and its copies
+// into cells without room included: 2.1 to 2.6.
 inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 1;
 inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 4;
 // A CSV text made from a type's rows (an export, growing in fresh memory):

@@ -27,12 +27,12 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         uint64_t units;
     };
     const Case cases[] = {
-        // 8 MiB copied at 2 units a byte; a read that also fills a copy copies it twice.
-        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 16777216},
+        // 8 MiB copied at 3 units a byte; a read that also fills a copy copies it twice.
+        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 25165824},
         {"a cell read with a copy", [&] {
              std::string copy;
              db.DB_ReadString(0, 0, 1, &copy);
-         }, 33554432},
+         }, 50331648},
         // A text made for the store, handed over: a unit a byte.
         {"a cell stored", [&] { db.DB_WriteString(0, 1, 1, std::string(size_t{1} << 20, 'y')); }, 1048576},
         {"a number cell", [&] { db.DB_WriteInt(0, 0, 0, 5); }, 0},
@@ -46,8 +46,8 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
              EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true, &texts), 2);
          }, 20 + 4 * 4},
         // Written: the pass, its four fields, and the two texts copied into
-        // their cells at 2 units a byte.
-        {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); }, 20 + 4 * 4 + 2 * 6},
+        // their cells at 3 units a byte.
+        {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); }, 20 + 4 * 4 + 3 * 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,7 +60,7 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
     db.DB_WriteString(0, 0, 1, std::string(big, 'x'));
     db.DB_WriteString(0, 1, 1, "short");
     const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside([&] { exported = db.DB_FormatCsv(0, 0, 2); });
-    EXPECT_EQ(inside, 3 * exported.size() + 4 * 4 + 2 * (8388608 + 5));
+    EXPECT_EQ(inside, 3 * exported.size() + 4 * 4 + 3 * (8388608 + 5));
     EXPECT_EQ(outside, 0u);
 }
 

@@ -549,7 +549,7 @@ TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
 // An import of two rows of 512 KiB texts: the file (1 MiB) is read (3 units
 // a byte) and parsed by each of the import's passes (measuring, counting
 // where rows may be added, writing; a unit a byte each) and its texts copied
-// into their cells (2 a byte): 7,340,000 to 8,390,000 units, so a meter of
+// into their cells (3 a byte): 8,390,000 to 9,440,000 units, so a meter of
 // 12,000,000 is spent by the second import.
 TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     TempDir dir;

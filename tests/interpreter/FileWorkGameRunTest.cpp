@@ -111,7 +111,7 @@ void WriteBytes(const std::string& path, size_t size, char fill) {
 }
 
 // A variable-database text cell of 8 MiB read into a string variable: each
-// read copies it (16,777,216 units, 2 a byte) and expands it (16,777,248),
+// read copies it (25,165,824 units, 3 a byte) and expands it (16,777,248),
 // so at most 3 a frame.
 TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     std::vector<EventCommand> setup{SetString(1, "x")};
@@ -132,7 +132,7 @@ TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
 // into both rows of the user database's type reads it once (3 units a byte)
 // and parses it three times (measuring its texts, counting its rows, writing
 // them; a unit a byte each) and copies 16,000,000 bytes of text into its
-// cells (2 a byte): 128,000,000 units, so one a frame.
+// cells (3 a byte): 144,000,000 units, so one a frame.
 TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     const auto csv = [](const std::string& root) {
         const std::string text(8000000, 't');
