@@ -96,6 +96,22 @@ protected:
         }
         return static_cast<uint64_t>(g_CommandWorkThisFrame);
     }
+    // A code whose value is a long text of "x" said `codes` times: the
+    // result is cut at the limit, and the value is read in place: the result
+    // copied and walked by the second pass, a few times over at most (a copy
+    // a code would be `codes` copies of the value).
+    void ExpectReadOnce(const std::string& code, int codes) {
+        SCOPED_TRACE(code);
+        scope_.world().reports.clear();
+        std::string out;
+        std::string text;
+        for (int k = 0; k < codes; ++k) text += code;
+        const uint64_t units = Units(text, &out);
+        ASSERT_EQ(out.size(), TEXT_EXPAND_LIMIT);
+        EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
+        EXPECT_EQ(scope_.world().reports.size(), 1u);  // the cut
+        EXPECT_LT(units, 4 * (Interp_TextCopyUnits(TEXT_EXPAND_LIMIT) + TEXT_EXPAND_LIMIT / INTERP_SCAN_BYTES_PER_UNIT));
+    }
     std::string ValueOnly(const std::string& text) {
         return Text_ExpandCodes(0, 0, 0, true, false, nullptr, nullptr, false, text);
     }
@@ -345,18 +361,8 @@ TEST_F(TextExpand, ADatabaseCellBroughtByManyCodesIsReadInPlace) {
     }
     // And a string variable reached through a type below the databases'.
     g_Variables.strings[5] = std::string(kLong, 'x');
-    for (const char* code : {"\\udb[2:1:2]", "\\cdb[2:1:2]", "\\sdb[2:1:2]", "\\udb[-997:0:5]"}) {
-        SCOPED_TRACE(code);
-        scope_.world().reports.clear();
-        std::string out;
-        const uint64_t units = Units(Times(code, kCodes), &out);
-        ASSERT_EQ(out.size(), TEXT_EXPAND_LIMIT);
-        EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
-        EXPECT_EQ(scope_.world().reports.size(), 1u);  // the cut
-        // The result copied and walked by the second pass, a few times over
-        // at most; a copy a code would be kCodes copies of the cell.
-        EXPECT_LT(units, 4 * (Interp_TextCopyUnits(TEXT_EXPAND_LIMIT) + TEXT_EXPAND_LIMIT / INTERP_SCAN_BYTES_PER_UNIT));
-    }
+    for (const char* code : {"\\udb[2:1:2]", "\\cdb[2:1:2]", "\\sdb[2:1:2]", "\\udb[-997:0:5]"})
+        ExpectReadOnce(code, kCodes);
     // A variable database read lengthens its type even read in place.
     std::string out;
     Units("\\cdb[2:5:2]", &out);
@@ -380,16 +386,7 @@ TEST_F(TextExpand, ADatabaseNameBroughtByManyCodesIsReadInPlace) {
     g_UserDB.tables[1].nameRule = 30002;
     g_UserDB.variableDb = &g_VariableDB;
     g_VariableDB.types[2].dataNames = {"", std::string(kLong, 'x')};
-    for (const char* code : {"\\udb[2]", "\\udb[2:1]", "\\sdb[2:1]", "\\udb[1:1]"}) {
-        SCOPED_TRACE(code);
-        scope_.world().reports.clear();
-        std::string out;
-        const uint64_t units = Units(Times(code, kCodes), &out);
-        ASSERT_EQ(out.size(), TEXT_EXPAND_LIMIT);
-        EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
-        EXPECT_EQ(scope_.world().reports.size(), 1u);  // the cut
-        EXPECT_LT(units, 4 * (Interp_TextCopyUnits(TEXT_EXPAND_LIMIT) + TEXT_EXPAND_LIMIT / INTERP_SCAN_BYTES_PER_UNIT));
-    }
+    for (const char* code : {"\\udb[2]", "\\udb[2:1]", "\\sdb[2:1]", "\\udb[1:1]"}) ExpectReadOnce(code, kCodes);
 }
 
 // A variable database read that lengthens a type moves that type's list of
