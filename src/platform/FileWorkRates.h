@@ -27,24 +27,24 @@ inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
 // A database text cell copied (read into fresh memory, or stored from a
 // text lying elsewhere, as a CSV field is, into a cell without room for it):
 // units a byte, as a file's bytes read into fresh memory (8 MiB into fresh
-// memory: 6.2 to 15.6 ns a byte on a loaded machine, 2.1 to 5.2 a unit). A
+// memory: 6.2 to 18.9 ns a byte on a loaded machine, 2.1 to 6.3 a unit). A
 // text made for the store and handed over (no copy): a unit a byte.
 inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 3;
 inline constexpr uint64_t FILE_WORK_CELL_STORE_UNITS_PER_BYTE = 1;
 // A pass over a CSV text (measuring its texts, counting its rows, or
 // writing them): units a byte; and units a field a pass stores or measures
 // (its row's cells looked at: the stores of number cells included, a text's
-// copy into its cell charged at the cell rate besides). 16 MB in 50 columns:
-// numbers written 1.8 ns a unit, short quoted texts 1.7, one-byte texts 1.7;
-// counted 1.1 to 1.2; measured 1.0 to 3.0 (one-byte texts, the slowest);
-// long texts under 1 (a loaded machine: the slowest rows up to 2x these).
-// A 16 MB file of two 8 MB texts imported whole, its read and its copies
-// into cells without room included: 2.1 to 2.6.
+// copy into its cell charged at the cell rate besides). 16 MB in 50 columns,
+// over runs on a loaded machine: numbers written 1.7 to 3.1 ns a unit,
+// short quoted texts 1.6 to 3.1, one-byte texts 1.5 to 3.2; counted 0.5 to
+// 1.8; measured 1.0 to 4.3; long texts under 1. A 16 MB file of two 8 MB
+// texts imported whole, its read and its copies into cells without room
+// included: 1.7 to 2.6.
 inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 1;
 inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 4;
 // A CSV text made from a type's rows (an export, growing in fresh memory):
 // units a byte, beside its fields and its cells read (10,000 rows of 50
-// cells: 0.5 to 4.6 ns a unit).
+// cells: 0.5 to 4.8 ns a unit).
 inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS_PER_BYTE = 3;
 // An image encoded: units a pixel (a 640 x 480 screen of noise, the
 // hardest to compress: PNG at level 6 3 ns a unit, JPEG 2.7).
