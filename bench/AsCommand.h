@@ -8,15 +8,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 #include "platform/ScriptWork.h"
 
-template <typename Work>
-void Bench_AsCommand(benchmark::State& state, Work&& work) {
+// `prepare` runs before each pass, outside its time (memory given back to
+// the system, so a pass pays for fresh pages as a game's loop can).
+template <typename Prepare, typename Work>
+void Bench_AsCommand(benchmark::State& state, Prepare&& prepare, Work&& work) {
     double total = 0;
     uint64_t units = 0;
     int64_t passes = 0;
     for (auto _ : state) {
+        prepare();
         g_CommandWorkThisFrame = 0;
         const auto start = std::chrono::steady_clock::now();
         {
@@ -31,4 +35,9 @@ void Bench_AsCommand(benchmark::State& state, Work&& work) {
     g_CommandWorkThisFrame = 0;
     state.counters["ms"] = passes > 0 ? total * 1000 / static_cast<double>(passes) : 0;
     state.counters["ns_per_unit"] = units > 0 ? total * 1e9 / static_cast<double>(units) : 0;
+}
+
+template <typename Work>
+void Bench_AsCommand(benchmark::State& state, Work&& work) {
+    Bench_AsCommand(state, [] {}, std::forward<Work>(work));
 }

@@ -7,6 +7,7 @@
 // each kind sets its rate. SaveBench's rows do the same for saves.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -56,11 +57,17 @@ std::vector<uint8_t> Noise(size_t bytes) {
 
 constexpr size_t kBigFile = size_t{64} << 20;  // a copy of 64 MB, as a hostile game asks
 
+// Memory the last pass freed given back to the system, so the next pass's
+// copies land in fresh pages (the slowest case, and a game's loop meets it
+// whenever the allocator hands memory back).
+void GiveMemoryBack() { ::malloc_trim(0); }
+
 void BM_FileReadWhole(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0));
     const std::vector<uint8_t> data = Noise(bytes);
     SafeFile_Write(Folder().path, "read.bin", data.data(), data.size());
-    Bench_AsCommand(state, [&] {
+    // A small read lands in memory in use, as a game's loop of them does.
+    Bench_AsCommand(state, [&] { if (bytes >= (size_t{1} << 20)) GiveMemoryBack(); }, [&] {
         std::vector<uint8_t> out;
         SafeFile_Read(Folder().path, "read.bin", out, bytes);
         benchmark::DoNotOptimize(out.data());
@@ -92,19 +99,18 @@ DataBase& CellDatabase() {
     return db;
 }
 
-// Each copy kept a while, as a script's string variables keep them, so the
-// allocator cannot hand the last one's memory back (the slowest case: fresh
-// pages for every copy).
+// A read copies the cell into fresh memory.
 void BM_CellRead(benchmark::State& state) {
     DataBase& db = CellDatabase();
     db.DB_WriteString(0, 0, 0, std::string(kBigCell, 'x'));
-    std::vector<std::string> kept(8);
-    size_t next = 0;
-    Bench_AsCommand(state, [&] {
-        kept[next] = std::string();
-        kept[next] = db.DB_ReadString(0, 0, 0);
-        next = (next + 1) % kept.size();
-    });
+    std::string copy;
+    Bench_AsCommand(
+        state,
+        [&] {
+            copy = std::string();
+            GiveMemoryBack();
+        },
+        [&] { copy = db.DB_ReadString(0, 0, 0); });
 }
 BENCHMARK(BM_CellRead)->Unit(benchmark::kMillisecond);
 
@@ -116,14 +122,31 @@ void BM_CellStore(benchmark::State& state) {
 }
 BENCHMARK(BM_CellStore)->Unit(benchmark::kMillisecond);
 
+// A text stored from where it lies (a CSV field) into a cell without room
+// for it: a copy into fresh memory.
+void BM_CellAssign(benchmark::State& state) {
+    DataBase& db = CellDatabase();
+    const std::string text(kBigCell, 'z');
+    Bench_AsCommand(
+        state,
+        [&] {
+            db.DB_WriteString(0, 1, 0, std::string());
+            GiveMemoryBack();
+        },
+        [&] { db.DB_AssignString(0, 1, 0, text); });
+}
+BENCHMARK(BM_CellAssign)->Unit(benchmark::kMillisecond);
+
 // 16 MB of CSV (the largest an import reads): numbers in 50 columns, short
-// quoted texts in 50 columns (a field every few bytes), or long texts.
+// quoted texts in 50 columns (a field every few bytes), long texts, or
+// one-byte bare texts (a field every two bytes).
 std::string CsvText(int kind) {
     std::string text = "header\r\n";
     while (text.size() < (size_t{16} << 20)) {
         for (int c = 0; c < 50; ++c) {
             if (kind == 0) text += std::to_string(c * 12345) + ",";
             else if (kind == 1) text += "\"a\"\"b\",";
+            else if (kind == 3) text += "x,";
             else text += "\"" + std::string(4000, 'z') + "\",";
         }
         text += "\r\n";
@@ -131,20 +154,27 @@ std::string CsvText(int kind) {
     return text;
 }
 
-void BM_CsvImport(benchmark::State& state) {
+// One pass over 16 MB: 0 writes (into cells that hold texts of the same
+// sizes), 1 counts the rows, 2 measures the texts.
+void BM_CsvPass(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
+    const int pass = static_cast<int>(state.range(1));
     DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
     Writer_AddType(db, "T", kind == 0 ? std::string(50, 'N') : std::string(50, 'S'), 1);
     const std::string text = CsvText(kind);
     const int rows = db.DB_ReadCsvText(text, 0, 0, 1 << 30, false);
     db.DB_EnsureDataCount(0, rows);
-    Bench_AsCommand(state, [&] { benchmark::DoNotOptimize(db.DB_ReadCsvText(text, 0, 0, rows, true)); });
+    db.DB_ReadCsvText(text, 0, 0, rows, true);
+    Bench_AsCommand(state, [&] {
+        DB_CsvTexts texts;
+        benchmark::DoNotOptimize(db.DB_ReadCsvText(text, 0, 0, rows, pass != 1, pass == 2 ? &texts : nullptr));
+    });
 }
-BENCHMARK(BM_CsvImport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvPass)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 // An import of a 16 MB file as a game makes it: two rows of 8,000,000-byte
-// texts read once, then measured, counted and written over texts of that
-// size, in the same passes as the command.
+// texts read once into fresh memory, then measured, counted and written, in
+// the same passes as the command.
 void BM_CsvImportFile(benchmark::State& state) {
     const std::string text(8000000, 't');
     const std::string csv = "\"a\",\"b\",\r\n1,\"" + text + "\",\r\n2,\"" + text + "\",\r\n";
@@ -153,9 +183,15 @@ void BM_CsvImportFile(benchmark::State& state) {
     g_BaseDir = Folder().path + "/";
     DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
     Writer_AddType(db, "T", "NS", 2);
+    // Into cells without room for the texts (the first import of a loop).
     Bench_AsCommand(state, [&] {
-        std::string csvText;
-        db.DB_ReadCsvNamed("rows.csv", "rows.csv", csvText);
+        db.DB_WriteString(0, 0, 1, std::string());
+        db.DB_WriteString(0, 1, 1, std::string());
+        GiveMemoryBack();
+    }, [&] {
+        std::vector<uint8_t> bytes;
+        db.DB_ReadCsvNamed("rows.csv", "rows.csv", bytes);
+        const std::string_view csvText = DB_CsvView(bytes);
         DB_CsvTexts texts;
         db.DB_ReadCsvText(csvText, 0, 0, 2, true, &texts);
         db.DB_ReadCsvText(csvText, 0, 0, 2, false);

@@ -1,5 +1,7 @@
 #include "data/TextUtil.h"
 
+#include <cstring>
+
 #include "data/DataServices.h"
 
 std::string Text_IntToString(int32_t value) {
@@ -86,8 +88,21 @@ bool Text_IsValidUtf8(const char* text) {
     if (text == nullptr) {
         return false;
     }
-    const auto* p = reinterpret_cast<const uint8_t*>(text);
-    while (*p != 0) {
+    return Text_IsValidUtf8(std::string_view(text));
+}
+
+bool Text_IsValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* const end = p + text.size();
+    while (p < end) {
+        // Plain ASCII, the bulk of most texts, eight bytes at a time.
+        while (end - p >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, p, sizeof eight);
+            if ((eight & 0x8080808080808080ull) != 0) break;
+            p += 8;
+        }
+        if (p == end) break;
         int follow = 0;
         if (*p < 0x80) follow = 0;
         else if ((*p & 0xE0) == 0xC0) follow = 1;
@@ -95,8 +110,9 @@ bool Text_IsValidUtf8(const char* text) {
         else if ((*p & 0xF8) == 0xF0) follow = 3;
         else return false;
         ++p;
+        // A sequence cut by the end of the text is not valid.
+        if (end - p < follow) return false;
         for (int k = 0; k < follow; ++k, ++p) {
-            // The terminating zero is no continuation byte, so a cut sequence stops here.
             if ((*p & 0xC0) != 0x80) return false;
         }
     }

@@ -19,6 +19,8 @@ std::string Text_UrlEncode(std::string_view text);
 bool Text_CopyToClipboard(const std::string& text);
 // Well-formed by the lead-byte rule, up to the first NUL. Null gives false.
 bool Text_IsValidUtf8(const char* text);
+// The same for the bytes of a view, NULs included.
+bool Text_IsValidUtf8(std::string_view text);
 // Width in half-width cells: ASCII printables and half-width katakana count 1,
 // other multi-byte characters 2, control bytes and stray bytes 0.
 int Text_Utf8DisplayWidth(std::string_view text);

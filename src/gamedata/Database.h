@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The three databases of a game (user, variable, system): each a list of types,
@@ -78,10 +79,20 @@ public:
     const std::string* DB_PeekString(int type, int data, int item);
     bool DB_WriteInt(int type, int data, int item, int32_t value);
     bool DB_WriteString(int type, int data, int item, std::string text);
+    // The same for a text that lies elsewhere: copied into the cell's own
+    // memory where it fits.
+    bool DB_AssignString(int type, int data, int item, std::string_view text);
 
     std::string DB_GetTypeName(int type) const;
     std::string DB_GetItemName(int type, int item) const;
     std::string DB_GetDataName(int type, int data, int depth = 0) const;
+    // The names these copy, in place (valid as DB_PeekString's cells; a data
+    // name kept in the type's list of names moves when rows are added); null
+    // where the name is a text of the reader's own (*fallback for data names).
+    // *from: the database whose list or cell holds the data name.
+    const std::string* DB_PeekTypeName(int type) const;
+    const std::string* DB_PeekDataName(int type, int data, std::string* fallback, const DataBase** from = nullptr,
+                                       int depth = 0) const;
 
     // Makes the type hold exactly count rows (new rows take the initial values)
     // and every row exactly NI ints and NS strings.
@@ -112,16 +123,19 @@ public:
     // writing pass only measures (DB_ReadCsvText).
     int DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
                           bool write, struct DB_CsvTexts* texts = nullptr);
-    // Reads the CSV file a game named into text, for passes of DB_ReadCsvText
-    // over one read; false, reported as DB_ImportCsvNamed reports, when it
-    // cannot be read.
-    bool DB_ReadCsvNamed(const std::string& name, const std::string& shown, std::string& text);
+    // Reads the CSV file a game named into bytes, for passes of
+    // DB_ReadCsvText over one read (DB_CsvView); false, reported as
+    // DB_ImportCsvNamed reports, when it cannot be read.
+    bool DB_ReadCsvNamed(const std::string& name, const std::string& shown, std::vector<uint8_t>& bytes);
     // Counts (write false) or stores (write true) the rows of a CSV text into
     // rows first, first + 1, ...; at most limit rows. The rows written must exist.
     // With `texts` and write true nothing is stored: the texts the writing
     // pass would store are measured into it instead.
-    int DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write,
+    int DB_ReadCsvText(std::string_view text, int type, int first, int limit, bool write,
                        struct DB_CsvTexts* texts = nullptr);
+
+private:
+    std::string* TextCellToWrite(int type, int data, int item, bool* result);
 };
 
 // What an import would store in text cells, as stored (quoted line breaks
@@ -133,6 +147,11 @@ struct DB_CsvTexts {
     int64_t oldBytes = 0;
     size_t longest = 0;
 };
+
+// The text of a CSV file read, where it lies.
+inline std::string_view DB_CsvView(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 // The largest CSV file an import reads.
 constexpr uint64_t DB_CSV_MAX_BYTES = uint64_t{16} << 20;

@@ -157,27 +157,61 @@ bool DataBase::DB_WriteInt(int type, int data, int item, int32_t value) {
     return true;
 }
 
-bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
+// The text cell a write stores into; null when the write stores nothing
+// (*result then tells what the write returns).
+std::string* DataBase::TextCellToWrite(int type, int data, int item, bool* result) {
     const CellCheck check = CheckCell(*this, type, data, item);
-    if (check == CELL_EMPTY_DB) {
+    *result = check == CELL_EMPTY_DB;
+    if (check == CELL_EMPTY_DB)
         ReportCell(*this, check, type, data, item);
-        return true;
-    }
     if (check != CELL_OK)
-        return false;
+        return nullptr;
     std::string* slot = StringSlot(tables[type], data, item);
+    *result = slot != nullptr;
+    return slot;
+}
+
+bool DataBase::DB_WriteString(int type, int data, int item, std::string text) {
+    bool result = false;
+    std::string* slot = TextCellToWrite(type, data, item, &result);
     if (!slot)
-        return false;
+        return result;
     // The bytes stored were made for the store (a copy of the script's text).
-    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_UNITS_PER_BYTE);
-    *slot = std::move(text);
+    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_STORE_UNITS_PER_BYTE);
+    // Swapped, not moved: a short text moved into a cell would keep the
+    // cell's old memory however large (it is copied into it).
+    slot->swap(text);
     return true;
 }
 
-std::string DataBase::DB_GetTypeName(int type) const {
+bool DataBase::DB_AssignString(int type, int data, int item, std::string_view text) {
+    bool result = false;
+    std::string* slot = TextCellToWrite(type, data, item, &result);
+    if (!slot)
+        return result;
+    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_UNITS_PER_BYTE);
+    // The cell's memory is written over where the text fits it and it is
+    // not much larger: a loop storing texts of one size touches no fresh
+    // memory, and no cell holds memory beyond twice its text (the bound on
+    // all strings counts their texts).
+    if (slot->capacity() >= text.size() && slot->capacity() <= 2 * text.size() + 64) {
+        slot->assign(text);
+    } else {
+        std::string fresh(text);
+        slot->swap(fresh);
+    }
+    return true;
+}
+
+const std::string* DataBase::DB_PeekTypeName(int type) const {
     if (type < 0 || type >= static_cast<int>(types.size()))
-        return Msg_Translate("×NoData");
-    return types[type].name;
+        return nullptr;
+    return &types[type].name;
+}
+
+std::string DataBase::DB_GetTypeName(int type) const {
+    const std::string* name = DB_PeekTypeName(type);
+    return name != nullptr ? *name : Msg_Translate("×NoData");
 }
 
 std::string DataBase::DB_GetItemName(int type, int item) const {
@@ -190,28 +224,44 @@ std::string DataBase::DB_GetItemName(int type, int item) const {
 }
 
 std::string DataBase::DB_GetDataName(int type, int data, int depth) const {
-    if (depth > kNameDepthLimit)
-        return Msg_Translate("×LoopError");
+    std::string fallback;
+    const std::string* name = DB_PeekDataName(type, data, &fallback, nullptr, depth);
+    return name != nullptr ? *name : fallback;
+}
+
+const std::string* DataBase::DB_PeekDataName(int type, int data, std::string* fallback, const DataBase** from,
+                                             int depth) const {
+    fallback->clear();
+    if (depth > kNameDepthLimit) {
+        *fallback = Msg_Translate("×LoopError");
+        return nullptr;
+    }
     if (type < 0 || data < 0 || type >= static_cast<int>(types.size()) ||
-        data >= static_cast<int>(types[type].dataNames.size()))
-        return Msg_Translate("×NoData");
+        data >= static_cast<int>(types[type].dataNames.size())) {
+        *fallback = Msg_Translate("×NoData");
+        return nullptr;
+    }
     const int rule = type < static_cast<int>(tables.size()) ? tables[type].nameRule : 0;
+    if (from != nullptr)
+        *from = this;
     if (rule == 0)
-        return types[type].dataNames[data];
+        return &types[type].dataNames[data];
     if (rule == 1) {
         const DBTable& table = tables[type];
         if (data >= static_cast<int>(table.rows.size()))
-            return std::string();
+            return nullptr;
         const auto& strings = table.rows[data].strings;
-        return strings.empty() ? std::string() : strings[0];
+        return strings.empty() ? nullptr : &strings[0];
     }
     if (rule == 2) {
         int source = type - 1;
         while (source >= 0 && source < static_cast<int>(tables.size()) && tables[source].nameRule == 2)
             --source;
-        if (source < 0 || data >= static_cast<int>(types[source].dataNames.size()))
-            return Msg_Translate("×NoData");
-        return DB_GetDataName(source, data, depth + 1);
+        if (source < 0 || data >= static_cast<int>(types[source].dataNames.size())) {
+            *fallback = Msg_Translate("×NoData");
+            return nullptr;
+        }
+        return DB_PeekDataName(source, data, fallback, from, depth + 1);
     }
     const DataBase* target = nullptr;
     if (rule >= 10000 && rule <= 19999)
@@ -221,13 +271,14 @@ std::string DataBase::DB_GetDataName(int type, int data, int depth) const {
     else if (rule >= 30000 && rule <= 39999)
         target = variableDb;
     else
-        return std::string();
+        return nullptr;
     if (!target)
-        return std::string();
+        return nullptr;
     const int t = rule % 10000;
     if (t < static_cast<int>(target->types.size()) &&
         data < static_cast<int>(target->types[t].dataNames.size()) &&
         !(t < static_cast<int>(target->tables.size()) && target->tables[t].nameRule == rule))
-        return target->DB_GetDataName(t, data, depth + 1);
-    return Msg_Translate("×NoData");
+        return target->DB_PeekDataName(t, data, fallback, from, depth + 1);
+    *fallback = Msg_Translate("×NoData");
+    return nullptr;
 }

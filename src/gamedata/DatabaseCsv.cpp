@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/MessageCatalog.h"
@@ -33,7 +34,7 @@ bool IsStringItem(int code) { return code >= 2000 && code <= 2999; }
 
 // Length of the escape run (0x01, L, L - 1 bytes) that starts at pos, clipped
 // to the text. L is taken unsigned and at least 1, so a run always moves on.
-size_t RunLength(const std::string& text, size_t pos) {
+size_t RunLength(std::string_view text, size_t pos) {
     if (pos + 1 >= text.size())
         return text.size() - pos;
     const size_t l = static_cast<unsigned char>(text[pos + 1]);
@@ -60,7 +61,7 @@ void AppendQuoted(std::string& out, const std::string& text) {
 
 // The decimal number at the start of a field as the C library reads it
 // (white space, sign, digits), saturated to the int range; 0 without digits.
-int32_t LeadingNumber(const std::string& field) {
+int32_t LeadingNumber(std::string_view field) {
     size_t i = 0;
     while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r')))
         ++i;
@@ -87,13 +88,18 @@ size_t CellTextBytes(const DBTable& table, int64_t d, int32_t code) {
     return k < texts.size() ? texts[k].size() : 0;
 }
 
-// Charges the bytes a CSV pass parsed when it ends.
+// Charges the bytes a CSV pass parsed, and the fields it stored or
+// measured, when it ends.
 class ParseCharge {
 public:
     explicit ParseCharge(const size_t& pos) : pos_(pos), from_(pos) {}
-    ~ParseCharge() { ScriptWork_Charge(uint64_t{pos_ - from_} * FILE_WORK_CSV_UNITS_PER_BYTE); }
+    ~ParseCharge() {
+        ScriptWork_Charge(uint64_t{pos_ - from_} * FILE_WORK_CSV_UNITS_PER_BYTE + fields * FILE_WORK_CSV_FIELD_UNITS);
+    }
     ParseCharge(const ParseCharge&) = delete;
     ParseCharge& operator=(const ParseCharge&) = delete;
+
+    uint64_t fields = 0;
 
 private:
     const size_t& pos_;
@@ -123,7 +129,8 @@ std::string DataBase::DB_FormatCsv(int type, int first, int count) {
         }
         out += "\r\n";
     }
-    ScriptWork_Charge(out.size() * FILE_WORK_CSV_UNITS_PER_BYTE);
+    const uint64_t fields = count > 0 ? uint64_t(count) * codes.size() : 0;
+    ScriptWork_Charge(out.size() * FILE_WORK_CSV_MADE_UNITS_PER_BYTE + fields * FILE_WORK_CSV_FIELD_UNITS);
     return out;
 }
 
@@ -182,29 +189,79 @@ int DataBase::DB_ImportCsv(const std::string& path, int type, int first, int lim
                                                             : SAFE_IO;
     }
     if (e != SAFE_OK) return ReportCsvRead(e, path);
-    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return DB_ReadCsvText(text, type, first, limit, write);
+    return DB_ReadCsvText(DB_CsvView(bytes), type, first, limit, write);
 }
 
-bool DataBase::DB_ReadCsvNamed(const std::string& name, const std::string& shown, std::string& text) {
-    std::vector<uint8_t> bytes;
+bool DataBase::DB_ReadCsvNamed(const std::string& name, const std::string& shown, std::vector<uint8_t>& bytes) {
     const SafeFileError e = GameFiles_Read(name, bytes, DB_CSV_MAX_BYTES);
     if (e != SAFE_OK) {
         ReportCsvRead(e, shown);
         return false;
     }
-    text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
 }
 
 int DataBase::DB_ImportCsvNamed(const std::string& name, const std::string& shown, int type, int first, int limit,
                                 bool write, DB_CsvTexts* texts) {
-    std::string text;
-    if (!DB_ReadCsvNamed(name, shown, text)) return 0;
-    return DB_ReadCsvText(text, type, first, limit, write, texts);
+    std::vector<uint8_t> bytes;
+    if (!DB_ReadCsvNamed(name, shown, bytes)) return 0;
+    return DB_ReadCsvText(DB_CsvView(bytes), type, first, limit, write, texts);
 }
 
-int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int limit, bool write,
+namespace {
+
+// Bytes that end a run of quoted text: what follows them is not the text itself.
+constexpr bool QuotedRunStop(char b) { return b == '"' || b == '\x01' || b == '\r' || b == '\n'; }
+// And those that end a bare field's run.
+constexpr bool BareRunStop(char b) { return QuotedRunStop(b) || b == ','; }
+
+// The field a pass reads. Most fields are one stretch of the file's text as
+// it stands (a bare field, a quoted one without doubled quotes or a lone CR),
+// and such a field is only where it lies: no byte is copied until it is
+// stored. The first byte that is not the next one of that stretch makes it a
+// text of its own, kept in memory the pass reuses from field to field.
+class CsvField {
+public:
+    explicit CsvField(std::string_view text) : text_(text) {}
+
+    // The bytes text[at, at + n), put after the field's.
+    void Take(size_t at, size_t n) {
+        if (!made_ && (length_ == 0 || at == from_ + length_)) {
+            if (length_ == 0) from_ = at;
+            length_ += n;
+            return;
+        }
+        Make();
+        own_.append(text_, at, n);
+    }
+    // Bytes of no place in the text.
+    void Add(std::string_view bytes) {
+        Make();
+        own_.append(bytes);
+    }
+    std::string_view View() const { return made_ ? std::string_view(own_) : text_.substr(from_, length_); }
+    void Clear() {
+        made_ = false;
+        length_ = 0;
+        own_.clear();
+    }
+
+private:
+    void Make() {
+        if (made_) return;
+        own_.assign(text_, from_, length_);
+        made_ = true;
+    }
+
+    std::string_view text_;
+    size_t from_ = 0, length_ = 0;
+    bool made_ = false;
+    std::string own_;
+};
+
+}  // namespace
+
+int DataBase::DB_ReadCsvText(std::string_view text, int type, int first, int limit, bool write,
                              DB_CsvTexts* texts) {
     std::vector<int32_t> codes;
     if (type >= 0 && type < static_cast<int>(tables.size()))
@@ -216,11 +273,11 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
 
     size_t pos = 0;
     bool utf8;
-    if (end >= 3 && text.compare(0, 3, kSignature) == 0) {
+    if (end >= 3 && text.substr(0, 3) == kSignature) {
         utf8 = true;
         pos = 3;
     } else {
-        utf8 = Text_IsValidUtf8(text.c_str());
+        utf8 = Text_IsValidUtf8(text.substr(0, end));
     }
     const size_t lf = text.find('\n', pos);
     if (lf == std::string::npos || lf >= end)
@@ -229,14 +286,8 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
 
     // The bytes parsed, however the pass ends (a pass that stops at its row
     // limit parsed only up to there).
-    const ParseCharge charge(pos);
-    // A field grows by whole runs of plain bytes (see the quoted case below),
-    // so a long text is allocated once, at its size.
-    std::string field;
-    // A measuring pass over UTF-8 needs only the length of a field's quoted
-    // runs, not their bytes: these are counted here, beside what field holds.
-    const bool countOnly = texts != nullptr && utf8;
-    size_t counted = 0;
+    ParseCharge charge(pos);
+    CsvField field(text);
     int c = 0;
     int64_t r = 0;
     int64_t d = first;
@@ -245,38 +296,50 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
     auto store = [&] {
         if (c >= 0 && static_cast<size_t>(c) < n && d <= INT32_MAX) {
             const int item = c;
+            const std::string_view bytes = field.View();
+            ++charge.fields;
             if (texts != nullptr) {
                 if (IsStringItem(codes[item])) {
-                    const size_t bytes =
-                        utf8 ? field.size() + counted : Text_CodePageToUtf8Escaped(field, Text_DataLocale()).size();
-                    texts->newBytes += static_cast<int64_t>(bytes);
-                    texts->longest = std::max(texts->longest, bytes);
+                    const size_t stored =
+                        utf8 ? bytes.size() : Text_CodePageToUtf8Escaped(bytes, Text_DataLocale()).size();
+                    texts->newBytes += static_cast<int64_t>(stored);
+                    texts->longest = std::max(texts->longest, stored);
                     texts->oldBytes += static_cast<int64_t>(CellTextBytes(tables[type], d, codes[item]));
                 }
             } else if (IsNumberItem(codes[item])) {
-                DB_WriteInt(type, static_cast<int>(d), item, LeadingNumber(field));
+                DB_WriteInt(type, static_cast<int>(d), item, LeadingNumber(bytes));
             } else if (IsStringItem(codes[item])) {
-                // The field is the cell's text: handed over, not copied.
-                DB_WriteString(type, static_cast<int>(d), item,
-                               utf8 ? std::move(field) : Text_CodePageToUtf8Escaped(field, Text_DataLocale()));
+                if (utf8)
+                    DB_AssignString(type, static_cast<int>(d), item, bytes);
+                else
+                    DB_WriteString(type, static_cast<int>(d), item, Text_CodePageToUtf8Escaped(bytes, Text_DataLocale()));
             }
         }
-        field.clear();
-        counted = 0;
+        field.Clear();
     };
 
     while (pos < end) {
-        if (write && state == 1) {
+        if (state == 1) {
             // Inside quotes every byte but these four is the text itself: take
             // the run of them whole rather than a byte at a time.
             size_t stop = pos;
-            while (stop < end && text[stop] != '"' && text[stop] != '\x01' && text[stop] != '\r' && text[stop] != '\n')
+            while (stop < end && !QuotedRunStop(text[stop]))
                 ++stop;
             if (stop > pos) {
-                if (countOnly)
-                    counted += stop - pos;
-                else
-                    field.append(text, pos, stop - pos);
+                if (write)
+                    field.Take(pos, stop - pos);
+                pos = stop;
+                continue;
+            }
+        }
+        if (write && (state == 0 || state == 2)) {
+            // A bare field's plain bytes are its text: taken as one run too.
+            size_t stop = pos;
+            while (stop < end && !BareRunStop(text[stop]))
+                ++stop;
+            if (stop > pos) {
+                field.Take(pos, stop - pos);
+                state = 2;
                 pos = stop;
                 continue;
             }
@@ -285,7 +348,7 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
         if (b == '\x01') {
             const size_t run = std::min(RunLength(text, pos), end - pos);
             if (write && state <= 2) {
-                field.append(text, pos, run);
+                field.Take(pos, run);
                 if (state == 0)
                     state = 2;
             }
@@ -299,7 +362,8 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
                 state = 1;
             } else if (state == 1) {
                 if (pos < end && text[pos] == '"') {
-                    field += '"';
+                    if (write)
+                        field.Take(pos - 1, 1);
                     ++pos;
                 } else {
                     if (write)
@@ -310,7 +374,8 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
             break;
         case ',':
             if (state == 1) {
-                field += ',';
+                if (write)
+                    field.Take(pos - 1, 1);
                 break;
             }
             if (write && (state == 0 || state == 2))
@@ -322,15 +387,20 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
             break;
         case '\n':
             if (state == 1) {
-                field += "\r\n";
+                // A line break in quotes is CR LF, whatever the file has.
+                if (!write)
+                    break;
+                if (pos >= 2 && text[pos - 2] == '\r')
+                    field.Take(pos - 2, 2);
+                else
+                    field.Add("\r\n");
                 break;
             }
             if (write && state == 2)
                 store();
             ++d;
             ++r;
-            field.clear();
-            counted = 0;
+            field.Clear();
             if (r >= limit)
                 return static_cast<int>(r);
             c = 0;
@@ -344,7 +414,7 @@ int DataBase::DB_ReadCsvText(const std::string& text, int type, int first, int l
                 if (state == 0)
                     state = 2;
                 if (state <= 2)
-                    field += b;
+                    field.Take(pos - 1, 1);
             }
             break;
         }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "catalog/MessageCatalog.h"
 #include "data/FileHelpers.h"
@@ -117,8 +118,8 @@ void StoreNumber(Game_Interpreter& in, int32_t target, int p, int32_t t0, int32_
 }
 
 // Text operators: 0 sets, 1 appends; the others do nothing.
-void StoreText(Game_Interpreter& in, int32_t target, int p, const std::string& present, const std::string& t) {
-    if (p == 0) in.StoreString(target, t);
+void StoreText(Game_Interpreter& in, int32_t target, int p, const std::string& present, std::string t) {
+    if (p == 0) in.StoreString(target, std::move(t));
     else if (p == 1) in.StoreString(target, present + t);
 }
 
@@ -279,8 +280,9 @@ void ReadFromDatabase(Game_Interpreter& in, int selector, int32_t type, int32_t 
                Where(), "");
         return;
     }
-    const std::string t = Expand(in, in.ReadStringArg(c));
-    StoreText(in, target, p, p == 1 ? in.ReadStringArg(target) : std::string(), t);
+    std::string t = Expand(in, in.ReadStringArg(c));
+    // Handed over, not copied: a cell's text may be megabytes.
+    StoreText(in, target, p, p == 1 ? in.ReadStringArg(target) : std::string(), std::move(t));
 }
 
 // The head that commands 251 and 252 share: type and data by number or name.
@@ -488,8 +490,9 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
     // passes what one string may hold, or that would take all strings past
     // their total, is refused whole and the database keeps what it held.
     // One read of the file serves the measuring, counting and writing passes.
-    std::string text;
-    if (!h.db->DB_ReadCsvNamed(path, full, text)) return true;  // reported by the reader
+    std::vector<uint8_t> bytes;
+    if (!h.db->DB_ReadCsvNamed(path, full, bytes)) return true;  // reported by the reader
+    const std::string_view text = DB_CsvView(bytes);
     DB_CsvTexts texts;
     if (h.db->DB_ReadCsvText(text, h.type, h.data, h.count, true, &texts) <= 0)
         return true;  // without rows

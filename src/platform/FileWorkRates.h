@@ -13,8 +13,10 @@
 // in memory in use draws more than it costs, which no game's frame feels.
 
 // A file read whole into fresh memory (loose or from an archive): units a
-// byte read (64 MiB: 2.4 to 7 ns a unit; 4,096 bytes with the open: 1.8).
-inline constexpr uint64_t FILE_WORK_READ_UNITS_PER_BYTE = 2;
+// byte read (64 MiB through a small buffer into fresh memory, as it lands
+// once: 5.7 to 13.4 ns a byte on a loaded machine, 1.9 to 4.5 a unit;
+// 4,096 bytes into memory in use, with the open: 1.3 to 1.6 a unit).
+inline constexpr uint64_t FILE_WORK_READ_UNITS_PER_BYTE = 3;
 // A file read through a small buffer, as a copy reads its source.
 inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
 // A file written (or copied) through a temporary file flushed to the disk:
@@ -22,14 +24,28 @@ inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
 // 4 ns a unit; 4,096 bytes: 4.2; 64 MiB: 1.7 to 7.4; a copy of 64 MiB: 1.3).
 inline constexpr size_t FILE_WORK_WRITE_BYTES_PER_UNIT = 1;
 inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
-// A database text cell read (a copy into fresh memory) or stored: units a
-// byte moved (8 MiB read into fresh memory: 5.3 ns a unit).
-inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 1;
-// A CSV text parsed into cells, or made from them: units a byte (16 MB of
-// numbers: 1.7 to 2.1 ns a unit; of short quoted texts: 1.5; a 16 MB file of
-// two 8 MB texts imported whole, its one read and its stores included: 2.1
-// to 3.5, the slowest).
-inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 2;
+// A database text cell copied (read into fresh memory, or stored from a
+// text lying elsewhere, as a CSV field is, into a cell without room for it):
+// units a byte, as a file's bytes read into fresh memory (8 MiB into fresh
+// memory: 6.2 to 18.9 ns a byte on a loaded machine, 2.1 to 6.3 a unit). A
+// text made for the store and handed over (no copy): a unit a byte.
+inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 3;
+inline constexpr uint64_t FILE_WORK_CELL_STORE_UNITS_PER_BYTE = 1;
+// A pass over a CSV text (measuring its texts, counting its rows, or
+// writing them): units a byte; and units a field a pass stores or measures
+// (its row's cells looked at: the stores of number cells included, a text's
+// copy into its cell charged at the cell rate besides). 16 MB in 50 columns,
+// over runs on a loaded machine: numbers written 1.7 to 3.1 ns a unit,
+// short quoted texts 1.6 to 3.1, one-byte texts 1.5 to 3.2; counted 0.5 to
+// 1.8; measured 1.0 to 4.3; long texts under 1. A 16 MB file of two 8 MB
+// texts imported whole, its read and its copies into cells without room
+// included: 1.7 to 2.6.
+inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 1;
+inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 4;
+// A CSV text made from a type's rows (an export, growing in fresh memory):
+// units a byte, beside its fields and its cells read (10,000 rows of 50
+// cells: 0.5 to 4.8 ns a unit).
+inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS_PER_BYTE = 3;
 // An image encoded: units a pixel (a 640 x 480 screen of noise, the
 // hardest to compress: PNG at level 6 3 ns a unit, JPEG 2.7).
 inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 64;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -445,33 +446,34 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
     e = OpenRegular(dir.Get(), last, fd, &st);
     if (e != SAFE_OK) return e;
     if (static_cast<uint64_t>(st.st_size) > maxBytes) return SAFE_TOO_LARGE;
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
+    // Read through a small buffer and appended: the bytes land in memory
+    // once, never zeroed first (fresh memory costs more than the copy).
+    out.reserve(static_cast<size_t>(st.st_size));
+    const size_t chunkBytes = static_cast<size_t>(std::clamp<uint64_t>(static_cast<uint64_t>(st.st_size) + 1, 4096, kCopyChunk));
+    const std::unique_ptr<uint8_t[]> chunkMemory(new uint8_t[chunkBytes]);
+    uint8_t* const chunk = chunkMemory.get();
     for (;;) {
         // The file may change size while it is read; it is never read past the limit.
-        if (got == out.size()) {
-            if (out.size() >= maxBytes) {
-                uint8_t probe = 0;
-                const ssize_t more = ::read(fd.Get(), &probe, 1);
-                if (more > 0) {
-                    out.clear();
-                    return SAFE_TOO_LARGE;
-                }
-                break;
+        if (out.size() >= maxBytes) {
+            uint8_t probe = 0;
+            const ssize_t more = ::read(fd.Get(), &probe, 1);
+            if (more > 0) {
+                out.clear();
+                return SAFE_TOO_LARGE;
             }
-            out.resize(static_cast<size_t>(std::min<uint64_t>(maxBytes, out.size() + kCopyChunk)));
+            break;
         }
-        const ssize_t n = ::read(fd.Get(), out.data() + got, out.size() - got);
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(maxBytes - out.size(), chunkBytes));
+        const ssize_t n = ::read(fd.Get(), chunk, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             out.clear();
             return SAFE_IO;
         }
         if (n == 0) break;
-        got += static_cast<size_t>(n);
+        out.insert(out.end(), chunk, chunk + n);
         ScriptWork_Charge(static_cast<uint64_t>(n) * FILE_WORK_READ_UNITS_PER_BYTE);
     }
-    out.resize(got);
     return SAFE_OK;
 }
 

@@ -545,11 +545,26 @@ bool ExpandDatabaseCode(ExpandTail& text, int32_t kind, ExpandValues& values) {
     const int32_t f = text.ParseNumber(last);
     std::string value;
     bool again = false;
-    if (form == TYPE_NAME) {
-        value = db.DB_GetTypeName(f);
-    } else if (form == DATA_NAME) {
-        value = db.DB_GetDataName(type, f, 0);
-        again = true;
+    if (form != CELL) {
+        // A name is read in place, as a cell is: a long one said by many
+        // codes is neither copied nor searched again.
+        const DataBase* from = &db;
+        const std::string* name =
+            form == TYPE_NAME ? db.DB_PeekTypeName(f) : db.DB_PeekDataName(type, f, &value, &from, 0);
+        again = form == DATA_NAME;
+        // A short data name of the variable database lies inside its list of
+        // names, which a read lengthening a type may move: it is copied.
+        if (name != nullptr && form == DATA_NAME && from == &g_VariableDB && name->size() < 64) {
+            value = *name;
+            name = nullptr;
+        }
+        if (name != nullptr) {
+            text.DropFront(e + 1);
+            const ExpandSource* source = values.Whole(name, from == &g_VariableDB);
+            text.PushFront(*source, 0, source->bytes.size());
+            return again;
+        }
+        if (form == TYPE_NAME) value = Msg_Translate("×NoData");
     } else {
         const int32_t code = CodedNumber((base + type) * 1'000'000 + int64_t{data} * 100 + f);
         // A cell is read in place: a long one brought by many codes is

@@ -30,6 +30,24 @@ TEST(TextUtil, Utf8ValidityAndWidth) {
     EXPECT_EQ(Text_Utf8DisplayWidth("\xe3\x81"), 2);  // a cut sequence ends the walk
 }
 
+// The check of a view looks at every byte of it: a sequence cut by the view's
+// end, or broken past a long run of ASCII (read eight bytes at a time), at
+// any place of that run's last eight bytes.
+TEST(TextUtil, Utf8ValidityOfAView) {
+    using namespace std::string_literals;
+    EXPECT_TRUE(Text_IsValidUtf8(std::string_view()));
+    EXPECT_TRUE(Text_IsValidUtf8("a\0b"s));  // a NUL is one byte of the view
+    for (size_t before = 0; before < 20; ++before) {
+        SCOPED_TRACE(before);
+        const std::string ascii(before, 'a');
+        EXPECT_TRUE(Text_IsValidUtf8(ascii + "\xe3\x81\x82" + ascii));
+        EXPECT_FALSE(Text_IsValidUtf8(ascii + "\xe3\x81"));        // cut by the end
+        EXPECT_FALSE(Text_IsValidUtf8(ascii + "\xe3\x81" + ascii)); // broken
+        EXPECT_FALSE(Text_IsValidUtf8(ascii + "\xff" + ascii));
+        EXPECT_FALSE(Text_IsValidUtf8(std::string_view(ascii + "\xe3\x81\x82").substr(0, before + 2)));
+    }
+}
+
 TEST(TextUtil, ReplaceAllAndNumbers) {
     EXPECT_EQ(Text_ReplaceAll("aaa", "a", "aa"), "aaaaaa");
     EXPECT_EQ(Text_ReplaceAll("abc", "", "x"), "abc");

@@ -281,10 +281,11 @@ TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
     std::vector<EventCommand> loader;
     for (unsigned k = 0; k < 140; ++k) {
         loader.push_back(Load(Spelling(letters, k) + ".common"));
-        // A frame's wait after every fourth: a script reading this much
-        // without a wait is held by the frame's work meter frame after frame
-        // and taken for an endless loop.
-        if (k % 4 == 3) loader.push_back(Writer_MakeCommand({180, 1}));
+        // A frame's wait after every third (each read draws 3 units a byte
+        // of the frame's 100,000,000): a script reading this much without a
+        // wait is held by the frame's work meter frame after frame and taken
+        // for an endless loop.
+        if (k % 3 == 2) loader.push_back(Writer_MakeCommand({180, 1}));
     }
     loader.push_back(GameRun_ShowPicture(1, kCalls, 200, "Picture/blue.png"));
     loader.push_back(Writer_MakeCommand({180, 100000}));
@@ -292,14 +293,14 @@ TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
     WriteLoaderGame(root, loader);
 
     // Building 1 GiB of copies takes the sanitizer build about a minute:
-    // four files a frame, all 140 by frame 40.
+    // three files a frame, all 140 by frame 55.
     const std::string transcript = dir.Path() + "/transcript.txt";
-    ASSERT_EQ(GameRun_Play(dir, root, 60, "55", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
+    ASSERT_EQ(GameRun_Play(dir, root, 75, "70", "VORN_TRANSCRIPT='" + transcript + "'", {}, 300), 0)
         << TempDir::Read(dir.Path() + "/out.txt");
     const std::string said = TempDir::Read(transcript);
     EXPECT_EQ(BoxesShown(said), 1u) << said;
     EXPECT_NE(said.find(".common"), std::string::npos) << said;
-    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 55));
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 70));
     ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
     const int calls = BlueFrom(s, 205);
     EXPECT_GE(calls, 120);

@@ -228,3 +228,58 @@ TEST_F(DatabaseCsvTest, ExportRefusesShortNameListsAndUnwritablePaths) {
     EXPECT_FALSE(db.DB_ExportCsv(dir / "no/such/folder.csv", 0, 0, 1));
     EXPECT_FALSE(db.DB_ExportCsv(dir / "x.csv", 5, 0, 1));  // no such type
 }
+
+// An import stores each text into its cell's own memory where it fits, so a
+// loop importing texts of one size touches no fresh memory; and a cell never
+// keeps much more memory than its text (the bound on all strings counts
+// texts): a short text over a long one gets memory of its size.
+TEST_F(DatabaseCsvTest, ImportedTextsReuseTheCellsMemoryOnlyWhereItFits) {
+    const std::string longText(size_t{1} << 20, 'L');
+    const std::string longCsv = kHeader + "1,\"" + longText + "\",\r\n";
+    ASSERT_EQ(db.DB_ReadCsvText(longCsv, 0, 0, 1, true), 1);
+    ASSERT_EQ(Text(0), longText);
+    const char* memory = db.tables[0].rows[0].strings[0].data();
+    const std::string otherLong(longText.size() - 10, 'M');
+    ASSERT_EQ(db.DB_ReadCsvText(kHeader + "2,\"" + otherLong + "\",\r\n", 0, 0, 1, true), 1);
+    EXPECT_EQ(Text(0), otherLong);
+    EXPECT_EQ(db.tables[0].rows[0].strings[0].data(), memory);
+    ASSERT_EQ(db.DB_ReadCsvText(kHeader + "3,\"abc\",\r\n", 0, 0, 1, true), 1);
+    EXPECT_EQ(Text(0), "abc");
+    EXPECT_LT(db.tables[0].rows[0].strings[0].capacity(), 1024u);
+    // The same for a short text a script stores over a long one.
+    ASSERT_TRUE(db.DB_WriteString(0, 1, 1, longText));
+    ASSERT_TRUE(db.DB_WriteString(0, 1, 1, "x"));
+    EXPECT_EQ(Text(1), "x");
+    EXPECT_LT(db.tables[0].rows[1].strings[0].capacity(), 1024u);
+}
+
+// Hostile texts: a file of one-byte cells, one quoted cell running to the
+// end of the file, and UTF-8 text whose last character is cut (then the
+// whole file is read as the game's code page, as any text that is not UTF-8).
+TEST_F(DatabaseCsvTest, HostileTextsParseAsTheRulesSay) {
+    Writer_AddType(db, "W", std::string(50, 'S'), 1);
+    std::string ones = "h\r\n";
+    for (int d = 0; d < 3; ++d) {
+        for (int c = 0; c < 50; ++c) ones += static_cast<char>('a' + (d + c) % 26) + std::string(",");
+        ones += "\r\n";
+    }
+    db.DB_EnsureDataCount(1, 3);
+    EXPECT_EQ(db.DB_ReadCsvText(ones, 1, 0, 10, true), 3);
+    for (int d = 0; d < 3; ++d)
+        for (int c = 0; c < 50; ++c)
+            EXPECT_EQ(db.DB_ReadString(1, d, c), std::string(1, static_cast<char>('a' + (d + c) % 26)));
+
+    // Never closed: the field is not stored, the row is counted.
+    EXPECT_EQ(db.DB_ReadCsvText(kHeader + "7,\"" + std::string(100000, 'q') + "\r\n,x", 0, 0, 10, true), 1);
+    EXPECT_EQ(Num(0), 7);
+    EXPECT_EQ(Text(0), "r0i1");
+
+    const int saved = g_LanguageSetting;
+    g_LanguageSetting = 0;  // Japanese: code page 932
+    // "\xE3\x81\x82" is "あ" in UTF-8; cut at the end, the file is not UTF-8
+    // and each byte is read as code page 932 (E3 81 a character, 82 cut).
+    EXPECT_EQ(db.DB_ReadCsvText("h,h,\r\n1,\"\xE3\x81\x82\",\r\n2,\"\xE3\x81", 0, 0, 10, true), 2);
+    EXPECT_EQ(Text(0), Text_CodePageToUtf8Escaped("\xE3\x81\x82", Text_DataLocale()));
+    EXPECT_NE(Text(0), "\xE3\x81\x82");
+    g_LanguageSetting = saved;
+}

@@ -546,10 +546,11 @@ TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     EXPECT_TRUE(reports.empty());
 }
 
-// An import of two rows of 512 KiB texts: the file (1 MiB) is read and
-// parsed by each of the import's two passes (measuring and writing; 2 units
-// a byte read, 2 a byte parsed) and its texts stored (a unit a byte): about
-// 9,450,000 units, so a meter of 24,000,000 is spent by the third import.
+// An import of two rows of 512 KiB texts: the file (1 MiB) is read (3 units
+// a byte) and parsed by each of the import's passes (measuring, counting
+// where rows may be added, writing; a unit a byte each) and its texts copied
+// into their cells (3 a byte): 8,390,000 to 9,440,000 units, so a meter of
+// 12,000,000 is spent by the second import.
 TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     TempDir dir;
     g_DataRoot = dir.Path() + "/";
@@ -557,7 +558,7 @@ TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     g_BaseDir = g_DataRoot;
     const std::string text(size_t{512} << 10, 't');
     dir.Write("rows.csv", "\"a\",\"b\",\"c\",\r\n1,\"" + text + "\",2,\r\n3,\"" + text + "\",4,\r\n");
-    g_InterpWorkBudget = 24000000;
+    g_InterpWorkBudget = 12000000;
     RunScript({C(179, {20}), C(251, {0, 0, 0, R(VAR, 0), 2}, 1, {"rows.csv"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1),
                C(498), C(-1)});
     EXPECT_GE(Var(1), 1);

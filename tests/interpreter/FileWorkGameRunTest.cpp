@@ -111,13 +111,13 @@ void WriteBytes(const std::string& path, size_t size, char fill) {
 }
 
 // A variable-database text cell of 8 MiB read into a string variable: each
-// read copies it (8,388,608 units, a unit a byte) and expands it (16,777,248),
-// so at most 4 a frame.
+// read copies it (25,165,824 units, 3 a byte) and expands it (16,777,248),
+// so at most 3 a frame.
 TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     std::vector<EventCommand> setup{SetString(1, "x")};
     setup.insert(setup.end(), 23, DoubleString(1));
     setup.push_back(Cmd({250, 0, 0, 1, 0, 3000001}));  // S1 into the cell (variable database, writing)
-    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 4});
+    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 3});
 }
 
 // A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (a unit a
@@ -129,10 +129,10 @@ TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
 }
 
 // An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
-// into both rows of the user database's type reads it once (2 units a byte)
+// into both rows of the user database's type reads it once (3 units a byte)
 // and parses it three times (measuring its texts, counting its rows, writing
-// them; 2 a byte each) and stores 16,000,000 bytes of text (a unit a byte):
-// 144,000,000 units, so one a frame.
+// them; a unit a byte each) and copies 16,000,000 bytes of text into its
+// cells (3 a byte): 144,000,000 units, so one a frame.
 TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     const auto csv = [](const std::string& root) {
         const std::string text(8000000, 't');

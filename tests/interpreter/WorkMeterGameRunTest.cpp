@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/Database.h"
 #include "support/GameRun.h"
 #include "support/ScriptCommands.h"
+#include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
 
 namespace {
@@ -255,7 +257,10 @@ std::string Repeat(const std::string& text, int times) {
 //    120,000 bytes at the end;
 //  - a 13,000-line (195 KB) file read into string 1 and taken apart line by
 //    line (operation 3: the first line into string 2, the rest kept in
-//    string 1), leaving string 2 the last line.
+//    string 1), leaving string 2 the last line;
+//  - a game's data table of 5,000 rows of 10 numbers and 10 texts (a CSV
+//    file of 1.9 MB) imported into a type of the variable database that
+//    held one row, the last row's last text then read into string 2.
 TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
     struct Case {
         const char* what;
@@ -267,6 +272,16 @@ TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
     std::string lines;
     for (int k = 0; k < 13000; ++k) lines += "line " + std::to_string(100000 + k) + " a\r\n";
     ASSERT_EQ(lines.size(), 13000u * 15);
+    std::string table = "\xEF\xBB\xBF";
+    for (int j = 0; j < 20; ++j) table += "\"item " + std::to_string(j) + "\",";
+    table += "\r\n";
+    const auto text = [](int d, int j) { return "row " + std::to_string(d) + " text " + std::to_string(j) + " abcdefghij"; };
+    for (int d = 0; d < 5000; ++d) {
+        for (int j = 0; j < 10; ++j) table += std::to_string(d * 1000 + j * 37) + ",";
+        for (int j = 10; j < 20; ++j) table += "\"" + text(d, j) + "\",";
+        table += "\r\n";
+    }
+    ASSERT_GT(table.size(), 1800000u);
     const std::vector<Case> cases = {
         {"10,000 appends",
          {Cmd({121, 1100003, 12345, 0, Opt(0, 0)}), SetString(1, ""), Cmd({179, 10000}),
@@ -278,6 +293,10 @@ TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
           Cmd({122, 3000002, 1 | (3 << 8), 3000001}, 1), Cmd({498})},
          3000002,
          "line 112999 a"},
+        {"a 1.9 MB data table imported",
+         {Cmd({251, 0, 0, 0, 0, 5000}, 0, {"table.csv"}), Cmd({250, 0, 4999, 19, 1 << 12, 3000002})},
+         3000002,
+         text(4999, 19)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,7 +314,11 @@ TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
         ev.pages[0].commands = page;
         TempDir dir;
         dir.Write("game/lines.txt", lines);
+        dir.Write("game/table.csv", table);
         ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
+        DataBase variable = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+        Writer_AddType(variable, "Table", std::string(10, 'N') + std::string(10, 'S'), 1);
+        ASSERT_TRUE(Writer_WriteDatabase(dir.Path() + "/game/Data/BasicData", "CDataBase", variable));
         ExpectPictureAt(dir, Play(dir, 6), 40, 200);
     }
 }

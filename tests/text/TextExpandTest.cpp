@@ -96,6 +96,22 @@ protected:
         }
         return static_cast<uint64_t>(g_CommandWorkThisFrame);
     }
+    // A code whose value is a long text of "x" said `codes` times: the
+    // result is cut at the limit, and the value is read in place: the result
+    // copied and walked by the second pass, a few times over at most (a copy
+    // a code would be `codes` copies of the value).
+    void ExpectReadOnce(const std::string& code, int codes) {
+        SCOPED_TRACE(code);
+        scope_.world().reports.clear();
+        std::string out;
+        std::string text;
+        for (int k = 0; k < codes; ++k) text += code;
+        const uint64_t units = Units(text, &out);
+        ASSERT_EQ(out.size(), TEXT_EXPAND_LIMIT);
+        EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
+        EXPECT_EQ(scope_.world().reports.size(), 1u);  // the cut
+        EXPECT_LT(units, 4 * (Interp_TextCopyUnits(TEXT_EXPAND_LIMIT) + TEXT_EXPAND_LIMIT / INTERP_SCAN_BYTES_PER_UNIT));
+    }
     std::string ValueOnly(const std::string& text) {
         return Text_ExpandCodes(0, 0, 0, true, false, nullptr, nullptr, false, text);
     }
@@ -345,23 +361,46 @@ TEST_F(TextExpand, ADatabaseCellBroughtByManyCodesIsReadInPlace) {
     }
     // And a string variable reached through a type below the databases'.
     g_Variables.strings[5] = std::string(kLong, 'x');
-    for (const char* code : {"\\udb[2:1:2]", "\\cdb[2:1:2]", "\\sdb[2:1:2]", "\\udb[-997:0:5]"}) {
-        SCOPED_TRACE(code);
-        scope_.world().reports.clear();
-        std::string out;
-        const uint64_t units = Units(Times(code, kCodes), &out);
-        ASSERT_EQ(out.size(), TEXT_EXPAND_LIMIT);
-        EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
-        EXPECT_EQ(scope_.world().reports.size(), 1u);  // the cut
-        // The result copied and walked by the second pass, a few times over
-        // at most; a copy a code would be kCodes copies of the cell.
-        EXPECT_LT(units, 4 * (Interp_TextCopyUnits(TEXT_EXPAND_LIMIT) + TEXT_EXPAND_LIMIT / INTERP_SCAN_BYTES_PER_UNIT));
-    }
+    for (const char* code : {"\\udb[2:1:2]", "\\cdb[2:1:2]", "\\sdb[2:1:2]", "\\udb[-997:0:5]"})
+        ExpectReadOnce(code, kCodes);
     // A variable database read lengthens its type even read in place.
     std::string out;
     Units("\\cdb[2:5:2]", &out);
     EXPECT_EQ(g_VariableDB.DB_GetDataCount(2), 6);
     EXPECT_EQ(out, "");
+}
+
+// A type's or a data's name brought by many codes is read in place as a cell
+// is: a long one is neither copied nor searched again by each code.
+TEST_F(TextExpand, ADatabaseNameBroughtByManyCodesIsReadInPlace) {
+    constexpr size_t kLong = size_t{4} << 20;
+    constexpr int kCodes = 200;
+    g_UserDB.types[2].name = std::string(kLong, 'x');
+    g_UserDB.types[2].dataNames = {"", std::string(kLong, 'x')};
+    // Data names of the first text cell, and of a type of the variable database.
+    g_SystemDB.tables[2].itemCodes = {1000, 1001, 2000};
+    g_SystemDB.tables[2].rows.assign(2, DBRecord{{0, 0}, {std::string(kLong, 'x')}});
+    g_SystemDB.tables[2].nameRule = 1;
+    g_SystemDB.types[2].dataNames = {"", ""};
+    g_UserDB.types[1].dataNames = {"", ""};
+    g_UserDB.tables[1].nameRule = 30002;
+    g_UserDB.variableDb = &g_VariableDB;
+    g_VariableDB.types[2].dataNames = {"", std::string(kLong, 'x')};
+    for (const char* code : {"\\udb[2]", "\\udb[2:1]", "\\sdb[2:1]", "\\udb[1:1]"}) ExpectReadOnce(code, kCodes);
+}
+
+// A variable database read that lengthens a type moves that type's list of
+// data names: names read before it, short or long, are still what they were.
+TEST_F(TextExpand, DataNamesReadBeforeARowIsAddedStayWhatTheyWere) {
+    const std::string longName(100, 'n');
+    g_VariableDB.types[2].dataNames = {"short", longName};
+    g_VariableDB.types[2].dataNames.shrink_to_fit();
+    // Rows shaped as the type's items (no texts): the cells read so far need
+    // no copy when rows are added, so nothing but the names' own rule keeps them.
+    for (DBRecord& row : g_VariableDB.tables[2].rows) row.strings.clear();
+    const std::string out = Full("\\cdb[2:0]\\cdb[2:1]|\\cdb[2:900:1]|\\cdb[2:0]\\cdb[2:1]");
+    EXPECT_EQ(g_VariableDB.DB_GetDataCount(2), 901);
+    EXPECT_EQ(out, "short" + longName + "|0|short" + longName);
 }
 
 }  // namespace
