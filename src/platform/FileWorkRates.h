@@ -23,9 +23,10 @@ inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
 // one's 0.5): each write call, the open with the flushes and rename, and a
 // copy's reads of its source draw the time they took at
 // SCRIPT_WORK_NS_PER_UNIT where that is more than their units here, so
-// they cost 3 ns a unit or less on any disk (an empty write: 3.1 ns a unit;
-// 4,096 bytes: 3.2; 64 MiB: 1.1, and 3.0 on a loaded machine where the rate
-// alone gave 7.4; a copy of 64 MiB: 1.0 to 1.6; a flush 13 ms slower: 3.0).
+// they cost about 3 ns a unit or less on any disk (an empty write: 3.0 to
+// 3.1 ns a unit; 4,096 bytes: 3.0 to 3.2; 64 MiB: 1.1, and 3.0 on a loaded
+// machine where the rate alone gave 7.4; a copy of 4,096 bytes: 3.1 to 3.2,
+// of 64 MiB: 1.0 to 1.6).
 inline constexpr size_t FILE_WORK_WRITE_BYTES_PER_UNIT = 1;
 inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
 // A database text cell read (a copy into fresh memory) or stored: units a

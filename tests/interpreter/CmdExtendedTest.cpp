@@ -47,6 +47,10 @@ protected:
     }
     void TearDown() override {
         SafeFile_SetFlushTimeForTests(-1);
+        if (savedW_ > 0) {
+            g_ScreenWidth = savedW_;
+            g_ScreenHeight = savedH_;
+        }
         g_Screen = Game_Screen();
         g_System.tilesChanged = 0;
         g_BaseDir = savedBase_;
@@ -63,8 +67,20 @@ protected:
         return names;
     }
 
+    // A 320 x 240 draw screen of one colour, for the captures.
+    void SmallScreen() {
+        savedW_ = g_ScreenWidth;
+        savedH_ = g_ScreenHeight;
+        Plat_ResizeBackBuffer(320, 240);
+        KitScreen_SetDrawTarget(-2);
+        KitDraw_Box(0, 0, 320, 240, 0x336699, 1);
+        g_ScreenWidth = 320;
+        g_ScreenHeight = 240;
+    }
+
     TempDir dir;
     std::string savedBase_;
+    int savedW_ = 0, savedH_ = 0;
 };
 
 TEST_F(CmdExtendedTest, ChipImageTextsFillTheSlotFromTheFiveFields) {
@@ -370,16 +386,9 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 // (307,200) and writes the file (150,000 for the flush and a unit a byte of
 // a few KiB), so a meter of 1,200,000 is spent by the third capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
-    const int savedW = g_ScreenWidth, savedH = g_ScreenHeight;
-    Plat_ResizeBackBuffer(320, 240);
-    KitScreen_SetDrawTarget(-2);
-    KitDraw_Box(0, 0, 320, 240, 0x336699, 1);
-    g_ScreenWidth = 320;
-    g_ScreenHeight = 240;
+    SmallScreen();
     g_InterpWorkBudget = 1200000;
     RunScript({C(179, {20}), C(10001, {17}, 1, {"shot.jpg"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
-    g_ScreenWidth = savedW;
-    g_ScreenHeight = savedH;
     EXPECT_GE(Var(1), 1);
     EXPECT_LE(Var(1), 3);
     EXPECT_TRUE(reports.empty());
@@ -394,12 +403,7 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
 // 320 x 240 capture's 307,200) would let all 20 passes run.
 TEST_F(CmdExtendedTest, ALoopOfFileWorkOnASlowDiskIsHeldInTime) {
     dir.Write("game/small.bin", std::string(4096, 's'));
-    const int savedW = g_ScreenWidth, savedH = g_ScreenHeight;
-    Plat_ResizeBackBuffer(320, 240);
-    KitScreen_SetDrawTarget(-2);
-    KitDraw_Box(0, 0, 320, 240, 0x336699, 1);
-    g_ScreenWidth = 320;
-    g_ScreenHeight = 240;
+    SmallScreen();
     const struct {
         const char* what;
         EventCommand work;
@@ -420,6 +424,4 @@ TEST_F(CmdExtendedTest, ALoopOfFileWorkOnASlowDiskIsHeldInTime) {
         EXPECT_TRUE(reports.empty());
         EXPECT_TRUE(fs::exists(Game(c.file)));
     }
-    g_ScreenWidth = savedW;
-    g_ScreenHeight = savedH;
 }

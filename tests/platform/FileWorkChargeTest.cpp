@@ -19,6 +19,22 @@ namespace {
 
 constexpr size_t kBytes = 300000;  // past a read chunk, so every chunk counts
 
+struct Case {
+    const char* what;
+    std::function<void()> work;
+    uint64_t units;
+};
+
+// Each case draws its units inside a command, and nothing outside one.
+void ExpectDrawn(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(c.work);
+        EXPECT_EQ(inside, c.units);
+        EXPECT_EQ(outside, 0u);
+    }
+}
+
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
     const std::string base = dir.Path();
@@ -31,12 +47,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     // copy its source's bytes at the copy's rate and the write.
     const uint64_t read = kBytes * FILE_WORK_READ_UNITS_PER_BYTE;
     const uint64_t written = kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS;
-    struct Case {
-        const char* what;
-        std::function<void()> work;
-        uint64_t units;
-    };
-    const Case cases[] = {
+    ExpectDrawn({
         {"a whole read", [&] {
              std::vector<uint8_t> out;
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
@@ -54,13 +65,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
              std::vector<uint8_t> out;
              EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
          }, 40 * 30 * FILE_WORK_JPEG_UNITS_PER_PIXEL},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(c.work);
-        EXPECT_EQ(inside, c.units);
-        EXPECT_EQ(outside, 0u);
-    }
+    });
     SafeFile_SetFlushTimeForTests(-1);
 }
 
@@ -73,23 +78,13 @@ TEST(FileWorkCharge, AWriteOnASlowDiskDrawsTheTimeItsFlushTook) {
     const std::string base = dir.Path();
     const std::vector<uint8_t> bytes(4096, 'b');
     ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
-    const struct {
-        const char* what;
-        std::function<void()> work;
-        uint64_t units;
-    } cases[] = {
+    SafeFile_SetFlushTimeForTests(12000);
+    ExpectDrawn({
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
          4096 + 4000000},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
          4096 / 8 + 4096 + 4000000},
-    };
-    SafeFile_SetFlushTimeForTests(12000);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(c.work);
-        EXPECT_EQ(inside, c.units);
-        EXPECT_EQ(outside, 0u);
-    }
+    });
     SafeFile_SetFlushTimeForTests(-1);
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));
     EXPECT_EQ(TempDir::Read(base + "/c.bin"), std::string(4096, 'b'));
