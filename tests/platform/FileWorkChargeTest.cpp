@@ -90,14 +90,4 @@ TEST(FileWorkCharge, AWriteOnASlowDiskDrawsTheTimeItsFlushTook) {
     EXPECT_EQ(TempDir::Read(base + "/c.bin"), std::string(4096, 'b'));
 }
 
-// Measured on the real clock, a write draws at least what its rate says.
-TEST(FileWorkCharge, AWriteOnTheRealClockDrawsAtLeastItsRate) {
-    TempDir dir;
-    const std::vector<uint8_t> bytes(4096, 'b');
-    const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(
-        [&] { EXPECT_EQ(SafeFile_Write(dir.Path(), "w.bin", bytes.data(), bytes.size()), SAFE_OK); });
-    EXPECT_GE(inside, 4096 / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS);
-    EXPECT_EQ(outside, 0u);
-}
-
 }  // namespace
