@@ -20,8 +20,15 @@ inline constexpr uint64_t FILE_WORK_READ_UNITS_PER_BYTE = 3;
 // A file read through a small buffer, as a copy reads its source.
 inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
 // A file written (or copied) through a temporary file flushed to the disk:
-// the bytes written, and a write's open, flush and rename (an empty write:
-// 4 ns a unit; 4,096 bytes: 4.2; 64 MiB: 1.7 to 7.4; a copy of 64 MiB: 1.3).
+// the bytes written, and a write's open, flush and rename. These wait on the
+// disk, whose time no rate knows (a busy disk's flush takes 13 ms, a quick
+// one's 0.5): each write call, the open with the flushes and rename, and a
+// copy's reads of its source draw the time they took at
+// SCRIPT_WORK_NS_PER_UNIT where that is more than their units here, so
+// they cost about 3 ns a unit or less on any disk (an empty write: 3.0 to
+// 3.1 ns a unit; 4,096 bytes: 3.0 to 3.2; 64 MiB: 1.1, and 3.0 on a loaded
+// machine where the rate alone gave 7.4; a copy of 4,096 bytes: 3.1 to 3.2,
+// of 64 MiB: 1.0 to 1.6).
 inline constexpr size_t FILE_WORK_WRITE_BYTES_PER_UNIT = 1;
 inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 150000;
 // A database text cell copied (read into fresh memory, or stored from a
@@ -47,12 +54,13 @@ inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 4;
 // cells: 0.5 to 4.8 ns a unit).
 inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS_PER_BYTE = 3;
 // An image encoded: units a pixel (a 640 x 480 screen of noise, the
-// hardest to compress: PNG at level 6 3 ns a unit, JPEG 2.7).
-inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 64;
+// hardest to compress: PNG at level 6 2.4 to 2.9 ns a unit, JPEG 2.6; a
+// flat screen: PNG 0.3, JPEG 0.6).
+inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 96;
 inline constexpr uint64_t FILE_WORK_JPEG_UNITS_PER_PIXEL = 4;
 // A save: its image built, measured and scrambled, units a byte; a slot's
 // image descrambled and read into its snapshot, bytes a unit; each beside
-// the file's own write or read (a large save: 4 ns a unit; its read from
-// the disk: 2.2).
+// the file's own write or read (a large save, its flush charged by its
+// time: 1.4 to 2.0 ns a unit; its read from the disk: 1.1 to 1.5).
 inline constexpr uint64_t FILE_WORK_SAVE_BUILD_UNITS_PER_BYTE = 2;
 inline constexpr size_t FILE_WORK_SAVE_READ_BYTES_PER_UNIT = 2;

@@ -13,6 +13,7 @@
 #include "platform/BackBuffer.h"
 #include "platform/PlatConfig.h"
 #include "platform/PlatProcess.h"
+#include "platform/SafeFile.h"
 #include "platform/Surface.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -41,8 +42,15 @@ protected:
         g_BaseDir = dir / "game/";
         g_Screen = Game_Screen();
         g_System.tilesChanged = 0;
+        // A quick disk, so what the writes draw does not hang on the disk.
+        SafeFile_SetFlushTimeForTests(0);
     }
     void TearDown() override {
+        SafeFile_SetFlushTimeForTests(-1);
+        if (savedW_ > 0) {
+            g_ScreenWidth = savedW_;
+            g_ScreenHeight = savedH_;
+        }
         g_Screen = Game_Screen();
         g_System.tilesChanged = 0;
         g_BaseDir = savedBase_;
@@ -59,8 +67,20 @@ protected:
         return names;
     }
 
+    // A 320 x 240 draw screen of one colour, for the captures.
+    void SmallScreen() {
+        savedW_ = g_ScreenWidth;
+        savedH_ = g_ScreenHeight;
+        Plat_ResizeBackBuffer(320, 240);
+        KitScreen_SetDrawTarget(-2);
+        KitDraw_Box(0, 0, 320, 240, 0x336699, 1);
+        g_ScreenWidth = 320;
+        g_ScreenHeight = 240;
+    }
+
     TempDir dir;
     std::string savedBase_;
+    int savedW_ = 0, savedH_ = 0;
 };
 
 TEST_F(CmdExtendedTest, ChipImageTextsFillTheSlotFromTheFiveFields) {
@@ -366,18 +386,42 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 // (307,200) and writes the file (150,000 for the flush and a unit a byte of
 // a few KiB), so a meter of 1,200,000 is spent by the third capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
-    const int savedW = g_ScreenWidth, savedH = g_ScreenHeight;
-    Plat_ResizeBackBuffer(320, 240);
-    KitScreen_SetDrawTarget(-2);
-    KitDraw_Box(0, 0, 320, 240, 0x336699, 1);
-    g_ScreenWidth = 320;
-    g_ScreenHeight = 240;
+    SmallScreen();
     g_InterpWorkBudget = 1200000;
     RunScript({C(179, {20}), C(10001, {17}, 1, {"shot.jpg"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
-    g_ScreenWidth = savedW;
-    g_ScreenHeight = savedH;
     EXPECT_GE(Var(1), 1);
     EXPECT_LE(Var(1), 3);
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(TempDir::Read(Game("shot.jpg")).substr(0, 3), "\xFF\xD8\xFF");
+}
+
+// On a slow disk (each write's flush 25 ms, as a busy disk's can take) a
+// loop of file work is held in time, not by its bytes: each pass draws
+// 8,333,333 units for the flush (25 ms at 3 ns a unit) and its few KiB, so
+// four passes draw under 34,600,000 and the fifth spends a meter of
+// 40,000,000: the loop counts four. The rates alone (150,000 for a flush, a
+// 320 x 240 capture's 307,200) would let all 20 passes run.
+TEST_F(CmdExtendedTest, ALoopOfFileWorkOnASlowDiskIsHeldInTime) {
+    dir.Write("game/small.bin", std::string(4096, 's'));
+    SmallScreen();
+    const struct {
+        const char* what;
+        EventCommand work;
+        const char* file;
+    } cases[] = {
+        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin"},
+        {"screenshots", C(10001, {17}, 1, {"shot.jpg"}), "shot.jpg"},
+        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt"},
+    };
+    SafeFile_SetFlushTimeForTests(25000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetVar(1, 0);
+        Interp_ResetWorkMeter();
+        g_InterpWorkBudget = 40000000;
+        RunScript({C(179, {20}), c.work, C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
+        EXPECT_EQ(Var(1), 4);
+        EXPECT_TRUE(reports.empty());
+        EXPECT_TRUE(fs::exists(Game(c.file)));
+    }
 }

@@ -149,4 +149,52 @@ TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
     PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 73, 4});
 }
 
+// An ordinary frame of file work: an autorun page waits a frame, reads the
+// frame count (system variable 28), saves to slot 1, writes a text file,
+// takes one capture of the screen and copies a 4 MiB file, reads the count
+// again and shows the picture at x = 40 + 200 x the frames between. Such a
+// frame took milliseconds before the meter, and its disk's waits, charged by
+// their time, draw far below it on any disk that flushes 4 MiB in a tenth
+// of a second: it ends in the frame it began, and every file is there.
+TEST(FileWorkGameRun, AFrameOfOrdinaryFileWorkEndsInItsFrame) {
+    constexpr int32_t kStart = 1100000, kX = 1100001;  // the page's self variables
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string data = root + "Data/";
+    MapEventData ev = GameRun_Event("file work", 1);
+    ev.pages[0].commands = {
+        Cmd({180, 1}),
+        Cmd({121, kStart, 9000028, 0, Opt(0, 0)}),
+        Cmd({220, 0, 1}),
+        SetString(1, "a line of notes"),
+        Cmd({122, 3000001, 6 << 8, 0}, 0, {"notes.txt"}),
+        Cmd({10001, 17}, 0, {"shot.jpg"}),
+        Cmd({10001, 18}, 0, {"big.bin>>copy.bin"}),
+        Cmd({121, kX, 9000028, kStart, Opt(0, 1)}),
+        Cmd({121, kX, kX, 200, Opt(0, 2)}),
+        Cmd({121, kX, kX, 40, Opt(0, 0)}),
+        GameRun_ShowPicture(1, kX, 200, "Picture/blue.png"),
+        Cmd({180, 100000}),
+        Writer_MakeCommand({0})};
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(data + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    ASSERT_TRUE(GameRun_WriteMap(data, plan, {ev}));
+    WriteBytes(root + "big.bin", size_t{4} << 20, 'c');
+
+    ASSERT_EQ(GameRun_Play(dir, root, 6, "6", {}, {}, 120), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 6));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(PictureX(s), -1);  // not on row 25: the picture stands at y = 200
+    EXPECT_EQ(s.At(40, 200), kBlue);
+    EXPECT_EQ(s.At(39, 200), kGrass);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/notes.txt"), "a line of notes");
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/shot.jpg").substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() + "/copy.bin"), size_t{4} << 20);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Save/SaveData01.sav"));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "interpreter/WorkMeter.h"
 #include "platform/PlatFileWrite.h"
 #include "platform/PlatOs.h"
+#include "platform/SafeFile.h"
 #include "support/PeakMemory.h"
 
 namespace {
@@ -415,6 +416,8 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // draws 2 B (built) + B (written) + 150,000 (the flush); a slot read that
 // misses the cache 2 B (read) + B / 2 (descrambled and parsed).
 TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
+    // A quick disk: a flush draws the rate's 150,000, whatever the disk took.
+    SafeFile_SetFlushTimeForTests(0);
     ManyRows(20000);
     g_Variables.intSets[0][2] = 42;
     Run({Cmd(220, {0, 1}), Cmd(220, {0, 2})});
@@ -445,5 +448,6 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         EndFrame();
     }
     Save_SetSlotCacheBudget(0);
+    SafeFile_SetFlushTimeForTests(-1);
     EXPECT_EQ(g_Variables.intSets[0][3], 42);
 }
