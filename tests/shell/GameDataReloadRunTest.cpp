@@ -109,8 +109,9 @@ std::vector<uint8_t> ProbeCommonEvents(const GameFolderPlan& plan, int32_t step,
     return file;
 }
 
-// The game's CommonEvent.dat is changed while it plays (the game says when it
-// is in a long frame of saves, and the file is changed then), and F11 reads
+// The game's CommonEvent.dat is changed while it plays (the game says in
+// ready.txt that it is waiting inside its first frame, the file is changed
+// then, and go.txt lets it go on), and F11 reads
 // it again. A file that cannot be read, or fails before its records, gives
 // its box and leaves the old common events as they were; a file that breaks
 // in the middle of its records leaves the records read before the break and
@@ -138,10 +139,15 @@ TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
         TempDir dir;
         const std::string game = dir.Path() + "/game/";
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        constexpr int32_t kGo = kCommonSelf + 2;
         plan.parallelScript = {Writer_MakeCommand({122, kStr1, 0, 0}, {"ready"}),
                                Writer_MakeCommand({122, kStr1, 6 << 8, 0}, {"ready.txt"}),
-                               Writer_MakeCommand({179, 40}, {}, 0),
-                               Writer_MakeCommand({220, 0, 2}, {}, 1),
+                               Writer_MakeCommand({170}, {}, 0),
+                               Writer_MakeCommand({122, kGo, 5 << 8, 0}, {"go.txt"}, 1),
+                               Writer_MakeCommand({111, 1, kGo, 1, 0x10 | 2}, {}, 1),
+                               Writer_MakeCommand({401, 1}, {}, 1),
+                               Writer_MakeCommand({171}, {}, 2),
+                               Writer_MakeCommand({499}, {}, 1),
                                Writer_MakeCommand({498}, {}, 0),
                                Writer_MakeCommand({210, 500002, 0}),
                                Writer_MakeCommand({210, 502004, 0}),
@@ -156,6 +162,8 @@ TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
         std::vector<uint8_t> edit = ProbeCommonEvents(plan, 100, &cut);
         edit.resize(cut);
         PressF11At(dir, {10});
+        const std::string go = dir.Path() + "/go.txt";
+        std::ofstream(go) << 0;
 
         int status = -1;
         std::thread run([&] {
@@ -175,6 +183,8 @@ TEST(GameDataReloadRun, AReloadPlaysOnWithWhatTheCommonEventFileGives) {
             case CutInRecords: changed = Writer_WriteFile(file, edit); break;
             }
         }
+        std::ofstream(go + ".new") << 1;
+        std::filesystem::rename(go + ".new", go);
         run.join();
         ASSERT_TRUE(changed) << TempDir::Read(dir.Path() + "/out.txt");
         EXPECT_EQ(ExitCode(status), 0) << TempDir::Read(dir.Path() + "/out.txt");
