@@ -314,7 +314,7 @@ void PlayConfirming(const TempDir& dir, const std::string& root, const std::stri
         << TempDir::Read(dir.Path() + "/out.txt");
 }
 
-// Commands at indent 1 between a counted loop's head and its end. between a counted loop's head and its end.
+// Commands at indent 1 between a counted loop's head and its end.
 std::vector<EventCommand> Repeat(int times, std::vector<EventCommand> body) {
     std::vector<EventCommand> s = {Writer_MakeCommand({179, times})};
     for (EventCommand& c : body) {
@@ -362,13 +362,14 @@ TEST(SaveQuotaGameRun, ThousandsOfSavesIntoTheGamesSlotsAreAllWritten) {
     TempDir dir;
     const std::string root = dir.Path() + "/game/";
     const std::string write = dir.Path() + "/write/";
-    // A frame's wait after every thirty saves: a script writing this much
+    // A frame's wait after every fifteen saves: a script writing this much
     // without a wait is held by the work meter frame after frame and taken
-    // for an endless loop.
-    std::vector<EventCommand> thirty;
-    for (int i = 0; i < 10; ++i) Append(thirty, {Save(1), Save(2), Save(3)});
-    thirty.push_back(Wait(1));
-    std::vector<EventCommand> s = Repeat(40, thirty);
+    // for an endless loop, and a flush is charged the time the disk took, so
+    // fifteen must fit a frame on a disk whose flushes take 20 ms.
+    std::vector<EventCommand> fifteen;
+    for (int i = 0; i < 5; ++i) Append(fifteen, {Save(1), Save(2), Save(3)});
+    fifteen.push_back(Wait(1));
+    std::vector<EventCommand> s = Repeat(80, fifteen);
     // Saves of 4 MiB and of 2 MiB.
     s.push_back(SetText(Str(1), "ab"));
     for (int i = 0; i < 20; ++i) s.push_back(Writer_MakeCommand({122, Str(1), 1 | (1 << 8), Str(1)}, {""}));
@@ -377,7 +378,7 @@ TEST(SaveQuotaGameRun, ThousandsOfSavesIntoTheGamesSlotsAreAllWritten) {
     s.push_back(SetInt(Var(0), 7));
     Append(s, {Save(1), Save(2), Save(3)});
     ASSERT_TRUE(WriteGame(root, s));
-    PlayConfirming(dir, root, write, 100, "VORN_WRITE_QUOTA_MB=16");
+    PlayConfirming(dir, root, write, 200, "VORN_WRITE_QUOTA_MB=16");
     EXPECT_FALSE(fs::exists(write + "Game_ErrorLog.txt")) << TempDir::Read(write + "Game_ErrorLog.txt");
 
     ASSERT_TRUE(WriteGame(root, ReadSlots({1, 2, 3})));
