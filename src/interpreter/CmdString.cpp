@@ -282,13 +282,13 @@ bool ListFolder(std::string& s) {
 }
 
 // Writes the rest of a split source back where it came from.
-void WriteBack(Game_Interpreter& in, int source, bool byErrorText, const std::string& rest) {
+void WriteBack(Game_Interpreter& in, int source, bool byErrorText, std::string rest) {
     const int32_t code = in.Arg(3);
     if (source == 1) {
-        in.StoreString(code, rest);
+        in.StoreString(code, std::move(rest));
     } else if (source == 2) {
         const bool viaValue = byErrorText ? in.ReadStringArg(code) == "<<ERROR>>" : Var_IsNumeric(code);
-        in.StoreString(viaValue ? in.ReadIntArg(code) : code, rest);
+        in.StoreString(viaValue ? in.ReadIntArg(code) : code, std::move(rest));
     }
 }
 
@@ -393,12 +393,15 @@ bool OperateString(Game_Interpreter& in) {
             case 2:
             case 3: {
                 bill.Copied(s.size());
-                s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+                // Looked for first with the library's wide search: most texts
+                // hold no CR, and a byte-by-byte removal over a long text is
+                // most of a line split's time.
+                if (s.find('\r') != std::string::npos) s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                 const int p = Cmd_FindSkippingCodes(s, "\n");
                 bill.scanned += p < 0 ? s.size() : static_cast<size_t>(p) + 1;
-                const std::string rest = p < 0 ? std::string() : s.substr(static_cast<size_t>(p) + 1);
+                std::string rest = p < 0 || op != 3 ? std::string() : s.substr(static_cast<size_t>(p) + 1);
                 if (p >= 0) s.resize(static_cast<size_t>(p));
-                if (op == 3) WriteBack(in, source, false, rest);
+                if (op == 3) WriteBack(in, source, false, std::move(rest));
                 break;
             }
             case 4: {
