@@ -146,8 +146,9 @@ void Movie_Clock(Movie& m) {
     }
 }
 
-// Shows the picture of `target` into the movie's graph; the graph's pixels
-// counted again once a decoder's thread handed over its first picture.
+// Shows the picture of `target` into the movie's graph; the graph counted
+// again once a decoder's thread handed over its first picture (counted at
+// the movie's size from the open, it grows only by a picture's row padding).
 void Movie_ShowFrame(Movie& m, Gfx_Pixels& px, int64_t target) {
     const bool had = !px.surface.pixels.empty();
     m.stream.ShowFrame(target, px.surface);
@@ -273,8 +274,10 @@ bool Movie_Peek(KitMovieReader& file, int& w, int& h, int64_t& frameUs) {
 std::shared_ptr<Gfx_Pixels> Movie_Pixels(Movie& m, int w, int h) {
     if (!Gfx_ImageSizeOk(w, h)) return nullptr;
     auto px = std::make_shared<Gfx_Pixels>();
+    // Counted at its size from the open either way: a picture made later is
+    // no way past the image budget.
     if (!Movie_DecodesAhead()) px->surface = Surface(w, h, 0xFF000000u);
-    px->Recount();
+    px->CountAhead(w, h);
     px->hasAlpha = false;
     m.width = w;
     m.height = h;

@@ -43,9 +43,14 @@ int64_t g_ImageBudgetOverride = 0;
 Gfx_Pixels::~Gfx_Pixels() { g_LiveImageBytes -= counted_; }
 
 void Gfx_Pixels::Recount() {
-    const int64_t now = static_cast<int64_t>(surface.pixels.size() * sizeof(uint32_t));
+    const int64_t now = std::max(static_cast<int64_t>(surface.pixels.size() * sizeof(uint32_t)), ahead_);
     g_LiveImageBytes += now - counted_;
     counted_ = now;
+}
+
+void Gfx_Pixels::CountAhead(int w, int h) {
+    ahead_ = int64_t{w > 0 ? w : 0} * (h > 0 ? h : 0) * static_cast<int64_t>(sizeof(uint32_t));
+    Recount();
 }
 
 int64_t Gfx_LiveImageBytes() { return g_LiveImageBytes; }

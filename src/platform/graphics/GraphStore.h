@@ -26,9 +26,14 @@ struct Gfx_Pixels {
     ~Gfx_Pixels();
     // Brings the total of image memory up to date after `surface` was replaced.
     void Recount();
+    // Counts the store as w x h pixels from now on, before they are made
+    // (a movie's picture, made on its decoder's thread), so that the budget
+    // sees them from the store's first frame.
+    void CountAhead(int w, int h);
 
 private:
-    int64_t counted_ = 0;  // bytes of `surface` in the total
+    int64_t counted_ = 0;  // bytes of `surface` (or of what it will hold) in the total
+    int64_t ahead_ = 0;    // bytes counted before the pixels are made
 };
 
 // Decoded and created images share one memory budget (VORN_IMAGE_MEMORY_MB,

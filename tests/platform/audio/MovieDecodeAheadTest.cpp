@@ -388,7 +388,8 @@ TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
 // The frame that shows a movie makes none of its picture's pixels: the graph
 // has the movie's size and holds nothing (it draws nothing) until its
 // decoder's thread hands over the first picture, whose buffer it takes
-// whole; only then is it counted with the images.
+// whole. It is counted with the images from the show at its size, so movies
+// shown in one frame cannot pass the image budget before their pictures come.
 TEST(KitMovieAhead, AMovieShownHoldsNoPixelsUntilItsFirstPicture) {
     DecodingAhead ahead;
     const std::vector<uint8_t> clip = GroupsClip(1);
@@ -404,13 +405,31 @@ TEST(KitMovieAhead, AMovieShownHoldsNoPixelsUntilItsFirstPicture) {
     Surface px;
     ASSERT_TRUE(Gfx_CopyGraphPixels(g, px));
     EXPECT_TRUE(px.Empty());
-    EXPECT_EQ(Gfx_LiveImageBytes(), images);
+    EXPECT_EQ(Gfx_LiveImageBytes(), images + 64 * 48 * 4);
     Movie_HoldDecoders(false);
     ahead.Settle(g);
     EXPECT_EQ(ShownGroup(g), 0);
     EXPECT_EQ(Gfx_LiveImageBytes(), images + 64 * 48 * 4);
     Erase(g);
     EXPECT_EQ(Gfx_LiveImageBytes(), images);
+}
+
+// With room in the image budget for one movie's picture, a second movie
+// shown before the first's picture has come is refused: a picture made on a
+// decoder's thread is no way past the budget.
+TEST(KitMovieAhead, MoviesShownBeforeTheirPicturesKeepToTheImageBudget) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = GroupsClip(1);
+    Movie_HoldDecoders(true);
+    Gfx_SetImageBudget(Gfx_LiveImageBytes() + 64 * 48 * 4 + 1024);
+    const int first = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    const int second = KitGraph_CreateFromMemory(clip.data(), clip.size());
+    Gfx_SetImageBudget(0);
+    Movie_HoldDecoders(false);
+    EXPECT_NE(first, -1);
+    EXPECT_EQ(second, -1);
+    if (first != -1) Erase(first);
+    if (second != -1) Erase(second);
 }
 
 // Waits (bounded, never timed) until every decoder's thread has ended, those
