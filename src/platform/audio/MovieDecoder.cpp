@@ -259,9 +259,10 @@ void MovieDecoder::Stale() {
     ++generation_;
 }
 
-void MovieDecoder::SetFloor(int64_t frame) {
+void MovieDecoder::SetWindow(int64_t floor, int64_t clock) {
     std::lock_guard<std::mutex> lock(mu_);
-    floor_ = frame;
+    floor_ = floor;
+    ceiling_ = clock;
 }
 
 bool MovieDecoder::HasRoom() const {
@@ -282,6 +283,8 @@ bool MovieDecoder::Unshown() const {
 bool MovieDecoder::TakePicture(Surface& surface) {
     std::lock_guard<std::mutex> lock(mu_);
     if (!hasReady_) return false;
+    // Decoded ahead of its time: shown at the frame that reaches it.
+    if (readyFrame_ > ceiling_) return false;
     hasReady_ = false;
     // Too late to be shown: the clock has gone a keyframe's distance on.
     if (readyFrame_ < floor_) return false;
@@ -301,6 +304,11 @@ bool MovieDecoder::TakePicture(Surface& surface) {
     shownFrame_ = readyFrame_;
     ++g_PicturesShown;
     return true;
+}
+
+int64_t MovieDecoder::ReadyFrame() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return hasReady_ ? readyFrame_ : -1;
 }
 
 int64_t MovieDecoder::ShownFrame() const {

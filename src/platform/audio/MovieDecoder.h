@@ -83,9 +83,11 @@ public:
     // being turned into pixels now are never shown. The packets handed on are
     // still decoded, in order, for the pictures after them.
     void Stale();
-    // The oldest picture worth turning into pixels and showing: one before it
-    // is more than a keyframe's distance behind the movie's clock.
-    void SetFloor(int64_t frame);
+    // The pictures that may be shown now: one before `floor` is more than a
+    // keyframe's distance behind the movie's clock, and is neither turned
+    // into pixels nor shown; one after `clock` (a keyframe decoded ahead of
+    // its time) is held, finished, until the clock reaches it.
+    void SetWindow(int64_t floor, int64_t clock);
     // Room for another packet decoding ahead: a few in flight, a few MiB.
     bool HasRoom() const;
     // Work handed on and not yet shown: jobs waiting or under way, a picture
@@ -95,9 +97,11 @@ public:
     bool Unshown() const;
     // Swaps the latest finished picture into `surface` (of the picture's size,
     // or empty: a graph that holds no pixels yet takes the picture's buffer);
-    // false when there is none, or when it is older than the floor (then it
-    // is let go).
+    // false when there is none, when it is older than the floor (then it is
+    // let go), or when its time has not come (then it is kept).
     bool TakePicture(Surface& surface);
+    // The frame of the finished picture not yet taken, -1 for none.
+    int64_t ReadyFrame() const;
     // Waits until every job handed on is done. Only tests and a switch from
     // decoding ahead to waiting call it; a decoder held by the test support
     // is not waited for (the wait is counted, Movie_WaitsOnHeldDecoders).
@@ -144,6 +148,7 @@ private:
     bool unshown_ = false;      // as the thread stands, after its last job
     uint64_t generation_ = 0;   // raised when the place is left
     int64_t floor_ = -1;        // the oldest picture worth showing
+    int64_t ceiling_ = INT64_MAX;  // the newest picture whose time has come
     Surface ready_;             // a finished picture, not yet taken
     int64_t readyFrame_ = -1;
     int64_t shownFrame_ = -1;

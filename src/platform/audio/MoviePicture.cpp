@@ -28,6 +28,30 @@ constexpr int64_t MOVIE_PICTURE_STEP_FRAMES = 64;
 // reading, and is looked for by a seek once its place is far ahead.
 constexpr size_t MOVIE_WAITING_PACKETS = 64;
 constexpr uint64_t MOVIE_WAITING_BYTES = uint64_t{16} << 20;
+// Decoding ahead, a movie whose picture shown lies more than this many frames
+// behind its clock is behind: its decoder will not reach its next keyframe on
+// the packets before it in time, so the reading looks ahead of the clock for
+// that keyframe, and hands it to the decoder early enough for its picture to
+// be finished when the clock reaches it (the packets before it are passed
+// over, as they are once the keyframe is read at its time). A movie that
+// keeps up is never this far behind; one that is, without the keyframe early,
+// showed its last picture until the decode of the next keyframe's had ended,
+// after its time: a few frames past a keyframe's distance, with four HD
+// movies sharing a core.
+constexpr int64_t MOVIE_BEHIND_FRAMES = 8;
+// How far ahead of the clock the keyframe is handed on: twice the frames the
+// last one handed early took to be finished, and at least this many; at most
+// half the keyframe distance (the pictures between are passed over).
+constexpr int64_t MOVIE_KEY_LEAD_FRAMES = 8;
+// Keyframes this close together come soon enough whatever: the keyframe is
+// read at its time, as it always was.
+constexpr int64_t MOVIE_KEY_AHEAD_MIN_DISTANCE = 4 * MOVIE_BEHIND_FRAMES;
+// Decoding ahead, a finished picture is shown however late it is within
+// this much of the movie's time, even where keyframes lie closer: a movie of
+// keyframes alone (a keyframe distance of one frame) whose decoder takes two
+// frames' time for a picture, as four HD movies sharing a core do, had every
+// picture refused as late and showed none for seconds.
+constexpr int64_t MOVIE_LATE_SHOWN_US = 500000;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
 constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
@@ -73,6 +97,11 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // picture and a seek's included: until it is finished the graph shows
     // what it showed.
     const bool ahead = Movie_DecodesAhead();
+    // Read ahead of the clock for its keyframe, the reading stands past it;
+    // a place at or after where the reading passed the clock is on its way.
+    if (aheadFrom_ >= 0 && target >= current_) aheadFrom_ = -1;
+    const int64_t readTo = aheadFrom_ >= 0 ? aheadFrom_ : current_;
+    handTo_ = target;
     const bool farAhead = target - current_ > MOVIE_PICTURE_STEP_FRAMES &&
                           (!checked_ || target - checkedTarget_ > MOVIE_PICTURE_STEP_FRAMES);
     if (seek_ != Seek::None) {
@@ -80,7 +109,7 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         // little; a place behind it or far past it is looked for anew.
         if (target < seekTarget_ || target - seekTarget_ > MOVIE_PICTURE_STEP_FRAMES) seek_ = Seek::None;
     }
-    if (seek_ == Seek::None && (target < current_ || farAhead || mustJump_)) {
+    if (seek_ == Seek::None && (target < readTo || farAhead || mustJump_)) {
         leaving_ = mustJump_;
         mustJump_ = false;
         seek_ = Seek::Place;
@@ -90,14 +119,19 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // A picture more than a keyframe's distance behind the clock is not
     // shown: the reading passes over to the last keyframe before the clock,
     // so the pictures from there on come in its place.
-    if (ahead) decoder_->SetFloor(target - KeyframeDistance());
+    // A keyframe decoded ahead of its time is held until the clock reaches it.
+    decoder_->SetWindow(ahead ? OldestWorthShowing(target) : -1, ahead ? target : INT64_MAX);
+    if (ahead) WatchEarlyKeyframe(target);
     // What the thread finished since the last frame, unless it belongs to a
     // place a seek leaves.
     bool shown = ahead && seek_ == Seek::None && decoder_->TakePicture(surface);
+    if (shown) lastShown_ = decoder_->ShownFrame();
     if (seek_ != Seek::None && !StepSeek()) return shown;
+    if (lastShown_ < 0) lastShown_ = target;  // a new place: late from its frame on
     bool ended = false;
     Hand(ahead, false);  // what waited for room since the last frame
-    while (current_ < target && Movie_Left(Movie_Unit::Packets) && Movie_Left(Movie_Unit::Pictures) &&
+    const int64_t reach = ahead ? target + ReadAhead(target) : target;
+    while (current_ < reach && Movie_Left(Movie_Unit::Packets) && Movie_Left(Movie_Unit::Pictures) &&
            waiting_.size() < MOVIE_WAITING_PACKETS && waitingBytes_ < MOVIE_WAITING_BYTES) {
         ogg_packet op;
         const Movie_Got got = NextPacket(op);
@@ -125,6 +159,7 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         const bool key = th_packet_iskeyframe(&op) == 1;
         if (key) {
             if (lastKeyframe_ >= 0) keyframeDistance_ = std::max(keyframeDistance_, frame - lastKeyframe_);
+            keyframeBefore_ = lastKeyframe_;
             lastKeyframe_ = frame;
         }
         if (key && frame < target) {
@@ -171,8 +206,17 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         next.bytes.assign(op.packet, op.packet + op.bytes);
         waitingBytes_ += next.bytes.size();
         waiting_.push_back(std::move(next));
+        const bool early = key && frame > target;
+        if (early) {
+            // The keyframe looked for ahead of the clock: its picture is made
+            // now and held for its time.
+            earlyKey_ = frame;
+            earlyAt_ = target;
+            earlyDone_ = false;
+        }
         Hand(true, false);
     }
+    if (current_ > target && aheadFrom_ < 0) aheadFrom_ = target;
     Hand(ahead, ended);
     // The picture decoded by then is turned into pixels when the place is
     // reached (or the stream ended before it); one the meter stopped the
@@ -182,7 +226,33 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     decoder_->Show(current_ >= target || ended, ahead);
     // Waiting, the picture of the place; decoding ahead, one the thread
     // finished meanwhile (or, past the threads there are, one decoded here).
-    return decoder_->TakePicture(surface) || shown;
+    if (decoder_->TakePicture(surface)) {
+        lastShown_ = decoder_->ShownFrame();
+        shown = true;
+    }
+    return shown;
+}
+
+// Decoding ahead, how far past the clock the reading looks for the next
+// keyframe: none while the movie keeps up, or a keyframe handed early waits
+// for its time, or its keyframes lie close together.
+int64_t TheoraStream::ReadAhead(int64_t target) const {
+    const int64_t key = KeyframeAtOrBefore(target);
+    const int64_t distance = std::max(KeyframeDistance(), key >= 0 ? target - key : 0);
+    if (distance < MOVIE_KEY_AHEAD_MIN_DISTANCE || earlyKey_ > target ||
+        target - lastShown_ <= MOVIE_BEHIND_FRAMES)
+        return 0;
+    return std::min(std::max(keyLead_, MOVIE_KEY_LEAD_FRAMES), distance / 2);
+}
+
+// Learns how long a keyframe handed early took to be finished, in frames of
+// the clock, so that the next is handed early enough (twice that).
+void TheoraStream::WatchEarlyKeyframe(int64_t target) {
+    if (earlyKey_ < 0 || earlyDone_) return;
+    const int64_t took = target - earlyAt_;
+    earlyDone_ = decoder_->ReadyFrame() == earlyKey_ || decoder_->ShownFrame() >= earlyKey_;
+    const int64_t lead = 2 * took + 2;
+    keyLead_ = earlyDone_ ? lead : std::max(keyLead_, lead);
 }
 
 bool TheoraStream::Unshown() const {
@@ -205,12 +275,31 @@ int64_t TheoraStream::KeyframeDistance() const {
     return int64_t{1} << std::min(info_.keyframe_granule_shift, 31);
 }
 
+// The last keyframe read at or before `target`, -1 for none since the top
+// or the jump.
+int64_t TheoraStream::KeyframeAtOrBefore(int64_t target) const {
+    return lastKeyframe_ <= target ? lastKeyframe_ : keyframeBefore_;
+}
+
+// The oldest picture worth showing at `target`: one more than a keyframe's
+// distance (and half a second) behind it is not, but the pictures from the
+// last keyframe before it on are always: none newer can come sooner, and the
+// interval under way may be longer than any read before it.
+int64_t TheoraStream::OldestWorthShowing(int64_t target) const {
+    const int64_t floor = target - std::max(KeyframeDistance(), MOVIE_LATE_SHOWN_US / frameUs_);
+    const int64_t key = KeyframeAtOrBefore(target);
+    return key >= 0 ? std::min(floor, key) : floor;
+}
+
 // Hands the decoder the packets that wait for it, each drawn from the
 // frame's meter as a picture: decoding ahead while it has room, and all of
 // them otherwise; a keyframe held back alone stays unless `all`.
 void TheoraStream::Hand(bool ahead, bool all) {
     while (!waiting_.empty() && (all || !holdBack_ || waiting_.size() > 1)) {
         if (ahead && (!decoder_->HasRoom() || !Movie_Left(Movie_Unit::Pictures))) return;
+        // Read ahead of the clock: a keyframe handed early alone goes before its time.
+        const int64_t frame = waiting_.front().frame;
+        if (ahead && frame > handTo_ && frame != earlyKey_) return;
         Waiting w = std::move(waiting_.front());
         waiting_.pop_front();
         waitingBytes_ -= w.bytes.size();
@@ -234,6 +323,8 @@ void TheoraStream::PassOver(bool ahead) {
 void TheoraStream::Abandon() {
     PassOver(false);
     decoder_->Drop(true);
+    aheadFrom_ = earlyKey_ = -1;
+    lastShown_ = -1;
 }
 
 void TheoraStream::Close() {
@@ -326,7 +417,7 @@ bool TheoraStream::JumpTo(uint64_t at) {
     while (ogg_stream_packetout(&stream_, &op) != 0) {
     }
     current_ = frame;
-    lastKeyframe_ = -1;
+    lastKeyframe_ = keyframeBefore_ = -1;
     return true;
 }
 
@@ -348,7 +439,7 @@ bool TheoraStream::Restart() {
     th_comment_init(&comment_);
     cursor_.Reset(file_, 0);
     current_ = -1;
-    lastKeyframe_ = -1;
+    lastKeyframe_ = keyframeBefore_ = -1;
     havePending_ = false;
     decoding_ = checked_ = false;
     keyframe_ = 0;

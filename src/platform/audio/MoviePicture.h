@@ -98,6 +98,10 @@ private:
     void PassOver(bool ahead);
     void Abandon();
     int64_t KeyframeDistance() const;
+    int64_t KeyframeAtOrBefore(int64_t target) const;
+    int64_t OldestWorthShowing(int64_t target) const;
+    int64_t ReadAhead(int64_t target) const;
+    void WatchEarlyKeyframe(int64_t target);
     bool JumpTo(uint64_t at);
     void NoteSound(const ogg_page& page);
     bool Restart();
@@ -139,10 +143,24 @@ private:
     bool holdBack_ = false;
     bool mustJump_ = false;  // sought: the place is read from its keyframe
     bool leaving_ = false;   // the seek under way was asked for so
-    // The keyframes read one after the other: the last, and the most frames
-    // between two (0 before two).
+    // The keyframes read one after the other: the last, the one before it,
+    // and the most frames between two (0 before two).
     int64_t lastKeyframe_ = -1;
+    int64_t keyframeBefore_ = -1;
     int64_t keyframeDistance_ = 0;
+    // Decoding ahead: packets read past the frame asked for (`handTo_`) wait
+    // for their time, but for a keyframe handed early (`earlyKey_`, handed
+    // at frame `earlyAt_` of the clock; `earlyDone_` once its picture is
+    // finished); where the reading first passed the clock (-1: it has not);
+    // the frame of the picture shown last (-1 before any at this place); how
+    // many frames ahead of its time a keyframe is handed on.
+    int64_t handTo_ = INT64_MAX;
+    int64_t earlyKey_ = -1;
+    int64_t earlyAt_ = 0;
+    bool earlyDone_ = false;
+    int64_t aheadFrom_ = -1;
+    int64_t lastShown_ = -1;
+    int64_t keyLead_ = 0;
     bool checked_ = false;       // a place far ahead was found to need no jump:
     int64_t checkedTarget_ = 0;  // this one
     // A seek under way: finding the page of the place, then the stream's

@@ -488,6 +488,127 @@ TEST(KitMovieAhead, ADecoderBehindShowsThePictureItReached) {
     Erase(g);
 }
 
+// A movie of keyframes alone (a keyframe distance of one frame) whose
+// decoder takes a few frames' time for a picture still shows it: a finished
+// picture is refused as late only past the keyframe distance and half a
+// second of the movie (here 5 frames at 10 a second).
+TEST(KitMovieAhead, AKeyframesOnlyMovieShowsPicturesFinishedAFewFramesLate) {
+    DecodingAhead ahead;
+    MovieLook look;
+    look.keyframeEvery = 1;
+    const std::vector<uint8_t> clip =
+        MovieWriter_Theora(64, 48, 40, 10, 1, [](int f) { return GroupColour(f % 10); }, {}, look);
+    const struct Case {
+        int late;   // frames the clock has gone past frame 1 when its picture is handed over
+        int shown;  // the frame shown then
+    } cases[] = {{2, 1}, {5, 1}, {6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.late);
+        const int g = OpenShown(ahead, clip);
+        ASSERT_NE(g, -1);
+        ASSERT_EQ(KitMovie_ShownPicture(g), 0);
+        KitMovie_Play(g, 1, 0);
+        ahead.HoldNextPicture(g, 100);  // frame 1's
+        for (int f = 2; f <= 1 + c.late; ++f) ahead.Frame(100);
+        ahead.HandOverHeldPicture(g);
+        EXPECT_EQ(KitMovie_ShownPicture(g), c.shown);
+        EXPECT_EQ(ShownGroup(g), c.shown);
+        Movie_HoldDecoders(false);
+        Erase(g);
+    }
+}
+
+// Forty-eight frames at ten a second of the same noise but for the top left
+// corner, whose colour tells the frame (read it at 16, 16: the frame's last
+// digit); a keyframe every 32 (frames 0 and 32), the pictures between coded
+// from the one before.
+std::vector<uint8_t> LongIntervalClip() {
+    MovieLook look;
+    look.noise = true;
+    look.stillNoise = true;
+    look.keyframeEvery = 32;
+    return MovieWriter_Theora(128, 96, 48, 10, 1, [](int f) { return GroupColour(f % 10); }, {}, look);
+}
+
+// A movie far behind its clock (its decoder held since its first picture)
+// reads on past the clock to its next keyframe and hands it to the decoder
+// early (8 frames ahead, with frame 24), passing over the packets before it:
+// let decode it then, its picture is held, finished, until the clock reaches
+// frame 32, and shown in that frame, not before and not after.
+TEST(KitMovieAhead, AKeyframeDecodedAheadIsShownAtItsTime) {
+    DecodingAhead ahead;
+    const int g = OpenShown(ahead, LongIntervalClip());
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    Movie_HoldDecoders(true);
+    for (int f = 1; f <= 24; ++f) ahead.Frame(100);
+    EXPECT_EQ(KitMovie_DecodedPicture(g), 32) << "the reading stands at the keyframe";
+    const uint64_t decoded = Movie_PacketsDecoded(), shown = Movie_PicturesShown(),
+                   waits = Movie_WaitsOnHeldDecoders();
+    KitMovie_StepDecoding(g, 100);
+    EXPECT_EQ(Movie_PacketsDecoded() - decoded, 1u) << "the keyframe alone: the packets before it passed over";
+    for (int f = 24; f <= 32; ++f) {
+        SCOPED_TRACE(f);
+        if (f > 24) ahead.Frame(100);
+        Plat_MovieAdvanceAll();
+        EXPECT_EQ(KitMovie_Tell(g), f * 100);
+        EXPECT_EQ(KitMovie_ShownPicture(g), f < 32 ? 0 : 32);
+        EXPECT_EQ(Movie_PicturesShown() - shown, f < 32 ? 0u : 1u);
+    }
+    EXPECT_EQ(ShownGroup(g, 16, 16), 2);
+    EXPECT_EQ(Movie_WaitsOnHeldDecoders() - waits, 0u);
+    Erase(g);
+}
+
+// A keyframe's picture decoded ahead and held for its time is never shown
+// once the movie leaves that place before it: sought (past it: the place is
+// read again from that keyframe, and only its own picture shown), ended (the
+// clock past its end in one long frame), or erased.
+TEST(KitMovieAhead, AKeyframeDecodedAheadIsNeverShownAfterTheMovieLeavesIt) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = LongIntervalClip();
+    const int64_t images = Gfx_LiveImageBytes(), sounds = Snd_LiveMemory();
+    for (const char* what : {"sought", "ended", "erased"}) {
+        SCOPED_TRACE(what);
+        const int g = OpenShown(ahead, clip);
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        Movie_HoldDecoders(true);
+        for (int f = 1; f <= 24; ++f) ahead.Frame(100);
+        KitMovie_StepDecoding(g, 100);
+        Plat_MovieAdvanceAll();
+        ASSERT_EQ(KitMovie_ShownPicture(g), 0);
+        const uint64_t shown = Movie_PicturesShown();
+        const std::string w = what;
+        if (w == "sought") KitMovie_Seek(g, 3500);  // read again from keyframe 32
+        if (w == "ended") ahead.Frame(3000);
+        if (w == "erased") Erase(g);
+        if (w != "erased") {
+            EXPECT_NE(KitMovie_ShownPicture(g), 32);
+        }
+        Movie_HoldDecoders(false);
+        if (w == "erased") {
+            EXPECT_EQ(Movie_PicturesShown() - shown, 0u);
+            EXPECT_EQ(Gfx_LiveImageBytes(), images);
+            EXPECT_EQ(Snd_LiveMemory(), sounds);
+            continue;
+        }
+        for (int i = 0; i < 6; ++i) {
+            KitMovie_FinishDecoding(g);
+            Plat_MovieAdvanceAll();
+            EXPECT_NE(KitMovie_ShownPicture(g), 32);
+        }
+        if (w == "sought") {
+            EXPECT_EQ(KitMovie_ShownPicture(g), 35);
+            EXPECT_EQ(Movie_PicturesShown() - shown, 1u) << "the place's own picture alone";
+        } else {
+            EXPECT_EQ(KitMovie_GetState(g), 0);
+            EXPECT_EQ(Movie_PicturesShown() - shown, 0u) << "nothing after the movie's end";
+        }
+        Erase(g);
+    }
+}
+
 // The decoders' threads run at the game's own priority: one below it gets
 // almost nothing beside any ordinary program on a busy machine.
 TEST(KitMovieAhead, DecodersRunAtTheGamesPriority) {
