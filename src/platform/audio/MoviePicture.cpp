@@ -125,9 +125,13 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // What the thread finished since the last frame, unless it belongs to a
     // place a seek leaves.
     bool shown = ahead && seek_ == Seek::None && decoder_->TakePicture(surface);
-    if (shown) lastShown_ = decoder_->ShownFrame();
+    if (shown) NoteShown(target);
     if (seek_ != Seek::None && !StepSeek()) return shown;
-    if (lastShown_ < 0) lastShown_ = target;  // a new place: late from its frame on
+    if (lastShown_ < 0) {
+        // A new place: late from its frame on.
+        lastShown_ = target;
+        paceClock_ = paceShown_ = target;
+    }
     bool ended = false;
     Hand(ahead, false);  // what waited for room since the last frame
     const int64_t reach = ahead ? target + ReadAhead(target) : target;
@@ -227,22 +231,38 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // Waiting, the picture of the place; decoding ahead, one the thread
     // finished meanwhile (or, past the threads there are, one decoded here).
     if (decoder_->TakePicture(surface)) {
-        lastShown_ = decoder_->ShownFrame();
+        NoteShown(target);
         shown = true;
     }
     return shown;
 }
 
+// A picture was shown at frame `target` of the clock: how far behind it is
+// and, from the last keyframe's picture shown, how fast the pictures move on.
+void TheoraStream::NoteShown(int64_t target) {
+    lastShown_ = decoder_->ShownFrame();
+    if (lastShown_ != KeyframeAtOrBefore(target)) return;
+    paceClock_ = target;
+    paceShown_ = lastShown_;
+}
+
 // Decoding ahead, how far past the clock the reading looks for the next
 // keyframe: none while the movie keeps up, or a keyframe handed early waits
-// for its time, or its keyframes lie close together.
+// for its time, or its keyframes lie close together, or its pictures move on
+// fast enough that the pictures passed over would have shown more of the
+// movie than the keyframe's decode time gains: with a lead of twice that
+// time, when the pictures move on by more than a third of the clock's pace.
 int64_t TheoraStream::ReadAhead(int64_t target) const {
     const int64_t key = KeyframeAtOrBefore(target);
     const int64_t distance = std::max(KeyframeDistance(), key >= 0 ? target - key : 0);
     if (distance < MOVIE_KEY_AHEAD_MIN_DISTANCE || earlyKey_ > target ||
         target - lastShown_ <= MOVIE_BEHIND_FRAMES)
         return 0;
-    return std::min(std::max(keyLead_, MOVIE_KEY_LEAD_FRAMES), distance / 2);
+    const int64_t lead = std::min(std::max(keyLead_, MOVIE_KEY_LEAD_FRAMES), distance / 2);
+    const int64_t decode = std::max<int64_t>(1, (lead - 2) / 2);
+    const int64_t span = target - paceClock_, moved = lastShown_ - paceShown_;
+    if (span <= 0 || moved * (lead + decode) > decode * span) return 0;
+    return lead;
 }
 
 // Learns how long a keyframe handed early took to be finished, in frames of

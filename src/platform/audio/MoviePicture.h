@@ -102,6 +102,7 @@ private:
     int64_t OldestWorthShowing(int64_t target) const;
     int64_t ReadAhead(int64_t target) const;
     void WatchEarlyKeyframe(int64_t target);
+    void NoteShown(int64_t target);
     bool JumpTo(uint64_t at);
     void NoteSound(const ogg_page& page);
     bool Restart();
@@ -152,14 +153,18 @@ private:
     // for their time, but for a keyframe handed early (`earlyKey_`, handed
     // at frame `earlyAt_` of the clock; `earlyDone_` once its picture is
     // finished); where the reading first passed the clock (-1: it has not);
-    // the frame of the picture shown last (-1 before any at this place); how
-    // many frames ahead of its time a keyframe is handed on.
+    // the frame of the picture shown last (-1 before any at this place), and
+    // the clock and the picture when a keyframe's picture was shown last (or
+    // the place was new); how many frames ahead of its time a keyframe is
+    // handed on.
     int64_t handTo_ = INT64_MAX;
     int64_t earlyKey_ = -1;
     int64_t earlyAt_ = 0;
     bool earlyDone_ = false;
     int64_t aheadFrom_ = -1;
     int64_t lastShown_ = -1;
+    int64_t paceClock_ = 0;
+    int64_t paceShown_ = 0;
     int64_t keyLead_ = 0;
     bool checked_ = false;       // a place far ahead was found to need no jump:
     int64_t checkedTarget_ = 0;  // this one

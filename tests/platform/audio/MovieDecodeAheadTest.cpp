@@ -560,6 +560,30 @@ TEST(KitMovieAhead, AKeyframeDecodedAheadIsShownAtItsTime) {
     Erase(g);
 }
 
+// A movie behind its clock whose pictures still move on (its decoder let do
+// two jobs a frame once it is 12 frames behind: a packet and a mark, the
+// pictures moving on about as fast as the clock) reads its next keyframe at
+// its time, so that the pictures before it are still shown: passed
+// over for the keyframe, they would show less of the movie than the
+// keyframe's early decode gains.
+TEST(KitMovieAhead, AMovieBehindWhosePicturesMoveOnReadsItsKeyframeAtItsTime) {
+    DecodingAhead ahead;
+    const int g = OpenShown(ahead, LongIntervalClip());
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    Movie_HoldDecoders(true);
+    for (int f = 1; f <= 31; ++f) {
+        ahead.Frame(100);
+        if (f > 12) KitMovie_StepDecoding(g, 2);
+        EXPECT_LT(KitMovie_DecodedPicture(g), 32) << "frame " << f;
+    }
+    EXPECT_EQ(KitMovie_DecodedPicture(g), 31);
+    EXPECT_GT(KitMovie_ShownPicture(g), 12);
+    EXPECT_LT(KitMovie_ShownPicture(g), 32);
+    Movie_HoldDecoders(false);
+    Erase(g);
+}
+
 // A keyframe's picture decoded ahead and held for its time is never shown
 // once the movie leaves that place before it: sought (past it: the place is
 // read again from that keyframe, and only its own picture shown), ended (the
