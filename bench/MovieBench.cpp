@@ -38,6 +38,7 @@
 #include <memory>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,11 +59,12 @@ constexpr int kFrames = 32;
 // The game-frame bench's movies: three seconds of 1080p30.
 constexpr int kLongFrames = 90;
 
-// A film-like movie (see MovieWriter_FilmLike), made once for each size.
-const std::vector<uint8_t>& Movie(int w, int h, int frames = kFrames) {
-    static std::map<std::pair<int, int>, std::vector<uint8_t>> made[2];
-    std::vector<uint8_t>& movie = made[frames == kFrames ? 0 : 1][{w, h}];
-    if (movie.empty()) movie = MovieWriter_FilmLike(w, h, frames);
+// A film-like movie (see MovieWriter_FilmLike), made once for each size:
+// keyframes alone, or a keyframe every `keyframeEvery` pictures.
+const std::vector<uint8_t>& Movie(int w, int h, int frames = kFrames, int keyframeEvery = 0) {
+    static std::map<std::tuple<int, int, int, int>, std::vector<uint8_t>> made;
+    std::vector<uint8_t>& movie = made[{w, h, frames, keyframeEvery}];
+    if (movie.empty()) movie = MovieWriter_FilmLike(w, h, frames, keyframeEvery);
     return movie;
 }
 
@@ -356,7 +358,10 @@ BENCHMARK(BM_MovieGameFrames)->Arg(0)->Arg(1)->Arg(4)->Iterations(2)->Unit(bench
 // them, `min_fps` the fewest frames in any second from the show on,
 // `lag_frames` the most movie frames a shown picture lay behind its movie's
 // clock, `after_end` the pictures shown once the clock had ended. Arguments:
-// movies, picture height (1080 or 720). Pin it to the cores to measure, with
+// movies, picture height (1080 or 720), keyframe interval (0: every picture
+// a keyframe, as the quickest encoders write; 64: pictures coded from the one
+// before between keyframes, as most encoders write, which a late movie can
+// only pass over at a keyframe). Pin it to the cores to measure, with
 // what else the machine runs (taskset -c 3, beside `taskset -c 3 sh -c
 // 'while :; do :; done'`).
 // The movie's bytes read in place, as the player reads its file (its open
@@ -379,7 +384,7 @@ private:
 void BM_MovieShowFrames(benchmark::State& state) {
     const int movies = static_cast<int>(state.range(0));
     const int h = static_cast<int>(state.range(1)), w = h * 16 / 9;
-    const std::vector<uint8_t>& movie = Movie(w, h, kLongFrames);
+    const std::vector<uint8_t>& movie = Movie(w, h, kLongFrames, static_cast<int>(state.range(2)));
     Plat_UseVirtualClock(false);
     Movie_SetDecodeAhead(true);
     Plat_ResizeBackBuffer(640, 480);
@@ -449,8 +454,10 @@ void BM_MovieShowFrames(benchmark::State& state) {
     Movie_SetDecodeAhead(false);
 }
 BENCHMARK(BM_MovieShowFrames)
-    ->Args({1, 720})
-    ->Args({4, 1080})
+    ->Args({1, 720, 0})
+    ->Args({4, 1080, 0})
+    ->Args({1, 720, 64})
+    ->Args({4, 1080, 64})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -88,14 +88,15 @@ std::vector<uint8_t> MovieWriter_TheoraFrames(const MovieFrameLayout& layout, in
     return out;
 }
 
-std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames) {
+std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames, int keyframeEvery) {
     MovieFrameLayout layout;
     layout.frameWidth = (w + 15) / 16 * 16;
     layout.frameHeight = (h + 15) / 16 * 16;
     layout.picWidth = w;
     layout.picHeight = h;
     layout.bitsPerSecond = int64_t{5} * 8 * 1024 * 1024 * w * h / (1920 * 1080);
-    layout.fastest = true;
+    layout.fastest = keyframeEvery == 0;
+    layout.keyframeEvery = keyframeEvery;
     std::vector<uint8_t> texture(256 * 256);
     uint32_t seed = 2463534242u;
     for (uint8_t& t : texture) {

@@ -28,8 +28,11 @@ std::vector<uint8_t> MovieWriter_TheoraFrames(const MovieFrameLayout& layout, in
                                                                        uint8_t* cr)>& fill);
 
 // A w x h picture at 30 frames a second that moves a few pixels a frame over
-// smooth shading and a fine texture, so that the decoder does what it does for
-// a film: motion vectors, residue, and blocks of every kind. The rate is 5 MiB
-// a second at 1920 x 1080, in step with the pixels; made with the encoder's
-// quickest search.
-std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames);
+// smooth shading and a fine texture. The rate is 5 MiB a second at 1920 x
+// 1080, in step with the pixels. With `keyframeEvery` 0 it is made with the
+// encoder's quickest search, which finds no motion: every picture is a
+// keyframe (made in moments). Otherwise the encoder searches for the motion,
+// so that the decoder does what it does for a film (motion vectors, residue,
+// blocks of every kind), a keyframe every `keyframeEvery` pictures (about as
+// long to make as to watch at 1080p).
+std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames, int keyframeEvery = 0);
