@@ -120,6 +120,16 @@ int OpenShown(DecodingAhead& ahead, const std::vector<uint8_t>& clip) {
     return g;
 }
 
+// A movie opened decoding ahead and playing, its first picture shown, its
+// decoder then held as a starved machine holds it.
+int PlayingHeld(DecodingAhead& ahead, const std::vector<uint8_t>& clip) {
+    const int g = OpenShown(ahead, clip);
+    if (g == -1) return g;
+    KitMovie_Play(g, 1, 0);
+    Movie_HoldDecoders(true);
+    return g;
+}
+
 void Erase(int graph) {
     KitHandle_Delete(graph);
     Plat_MovieAdvanceAll();
@@ -537,10 +547,8 @@ std::vector<uint8_t> LongIntervalClip() {
 // frame 32, and shown in that frame, not before and not after.
 TEST(KitMovieAhead, AKeyframeDecodedAheadIsShownAtItsTime) {
     DecodingAhead ahead;
-    const int g = OpenShown(ahead, LongIntervalClip());
+    const int g = PlayingHeld(ahead, LongIntervalClip());
     ASSERT_NE(g, -1);
-    KitMovie_Play(g, 1, 0);
-    Movie_HoldDecoders(true);
     for (int f = 1; f <= 24; ++f) ahead.Frame(100);
     EXPECT_EQ(KitMovie_DecodedPicture(g), 32) << "the reading stands at the keyframe";
     const uint64_t decoded = Movie_PacketsDecoded(), shown = Movie_PicturesShown(),
@@ -568,10 +576,8 @@ TEST(KitMovieAhead, AKeyframeDecodedAheadIsShownAtItsTime) {
 // keyframe's early decode gains.
 TEST(KitMovieAhead, AMovieBehindWhosePicturesMoveOnReadsItsKeyframeAtItsTime) {
     DecodingAhead ahead;
-    const int g = OpenShown(ahead, LongIntervalClip());
+    const int g = PlayingHeld(ahead, LongIntervalClip());
     ASSERT_NE(g, -1);
-    KitMovie_Play(g, 1, 0);
-    Movie_HoldDecoders(true);
     for (int f = 1; f <= 31; ++f) {
         ahead.Frame(100);
         if (f > 12) KitMovie_StepDecoding(g, 2);
@@ -594,10 +600,8 @@ TEST(KitMovieAhead, AKeyframeDecodedAheadIsNeverShownAfterTheMovieLeavesIt) {
     const int64_t images = Gfx_LiveImageBytes(), sounds = Snd_LiveMemory();
     for (const char* what : {"sought", "ended", "erased"}) {
         SCOPED_TRACE(what);
-        const int g = OpenShown(ahead, clip);
+        const int g = PlayingHeld(ahead, clip);
         ASSERT_NE(g, -1);
-        KitMovie_Play(g, 1, 0);
-        Movie_HoldDecoders(true);
         for (int f = 1; f <= 24; ++f) ahead.Frame(100);
         KitMovie_StepDecoding(g, 100);
         Plat_MovieAdvanceAll();
