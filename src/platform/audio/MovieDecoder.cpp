@@ -287,7 +287,10 @@ bool MovieDecoder::TakePicture(Surface& surface) {
     if (readyFrame_ > ceiling_) return false;
     hasReady_ = false;
     // Too late to be shown: the clock has gone a keyframe's distance on.
-    if (readyFrame_ < floor_) return false;
+    if (readyFrame_ < floor_) {
+        refusedBehind_ = std::max(refusedBehind_, ceiling_ - readyFrame_);
+        return false;
+    }
     // A graph that holds no pixels yet (decoding ahead, till the first
     // picture) takes the picture's buffer whole.
     if (surface.Empty() && surface.pixels.empty()) {
@@ -304,6 +307,11 @@ bool MovieDecoder::TakePicture(Surface& surface) {
     shownFrame_ = readyFrame_;
     ++g_PicturesShown;
     return true;
+}
+
+int64_t MovieDecoder::RefusedBehind() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return refusedBehind_;
 }
 
 int64_t MovieDecoder::ReadyFrame() const {
@@ -484,7 +492,11 @@ void MovieDecoder::Work(Job& job) {
         {
             // A stale mark, or a picture too late to be shown: not worth its pixels.
             std::lock_guard<std::mutex> lock(mu_);
-            if (!unshown_ || job.generation != generation_ || (job.ahead && decodedFrame_ < floor_)) break;
+            if (!unshown_ || job.generation != generation_) break;
+            if (job.ahead && decodedFrame_ < floor_) {
+                refusedBehind_ = std::max(refusedBehind_, ceiling_ - decodedFrame_);
+                break;
+            }
             if (stop_ || g_StopAll) break;  // asked to stop: no picture's pixels are made
         }
         // Waiting, the rule of a call that stopped short; decoding ahead, a

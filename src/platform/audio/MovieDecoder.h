@@ -102,6 +102,8 @@ public:
     bool TakePicture(Surface& surface);
     // The frame of the finished picture not yet taken, -1 for none.
     int64_t ReadyFrame() const;
+    // The most frames behind the clock of a picture refused as too late.
+    int64_t RefusedBehind() const;
     // Waits until every job handed on is done. Only tests and a switch from
     // decoding ahead to waiting call it; a decoder held by the test support
     // is not waited for (the wait is counted, Movie_WaitsOnHeldDecoders).
@@ -149,6 +151,7 @@ private:
     uint64_t generation_ = 0;   // raised when the place is left
     int64_t floor_ = -1;        // the oldest picture worth showing
     int64_t ceiling_ = INT64_MAX;  // the newest picture whose time has come
+    int64_t refusedBehind_ = 0;    // the most frames behind of a picture refused
     Surface ready_;             // a finished picture, not yet taken
     int64_t readyFrame_ = -1;
     int64_t shownFrame_ = -1;

@@ -47,10 +47,12 @@ constexpr int64_t MOVIE_KEY_LEAD_FRAMES = 8;
 // read at its time, as it always was.
 constexpr int64_t MOVIE_KEY_AHEAD_MIN_DISTANCE = 4 * MOVIE_BEHIND_FRAMES;
 // Decoding ahead, a finished picture is shown however late it is within
-// this much of the movie's time, even where keyframes lie closer: a movie of
+// this much of the movie's time, even where keyframes lie closer, and within
+// this much more than the latest picture refused as late: a movie of
 // keyframes alone (a keyframe distance of one frame) whose decoder takes two
 // frames' time for a picture, as four HD movies sharing a core do, had every
-// picture refused as late and showed none for seconds.
+// picture refused as late and showed none for seconds; one whose decoder
+// takes longer than this still shows its pictures, after refusing one.
 constexpr int64_t MOVIE_LATE_SHOWN_US = 500000;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
@@ -302,11 +304,13 @@ int64_t TheoraStream::KeyframeAtOrBefore(int64_t target) const {
 }
 
 // The oldest picture worth showing at `target`: one more than a keyframe's
-// distance (and half a second) behind it is not, but the pictures from the
-// last keyframe before it on are always: none newer can come sooner, and the
-// interval under way may be longer than any read before it.
+// distance (and half a second, and half a second more than a picture refused
+// before) behind it is not, but the pictures from the last keyframe before it
+// on are always: none newer can come sooner, and the interval under way may
+// be longer than any read before it.
 int64_t TheoraStream::OldestWorthShowing(int64_t target) const {
-    const int64_t floor = target - std::max(KeyframeDistance(), MOVIE_LATE_SHOWN_US / frameUs_);
+    const int64_t late = MOVIE_LATE_SHOWN_US / frameUs_;
+    const int64_t floor = target - std::max(KeyframeDistance(), late + decoder_->RefusedBehind());
     const int64_t key = KeyframeAtOrBefore(target);
     return key >= 0 ? std::min(floor, key) : floor;
 }

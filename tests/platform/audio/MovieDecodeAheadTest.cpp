@@ -498,16 +498,20 @@ TEST(KitMovieAhead, ADecoderBehindShowsThePictureItReached) {
     Erase(g);
 }
 
+// Forty frames at ten a second, every one a keyframe, a colour a frame.
+std::vector<uint8_t> KeyframesOnlyClip() {
+    MovieLook look;
+    look.keyframeEvery = 1;
+    return MovieWriter_Theora(64, 48, 40, 10, 1, [](int f) { return GroupColour(f % 10); }, {}, look);
+}
+
 // A movie of keyframes alone (a keyframe distance of one frame) whose
 // decoder takes a few frames' time for a picture still shows it: a finished
 // picture is refused as late only past the keyframe distance and half a
 // second of the movie (here 5 frames at 10 a second).
 TEST(KitMovieAhead, AKeyframesOnlyMovieShowsPicturesFinishedAFewFramesLate) {
     DecodingAhead ahead;
-    MovieLook look;
-    look.keyframeEvery = 1;
-    const std::vector<uint8_t> clip =
-        MovieWriter_Theora(64, 48, 40, 10, 1, [](int f) { return GroupColour(f % 10); }, {}, look);
+    const std::vector<uint8_t> clip = KeyframesOnlyClip();
     const struct Case {
         int late;   // frames the clock has gone past frame 1 when its picture is handed over
         int shown;  // the frame shown then
@@ -526,6 +530,31 @@ TEST(KitMovieAhead, AKeyframesOnlyMovieShowsPicturesFinishedAFewFramesLate) {
         Movie_HoldDecoders(false);
         Erase(g);
     }
+}
+
+// A movie whose every picture comes more than half a second late (its
+// decoder held 8 frames of 10 a second over each, keyframes alone) refuses
+// the first as late and shows those after it as late as that: a machine that
+// slow sees the movie move, 8 frames behind, not a picture that stands still.
+TEST(KitMovieAhead, AMovieWhosePicturesAllComeLateShowsThemAfterRefusingOne) {
+    DecodingAhead ahead;
+    const int g = OpenShown(ahead, KeyframesOnlyClip());
+    ASSERT_NE(g, -1);
+    KitMovie_Play(g, 1, 0);
+    ahead.HoldNextPicture(g, 100);  // frame 1's
+    for (int f = 2; f <= 9; ++f) ahead.Frame(100);
+    ahead.HandOverHeldPicture(g);
+    EXPECT_EQ(KitMovie_ShownPicture(g), 0) << "frame 1, 8 frames late: refused";
+    Movie_HoldConversions(true);
+    Movie_HoldDecoders(false);
+    KitMovie_WaitConversionHeld(g);  // frame 9's, the keyframe read last
+    Movie_HoldDecoders(true);
+    for (int f = 10; f <= 17; ++f) ahead.Frame(100);
+    ahead.HandOverHeldPicture(g);
+    EXPECT_EQ(KitMovie_ShownPicture(g), 9) << "as late as the one refused";
+    EXPECT_EQ(ShownGroup(g), 9);
+    Movie_HoldDecoders(false);
+    Erase(g);
 }
 
 // Forty-eight frames at ten a second of the same noise but for the top left
