@@ -155,7 +155,10 @@ uint64_t Movie_PicturesShown() { return g_PicturesShown; }
 
 void MovieDecoder::Release(MovieDecoder* decoder) {
     if (!decoder) return;
-    std::shared_ptr<Snd_MemoryTicket> charge;  // given back here, after the lock
+    // Given back here, after the lock.
+    std::shared_ptr<Snd_MemoryTicket> charge;
+    std::deque<Job> queued;
+    bool letGo = false;
     {
         std::lock_guard<std::mutex> lock(decoder->mu_);
         decoder->stop_ = true;
@@ -163,15 +166,22 @@ void MovieDecoder::Release(MovieDecoder* decoder) {
             // Its thread is under way with a job (one picture's decode or
             // pixels, longer on a starved machine): it ends the job, sees the
             // stop and frees the decoder. Nothing of the decoder is touched
-            // here after the lock goes; the packet's charge is given back now,
-            // as the movie goes.
+            // here after the lock goes; the charges of the packet under way
+            // and of those waiting behind it are given back now, as the movie
+            // goes (they waited for the thread to end, seconds on a starved
+            // machine, counted against the sounds loaded meanwhile).
             charge = std::move(decoder->underWay_);
+            queued.swap(decoder->jobs_);
+            decoder->decodesQueued_ = 0;
+            decoder->bytesQueued_ = 0;
             decoder->orphaned_ = true;
             decoder->thread_.detach();
-            return;
+            letGo = true;
         }
     }
-    delete decoder;  // between jobs: its thread ends at once
+    for (Job& job : queued)
+        if (job.setup) th_setup_free(job.setup);
+    if (!letGo) delete decoder;  // between jobs: its thread ends at once
 }
 
 MovieDecoder::~MovieDecoder() {
