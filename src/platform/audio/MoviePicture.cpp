@@ -46,13 +46,15 @@ constexpr int64_t MOVIE_KEY_LEAD_FRAMES = 8;
 // Keyframes this close together come soon enough whatever: the keyframe is
 // read at its time, as it always was.
 constexpr int64_t MOVIE_KEY_AHEAD_MIN_DISTANCE = 4 * MOVIE_BEHIND_FRAMES;
-// Decoding ahead, a finished picture is shown however late it is within
-// this much of the movie's time, even where keyframes lie closer, and within
-// this much more than the latest picture refused as late: a movie of
-// keyframes alone (a keyframe distance of one frame) whose decoder takes two
-// frames' time for a picture, as four HD movies sharing a core do, had every
-// picture refused as late and showed none for seconds; one whose decoder
-// takes longer than this still shows its pictures, after refusing one.
+// Decoding ahead, a movie more than MOVIE_BEHIND_FRAMES behind its clock
+// shows a finished picture however late it is within this much of the
+// movie's time, even where keyframes lie closer, and within this much more
+// than the latest picture refused as late: a movie of keyframes alone (a
+// keyframe distance of one frame) whose decoder takes two frames' time for a
+// picture, as four HD movies sharing a core do, had every picture refused as
+// late and showed none for seconds; one whose decoder takes longer than this
+// still shows its pictures, after refusing one. A movie that is not that far
+// behind refuses its late pictures, so that its decoder keeps to the newest.
 constexpr int64_t MOVIE_LATE_SHOWN_US = 500000;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
@@ -304,13 +306,15 @@ int64_t TheoraStream::KeyframeAtOrBefore(int64_t target) const {
 }
 
 // The oldest picture worth showing at `target`: one more than a keyframe's
-// distance (and half a second, and half a second more than a picture refused
-// before) behind it is not, but the pictures from the last keyframe before it
-// on are always: none newer can come sooner, and the interval under way may
-// be longer than any read before it.
+// distance behind it is not (nor, once the picture shown is far behind, one
+// more than half a second, and half a second more than a picture refused
+// before), but the pictures from the last keyframe before it on are always:
+// none newer can come sooner, and the interval under way may be longer than
+// any read before it.
 int64_t TheoraStream::OldestWorthShowing(int64_t target) const {
-    const int64_t late = MOVIE_LATE_SHOWN_US / frameUs_;
-    const int64_t floor = target - std::max(KeyframeDistance(), late + decoder_->RefusedBehind());
+    int64_t floor = target - KeyframeDistance();
+    if (target - lastShown_ > MOVIE_BEHIND_FRAMES)
+        floor = std::min(floor, target - (MOVIE_LATE_SHOWN_US / frameUs_ + decoder_->RefusedBehind()));
     const int64_t key = KeyframeAtOrBefore(target);
     return key >= 0 ? std::min(floor, key) : floor;
 }

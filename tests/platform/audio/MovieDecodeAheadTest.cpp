@@ -505,25 +505,39 @@ std::vector<uint8_t> KeyframesOnlyClip() {
     return MovieWriter_Theora(64, 48, 40, 10, 1, [](int f) { return GroupColour(f % 10); }, {}, look);
 }
 
+// A picture the decoder finished and holds now: it is let go, turns its
+// picture into pixels and holds it, and is held again before its next job.
+void HoldPictureMade(int graph) {
+    Movie_HoldConversions(true);
+    Movie_HoldDecoders(false);
+    KitMovie_WaitConversionHeld(graph);
+    Movie_HoldDecoders(true);
+}
+
 // A movie of keyframes alone (a keyframe distance of one frame) whose
-// decoder takes a few frames' time for a picture still shows it: a finished
-// picture is refused as late only past the keyframe distance and half a
-// second of the movie (here 5 frames at 10 a second).
-TEST(KitMovieAhead, AKeyframesOnlyMovieShowsPicturesFinishedAFewFramesLate) {
+// decoder takes a few frames' time for a picture still shows it once the
+// picture shown is more than 8 frames behind its clock: a finished picture
+// is refused as late then only past half a second of the movie (here 5
+// frames at 10 a second). While the picture shown is closer, a late one is
+// refused, so that the decoder keeps to the newest.
+TEST(KitMovieAhead, AKeyframesOnlyMovieFarBehindShowsPicturesFinishedAFewFramesLate) {
     DecodingAhead ahead;
     const std::vector<uint8_t> clip = KeyframesOnlyClip();
     const struct Case {
-        int late;   // frames the clock has gone past frame 1 when its picture is handed over
+        int made;   // the frame whose picture is made (its decoder held from the open till then)
+        int late;   // frames the clock has gone past it when the picture is handed over
         int shown;  // the frame shown then
-    } cases[] = {{2, 1}, {5, 1}, {6, 0}};
+    } cases[] = {{1, 2, 0}, {9, 2, 9}, {9, 5, 9}, {9, 6, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.late);
+        SCOPED_TRACE(testing::Message() << "frame " << c.made << ", " << c.late << " late");
         const int g = OpenShown(ahead, clip);
         ASSERT_NE(g, -1);
         ASSERT_EQ(KitMovie_ShownPicture(g), 0);
         KitMovie_Play(g, 1, 0);
-        ahead.HoldNextPicture(g, 100);  // frame 1's
-        for (int f = 2; f <= 1 + c.late; ++f) ahead.Frame(100);
+        Movie_HoldDecoders(true);
+        for (int f = 1; f <= c.made; ++f) ahead.Frame(100);
+        HoldPictureMade(g);
+        for (int f = 1; f <= c.late; ++f) ahead.Frame(100);
         ahead.HandOverHeldPicture(g);
         EXPECT_EQ(KitMovie_ShownPicture(g), c.shown);
         EXPECT_EQ(ShownGroup(g), c.shown);
@@ -545,10 +559,7 @@ TEST(KitMovieAhead, AMovieWhosePicturesAllComeLateShowsThemAfterRefusingOne) {
     for (int f = 2; f <= 9; ++f) ahead.Frame(100);
     ahead.HandOverHeldPicture(g);
     EXPECT_EQ(KitMovie_ShownPicture(g), 0) << "frame 1, 8 frames late: refused";
-    Movie_HoldConversions(true);
-    Movie_HoldDecoders(false);
-    KitMovie_WaitConversionHeld(g);  // frame 9's, the keyframe read last
-    Movie_HoldDecoders(true);
+    HoldPictureMade(g);  // frame 9's, the keyframe read last
     for (int f = 10; f <= 17; ++f) ahead.Frame(100);
     ahead.HandOverHeldPicture(g);
     EXPECT_EQ(KitMovie_ShownPicture(g), 9) << "as late as the one refused";
