@@ -126,7 +126,9 @@ int KitMovie_GetTotalFrames(int graph);
 // Microseconds per frame.
 int KitMovie_GetFrameTime(int graph);
 // Test support: the picture the decoding stands at, which may be ahead of the
-// one shown while the movie catches up; -1 when `graph` is no movie.
+// one shown while the movie catches up, and, decoding ahead, ahead of the
+// clock (a late movie reads on to its next keyframe); -1 when `graph` is no
+// movie.
 int64_t KitMovie_DecodedPicture(int graph);
 // Test and measure support: the picture last shown in the graph (its frame),
 // -1 before any, or when `graph` is no movie.
