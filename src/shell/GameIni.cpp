@@ -173,20 +173,26 @@ void Ini_ReadSettings(int* start, int* softModeFlag, int* windowModeFlag, int* s
 
 bool Ini_WasRead() { return g_IniRead; }
 
-int Ini_WriteSettings(int start, int frameSkip) {
+int Ini_WriteSettings(int start, int frameSkip) { return Ini_ReportWrite(Ini_StoreSettings(start, frameSkip)); }
+
+bool Ini_StoreSettings(int start, int frameSkip) {
     // Start-up has said once that nothing is written; no box each time.
-    if (Plat_HasNoWriteFolder()) return 0;
+    if (Plat_HasNoWriteFolder()) return true;
     if (g_SoftModeFlag == -1) g_SoftModeFlag = Ini_ParseSettings(ReadFileText(Ini_Path())).softModeFlag;
     // Lines of the player's own (comments, keys of other tools) stay, after ours.
     const std::string kept = Ini_ForeignLines(ReadFileText(Ini_Path(), kKeepLimit));
     const std::string settings = Ini_FormatSettings(start, frameSkip);
-    if (!Txt_WriteCrLf(Ini_Path(), settings + kept)) {
-        Plat_MessageBox(Msg_Translate("書き込みエラー"),
-                        Msg_Translate("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
-        return 0;
-    }
+    if (!Txt_WriteCrLf(Ini_Path(), settings + kept)) return false;
     // The settings are the player's own and never count against the
     // folder's cap; the lines kept after them may be a game's, and do.
     PlayersFiles_Wrote(Ini_Path(), Txt_ToCrLf(settings).size());
-    return 1;
+    return true;
+}
+
+int Ini_ReportWrite(bool stored) {
+    if (Plat_HasNoWriteFolder()) return 0;
+    if (stored) return 1;
+    Plat_MessageBox(Msg_Translate("書き込みエラー"),
+                    Msg_Translate("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
+    return 0;
 }

@@ -59,5 +59,11 @@ void Ini_ReadSettings(int* start, int* softModeFlag, int* windowModeFlag, int* s
 // file has not been read yet, SoftModeFlag is taken from the existing file
 // first. 1 written; 0 failed, after a message box.
 int Ini_WriteSettings(int start, int frameSkip);
+// Ini_WriteSettings in two halves, for a caller that lets the write reach
+// the disk while it does something else: the write itself (no box; safe on
+// another thread while the main thread only waits), then the box when it
+// failed. Ini_ReportWrite returns what Ini_WriteSettings would.
+bool Ini_StoreSettings(int start, int frameSkip);
+int Ini_ReportWrite(bool stored);
 // Whether Ini_ReadSettings has run (shutdown writes the file only then).
 bool Ini_WasRead();

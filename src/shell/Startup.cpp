@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
@@ -557,9 +558,17 @@ void Shell_Shutdown(int exitCode) {
     Save_FlushPending();
     // Settings are written back only when they were read: a start-up that
     // stopped earlier must not replace the player's file with defaults.
-    if (Ini_WasRead()) Ini_WriteSettings(0, g_Screen.frameSkip);
-    Shell_ClearPrivateFonts();
+    // The write goes on beside the pause that follows it, so that a busy
+    // disk's flush of it does not lengthen the ending by its own time as
+    // well; its box, if it failed, comes once the pause is over.
+    std::future<bool> settingsStored;
+    if (Ini_WasRead()) {
+        const int frameSkip = g_Screen.frameSkip;
+        settingsStored = std::async(std::launch::async, [frameSkip] { return Ini_StoreSettings(0, frameSkip); });
+    }
     KitTime_Wait(100);
+    if (settingsStored.valid()) Ini_ReportWrite(settingsStored.get());
+    Shell_ClearPrivateFonts();
     KitSys_End();
     PlayersFiles_FlushNow();  // after the last of the player's writes (settings, logs)
     std::exit(exitCode);
