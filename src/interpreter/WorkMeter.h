@@ -21,13 +21,13 @@
 // whatever spent it. The bound is far above the heaviest frames a maker
 // would ship (a 13,000-line text taken apart line by line draws 60 %, 10,000
 // appends building a 120 KB text 20 %).
-inline constexpr int INTERP_WORK_BUDGET = 100000000;
+inline constexpr int INTERP_WORK_BUDGET = 200000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
 
 // Bytes a unit stands for, by what is done with them.
 inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // label texts compared whole
-inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 16;  // hashed
+inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 12;  // hashed
 // A byte walked one at a time by a loop that looks at each (a search, a
 // split, a scan for text codes): the slowest kind of byte work, 1 to 1.5 ns.
 inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
@@ -39,11 +39,13 @@ inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
 // bytes past the first MiB cost more.
 inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
 inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
-inline constexpr size_t INTERP_LARGE_COPY_BYTES_PER_UNIT = 2;   // beyond
+// Beyond: INTERP_LARGE_COPY_UNITS for every INTERP_LARGE_COPY_BYTES.
+inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 2;
+inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 3;
 inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
     return (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
-           (bytes - cached + INTERP_LARGE_COPY_BYTES_PER_UNIT - 1) / INTERP_LARGE_COPY_BYTES_PER_UNIT;
+           ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES;
 }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): its
 // scan for codes and the bytes a number is read from as walked bytes; the
@@ -53,8 +55,8 @@ inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
 // code it handles and a piece of its tail it puts in front or takes off. A
 // value is put in front in place, not copied, so a long value pushed past
 // the expansion bound by the codes before it costs nothing more.
-inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 4;
-inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 12;
+inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 6;
+inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 26;
 
 // Units for `lines` lines of a list of `listSize` lines looked at (by a label
 // search, the label index's building, a scan for a block or loop end). A

@@ -245,7 +245,7 @@ public:
     // Charges the wait, with `earlierNs` of waits before it that were not
     // charged, or `leastUnits` when the rate says more.
     void Charge(uint64_t leastUnits, uint64_t earlierNs = 0) const {
-        if (counting_) ScriptWork_Charge(std::max(leastUnits, (Ns() + earlierNs) / SCRIPT_WORK_NS_PER_UNIT));
+        if (counting_) ScriptWork_Charge(std::max(leastUnits, ScriptWork_UnitsOfNs(Ns() + earlierNs)));
     }
 
 private:
