@@ -2,11 +2,11 @@
 // the frame's meter (platform/FileWorkRates.h). Each row runs one primitive
 // as a command would (inside a ScriptWorkScope) on the largest input a
 // command hands it, and reports ns_per_unit: its time over the units it
-// charged. A unit is meant to be about 3 ns of one core: the slowest case of
-// each kind sets its rate, so that it sits at 1.0 to 3.0 ns a unit as the
+// charged. A unit is meant to be about 1.5 ns of one core: the slowest case
+// of each kind sets its rate, so that it sits at 1.1 to 1.7 ns a unit as the
 // text rows do, and the kind's other cases draw more than they cost. Work
 // that waits on the disk draws its time where that passes its rate, so its
-// rows stay near 3 ns on a busy disk too. SaveBench's rows do the same for
+// rows stay near 1.5 ns on a busy disk too. SaveBench's rows do the same for
 // saves.
 #include <benchmark/benchmark.h>
 

@@ -2,15 +2,16 @@
 // costs when a script spends the whole meter, by the kind of work that
 // spends it, and what the heaviest frames a game could ship cost and draw.
 // ns_per_unit is the frame's time over the units it drew: the units are
-// meant to take about equal time (a unit is about 3 ns), so the rows should
-// sit within a factor of two of one another (a release build on a machine
-// loaded by four builds gave 1.0 to 3.0 ns); frame_ms of a spent meter is
-// what a hostile script leaves of a frame rate (0.1 to 0.32 s). Each rate
+// meant to take about equal time (a unit is about 1.5 ns), so the rows
+// should sit within a factor of two of one another (a release build on a
+// quiet core, the worst of three runs: 1.1 ns for lines, the cheapest, to
+// 1.7 for splits); frame_ms of a spent meter is what a hostile script
+// leaves of a frame rate (0.22 to 0.35 s). Each rate
 // is set from the slowest case of its kind: the string copies row lands in
 // fresh memory, where BM_StringCopyFrame's copies into reused memory cost
 // far less. The heavy frames' meter_share is the part of the meter each
-// draws: the frame of searches 0.00085 and 1 ms through the label index;
-// 10,000 appends 0.2; a 13,000-line text taken apart 0.6.
+// draws: the frame of searches 0.0004 and 1 ms through the label index;
+// 10,000 appends 0.1; a 13,000-line text taken apart 0.3.
 // BM_LabelIndexBuild's ns_per_line sets the units a line of a long list
 // costs.
 #include <benchmark/benchmark.h>
@@ -259,7 +260,7 @@ BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)-
 // against, the same jump to a text with codes, which walks them. N sits at
 // the steps of the units a line (Interp_LineUnits) and between: a line of a
 // list that fits the cache costs little, one of a list far beyond it is a
-// cache miss. ns_per_unit should sit near 3 ns at every N.
+// cache miss. ns_per_unit should sit near 1.5 ns at every N.
 void BM_LabelIndexBuild(benchmark::State& state) {
     Setup();
     g_Variables.WriteString(3000001, nullptr, "end");

@@ -14,13 +14,18 @@
 // their frame (the rule is beside Interp_ScriptWork below). The list of what
 // is metered and in what units is in README.md beside this file.
 //
-// A unit is a unit of time, about 3 ns of one core: each rate below is set
-// from the slowest case of its kind on the bench (bench/WorkMeterBench,
-// ns_per_unit of each way of spending the meter, release build), every rate
-// within a factor of two of the others, so a spent meter costs about 0.3 s
-// whatever spent it. The bound is far above the heaviest frames a maker
-// would ship (a 13,000-line text taken apart line by line draws 60 %, 10,000
-// appends building a 120 KB text 20 %).
+// A unit is a unit of time, about 1.5 ns of one core: each rate below is
+// set from the slowest case of its kind on the bench (bench/WorkMeterBench,
+// ns_per_unit of each way of spending the meter, release build, a quiet
+// core: lines 1.1, hashed label texts 1.5, expanded label texts 1.1, loop
+// parents 1.4, string copies 1.5, long values expanded 1.5, texts dense
+// with codes 1.5, long plain texts 1.5, searches 1.3, splits 1.7, targets
+// of a run 1.4, through variables 1.3, long values taken off 1.5), so a
+// spent meter costs 0.22 to 0.33 s whatever spent it. A line looked at is a
+// unit and the cheapest work; the rest draw more units where they cost
+// more. The bound is far above the heaviest frames a maker would ship (a
+// 13,000-line text taken apart line by line draws 30 %, 10,000 appends
+// building a 120 KB text 10 %).
 inline constexpr int INTERP_WORK_BUDGET = 200000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;

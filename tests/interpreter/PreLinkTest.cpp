@@ -405,7 +405,7 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
 
 // The text a search expands goes on the meter, as the expansion charges it,
 // and a label text the list holds again is expanded once, though hashed at
-// every label line (a unit for each 16 bytes) and compared whole (one for
+// every label line (a unit for each 12 bytes) and compared whole (one for
 // each 32): the jump's "\\s[2]" (making "a"), the first "\\s[1]y" (hashed:
 // 1; making 65,537 bytes), the second and third (hashed: 1 each; 6 bytes
 // compared: under a unit), the last label "a" (hashed 1, expanded; its 1
