@@ -231,11 +231,21 @@ BENCHMARK(BM_StringCopyFrame)
 // the frame they begin: 10,000 appends of a short text with a code to one
 // string (128 KB at the end), and a 13,000-line (195 KB) text taken apart
 // line by line with operation 3 (the first line out, the rest kept in the
-// source). meter_share is the part of the meter each draws.
+// source). meter_share is the part of the meter each draws. Beside them a
+// frame that took 0.4 s before the meter came: 150 writes of a number over
+// 99,899 variables.
 void BM_HeavyStringFrame(benchmark::State& state) {
     Setup();
     std::vector<EventCommand> list;
-    if (state.range(0) == 0) {
+    if (state.range(0) == 2) {
+        // 150 writes of a number over 99,899 variables: 15 million targets.
+        std::array<int, VAR_SET_COUNT> sizes{};
+        sizes.fill(100);
+        sizes[0] = 100000;
+        g_Variables = Game_Variables(1, sizes);
+        list = {Line({179, 150}), Line({121, 2000000, 7, 0, 1 << 16, 99898}, 1), Line({498}), Line({-1})};
+        state.SetLabel("15 million targets");
+    } else if (state.range(0) == 0) {
         g_Variables.WriteInt(2000001, 7);
         list = {Line({179, 10000}), Line({122, 3000001, 1 << 8, 0}, 1, {"item \\v[1], "}), Line({498}), Line({-1})};
         state.SetLabel("10,000 appends");
@@ -252,7 +262,7 @@ void BM_HeavyStringFrame(benchmark::State& state) {
     const std::vector<std::string> saved = g_Variables.strings;
     RunFrames(state, list, 0, &saved);
 }
-BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The label index of a run's list built once: a list of N lines, a plain
 // jump at its top to the label below its comments, in a fresh run each time
