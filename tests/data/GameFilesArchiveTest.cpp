@@ -202,7 +202,7 @@ TEST_F(GameFilesArchiveTest, AnIdentityTellsTheBytesUnderEveryName) {
     EXPECT_EQ(GameFiles_DataIdentity("../x.wav"), "");
 }
 
-// A script's read of an archive's member draws on the frame's work meter 3
+// A script's read of an archive's member draws on the frame's work meter 2
 // units a byte, as a loose file's does, by either road to it; the engine's
 // own reads draw nothing.
 TEST_F(GameFilesArchiveTest, AnArchivedMemberReadChargesItsBytesInsideACommand) {
@@ -220,7 +220,7 @@ TEST_F(GameFilesArchiveTest, AnArchivedMemberReadChargesItsBytesInsideACommand) 
             ASSERT_TRUE(read());
         }
         EXPECT_EQ(out.size(), 5000u);
-        EXPECT_EQ(g_CommandWorkThisFrame, 15000);
+        EXPECT_EQ(g_CommandWorkThisFrame, 10000);
         g_CommandWorkThisFrame = 0;
         ASSERT_TRUE(read());
         EXPECT_EQ(g_CommandWorkThisFrame, 0);
