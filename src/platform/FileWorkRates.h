@@ -21,7 +21,11 @@
 // once: about 3.2 ns a byte on a quiet core, 1.6 a unit, and up to 10 ns a
 // byte on a loaded machine; 4,096 bytes into memory in use, with the open:
 // 1.1 a unit).
-inline constexpr uint64_t FILE_WORK_READ_UNITS_PER_BYTE = 2;
+inline constexpr uint64_t FILE_WORK_READ_UNITS = 5;  // for every
+inline constexpr uint64_t FILE_WORK_READ_BYTES = 2;  // bytes read
+inline constexpr uint64_t FileWork_ReadUnits(uint64_t bytes) {
+    return (bytes * FILE_WORK_READ_UNITS + FILE_WORK_READ_BYTES - 1) / FILE_WORK_READ_BYTES;
+}
 // A file read through a small buffer, as a copy reads its source.
 inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
 // A file written (or copied) through a temporary file flushed to the disk:
@@ -70,7 +74,7 @@ inline constexpr uint64_t FILE_WORK_JPEG_UNITS_PER_PIXEL = 7;
 // the file's own write or read (a large save, its flush charged by its
 // time: 1.25 ns a unit on a quiet core; its read from the disk: 1.20).
 inline constexpr uint64_t FILE_WORK_SAVE_BUILD_UNITS_PER_BYTE = 2;
-inline constexpr size_t FILE_WORK_SAVE_READ_BYTES_PER_UNIT = 8;
+inline constexpr size_t FILE_WORK_SAVE_READ_BYTES_PER_UNIT = 16;
 // Rows a database's type is lengthened by (a CSV import's, a cell written
 // past the last row, rows inserted): units a row made, beside its cells'
 // memory at the cell rate (fresh memory: a text cell's 32 bytes cost as 32

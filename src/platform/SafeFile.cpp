@@ -520,7 +520,7 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
         }
         if (n == 0) break;
         out.insert(out.end(), chunk, chunk + n);
-        ScriptWork_Charge(static_cast<uint64_t>(n) * FILE_WORK_READ_UNITS_PER_BYTE);
+        ScriptWork_Charge(FileWork_ReadUnits(static_cast<uint64_t>(n)));
     }
     return SAFE_OK;
 }

@@ -548,10 +548,11 @@ TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
 }
 
 // An import of two rows of 512 KiB texts: the file (1,048,608 bytes) is
-// read (2 units a byte) and parsed by each of the import's passes
-// (measuring, counting where rows may be added, writing; a unit a byte
-// each) and its texts copied into their cells (2 a byte): 6,290,000 to
-// 7,350,000 units, so a meter of 12,000,000 is spent by the second import.
+// read (5 units for every 2 bytes) and parsed by each of the import's
+// passes (measuring, counting where rows may be added, writing; a unit a
+// byte each) and its texts copied into their cells (2 a byte): 6,810,000
+// to 7,870,000 units, so a meter of 12,000,000 is spent by the second
+// import.
 TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     TempDir dir;
     g_DataRoot = dir.Path() + "/";

@@ -130,11 +130,11 @@ TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
 }
 
 // An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
-// into both rows of the user database's type reads it once (2 units a byte)
-// and parses it three times (measuring its texts, counting its rows, writing
-// them; a unit a byte each) and copies 16,000,000 bytes of text into its
-// cells (2 a byte): 112,000,000 units, so one fits a frame's meter and at
-// most two are made a frame.
+// into both rows of the user database's type reads it once (5 units for
+// every 2 bytes) and parses it three times (measuring its texts, counting
+// its rows, writing them; a unit a byte each) and copies 16,000,000 bytes of
+// text into its cells (2 a byte): 120,000,000 units, so one fits a frame's
+// meter and at most two are made a frame.
 TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     const auto csv = [](const std::string& root) {
         const std::string text(8000000, 't');

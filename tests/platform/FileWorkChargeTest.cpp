@@ -45,7 +45,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     SafeFile_SetFlushTimeForTests(0);
     // A whole read charges its bytes, a write its bytes and its flush, a
     // copy its source's bytes at the copy's rate and the write.
-    const uint64_t read = kBytes * FILE_WORK_READ_UNITS_PER_BYTE;
+    const uint64_t read = FileWork_ReadUnits(kBytes);
     const uint64_t written = kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS;
     ExpectDrawn({
         {"a whole read", [&] {
