@@ -3,7 +3,7 @@
 // as a command would (inside a ScriptWorkScope) on the largest input a
 // command hands it, and reports ns_per_unit: its time over the units it
 // charged. A unit is meant to be about 1.5 ns of one core: the slowest case
-// of each kind sets its rate, so that it sits at 1.1 to 1.7 ns a unit as the
+// of each kind sets its rate, so that it sits at 1.0 to 1.8 ns a unit as the
 // text rows do, and the kind's other cases draw more than they cost. Work
 // that waits on the disk draws its time where that passes its rate, so its
 // rows stay near 1.5 ns on a busy disk too. SaveBench's rows do the same for

@@ -4,9 +4,9 @@
 // ns_per_unit is the frame's time over the units it drew: the units are
 // meant to take about equal time (a unit is about 1.5 ns), so the rows
 // should sit within a factor of two of one another (a release build on a
-// quiet core, the worst of three runs: 1.1 ns for lines, the cheapest, to
-// 1.7 for splits); frame_ms of a spent meter is what a hostile script
-// leaves of a frame rate (0.22 to 0.35 s). Each rate
+// core beside others' builds, the worst of three runs: 1.25 ns for lines,
+// the cheapest, to 1.8 for splits); frame_ms of a spent meter is what a
+// hostile script leaves of a frame rate (0.21 to 0.37 s). Each rate
 // is set from the slowest case of its kind: the string copies row lands in
 // fresh memory, where BM_StringCopyFrame's copies into reused memory cost
 // far less. The heavy frames' meter_share is the part of the meter each

@@ -16,12 +16,14 @@
 //
 // A unit is a unit of time, about 1.5 ns of one core: each rate below is
 // set from the slowest case of its kind on the bench (bench/WorkMeterBench,
-// ns_per_unit of each way of spending the meter, release build, a quiet
-// core: lines 1.1, hashed label texts 1.5, expanded label texts 1.1, loop
-// parents 1.4, string copies 1.5, long values expanded 1.5, texts dense
-// with codes 1.5, long plain texts 1.5, searches 1.3, splits 1.7, targets
-// of a run 1.4, through variables 1.3, long values taken off 1.5), so a
-// spent meter costs 0.22 to 0.33 s whatever spent it. A line looked at is a
+// ns_per_unit of each way of spending the meter, release build, a core
+// beside others' builds and tests, over runs: lines 1.05 to 1.25, hashed
+// label texts 1.4 to 1.65, expanded label texts 1.1 to 1.4, loop parents
+// 1.3 to 1.5, string copies 1.45 to 1.65, long values expanded 1.45 to
+// 1.7, texts dense with codes 1.5 to 1.8, long plain texts 1.5 to 1.75,
+// searches 1.2 to 1.4, splits 1.65 to 1.8, targets of a run 1.4 to 1.75,
+// through variables 1.3 to 1.75, long values taken off 1.45 to 1.75), so a
+// spent meter costs 0.21 to 0.36 s whatever spent it. A line looked at is a
 // unit and the cheapest work; the rest draw more units where they cost
 // more. The bound is far above the heaviest frames a maker would ship (a
 // 13,000-line text taken apart line by line draws 30 %, 10,000 appends
