@@ -1,7 +1,7 @@
 #pragma once
 // Runs a benchmark's work as a script's command runs it (inside a
 // ScriptWorkScope) and reports a pass's mean time (ms) over the units it drew
-// from the frame's work meter (ns_per_unit, meant to be about 3 ns). The mean,
+// from the frame's work meter (ns_per_unit, meant to be about 1.5 ns). The mean,
 // not the quickest pass: work on fresh memory pays for its pages on some
 // passes only, and a loop of it pays on all of them.
 #include <benchmark/benchmark.h>

@@ -2,11 +2,11 @@
 // the frame's meter (platform/FileWorkRates.h). Each row runs one primitive
 // as a command would (inside a ScriptWorkScope) on the largest input a
 // command hands it, and reports ns_per_unit: its time over the units it
-// charged. A unit is meant to be about 3 ns of one core: the slowest case of
-// each kind sets its rate, so that it sits at 1.0 to 3.0 ns a unit as the
+// charged. A unit is meant to be about 1.5 ns of one core: the slowest case
+// of each kind sets its rate, so that it sits at 1.0 to 1.8 ns a unit as the
 // text rows do, and the kind's other cases draw more than they cost. Work
 // that waits on the disk draws its time where that passes its rate, so its
-// rows stay near 3 ns on a busy disk too. SaveBench's rows do the same for
+// rows stay near 1.5 ns on a busy disk too. SaveBench's rows do the same for
 // saves.
 #include <benchmark/benchmark.h>
 
@@ -204,15 +204,46 @@ void BM_CsvImportFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvImportFile)->Unit(benchmark::kMillisecond);
 
+// 10,000 rows of 50 short cells, two rows of 8,000,000-byte texts, or
+// 10,000 rows of 100 number cells (a field every two bytes), made into a CSV
+// text in fresh memory.
 void BM_CsvExport(benchmark::State& state) {
     DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
-    Writer_AddType(db, "T", std::string(25, 'N') + std::string(25, 'S'), 1);
-    db.DB_EnsureDataCount(0, 10000);
-    for (int d = 0; d < 10000; ++d)
-        for (int i = 25; i < 50; ++i) db.DB_WriteString(0, d, i, "a \"quoted\" text");
-    Bench_AsCommand(state, [&] { benchmark::DoNotOptimize(db.DB_FormatCsv(0, 0, 10000)); });
+    const bool longTexts = state.range(0) == 1;
+    const int rows = longTexts ? 2 : 10000;
+    Writer_AddType(db, "T",
+                   longTexts ? std::string("NS")
+                   : state.range(0) == 2 ? std::string(100, 'N')
+                                         : std::string(25, 'N') + std::string(25, 'S'),
+                   1);
+    db.DB_EnsureDataCount(0, rows);
+    for (int d = 0; d < rows; ++d) {
+        if (longTexts) db.DB_WriteString(0, d, 1, std::string(8000000, 't'));
+        else if (state.range(0) == 0)
+            for (int i = 25; i < 50; ++i) db.DB_WriteString(0, d, i, "a \"quoted\" text");
+    }
+    Bench_AsCommand(state, GiveMemoryBack, [&] { benchmark::DoNotOptimize(db.DB_FormatCsv(0, 0, rows)); });
 }
-BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A type lengthened by 10,000 rows (as far as an import takes it) of 1
+// number cell, 100 number cells or 100 text cells, into fresh memory; and a
+// type of 9,999 rows of 100 cells lengthened by one, which looks at the rows
+// already there.
+void BM_RowsMade(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
+    Writer_AddType(db, "T", kind == 0 ? std::string("N") : std::string(100, kind == 2 ? 'S' : 'N'), 1);
+    const int before = kind == 3 ? 9999 : 0;
+    Bench_AsCommand(
+        state,
+        [&] {
+            db.DB_EnsureDataCount(0, before);
+            GiveMemoryBack();
+        },
+        [&] { db.DB_EnsureDataCount(0, kind == 3 ? before + 1 : 10000); });
+}
+BENCHMARK(BM_RowsMade)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // A screen of noise (the hardest picture to compress) and a flat one.
 Surface Screen(bool noise) {

@@ -2,15 +2,16 @@
 // costs when a script spends the whole meter, by the kind of work that
 // spends it, and what the heaviest frames a game could ship cost and draw.
 // ns_per_unit is the frame's time over the units it drew: the units are
-// meant to take about equal time (a unit is about 3 ns), so the rows should
-// sit within a factor of two of one another (a release build on a machine
-// loaded by four builds gave 1.0 to 3.0 ns); frame_ms of a spent meter is
-// what a hostile script leaves of a frame rate (0.1 to 0.32 s). Each rate
+// meant to take about equal time (a unit is about 1.5 ns), so the rows
+// should sit within a factor of two of one another (a release build on a
+// core beside others' builds, the worst of three runs: 1.25 ns for lines,
+// the cheapest, to 1.8 for splits); frame_ms of a spent meter is what a
+// hostile script leaves of a frame rate (0.21 to 0.37 s). Each rate
 // is set from the slowest case of its kind: the string copies row lands in
 // fresh memory, where BM_StringCopyFrame's copies into reused memory cost
 // far less. The heavy frames' meter_share is the part of the meter each
-// draws: the frame of searches 0.00085 and 1 ms through the label index;
-// 10,000 appends 0.2; a 13,000-line text taken apart 0.6.
+// draws: the frame of searches 0.0004 and 1 ms through the label index;
+// 10,000 appends 0.1; a 13,000-line text taken apart 0.3.
 // BM_LabelIndexBuild's ns_per_line sets the units a line of a long list
 // costs.
 #include <benchmark/benchmark.h>
@@ -230,11 +231,21 @@ BENCHMARK(BM_StringCopyFrame)
 // the frame they begin: 10,000 appends of a short text with a code to one
 // string (128 KB at the end), and a 13,000-line (195 KB) text taken apart
 // line by line with operation 3 (the first line out, the rest kept in the
-// source). meter_share is the part of the meter each draws.
+// source). meter_share is the part of the meter each draws. Beside them a
+// frame that took 0.4 s before the meter came: 150 writes of a number over
+// 99,899 variables.
 void BM_HeavyStringFrame(benchmark::State& state) {
     Setup();
     std::vector<EventCommand> list;
-    if (state.range(0) == 0) {
+    if (state.range(0) == 2) {
+        // 150 writes of a number over 99,899 variables: 15 million targets.
+        std::array<int, VAR_SET_COUNT> sizes{};
+        sizes.fill(100);
+        sizes[0] = 100000;
+        g_Variables = Game_Variables(1, sizes);
+        list = {Line({179, 150}), Line({121, 2000000, 7, 0, 1 << 16, 99898}, 1), Line({498}), Line({-1})};
+        state.SetLabel("15 million targets");
+    } else if (state.range(0) == 0) {
         g_Variables.WriteInt(2000001, 7);
         list = {Line({179, 10000}), Line({122, 3000001, 1 << 8, 0}, 1, {"item \\v[1], "}), Line({498}), Line({-1})};
         state.SetLabel("10,000 appends");
@@ -251,7 +262,7 @@ void BM_HeavyStringFrame(benchmark::State& state) {
     const std::vector<std::string> saved = g_Variables.strings;
     RunFrames(state, list, 0, &saved);
 }
-BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The label index of a run's list built once: a list of N lines, a plain
 // jump at its top to the label below its comments, in a fresh run each time
@@ -259,7 +270,7 @@ BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)-
 // against, the same jump to a text with codes, which walks them. N sits at
 // the steps of the units a line (Interp_LineUnits) and between: a line of a
 // list that fits the cache costs little, one of a list far beyond it is a
-// cache miss. ns_per_unit should sit near 3 ns at every N.
+// cache miss. ns_per_unit should sit near 1.5 ns at every N.
 void BM_LabelIndexBuild(benchmark::State& state) {
     Setup();
     g_Variables.WriteString(3000001, nullptr, "end");

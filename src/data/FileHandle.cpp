@@ -153,7 +153,7 @@ bool File_ReadWhole(const std::string& path, std::vector<uint8_t>& out, uint64_t
     if (ok && size > 0) {
         out.assign(static_cast<size_t>(size), 0);
         ok = File_Read(out.data(), out.size(), handle) == size;
-        ScriptWork_Charge(uint64_t{out.size()} * FILE_WORK_READ_UNITS_PER_BYTE);
+        ScriptWork_Charge(FileWork_ReadUnits(out.size()));
     }
     KitHandle_Close(handle);
     if (!ok) out.clear();

@@ -5,7 +5,9 @@
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
 #include "gamedata/DatabaseReport.h"
+#include "platform/FileWorkRates.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 
 DataBase g_UserDB;
 DataBase g_VariableDB;
@@ -28,10 +30,27 @@ void ReportMissingType(int type) {
               DB_ScriptPosition(), "");
 }
 
+// The cells of a table's row, counted once for all the rows a change shapes.
+struct RowShape {
+    size_t ints;
+    size_t strings;
+    explicit RowShape(const DBTable& table)
+        : ints(static_cast<size_t>(table.NumberItemCount())), strings(static_cast<size_t>(table.StringItemCount())) {}
+};
+
+// What a script's command draws from the frame's meter for `made` fresh rows
+// of a table (a CSV import adds up to 10,000 in one command), each with its
+// cells, and `shaped` rows already there looked at.
+void ChargeRows(const RowShape& shape, uint64_t made, uint64_t shaped) {
+    const uint64_t cellBytes = shape.ints * sizeof(int32_t) + shape.strings * sizeof(std::string);
+    ScriptWork_Charge(made * (FILE_WORK_ROW_UNITS + cellBytes * FILE_WORK_CELL_UNITS_PER_BYTE) +
+                      shaped * FILE_WORK_ROW_SHAPED_UNITS);
+}
+
 // Gives a row its item shape and, when fresh, the items' initial values.
-void ShapeRow(const DBTable& table, const DBType* def, DBRecord& row, bool fresh) {
-    row.ints.resize(static_cast<size_t>(table.NumberItemCount()), 0);
-    row.strings.resize(static_cast<size_t>(table.StringItemCount()));
+void ShapeRow(const DBTable& table, const RowShape& shape, const DBType* def, DBRecord& row, bool fresh) {
+    row.ints.resize(shape.ints, 0);
+    row.strings.resize(shape.strings);
     if (!fresh)
         return;
     for (size_t j = 0; j < table.itemCodes.size(); ++j) {
@@ -88,8 +107,10 @@ void DataBase::DB_EnsureDataCount(int type, int count) {
     table.rows.resize(want);
     if (type < static_cast<int>(types.size()))
         types[type].dataNames.resize(want);
+    const RowShape shape(table);
     for (size_t r = 0; r < want; ++r)
-        ShapeRow(table, def, table.rows[r], r >= n);
+        ShapeRow(table, shape, def, table.rows[r], r >= n);
+    ChargeRows(shape, want > n ? want - n : 0, std::min(want, n));
     if (want != n)
         DB_NoteLayoutChange();
 }
@@ -114,7 +135,7 @@ void DB_InitVariableData(int type, int data) {
         std::fill(row.ints.begin(), row.ints.end(), 0);
         std::fill(row.strings.begin(), row.strings.end(), std::string());
         const DBType* def = type < static_cast<int>(db.types.size()) ? &db.types[type] : nullptr;
-        ShapeRow(table, def, row, true);
+        ShapeRow(table, RowShape(table), def, row, true);
         return;
     }
     if (data < 0)
@@ -139,8 +160,10 @@ bool DB_InsertVariableData(int type, int position, int count) {
         db.DB_EnsureDataCount(type, position);
     const DBType* def = type < static_cast<int>(db.types.size()) ? &db.types[type] : nullptr;
     DBRecord fresh;
-    ShapeRow(table, def, fresh, true);
+    const RowShape shape(table);
+    ShapeRow(table, shape, def, fresh, true);
     table.rows.insert(table.rows.begin() + position, static_cast<size_t>(count), fresh);
+    ChargeRows(shape, static_cast<uint64_t>(count), table.rows.size() - static_cast<size_t>(position + count));
     if (type < static_cast<int>(db.types.size())) {
         auto& names = db.types[type].dataNames;
         if (names.size() < static_cast<size_t>(position))

@@ -77,6 +77,8 @@ public:
     // it gives the error text). Valid until that cell is written or its
     // type's items change; rows added to any type leave it where it is.
     const std::string* DB_PeekString(int type, int data, int item);
+    // What a read of a text cell that is not there gives.
+    static constexpr const char* DB_ERROR_TEXT = "<<ERROR>>";
     bool DB_WriteInt(int type, int data, int item, int32_t value);
     bool DB_WriteString(int type, int data, int item, std::string text);
     // The same for a text that lies elsewhere: copied into the cell's own

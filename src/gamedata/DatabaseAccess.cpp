@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kNameDepthLimit = 50;
-const char kErrorText[] = "<<ERROR>>";
 
 enum CellCheck { CELL_OK, CELL_EMPTY_DB, CELL_NO_TYPE, CELL_NO_DATA, CELL_NO_ITEM };
 
@@ -117,11 +116,11 @@ std::string DataBase::DB_ReadString(int type, int data, int item, std::string* c
     const CellCheck check = CheckCell(*this, type, data, item);
     if (check != CELL_OK) {
         ReportCell(*this, check, type, data, item);
-        return kErrorText;
+        return DB_ERROR_TEXT;
     }
     const std::string* slot = StringSlot(tables[type], data, item);
     if (!slot)
-        return kErrorText;
+        return DB_ERROR_TEXT;
     // A cell may hold megabytes: a script reading it in a loop is held by
     // the bytes each read copies.
     ScriptWork_Charge(uint64_t{slot->size()} * (copyTarget ? 2 : 1) * FILE_WORK_CELL_UNITS_PER_BYTE);

@@ -117,6 +117,17 @@ std::string DataBase::DB_FormatCsv(int type, int first, int count) {
     for (size_t j = 0; j < codes.size(); ++j)
         AppendQuoted(out, j < names.size() ? names[j] : std::string());
     out += "\r\n";
+    // The text's room is taken once, from the cells' sizes (a number takes
+    // at most 12 bytes, a text its bytes and its quotes): grown a piece at a
+    // time, a text of megabytes would be copied again and land in fresh
+    // memory at every step.
+    size_t room = out.size();
+    const std::vector<DBRecord>& rows = tables[type].rows;
+    for (int64_t d = std::max(first, 0); d < std::min<int64_t>(int64_t{first} + count, rows.size()); ++d) {
+        room += rows[static_cast<size_t>(d)].ints.size() * 12 + rows[static_cast<size_t>(d)].strings.size() * 3 + 2;
+        for (const std::string& text : rows[static_cast<size_t>(d)].strings) room += text.size();
+    }
+    out.reserve(room);
     for (int64_t d = first; d < int64_t{first} + count; ++d) {
         for (size_t j = 0; j < codes.size(); ++j) {
             const int item = static_cast<int>(j);
@@ -124,13 +135,15 @@ std::string DataBase::DB_FormatCsv(int type, int first, int count) {
                 out += std::to_string(DB_ReadInt(type, static_cast<int>(d), item));
                 out += ',';
             } else {
-                AppendQuoted(out, DB_ReadString(type, static_cast<int>(d), item));
+                // Read in place: the export pays for the bytes it makes.
+                const std::string* text = DB_PeekString(type, static_cast<int>(d), item);
+                AppendQuoted(out, text ? *text : std::string(DB_ERROR_TEXT));
             }
         }
         out += "\r\n";
     }
     const uint64_t fields = count > 0 ? uint64_t(count) * codes.size() : 0;
-    ScriptWork_Charge(out.size() * FILE_WORK_CSV_MADE_UNITS_PER_BYTE + fields * FILE_WORK_CSV_FIELD_UNITS);
+    ScriptWork_Charge(out.size() * FILE_WORK_CSV_MADE_UNITS_PER_BYTE + fields * FILE_WORK_CSV_MADE_FIELD_UNITS);
     return out;
 }
 

@@ -145,8 +145,8 @@ bool NumberPass(Game_Interpreter& in, int32_t target, int32_t direct, int32_t op
 // for each of the target and operands read through a variable that names it
 // (bench/WorkMeterBench, the targets of a run: 19 ns a plain target, 43 ns
 // with all three named).
-constexpr uint64_t kUnitsPerTarget = 8;
-constexpr uint64_t kUnitsPerIndirection = 3;
+constexpr uint64_t kUnitsPerTarget = 13;
+constexpr uint64_t kUnitsPerIndirection = 5;
 
 uint64_t UnitsPerTarget(int32_t options) {
     uint64_t units = kUnitsPerTarget;

@@ -14,20 +14,27 @@
 // their frame (the rule is beside Interp_ScriptWork below). The list of what
 // is metered and in what units is in README.md beside this file.
 //
-// A unit is a unit of time, about 3 ns of one core: each rate below is set
-// from the slowest case of its kind on the bench (bench/WorkMeterBench,
-// ns_per_unit of each way of spending the meter, release build), every rate
-// within a factor of two of the others, so a spent meter costs about 0.3 s
-// whatever spent it. The bound is far above the heaviest frames a maker
-// would ship (a 13,000-line text taken apart line by line draws 60 %, 10,000
-// appends building a 120 KB text 20 %).
-inline constexpr int INTERP_WORK_BUDGET = 100000000;
+// A unit is a unit of time, about 1.5 ns of one core: each rate below is
+// set from the slowest case of its kind on the bench (bench/WorkMeterBench,
+// ns_per_unit of each way of spending the meter, release build, a core
+// beside others' builds and tests, over runs: lines 1.05 to 1.25, hashed
+// label texts 1.4 to 1.65, expanded label texts 1.1 to 1.4, loop parents
+// 1.3 to 1.5, string copies 1.45 to 1.65, long values expanded 1.45 to
+// 1.7, texts dense with codes 1.5 to 1.8, long plain texts 1.5 to 1.75,
+// searches 1.2 to 1.4, splits 1.65 to 1.8, targets of a run 1.4 to 1.75,
+// through variables 1.3 to 1.75, long values taken off 1.45 to 1.75), so a
+// spent meter costs 0.21 to 0.36 s whatever spent it. A line looked at is a
+// unit and the cheapest work; the rest draw more units where they cost
+// more. The bound is far above the heaviest frames a maker would ship (a
+// 13,000-line text taken apart line by line draws 30 %, 10,000 appends
+// building a 120 KB text 10 %).
+inline constexpr int INTERP_WORK_BUDGET = 200000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
 
 // Bytes a unit stands for, by what is done with them.
 inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // label texts compared whole
-inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 16;  // hashed
+inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 12;  // hashed
 // A byte walked one at a time by a loop that looks at each (a search, a
 // split, a scan for text codes): the slowest kind of byte work, 1 to 1.5 ns.
 inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
@@ -39,11 +46,13 @@ inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
 // bytes past the first MiB cost more.
 inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
 inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
-inline constexpr size_t INTERP_LARGE_COPY_BYTES_PER_UNIT = 2;   // beyond
+// Beyond: INTERP_LARGE_COPY_UNITS for every INTERP_LARGE_COPY_BYTES.
+inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 2;
+inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 3;
 inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
     return (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
-           (bytes - cached + INTERP_LARGE_COPY_BYTES_PER_UNIT - 1) / INTERP_LARGE_COPY_BYTES_PER_UNIT;
+           ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES;
 }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): its
 // scan for codes and the bytes a number is read from as walked bytes; the
@@ -53,8 +62,8 @@ inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
 // code it handles and a piece of its tail it puts in front or takes off. A
 // value is put in front in place, not copied, so a long value pushed past
 // the expansion bound by the codes before it costs nothing more.
-inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 4;
-inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 12;
+inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 6;
+inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 26;
 
 // Units for `lines` lines of a list of `listSize` lines looked at (by a label
 // search, the label index's building, a scan for a block or loop end). A

@@ -245,7 +245,7 @@ public:
     // Charges the wait, with `earlierNs` of waits before it that were not
     // charged, or `leastUnits` when the rate says more.
     void Charge(uint64_t leastUnits, uint64_t earlierNs = 0) const {
-        if (counting_) ScriptWork_Charge(std::max(leastUnits, (Ns() + earlierNs) / SCRIPT_WORK_NS_PER_UNIT));
+        if (counting_) ScriptWork_Charge(std::max(leastUnits, ScriptWork_UnitsOfNs(Ns() + earlierNs)));
     }
 
 private:
@@ -520,7 +520,7 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
         }
         if (n == 0) break;
         out.insert(out.end(), chunk, chunk + n);
-        ScriptWork_Charge(static_cast<uint64_t>(n) * FILE_WORK_READ_UNITS_PER_BYTE);
+        ScriptWork_Charge(FileWork_ReadUnits(static_cast<uint64_t>(n)));
     }
     return SAFE_OK;
 }

@@ -14,10 +14,14 @@
 // primitives doing the engine's own work (a message window's text, a save the
 // shell writes, a worker thread's decode) are no script's work.
 
-// A unit is about 3 ns of one core, so a spent meter (100,000,000 units) is
-// about 0.3 s. Work the machine does not do on this core, a wait on the
-// disk, is charged by its measured time at this rate.
-inline constexpr uint64_t SCRIPT_WORK_NS_PER_UNIT = 3;
+// A unit is about 1.5 ns of one core, so a spent meter (200,000,000 units)
+// is about 0.3 s. Work the machine does not do on this core, a wait on the
+// disk, is charged by its measured time at this rate: SCRIPT_WORK_UNITS_IN
+// units for every SCRIPT_WORK_NS_IN nanoseconds (a ratio of integers, as a
+// unit is not a whole number of nanoseconds).
+inline constexpr uint64_t SCRIPT_WORK_UNITS_IN = 2;
+inline constexpr uint64_t SCRIPT_WORK_NS_IN = 3;
+inline constexpr uint64_t ScriptWork_UnitsOfNs(uint64_t ns) { return ns * SCRIPT_WORK_UNITS_IN / SCRIPT_WORK_NS_IN; }
 
 // Units drawn this frame by all scripts.
 extern int g_CommandWorkThisFrame;

@@ -202,8 +202,8 @@ TEST_F(GameFilesArchiveTest, AnIdentityTellsTheBytesUnderEveryName) {
     EXPECT_EQ(GameFiles_DataIdentity("../x.wav"), "");
 }
 
-// A script's read of an archive's member draws on the frame's work meter 3
-// units a byte, as a loose file's does, by either road to it; the engine's
+// A script's read of an archive's member draws on the frame's work meter 5
+// units for every 2 bytes, as a loose file's does, by either road to it; the engine's
 // own reads draw nothing.
 TEST_F(GameFilesArchiveTest, AnArchivedMemberReadChargesItsBytesInsideACommand) {
     Pack("root/Data.vorn", {{"Picture/a.png", std::string(5000, 'a')}});
@@ -220,7 +220,7 @@ TEST_F(GameFilesArchiveTest, AnArchivedMemberReadChargesItsBytesInsideACommand) 
             ASSERT_TRUE(read());
         }
         EXPECT_EQ(out.size(), 5000u);
-        EXPECT_EQ(g_CommandWorkThisFrame, 15000);
+        EXPECT_EQ(g_CommandWorkThisFrame, 12500);
         g_CommandWorkThisFrame = 0;
         ASSERT_TRUE(read());
         EXPECT_EQ(g_CommandWorkThisFrame, 0);

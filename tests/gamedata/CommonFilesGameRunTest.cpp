@@ -281,10 +281,10 @@ TEST(CommonFilesGameRun, CopiesPastWhatTheGameMayHoldAreRefusedWithOneReport) {
     std::vector<EventCommand> loader;
     for (unsigned k = 0; k < 140; ++k) {
         loader.push_back(Load(Spelling(letters, k) + ".common"));
-        // A frame's wait after every third (each read draws 3 units a byte
-        // of the frame's 100,000,000): a script reading this much without a
-        // wait is held by the frame's work meter frame after frame and taken
-        // for an endless loop.
+        // A frame's wait after every third (each read draws 5 units for
+        // every 2 bytes of the frame's 200,000,000): a script reading this
+        // much without a wait is held by the frame's work meter frame after
+        // frame and taken for an endless loop.
         if (k % 3 == 2) loader.push_back(Writer_MakeCommand({180, 1}));
     }
     loader.push_back(GameRun_ShowPicture(1, kCalls, 200, "Picture/blue.png"));

@@ -27,12 +27,12 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         uint64_t units;
     };
     const Case cases[] = {
-        // 8 MiB copied at 3 units a byte; a read that also fills a copy copies it twice.
-        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 25165824},
+        // 8 MiB copied at 2 units a byte; a read that also fills a copy copies it twice.
+        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 16777216},
         {"a cell read with a copy", [&] {
              std::string copy;
              db.DB_ReadString(0, 0, 1, &copy);
-         }, 50331648},
+         }, 33554432},
         // A text made for the store, handed over: a unit a byte.
         {"a cell stored", [&] { db.DB_WriteString(0, 1, 1, std::string(size_t{1} << 20, 'y')); }, 1048576},
         {"a number cell", [&] { db.DB_WriteInt(0, 0, 0, 5); }, 0},
@@ -40,14 +40,14 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 20},
         // Stopped at its row limit, a pass has parsed only the first row.
         {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 10},
-        // Measured: the pass and its four fields, 4 units each.
+        // Measured: the pass and its four fields, 10 units each.
         {"a CSV text measured", [&] {
              DB_CsvTexts texts;
              EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true, &texts), 2);
-         }, 20 + 4 * 4},
+         }, 20 + 4 * 10},
         // Written: the pass, its four fields, and the two texts copied into
-        // their cells at 3 units a byte.
-        {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); }, 20 + 4 * 4 + 3 * 6},
+        // their cells at 2 units a byte.
+        {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); }, 20 + 4 * 10 + 2 * 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -55,13 +55,54 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         EXPECT_EQ(inside, c.units);
         EXPECT_EQ(outside, 0u);
     }
-    // An export of the two rows: its text, 3 units a byte, 4 units for each
-    // of its four fields, and the cells it read (copied).
+    // An export of the two rows: its text, 4 units a byte, and 3 units for
+    // each of its four fields; its cells are read where they lie.
     db.DB_WriteString(0, 0, 1, std::string(big, 'x'));
     db.DB_WriteString(0, 1, 1, "short");
     const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside([&] { exported = db.DB_FormatCsv(0, 0, 2); });
-    EXPECT_EQ(inside, 3 * exported.size() + 4 * 4 + 3 * (8388608 + 5));
+    EXPECT_EQ(inside, 4 * exported.size() + 3 * 4);
     EXPECT_EQ(outside, 0u);
+}
+
+// Rows a type is lengthened by draw their making: 150 units a row and its
+// cells' memory at 2 units a byte (a number cell's 4 bytes, a text cell's
+// 32), so a row of two numbers and a text 150 + 2 x 40 = 230; and 2 for
+// each row already there that the change looks at or moves.
+TEST(DatabaseWorkCharge, RowsMadeChargeTheRowsAndTheirCells) {
+    const DataBase shape = [] {
+        DataBase db = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+        Writer_AddType(db, "T", "NNS", 1);
+        return db;
+    }();
+    struct Case {
+        const char* what;
+        int before;
+        std::function<void()> work;
+        uint64_t units;
+    };
+    const Case cases[] = {
+        {"10,000 rows made", 0, [] { g_VariableDB.DB_EnsureDataCount(0, 10000); }, 10000 * 230},
+        {"a row made after 9,999", 9999, [] { g_VariableDB.DB_EnsureDataCount(0, 10000); }, 230 + 9999 * 2},
+        {"rows cut", 100, [] { g_VariableDB.DB_EnsureDataCount(0, 40); }, 40 * 2},
+        {"100 rows inserted before 40", 50, [] { EXPECT_TRUE(DB_InsertVariableData(0, 10, 100)); }, 100 * 230 + 40 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_VariableDB = shape;
+        g_VariableDB.DB_EnsureDataCount(0, c.before);
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope scope;
+            c.work();
+        }
+        EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), c.units);
+        g_CommandWorkThisFrame = 0;
+    }
+    // The engine's own rows draw nothing.
+    g_VariableDB = shape;
+    g_VariableDB.DB_EnsureDataCount(0, 10000);
+    EXPECT_EQ(g_CommandWorkThisFrame, 0);
+    g_VariableDB = DataBase();
 }
 
 }  // namespace

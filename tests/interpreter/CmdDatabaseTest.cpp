@@ -532,9 +532,10 @@ TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
 // allow: under a meter lowered to a few passes' worth, a loop of 20 passes
 // (each counted in variable 1) makes at most three in its frame.
 
-// Each read of an 8 MiB text cell copies it (8,388,608 units, a unit a
-// byte) and expands it (32, and a unit a byte read and made: 16,777,248):
-// 25,165,856 units, so a meter of 60,000,000 is spent by the third read.
+// Each read of an 8 MiB text cell copies it out of the cell (16,777,216
+// units, 2 a byte) and expands it (its scan for codes, 4,194,304, and its
+// result copied, 4,909,739): over 25,000,000 units, so a meter of
+// 60,000,000 is spent by the third read.
 TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     TextCell(g_VariableDB, 0, 1) = std::string(size_t{8} << 20, 'x');
     g_InterpWorkBudget = 60000000;
@@ -546,11 +547,12 @@ TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     EXPECT_TRUE(reports.empty());
 }
 
-// An import of two rows of 512 KiB texts: the file (1 MiB) is read (3 units
-// a byte) and parsed by each of the import's passes (measuring, counting
-// where rows may be added, writing; a unit a byte each) and its texts copied
-// into their cells (3 a byte): 8,390,000 to 9,440,000 units, so a meter of
-// 12,000,000 is spent by the second import.
+// An import of two rows of 512 KiB texts: the file (1,048,608 bytes) is
+// read (5 units for every 2 bytes) and parsed by each of the import's
+// passes (measuring, counting where rows may be added, writing; a unit a
+// byte each) and its texts copied into their cells (2 a byte): 6,810,000
+// to 7,870,000 units, so a meter of 12,000,000 is spent by the second
+// import.
 TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     TempDir dir;
     g_DataRoot = dir.Path() + "/";

@@ -368,7 +368,7 @@ TEST_F(CmdExtendedTest, RestartRelaunchesWithTheKeptArguments) {
 // lowered to a few passes' worth, a loop of 20 passes (each counted in
 // variable 1) makes at most three in its frame.
 // A copy of 4 MiB reads it (8 bytes a unit) and writes it (a unit a byte,
-// and 150,000 for the flush): 4,868,592 units, so a meter of 12,000,000 is
+// and 300,000 for the flush): 5,018,592 units, so a meter of 12,000,000 is
 // spent by the third copy.
 TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     const std::string bytes(size_t{4} << 20, 'c');
@@ -382,12 +382,12 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     EXPECT_EQ(TempDir::Read(Game("copy.bin")), bytes);
 }
 
-// A capture of a 320 x 240 screen encodes 76,800 pixels at 4 units each
-// (307,200) and writes the file (150,000 for the flush and a unit a byte of
-// a few KiB), so a meter of 1,200,000 is spent by the third capture.
+// A capture of a 320 x 240 screen encodes 76,800 pixels at 7 units each
+// (537,600) and writes the file (300,000 for the flush and a unit a byte of
+// a few KiB), so a meter of 2,000,000 is spent by the third capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     SmallScreen();
-    g_InterpWorkBudget = 1200000;
+    g_InterpWorkBudget = 2000000;
     RunScript({C(179, {20}), C(10001, {17}, 1, {"shot.jpg"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
     EXPECT_GE(Var(1), 1);
     EXPECT_LE(Var(1), 3);
@@ -397,10 +397,10 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
 
 // On a slow disk (each write's flush 25 ms, as a busy disk's can take) a
 // loop of file work is held in time, not by its bytes: each pass draws
-// 8,333,333 units for the flush (25 ms at 3 ns a unit) and its few KiB, so
-// four passes draw under 34,600,000 and the fifth spends a meter of
-// 40,000,000: the loop counts four. The rates alone (150,000 for a flush, a
-// 320 x 240 capture's 307,200) would let all 20 passes run.
+// 16,666,666 units for the flush (25 ms at 1.5 ns a unit) and its few KiB,
+// so four passes draw under 69,200,000 and the fifth spends a meter of
+// 80,000,000: the loop counts four. The rates alone (300,000 for a flush, a
+// 320 x 240 capture's 537,600) would let all 20 passes run.
 TEST_F(CmdExtendedTest, ALoopOfFileWorkOnASlowDiskIsHeldInTime) {
     dir.Write("game/small.bin", std::string(4096, 's'));
     SmallScreen();
@@ -418,7 +418,7 @@ TEST_F(CmdExtendedTest, ALoopOfFileWorkOnASlowDiskIsHeldInTime) {
         SCOPED_TRACE(c.what);
         SetVar(1, 0);
         Interp_ResetWorkMeter();
-        g_InterpWorkBudget = 40000000;
+        g_InterpWorkBudget = 80000000;
         RunScript({C(179, {20}), c.work, C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
         EXPECT_EQ(Var(1), 4);
         EXPECT_TRUE(reports.empty());

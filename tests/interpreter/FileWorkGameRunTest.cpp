@@ -40,7 +40,7 @@ struct Case {
     EventCommand work;
     // Files the game folder holds beside its data: name, size, what it holds.
     std::function<void(const std::string& root)> files;
-    // Passes a frame's meter (100,000,000 units) allows, by hand from the
+    // Passes a frame's meter (200,000,000 units) allows, by hand from the
     // rates: the pass that spends it is counted at the next frame.
     int perFrame;
     // Passes a pixel the picture moves.
@@ -111,42 +111,44 @@ void WriteBytes(const std::string& path, size_t size, char fill) {
 }
 
 // A variable-database text cell of 8 MiB read into a string variable: each
-// read copies it (25,165,824 units, 3 a byte) and expands it (16,777,248),
-// so at most 3 a frame.
+// read copies it (16,777,216 units, 2 a byte) and expands it (its scan for
+// codes, 4,194,304, and its result copied, 4,909,739): 25,881,259 units or
+// more, so at most 8 a frame.
 TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     std::vector<EventCommand> setup{SetString(1, "x")};
     setup.insert(setup.end(), 23, DoubleString(1));
     setup.push_back(Cmd({250, 0, 0, 1, 0, 3000001}));  // S1 into the cell (variable database, writing)
-    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 3});
+    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 8});
 }
 
 // A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (a unit a
-// byte, and 150,000 for the flush): 75,647,424 units, so at most two a
-// frame, 128 MiB written.
+// byte, and 300,000 for the flush): 75,797,472 units, so at most three a
+// frame, 192 MiB written.
 TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
     PlayCase({"64 MiB copies", {}, Cmd({10001, 18}, 0, {"big.bin>>copy.bin"}),
-              [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 2});
+              [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 3});
 }
 
 // An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
-// into both rows of the user database's type reads it once (3 units a byte)
-// and parses it three times (measuring its texts, counting its rows, writing
-// them; a unit a byte each) and copies 16,000,000 bytes of text into its
-// cells (3 a byte): 144,000,000 units, so one a frame.
+// into both rows of the user database's type reads it once (5 units for
+// every 2 bytes) and parses it three times (measuring its texts, counting
+// its rows, writing them; a unit a byte each) and copies 16,000,000 bytes of
+// text into its cells (2 a byte): 120,000,000 units, so one fits a frame's
+// meter and at most two are made a frame.
 TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     const auto csv = [](const std::string& root) {
         const std::string text(8000000, 't');
         std::ofstream(root + "rows.csv", std::ios::binary)
             << "\"a\",\"b\",\r\n1,\"" << text << "\",\r\n2,\"" << text << "\",\r\n";
     };
-    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 1});
+    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 2});
 }
 
-// A capture of the 640 x 480 screen encodes 307,200 pixels at 4 units each
-// (1,228,800) and writes its file (150,000 for the flush and a unit a byte
-// of a few KiB), so at most 73 a frame.
+// A capture of the 640 x 480 screen encodes 307,200 pixels at 7 units each
+// (2,150,400) and writes its file (300,000 for the flush and a unit a byte
+// of a few KiB), so at most 82 a frame.
 TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
-    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 73, 4});
+    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 82, 4});
 }
 
 // An ordinary frame of file work: an autorun page waits a frame, reads the

@@ -272,17 +272,20 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
     const auto more = EmptyLoops(20000, 0);
     coded.insert(coded.end(), more.begin(), more.end());
     coded.push_back(JumpTo("\\s[1]"));
-    // String variable 1 doubled to 4 MiB, then 100 labels each bringing it
-    // in: the search for "\\s[2]" (= "end", below the jump) expands 400 MiB,
-    // about two frames' meter, and goes on each frame from where it stopped.
-    // (Texts past a MiB cost the meter more a byte, so a frame's meter is
-    // spent on fewer bytes than with shorter labels.)
+    // String variable 1 doubled to 4 MiB, then 300 labels each bringing it
+    // in: the search for "\\s[2]" (= "end", below the jump) expands 1.2 GiB
+    // (each value copied, its first MiB at a unit for 64 bytes and the rest
+    // at 2 for 3: 2,113,536 units, 634,060,800 in all), over three frames'
+    // meter, and goes on each frame from where it stopped, so no three
+    // frames in a row complete a command. (Texts past a
+    // MiB cost the meter more a byte, so a frame's meter is spent on fewer
+    // bytes than with shorter labels.)
     std::vector<EventCommand> heavy = {Writer_MakeCommand({122, 3000001, 0, 0}, {"x"})};
     for (int i = 0; i < 22; ++i) heavy.push_back(Writer_MakeCommand({122, 3000001, 1 | (1 << 8), 3000001}, {""}));
     heavy.push_back(Writer_MakeCommand({122, 3000002, 0, 0}, {"end"}));
     heavy.push_back(GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"));
     heavy.push_back(Label("top"));
-    for (int i = 0; i < 100; ++i) heavy.push_back(Label("\\s[1]" + std::to_string(i)));
+    for (int i = 0; i < 300; ++i) heavy.push_back(Label("\\s[1]" + std::to_string(i)));
     heavy.push_back(JumpTo("\\s[2]"));
     heavy.push_back(Label("end"));
     heavy.push_back(JumpTo("top"));

@@ -45,7 +45,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     SafeFile_SetFlushTimeForTests(0);
     // A whole read charges its bytes, a write its bytes and its flush, a
     // copy its source's bytes at the copy's rate and the write.
-    const uint64_t read = kBytes * FILE_WORK_READ_UNITS_PER_BYTE;
+    const uint64_t read = FileWork_ReadUnits(kBytes);
     const uint64_t written = kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS;
     ExpectDrawn({
         {"a whole read", [&] {
@@ -70,7 +70,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
 }
 
 // A flush on a slow disk (12 ms, as a busy disk's takes) is charged its
-// time at 3 ns a unit, 4,000,000 units, in place of the rate's 150,000, so a
+// time at 1.5 ns a unit, 8,000,000 units, in place of the rate's 300,000, so a
 // loop of writes is held in time whatever the disk; the bytes are charged
 // as ever, and the engine's own writes still draw nothing.
 TEST(FileWorkCharge, AWriteOnASlowDiskDrawsTheTimeItsFlushTook) {
@@ -81,9 +81,9 @@ TEST(FileWorkCharge, AWriteOnASlowDiskDrawsTheTimeItsFlushTook) {
     SafeFile_SetFlushTimeForTests(12000);
     ExpectDrawn({
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         4096 + 4000000},
+         4096 + 8000000},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         4096 / 8 + 4096 + 4000000},
+         4096 / 8 + 4096 + 8000000},
     });
     SafeFile_SetFlushTimeForTests(-1);
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));

@@ -413,10 +413,10 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // The frame's work meter holds a script's saves and slot reads: under a
 // meter lowered to two and a half passes' worth, a script of ten such
 // commands ends its frame at the third. A save of an image of B bytes
-// draws 2 B (built) + B (written) + 150,000 (the flush); a slot read that
-// misses the cache 2 B (read) + B / 2 (descrambled and parsed).
+// draws 2 B (built) + B (written) + 300,000 (the flush); a slot read that
+// misses the cache 5 B / 2 (read) + B / 16 (descrambled and parsed).
 TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
-    // A quick disk: a flush draws the rate's 150,000, whatever the disk took.
+    // A quick disk: a flush draws the rate's 300,000, whatever the disk took.
     SafeFile_SetFlushTimeForTests(0);
     ManyRows(20000);
     g_Variables.intSets[0][2] = 42;
@@ -431,8 +431,8 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         EventCommand first, second;
         int64_t units;
     } cases[] = {
-        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 3 * bytes + 150000},
-        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 2 * bytes + bytes / 2},
+        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 3 * bytes + 300000},
+        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 5 * bytes / 2 + bytes / 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -598,7 +598,15 @@ TEST(SaveSizeGameRun, AStatePastWhatALoadMayBuildIsRefusedWhenWrittenItsOldFileW
     const std::string root = dir.Path() + "/game/";
     const std::string write = dir.Path() + "/write/";
     std::vector<EventCommand> s = {SetInt(Var(0), 11), Save(1)};
-    for (int t = 0; t < kTypes; ++t) s.push_back(SetInt(DbCell(t, 9999, 0), 5));
+    // A frame's wait after every second type: the rows each lengthening makes
+    // draw about a third of a frame's work meter (10,000 rows of 150 units and
+    // 3,172 bytes of cells at 2 units a byte: 64,940,000), and a script that
+    // draws the meter in three frames in a row without a wait is taken for
+    // an endless loop.
+    for (int t = 0; t < kTypes; ++t) {
+        s.push_back(SetInt(DbCell(t, 9999, 0), 5));
+        if (t % 2 == 1) s.push_back(Writer_MakeCommand({180, 1}));
+    }
     Append(s, {SetInt(Var(0), 22), Save(1), GameRun_ShowPicture(1, 100, 100, "Picture/red.png")});
     ASSERT_TRUE(WriteGame(root, s));
     ASSERT_TRUE(WriteVariableDatabase(root, kTypes, "N" + std::string(99, 'S')));
