@@ -312,7 +312,7 @@ bool Game_Interpreter::ExecuteCommands() {
                     const ScriptWorkScope scriptWork;
                     result = entry.fn(*this);
                 }
-                Interp_ChargeWork(KitMovie_WorkDone() - movieWork);
+                Interp_ChargeWork(ScriptWork_UnitsOfNs((KitMovie_WorkDone() - movieWork) * KITMOVIE_WORK_UNIT_NS));
                 if (!result && entry.end == CMD_NEXT_UNLESS_HELD) {
                     // It ran out of the script's work midway: the script is held.
                     Interp_SpendWork();

@@ -98,8 +98,9 @@ std::shared_ptr<Snd_MemoryTicket> KitMovie_TakeMemory(uint64_t bytes);
 
 // The work all movies have done since the player started (every read, page,
 // packet, decode, picture and probe, and each open begun or finished), in
-// units of about 3 ns, the interpreter's work units: a caller that reads it
-// before and after a piece of its own work learns what movies did inside it.
+// units of about 3 ns (KITMOVIE_WORK_UNIT_NS): a caller that reads it before
+// and after a piece of its own work learns what movies did inside it.
+inline constexpr uint64_t KITMOVIE_WORK_UNIT_NS = 3;
 uint64_t KitMovie_WorkDone();
 
 // Starts or resumes playing (play type and flag are accepted; a movie plays once
