@@ -30,8 +30,7 @@ uint64_t Reserve() { return std::min(2 * std::max(g_OthersLastFrame, g_OthersFra
 void Interp_ChargeWork(uint64_t units) { ScriptWork_Add(units); }
 
 void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
-    const uint64_t per = std::max<size_t>(bytesPerUnit, 1);
-    Interp_ChargeWork(bytes / per + (bytes % per != 0 ? 1 : 0));
+    Interp_ChargeWork(ScriptWork_UnitsOfBytes(bytes, bytesPerUnit));
 }
 
 uint64_t Interp_ScriptWorkDrawn() {

@@ -254,8 +254,6 @@ private:
     std::chrono::steady_clock::time_point start_{};
 };
 
-uint64_t UnitsFor(uint64_t bytes, size_t bytesPerUnit) { return (bytes + bytesPerUnit - 1) / bytesPerUnit; }
-
 bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t already) {
     size_t done = 0;
     while (done < size) {
@@ -276,7 +274,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t already) {
         done += static_cast<size_t>(n);
         // Every write and copy ends here: a script's loop of them is held by
         // the bytes it puts on the disk, or by the time the disk takes.
-        wait.Charge(UnitsFor(static_cast<uint64_t>(n), FILE_WORK_WRITE_BYTES_PER_UNIT));
+        wait.Charge(ScriptWork_UnitsOfBytes(static_cast<uint64_t>(n), FILE_WORK_WRITE_BYTES_PER_UNIT));
     }
     return true;
 }
@@ -645,7 +643,7 @@ SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& from
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return SAFE_IO;  // the writer removes its temporary file
         if (n == 0) break;
-        wait.Charge(UnitsFor(static_cast<uint64_t>(n), FILE_WORK_COPY_READ_BYTES_PER_UNIT));
+        wait.Charge(ScriptWork_UnitsOfBytes(static_cast<uint64_t>(n), FILE_WORK_COPY_READ_BYTES_PER_UNIT));
         e = w.Write(buf.data(), static_cast<size_t>(n));
         if (e != SAFE_OK) return e;
     }

@@ -23,8 +23,7 @@ void ScriptWork_Charge(uint64_t units) {
 
 void ScriptWork_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
     if (t_CommandDepth <= 0) return;
-    const uint64_t per = std::max<size_t>(bytesPerUnit, 1);
-    ScriptWork_Add(bytes / per + (bytes % per != 0 ? 1 : 0));
+    ScriptWork_Add(ScriptWork_UnitsOfBytes(bytes, bytesPerUnit));
 }
 
 bool ScriptWork_Counting() { return t_CommandDepth > 0; }

@@ -22,6 +22,11 @@
 inline constexpr uint64_t SCRIPT_WORK_UNITS_IN = 2;
 inline constexpr uint64_t SCRIPT_WORK_NS_IN = 3;
 inline constexpr uint64_t ScriptWork_UnitsOfNs(uint64_t ns) { return ns * SCRIPT_WORK_UNITS_IN / SCRIPT_WORK_NS_IN; }
+// The units `bytes` bytes come to at `bytesPerUnit` a unit, rounded up.
+inline constexpr uint64_t ScriptWork_UnitsOfBytes(uint64_t bytes, size_t bytesPerUnit) {
+    const uint64_t per = bytesPerUnit > 0 ? bytesPerUnit : 1;
+    return bytes / per + (bytes % per != 0 ? 1 : 0);
+}
 
 // Units drawn this frame by all scripts.
 extern int g_CommandWorkThisFrame;
