@@ -14,6 +14,7 @@
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
 #include "platform/PlatDebugWindow.h"
+#include "platform/PlatProcess.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/audio/SoundMixer.h"
 

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,4 +202,27 @@ void Plat_Relaunch(uint64_t runWritten) {
         std::fprintf(stderr, "vorn-player: cannot start %s again\n", args[0]);
     }
     std::_Exit(1);
+}
+
+void Plat_AskSchedulerSlice(uint64_t ns) {
+#ifdef SYS_sched_setattr
+    struct {
+        uint32_t size;
+        uint32_t policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attr{};
+    attr.size = sizeof(attr);
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    if (errno != 0) return;
+    attr.policy = 0;  // SCHED_OTHER, at the thread's own nice value
+    attr.nice = nice;
+    attr.runtime = ns;
+    syscall(SYS_sched_setattr, 0, &attr, 0);
+#else
+    (void)ns;
+#endif
 }

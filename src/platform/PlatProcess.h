@@ -42,3 +42,8 @@ bool Plat_ShellOpen(const std::string& path);
 // is no count of bytes is passed over with a line on stderr: it can only
 // lower what a run may write, never raise it.
 uint64_t Plat_RelaunchWritten();
+
+// Asks the scheduler to run the calling thread in slices of `ns` (0: the
+// scheduler's own), where the kernel takes a slice (Linux 6.12 on; elsewhere
+// nothing changes). A thread made after the call inherits it.
+void Plat_AskSchedulerSlice(uint64_t ns);

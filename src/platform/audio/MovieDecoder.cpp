@@ -1,14 +1,10 @@
 #include "platform/audio/MovieDecoder.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <iterator>
@@ -16,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/PlatProcess.h"
 #include "platform/audio/MovieColour.h"
 #include "platform/audio/SoundData.h"
 
@@ -90,29 +87,6 @@ std::atomic<uint64_t> g_PicturesConverted{0};
 std::atomic<uint64_t> g_PicturesShown{0};
 
 }  // namespace
-
-void Plat_AskSchedulerSlice(uint64_t ns) {
-#ifdef SYS_sched_setattr
-    struct {
-        uint32_t size;
-        uint32_t policy;
-        uint64_t flags;
-        int32_t nice;
-        uint32_t priority;
-        uint64_t runtime, deadline, period;
-    } attr{};
-    attr.size = sizeof(attr);
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
-    if (errno != 0) return;
-    attr.policy = 0;  // SCHED_OTHER, at the thread's own nice value
-    attr.nice = nice;
-    attr.runtime = ns;
-    syscall(SYS_sched_setattr, 0, &attr, 0);
-#else
-    (void)ns;
-#endif
-}
 
 void Movie_StopDecoders() { g_StopAll = true; }
 

@@ -28,7 +28,3 @@ void Movie_PaceDecoders();
 // Decoding ahead again (a new start) lets the threads made from then on work.
 void Movie_StopDecoders();
 
-// Asks the scheduler to run the calling thread in slices of `ns` (0: the
-// scheduler's own), where the kernel takes a slice (Linux 6.12 on; elsewhere
-// nothing changes). A thread made after the call inherits it.
-void Plat_AskSchedulerSlice(uint64_t ns);
