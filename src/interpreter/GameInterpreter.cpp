@@ -38,13 +38,12 @@ struct NestingGuard {
 };
 
 // The frame run of a script under way: its top-level interpreter (whose
-// children run inside it), the frame's count of commands when it began, and
-// whether it completed a command this frame. A script's command may run
-// another script's frame run (an event's update), which nests in it.
+// children run inside it) and the frame's count of commands when it began.
+// A script's command may run another script's frame run (an event's
+// update), which nests in it.
 struct ScriptRun {
     Game_Interpreter* top = nullptr;
     int commandsStart = 0;
-    bool completed = false;
     ScriptRun* outer = nullptr;
 };
 ScriptRun* g_Script = nullptr;
@@ -117,8 +116,8 @@ void Game_Interpreter::CopyFrom(const Game_Interpreter& o) {
     heldRangeCommand = nullptr;
     heldWorkFrame = o.heldWorkFrame;
     otherWorkFrame = o.otherWorkFrame;
+    servedWorkFrame = o.servedWorkFrame;
     heldCommands = o.heldCommands;
-    heldFrames = o.heldFrames;
     listSource = o.listSource;
     listIndex = o.listIndex;
     externalList = o.externalList;
@@ -237,7 +236,6 @@ void Game_Interpreter::Clear() {
     labelIndex.reset();
     heldRangeCommand = nullptr;
     heldCommands = 0;
-    heldFrames = 0;
     // Windows and transfers must not write into a run that is gone.
     if (g_System.messageWaiter == this) g_System.messageWaiter = nullptr;
     if (g_System.choiceWaiter == this) g_System.choiceWaiter = nullptr;
@@ -410,8 +408,8 @@ void Game_Interpreter::RunFrame() {
         return;
     }
     Interp_ScriptWork work;
-    const auto frame = static_cast<int64_t>(Interp_WorkFrame());
-    Interp_BeginScriptWork(work, heldWorkFrame + 1 == frame, otherWorkFrame + 2 >= frame);
+    const int64_t frame = Interp_WorkFrame();
+    Interp_BeginScriptWork(work, heldWorkFrame + 1 == frame, otherWorkFrame + 2 >= frame, servedWorkFrame);
     ScriptRun run;
     run.top = this;
     run.commandsStart = g_CommandsThisFrame;
@@ -421,34 +419,25 @@ void Game_Interpreter::RunFrame() {
     g_Script = run.outer;
     Interp_EndScriptWork(work);
     if (work.drewAsOther) otherWorkFrame = frame;
+    if (!work.starved) servedWorkFrame = frame;
     // A run that rested (a wait, a message, its end, a command of its own
     // holding) ends its stretch without a wait.
-    if (!work.held) {
-        heldCommands = 0;
-        heldFrames = 0;
-    }
+    if (!work.held) heldCommands = 0;
 }
 
-// The script stopped for this frame where the work meter held it (this
-// interpreter dispatched last, so the published position is its own). Its
-// run has not rested: the commands it ran this frame go on counting toward
-// the guard's budget at the next, and a script held with commands completed
-// in frame after frame is reported as the guard reports an endless loop, and
-// waits.
+// The script stopped for this frame where the work meter held it. Its run
+// has not rested: the commands it ran this frame go on counting toward the
+// guard's budget at the next, so an endless loop the meter holds is reported
+// when its commands reach the guard's count, as one that is never held; a
+// long step of fewer commands is never reported, however many frames the
+// meter spreads it over.
 void Game_Interpreter::HeldByMeter() {
     ScriptRun* run = g_Script;
     if (!run || !run->top) return;
     Game_Interpreter& top = *run->top;
-    top.heldWorkFrame = static_cast<int64_t>(Interp_WorkFrame());
+    top.heldWorkFrame = Interp_WorkFrame();
     top.heldCommands += std::max(g_CommandsThisFrame - run->commandsStart, 0);
     run->commandsStart = g_CommandsThisFrame;
-    top.heldFrames = run->completed ? top.heldFrames + 1 : 0;
-    run->completed = false;
-    if (top.heldFrames < INTERP_HELD_FRAMES_GUARD) return;
-    ReportOverrun();
-    waitFrames = 3;
-    top.heldCommands = 0;
-    top.heldFrames = 0;
 }
 
 void Game_Interpreter::RunPasses() {
@@ -462,7 +451,6 @@ void Game_Interpreter::RunPasses() {
             g_CommandsThisFrame = 0;
             if (g_Script && g_Script->top) {
                 g_Script->top->heldCommands = 0;
-                g_Script->top->heldFrames = 0;
                 g_Script->commandsStart = 0;
             }
         }
@@ -531,9 +519,7 @@ void Game_Interpreter::RunPasses() {
         g_RunningLine = line;
         g_NeedRefresh = 1;
         g_CurrentInterpreter = this;
-        const int counted = g_CommandsThisFrame;
         const bool finished = ExecuteCommands();
-        if (g_Script && (finished || g_CommandsThisFrame > counted)) g_Script->completed = true;
         if (!finished) {
             const Interp_ScriptWork* work = Interp_RunningScriptWork();
             if (work && work->held) HeldByMeter();

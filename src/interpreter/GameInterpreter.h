@@ -9,6 +9,7 @@
 #include "gamedata/EventCommand.h"
 #include "interpreter/LabelSearch.h"
 #include "interpreter/PreLink.h"
+#include "interpreter/WorkMeter.h"
 
 // The commands all interpreters of one frame may run together. Tests lower it
 // to reach the overrun quickly; the game never changes it.
@@ -18,12 +19,6 @@ extern int g_InterpCommandBudget;
 // guard: the frame's budget less the commands it ran in the frames the work
 // meter held it over since it last rested (the budget itself outside a run).
 int Interp_CommandBudget();
-// Frames in a row a script may be held by the work meter while completing
-// commands, without resting, before the guard reports it as an endless loop:
-// each such frame spent the script's share of the meter, so three are about
-// a second of one core's work without a wait.
-inline constexpr int INTERP_HELD_FRAMES_GUARD = 3;
-
 inline constexpr int INTERP_BRANCH_SLOTS = 500;   // branch results, one per indent
 inline constexpr int INTERP_ROUTE_NONE = -1000;   // waitRouteOf when no route is waited for
 inline constexpr int INTERP_NO_CHARACTER = -1000; // FindCharacter found nobody
@@ -102,14 +97,14 @@ public:
     int64_t heldRangeNext = 0;
     // The stretch of a script's run without a rest, across the frames the
     // work meter held it (kept by a top-level interpreter for its script):
-    // the meter's frame it was last held in, the commands it ran in the held
-    // frames (they count toward the guard's budget), and the held frames in
-    // a row in which it completed commands. A rest starts them afresh. And
-    // the meter's frame it last drew in as one of the others (not spending).
+    // the meter's frame it was last held in, and the commands it ran in the
+    // held frames (they count toward the guard's budget, as one frame's). A
+    // rest starts them afresh. And the meter's frames it last drew in as one
+    // of the others (not spending) and last ran a command in.
     int64_t heldWorkFrame = -2;
     int64_t otherWorkFrame = -3;
+    int64_t servedWorkFrame = INTERP_WORK_NEVER;
     int64_t heldCommands = 0;
-    int heldFrames = 0;
 
     // The list being run (null when idle).
     const std::vector<EventCommand>* CommandList() const;

@@ -3,15 +3,20 @@
 #include <algorithm>
 
 #include "platform/ScriptWork.h"
-#include "shell/GameSystem.h"
 
 int g_InterpWorkBudget = INTERP_WORK_BUDGET;
 
 namespace {
 Interp_ScriptWork* g_Running = nullptr;
-uint64_t g_Frame = 0;
+int64_t g_Frame = 0;
 int g_HeldThisFrame = 0;
 int g_HeldLastFrame = 0;
+// Spenders held before they drew (starved), and the oldest frame any of
+// them was last served in, in the frame under way and the one before.
+int g_StarvedThisFrame = 0;
+int g_StarvedLastFrame = 0;
+int64_t g_OldestStarvedThisFrame = 0;
+int64_t g_OldestStarvedLastFrame = 0;
 // What the other scripts (those not held, and those held by a meter others
 // had spent before they began) drew, in the frame under way and in the two
 // before it: a script's work may fall in every other frame.
@@ -20,8 +25,8 @@ uint64_t g_OthersLastFrame = 0;
 uint64_t g_OthersFrameBefore = 0;
 
 uint64_t Budget() { return static_cast<uint64_t>(std::max(g_InterpWorkBudget, 1)); }
-uint64_t Drawn() { return static_cast<uint64_t>(std::max(g_CommandWorkThisFrame, 0)); }
-uint64_t PoolLeft() { return Drawn() >= Budget() ? 0 : Budget() - Drawn(); }
+uint64_t Drawn() { return static_cast<uint64_t>(std::max<int64_t>(g_CommandWorkThisFrame, 0)); }
+uint64_t Left(uint64_t limit, uint64_t used) { return used >= limit ? 0 : limit - used; }
 // What the meter keeps for the other scripts: twice what they drew lately,
 // half the meter at most.
 uint64_t Reserve() { return std::min(2 * std::max(g_OthersLastFrame, g_OthersFrameBefore), Budget() / 2); }
@@ -35,38 +40,44 @@ void Interp_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
 
 uint64_t Interp_ScriptWorkDrawn() {
     if (!g_Running) return 0;
-    const uint64_t start = static_cast<uint64_t>(std::max(g_Running->drawStart, 0));
-    return Drawn() > start ? Drawn() - start : 0;
+    return Left(Drawn(), static_cast<uint64_t>(std::max<int64_t>(g_Running->drawStart, 0)));
 }
 
 uint64_t Interp_WorkLeft() {
-    if (!g_Running) return PoolLeft();
-    if (g_Running->held) return 0;
     const uint64_t budget = Budget();
+    if (!g_Running) return Left(budget, Drawn());
+    if (g_Running->held) return 0;
+    const uint64_t drawn = Drawn();
+    const uint64_t ceiling = Left(2 * budget, drawn);
+    if (ceiling == 0) return 0;
     const uint64_t reserve = Reserve();
     const uint64_t own = Interp_ScriptWorkDrawn();
-    const uint64_t light = std::max<uint64_t>(budget / 1000, 1);
-    const uint64_t lightLeft = own >= light ? 0 : light - own;
-    const uint64_t pool = g_Running->other ? budget : budget - reserve;
-    uint64_t left = std::max(Drawn() >= pool ? 0 : pool - Drawn(), lightLeft);
     if (g_Running->knownSpender) {
-        const uint64_t share = std::max<uint64_t>((budget - reserve) / std::max(g_HeldLastFrame, 1), 1);
-        left = std::min(left, own >= share ? 0 : share - own);
+        // Its turn comes once the spenders that waited longer have run.
+        if (g_StarvedLastFrame > 0 && g_Running->servedFrame > g_OldestStarvedLastFrame) return 0;
+        const uint64_t share = std::max<uint64_t>((budget - reserve) / static_cast<uint64_t>(std::max(g_HeldLastFrame, 1)), 1);
+        // The spenders before it may each have run past their share by the
+        // end of a command: a share more keeps the last one's share whole
+        // when commands are small, and the spenders' whole draw near the
+        // meter less the reserve when they are large.
+        return std::min(Left(budget - reserve + share, drawn), Left(share, own));
     }
-    return left;
+    const uint64_t pool = g_Running->other ? budget : budget - reserve;
+    const uint64_t light = std::max<uint64_t>(budget / 1000, 1);
+    return std::min(std::max(Left(pool, drawn), Left(light, own)), ceiling);
 }
 
 bool Interp_WorkSpent() {
     // Asked before every command: the common answer without a division.
     if (g_Running && !g_Running->held && !g_Running->knownSpender &&
-        static_cast<uint64_t>(std::max(g_CommandWorkThisFrame, 0)) + Reserve() < Budget())
+        Drawn() + Reserve() < Budget())
         return false;
     return Interp_WorkLeft() == 0;
 }
 
 void Interp_SpendWork() {
     if (!g_Running) {
-        g_CommandWorkThisFrame = std::max(g_CommandWorkThisFrame, g_InterpWorkBudget);
+        g_CommandWorkThisFrame = std::max<int64_t>(g_CommandWorkThisFrame, g_InterpWorkBudget);
         return;
     }
     if (!g_Running->held) ++g_HeldThisFrame;
@@ -78,6 +89,9 @@ void Interp_BeginFrameWork() {
     ++g_Frame;
     g_HeldLastFrame = g_HeldThisFrame;
     g_HeldThisFrame = 0;
+    g_StarvedLastFrame = g_StarvedThisFrame;
+    g_OldestStarvedLastFrame = g_OldestStarvedThisFrame;
+    g_StarvedThisFrame = 0;
     g_OthersFrameBefore = g_OthersLastFrame;
     g_OthersLastFrame = g_OthersThisFrame;
     g_OthersThisFrame = 0;
@@ -86,16 +100,19 @@ void Interp_BeginFrameWork() {
 void Interp_ResetWorkMeter() {
     g_CommandWorkThisFrame = 0;
     g_HeldThisFrame = g_HeldLastFrame = 0;
+    g_StarvedThisFrame = g_StarvedLastFrame = 0;
     g_OthersThisFrame = g_OthersLastFrame = g_OthersFrameBefore = 0;
     g_Frame += 3;  // no interpreter's marks name a recent frame
 }
 
-void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender, bool other) {
+void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender, bool other, int64_t servedFrame) {
     work.drawStart = g_CommandWorkThisFrame;
     work.knownSpender = knownSpender;
     work.other = other;
     work.held = false;
     work.drewAsOther = false;
+    work.starved = false;
+    work.servedFrame = servedFrame;
     work.outer = g_Running;
     g_Running = &work;
 }
@@ -103,12 +120,21 @@ void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender, bool oth
 void Interp_EndScriptWork(Interp_ScriptWork& work) {
     if (g_Running != &work) return;
     const uint64_t own = Interp_ScriptWorkDrawn();
-    const bool spentBefore = static_cast<uint64_t>(std::max(work.drawStart, 0)) + Reserve() >= Budget();
+    const bool spentBefore = static_cast<uint64_t>(std::max<int64_t>(work.drawStart, 0)) + Reserve() >= Budget();
     work.drewAsOther = own > 0 && (!work.held || (spentBefore && !work.knownSpender));
     if (work.drewAsOther) g_OthersThisFrame = std::min(g_OthersThisFrame + own, Budget());
+    // A run held before it drew began no command: it waits for its turn.
+    // (Its commands that drew nothing ran while the draw stood where it was
+    // when the run began, so nothing held it before they ran.)
+    work.starved = work.held && own == 0;
+    if (work.starved) {
+        g_OldestStarvedThisFrame =
+            g_StarvedThisFrame == 0 ? work.servedFrame : std::min(g_OldestStarvedThisFrame, work.servedFrame);
+        ++g_StarvedThisFrame;
+    }
     g_Running = work.outer;
 }
 
 Interp_ScriptWork* Interp_RunningScriptWork() { return g_Running; }
 
-uint64_t Interp_WorkFrame() { return g_Frame; }
+int64_t Interp_WorkFrame() { return g_Frame; }

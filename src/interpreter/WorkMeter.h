@@ -104,37 +104,47 @@ void Interp_ResetWorkMeter();
 // What the meter does, script by script. A script is a top-level
 // interpreter's run with the children it called (they run inside its frame
 // run). Its draw this frame is what the meter gains across its frame run.
+// Whether a script may begin its next command:
+//  - No script begins one once the frame has drawn twice the meter: however
+//    many scripts draw, a frame's whole draw stays under twice the meter and
+//    the one command that crossed it.
 //  - The others' reserve: twice what the scripts that were not spenders drew
 //    in the last two frames (those not held, and those held by a meter spent
-//    before they began), half the meter at most. A script that drew so in
-//    them may draw the whole meter; the rest find it spent at the meter less
-//    the reserve. So a script that draws each frame finds its work again
-//    when a spender comes, and with nobody else drawing, a lone heavy frame
-//    gets the whole meter.
+//    before they began), half the meter at most. A script that drew so may
+//    draw the whole meter; a script new to the meter finds it spent at the
+//    meter less the reserve. So a script that draws each frame finds its
+//    work again when a spender comes, and a lone heavy frame gets the whole
+//    meter.
+//  - Every script that is not a known spender may draw its light allowance
+//    (budget/1000) this frame, under the frame's ceiling: a script that draws
+//    little (waits, adds, branches, short texts) is never held by another's
+//    spending.
 //  - Known spenders (scripts the meter held last frame) share the meter less
-//    the reserve evenly, so endless spenders all run in every frame.
-//  - Every script is held once its meter is spent (its share, or the pool)
-//    and it has drawn its light allowance (budget/1000) this frame: many
-//    spenders starting at once spend the meter and a light allowance each,
-//    and a script that draws little (waits, adds, branches, short texts) is
-//    never held by another's spending.
-// A held script counts towards the next frame's known spenders, and so it
-// is never kept for more than a frame from its share.
+//    the reserve evenly, with no light allowance, so the number of spenders
+//    never multiplies the meter. When their commands are too heavy for all
+//    to run in a frame, the ones that waited longest go first: a spender left
+//    without a command in a frame (starved) makes the spenders served since
+//    it last ran wait for it, so each spender runs in turn.
+// A held script counts towards the next frame's known spenders.
 struct Interp_ScriptWork {
-    int drawStart = 0;          // the meter's draw when the run began
+    int64_t drawStart = 0;      // the meter's draw when the run began
     bool knownSpender = false;  // held by the meter last frame
     bool other = false;         // drew as one of the others in the last two frames
     bool held = false;          // held this frame
     bool drewAsOther = false;   // set when the run ends
+    bool starved = false;       // set when the run ends: held before it drew
+    int64_t servedFrame = 0;    // the meter's frame its script last ran a command in as a spender
     Interp_ScriptWork* outer = nullptr;
 };
 // Opens and closes the running script's account (a frame run that another
 // script's command started nests in it, and closes before it).
-void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender, bool other);
+void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender, bool other, int64_t servedFrame);
 void Interp_EndScriptWork(Interp_ScriptWork& work);
 // The account of the script whose frame run is under way, or null.
 Interp_ScriptWork* Interp_RunningScriptWork();
 // What the running script has drawn this frame (0 outside a run).
 uint64_t Interp_ScriptWorkDrawn();
 // The frame's number as the meter counts frames, for "held last frame".
-uint64_t Interp_WorkFrame();
+int64_t Interp_WorkFrame();
+// A frame number before any frame the meter counts ("never").
+inline constexpr int64_t INTERP_WORK_NEVER = -(int64_t{1} << 40);

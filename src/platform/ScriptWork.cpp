@@ -1,9 +1,8 @@
 #include "platform/ScriptWork.h"
 
 #include <algorithm>
-#include <climits>
 
-int g_CommandWorkThisFrame = 0;
+int64_t g_CommandWorkThisFrame = 0;
 
 namespace {
 // Per thread: only the main thread runs commands, so a worker's primitives
@@ -12,9 +11,12 @@ thread_local int t_CommandDepth = 0;
 }  // namespace
 
 void ScriptWork_Add(uint64_t units) {
-    const uint64_t now = static_cast<uint64_t>(std::max(g_CommandWorkThisFrame, 0));
-    const uint64_t after = now + std::min<uint64_t>(units, INT_MAX);
-    g_CommandWorkThisFrame = static_cast<int>(std::min<uint64_t>(after, INT_MAX / 2));
+    // A charge is a size times a rate: far below 2^62 for any size memory
+    // holds, and so is a frame's sum of them (the meter stops each script
+    // near its allowance). The bound only keeps a wild caller from wrapping.
+    constexpr uint64_t kTop = uint64_t{1} << 62;
+    const uint64_t now = static_cast<uint64_t>(std::max<int64_t>(g_CommandWorkThisFrame, 0));
+    g_CommandWorkThisFrame = static_cast<int64_t>(std::min(now + std::min(units, kTop), kTop));
 }
 
 void ScriptWork_Charge(uint64_t units) {

@@ -28,11 +28,13 @@ inline constexpr uint64_t ScriptWork_UnitsOfBytes(uint64_t bytes, size_t bytesPe
     return bytes / per + (bytes % per != 0 ? 1 : 0);
 }
 
-// Units drawn this frame by all scripts.
-extern int g_CommandWorkThisFrame;
+// Units drawn this frame by all scripts. 64 bits: no frame's draw reaches
+// its top, so a script's own draw (the draw now less the draw when it
+// began) is always what it drew.
+extern int64_t g_CommandWorkThisFrame;
 
 // Adds units to the frame's draw, whoever asks (the interpreter's own
-// searches and copies); the draw saturates below the top of an int.
+// searches and copies).
 void ScriptWork_Add(uint64_t units);
 // What a primitive charges for its work: counted only inside a command.
 void ScriptWork_Charge(uint64_t units);

@@ -229,7 +229,7 @@ std::vector<EventCommand> Cat(std::initializer_list<std::vector<EventCommand>> p
 struct Jumped {
     int line;
     std::vector<int> indents, counts;
-    int charged;
+    int64_t charged;
     int commands;
 };
 
@@ -243,12 +243,12 @@ const char* RoadName(Road r) { return r == Road::Linked ? "linked" : r == Road::
 // What expanding a text draws from the meter inside a command: the
 // expansion charges itself, and a search charges each text it expands once.
 uint64_t ExpansionUnits(const std::string& text) {
-    const int before = g_CommandWorkThisFrame;
+    const int64_t before = g_CommandWorkThisFrame;
     {
         ScriptWorkScope command;
         Cmd_ExpandCodes(text, -1, -1, -1);
     }
-    const int units = g_CommandWorkThisFrame - before;
+    const int64_t units = g_CommandWorkThisFrame - before;
     g_CommandWorkThisFrame = before;
     return static_cast<uint64_t>(units);
 }
@@ -671,10 +671,9 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     RunFrames(1);
     EXPECT_EQ(Var(1), 65 + 1 + 133);
     EXPECT_EQ(g_CommandWorkThisFrame, 402);
-    // Held in three frames in a row while its rounds went on, the endless
-    // loop of jumps is reported as the step guard reports one.
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0][0], kGuardReport);
+    // Held frame after frame, the endless loop of jumps has counted a few
+    // hundred commands, far from the step guard's count: nothing is reported.
+    EXPECT_TRUE(reports.empty());
     extra.clear();
     // A call of the same common event shares its caller's index: its jump
     // looks at one caller (1) and looks "L" up (3).

@@ -1,10 +1,12 @@
 // What a spent work meter does: it holds the script that spent it, and only
 // that one. The other scripts of the frame run their frame, endless spenders
-// share the frames and each runs in every one, a frame's total stays near the
-// meter, and a script held frame after frame while completing commands is
-// reported as the step guard reports an endless loop, and waits.
+// share the frames and each runs in its turn, a frame's whole draw stays under
+// twice the meter however many scripts draw, and only the step guard's count
+// of commands reports an endless loop: a long step of fewer commands is spread
+// over frames and never reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,16 @@ bool DrawCommand(Game_Interpreter& in) {
     return true;
 }
 
+// The same, counting itself in tally[Arg(2)]: for more scripts than variables.
+constexpr int kDrawTally = 5001;
+std::vector<int> tally;
+bool DrawTallyCommand(Game_Interpreter& in) {
+    Interp_ChargeWork(static_cast<uint64_t>(std::max(in.Arg(1), 0)));
+    const auto at = static_cast<size_t>(std::max(in.Arg(2), 0));
+    if (at < tally.size()) ++tally[at];
+    return true;
+}
+
 constexpr int kBudget = 100000;  // light allowance 100
 const std::string kGuardReport = "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります";
 
@@ -37,11 +49,15 @@ protected:
     void SetUp() override {
         InterpWorld::SetUp();
         saved_ = Interp_GetCommand(kDraw);
+        savedTally_ = Interp_GetCommand(kDrawTally);
         Interp_RegisterCommand(kDraw, DrawCommand, CMD_NEXT);
+        Interp_RegisterCommand(kDrawTally, DrawTallyCommand, CMD_NEXT);
         g_InterpWorkBudget = kBudget;
     }
     void TearDown() override {
         Interp_RegisterCommand(kDraw, saved_.fn, saved_.end);
+        Interp_RegisterCommand(kDrawTally, savedTally_.fn, savedTally_.end);
+        g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
         InterpWorld::TearDown();
     }
     // Common event `ce` holds `commands` and runs in `in`, an extra script.
@@ -52,7 +68,7 @@ protected:
     }
 
 private:
-    InterpCommandEntry saved_;
+    InterpCommandEntry saved_, savedTally_;
 };
 
 // An endless loop drawing 1,000 units a pass (and the few units its loop end
@@ -104,9 +120,8 @@ TEST_F(WorkHoldTest, AScriptAfterASpenderFindsAgainWhatItDrew) {
 }
 
 // Endless spenders, each drawing 1,000 units a command and counting its
-// commands: every one of them runs in every frame it is not waiting out the
-// guard's report, and no frame draws more than the meter and one command for
-// each script that drew. In frame 1 the first spends the meter and each later
+// commands: every one of them runs in every frame, and no frame draws more
+// than the meter and one command for each script that drew. In frame 1 the first spends the meter and each later
 // one draws once (1,000 units, as one of the others); in frame 2, all known,
 // they share the meter less twice those draws evenly, held at the first draw
 // that reaches their share.
@@ -131,14 +146,15 @@ TEST_F(WorkHoldTest, EndlessSpendersEachRunEveryFrameWithinTheMeter) {
             EXPECT_LE(g_CommandWorkThisFrame, kBudget + 1100 * spenders) << "frame " << frame;
             for (int i = 0; i < spenders; ++i) {
                 const int32_t ran = Var(10 + i) - before[static_cast<size_t>(i)];
-                if (waiting[static_cast<size_t>(i)]) continue;
+                EXPECT_FALSE(waiting[static_cast<size_t>(i)]);
                 EXPECT_GT(ran, 0) << "frame " << frame << " spender " << i;
                 if (frame == 2) {
                     EXPECT_EQ(ran, ((kBudget - 2 * 1000 * (spenders - 1)) / spenders + 999) / 1000) << "spender " << i;
                 }
             }
         }
-        EXPECT_FALSE(reports.empty());
+        // Some 250 commands a frame: far from the guard's count.
+        EXPECT_TRUE(reports.empty());
     }
 }
 
@@ -166,33 +182,84 @@ TEST_F(WorkHoldTest, ASearchHeldAcrossFramesIsNotReported) {
 }
 
 // Endless loops that spend their share in every frame, whether by many cheap
-// draws (10 units) or by one large draw a frame (three meters' worth): held
-// in three frames in a row with commands completed, each is reported as the
-// step guard reports, at the line where it was held, waits three frames, and
-// is reported again three held frames after.
-TEST_F(WorkHoldTest, EndlessLoopsHeldFrameAfterFrameAreReportedAndWait) {
-    for (const int units : {10, 3 * kBudget}) {
-        SCOPED_TRACE(units);
+// draws (100 units) or by one large draw a frame (three meters' worth): the
+// meter holds them frame after frame and the guard counts their commands
+// across those frames as one frame's. Each is reported when that count
+// passes the guard's budget (here lowered), at the loop's line, waits three
+// frames, and is reported again once it has counted the budget afresh. A
+// pass of {draw, loop end} counts 2 commands, and each frame run one more.
+TEST_F(WorkHoldTest, EndlessLoopsTheMeterHoldsAreReportedAtTheGuardsCount) {
+    struct Case {
+        int units;
+        int commandBudget;
+    };
+    for (const Case c : {Case{100, 5000}, Case{3 * kBudget, 12}}) {
+        SCOPED_TRACE(c.units);
         extra.clear();
         reports.clear();
+        g_InterpCommandBudget = c.commandBudget;
         SetVar(9, 0);
         Game_Interpreter in;
-        Start(in, 2, {C(170), Draw(units, 9, 1), C(498), C(-1)});
-        RunFrames(2);
-        EXPECT_TRUE(reports.empty());
-        RunFrames(1);
+        Start(in, 2, {C(170), Draw(c.units, 9, 1), C(498), C(-1)});
+        int frames = 0;
+        while (reports.empty() && frames < 200) {
+            // Not yet reported: fewer commands than the budget so far.
+            EXPECT_LE(2 * Var(9) - 2, c.commandBudget) << "frame " << frames;
+            RunFrames(1);
+            ++frames;
+        }
         ASSERT_EQ(reports.size(), 1u);
+        EXPECT_GT(frames, 2);  // held over frames before its count was reached
+        // The loop's start, 2 a pass and a frame run each frame: the budget,
+        // give or take the pass under way.
+        EXPECT_NEAR(1 + 2 * Var(9) + frames, c.commandBudget, 3);
         EXPECT_EQ(reports[0][0], kGuardReport);
-        EXPECT_EQ(reports[0][2].rfind("処理地点:【コモンEv 2 行 2 】", 0), 0u) << reports[0][2];
-        EXPECT_EQ(in.waitFrames, 3);
+        EXPECT_EQ(reports[0][2].rfind("処理地点:【コモンEv 2 行 ", 0), 0u) << reports[0][2];
+        // Three sixtieths: the frame of the report counts one of them.
+        EXPECT_EQ(in.waitFrames, 2);
         const int32_t at = Var(9);
-        RunFrames(3);
-        EXPECT_EQ(Var(9), at);  // waiting
         RunFrames(2);
-        EXPECT_GT(Var(9), at);
+        frames += 2;
+        EXPECT_EQ(Var(9), at);  // waiting
         EXPECT_EQ(reports.size(), 1u);
-        RunFrames(1);
+        const int reportedAt = frames;
+        while (reports.size() == 1 && frames < 400) {
+            RunFrames(1);
+            ++frames;
+        }
         EXPECT_EQ(reports.size(), 2u);
+        EXPECT_NEAR(2 * (Var(9) - at) + (frames - reportedAt), c.commandBudget, 4);
+        g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
+    }
+}
+
+// Long steps that end, each of far fewer commands than the guard's count and
+// several meters of work without a wait: 30,000 passes of {draw 10 units, add}
+// (60,000 commands, three meters), and three commands of a meter and a half
+// each. The meter spreads each over frames; neither is reported, and each
+// ends with its last line run.
+TEST_F(WorkHoldTest, ALongStepThatEndsIsNeverReported) {
+    struct Case {
+        int passes;
+        int units;
+    };
+    for (const Case c : {Case{30000, 10}, Case{3, 3 * kBudget / 2}}) {
+        SCOPED_TRACE(c.passes);
+        extra.clear();
+        reports.clear();
+        SetVar(1, 0);
+        SetVar(2, 0);
+        Game_Interpreter in;
+        Start(in, 2, {C(179, {c.passes}), Draw(c.units, 0, 1), Add(1, 1), C(498), Add(2), Wait(100000), C(-1)});
+        int frames = 0;
+        while (Var(2) == 0 && frames < 50) {
+            RunFrames(1);
+            ++frames;
+        }
+        EXPECT_EQ(Var(1), c.passes);
+        EXPECT_EQ(Var(2), 1);
+        EXPECT_GE(frames, 3);  // the meter held it
+        EXPECT_TRUE(reports.empty()) << reports[0][0];
     }
 }
 
@@ -223,6 +290,64 @@ TEST_F(WorkHoldTest, HeavyFramesThatWaitAreNeverReported) {
     RunFrames(20);
     EXPECT_EQ(Var(9), 10);
     EXPECT_TRUE(reports.empty()) << reports[0][0];
+}
+
+// Many endless spenders, each command far heavier than a spender's share
+// (a quarter of the meter, or a tenth), with one ordinary script before them
+// and one after (an add and a wait of a frame, drawing nothing). The number
+// of spenders never multiplies the meter: no frame draws more than twice the
+// meter and one command. Spenders too heavy to all run in a frame take turns,
+// so every one of them runs within a few rounds and none is starved. The
+// ordinary scripts run in every frame once each spender is known: the one
+// before them from the first frame, the one after them from the frame after
+// the last spender first ran.
+TEST_F(WorkHoldTest, ManySpendersStayWithinTwiceTheMeterAndTakeTurns) {
+    struct Case {
+        int spenders;
+        int units;
+    };
+    for (const Case c : {Case{40, kBudget / 4}, Case{1000, kBudget / 10}}) {
+        SCOPED_TRACE(c.spenders);
+        extra.clear();
+        reports.clear();
+        tally.assign(static_cast<size_t>(c.spenders), 0);
+        SetVar(1, 0);
+        SetVar(2, 0);
+        CommonEvent_ResizeList(c.spenders + 4);
+        Game_Interpreter first, last;
+        std::vector<Game_Interpreter> scripts(static_cast<size_t>(c.spenders));
+        Start(first, 2, {C(170), Add(1, 1), Wait(1, 1), C(498), C(-1)});
+        for (int i = 0; i < c.spenders; ++i)
+            Start(scripts[static_cast<size_t>(i)], 4 + i, {C(170), C(kDrawTally, {c.units, i}, 1), C(498), C(-1)});
+        Start(last, 3, {C(170), Add(2, 1), Wait(1, 1), C(498), C(-1)});
+        // Each frame runs at least half a meter's worth of spenders'
+        // commands (the meter less the others' reserve, half the meter at
+        // most), so a round of all of them takes at most this many.
+        const int round = 2 * c.spenders * c.units / kBudget + 2;
+        const int frames = 3 * round;
+        int lastRan = 0, lastSince = 0;
+        for (int frame = 1; frame <= frames; ++frame) {
+            const int32_t before = Var(2);
+            RunFrames(1);
+            EXPECT_LE(g_CommandWorkThisFrame, 2 * kBudget + c.units) << "frame " << frame;
+            if (Var(2) > before) ++lastRan;
+            if (frame > round) {
+                EXPECT_GT(Var(2), before) << "frame " << frame;
+                ++lastSince;
+            }
+            if (frame == round) {
+                for (int i = 0; i < c.spenders; ++i) EXPECT_GT(tally[static_cast<size_t>(i)], 0) << "spender " << i;
+            }
+        }
+        EXPECT_EQ(Var(1), frames);  // the one before them: every frame
+        EXPECT_EQ(lastSince, frames - round);
+        // Every spender ran in each round.
+        const auto [least, most] = std::minmax_element(tally.begin(), tally.end());
+        EXPECT_GE(*least, 2);
+        EXPECT_LE(*most - *least, 2 * (kBudget / c.units) + 2);
+        EXPECT_TRUE(reports.empty());
+        extra.clear();
+    }
 }
 
 }  // namespace
