@@ -87,6 +87,28 @@ bool Stock(int code, size_t slot) {
 
 enum class PackedStop { Budget, General, Continue };
 
+// When the window was last asked about a close: the meter's frame, its draw
+// then and the handled commands since. It is asked every 64 handled
+// commands, and after any that drew a light allowance: a command that draws
+// nothing is quick, and the ask reads a clock.
+constexpr int kLookEveryCommands = 64;
+struct LookState {
+    int64_t frame = -1;
+    int64_t drawn = 0;
+    int commands = 0;
+};
+LookState g_Look;
+bool LookDue() {
+    const int64_t frame = Interp_WorkFrame();
+    if (frame != g_Look.frame) g_Look = LookState{frame, 0, 0};
+    if (++g_Look.commands < kLookEveryCommands &&
+        g_CommandWorkThisFrame - g_Look.drawn < static_cast<int64_t>(INTERP_WORK_BUDGET / 1000))
+        return false;
+    g_Look.commands = 0;
+    g_Look.drawn = g_CommandWorkThisFrame;
+    return true;
+}
+
 // Runs the packed steps from in.line while they need no handler. Nothing a
 // step does starts, ends or replaces a run, so the list stays where it is and
 // the line, the count and the published position live in registers until the
@@ -312,15 +334,17 @@ bool Game_Interpreter::ExecuteCommands() {
                     const ScriptWorkScope scriptWork;
                     result = entry.fn(*this);
                 }
-                Interp_ChargeWork(ScriptWork_UnitsOfNs((KitMovie_WorkDone() - movieWork) * KITMOVIE_WORK_UNIT_NS));
+                if (const uint64_t movies = KitMovie_WorkDone() - movieWork; movies != 0)
+                    Interp_ChargeWork(ScriptWork_UnitsOfNs(movies * KITMOVIE_WORK_UNIT_NS));
                 if (!result && entry.end == CMD_NEXT_UNLESS_HELD) {
                     // It ran out of the script's work midway: the script is held.
                     Interp_SpendWork();
                     return false;
                 }
-                // Only these may take long (saves, copies, imports): a loop
-                // of them still hears a close of the window.
-                if (g_InterpServices.lookBetweenCommands && g_InterpServices.lookBetweenCommands()) return true;
+                // A loop of commands, quick or long (saves, copies,
+                // imports), still hears a close of the window.
+                if (LookDue() && g_InterpServices.lookBetweenCommands && g_InterpServices.lookBetweenCommands())
+                    return true;
                 if (entry.end == CMD_TRUE) return true;
                 if (entry.end == CMD_RESULT) return result;
                 // A handler that ended the run (or cleared the list) ends the batch.

@@ -197,27 +197,28 @@ TEST(InterpAutorun, OperatorsByHighNibble) {
     }
 }
 
-// Between two general commands the interpreter asks whether the game is
-// ending (the shell looks at the window there once a frame runs long): once
-// it is, the frame stops after the command that ran, and the loop runs no
-// further, in this frame or the next.
+// Between general commands the interpreter asks whether the game is ending
+// (the shell looks at the window there once a frame runs long), every 64
+// commands that draw nothing: once it is, the frame stops after the command
+// that ran, and the loop runs no further, in this frame or the next.
 TEST_F(FlowTest, ALoopStopsAfterTheCommandThatRanOnceTheGameIsEnding) {
     static int asks = 0;
     asks = 0;
     g_InterpServices.lookBetweenCommands = [] {
-        if (++asks < 5) return false;
+        if (++asks < 3) return false;
         g_System.sceneState = SCENE_EXIT;  // as the shell's answer does
         return true;
     };
-    // Each turn asks three times: after the loop start, the addition and the
-    // loop end; the fifth ask comes after the second addition.
+    // The loop start, then two general commands a turn: the addition and
+    // the loop end (which goes back past the start); the third ask comes
+    // after the 192nd, the 96th addition.
     g_CommonEvents[2].commands = {C(170), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)};
     Game_Interpreter in;
     in.StartCommonEventRun(2, -1);
     extra = {&in};
     RunFrames(2);
-    EXPECT_EQ(asks, 5);
-    EXPECT_EQ(Var(1), 2);
+    EXPECT_EQ(asks, 3);
+    EXPECT_EQ(Var(1), 96);
     EXPECT_TRUE(reports.empty());
 }
 

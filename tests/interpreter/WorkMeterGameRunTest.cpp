@@ -20,6 +20,7 @@
 #include "gamedata/Database.h"
 #include "support/GameRun.h"
 #include "support/ScriptCommands.h"
+#include "writer/CommonEventWriter.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
 
@@ -150,15 +151,14 @@ int PictureLeft(const Surface& s) {
 // go on frame after frame, their loops moving on: each counts its rounds in
 // its self variable 0 and shows the picture at (40, 20) once it has run far
 // more of them than fit in a frame. Held by the meter in frame after frame
-// without a wait, each is reported as the step guard reports an endless
-// loop, naming the common event and its line, and waits, and the game goes
-// on.
+// without a wait, each has counted some thousands of commands in 14 frames,
+// far from the step guard's 5,000,000: no box comes, and the game goes on.
 //  - A loop of jumps to "\\s[1]" (= "zz", searched at every run) past 2,048
 //    labels of one 2,048-byte text: each search hashes and compares that
 //    text at every one of them.
 //  - A loop copying string variable 1, doubled to 8 MiB (the most a string
 //    holds), into string variable 2.
-TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameAndAreReported) {
+TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameWithoutABox) {
     struct Case {
         const char* what;
         std::vector<EventCommand> script;
@@ -196,19 +196,17 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameAndAreReported) {
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
         plan.parallelScript = c.script;
         ASSERT_TRUE(WriteGame(dir, plan, {}));
-        EXPECT_EQ(PictureLeft(PlayAnswering(dir, 14)), 40);
-        const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
-        EXPECT_GE(Count(log, kGuardReport), 1) << log;
-        EXPECT_EQ(Count(log, kGuardReport), Count(log, "処理地点:【コモンEv ")) << log;
+        EXPECT_EQ(PictureLeft(Play(dir, 14)), 40);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
     }
 }
 
 // The common maker's bug of a forgotten break: an autorun page waits a frame
-// and then loops for ever over {set string variable 5 to "abc", add 1}. Its
-// string commands spend the meter long before 5,000,000 commands; held frame
-// after frame, it is reported as the step guard reports an endless loop,
-// with its position on the page, waits three frames each time, and the game
-// goes on: a parallel common event runs in every turn. It counts its runs,
+// and then loops for ever over {set string variable 5 to "abc", add 1}. It
+// counts 5,000,000 commands before it spends the meter: the step guard
+// reports it with its position on the page, it waits three frames each time,
+// and the game goes on: a parallel common event runs in every turn. It counts its runs,
 // keeps system variable 28 (the turns counted) of its first run, and shows
 // the picture at x = 40 + the turns it missed since (the turns counted less
 // its runs), y = 20, above the report's box.
@@ -365,6 +363,106 @@ TEST(WorkMeterGameRun, LongValuesSaidThousandsOfTimesCostWhatTheExpansionKeeps) 
         TempDir dir;
         ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
         ExpectPictureAt(dir, Play(dir, 40), 40, 200);
+    }
+}
+
+// A loading step far longer than the meter and far shorter than the step
+// guard's count: 60 reads of a 4 MiB file, each followed by 1,000 adds (some
+// 120,000 commands, and several meters of work without a wait). The meter
+// spreads it over frames; no box comes, and it ends with every add made. An
+// autorun page waits a frame, keeps the frame count, does the step and shows
+// the picture at x = 40 + 20 x the frames it took, at y = 200 when the adds
+// made 60,000 (300 otherwise).
+TEST(WorkMeterGameRun, ALongStepThatEndsShowsNoBoxHoweverManyFramesItTakes) {
+    constexpr int32_t kAdds = 1100003;
+    const std::vector<EventCommand> page = {
+        Wait(1), Cmd({121, kStart, 9000028, 0, Opt(0, 0)}),
+        Cmd({179, 60}), Cmd({122, 3000001, 5 << 8, 0}, 1, {"big.txt"}), Cmd({179, 1000}, 1),
+        Cmd({121, kAdds, 1, 0, Opt(1, 0)}, 2), Cmd({498}, 1), Cmd({498}),
+        Cmd({121, kX, 9000028, kStart, Opt(0, 1)}), Cmd({121, kX, kX, 20, Opt(0, 2)}),
+        Cmd({121, kX, kX, 40, Opt(0, 0)}), Cmd({121, kStart, 300, 0, Opt(0, 0)}),
+        Cmd({111, 1, kAdds, 60000, 0x10 | 2}), Cmd({401, 1}), Cmd({121, kStart, 200, 0, Opt(0, 0)}, 1), Cmd({499}),
+        Picture(kX, kStart), Wait(100000), Writer_MakeCommand({0})};
+    MapEventData ev = GameRun_Event("long step", 1);
+    ev.pages[0].commands = page;
+    TempDir dir;
+    dir.Write("game/big.txt", std::string(size_t{4} << 20, 'a'));
+    ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {ev}));
+    const Surface s = Play(dir, 24);
+    const int x = PictureLeft(s);
+    EXPECT_GE(x, 40 + 20 * 2) << "spread over frames";
+    EXPECT_EQ(s.At(x, 200), kBlue);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+}
+
+// The leftmost blue pixel in the rows y to y + 19 (-1 when none).
+int BlueLeftInRows(const Surface& s, int y) {
+    for (int x = 0; x < s.width; ++x)
+        for (int row = y; row < y + 20 && row < s.height; ++row)
+            if (s.At(x, row) == kBlue) return x;
+    return -1;
+}
+
+// Many parallel common events that copy a long string without end, between
+// two ordinary parallel events that count their runs: each ordinary one keeps
+// system variable 28 (the turns counted) at its first run and shows its
+// picture at x = 40 + the turns it missed since (the turns counted less its
+// runs), the first at y = 20, the last at y = 100. However many spend, the
+// frames go on: the one before them runs in every turn, and the one after
+// them in most (it waits its turn behind the spenders that were first held
+// in the frames they all began). 1,000 copying 64 KiB all run in each frame;
+// 40 copying 8 MiB (the most a string holds) take turns.
+TEST(WorkMeterGameRun, OrdinaryEventsRunBesideManySpenders) {
+    struct Case {
+        int spenders;
+        int doublings;  // string 1 = "x" doubled: 2^doublings bytes
+    };
+    constexpr int kFrames = 8;
+    constexpr int32_t kRuns = 1600000, kFirst = 1600001, kMissed = 1600002, kTurns = 9000028;
+    for (const Case c : {Case{1000, 16}, Case{40, 23}}) {
+        SCOPED_TRACE(c.spenders);
+        const auto ordinary = [&](int picture, int y, bool makesString) {
+            std::vector<EventCommand> script = {Cmd({111, 1, kRuns, 0, 0x10 | 2}), Cmd({401, 1}),
+                                                Cmd({121, kFirst, kTurns, 0, Opt(0, 0)}, 1)};
+            if (makesString) {
+                script.push_back(Cmd({122, 3000001, 0, 0}, 1, {"x"}));
+                script.insert(script.end(), static_cast<size_t>(c.doublings),
+                              Cmd({122, 3000001, 1 | (1 << 8), 3000001}, 1, {""}));
+            }
+            const std::vector<EventCommand> rest = {
+                Cmd({499}), Cmd({121, kRuns, 1, 0, Opt(1, 0)}), Cmd({121, kMissed, kTurns, kFirst, Opt(0, 1)}),
+                Cmd({121, kMissed, kRuns, 0, Opt(2, 0)}), Cmd({121, kMissed, 41, 0, Opt(1, 0)}),
+                GameRun_ShowPicture(picture, kMissed, y, "Picture/blue.png"), Writer_MakeCommand({0})};
+            script.insert(script.end(), rest.begin(), rest.end());
+            return script;
+        };
+        const auto event = [](const std::string& name, std::vector<EventCommand> commands) {
+            CommonEventData ce;
+            ce.name = name;
+            ce.trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
+            ce.commands = std::move(commands);
+            return ce;
+        };
+        std::vector<CommonEventData> events(1);
+        events[0].name = "first";
+        events[0].commands = {Writer_MakeCommand({0})};
+        events.push_back(event("before", ordinary(1, 20, true)));
+        const CommonEventData spender =
+            event("spender", {Cmd({170}), Cmd({122, 3000002, 1, 3000001}, 1, {""}), Cmd({498}), Writer_MakeCommand({0})});
+        events.insert(events.end(), static_cast<size_t>(c.spenders), spender);
+        events.push_back(event("after", ordinary(2, 100, false)));
+        TempDir dir;
+        ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {}));
+        ASSERT_TRUE(Writer_WriteFile(dir.Path() + "/game/Data/BasicData/CommonEvent.dat", Writer_CommonEventFile(events)));
+        const Surface s = Play(dir, kFrames);
+        ASSERT_EQ(s.width, 640);
+        EXPECT_EQ(BlueLeftInRows(s, 20), 40);  // missed no turn
+        const int after = BlueLeftInRows(s, 100);
+        EXPECT_GE(after, 40);
+        EXPECT_LT(after - 40, kFrames / 2) << "turns missed by the event after the spenders";
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+            << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
     }
 }
 
