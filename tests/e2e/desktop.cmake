@@ -10,6 +10,14 @@ add_test(NAME Desktop.SdlWindowUnderXvfb
          COMMAND ${VORN_VIRTUAL_DISPLAY} $<TARGET_FILE:test_platform> --gtest_filter=SdlWindow.*)
 set_tests_properties(Desktop.SdlWindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${VORN_XVFB_ENV}")
 
+# The game's title in the title bar under a window manager, for titles
+# outside ASCII (the en dash, Japanese, accented letters): both of the
+# window's names, as xprop reads them.
+add_test(NAME Desktop.WindowTitleUnderAWindowManager
+         COMMAND ${VORN_VIRTUAL_DISPLAY} $<TARGET_FILE:test_shell> --gtest_filter=WindowTitleRun.*)
+set_tests_properties(Desktop.WindowTitleUnderAWindowManager PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+                     ENVIRONMENT "${VORN_XVFB_ENV}")
+
 # The player in a window for five frames on the default game, writing its settings into its own write folder (never the one the
 # headless runs use): a clean end leaves Game.ini there with the start guard
 # cleared.
