@@ -110,30 +110,15 @@ TEST(EndingRun, AFailedWriteWithoutAThreadShowsItsBoxThenEnds) {
 
 namespace {
 
-// A picture of 4096 x 4096 (64 MiB once decoded), written once for every
-// game of this file.
-const std::string& BigPicture() {
-    static TempDir folder;
-    static const std::string path = [] {
-        Surface s(4096, 4096);
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x) s.Set(x, y, 0xFF000040u | uint32_t((x >> 6) ^ (y >> 6)) << 8);
-        const std::string file = folder.Path() + "/big.png";
-        return Plat_WritePng(s, file) ? file : std::string();
-    }();
-    return path;
-}
-
-// A game that shows the big picture, makes string variable 1 a text of
-// 1 MiB (one character doubled twenty times) and copies it into string
-// variables 2 to `mib`, so that it holds 64 + `mib` MiB, then ends itself.
+// A game that makes string variable 1 a text of 1 MiB (one character
+// doubled twenty times) and copies it into string variables 2 to `mib`, so
+// that it holds `mib` MiB to its end, then ends itself.
 bool WriteHoldingGame(const std::string& game, int mib) {
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     plan.gameDat.options[OPT_LANGUAGE] = 1;
     plan.gameDat.options[OPT_ENGLISH_MESSAGES] = 1;
     constexpr int32_t kStr1 = 3000001;
     std::vector<EventCommand>& script = plan.parallelScript;
-    script.push_back(GameRun_ShowPicture(1, 0, 0, "Picture/big.png"));
     script.push_back(Writer_MakeCommand({122, kStr1, 0, 0}, {"m"}));
     for (int i = 0; i < 20; ++i) script.push_back(Writer_MakeCommand({122, kStr1, 1 | (1 << 8), kStr1}, {""}));
     for (int i = 2; i <= mib; ++i) {
@@ -142,12 +127,8 @@ bool WriteHoldingGame(const std::string& game, int mib) {
         if (i % 32 == 0) script.push_back(Writer_MakeCommand({180, 1}));
     }
     script.push_back(Writer_MakeCommand({175}));
-    if (BigPicture().empty() || !Writer_WriteGameFolder(game, plan) ||
-        !GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu) || !GameRun_WriteMap(game, plan, {}))
-        return false;
-    std::error_code ec;
-    fs::create_directories(game + "Picture", ec);
-    return fs::copy_file(BigPicture(), game + "Picture/big.png", ec);
+    return Writer_WriteGameFolder(game, plan) && GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu) &&
+           GameRun_WriteMap(game, plan, {});
 }
 
 struct HoldingRun {
@@ -170,27 +151,38 @@ HoldingRun PlayHolding(int mib) {
 
 }  // namespace
 
+// The settings are written: the ending rewrote the live frame-skip mode.
+void ExpectEndedCleanly(const HoldingRun& r) {
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("terminate"), std::string::npos) << r.out;
+    EXPECT_NE(r.ini.find("\r\nFrameSkip=1\r\n"), std::string::npos) << "the ending wrote the settings\n" << r.ini;
+}
+
 // A game that ends holding nearly all the memory the ceiling allows (288 MiB,
-// the least on a machine of 8 processors; in the release build the kernel's
-// data limit, which counts a thread's stack too): the least it holds where
-// the ceiling ends it (exit code 1, its own report) is found, and the game
-// just below it, and 4 and 8 MiB below it (where no stack of 8 MiB fits
-// beside the game's memory), ends with exit code 0 and its settings written.
+// the least on a machine of 8 processors): the least it holds where the
+// ceiling ends it (exit code 1, its own report) is found, and the game just
+// below it, and 4 and 8 MiB below it, ends with exit code 0 and its settings
+// written. In the release build the ceiling is the kernel's data limit, which
+// counts a thread's stack too: the texts meet it below their own bound of
+// 256 MiB, and just below it no stack of 8 MiB fits beside them. The
+// sanitizer build counts the heap alone, which the most texts a game may keep
+// leave just short of the ceiling: that game ends cleanly there.
 TEST(EndingRun, AGameEndingNearTheMemoryCeilingWritesItsSettingsAndEndsCleanly) {
-    // The least MiB held that meets the ceiling, between what must pass and
-    // what the strings' own bound (256 MiB) lets a game hold: down in steps
-    // of 32 from the most, then halving.
-    int high = 250;
+    int high = 255;
     const HoldingRun most = PlayHolding(high);
-    if (most.code == 0) GTEST_SKIP() << "the ceiling is not met below the strings' bound on this build";
+    if (most.code == 0) {
+        ExpectEndedCleanly(most);
+        return;
+    }
     ASSERT_EQ(most.code, 1) << "the ceiling's own end\n" << most.out;
+    // Down in steps of 32 from the most, then halving.
     int low = high;
     for (;;) {
         low = std::max(1, low - 32);
         const HoldingRun r = PlayHolding(low);
         ASSERT_TRUE(r.code == 0 || r.code == 1) << low << " MiB\n" << r.out;
         if (r.code == 0) break;
-        ASSERT_GT(low, 1) << "a game of 64 MiB meets a ceiling of 288\n" << r.out;
+        ASSERT_GT(low, 1) << "a game of 1 MiB meets a ceiling of 288\n" << r.out;
         high = low;
     }
     while (high - low > 1) {
@@ -202,10 +194,6 @@ TEST(EndingRun, AGameEndingNearTheMemoryCeilingWritesItsSettingsAndEndsCleanly) 
     // Just below it, and a thread's stack below it.
     for (const int mib : {high - 1, high - 4, high - 8}) {
         SCOPED_TRACE(std::to_string(mib) + " MiB held, the ceiling met at " + std::to_string(high));
-        if (mib < 1) continue;
-        const HoldingRun r = PlayHolding(mib);
-        EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_EQ(r.out.find("terminate"), std::string::npos) << r.out;
-        EXPECT_NE(r.ini.find("\r\nFrameSkip=1\r\n"), std::string::npos) << "the ending wrote the settings\n" << r.ini;
+        if (mib >= 1) ExpectEndedCleanly(PlayHolding(mib));
     }
 }
