@@ -72,6 +72,13 @@ add_test(NAME Desktop.MoviesPlayInAWindowOnTheirOwnThreads
                  $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/movies-window)
 set_tests_properties(Desktop.MoviesPlayInAWindowOnTheirOwnThreads PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# The same on a machine that gives the player no thread (VORN_NO_THREADS=1):
+# the movies are decoded on the main thread, and the player ends in order.
+add_test(NAME Desktop.MoviesPlayInAWindowWithoutThreads
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/movies_window.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/movies-window-no-threads)
+set_tests_properties(Desktop.MoviesPlayInAWindowWithoutThreads PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VORN_NO_THREADS=1")
 
 # Alt+F4 ends the game through its shutdown, with and without a window manager.
 add_test(NAME Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
