@@ -16,6 +16,8 @@ PACKAGES=(
   # Key presses sent to the virtual display, as a person types them, the X
   # core fonts the system's own message box needs, and a window manager (tests).
   xdotool xfonts-base openbox
+  # The names a window manager reads of the window (xprop, tests).
+  x11-utils
   # The player's own fonts: it draws its text, and a message box the system
   # cannot show, with these.
   fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2

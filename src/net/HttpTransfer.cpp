@@ -17,6 +17,7 @@
 #include "platform/Format.h"
 #include "platform/KitTime.h"
 #include "platform/PlatHttp.h"
+#include "platform/PlatThread.h"
 #include "platform/SafeFile.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameIni.h"
@@ -282,13 +283,12 @@ bool Game_HttpTransfer::Net_StartRequest(const std::string& address, const std::
     proxy = g_Proxy;
     proxyPort = g_ProxyPort;
     Plat_HttpInit();
-    try {
-        thread = std::thread([this] { Net_Worker(*this); });
-    } catch (const std::system_error&) {
-        // No thread: the request ends here as a failed one.
+    // No thread for the worker (the machine gives none): the request ends
+    // here as a failed one, its waiter let go; the network is never asked
+    // on the main thread, which would hold the game's frames.
+    if (!Plat_StartThread(thread, [this] { Net_Worker(*this); }))
         Net_ReportError(Fmt_Format(Msg_Translate("ファイル %s のダウンロードに失敗しました"), fileName.c_str()), url,
                         "");
-    }
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/PlatProcess.h"
 #include "platform/RendererChoice.h"
 #include "platform/SdlCapture.h"
+#include "platform/XWindowTitle.h"
 
 namespace {
 
@@ -262,6 +263,7 @@ public:
             SDL_Quit();
             return false;
         }
+        Plat_SetXWindowTitle(window_, w.title);
         ApplyMode();
         ApplyPosition();
         ApplyMouseVisible();
@@ -338,7 +340,10 @@ public:
         if (job.capture && !job.captured) g_Captured = Surface();
     }
     void ApplyTitle() override {
-        if (window_) SDL_SetWindowTitle(window_, Plat_State().window.title.c_str());
+        if (!window_) return;
+        const std::string& title = Plat_State().window.title;
+        SDL_SetWindowTitle(window_, title.c_str());
+        Plat_SetXWindowTitle(window_, title);  // SDL's names on X go through the locale
     }
 
     void ApplyIcon() override {}  // the program's icon comes from its desktop entry
@@ -490,6 +495,7 @@ public:
         if (!dbgWindow_) {
             dbgWindow_ = SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
             if (!dbgWindow_) return false;
+            Plat_SetXWindowTitle(dbgWindow_, caption);
             // A software renderer: the debug window must not compete with the
             // game's for the graphics device.
             dbgRenderer_ = SDL_CreateRenderer(dbgWindow_, -1, SDL_RENDERER_SOFTWARE);
@@ -501,6 +507,7 @@ public:
             SDL_ShowWindow(dbgWindow_);
         } else {
             SDL_SetWindowTitle(dbgWindow_, caption.c_str());
+            Plat_SetXWindowTitle(dbgWindow_, caption);
             SDL_SetWindowPosition(dbgWindow_, x, y);
         }
         // The keyboard stays with the game.

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <future>
+#include <thread>
 
 #include "catalog/MessageCatalog.h"
 #include "data/DataServices.h"
@@ -35,6 +35,7 @@
 #include "platform/PlatOwner.h"
 #include "platform/PlayersFiles.h"
 #include "platform/PlatProcess.h"
+#include "platform/PlatThread.h"
 #include "platform/SafeFile.h"
 #include "save/SaveManager.h"
 #include "interpreter/GameInterpreter.h"
@@ -560,14 +561,22 @@ void Shell_Shutdown(int exitCode) {
     // stopped earlier must not replace the player's file with defaults.
     // The write goes on beside the pause that follows it, so that a busy
     // disk's flush of it does not lengthen the ending by its own time as
-    // well; its box, if it failed, comes once the pause is over.
-    std::future<bool> settingsStored;
-    if (Ini_WasRead()) {
+    // well; its box, if it failed, comes once the pause is over. A machine
+    // that gives no thread (its memory ceiling reached but for a stack) has
+    // them written here, before the pause, and the ending goes on alike.
+    const bool writeSettings = Ini_WasRead();
+    bool settingsStored = false;
+    std::thread settingsWriter;
+    if (writeSettings) {
         const int frameSkip = g_Screen.frameSkip;
-        settingsStored = std::async(std::launch::async, [frameSkip] { return Ini_StoreSettings(0, frameSkip); });
+        if (!Plat_StartThread(settingsWriter, [&settingsStored, frameSkip] {
+                settingsStored = Ini_StoreSettings(0, frameSkip);
+            }))
+            settingsStored = Ini_StoreSettings(0, frameSkip);
     }
     KitTime_Wait(100);
-    if (settingsStored.valid()) Ini_ReportWrite(settingsStored.get());
+    if (settingsWriter.joinable()) settingsWriter.join();
+    if (writeSettings) Ini_ReportWrite(settingsStored);
     Shell_ClearPrivateFonts();
     KitSys_End();
     PlayersFiles_FlushNow();  // after the last of the player's writes (settings, logs)

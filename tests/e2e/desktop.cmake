@@ -10,6 +10,14 @@ add_test(NAME Desktop.SdlWindowUnderXvfb
          COMMAND ${VORN_VIRTUAL_DISPLAY} $<TARGET_FILE:test_platform> --gtest_filter=SdlWindow.*)
 set_tests_properties(Desktop.SdlWindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${VORN_XVFB_ENV}")
 
+# The game's title in the title bar under a window manager, for titles
+# outside ASCII (the en dash, Japanese, accented letters): both of the
+# window's names, as xprop reads them.
+add_test(NAME Desktop.WindowTitleUnderAWindowManager
+         COMMAND ${VORN_VIRTUAL_DISPLAY} $<TARGET_FILE:test_shell> --gtest_filter=WindowTitleRun.*)
+set_tests_properties(Desktop.WindowTitleUnderAWindowManager PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+                     ENVIRONMENT "${VORN_XVFB_ENV}")
+
 # The player in a window for five frames on the default game, writing its settings into its own write folder (never the one the
 # headless runs use): a clean end leaves Game.ini there with the start guard
 # cleared.
@@ -64,6 +72,13 @@ add_test(NAME Desktop.MoviesPlayInAWindowOnTheirOwnThreads
                  $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/movies-window)
 set_tests_properties(Desktop.MoviesPlayInAWindowOnTheirOwnThreads PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# The same on a machine that gives the player no thread (VORN_NO_THREADS=1):
+# the movies are decoded on the main thread, and the player ends in order.
+add_test(NAME Desktop.MoviesPlayInAWindowWithoutThreads
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/movies_window.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/movies-window-no-threads)
+set_tests_properties(Desktop.MoviesPlayInAWindowWithoutThreads PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VORN_NO_THREADS=1")
 
 # Alt+F4 ends the game through its shutdown, with and without a window manager.
 add_test(NAME Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager

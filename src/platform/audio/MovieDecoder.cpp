@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "platform/PlatProcess.h"
+#include "platform/PlatThread.h"
 #include "platform/audio/MovieColour.h"
 #include "platform/audio/SoundData.h"
 
@@ -350,14 +350,9 @@ void MovieDecoder::Push(Job&& job) {
         return;
     }
     if (!started_ && !inline_) {
-        if (g_DecoderThreads.fetch_add(1) < MOVIE_DECODER_THREADS) {
-            try {
-                thread_ = std::thread([this] { Run(); });
-                started_ = true;
-            } catch (const std::system_error&) {
-                // the machine gives no more threads
-            }
-        }
+        // A machine that gives no more threads leaves it to decode here.
+        if (g_DecoderThreads.fetch_add(1) < MOVIE_DECODER_THREADS)
+            started_ = Plat_StartThread(thread_, [this] { Run(); });
         if (!started_) {
             g_DecoderThreads.fetch_sub(1);
             inline_ = true;  // decoded here, as before
