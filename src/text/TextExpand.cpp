@@ -879,9 +879,6 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
             work.scanned += text.size();
             if (kinds.empty()) break;
         }
-        if (pass == 0 && g_TextExpandShortRoad &&
-            ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId, &text))
-            break;
         if (!held) held.emplace(work, eventId, commonEventId, mapId);
         ExpandValues& values = *held;
         ExpandSource whole;
@@ -951,8 +948,19 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
     }
     std::vector<int32_t> kinds, positions;
     const size_t looked = Text_ScanCodes(text, kinds, positions, valueOnly);
-    if (!kinds.empty())
+    if (!kinds.empty()) {
+        if (g_TextExpandShortRoad) {
+            // Declined, the short road has drawn nothing.
+            ExpandWork work;
+            std::string made;
+            if (ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId, &made)) {
+                work.looked += looked;
+                work.scanned += text.size();
+                return made;
+            }
+        }
         return ExpandFound(eventId, commonEventId, mapId, valueOnly, std::move(text), kinds, positions, looked);
+    }
     // A text without a code costs its scan alone (what ExpandWork would draw).
     ScriptWork_Charge(looked * INTERP_EXPAND_LOOK_UNITS +
                       ScriptWork_UnitsOfBytes(text.size(), INTERP_SCAN_BYTES_PER_UNIT));
