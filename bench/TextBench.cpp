@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/BackBuffer.h"
+#include "platform/ScriptWork.h"
 #include "platform/font/KitFont.h"
 #include "text/EncodedText.h"
 #include "text/FontCache.h"
@@ -43,6 +44,21 @@ void BM_TextExpand(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * CharacterCount(source));
 }
 BENCHMARK(BM_TextExpand);
+
+// One expansion of a short text a command sets or compares: without a
+// code, with one, with two (a value of a number and a string's), inside a
+// command (the meter charged) as a script's command expands it.
+void BM_TextExpandShort(benchmark::State& state) {
+    static const char* const kTexts[] = {"abc", "abc\\v[1]", "x\\v[1]y\\s[6]"};
+    const std::string source = kTexts[state.range(0)];
+    const ScriptWorkScope command;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source));
+    }
+    g_CommandWorkThisFrame = 0;
+    state.SetLabel(source);
+}
+BENCHMARK(BM_TextExpandShort)->DenseRange(0, 2);
 
 // Characters laid out (measuring walk) per second.
 void BM_TextLayout(benchmark::State& state) {

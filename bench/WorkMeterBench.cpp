@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,147 @@ void BM_SpentMeterFrame(benchmark::State& state) {
     RunFrames(state, list);
 }
 BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The expansion's rates, case by case: an endless loop copying string 1
+// (whose codes the copy expands) into string 2, string 1 a text of `bytes`
+// made of one piece repeated: plain texts, texts dense with codes of each
+// kind (nested value codes, escaped and lone backslashes, number codes with
+// short literals, backslashes that complete no code, alignment marks, line
+// ends), and the mix of a mutated game's texts. ns_per_unit of each must
+// sit at or below the meter's 1.5 ns (the slowest sets the rates).
+struct ExpandCase {
+    const char* label;
+    const char* piece;
+    size_t bytes;
+};
+constexpr ExpandCase kExpandCases[] = {
+    {"plain 4 KiB", "x", 4096},
+    {"plain 256 KiB", "x", 256 << 10},
+    {"plain 4 MiB", "x", 4 << 20},
+    {"wide characters 64 KiB", "\xE6\x97\xA5\xE6\x9C\xAC", 64 << 10},
+    {"nested value codes", "\\s[\\v[1]]", 64 << 10},
+    {"escaped backslashes", "\\\\", 64 << 10},
+    {"number codes and short literals", "\\v[1]x", 64 << 10},
+    {"colour codes", "\\c[2]", 64 << 10},
+    {"backslashes completing no code", "\\sz", 64 << 10},
+    {"lone backslashes", "\\ ", 64 << 10},
+    {"alignment marks", "<C>", 64 << 10},
+    {"line ends", "\r", 64 << 10},
+    {"string codes of a long value", "\\s[4]", 64 << 10},
+    {"a mix of a mutated game", "\\s[\\v[1]]\\\\ab\\v[2]<R>\\c[\\v[1]]", 64 << 10},
+    {"nested value codes 4 KiB", "\\s[\\v[1]]", 4096},
+    {"a mix 256 KiB", "\\s[\\v[1]]\\\\ab\\v[2]<R>\\c[\\v[1]]", 256 << 10},
+};
+
+// One frame of `list` from its top: its seconds and the units it drew.
+std::pair<double, int> TimedFrame(Game_Interpreter& in, const std::vector<EventCommand>& list) {
+    in.StartExternalRun(&list, -1, -1);
+    g_CommandsThisFrame = 0;
+    g_CommandWorkThisFrame = 0;
+    const auto start = std::chrono::steady_clock::now();
+    in.RunFrame();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), g_CommandWorkThisFrame};
+}
+
+// Each case beside the cheapest work, lines looked at (1.05 to 1.25 ns a
+// unit on a quiet core), frame by frame: vs_lines is the case's time a unit
+// over theirs, which a loaded machine changes far less than either.
+void BM_ExpandRateFrame(benchmark::State& state) {
+    Setup();
+    std::vector<EventCommand> lines = {Line({170}), Line({213}, 1, {"\\s[9]"})};
+    lines.insert(lines.end(), 40000, Line({103}, 1, {"a comment"}));
+    lines.push_back(Line({212}, 1, {"a"}));
+    lines.push_back(Line({498}));
+    lines.push_back(Line({-1}));
+    g_Variables.WriteString(3000009, nullptr, "a");
+    const ExpandCase& c = kExpandCases[state.range(0)];
+    const std::string piece = c.piece;
+    g_Variables.WriteInt(2000001, 3);
+    g_Variables.WriteInt(2000002, 12);
+    g_Variables.WriteString(3000003, nullptr, "ab");
+    g_Variables.WriteString(3000004, nullptr, std::string(64, 'y'));
+    g_Variables.WriteString(3000001, nullptr, Repeat(piece, (c.bytes + piece.size() - 1) / piece.size()));
+    const std::vector<EventCommand> list = {Line({170}), Line({122, 3000002, 1, 3000001}, 1), Line({498}),
+                                            Line({-1})};
+    state.SetLabel(c.label);
+    Game_Interpreter in;
+    double best = 1e9, bestLines = 1e9;
+    int units = 0, linesUnits = 0;
+    for (auto _ : state) {
+        const auto [linesSecs, linesDrawn] = TimedFrame(in, lines);
+        if (linesSecs < bestLines) bestLines = linesSecs, linesUnits = linesDrawn;
+        const auto [secs, drawn] = TimedFrame(in, list);
+        if (secs < best) best = secs, units = drawn;
+    }
+    state.counters["frame_ms"] = best * 1000;
+    state.counters["ns_per_unit"] = units > 0 ? best * 1e9 / units : 0;
+    state.counters["vs_lines"] = units > 0 && linesUnits > 0 ? (best / units) / (bestLines / linesUnits) : 0;
+}
+BENCHMARK(BM_ExpandRateFrame)
+    ->DenseRange(0, static_cast<int>(std::size(kExpandCases)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// What charging the meter costs ordinary commands (it must cost little):
+// the processor time of a pass of a loop of kChargingPasses, run as a map
+// page runs (unlinked), against a pass of {add, add} timed in the same
+// benchmark, the two frames interleaved and the quickest of each taken.
+// vs_two_adds of {string = "abc", add} must stay at most 1.8 and of {branch
+// on a string with a code, add} at most 2.65 (the version before the meter:
+// 1.56 and 2.29).
+constexpr int kChargingPasses = 100000;
+
+std::vector<EventCommand> ChargingLoop(int body) {
+    const EventCommand add = Line({121, 2000002, 1, 0, 1 << 8}, 1);
+    std::vector<EventCommand> list = {Line({179, kChargingPasses})};
+    switch (body) {
+        case 0: list.insert(list.end(), {add, add}); break;
+        case 1: list.insert(list.end(), {Line({122, 3000001, 0, 0}, 1, {"abc"}), add}); break;
+        case 2:
+            // S2 == "abc\v[1]", which holds (V1 is 7 and S2 "abc7"), with its
+            // case and the branch's end.
+            list.insert(list.end(), {Line({112, 1, 3000002}, 1, {"abc\\v[1]"}), Line({401, 1}, 1),
+                                     Line({499}, 1), add});
+            break;
+        default:
+            // A text with two codes set: x\v[1]y\s[6].
+            list.insert(list.end(), {Line({122, 3000001, 0, 0}, 1, {"x\\v[1]y\\s[6]"}), add});
+            break;
+    }
+    list.push_back(Line({498}));
+    list.push_back(Line({-1}));
+    return list;
+}
+
+// Processor seconds of one frame of `list` (the whole loop).
+double CpuFrame(Game_Interpreter& in, const std::vector<EventCommand>& list) {
+    in.StartExternalRun(&list, -1, -1);
+    g_CommandsThisFrame = 0;
+    g_CommandWorkThisFrame = 0;
+    const std::clock_t start = std::clock();
+    in.RunFrame();
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+void BM_ChargingCost(benchmark::State& state) {
+    Setup();
+    g_Variables.WriteInt(2000001, 7);
+    g_Variables.WriteString(3000002, nullptr, "abc7");
+    g_Variables.WriteString(3000006, nullptr, "six");
+    const std::vector<EventCommand> base = ChargingLoop(0), list = ChargingLoop(static_cast<int>(state.range(0)));
+    Game_Interpreter in;
+    double bestBase = 1e9, best = 1e9;
+    for (auto _ : state) {
+        bestBase = std::min(bestBase, CpuFrame(in, base));
+        best = std::min(best, CpuFrame(in, list));
+    }
+    static const char* const kLabels[] = {"add, add", "string = abc, add", "branch on a string with a code, add",
+                                          "string = a text with two codes, add"};
+    state.SetLabel(kLabels[state.range(0)]);
+    state.counters["ns_per_pass"] = best * 1e9 / kChargingPasses;
+    state.counters["vs_two_adds"] = best / bestBase;
+}
+BENCHMARK(BM_ChargingCost)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // Texts copied and nothing else: a call handing on four string arguments of
 // N bytes each (each read and stored in the called event's strings), in an

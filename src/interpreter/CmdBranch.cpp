@@ -79,9 +79,12 @@ bool Cmd_BranchOnStrings(Game_Interpreter& in) {
     for (int k = 1; k <= n; ++k) {
         const uint32_t word = static_cast<uint32_t>(in.Arg(1 + static_cast<size_t>(k)));
         const std::string left = in.ReadStringArg(static_cast<int32_t>(word & 0xFFFFFF));
-        std::string right = (word >> 24) & 15 ? in.ReadStringArg(in.Arg(1 + static_cast<size_t>(n + k)))
-                                              : in.StringArg(static_cast<size_t>(k - 1));
-        right = Cmd_ExpandCodes(right, in.eventId, in.commonEventId, in.mapId);
+        // The command's own text is expanded where it lies, not copied first.
+        const std::string right =
+            (word >> 24) & 15
+                ? Cmd_ExpandCodes(in.ReadStringArg(in.Arg(1 + static_cast<size_t>(n + k))), in.eventId,
+                                  in.commonEventId, in.mapId)
+                : Cmd_ExpandCodes(in.StringArg(static_cast<size_t>(k - 1)), in.eventId, in.commonEventId, in.mapId);
         // The reads and the expansion charge the meter themselves; a search
         // walks the left text a byte at a time, a comparison both whole.
         const int how = static_cast<int>(word >> 28);

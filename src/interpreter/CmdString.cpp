@@ -28,6 +28,7 @@
 #include "picture/GameScreen.h"
 #include "platform/KitKeyInput.h"
 #include "platform/SafeFile.h"
+#include "platform/ScriptWork.h"
 #include "platform/font/KitFont.h"
 #include "platform/TextFile.h"
 #include "shell/ErrorReporter.h"
@@ -334,8 +335,10 @@ struct TextBill {
     TextBill(const TextBill&) = delete;
     TextBill& operator=(const TextBill&) = delete;
     ~TextBill() {
-        Interp_ChargeBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT);
-        Interp_ChargeWork(copyUnits);
+        // One charge, and none for a command that walked and copied nothing
+        // here (a short text set): most string commands.
+        const uint64_t units = ScriptWork_UnitsOfBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT) + copyUnits;
+        if (units > 0) Interp_ChargeWork(units);
     }
     void Copied(uint64_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
 };

@@ -55,15 +55,30 @@ inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
            ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES;
 }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): its
-// scan for codes and the bytes a number is read from as walked bytes; the
-// bytes it copies (values it makes, its result) as copied text; its search
-// of each text for "]" and ":" at INTERP_TEXT_COPY_BYTES_PER_UNIT and
-// INTERP_EXPAND_MARK_UNITS a place it notes; and INTERP_EXPAND_STEP_UNITS a
-// code it handles and a piece of its tail it puts in front or takes off. A
-// value is put in front in place, not copied, so a long value pushed past
-// the expansion bound by the codes before it costs nothing more.
+// scan for codes and the bytes a number is read from as walked bytes, and
+// INTERP_EXPAND_LOOK_UNITS a place the scan looks at closely (a backslash,
+// a "<", a CR, a run's start: it passes the other bytes eight at a time);
+// the bytes it copies (values it makes, its result) as copied text; its
+// search of each text for "]" and ":" at INTERP_TEXT_COPY_BYTES_PER_UNIT
+// and INTERP_EXPAND_MARK_UNITS a place it notes; and
+// INTERP_EXPAND_STEP_UNITS a code it handles and a piece of its tail it
+// puts in front or takes off. A value is put in front in place, not
+// copied, so a long value pushed past the expansion bound by the codes
+// before it costs nothing more. A short text whose codes each say a number
+// is made straight, drawing the units the tail would. Set from the slowest
+// texts of bench/WorkMeterBench (BM_ExpandRateFrame, release build,
+// vs_lines: a unit's time over that of a line looked at, 1.05 to 1.25 ns
+// on a quiet core; a machine loaded by others' builds, over runs): texts
+// dense with number codes and short literals 0.7 to 1.25, a mutated game's
+// mix of nested codes, escaped backslashes, alignment marks and colour
+// codes 0.6 to 0.95, nested value codes 0.75 to 0.9, colour codes 0.65 to
+// 0.85, backslashes that complete no code 0.6 to 0.75; plain texts 0.2 to
+// 0.45 (their scan passes 8 bytes a step, so a walked byte is charged more
+// than it costs: a copy loop of a 4 KiB or 256 KiB text spends the meter
+// in 0.1 to 0.2 s, where it took 1 s before).
 inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 6;
-inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 26;
+inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 50;
+inline constexpr uint64_t INTERP_EXPAND_LOOK_UNITS = 8;
 
 // Units for `lines` lines of a list of `listSize` lines looked at (by a label
 // search, the label index's building, a scan for a block or loop end). A

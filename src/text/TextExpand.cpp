@@ -1,8 +1,10 @@
 #include "text/TextExpand.h"
 
 #include <algorithm>
-#include <deque>
+#include <array>
+#include <forward_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -81,6 +83,24 @@ void ReportMissingBracket(int32_t kind) { Text_Report(MissingBracketMessage(kind
 
 std::string Decimal(int32_t value) { return std::to_string(value); }
 
+// The value of a code that says a number: a variable of a set, a self
+// variable, a common event's number, a system value.
+std::string NumberValue(int32_t kind, int32_t n, int32_t eventId, int32_t commonEventId, int32_t mapId) {
+    if (kind >= CODE_VAR && kind < CODE_STRING) {
+        const int64_t set = kind - CODE_VAR;
+        return Decimal(g_Variables.ReadInt(CodedNumber(2'000'000 + set * 100'000 + int64_t{n})));
+    }
+    switch (kind) {
+        case CODE_SELF:
+            g_Variables.mapIdOverride = mapId;
+            return Decimal(g_Variables.ReadInt(CodedNumber(1'000'000 + int64_t{eventId} * 10 + n)));
+        case CODE_COMMON_SELF:
+            return Decimal(g_Variables.ReadInt(CodedNumber(15'000'000 + int64_t{commonEventId} * 100 + n)));
+        case CODE_SYS: return Text_IntToString(g_Variables.ReadInt(CodedNumber(9'000'000 + int64_t{n})));
+        default: return std::string();
+    }
+}
+
 // A run of bytes the tail shows: the text being expanded, a string
 // variable's value read in place, or bytes the expansion made. Its places of
 // "]" and ":" are found once, however many times the tail shows it.
@@ -102,19 +122,22 @@ enum { SKIP_SPACE = 0, SKIP_ZERO = 1 };
 bool Skipped(int which, char ch) { return which == SKIP_ZERO ? ch == '0' : ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
 // The expansion's own count of the work it does, charged to the frame's
-// meter when it ends: bytes walked one at a time, bytes searched for "]" and
-// ":" and the places noted, texts copied, and the pieces and codes handled.
+// meter when it ends (in one charge): bytes walked one at a time and the
+// places the scan looked at closely, bytes searched for "]" and ":" and the
+// places noted, texts copied, and the pieces and codes handled.
 struct ExpandWork {
     uint64_t scanned = 0;
+    uint64_t looked = 0;
     uint64_t searched = 0;
     uint64_t marks = 0;
     uint64_t copyUnits = 0;
     uint64_t steps = 0;
     void Copied(size_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
     ~ExpandWork() {
-        ScriptWork_Charge(steps * INTERP_EXPAND_STEP_UNITS + marks * INTERP_EXPAND_MARK_UNITS + copyUnits);
-        ScriptWork_ChargeBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT);
-        ScriptWork_ChargeBytes(searched, INTERP_TEXT_COPY_BYTES_PER_UNIT);
+        ScriptWork_Charge(steps * INTERP_EXPAND_STEP_UNITS + marks * INTERP_EXPAND_MARK_UNITS +
+                          looked * INTERP_EXPAND_LOOK_UNITS + copyUnits +
+                          ScriptWork_UnitsOfBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT) +
+                          ScriptWork_UnitsOfBytes(searched, INTERP_TEXT_COPY_BYTES_PER_UNIT));
     }
 };
 
@@ -128,7 +151,8 @@ struct ExpandWork {
 // or behind it, so a search from the front stops at the first piece it needs.
 class ExpandTail {
 public:
-    explicit ExpandTail(ExpandWork& work) : work_(work) {}
+    // Room for the pieces of a text of a few codes (about two a code), taken once.
+    ExpandTail(ExpandWork& work, size_t codes) : work_(work) { pieces_.reserve(std::min<size_t>(2 * codes + 2, 64)); }
 
     size_t Size() const { return static_cast<size_t>(top_ - bottom_); }
 
@@ -144,7 +168,7 @@ public:
     // Bytes made by the expansion, copied into a source of their own.
     void PushFront(std::string_view bytes) {
         if (bytes.empty()) return;
-        ExpandSource& source = made_.emplace_back();
+        ExpandSource& source = made_.emplace_front();
         source.owned.assign(bytes);
         source.bytes = source.owned;
         work_.Copied(bytes.size());
@@ -363,7 +387,7 @@ private:
 
     ExpandWork& work_;
     std::vector<Piece> pieces_;
-    std::deque<ExpandSource> made_;
+    std::forward_list<ExpandSource> made_;  // none made for a text without codes
     int64_t bottom_ = 0, top_ = 0;
 };
 
@@ -381,7 +405,7 @@ public:
     const ExpandSource* Whole(const std::string* text, bool variableDb = false) {
         const auto it = stored_.find(std::make_pair(text, true));
         if (it != stored_.end()) return it->second;
-        ExpandSource& whole = sources_.emplace_back();
+        ExpandSource& whole = sources_.emplace_front();
         whole.bytes = std::string_view(*text).substr(0, TEXT_EXPAND_LIMIT);
         ExpandTail::Mark(whole, work_);
         stored_[std::make_pair(text, true)] = &whole;
@@ -450,7 +474,7 @@ private:
     }
 
     const ExpandSource* Keep(std::string_view bytes, std::string owned) {
-        ExpandSource& source = sources_.emplace_back();
+        ExpandSource& source = sources_.emplace_front();
         source.owned = std::move(owned);
         source.bytes = source.owned.empty() ? bytes : std::string_view(source.owned);
         source.bytes = UpToNul(source.bytes.substr(0, TEXT_EXPAND_LIMIT));
@@ -486,30 +510,21 @@ private:
         return source;
     }
     std::string ValueText(int32_t kind, int32_t n) {
-        if (kind >= CODE_VAR && kind < CODE_STRING) {
-            const int64_t set = kind - CODE_VAR;
-            return Decimal(g_Variables.ReadInt(CodedNumber(2'000'000 + set * 100'000 + int64_t{n})));
-        }
         switch (kind) {
             case CODE_STRING: return std::string(UpToNul(g_Variables.ReadString(CodedNumber(3'000'000 + int64_t{n}))));
-            case CODE_SELF:
-                g_Variables.mapIdOverride = mapId_;
-                return Decimal(g_Variables.ReadInt(CodedNumber(1'000'000 + int64_t{eventId_} * 10 + n)));
-            case CODE_COMMON_SELF: {
-                const int32_t code = CodedNumber(15'000'000 + int64_t{commonEventId_} * 100 + n);
-                if (n >= 5 && n <= 9) return g_Variables.ReadString(code);
-                return Decimal(g_Variables.ReadInt(code));
-            }
-            case CODE_SYS: return Text_IntToString(g_Variables.ReadInt(CodedNumber(9'000'000 + int64_t{n})));
+            case CODE_COMMON_SELF:
+                if (n >= 5 && n <= 9)
+                    return g_Variables.ReadString(CodedNumber(15'000'000 + int64_t{commonEventId_} * 100 + n));
+                return NumberValue(kind, n, eventId_, commonEventId_, mapId_);
             case CODE_SYS_STRING:
                 return std::string(UpToNul(g_Variables.ReadString(CodedNumber(9'900'000 + int64_t{n}))));
-            default: return std::string();
+            default: return NumberValue(kind, n, eventId_, commonEventId_, mapId_);
         }
     }
 
     ExpandWork& work_;
     int32_t eventId_, commonEventId_, mapId_;
-    std::deque<ExpandSource> sources_;
+    std::forward_list<ExpandSource> sources_;
     std::map<std::pair<const std::string*, bool>, const ExpandSource*> stored_;  // true: taken whole
     std::map<std::pair<int32_t, int32_t>, const ExpandSource*> asked_;
     std::vector<std::pair<const std::string*, ExpandSource*>> variableDbCells_;  // read in place
@@ -702,6 +717,125 @@ bool PlainCode(int32_t kind, size_t* bytes, uint8_t* command) {
     return false;
 }
 
+// The bytes ExpandTail::Past walks in a source's bytes from j to e (to the
+// first byte not skipped, that one included, or to e), or npos where it would
+// look the source's long runs up instead.
+size_t PastWalk(std::string_view bytes, int which, size_t j, size_t e) {
+    const size_t stop = std::min(e, j + SKIP_RUN);
+    for (size_t x = j; x < stop; ++x) {
+        if (!Skipped(which, bytes[x])) return x - j + 1;
+    }
+    return stop >= e ? e - j : std::string::npos;
+}
+
+// The short road of a short text whose codes each say a number written in
+// place (the number codes of variables, self and common self numbers and
+// system values, each closed before the next code begins): its values read
+// from the last code to the first, as the full expansion reads them, and the
+// text made straight from them, drawing the units the full expansion draws
+// for it (the tail's pieces, its walks of the bytes after each code and of
+// each number, the values made and searched, the result copied). False,
+// having read and drawn nothing, for any other text.
+constexpr size_t SHORT_ROAD_BYTES = 1024;
+constexpr size_t SHORT_ROAD_CODES = 8;
+
+bool ExpandShortRoad(const std::string& text, const std::vector<int32_t>& kinds,
+                     const std::vector<int32_t>& positions, ExpandWork& work, int32_t eventId,
+                     int32_t commonEventId, int32_t mapId, std::string* result) {
+    const size_t codes = kinds.size();
+    if (text.size() > SHORT_ROAD_BYTES || codes > SHORT_ROAD_CODES) return false;
+    const std::string_view t = text;
+    struct Code {
+        size_t at, close;
+        int32_t n;
+    };
+    std::array<Code, SHORT_ROAD_CODES> found;  // each code's entry is set before it is read
+    uint64_t scanned = 0, steps = 0;
+    size_t end = t.size();
+    for (size_t i = codes; i-- > 0;) {
+        const int32_t kind = kinds[i];
+        const size_t at = static_cast<size_t>(positions[i]);
+        if (!((kind >= CODE_VAR && kind < CODE_STRING) || kind == CODE_SELF || kind == CODE_COMMON_SELF ||
+              kind == CODE_SYS) ||
+            at >= end)
+            return false;
+        const size_t close = t.find(']', at);
+        if (close == std::string::npos || close >= end) return false;
+        // The code's piece put in front: its backslash walked once a class.
+        steps += 2;
+        scanned += 2;
+        // Its number: white space, a sign, zeros and the digits walked.
+        size_t q = at + NumberedPrefix(kind);
+        const size_t spaces = PastWalk(t, SKIP_SPACE, q, end);
+        if (spaces == std::string::npos) return false;
+        q += spaces - 1;
+        bool negative = false;
+        if (t[q] == '+' || t[q] == '-') negative = t[q++] == '-';
+        const size_t zeros = PastWalk(t, SKIP_ZERO, q, end);
+        if (zeros == std::string::npos) return false;
+        q += zeros - 1;
+        scanned += spaces + zeros;
+        int64_t value = 0;
+        for (;; ++q) {
+            ++scanned;
+            const char ch = t[q];
+            if (ch < '0' || ch > '9') break;
+            value = value * 10 + (ch - '0');
+            if (value >= 10'000'000'000LL) break;
+        }
+        const int32_t n = static_cast<int32_t>(std::clamp<int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
+        if (kind == CODE_COMMON_SELF && n >= 5 && n <= 9) return false;  // a string
+        // The code taken off: what follows it in its piece walked again.
+        ++steps;
+        if (close + 1 < end) {
+            const size_t afterSpace = PastWalk(t, SKIP_SPACE, close + 1, end);
+            const size_t afterZero = PastWalk(t, SKIP_ZERO, close + 1, end);
+            if (afterSpace == std::string::npos || afterZero == std::string::npos) return false;
+            scanned += afterSpace + afterZero;
+        }
+        found[i] = Code{at, close, n};
+        end = at;
+    }
+    if (end > 0) {
+        // The text before the first code put in front.
+        const size_t leadSpace = PastWalk(t, SKIP_SPACE, 0, end);
+        const size_t leadZero = PastWalk(t, SKIP_ZERO, 0, end);
+        if (leadSpace == std::string::npos || leadZero == std::string::npos) return false;
+        ++steps;
+        scanned += leadSpace + leadZero;
+    }
+    // The whole text searched for "]" and ":" and its places noted.
+    work.searched += 2 * t.size();
+    work.marks += static_cast<uint64_t>(std::count(t.begin(), t.end(), ']') + std::count(t.begin(), t.end(), ':'));
+    std::array<std::string, SHORT_ROAD_CODES> values;
+    size_t length = t.size();
+    for (size_t i = codes; i-- > 0;) {
+        const Code& code = found[i];
+        values[i] = NumberValue(kinds[i], code.n, eventId, commonEventId, mapId);
+        const std::string_view v = values[i];
+        // Made, searched, put in front and walked once a class.
+        work.Copied(v.size());
+        work.searched += 2 * v.size();
+        ++steps;
+        scanned += PastWalk(v, SKIP_SPACE, 0, v.size()) + PastWalk(v, SKIP_ZERO, 0, v.size());
+        length = length - (code.close + 1 - code.at) + v.size();
+    }
+    std::string out;
+    out.reserve(length);
+    size_t from = 0;
+    for (size_t i = 0; i < codes; ++i) {
+        out.append(t, from, found[i].at - from);
+        out += values[i];
+        from = found[i].close + 1;
+    }
+    out.append(t, from, std::string::npos);
+    work.Copied(out.size());
+    work.scanned += scanned;
+    work.steps += steps;
+    *result = std::move(out);
+    return true;
+}
+
 void TakeAtLine(std::string& text) {
     const size_t lf = text.find('\n');
     if (lf == std::string::npos) {
@@ -720,32 +854,37 @@ void TakeAtLine(std::string& text) {
 
 }  // namespace
 
-std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
-                             const std::string* prefix, const std::string* suffix, bool allowAtLine,
-                             std::string text) {
-    if (allowAtLine && !text.empty() && text[0] == '@') TakeAtLine(text);
-    if (wrap) {
-        if (prefix != nullptr) text.insert(0, *prefix);
-        if (suffix != nullptr) text += *suffix;
-    }
+bool g_TextExpandShortRoad = true;
+
+namespace {
+
+// The expansion of a text whose first scan found codes (kinds, positions,
+// and the places it looked at).
+std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, std::string text,
+                        std::vector<int32_t>& kinds, std::vector<int32_t>& positions, size_t looked) {
     // Each pass scans the text afresh and handles its codes from the last to
     // the first, so a code nested in the brackets of an earlier one is
     // expanded first. The text is rebuilt once a pass, from its end.
     int passes = 1;
     bool cut = false;
-    std::vector<int32_t> kinds, positions;
     ExpandWork work;
-    ExpandValues values(work, eventId, commonEventId, mapId);
+    work.looked = looked;
+    work.scanned = text.size();
+    std::optional<ExpandValues> held;
     for (int pass = 0; pass < passes; ++pass) {
-        kinds.clear();
-        positions.clear();
-        Text_ScanCodes(text, kinds, positions, valueOnly);
-        work.scanned += text.size();
-        if (kinds.empty()) break;
+        if (pass > 0) {
+            kinds.clear();
+            positions.clear();
+            work.looked += Text_ScanCodes(text, kinds, positions, valueOnly);
+            work.scanned += text.size();
+            if (kinds.empty()) break;
+        }
+        if (!held) held.emplace(work, eventId, commonEventId, mapId);
+        ExpandValues& values = *held;
         ExpandSource whole;
         whole.bytes = text;
         ExpandTail::Mark(whole, work);
-        ExpandTail tail(work);
+        ExpandTail tail(work, kinds.size());
         size_t end = text.size();
         for (size_t i = kinds.size(); i-- > 0;) {
             ++work.steps;
@@ -794,5 +933,36 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
                                static_cast<int>(TEXT_EXPAND_LIMIT)),
                     Text_Location(), "");
     }
+    return text;
+}
+
+}  // namespace
+
+std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
+                             const std::string* prefix, const std::string* suffix, bool allowAtLine,
+                             std::string text) {
+    if (allowAtLine && !text.empty() && text[0] == '@') TakeAtLine(text);
+    if (wrap) {
+        if (prefix != nullptr) text.insert(0, *prefix);
+        if (suffix != nullptr) text += *suffix;
+    }
+    std::vector<int32_t> kinds, positions;
+    const size_t looked = Text_ScanCodes(text, kinds, positions, valueOnly);
+    if (!kinds.empty()) {
+        if (g_TextExpandShortRoad) {
+            // Declined, the short road has drawn nothing.
+            ExpandWork work;
+            std::string made;
+            if (ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId, &made)) {
+                work.looked += looked;
+                work.scanned += text.size();
+                return made;
+            }
+        }
+        return ExpandFound(eventId, commonEventId, mapId, valueOnly, std::move(text), kinds, positions, looked);
+    }
+    // A text without a code costs its scan alone (what ExpandWork would draw).
+    ScriptWork_Charge(looked * INTERP_EXPAND_LOOK_UNITS +
+                      ScriptWork_UnitsOfBytes(text.size(), INTERP_SCAN_BYTES_PER_UNIT));
     return text;
 }

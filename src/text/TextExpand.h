@@ -23,7 +23,9 @@ enum TextCodeKind : int32_t {
 
 // Appends every text code of text, in text order, as a kind and the byte
 // position of its first character. valueOnly records only the value codes.
-void Text_ScanCodes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
+// Returns the places it looked at closely (a backslash, a "<", a CR, a run's
+// start), beside which every other byte is passed by quickly.
+size_t Text_ScanCodes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
                     bool valueOnly);
 
 // Expanded texts longer than this are cut to it, with one report: data names
@@ -38,6 +40,11 @@ inline constexpr size_t TEXT_EXPAND_LIMIT = size_t{8} << 20;
 std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
                              const std::string* prefix, const std::string* suffix, bool allowAtLine,
                              std::string text);
+
+// A short text whose codes each say a number written in place takes a short
+// road that makes the same text and draws the same units as the full
+// expansion; tests turn it off to compare the two.
+extern bool g_TextExpandShortRoad;
 
 // A decimal number as the codes read it: leading white space, an optional
 // sign, digits up to the first other byte (0 without digits), saturated to

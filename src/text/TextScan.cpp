@@ -1,12 +1,13 @@
 #include "text/TextExpand.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
 struct CodeForm {
-    const char* code;  // the fixed characters, backslash first
+    std::string_view code;  // the fixed characters, backslash first
     int32_t kind;
 };
 
@@ -35,14 +36,17 @@ bool IsCodeLetter(char c) { return c != 0 && std::strchr("\\vsbcufmwEN-riaAp><.!
 
 bool IsValueKind(int32_t kind) { return (kind >= CODE_VAR && kind <= CODE_SYS_STRING) || (kind >= 50 && kind <= 52); }
 
-bool Matches(std::string_view text, size_t p, const char* code) {
-    const size_t n = std::strlen(code);
-    return p + n <= text.size() && text.compare(p, n, code) == 0;
+bool Matches(std::string_view text, size_t p, std::string_view code) {
+    return p + code.size() <= text.size() && text.substr(p, code.size()) == code;
 }
 
 template <size_t N>
 int32_t TryForms(std::string_view text, size_t p, const CodeForm (&forms)[N]) {
+    // Most texts a form is tried on differ from it at the letter after the
+    // code's own, which is looked at before the whole form is compared.
+    const char third = p + 2 < text.size() ? text[p + 2] : '\0';
     for (const CodeForm& form : forms) {
+        if (form.code.size() > 2 && form.code[2] != third) continue;
         if (!Matches(text, p, form.code)) continue;
         // \pic[ needs a byte after its bracket
         if (form.kind == CODE_PICTURE_TEXT && p + 5 >= text.size()) continue;
@@ -72,6 +76,31 @@ int32_t LetterCode(std::string_view text, size_t p) {
     }
 }
 
+// The bytes that can begin a code: a run's start (0x01), a CR, the "<" of an
+// alignment mark, a backslash. Every other byte is passed by, eight at a time
+// past the first few.
+bool IsSpecial(char b) { return b == 0x01 || b == '\r' || b == '<' || b == '\\'; }
+
+size_t NextSpecial(const char* bytes, size_t p, size_t n) {
+    const size_t first = std::min(n, p + 8);
+    for (; p < first; ++p) {
+        if (IsSpecial(bytes[p])) return p;
+    }
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    // Non-zero when a byte of w is b.
+    const auto holds = [](uint64_t w, unsigned char b) {
+        const uint64_t x = w ^ (kOnes * b);
+        return (x - kOnes) & ~x & kHighs;
+    };
+    for (; p + 8 <= n; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + p, 8);
+        if ((holds(w, 0x01) | holds(w, '\r') | holds(w, '<') | holds(w, '\\')) != 0) break;
+    }
+    while (p < n && !IsSpecial(bytes[p])) ++p;
+    return p;
+}
+
 size_t Utf8Length(unsigned char lead) {
     if (lead >= 0xF0) return 4;
     if (lead >= 0xE0) return 3;
@@ -81,22 +110,42 @@ size_t Utf8Length(unsigned char lead) {
 
 }  // namespace
 
-void Text_ScanCodes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
-                    bool valueOnly) {
+size_t Text_ScanCodes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
+                      bool valueOnly) {
     const auto record = [&](int32_t kind, size_t at) {
         if (valueOnly && !IsValueKind(kind)) return;
         kinds.push_back(kind);
         positions.push_back(static_cast<int32_t>(at));
     };
-    for (size_t p = 0; p < text.size(); ++p) {
-        const char c = text[p];
+    const char* const bytes = text.data();
+    const size_t n = text.size();
+    size_t looked = 0;
+    // The walk steps over the bytes a character's lead byte announces, so
+    // the next byte that can begin a code is a place of the walk unless a
+    // lead byte among the three before it owns it: then the walk is followed
+    // byte by byte up to it.
+    for (size_t p = 0; p < n; ++p) {
+        const size_t q = NextSpecial(bytes, p, n);
+        if (q >= n) break;
+        for (size_t r = q >= p + 3 ? q - 3 : p; r < q; ++r) {
+            if (static_cast<unsigned char>(bytes[r]) < 0xC0) continue;
+            while (p < q) p += Utf8Length(static_cast<unsigned char>(bytes[p]));
+            break;
+        }
+        if (p > q) {
+            --p;  // the special byte is owned: go on after the character
+            continue;
+        }
+        p = q;
+        ++looked;
+        const char c = bytes[p];
         if (c == 0x01) {
-            if (p + 1 >= text.size()) break;
+            if (p + 1 >= n) break;
             p += static_cast<unsigned char>(text[p + 1]);
         } else if (c == '\r') {
             record(CODE_CR, p);
         } else if (c == '<') {
-            if (p + 2 < text.size() && text[p + 2] == '>') {
+            if (p + 2 < n && text[p + 2] == '>') {
                 const char letter = text[p + 1];
                 const int32_t kind = letter == 'C' ? CODE_ALIGN_CENTRE
                                      : letter == 'L' ? CODE_ALIGN_LEFT
@@ -107,19 +156,16 @@ void Text_ScanCodes(const std::string& text, std::vector<int32_t>& kinds, std::v
                     p += 2;
                 }
             }
-        } else if (c == '\\') {
-            if (p + 1 >= text.size() || !IsCodeLetter(text[p + 1])) {
-                record(CODE_LONE_BACKSLASH, p);
-            } else if (text[p + 1] == '\\') {
-                record(CODE_ESCAPED_BACKSLASH, p);
-                ++p;
-            } else if (const int32_t kind = LetterCode(text, p); kind != 0) {
-                record(kind, p);
-            }
-        } else {
-            p += Utf8Length(static_cast<unsigned char>(c)) - 1;
+        } else if (p + 1 >= n || !IsCodeLetter(text[p + 1])) {  // a backslash
+            record(CODE_LONE_BACKSLASH, p);
+        } else if (text[p + 1] == '\\') {
+            record(CODE_ESCAPED_BACKSLASH, p);
+            ++p;
+        } else if (const int32_t kind = LetterCode(text, p); kind != 0) {
+            record(kind, p);
         }
     }
+    return looked;
 }
 
 int32_t Text_ParseNumber(const std::string& text, size_t from) {

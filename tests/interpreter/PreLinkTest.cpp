@@ -466,8 +466,8 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // runs out and goes on from the line it reached at the next frame.
 // Line 0 "L", 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump
 // to "\\s[1]" (= "L"): its text costs J units expanded, line 0 1 + 1 + A
-// (looked at, hashed, its text expanded), each later line 1. A meter of 500:
-// the first search stops before line 499 - J - A; the second frame's walk
+// (looked at, hashed, its text expanded), each later line 1. A meter of 400 + J:
+// the first search stops before line 399 - A; the second frame's walk
 // ends at the jump, lands, and the next round's search has what the walk and
 // the jump's text left and stops before its line. A search begun again from
 // the top each frame would never land. The count of commands holds commands
@@ -483,28 +483,30 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
         TearDown();
         SetUp();
         g_Variables.WriteString(3000001, nullptr, "L");
-        g_InterpWorkBudget = 500;
+        const uint64_t J = ExpansionUnits("\\s[1]"), A = ExpansionUnits("L");
+        // A meter of 400 units beside the jump's text, whatever that costs.
+        const uint64_t budget = 400 + J;
+        g_InterpWorkBudget = static_cast<int>(budget);
         g_CommonEvents[2].commands = list;
         if (road == Road::Linked) Interp_PrelinkCommonEvents();
         Game_Interpreter in;
         in.StartCommonEventRun(2, -1);
         extra = {&in};
-        const uint64_t J = ExpansionUnits("\\s[1]"), A = ExpansionUnits("L");
-        const uint64_t first = 499 - J - A;
+        const uint64_t first = budget - 1 - J - A;
         RunFrames(1);
         EXPECT_EQ(Var(1), 1);
         EXPECT_EQ(in.line, 602);
         ASSERT_TRUE(in.labelSearch);
         EXPECT_EQ(in.labelSearch->next, first);
         EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 602);
-        EXPECT_EQ(g_CommandWorkThisFrame, 500);
+        EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), budget);
         RunFrames(1);
         EXPECT_EQ(Var(1), 2);
         EXPECT_EQ(in.line, 602);
         ASSERT_TRUE(in.labelSearch);
         // The walk looked at lines first to 602; what it and the jump's text
         // left: line 0 costs 2 + A, each later line 1.
-        const uint64_t left = 500 - (602 - first + 1) - J;
+        const uint64_t left = budget - (602 - first + 1) - J;
         EXPECT_EQ(in.labelSearch->next, left - A - 1);
         RunFrames(10);
         EXPECT_GE(Var(1), 5);
@@ -514,7 +516,9 @@ TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
         // A copy (what a saved and loaded run is) holds no search: its jump
         // searches from the top again. With a meter of two and a half whole
         // searches (J + 2 + A + 602 units each) two land, and the third stops
-        // where the rest runs out.
+        // where the rest runs out. Taken while the loop is not waiting after
+        // a report.
+        for (int k = 0; k < 8 && in.waitFrames > 0; ++k) RunFrames(1);
         ASSERT_TRUE(in.labelSearch);
         Game_Interpreter copy = in;
         EXPECT_FALSE(copy.labelSearch);

@@ -7,6 +7,7 @@
 #include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
 #include "platform/ScriptWork.h"
+#include "text/EncodedText.h"
 #include "text/TextExpand.h"
 
 namespace {
@@ -305,6 +306,50 @@ TEST(TextScan, KindsAndPositions) {
     EXPECT_TRUE(kinds.empty());
 }
 
+// The scan passes most bytes by eight at a time and looks at the few that
+// can begin a code: a code is found at every place of a word of eight, the
+// bytes a character of several bytes owns are stepped over (a backslash
+// among them begins nothing), as are the bytes a run's length names, and
+// only the places looked at closely are counted.
+TEST(TextScan, CodesAreFoundWhereverTheyLieAndOwnedBytesAreSteppedOver) {
+    struct Case {
+        std::string text;
+        std::vector<int32_t> kinds, positions;
+        size_t looked;
+    } cases[] = {
+        {"", {}, {}, 0},
+        {"plain text of some length", {}, {}, 0},
+        {"\\v[1]", {CODE_VAR}, {0}, 1},
+        {"1234567\\v[1]", {CODE_VAR}, {7}, 1},
+        {"12345678\\v[1]", {CODE_VAR}, {8}, 1},
+        {"123456789abcdef\\v[1]", {CODE_VAR}, {15}, 1},
+        {"123456789abcdefg<C>", {CODE_ALIGN_CENTRE}, {16}, 1},
+        {"abcdefgh12345678\r", {CODE_CR}, {16}, 1},
+        {"abcdefgh1234567\\", {CODE_LONE_BACKSLASH}, {15}, 1},
+        // A lead byte owns the bytes it announces, whatever they are.
+        {"\xE3\\v[1]", {}, {}, 0},
+        {"\xE3\x81\\v[1]", {}, {}, 0},
+        {"\xE3\x81\x82\\v[1]", {CODE_VAR}, {3}, 1},
+        {"abcdefg\xF0\\s[1]\\s[1]", {CODE_STRING}, {13}, 1},
+        // Continuation bytes alone own nothing.
+        {"\x81\x82\\v[1]", {CODE_VAR}, {2}, 1},
+        // A run's length skips its bytes.
+        {"\x01\x05\\v[1]\\v[2]", {CODE_VAR}, {7}, 2},
+        {std::string("ab\x01", 3), {}, {}, 1},
+        // Backslashes that complete no code are looked at and give nothing.
+        {"\\sz\\vx\\", {CODE_LONE_BACKSLASH}, {6}, 3},
+        {"<X><L>", {CODE_ALIGN_LEFT}, {3}, 2},
+        {"\\\\\\", {CODE_ESCAPED_BACKSLASH, CODE_LONE_BACKSLASH}, {0, 2}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<int32_t> kinds, positions;
+        EXPECT_EQ(Text_ScanCodes(c.text, kinds, positions, false), c.looked);
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(positions, c.positions);
+    }
+}
+
 TEST(TextScan, NumbersSaturate) {
     EXPECT_EQ(Text_ParseNumber("  -12x", 0), -12);
     EXPECT_EQ(Text_ParseNumber("99999999999999", 0), INT32_MAX);
@@ -348,6 +393,100 @@ TEST_F(TextExpand, ANumberReadFromALongValueIsNotWalkedAgainByEachCode) {
         // few times its bytes at a walk's rate; a walk a code, kCodes times.
         EXPECT_LT(units, 4 * c.value.size() / INTERP_SCAN_BYTES_PER_UNIT);
     }
+}
+
+// A short text whose codes each say a number takes the short road: it gives
+// the text, the reports and the units the full expansion gives, and a text
+// with any other code, a code inside another's brackets or a long run of
+// white space or zeros goes the full way.
+TEST_F(TextExpand, TheShortRoadGivesWhatTheFullExpansionGives) {
+    const std::string spaces(40, ' '), zeros(40, '0');
+    const std::string cases[] = {
+        "abc\\v[1]", "\\v[1]", "\\v[1]abc", "a\\v[1]b\\v[7]c", "\\v[1]\\v[7]\\v1[3]",
+        "\\v[0]", "\\v[ 7]", "\\v[\t+07]", "\\v[-0001]", "\\v[+]", "\\v[]", "\\v[1x]", "\\v[99999999999999]",
+        "\\v[1] 0 0", "\\v[1]00", "  \\v[1]", "00\\v[1]", "\\v[1]]", "\\v[1]:x:]",
+        "\\self[2]", "\\cself[2]", "\\cself[6]", "\\sys[0]", "\\sys[1]", "\\v[5000]",
+        "x" + spaces + "\\v[1]", "\\v[1]" + spaces + "x", "\\v[" + zeros + "1]", "\\v[" + spaces + "1]",
+        "\\v[1" + spaces + "]", "\\v[1]" + std::string(31, ' ') + "x", "\\v[" + std::string(31, '0') + "7]",
+        "\\v[\\v[1]]", "\\v[1\\v[1]]", "\\v[1", "\\s[2]", "\\c[1]\\v[1]", "\\v[1]\\\\", "\\udb[3:4]",
+        "\\v[1]\\v[1]\\v[1]\\v[1]\\v[1]\\v[1]\\v[1]\\v[1]\\v[1]", "<C>\\v[1]", "\\v[1]\r",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        struct Road {
+            std::string out;
+            uint64_t units;
+            std::vector<std::vector<std::string>> reports;
+        } roads[2];
+        for (const bool shortRoad : {false, true}) {
+            g_TextExpandShortRoad = shortRoad;
+            scope_.world().reports.clear();
+            g_Variables.mapIdOverride = -1;
+            Road& road = roads[shortRoad ? 1 : 0];
+            road.units = Units(text, &road.out);
+            road.reports = scope_.world().reports;
+        }
+        g_TextExpandShortRoad = true;
+        EXPECT_EQ(roads[1].out, roads[0].out);
+        EXPECT_EQ(roads[1].units, roads[0].units);
+        EXPECT_EQ(roads[1].reports, roads[0].reports);
+    }
+    // The valueOnly form of the command road too.
+    for (const bool shortRoad : {false, true}) {
+        g_TextExpandShortRoad = shortRoad;
+        EXPECT_EQ(ValueOnly("\\c[1]a\\v[1]\\E"), "\\c[1]a7\\E");
+    }
+    g_TextExpandShortRoad = true;
+}
+
+// The units an expansion draws, by hand from the rates: 50 a code handled
+// and a piece of the tail put in front or taken off, 8 a place the scan
+// looks at closely, 6 a "]" or ":" noted, 1 per 2 bytes walked, 1 per 64
+// bytes searched for "]" and ":" (twice, once for each) and copied. The
+// same on the short road and the full one.
+TEST_F(TextExpand, AnExpansionDrawsItsRatesUnits) {
+    struct Case {
+        std::string text, want;
+        uint64_t units;
+    } cases[] = {
+        // 3 bytes walked: 2.
+        {"abc", "abc", 2},
+        // 40 bytes walked: 20.
+        {std::string(40, 'a'), std::string(40, 'a'), 20},
+        // Two backslashes that complete no code, looked at: 2 x 8, and 6
+        // bytes walked: 3.
+        {"\\sz\\sz", "\\sz\\sz", 19},
+        // The code (50), its piece (50), the code taken off (50), the value
+        // put in front (50), the "a" before it (50): 250; one "]": 6; one
+        // look: 8; walked: the text 7, the backslash twice 2, the number's
+        // white space, zeros and digits 1 + 1 + 2, the "b" twice 2, the "a"
+        // twice 2, the value twice 2: 19, 10 units; searched: the text
+        // twice 14, the value twice 2: 16, 1 unit; the value and the result
+        // copied: 1 + 1. 250 + 6 + 8 + 10 + 1 + 2 = 277.
+        {"a\\v[1]b", "a7b", 277},
+        // 130 bytes and a code at the end: the same pieces without one after
+        // it (200 + 50 for the 130 bytes put in front) 250; "]" 6; look 8;
+        // walked 135 + 2 + 4 + 2 (the "x" before) + 2 (the value): 145, 73
+        // units; searched 270 + 2: 5 units; copied 1 + 131 bytes: 1 + 3.
+        // 250 + 6 + 8 + 73 + 5 + 4 = 346.
+        {std::string(130, 'x') + "\\v[1]", std::string(130, 'x') + "7", 346},
+        // An escaped backslash and a byte (the full road): the code, its
+        // piece, taken off, the run put in front: 200; look 8; walked 3 +
+        // 2 (its piece) + 2 (the "x") + 2 (the run): 9, 5 units; searched 6
+        // + 6: 1 unit; the run and the result copied: 1 + 1. 200 + 8 + 5 +
+        // 1 + 2 = 216.
+        {"\\\\x", Bytes({1, 2, RUN_BACKSLASH}) + "x", 216},
+    };
+    for (const Case& c : cases) {
+        for (const bool shortRoad : {true, false}) {
+            SCOPED_TRACE(c.text + (shortRoad ? " (short road)" : " (full road)"));
+            g_TextExpandShortRoad = shortRoad;
+            std::string out;
+            EXPECT_EQ(Units(c.text, &out), c.units);
+            EXPECT_EQ(out, c.want);
+        }
+    }
+    g_TextExpandShortRoad = true;
 }
 
 // A database cell brought by many codes is read in place: neither copied nor
