@@ -29,18 +29,23 @@ inline constexpr uint64_t FILE_WORK_READ_BYTES = 2;  // bytes read
 inline constexpr uint64_t FileWork_ReadUnits(uint64_t bytes) {
     return (bytes * FILE_WORK_READ_UNITS + FILE_WORK_READ_BYTES - 1) / FILE_WORK_READ_BYTES;
 }
-// A file read through a small buffer, as a copy reads its source.
-inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
+// A file read through a small buffer, as a copy reads its source: units
+// for every so many bytes read.
+inline constexpr uint64_t FILE_WORK_COPY_READ_UNITS = 1;  // for every
+inline constexpr uint64_t FILE_WORK_COPY_READ_BYTES = 8;  // bytes read
+inline constexpr uint64_t FileWork_CopyReadUnits(uint64_t bytes) {
+    return (bytes * FILE_WORK_COPY_READ_UNITS + FILE_WORK_COPY_READ_BYTES - 1) / FILE_WORK_COPY_READ_BYTES;
+}
 // A file written (or copied) through a temporary file flushed to the disk:
-// the bytes written, and a write's open, flush and rename. These wait on the
-// disk, whose time no rate knows (a busy disk's flush takes 13 ms, a quick
-// one's 0.5): each write call, the open with the flushes and rename, and a
-// copy's reads of its source draw the time they took at
-// ScriptWork_UnitsOfNs where that is more than their units here, so they
-// cost about 1.5 ns a unit or less on any disk (an empty write: 1.55 ns a
-// unit; 4,096 bytes: 1.53; 64 MiB: 0.8; a copy of 4,096 bytes: 1.55 to
-// 1.6, of 64 MiB: 0.8).
-inline constexpr size_t FILE_WORK_WRITE_BYTES_PER_UNIT = 1;
+// the bytes written, units for every so many bytes, and a fixed floor for
+// a write's open, flushes and rename. No clock is read: the disk's time is
+// in these rates, so which frame a loop of writes ends in is the same on
+// every machine and under every load.
+inline constexpr uint64_t FILE_WORK_WRITE_UNITS = 1;  // for every
+inline constexpr uint64_t FILE_WORK_WRITE_BYTES = 1;  // bytes written
+inline constexpr uint64_t FileWork_WriteUnits(uint64_t bytes) {
+    return (bytes * FILE_WORK_WRITE_UNITS + FILE_WORK_WRITE_BYTES - 1) / FILE_WORK_WRITE_BYTES;
+}
 inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 300000;
 // A database text cell copied (read into fresh memory, or stored from a
 // text lying elsewhere, as a CSV field is, into a cell without room for it):

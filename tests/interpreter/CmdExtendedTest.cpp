@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CmdTestWorld.h"
 #include "data/TempDir.h"
@@ -42,11 +45,8 @@ protected:
         g_BaseDir = dir / "game/";
         g_Screen = Game_Screen();
         g_System.tilesChanged = 0;
-        // A quick disk, so what the writes draw does not hang on the disk.
-        SafeFile_SetFlushTimeForTests(0);
     }
     void TearDown() override {
-        SafeFile_SetFlushTimeForTests(-1);
         if (savedW_ > 0) {
             g_ScreenWidth = savedW_;
             g_ScreenHeight = savedH_;
@@ -395,33 +395,39 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     EXPECT_EQ(TempDir::Read(Game("shot.jpg")).substr(0, 3), "\xFF\xD8\xFF");
 }
 
-// On a slow disk (each write's flush 25 ms, as a busy disk's can take) a
-// loop of file work is held in time, not by its bytes: each pass draws
-// 16,666,666 units for the flush (25 ms at 1.5 ns a unit) and its few KiB,
-// so four passes draw under 69,200,000 and the fifth spends a meter of
-// 80,000,000: the loop counts four. The rates alone (300,000 for a flush, a
-// 320 x 240 capture's 537,600) would let all 20 passes run.
-TEST_F(CmdExtendedTest, ALoopOfFileWorkOnASlowDiskIsHeldInTime) {
+// A loop of file work is held by the fixed units of its passes, however
+// long the disk takes: beside a writer that keeps the disk busy (8 MiB
+// flushed a pass), a copy of 4,096 bytes draws 512 (its source, 8 bytes a
+// unit) + 4,096 (a unit a byte written) + 300,000 (the write's open,
+// flushes and rename) = 304,608 units, and an empty text written 300,000;
+// under a meter of four and a half passes the loop counts four, as it
+// would on a quiet disk.
+TEST_F(CmdExtendedTest, ALoopOfFileWorkIsHeldByItsUnitsHoweverBusyTheDisk) {
     dir.Write("game/small.bin", std::string(4096, 's'));
-    SmallScreen();
     const struct {
         const char* what;
         EventCommand work;
         const char* file;
+        int units;
     } cases[] = {
-        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin"},
-        {"screenshots", C(10001, {17}, 1, {"shot.jpg"}), "shot.jpg"},
-        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt"},
+        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 304608},
+        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 300000},
     };
-    SafeFile_SetFlushTimeForTests(25000);
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        const std::vector<uint8_t> block(size_t{8} << 20, 'd');
+        while (!stop.load()) SafeFile_Write(dir.Path(), "busy.bin", block.data(), block.size());
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetVar(1, 0);
         Interp_ResetWorkMeter();
-        g_InterpWorkBudget = 80000000;
+        g_InterpWorkBudget = c.units * 9 / 2;
         RunScript({C(179, {20}), c.work, C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
         EXPECT_EQ(Var(1), 4);
         EXPECT_TRUE(reports.empty());
         EXPECT_TRUE(fs::exists(Game(c.file)));
     }
+    stop = true;
+    busy.join();
 }

@@ -416,8 +416,6 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // draws 2 B (built) + B (written) + 300,000 (the flush); a slot read that
 // misses the cache 5 B / 2 (read) + B / 16 (descrambled and parsed).
 TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
-    // A quick disk: a flush draws the rate's 300,000, whatever the disk took.
-    SafeFile_SetFlushTimeForTests(0);
     ManyRows(20000);
     g_Variables.intSets[0][2] = 42;
     Run({Cmd(220, {0, 1}), Cmd(220, {0, 2})});
@@ -448,6 +446,5 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         EndFrame();
     }
     Save_SetSlotCacheBudget(0);
-    SafeFile_SetFlushTimeForTests(-1);
     EXPECT_EQ(g_Variables.intSets[0][3], 42);
 }
