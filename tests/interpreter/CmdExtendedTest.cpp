@@ -367,9 +367,9 @@ TEST_F(CmdExtendedTest, RestartRelaunchesWithTheKeptArguments) {
 // The frame's work meter holds a loop of copies or captures: under a meter
 // lowered to a few passes' worth, a loop of 20 passes (each counted in
 // variable 1) makes at most three in its frame.
-// A copy of 4 MiB reads it (8 bytes a unit) and writes it (a unit a byte,
-// and 300,000 for the flush): 5,018,592 units, so a meter of 12,000,000 is
-// spent by the third copy.
+// A copy of 4 MiB reads it (8 bytes a unit) and writes it (3 units for
+// every 2 bytes, and 560,000 for the flush): 7,375,744 units, so a meter of
+// 12,000,000 is spent by the second copy.
 TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     const std::string bytes(size_t{4} << 20, 'c');
     dir.Write("game/big.bin", bytes);
@@ -383,8 +383,9 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 }
 
 // A capture of a 320 x 240 screen encodes 76,800 pixels at 7 units each
-// (537,600) and writes the file (300,000 for the flush and a unit a byte of
-// a few KiB), so a meter of 2,000,000 is spent by the third capture.
+// (537,600) and writes the file (560,000 for the flush and 3 units for
+// every 2 bytes of a few KiB), so a meter of 2,000,000 is spent by the
+// second capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     SmallScreen();
     g_InterpWorkBudget = 2000000;
@@ -398,8 +399,9 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
 // A loop of file work is held by the fixed units of its passes, however
 // long the disk takes: beside a writer that keeps the disk busy (8 MiB
 // flushed a pass), a copy of 4,096 bytes draws 512 (its source, 8 bytes a
-// unit) + 4,096 (a unit a byte written) + 300,000 (the write's open,
-// flushes and rename) = 304,608 units, and an empty text written 300,000;
+// unit) + 6,144 (3 units for every 2 bytes written) + 560,000 (the write's
+// open, flushes and rename) = 566,656 units, and an empty text written
+// 560,000;
 // under a meter of four and a half passes the loop counts four, as it
 // would on a quiet disk.
 TEST_F(CmdExtendedTest, ALoopOfFileWorkIsHeldByItsUnitsHoweverBusyTheDisk) {
@@ -410,8 +412,8 @@ TEST_F(CmdExtendedTest, ALoopOfFileWorkIsHeldByItsUnitsHoweverBusyTheDisk) {
         const char* file;
         int units;
     } cases[] = {
-        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 304608},
-        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 300000},
+        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 566656},
+        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 560000},
     };
     std::atomic<bool> stop{false};
     std::thread busy([&] {

@@ -66,9 +66,10 @@ private:
 };
 
 // The units each case draws, by hand from the rates: a whole read 5 for
-// every 2 bytes; a write a unit a byte and 300,000 for its open, flushes and
-// rename; a copy its source at 1 for every 8 bytes and its write; an append
-// its bytes only; a picture encoded 120 a pixel as PNG, 7 as JPEG.
+// every 2 bytes; a write 3 for every 2 bytes and 560,000 for its open,
+// flushes and rename; a copy its source at 1 for every 8 bytes and its
+// write; an append its bytes only; a picture encoded 120 a pixel as PNG, 7
+// as JPEG.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
     const std::string base = dir.Path();
@@ -81,12 +82,12 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
          }, 750000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         300000 + 300000},
-        {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); }, 300000},
+         450000 + 560000},
+        {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); }, 560000},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         37500 + 300000 + 300000},
+         37500 + 450000 + 560000},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         300000},
+         450000},
         {"a PNG encoded", [&] {
              std::string out;
              EXPECT_TRUE(Plat_EncodePng(screen, out));
@@ -101,7 +102,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
 // No clock is read: beside a writer that keeps the disk busy, every write,
 // copy and capture of a loop draws exactly its fixed units, however long
 // its flush waited (the engine's own writes still draw nothing). A write of
-// 4,096 bytes: 4,096 + 300,000; a copy of it: 512 more for its source; a
+// 4,096 bytes: 6,144 + 560,000; a copy of it: 512 more for its source; a
 // 40 x 30 capture written as a JPEG: 8,400 for the encoding, its bytes and
 // the floor.
 TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
@@ -117,22 +118,23 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
         SCOPED_TRACE(pass);
         ExpectDrawn({
             {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-             4096 + 300000},
+             6144 + 560000},
             {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-             512 + 4096 + 300000},
+             512 + 6144 + 560000},
             {"a capture", [&] {
                  std::vector<uint8_t> out;
                  EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
                  EXPECT_EQ(SafeFile_Write(base, "shot.jpg", out.data(), out.size()), SAFE_OK);
-             }, 8400 + jpeg.size() + 300000},
+             }, 8400 + (3 * jpeg.size() + 1) / 2 + 560000},
         });
     }
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));
     EXPECT_EQ(TempDir::Read(base + "/c.bin"), std::string(4096, 'b'));
 }
 
-// A write that fails part way still draws the bytes it handed the disk, and
-// a copy the source it read: a loop of failing writes is held too.
+// A write that fails part way still draws the bytes it handed the disk
+// (1,000: 1,500 units), and a copy the source it read (4,096: 512): a loop
+// of failing writes is held too.
 TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
     TempDir dir;
     const std::string base = dir.Path();
@@ -140,8 +142,8 @@ TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
     ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
     SafeFile_SetWriteFailureAfter(1000);
     ExpectDrawn({
-        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_IO); }, 1000},
-        {"a copy", [&] { EXPECT_NE(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); }, 512 + 1000},
+        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_IO); }, 1500},
+        {"a copy", [&] { EXPECT_NE(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); }, 512 + 1500},
     });
     SafeFile_SetWriteFailureAfter(-1);
     EXPECT_FALSE(std::filesystem::exists(base + "/w.bin"));
