@@ -5,9 +5,11 @@
 // charged. A unit is meant to be about 1.5 ns of one core: the slowest case
 // of each kind sets its rate, so that it sits at 1.0 to 1.8 ns a unit as the
 // text rows do, and the kind's other cases draw more than they cost. Work
-// that waits on the disk draws its time where that passes its rate, so its
-// rows stay near 1.5 ns on a busy disk too. SaveBench's rows do the same for
-// saves.
+// that waits on the disk draws fixed units too (no clock is read, so a
+// game's frames are the same on every machine): a write's open, flushes and
+// rename a floor set from the empty write's row here (its ms over 1.5 ns),
+// its bytes and a copy's reads rates set from the 64 MiB rows, on an
+// ordinary disk, quiet. SaveBench's rows do the same for saves.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -82,7 +84,8 @@ void BM_FileWrite(benchmark::State& state) {
     const std::vector<uint8_t> data = Noise(static_cast<size_t>(state.range(0)));
     Bench_AsCommand(state, [&] { SafeFile_Write(Folder().path, "write.bin", data.data(), data.size()); });
 }
-BENCHMARK(BM_FileWrite)->Arg(0)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
+// Empty (the floor alone), a settings file of 2,000 bytes, 4,096 bytes and 64 MiB.
+BENCHMARK(BM_FileWrite)->Arg(0)->Arg(2000)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
 
 void BM_FileCopy(benchmark::State& state) {
     const std::vector<uint8_t> data = Noise(static_cast<size_t>(state.range(0)));

@@ -6,7 +6,7 @@
 // goes through charge the frame's meter (platform/ScriptWork.h), in units
 // of about 1.5 ns of one core (the slowest case of each kind, release
 // build, the quietest runs of a core beside others' builds: reads 1.5 to
-// 1.8, small writes and copies 1.55 by their measured time, cells 1.5 to
+// 1.8, small writes and copies at the disk's quietest 1.5 (below), cells 1.5 to
 // 1.55, CSV passes 1.5, an import of two 8 MB texts 1.0 to 1.3, exports 1.3
 // to 1.6, rows made 1.3 to 1.45, PNG 1.6, JPEG 1.4 to 1.6, saves 1.3,
 // loads 1.0 to 1.15; while a test suite ran on the other cores, the kinds
@@ -29,19 +29,30 @@ inline constexpr uint64_t FILE_WORK_READ_BYTES = 2;  // bytes read
 inline constexpr uint64_t FileWork_ReadUnits(uint64_t bytes) {
     return (bytes * FILE_WORK_READ_UNITS + FILE_WORK_READ_BYTES - 1) / FILE_WORK_READ_BYTES;
 }
-// A file read through a small buffer, as a copy reads its source.
-inline constexpr size_t FILE_WORK_COPY_READ_BYTES_PER_UNIT = 8;
+// A file read through a small buffer, as a copy reads its source: units
+// for every so many bytes read (a copy of 64 MiB took 113 to 226 ms where
+// a write of it alone took 188 ms and more: its reads are a small part).
+inline constexpr uint64_t FILE_WORK_COPY_READ_UNITS = 1;  // for every
+inline constexpr uint64_t FILE_WORK_COPY_READ_BYTES = 8;  // bytes read
+inline constexpr uint64_t FileWork_CopyReadUnits(uint64_t bytes) {
+    return (bytes * FILE_WORK_COPY_READ_UNITS + FILE_WORK_COPY_READ_BYTES - 1) / FILE_WORK_COPY_READ_BYTES;
+}
 // A file written (or copied) through a temporary file flushed to the disk:
-// the bytes written, and a write's open, flush and rename. These wait on the
-// disk, whose time no rate knows (a busy disk's flush takes 13 ms, a quick
-// one's 0.5): each write call, the open with the flushes and rename, and a
-// copy's reads of its source draw the time they took at
-// ScriptWork_UnitsOfNs where that is more than their units here, so they
-// cost about 1.5 ns a unit or less on any disk (an empty write: 1.55 ns a
-// unit; 4,096 bytes: 1.53; 64 MiB: 0.8; a copy of 4,096 bytes: 1.55 to
-// 1.6, of 64 MiB: 0.8).
-inline constexpr size_t FILE_WORK_WRITE_BYTES_PER_UNIT = 1;
-inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 300000;
+// the bytes written, units for every so many bytes, and a fixed floor for
+// a write's open, flushes and rename. No clock is read: the disk's time is
+// in these rates, so which frame a loop of writes ends in is the same on
+// every machine and under every load. Set on this machine's disk (ext4 on
+// a virtual disk) at its quietest, the release bench's mean pass: an empty
+// write 0.84 ms (1.5 ns a unit: 557,000 units; 2.4 to 19 ms while others'
+// builds wrote to the disk), 2,000 or 4,096 bytes 1.03 ms; 64 MiB 188 ms
+// and more (2.8 ns a byte; up to 2.9 s beside others' builds), a copy of it
+// 113 to 226 ms: 3 units for every 2 bytes, 2.25 ns a byte.
+inline constexpr uint64_t FILE_WORK_WRITE_UNITS = 3;  // for every
+inline constexpr uint64_t FILE_WORK_WRITE_BYTES = 2;  // bytes written
+inline constexpr uint64_t FileWork_WriteUnits(uint64_t bytes) {
+    return (bytes * FILE_WORK_WRITE_UNITS + FILE_WORK_WRITE_BYTES - 1) / FILE_WORK_WRITE_BYTES;
+}
+inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 560000;
 // A database text cell copied (read into fresh memory, or stored from a
 // text lying elsewhere, as a CSV field is, into a cell without room for it):
 // units a byte, as a file's bytes read into fresh memory (8 MiB into fresh
@@ -75,8 +86,9 @@ inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 120;
 inline constexpr uint64_t FILE_WORK_JPEG_UNITS_PER_PIXEL = 7;
 // A save: its image built, measured and scrambled, units a byte; a slot's
 // image descrambled and read into its snapshot, bytes a unit; each beside
-// the file's own write or read (a large save, its flush charged by its
-// time: 1.2 to 1.3 ns a unit; its read from the disk: 1.0 to 1.15).
+// the file's own write or read (a large save, measured when its flush was
+// charged by its time: 1.2 to 1.3 ns a unit; its read from the disk: 1.0
+// to 1.15).
 inline constexpr uint64_t FILE_WORK_SAVE_BUILD_UNITS_PER_BYTE = 2;
 inline constexpr size_t FILE_WORK_SAVE_READ_BYTES_PER_UNIT = 16;
 // Rows a database's type is lengthened by (a CSV import's, a cell written

@@ -11,6 +11,7 @@
 #include "platform/PlatConfig.h"
 #include "platform/PlatDebugWindow.h"
 #include "platform/PngWrite.h"
+#include "platform/ScriptWork.h"
 
 namespace {
 
@@ -189,6 +190,8 @@ private:
     int64_t lastGridStep_ = 0;
 
     void Dump(const std::string& name, const Surface* picture = nullptr) {
+        // The harness's picture, whoever asks for it: never a script's work.
+        const ScriptWorkPause engineWork;
         const PlatConfig& cfg = Plat_Config();
         std::string dir = cfg.dumpDir;
         if (dir.empty()) {

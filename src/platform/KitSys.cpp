@@ -15,6 +15,7 @@
 #include "platform/PlatConfig.h"
 #include "platform/PlatDebugWindow.h"
 #include "platform/PlatProcess.h"
+#include "platform/ScriptWork.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/audio/SoundMixer.h"
 
@@ -156,6 +157,11 @@ int KitSys_End() {
 int KitSys_ProcessMessage() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;
+    // Every frame the engine pumps passes here, the frames a modal loop pumps
+    // inside a command too (a report box waiting for its answer): what the
+    // pump does (a scripted dump, the debug window's actions) is the engine's
+    // work, never the running script's.
+    const ScriptWorkPause engineWork;
     Plat_WatchDisplayLoss();
     g_LastLookUs = Sys_CoarseMicroseconds();
     if (g_QuitSignal) st.quitting = true;
@@ -303,6 +309,9 @@ int64_t KitScreen_FlipCount() { return Plat_State().frameCount; }
 int KitScreen_Flip() {
     PlatState& st = Plat_State();
     if (!g_Backend) return -1;
+    // Every frame shown passes here: the headless frame dump and transcript
+    // of a frame a modal loop presents inside a command are no script's work.
+    const ScriptWorkPause engineWork;
     ++st.frameCount;
     // Nothing is shown on a display that is gone; the pump ends the game.
     if (!Plat_DisplayLost()) g_Backend->Present(Plat_BackBuffer());

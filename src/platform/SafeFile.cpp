@@ -218,44 +218,9 @@ SafeFileError OpenFolderPath(const std::string& base, const std::string& name, b
     return SAFE_OK;
 }
 
-// The tests' stand-in for the disk's clock (-1: the steady clock).
-std::atomic<int64_t> g_flushTimeUs{-1};
-
-// Work that waits on the disk (a write the kernel holds back while it puts
-// earlier bytes out, a flush, a copy's read) takes what the disk takes,
-// which no rate can know: a busy disk's flush costs thirty times a quick
-// one's. A script's command is charged the larger of the rate's units and
-// the time it waited, at the meter's rate, so a loop of such work is held
-// in time on a slow disk too, while a quick disk's work draws what its rate
-// says, as ever.
-class DiskWait {
-public:
-    // A flush's wait, or another (a write call, a read, an open).
-    explicit DiskWait(bool flush = false) : counting_(ScriptWork_Counting()), flush_(flush) {
-        if (counting_) start_ = std::chrono::steady_clock::now();
-    }
-    // Nanoseconds since the wait began (0 outside a command).
-    uint64_t Ns() const {
-        if (!counting_) return 0;
-        if (const int64_t fixed = g_flushTimeUs.load(); fixed >= 0)
-            return flush_ ? static_cast<uint64_t>(fixed) * 1000 : 0;
-        const auto waited = std::chrono::steady_clock::now() - start_;
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(waited).count());
-    }
-    // Charges the wait, with `earlierNs` of waits before it that were not
-    // charged, or `leastUnits` when the rate says more.
-    void Charge(uint64_t leastUnits, uint64_t earlierNs = 0) const {
-        if (counting_) ScriptWork_Charge(std::max(leastUnits, ScriptWork_UnitsOfNs(Ns() + earlierNs)));
-    }
-
-private:
-    bool counting_;
-    bool flush_;
-    std::chrono::steady_clock::time_point start_{};
-};
-
 bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t already) {
     size_t done = 0;
+    bool ok = true;
     while (done < size) {
         size_t chunk = size - done;
         const int64_t failAfter = g_failAfter.load();
@@ -263,20 +228,26 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t already) {
             const uint64_t at = already + done;
             if (at >= static_cast<uint64_t>(failAfter)) {
                 errno = ENOSPC;
-                return false;
+                ok = false;
+                break;
             }
             chunk = std::min<uint64_t>(chunk, static_cast<uint64_t>(failAfter) - at);
         }
-        const DiskWait wait;
         const ssize_t n = ::write(fd, data + done, chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
         done += static_cast<size_t>(n);
-        // Every write and copy ends here: a script's loop of them is held by
-        // the bytes it puts on the disk, or by the time the disk takes.
-        wait.Charge(ScriptWork_UnitsOfBytes(static_cast<uint64_t>(n), FILE_WORK_WRITE_BYTES_PER_UNIT));
     }
-    return true;
+    // Every write and copy ends here: a script's loop of them is held by
+    // the bytes it hands the disk, at a fixed rate whatever the disk takes
+    // (however the kernel splits the call).
+    const int saved = errno;
+    ScriptWork_Charge(FileWork_WriteUnits(done));
+    errno = saved;
+    return ok;
 }
 
 std::string RandomTempName() {
@@ -334,15 +305,12 @@ const char* SafeFile_ErrorText(SafeFileError error) {
 
 void SafeFile_SetWriteFailureAfter(int64_t bytes) { g_failAfter.store(bytes); }
 
-void SafeFile_SetFlushTimeForTests(int64_t microseconds) { g_flushTimeUs.store(microseconds); }
-
 SafeFileWriter::~SafeFileWriter() { Abort(); }
 
 SafeFileError SafeFileWriter::Open(const std::string& base, const std::string& name, int flags) {
     Abort();
     failure_ = SAFE_OK;
     written_ = 0;
-    openNs_ = 0;
     Fd dir;
     std::string last;
     SafeFileError e = OpenParent(base, name, (flags & SAFE_MAKE_FOLDERS) != 0, dir, &last);
@@ -353,11 +321,9 @@ SafeFileError SafeFileWriter::Open(const std::string& base, const std::string& n
     for (int attempt = 0; attempt < kTempTries; ++attempt) {
         const std::string temp = RandomTempName();
         // A new entry in the folder waits on the disk's journal as a flush
-        // does: charged with the flush, whose units stand for both.
-        const DiskWait wait;
+        // does: charged with the flush, whose floor stands for both.
         const int fd = ::openat(dir.Get(), temp.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-        openNs_ += wait.Ns();
         if (fd >= 0) {
             fd_ = fd;
             dirFd_ = dir.Release();
@@ -384,8 +350,10 @@ SafeFileError SafeFileWriter::Write(const void* data, size_t size) {
 SafeFileError SafeFileWriter::Commit() {
     if (failure_ != SAFE_OK) return failure_;
     if (fd_ < 0) return SAFE_IO;
-    // The flushes and the rename cost the disk's time whatever the size.
-    const DiskWait wait(true);
+    // The open, the flushes and the rename: a fixed floor whatever the size
+    // and whatever the disk takes, so a loop of writes ends in the same frame
+    // on every machine.
+    ScriptWork_Charge(FILE_WORK_WRITE_CALL_UNITS);
     bool ok = ::fsync(fd_) == 0;
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
@@ -393,12 +361,10 @@ SafeFileError SafeFileWriter::Commit() {
     if (!ok) {
         const int err = errno;
         Abort();
-        wait.Charge(FILE_WORK_WRITE_CALL_UNITS, openNs_);
         return failure_ = err == EISDIR ? SAFE_NOT_FILE : SAFE_IO;
     }
     // The rename reaches the disk with the folder's entry.
     ::fsync(dirFd_);
-    wait.Charge(FILE_WORK_WRITE_CALL_UNITS, openNs_);
     ::close(dirFd_);
     dirFd_ = -1;
     tempName_.clear();
@@ -637,13 +603,19 @@ SafeFileError SafeFile_Copy(const std::string& fromBase, const std::string& from
     e = w.Open(toBase, toName, flags);
     if (e != SAFE_OK) return e;
     std::vector<uint8_t> buf(kCopyChunk);
+    // The source's bytes at the copy's read rate, charged once for all its
+    // reads (however the kernel splits them), whether the copy ends or fails.
+    uint64_t read = 0;
+    struct ReadCharge {
+        const uint64_t& bytes;
+        ~ReadCharge() { ScriptWork_Charge(FileWork_CopyReadUnits(bytes)); }
+    } charge{read};
     for (;;) {
-        const DiskWait wait;
         const ssize_t n = ::read(in.Get(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return SAFE_IO;  // the writer removes its temporary file
         if (n == 0) break;
-        wait.Charge(ScriptWork_UnitsOfBytes(static_cast<uint64_t>(n), FILE_WORK_COPY_READ_BYTES_PER_UNIT));
+        read += static_cast<uint64_t>(n);
         e = w.Write(buf.data(), static_cast<size_t>(n));
         if (e != SAFE_OK) return e;
     }

@@ -166,17 +166,9 @@ private:
     std::string tempName_;
     std::string targetName_;
     uint64_t written_ = 0;
-    uint64_t openNs_ = 0;  // the open's wait on the disk, charged with the flush
     SafeFileError failure_ = SAFE_OK;
 };
 
 // A test stand-in: makes file writes fail after `bytes` bytes, as a full
 // disk would; -1 turns it off.
 void SafeFile_SetWriteFailureAfter(int64_t bytes);
-
-// A test stand-in for the disk's clock, so that what a script's writes draw
-// on the work meter does not hang on how busy the disk is: with
-// `microseconds` >= 0 each write's open, flushes and rename are taken to
-// have waited that long (a large value: a slow disk) and every other wait
-// on the disk none; -1 measures them again.
-void SafeFile_SetFlushTimeForTests(int64_t microseconds);

@@ -32,3 +32,6 @@ bool ScriptWork_Counting() { return t_CommandDepth > 0; }
 
 ScriptWorkScope::ScriptWorkScope() { ++t_CommandDepth; }
 ScriptWorkScope::~ScriptWorkScope() { --t_CommandDepth; }
+
+ScriptWorkPause::ScriptWorkPause() : depth_(t_CommandDepth) { t_CommandDepth = 0; }
+ScriptWorkPause::~ScriptWorkPause() { t_CommandDepth = depth_; }

@@ -51,3 +51,19 @@ public:
     ScriptWorkScope(const ScriptWorkScope&) = delete;
     ScriptWorkScope& operator=(const ScriptWorkScope&) = delete;
 };
+
+// Marks the engine's own work inside a command for its lifetime: the frames
+// a modal loop pumps and presents (a report box waiting for its answer, the
+// headless frame dump and transcript, a screenshot and its notice) are no
+// script's work, so nothing is charged until it ends, then the command goes
+// on counting as before.
+class ScriptWorkPause {
+public:
+    ScriptWorkPause();
+    ~ScriptWorkPause();
+    ScriptWorkPause(const ScriptWorkPause&) = delete;
+    ScriptWorkPause& operator=(const ScriptWorkPause&) = delete;
+
+private:
+    int depth_;
+};

@@ -8,6 +8,7 @@
 #include "interpreter/ScriptPosition.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 #include "save/SaveManager.h"
 #include "shell/DebugText.h"
 #include "shell/GameSystem.h"
@@ -101,6 +102,11 @@ namespace {
 // waited for; only a report becomes the latest report's text.
 void Show(bool flag, std::string line1, std::string line2, std::string line3, bool keptForScripts) {
     if (g_System.titleReentry || g_System.sceneState != SCENE_RUNNING) return;
+    // The report is the engine's work: its log, the saves it flushes, the box
+    // and the frames it pumps while it waits. Raised inside a command it
+    // charges the script nothing, so the script goes on in the frame it
+    // would have, whatever the box's frames cost (each dumped, headless).
+    const ScriptWorkPause engineWork;
     if (flag) Save_FlushPending();
 
     line1 = Err_CutFolder(line1, g_BaseDir, true);

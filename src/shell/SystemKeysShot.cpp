@@ -10,6 +10,7 @@
 #include "platform/PlatConfig.h"
 #include "platform/PlatOs.h"
 #include "platform/PlayersFiles.h"
+#include "platform/ScriptWork.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -111,6 +112,9 @@ bool Shell_IsScreenShotName(const std::string& name) {
 }
 
 std::string Shell_TakeScreenShot() {
+    // The player's capture, its file and the notice's wait are no script's
+    // work, though a report box inside a command may be open beneath them.
+    const ScriptWorkPause engineWork;
     // The status line would refresh the title (status mode -10); until it
     // exists the title from before comes back after the notice.
     const std::string title = Plat_State().window.title;

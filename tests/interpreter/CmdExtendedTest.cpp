@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CmdTestWorld.h"
 #include "data/TempDir.h"
@@ -42,11 +45,8 @@ protected:
         g_BaseDir = dir / "game/";
         g_Screen = Game_Screen();
         g_System.tilesChanged = 0;
-        // A quick disk, so what the writes draw does not hang on the disk.
-        SafeFile_SetFlushTimeForTests(0);
     }
     void TearDown() override {
-        SafeFile_SetFlushTimeForTests(-1);
         if (savedW_ > 0) {
             g_ScreenWidth = savedW_;
             g_ScreenHeight = savedH_;
@@ -367,9 +367,9 @@ TEST_F(CmdExtendedTest, RestartRelaunchesWithTheKeptArguments) {
 // The frame's work meter holds a loop of copies or captures: under a meter
 // lowered to a few passes' worth, a loop of 20 passes (each counted in
 // variable 1) makes at most three in its frame.
-// A copy of 4 MiB reads it (8 bytes a unit) and writes it (a unit a byte,
-// and 300,000 for the flush): 5,018,592 units, so a meter of 12,000,000 is
-// spent by the third copy.
+// A copy of 4 MiB reads it (8 bytes a unit) and writes it (3 units for
+// every 2 bytes, and 560,000 for the flush): 7,375,744 units, so a meter of
+// 12,000,000 is spent by the second copy.
 TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     const std::string bytes(size_t{4} << 20, 'c');
     dir.Write("game/big.bin", bytes);
@@ -383,8 +383,9 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 }
 
 // A capture of a 320 x 240 screen encodes 76,800 pixels at 7 units each
-// (537,600) and writes the file (300,000 for the flush and a unit a byte of
-// a few KiB), so a meter of 2,000,000 is spent by the third capture.
+// (537,600) and writes the file (560,000 for the flush and 3 units for
+// every 2 bytes of a few KiB), so a meter of 2,000,000 is spent by the
+// second capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     SmallScreen();
     g_InterpWorkBudget = 2000000;
@@ -395,33 +396,40 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     EXPECT_EQ(TempDir::Read(Game("shot.jpg")).substr(0, 3), "\xFF\xD8\xFF");
 }
 
-// On a slow disk (each write's flush 25 ms, as a busy disk's can take) a
-// loop of file work is held in time, not by its bytes: each pass draws
-// 16,666,666 units for the flush (25 ms at 1.5 ns a unit) and its few KiB,
-// so four passes draw under 69,200,000 and the fifth spends a meter of
-// 80,000,000: the loop counts four. The rates alone (300,000 for a flush, a
-// 320 x 240 capture's 537,600) would let all 20 passes run.
-TEST_F(CmdExtendedTest, ALoopOfFileWorkOnASlowDiskIsHeldInTime) {
+// A loop of file work is held by the fixed units of its passes, however
+// long the disk takes: beside a writer that keeps the disk busy (8 MiB
+// flushed a pass), a copy of 4,096 bytes draws 512 (its source, 8 bytes a
+// unit) + 6,144 (3 units for every 2 bytes written) + 560,000 (the write's
+// open, flushes and rename) = 566,656 units, and an empty text written
+// 560,000;
+// under a meter of four and a half passes the loop counts four, as it
+// would on a quiet disk.
+TEST_F(CmdExtendedTest, ALoopOfFileWorkIsHeldByItsUnitsHoweverBusyTheDisk) {
     dir.Write("game/small.bin", std::string(4096, 's'));
-    SmallScreen();
     const struct {
         const char* what;
         EventCommand work;
         const char* file;
+        int units;
     } cases[] = {
-        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin"},
-        {"screenshots", C(10001, {17}, 1, {"shot.jpg"}), "shot.jpg"},
-        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt"},
+        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 566656},
+        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 560000},
     };
-    SafeFile_SetFlushTimeForTests(25000);
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        const std::vector<uint8_t> block(size_t{8} << 20, 'd');
+        while (!stop.load()) SafeFile_Write(dir.Path(), "busy.bin", block.data(), block.size());
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetVar(1, 0);
         Interp_ResetWorkMeter();
-        g_InterpWorkBudget = 80000000;
+        g_InterpWorkBudget = c.units * 9 / 2;
         RunScript({C(179, {20}), c.work, C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
         EXPECT_EQ(Var(1), 4);
         EXPECT_TRUE(reports.empty());
         EXPECT_TRUE(fs::exists(Game(c.file)));
     }
+    stop = true;
+    busy.join();
 }

@@ -121,12 +121,12 @@ TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 8});
 }
 
-// A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (a unit a
-// byte, and 300,000 for the flush): 75,797,472 units, so at most three a
-// frame, 192 MiB written.
+// A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (3 units
+// for every 2 bytes, and 560,000 for the flush): 109,611,904 units, so at
+// most two a frame, 128 MiB written.
 TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
     PlayCase({"64 MiB copies", {}, Cmd({10001, 18}, 0, {"big.bin>>copy.bin"}),
-              [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 3});
+              [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 2});
 }
 
 // An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
@@ -145,19 +145,19 @@ TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
 }
 
 // A capture of the 640 x 480 screen encodes 307,200 pixels at 7 units each
-// (2,150,400) and writes its file (300,000 for the flush and a unit a byte
-// of a few KiB), so at most 82 a frame.
+// (2,150,400) and writes its file (560,000 for the flush and 3 units for
+// every 2 bytes of a few KiB), so at most 74 a frame.
 TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
-    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 82, 4});
+    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 74, 4});
 }
 
 // An ordinary frame of file work: an autorun page waits a frame, reads the
 // frame count (system variable 28), saves to slot 1, writes a text file,
 // takes one capture of the screen and copies a 4 MiB file, reads the count
 // again and shows the picture at x = 40 + 200 x the frames between. Such a
-// frame took milliseconds before the meter, and its disk's waits, charged by
-// their time, draw far below it on any disk that flushes 4 MiB in a tenth
-// of a second: it ends in the frame it began, and every file is there.
+// frame took milliseconds before the meter, and its fixed units (the 4 MiB
+// copy's 7,375,744 and the rest far fewer) draw far below it, however long
+// the disk takes: it ends in the frame it began, and every file is there.
 TEST(FileWorkGameRun, AFrameOfOrdinaryFileWorkEndsInItsFrame) {
     constexpr int32_t kStart = 1100000, kX = 1100001;  // the page's self variables
     TempDir dir;

@@ -3,14 +3,18 @@
 // when the engine runs them for itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/TempDir.h"
 #include "platform/FileWorkRates.h"
 #include "platform/PngWrite.h"
 #include "platform/SafeFile.h"
+#include "platform/ScriptWork.h"
 #include "platform/Surface.h"
 #include "platform/graphics/ImageCodec.h"
 #include "support/ScriptWorkDrawn.h"
@@ -35,59 +39,143 @@ void ExpectDrawn(const std::vector<Case>& cases) {
     }
 }
 
+// A disk kept busy by another writer for the life of the object: each of
+// its passes writes 8 MiB and flushes it, so the flushes of the writes
+// under test wait far longer than on a quiet disk.
+class BusyDisk {
+public:
+    explicit BusyDisk(const std::string& folder)
+        : thread_([this, folder] {
+              const std::vector<uint8_t> block(size_t{8} << 20, 'd');
+              while (!stop_.load()) {
+                  SafeFile_Write(folder, "busy.bin", block.data(), block.size());
+                  ++passes_;
+              }
+          }) {
+        while (passes_.load() == 0) std::this_thread::yield();
+    }
+    ~BusyDisk() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> passes_{0};
+    std::thread thread_;
+};
+
+// The units each case draws, by hand from the rates: a whole read 5 for
+// every 2 bytes; a write 3 for every 2 bytes and 560,000 for its open,
+// flushes and rename; a copy its source at 1 for every 8 bytes and its
+// write; an append its bytes only; a picture encoded 120 a pixel as PNG, 7
+// as JPEG.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
     const std::string base = dir.Path();
     const std::vector<uint8_t> bytes(kBytes, 'b');
     ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
     const Surface screen(40, 30);
-    // A quick disk: its waits take less than the rates say.
-    SafeFile_SetFlushTimeForTests(0);
-    // A whole read charges its bytes, a write its bytes and its flush, a
-    // copy its source's bytes at the copy's rate and the write.
-    const uint64_t read = FileWork_ReadUnits(kBytes);
-    const uint64_t written = kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS;
     ExpectDrawn({
         {"a whole read", [&] {
              std::vector<uint8_t> out;
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
-         }, read},
-        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); }, written},
+         }, 750000},
+        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
+         450000 + 560000},
+        {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); }, 560000},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         (kBytes + FILE_WORK_COPY_READ_BYTES_PER_UNIT - 1) / FILE_WORK_COPY_READ_BYTES_PER_UNIT + written},
+         37500 + 450000 + 560000},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT},
+         450000},
         {"a PNG encoded", [&] {
              std::string out;
              EXPECT_TRUE(Plat_EncodePng(screen, out));
-         }, 40 * 30 * FILE_WORK_PNG_UNITS_PER_PIXEL},
+         }, 40 * 30 * 120},
         {"a JPEG encoded", [&] {
              std::vector<uint8_t> out;
              EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
-         }, 40 * 30 * FILE_WORK_JPEG_UNITS_PER_PIXEL},
+         }, 40 * 30 * 7},
     });
-    SafeFile_SetFlushTimeForTests(-1);
 }
 
-// A flush on a slow disk (12 ms, as a busy disk's takes) is charged its
-// time at 1.5 ns a unit, 8,000,000 units, in place of the rate's 300,000, so a
-// loop of writes is held in time whatever the disk; the bytes are charged
-// as ever, and the engine's own writes still draw nothing.
-TEST(FileWorkCharge, AWriteOnASlowDiskDrawsTheTimeItsFlushTook) {
+// No clock is read: beside a writer that keeps the disk busy, every write,
+// copy and capture of a loop draws exactly its fixed units, however long
+// its flush waited (the engine's own writes still draw nothing). A write of
+// 4,096 bytes: 6,144 + 560,000; a copy of it: 512 more for its source; a
+// 40 x 30 capture written as a JPEG: 8,400 for the encoding, its bytes and
+// the floor.
+TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
     TempDir dir;
     const std::string base = dir.Path();
     const std::vector<uint8_t> bytes(4096, 'b');
     ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
-    SafeFile_SetFlushTimeForTests(12000);
-    ExpectDrawn({
-        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         4096 + 8000000},
-        {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         4096 / 8 + 4096 + 8000000},
-    });
-    SafeFile_SetFlushTimeForTests(-1);
+    const Surface screen(40, 30);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(Gfx_EncodeJpeg(screen, 95, true, jpeg));
+    const BusyDisk busy(base);
+    for (int pass = 0; pass < 20; ++pass) {
+        SCOPED_TRACE(pass);
+        ExpectDrawn({
+            {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
+             6144 + 560000},
+            {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
+             512 + 6144 + 560000},
+            {"a capture", [&] {
+                 std::vector<uint8_t> out;
+                 EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
+                 EXPECT_EQ(SafeFile_Write(base, "shot.jpg", out.data(), out.size()), SAFE_OK);
+             }, 8400 + (3 * jpeg.size() + 1) / 2 + 560000},
+        });
+    }
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));
     EXPECT_EQ(TempDir::Read(base + "/c.bin"), std::string(4096, 'b'));
+}
+
+// A write that fails part way still draws the bytes it handed the disk
+// (1,000: 1,500 units), and a copy the source it read (4,096: 512): a loop
+// of failing writes is held too.
+TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
+    TempDir dir;
+    const std::string base = dir.Path();
+    const std::vector<uint8_t> bytes(4096, 'b');
+    ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
+    SafeFile_SetWriteFailureAfter(1000);
+    ExpectDrawn({
+        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_IO); }, 1500},
+        {"a copy", [&] { EXPECT_NE(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); }, 512 + 1500},
+    });
+    SafeFile_SetWriteFailureAfter(-1);
+    EXPECT_FALSE(std::filesystem::exists(base + "/w.bin"));
+}
+
+// The engine's own work inside a command (a box's frames, a dump) draws
+// nothing while a pause stands, and the command counts again after it.
+TEST(FileWorkCharge, APauseInsideACommandDrawsNothingAndEnds) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes(4096, 'b');
+    g_CommandWorkThisFrame = 0;
+    {
+        ScriptWorkScope command;
+        {
+            const ScriptWorkPause engine;
+            EXPECT_FALSE(ScriptWork_Counting());
+            EXPECT_EQ(SafeFile_Write(dir.Path(), "w.bin", bytes.data(), bytes.size()), SAFE_OK);
+            ScriptWork_Charge(1000);
+            EXPECT_EQ(g_CommandWorkThisFrame, 0);
+            {
+                // A command the engine runs in its own work counts as any.
+                ScriptWorkScope inner;
+                ScriptWork_Charge(7);
+            }
+            EXPECT_FALSE(ScriptWork_Counting());
+        }
+        EXPECT_TRUE(ScriptWork_Counting());
+        ScriptWork_Charge(5);
+    }
+    EXPECT_FALSE(ScriptWork_Counting());
+    EXPECT_EQ(g_CommandWorkThisFrame, 12);
+    g_CommandWorkThisFrame = 0;
 }
 
 }  // namespace

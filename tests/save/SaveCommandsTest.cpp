@@ -413,11 +413,9 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // The frame's work meter holds a script's saves and slot reads: under a
 // meter lowered to two and a half passes' worth, a script of ten such
 // commands ends its frame at the third. A save of an image of B bytes
-// draws 2 B (built) + B (written) + 300,000 (the flush); a slot read that
+// draws 2 B (built) + 3 B / 2 (written) + 560,000 (the flush); a slot read that
 // misses the cache 5 B / 2 (read) + B / 16 (descrambled and parsed).
 TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
-    // A quick disk: a flush draws the rate's 300,000, whatever the disk took.
-    SafeFile_SetFlushTimeForTests(0);
     ManyRows(20000);
     g_Variables.intSets[0][2] = 42;
     Run({Cmd(220, {0, 1}), Cmd(220, {0, 2})});
@@ -431,7 +429,7 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         EventCommand first, second;
         int64_t units;
     } cases[] = {
-        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 3 * bytes + 300000},
+        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 2 * bytes + (3 * bytes + 1) / 2 + 560000},
         {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 5 * bytes / 2 + bytes / 16},
     };
     for (const Case& c : cases) {
@@ -448,6 +446,5 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         EndFrame();
     }
     Save_SetSlotCacheBudget(0);
-    SafeFile_SetFlushTimeForTests(-1);
     EXPECT_EQ(g_Variables.intSets[0][3], 42);
 }
