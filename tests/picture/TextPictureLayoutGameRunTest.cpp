@@ -145,12 +145,13 @@ TEST(TextPictureLayoutGameRun, AMessageAndOrdinaryChoicesShowTheirTexts) {
 TEST(TextPictureLayoutGameRun, TextsFarPastTheBoundEndTheirFrames) {
     const struct {
         const char* what;
+        const char* keep;
         std::vector<EventCommand> then;
     } cases[] = {
-        {"a text picture over 1..8 in a loop",
+        {"a text picture over 1..8 in a loop", "huge-pictures",
          {Writer_MakeCommand({170}, {}, 0), ShowText(1, 8, 0, 0, "\\s[1]"), Writer_MakeCommand({499}, {}, 1),
           Writer_MakeCommand({498}, {}, 0)}},
-        {"a choice window of four such choices",
+        {"a choice window of four such choices", "huge-choices",
          {Writer_MakeCommand({102, 4}, {"\\s[1]", "\\s[1]", "\\s[1]", "\\s[1]"}), Writer_MakeCommand({180, 100000})}},
     };
     for (const auto& c : cases) {
@@ -161,6 +162,7 @@ TEST(TextPictureLayoutGameRun, TextsFarPastTheBoundEndTheirFrames) {
         plan.parallelScript = HugeText();
         plan.parallelScript.insert(plan.parallelScript.end(), c.then.begin(), c.then.end());
         WriteGame(game, plan);
+        KeepGame(game, c.keep);
         ASSERT_EQ(GameRun_Play(dir, game, 30, "30"), 0) << TempDir::Read(dir.Path() + "/out.txt");
         const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
         ASSERT_EQ(s.width, 640);
