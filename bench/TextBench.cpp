@@ -7,6 +7,7 @@
 #include "platform/BackBuffer.h"
 #include "platform/ScriptWork.h"
 #include "platform/font/KitFont.h"
+#include "shell/GameSystem.h"
 #include "text/EncodedText.h"
 #include "text/FontCache.h"
 #include "text/TextEngine.h"
@@ -115,5 +116,60 @@ void BM_TextDrawBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * chars);
 }
 BENCHMARK(BM_TextDrawBaseline);
+
+// The walk's items (characters, runs and line ends) laid out per second by
+// a measure, for texts of each kind at the walk's bound: the rate a measure
+// charges the meter (TEXT_LAYOUT_UNITS_PER_ITEM) is set from the slowest.
+// Arg 0: short lines ("abc\n"); 1: one long line; 2: a line of Japanese
+// characters (two or three bytes, glyphs cached); 3: short lines dense with
+// runs (colours, sizes, pen moves); 4: choice mode, every line past the
+// choices; 5: ideographs each of whose glyphs is made afresh.
+void BM_TextLayoutItems(benchmark::State& state) {
+    SetUpFonts();
+    const int kind = static_cast<int>(state.range(0));
+    std::string source;
+    switch (kind) {
+        case 0:
+            for (int i = 0; i < TEXT_LAYOUT_MAX_LINES + 16; ++i) source += "abc\n";
+            break;
+        case 1: source.assign(TEXT_LAYOUT_MAX_ITEMS + 16, 'W'); break;
+        case 2:
+            for (int i = 0; i < TEXT_LAYOUT_MAX_ITEMS / 4; ++i) source += "日本語の";
+            break;
+        case 3:
+            for (int i = 0; i < TEXT_LAYOUT_MAX_LINES + 16; ++i) source += "\\c[2]a\\f[30]b\\mx[3]c\\c[0]d\n";
+            break;
+        case 4:
+            for (int i = 0; i < TEXT_LAYOUT_MAX_LINES + 16; ++i) source += "choice\n";
+            break;
+        default:
+            // 6,000 different ideographs in turn, more than a font keeps
+            // made, so that every character's glyph is made again.
+            for (int i = 0; i < TEXT_LAYOUT_MAX_ITEMS / 8; ++i) {
+                const uint32_t cp = 0x4E00 + static_cast<uint32_t>(i % 6000);
+                source += static_cast<char>(0xE0 | (cp >> 12));
+                source += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                source += static_cast<char>(0x80 | (cp & 0x3F));
+            }
+            break;
+    }
+    g_System.choiceCount = 4;
+    Game_TextEngine e;
+    e.choiceMode = kind == 4 ? 1 : 0;
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source);
+    int items = 0;
+    for (auto _ : state) {
+        e.lastText.clear();
+        e.instant = 1;
+        e.Render(false, 0.0, 1.0, 1.0);
+        items = e.LastWalkItems();
+        benchmark::DoNotOptimize(e.lineWidths.data());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+    state.counters["ns_per_item"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * items, benchmark::Counter::kIsRate |
+                                                                              benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TextLayoutItems)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

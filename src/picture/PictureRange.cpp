@@ -98,6 +98,8 @@ void Picture_ShowTextRange(int32_t first, int32_t last, const std::string& text,
     const int64_t bytes = static_cast<int64_t>(text.size());
     const int64_t grow = delay >= 1 ? TextGrowth(first, last, bytes, false) : TextGrowth(first, last, 3 * bytes, true);
     if (!RoomForShow(first, last, grow)) return;
+    // One text in one font over the range: laid out once.
+    Text_SharedMeasure share;
     ForRange(first, last, [&](Game_Picture& p) {
         p.ShowText(x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle, anchor, tone, delay, relative,
                    text);

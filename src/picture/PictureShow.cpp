@@ -10,10 +10,12 @@
 #include "gamedata/GameData.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "map/GameMap.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/graphics/KitGraph.h"
 #include "shell/ErrorReporter.h"
@@ -570,6 +572,8 @@ void Game_Picture::ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opaci
     ConvertPosition(blendWord, relative, &px, &py);
     const int32_t blend = blendWord & 0xF;
 
+    // The text handed over is this picture's own copy.
+    ScriptWork_Charge(Interp_TextCopyUnits(textArg.size()));
     text.sourceText = std::move(textArg);
     text.lastText.clear();
     text.instant = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "gamedata/Database.h"
+#include "interpreter/WorkMeter.h"
+#include "platform/ScriptWork.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
 #include "text/EncodedText.h"
@@ -38,8 +40,147 @@ void Game_TextEngine::ResetText() {
     }
 }
 
+namespace {
+
+// The layout a shared measure keeps: the text and the inputs of the engine
+// it was walked from, and the engine as the walk left it (its strings aside).
+struct SharedLayout {
+    int depth = 0;
+    bool kept = false;
+    std::string sourceText;
+    uint8_t instant = 0, choiceMode = 0;
+    double revealSpeed = 0.0, previousReveal = 0.0;
+    std::vector<uint32_t> palette;
+    // The engine as the walk left it.
+    struct Result {
+        std::vector<int> lineWidths, lineTops, lineHeights, linePixelWidths;
+        int penX = 0, penY = 0, lineIndex = 0, position = 0, colour = 0, fontSize = 0, edgeSize = 0;
+        double revealSpeed = 0.0, revealProgress = 0.0, previousReveal = 0.0;
+        int fontSlot = 0;
+        uint8_t waitingForKey = 0, autoClose = 0;
+        int waitPosition = 0, waitFrames = 0, keyWaitPosition = 0, maxLineWidth = 0, maxLinePixelWidth = 0;
+        int codeBytes = 0, scale2 = 1, edgeColour = -1, shadowColour = -1, measuredRows = 0;
+    } result;
+    int64_t walks = 0;
+};
+
+SharedLayout& Shared() {
+    static SharedLayout shared;
+    return shared;
+}
+
+// Whether a measure of this engine would be the kept one's walk: a new text
+// (the walk starts it afresh) with the same inputs.
+bool SameLayout(const SharedLayout& k, const Game_TextEngine& e) {
+    return k.kept && (e.sourceText != e.lastText || e.text.empty()) && e.instant == k.instant &&
+           e.choiceMode == k.choiceMode && e.revealSpeed == k.revealSpeed && e.previousReveal == k.previousReveal &&
+           e.palette == k.palette && e.sourceText == k.sourceText;
+}
+
+}  // namespace
+
+Text_SharedMeasure::Text_SharedMeasure() { ++Shared().depth; }
+
+Text_SharedMeasure::~Text_SharedMeasure() {
+    SharedLayout& k = Shared();
+    if (--k.depth > 0) return;
+    k.kept = false;
+    k.sourceText = std::string();
+    k.palette.clear();
+    k.result = SharedLayout::Result();
+}
+
+int64_t Text_SharedMeasure::WalksRun() { return Shared().walks; }
+
 void Game_TextEngine::Measure(int* width, int* height) {
-    Render(false, 0.0, 1.0, 1.0);
+    SharedLayout& k = Shared();
+    if (k.depth > 0 && !sourceText.empty() && choiceMode == 0) {
+        if (paletteDirty != 0) BuildPalette();
+        if (SameLayout(k, *this)) {
+            // What the walk would have left, but for the rows of
+            // linePixelWidths it did not write (it keeps old entries there).
+            const SharedLayout::Result& r = k.result;
+            ScriptWork_Charge(3 * Interp_TextCopyUnits(sourceText.size()));
+            lastText = sourceText;
+            text = sourceText;
+            penX = r.penX;
+            penY = r.penY;
+            lineIndex = r.lineIndex;
+            position = r.position;
+            colour = r.colour;
+            fontSize = r.fontSize;
+            edgeSize = r.edgeSize;
+            revealSpeed = r.revealSpeed;
+            revealProgress = r.revealProgress;
+            previousReveal = r.previousReveal;
+            lineWidths = r.lineWidths;
+            lineTops = r.lineTops;
+            lineHeights = r.lineHeights;
+            const size_t rows = static_cast<size_t>(r.measuredRows);
+            if (linePixelWidths.size() < rows) linePixelWidths.resize(rows, 0);
+            for (size_t i = 0; i < rows && i < r.lineWidths.size(); ++i)
+                if (r.lineWidths[i] > 0) linePixelWidths[i] = r.linePixelWidths[i];
+            fontSlot = r.fontSlot;
+            waitingForKey = r.waitingForKey;
+            autoClose = r.autoClose;
+            waitPosition = r.waitPosition;
+            waitFrames = r.waitFrames;
+            keyWaitPosition = r.keyWaitPosition;
+            maxLineWidth = r.maxLineWidth;
+            maxLinePixelWidth = r.maxLinePixelWidth;
+            codeBytes = r.codeBytes;
+            scale2 = r.scale2;
+            edgeColour = r.edgeColour;
+            shadowColour = r.shadowColour;
+            walkItems_ = 0;
+            measuredRows_ = r.measuredRows;
+        } else {
+            const bool fresh = sourceText != lastText || text.empty();
+            const uint8_t keptInstant = instant;
+            const double keptSpeed = revealSpeed, keptPrevious = previousReveal;
+            Render(false, 0.0, 1.0, 1.0);
+            ++k.walks;
+            k.kept = fresh;
+            if (fresh) {
+                ScriptWork_Charge(Interp_TextCopyUnits(sourceText.size()));
+                k.sourceText = sourceText;
+                k.instant = keptInstant;
+                k.choiceMode = choiceMode;
+                k.revealSpeed = keptSpeed;
+                k.previousReveal = keptPrevious;
+                k.palette = palette;
+                k.result.lineWidths = lineWidths;
+                k.result.lineTops = lineTops;
+                k.result.lineHeights = lineHeights;
+                k.result.linePixelWidths = linePixelWidths;
+                k.result.penX = penX;
+                k.result.penY = penY;
+                k.result.lineIndex = lineIndex;
+                k.result.position = position;
+                k.result.colour = colour;
+                k.result.fontSize = fontSize;
+                k.result.edgeSize = edgeSize;
+                k.result.revealSpeed = revealSpeed;
+                k.result.revealProgress = revealProgress;
+                k.result.previousReveal = previousReveal;
+                k.result.fontSlot = fontSlot;
+                k.result.waitingForKey = waitingForKey;
+                k.result.autoClose = autoClose;
+                k.result.waitPosition = waitPosition;
+                k.result.waitFrames = waitFrames;
+                k.result.keyWaitPosition = keyWaitPosition;
+                k.result.maxLineWidth = maxLineWidth;
+                k.result.maxLinePixelWidth = maxLinePixelWidth;
+                k.result.codeBytes = codeBytes;
+                k.result.scale2 = scale2;
+                k.result.edgeColour = edgeColour;
+                k.result.shadowColour = shadowColour;
+                k.result.measuredRows = measuredRows_;
+            }
+        }
+    } else {
+        Render(false, 0.0, 1.0, 1.0);
+    }
     int w = 0, h = 0;
     if (!sourceText.empty()) {
         for (int v : lineWidths) w = std::max(w, v);
@@ -102,11 +243,15 @@ int Game_TextEngine::AdjustFontSize(int requested) {
     return std::min(n, 128);
 }
 
-void Game_TextEngine::UpdateLineMetrics(int lineHeight) {
+void Game_TextEngine::UpdateLineMetrics(int lineHeight) { StoreLineMetrics(lineHeight, true); }
+
+void Game_TextEngine::StoreLineMetrics(int lineHeight, bool heights) {
     const size_t need = static_cast<size_t>(std::max(0, lineIndex)) + 1;
-    for (std::vector<int>* list : {&lineWidths, &lineTops, &lineHeights, &linePixelWidths}) {
+    for (std::vector<int>* list : {&lineWidths, &lineTops, &linePixelWidths}) {
         if (list->size() < need) list->resize(need, 0);
     }
+    if (heights && lineHeights.size() < need) lineHeights.resize(need, 0);
+    measuredRows_ = std::max(measuredRows_, static_cast<int>(need));
     const int s2 = std::max(1, scale2);
     const int w = penX * 2 / s2;
     if (w > lineWidths[lineIndex]) {
@@ -116,5 +261,5 @@ void Game_TextEngine::UpdateLineMetrics(int lineHeight) {
         maxLinePixelWidth = std::max(maxLinePixelWidth, penX);
     }
     lineTops[lineIndex] = penY * 2 / s2;
-    lineHeights[lineIndex] = lineHeight;
+    if (heights) lineHeights[lineIndex] = lineHeight;
 }

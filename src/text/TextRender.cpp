@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "catalog/MessageCatalog.h"
+#include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/KitDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -26,6 +28,8 @@ struct Walk {
     bool follow = false, hasGapOverride = false;
     int gapOverride = 0, imagePercent = 100, lineStartX = 0, shadow = 0;
     int thickness = 5;
+    int choiceCount = 0;  // the pending choices, in choice mode
+    int items = 0;        // characters, runs and line ends laid out
 };
 
 // The reveal as a whole number of units, kept inside int range whatever the owner stored.
@@ -75,7 +79,7 @@ private:
     int DrawGlyphs(int a, double penXUnits, int dyUnits, const std::string& s, uint32_t colour, uint32_t edge,
                    int handle, int offset);
     void DrawStyled(int a, double penXUnits, int dyUnits, const std::string& s, int colourIndex, int handle);
-    bool DrawCharacter(const std::string& s, int n);
+    bool DrawCharacter(const std::string& s, int n, bool choiceLine = false);
     void LineEnd();
     bool Command(int start, int length, int command);
     void InlineImage(int graph, int width, int height, bool sharp);
@@ -84,7 +88,10 @@ private:
     bool Ruby();
     void EnsurePixelWidthEntry() {
         if (static_cast<int>(e_.linePixelWidths.size()) <= e_.lineIndex) e_.linePixelWidths.resize(e_.lineIndex + 1, 0);
+        e_.measuredRows_ = std::max(e_.measuredRows_, e_.lineIndex + 1);
     }
+    // True once the walk has laid out all it may (TEXT_LAYOUT_MAX_ITEMS).
+    bool Full() const { return w_.items >= TEXT_LAYOUT_MAX_ITEMS; }
     bool Have(int bytes) const { return e_.position + bytes <= static_cast<int>(e_.text.size()); }
     void Step(int bytes) {
         e_.position += bytes;
@@ -133,7 +140,11 @@ void Walker::DrawStyled(int a, double penXUnits, int dyUnits, const std::string&
 }
 
 // Returns false when the character was skipped for a failing font.
-bool Walker::DrawCharacter(const std::string& s, int n) {
+// choiceLine: a character of the walk's own loop in choice mode, after which
+// the line heights are cut back to the choices; on a line past the choices
+// its height would be cut away at once, so it is not stored (storing it would
+// first fill every line between with zeros: a cost that grows with the line).
+bool Walker::DrawCharacter(const std::string& s, int n, bool choiceLine) {
     w_.lineMax = std::max(w_.lineMax, e_.fontSize);
     const int handle = FontHandle(e_.fontSize);
     ++w_.drawn;
@@ -158,7 +169,7 @@ bool Walker::DrawCharacter(const std::string& s, int n) {
     const int width = std::max(0, KitString_GetWidth(s.c_str(), static_cast<int>(s.size()), handle));
     const int edgeSpace = e_.edgeSize != 0 && s == " " ? 2 : 0;
     e_.penX += width + edgeSpace - (w_.scale2 * w_.letterSpacing) / 2 - (w_.scale2 * std::min(n, 2) * w_.textSpacing) / 4;
-    if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+    if (!w_.draw) e_.StoreLineMetrics(w_.lineMax, !(choiceLine && e_.lineIndex >= w_.choiceCount));
     return true;
 }
 
@@ -352,6 +363,11 @@ bool Walker::Ruby() {
     int baseBytes = 0;
     bool reachedComma = false, stopped = false;
     while (e_.position < textSize) {
+        if (Full()) {
+            stopped = true;
+            break;
+        }
+        ++w_.items;
         const int n = CharBytes(e_.text, e_.position);
         const bool comma = e_.text[e_.position] == ',';
         if (w_.draw && w_.version >= 230 &&
@@ -379,8 +395,15 @@ bool Walker::Ruby() {
         const int rubyHandle = FontHandle(e_.fontSize);
         const size_t close = e_.text.find(']', static_cast<size_t>(e_.position));
         const size_t end = close == std::string::npos ? e_.text.size() : close;
-        std::string ruby = e_.text.substr(e_.position, end - e_.position);
-        const int rubyBytes = static_cast<int>(ruby.size());
+        // Its characters are laid out too, as far as the walk may go.
+        size_t cut = static_cast<size_t>(e_.position);
+        while (cut < end && !Full()) {
+            const size_t left = end - cut;
+            cut += std::min(static_cast<size_t>(CharBytes(e_.text, static_cast<int>(cut))), left);
+            ++w_.items;
+        }
+        std::string ruby = e_.text.substr(e_.position, cut - e_.position);
+        const int rubyBytes = static_cast<int>(end - e_.position);
         std::replace(ruby.begin(), ruby.end(), '\0', '\\');
         e_.position = static_cast<int>(close == std::string::npos ? end : end + 1);
         if (w_.draw) {
@@ -556,6 +579,8 @@ bool Walker::Command(int start, int length, int command) {
 void Walker::Run() {
     const int size = static_cast<int>(e_.text.size());
     while (e_.position < size) {
+        if (Full() || e_.lineIndex >= TEXT_LAYOUT_MAX_LINES) break;
+        ++w_.items;
         if (e_.waitFrames > 0 && e_.position >= e_.waitPosition - 1) break;
         const int start = e_.position;
         const int n = CharBytes(e_.text, start);
@@ -581,10 +606,10 @@ void Walker::Run() {
         } else if (c == '\n') {
             LineEnd();
         } else if (c != '\r') {
-            DrawCharacter(e_.text.substr(start, n), n);
+            DrawCharacter(e_.text.substr(start, n), n, e_.choiceMode != 0);
         }
         if (e_.choiceMode != 0 && c != TEXT_RUN_START && c != '\n' && c != '\r') {
-            e_.lineHeights.resize(static_cast<size_t>(std::max(0, Text_PendingChoiceCount())), 0);
+            e_.lineHeights.resize(static_cast<size_t>(w_.choiceCount), 0);
         }
     }
 }
@@ -592,9 +617,15 @@ void Walker::Run() {
 }  // namespace text_render
 
 void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scaleY) {
+    walkItems_ = 0;
     if (sourceText.empty()) return;
-    if (sourceText != lastText || text.empty()) ResetText();
+    if (sourceText != lastText || text.empty()) {
+        ResetText();
+        // The text kept twice over (laid out, and as it was set).
+        ScriptWork_Charge(2 * Interp_TextCopyUnits(sourceText.size()));
+    }
     if (paletteDirty != 0) BuildPalette();
+    if (!draw) measuredRows_ = 0;
 
     const ScreenGeometry geo = Text_Geometry();
     Walk w;
@@ -620,6 +651,7 @@ void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scal
     w.aaMode = g_FontCache.antialiasIndex;
     w.textSpacing = Text_TextSpacing();
     w.shadow = g_Screen.textShadow;
+    if (choiceMode != 0) w.choiceCount = std::max(0, Text_PendingChoiceCount());
 
     position = penX = penY = lineIndex = codeBytes = 0;
     colour = fontSlot = edgeSize = 0;
@@ -629,4 +661,8 @@ void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scal
 
     text_render::Walker walker(*this, w);
     walker.Run();
+    walkItems_ = w.items;
+    // Inside a script's command (a picture's text measured) the walk is the
+    // script's work.
+    ScriptWork_Charge(static_cast<uint64_t>(w.items) * TEXT_LAYOUT_UNITS_PER_ITEM);
 }
