@@ -96,10 +96,12 @@ int KitMovie_OpenStream(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Sn
 // movie file is made; null when they would take it past the budget.
 std::shared_ptr<Snd_MemoryTicket> KitMovie_TakeMemory(uint64_t bytes);
 
-// The work all movies have done since the player started (every read, page,
-// packet, decode, picture and probe, and each open begun or finished), in
-// units of about 3 ns (KITMOVIE_WORK_UNIT_NS): a caller that reads it before
-// and after a piece of its own work learns what movies did inside it.
+// The work all movies have done inside scripts' commands since the player
+// started (every read, page, packet, decode, picture and probe, and each
+// open begun or finished), in units of about 3 ns (KITMOVIE_WORK_UNIT_NS): a
+// caller that reads it before and after a command learns what movies did
+// inside it. What movies do in frames the engine pumps within a command (a
+// report's box, paced by the clock) is not in it.
 inline constexpr uint64_t KITMOVIE_WORK_UNIT_NS = 3;
 uint64_t KitMovie_WorkDone();
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/PlatConfig.h"
+#include "platform/ScriptWork.h"
 
 namespace {
 
@@ -14,6 +15,10 @@ struct Movie_MeterState {
     uint64_t units = 0;       // the weighted work of this frame
     uint64_t mostUnits = 0;   // of any frame
     uint64_t totalUnits = 0;  // since the player started, never reset
+    // Of those, the units done inside a script's command on this thread (not
+    // under the engine's own frames a report's box pumps there): what a
+    // command made movies do, and nothing a clock paced.
+    uint64_t commandUnits = 0;
 };
 
 Movie_MeterState& Meter() {
@@ -52,6 +57,7 @@ void AddUnits(uint64_t units) {
     Movie_MeterState& m = Meter();
     m.units = SaturatingAdd(m.units, units);
     m.totalUnits = SaturatingAdd(m.totalUnits, units);
+    if (ScriptWork_Counting()) m.commandUnits = SaturatingAdd(m.commandUnits, units);
 }
 
 uint64_t Bound(Movie_Unit unit) { return Field(Meter().bound, unit); }
@@ -91,7 +97,7 @@ void Movie_DrawPicture(uint64_t pixels) {
     AddUnits(pixels > UINT64_MAX / MOVIE_UNITS_PER_PIXEL ? UINT64_MAX : pixels * MOVIE_UNITS_PER_PIXEL);
 }
 
-uint64_t KitMovie_WorkDone() { return Meter().totalUnits; }
+uint64_t KitMovie_WorkDone() { return Meter().commandUnits; }
 
 uint64_t Movie_MostUnitsInAFrame() { return std::max(Meter().mostUnits, Meter().units); }
 

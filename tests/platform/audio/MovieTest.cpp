@@ -6,6 +6,7 @@
 
 #include "SoundTestSupport.h"
 #include "platform/KitTime.h"
+#include "platform/ScriptWork.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/audio/KitSound.h"
 #include "platform/audio/MovieDemux.h"
@@ -1796,6 +1797,16 @@ TEST(KitMovie, TheWorkMoviesDoIsCountedAtEachDrawsWeight) {
     ASSERT_GT(clip.size(), 4096u + 4u);
     Plat_MovieAdvanceAll();
     Movie_Draw(Movie_Unit::Bytes, MOVIE_FRAME_WORK.bytes);
+    // Counted as a script's command does it; none of it under a pause.
+    const uint64_t outside = KitMovie_WorkDone();
+    Movie_DrawPicture(64);
+    {
+        ScriptWorkScope command;
+        ScriptWorkPause engine;
+        Movie_DrawPicture(64);
+    }
+    EXPECT_EQ(KitMovie_WorkDone(), outside);
+    ScriptWorkScope command;
     const uint64_t before = KitMovie_WorkDone();
     const int g = KitMovie_OpenFromImage(std::vector<uint8_t>(clip));
     ASSERT_NE(g, -1);
