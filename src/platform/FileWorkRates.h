@@ -89,3 +89,29 @@ inline constexpr size_t FILE_WORK_SAVE_READ_BYTES_PER_UNIT = 16;
 // looked at: 1.0 to 1.5).
 inline constexpr uint64_t FILE_WORK_ROW_UNITS = 150;
 inline constexpr uint64_t FILE_WORK_ROW_SHAPED_UNITS = 2;
+
+// A folder listed (SafeFile_List): units an entry read from the disk, and
+// units a comparison of its sort (about log2 of the entries an entry).
+inline constexpr uint64_t FILE_WORK_LIST_ENTRY_UNITS = 200;
+inline constexpr uint64_t FILE_WORK_LIST_COMPARE_UNITS = 20;
+inline constexpr uint64_t FileWork_ListUnits(uint64_t entries) {
+    uint64_t depth = 0;  // ceil(log2(entries))
+    while (depth < 64 && (uint64_t{1} << depth) < entries) ++depth;
+    return entries * FILE_WORK_LIST_ENTRY_UNITS + entries * depth * FILE_WORK_LIST_COMPARE_UNITS;
+}
+// Listings merged and joined into one text (122's folder list): units a name.
+inline constexpr uint64_t FILE_WORK_LIST_JOIN_UNITS = 10;
+// A pass of the width query over its text (its backslashes marked, the runs
+// stripped, the line ends taken out, the width counted): units for every
+// so many bytes.
+inline constexpr uint64_t TEXT_WIDTH_PASS_UNITS = 2;
+inline constexpr uint64_t TEXT_WIDTH_PASS_BYTES = 1;
+// A name looked for in a folder that does not hold it as spelled (a file
+// not found, or found in another letter case): the folder's read, whether
+// its names were kept in memory or not (platform/DirCache.h): units a
+// lookup, and units an entry of the folder.
+inline constexpr uint64_t FILE_WORK_FOLDER_LOOKUP_UNITS = 10000;
+inline constexpr uint64_t FILE_WORK_FOLDER_ENTRY_UNITS = 400;
+inline constexpr uint64_t FileWork_FolderLookupUnits(uint64_t entries) {
+    return FILE_WORK_FOLDER_LOOKUP_UNITS + entries * FILE_WORK_FOLDER_ENTRY_UNITS;
+}

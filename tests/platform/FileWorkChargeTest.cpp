@@ -47,16 +47,20 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     // copy its source's bytes at the copy's rate and the write.
     const uint64_t read = FileWork_ReadUnits(kBytes);
     const uint64_t written = kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + FILE_WORK_WRITE_CALL_UNITS;
+    // A new file's name is looked for in its folder first (not found: the
+    // folder's read, of the files written before it).
+    const auto newName = [](uint64_t filesBefore) { return FileWork_FolderLookupUnits(filesBefore); };
     ExpectDrawn({
         {"a whole read", [&] {
              std::vector<uint8_t> out;
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
          }, read},
-        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); }, written},
+        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
+         written + newName(1)},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         (kBytes + FILE_WORK_COPY_READ_BYTES_PER_UNIT - 1) / FILE_WORK_COPY_READ_BYTES_PER_UNIT + written},
+         (kBytes + FILE_WORK_COPY_READ_BYTES_PER_UNIT - 1) / FILE_WORK_COPY_READ_BYTES_PER_UNIT + written + newName(2)},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT},
+         kBytes / FILE_WORK_WRITE_BYTES_PER_UNIT + newName(3)},
         {"a PNG encoded", [&] {
              std::string out;
              EXPECT_TRUE(Plat_EncodePng(screen, out));
@@ -81,9 +85,9 @@ TEST(FileWorkCharge, AWriteOnASlowDiskDrawsTheTimeItsFlushTook) {
     SafeFile_SetFlushTimeForTests(12000);
     ExpectDrawn({
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         4096 + 8000000},
+         4096 + 8000000 + FileWork_FolderLookupUnits(1)},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         4096 / 8 + 4096 + 8000000},
+         4096 / 8 + 4096 + 8000000 + FileWork_FolderLookupUnits(2)},
     });
     SafeFile_SetFlushTimeForTests(-1);
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));
