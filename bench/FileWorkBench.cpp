@@ -24,6 +24,7 @@
 #include "AsCommand.h"
 #include "data/GameFiles.h"
 #include "gamedata/Database.h"
+#include "platform/DirCache.h"
 #include "platform/PngWrite.h"
 #include "platform/SafeFile.h"
 #include "platform/Surface.h"
@@ -93,6 +94,71 @@ void BM_FileCopy(benchmark::State& state) {
     Bench_AsCommand(state, [&] { SafeFile_Copy(Folder().path, "from.bin", Folder().path, "copy.bin"); });
 }
 BENCHMARK(BM_FileCopy)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
+
+// A folder of many files a game ships (20,000 pictures whose names share a
+// long head, or 30,000 names of one to three letters, the quickest to
+// compare and so the most a sort's time goes to the names' count), made
+// once; "" for the bench's folder, which holds a few files.
+std::string ManyFolder(int kind) {
+    if (kind < 0) return Folder().path;
+    static std::string made[2];
+    std::string& path = made[kind];
+    if (!path.empty()) return path;
+    path = Folder().path + (kind == 0 ? "/pictures" : "/short");
+    std::filesystem::create_directories(path);
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const int count = kind == 0 ? 20000 : 30000;
+    for (int k = 0; k < count; ++k) {
+        std::string name;
+        if (kind == 0) {
+            name = "picture_of_the_town_" + std::to_string(100000 + k) + ".png";
+        } else {
+            for (int v = k + 1; v > 0; v = (v - 1) / 62) name += kLetters[(v - 1) % 62];
+        }
+        SafeFile_Write(path, name, "", 0);
+    }
+    return path;
+}
+
+// A folder listed as a script's folder list reads it: every entry read
+// from the disk and sorted.
+void BM_FolderList(benchmark::State& state) {
+    const std::string folder = ManyFolder(static_cast<int>(state.range(0)));
+    Bench_AsCommand(state, [&] {
+        std::vector<std::string> names;
+        SafeFile_List(folder, "", names);
+        benchmark::DoNotOptimize(names.data());
+    });
+}
+BENCHMARK(BM_FolderList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A name looked up and not found, as a script's read (122), its file
+// test and a call of a ".common" file by name (300) look: in the write
+// folder, the root, the data folder; its root a folder of a few files, of
+// 20,000 or of 30,000.
+void BM_MissingLookup(benchmark::State& state) {
+    const std::string root = ManyFolder(static_cast<int>(state.range(0))) + "/";
+    const int kind = static_cast<int>(state.range(1));
+    const std::string savedBase = g_BaseDir, savedRoot = g_DataRoot, savedName = g_DataDirName;
+    g_BaseDir = root;
+    g_DataDirName = "Data/";
+    g_DataRoot = root + g_DataDirName;
+    static const char* const kLabels[] = {"read", "file test", "data file", "read, no listing kept"};
+    state.SetLabel(kLabels[kind]);
+    int k = 0;
+    Bench_AsCommand(state, [&] { if (kind == 3) Plat_ForgetFolderListings(); }, [&] {
+        // A new name each pass, as a game's loop over names it builds.
+        const std::string name = "Missing" + std::to_string(k++ % 64) + ".common";
+        std::vector<uint8_t> out;
+        if (kind == 0 || kind == 3) benchmark::DoNotOptimize(GameFiles_Read(name, out, 1 << 20));
+        else if (kind == 1) benchmark::DoNotOptimize(GameFiles_Locate(name));
+        else benchmark::DoNotOptimize(GameFiles_ReadPath(name, out, 1 << 20));
+    });
+    g_BaseDir = savedBase;
+    g_DataRoot = savedRoot;
+    g_DataDirName = savedName;
+}
+BENCHMARK(BM_MissingLookup)->ArgsProduct({{-1, 0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
 
 constexpr size_t kBigCell = size_t{8} << 20;  // the longest text a string holds
 

@@ -24,7 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "AsCommand.h"
 #include "gamedata/CommonEventData.h"
+#include "gamedata/MapData.h"
+#include "interpreter/CmdMapParty.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
@@ -350,6 +353,64 @@ void BM_ChargingCost(benchmark::State& state) {
     state.counters["vs_two_adds"] = best / bestBase;
 }
 BENCHMARK(BM_ChargingCost)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(15);
+// One command's frame, as Bench_AsCommand times it: the mean pass over the
+// units it drew (ns_per_unit).
+void OneCommand(benchmark::State& state, const std::vector<EventCommand>& list) {
+    Game_Interpreter in;
+    Bench_AsCommand(state, [&] {
+        in.StartExternalRun(&list, -1, -1);
+        g_CommandsThisFrame = 0;
+        in.RunFrame();
+    });
+}
+
+// The width query (122's read of "<<GET_STRING_WIDTH_COUNT>>" and a text)
+// over 4 MiB of plain letters, backslashes, line ends (CR LF), wide letters,
+// encoded backslashes and half-width letters: each of its passes walks the
+// whole text, whatever it holds.
+void BM_WidthQuery(benchmark::State& state) {
+    Setup();
+    static const char* const kUnits[] = {"a", "\\", "\r\n", "\xE3\x81\x82", "\x01\x02\x01", "\xEF\xBD\xB1"};
+    static const char* const kLabels[] = {"letters", "backslashes", "line ends", "wide letters",
+                                          "encoded backslashes", "half-width letters"};
+    const std::string unit = kUnits[state.range(0)];
+    g_Variables.WriteString(3000001, nullptr,
+                            "<<GET_STRING_WIDTH_COUNT>>" + Repeat(unit, (size_t{4} << 20) / unit.size()));
+    state.SetLabel(kLabels[state.range(0)]);
+    OneCommand(state, {Line({122, 3000002, 1 | (5 << 8), 3000001}), Line({-1})});
+}
+BENCHMARK(BM_WidthQuery)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A paint of map chips (242) on a map of 4,096 x 4,096 cells, the largest a
+// map may be: the whole layer with an auto tile, a row one cell tall (a
+// column a cell), a column, and 100,000 paints of a single cell (each a
+// ring of nine cells re-joined).
+void BM_MapChipPaint(benchmark::State& state) {
+    static MapData map = [] {
+        MapData m;
+        m.header.width = 4096;
+        m.header.height = 4096;
+        m.InitLayers();
+        return m;
+    }();
+    const int kind = static_cast<int>(state.range(0));
+    static const char* const kLabels[] = {"whole layer", "a row", "a column", "single cells"};
+    state.SetLabel(kLabels[kind]);
+    int32_t chip = 1;
+    Bench_AsCommand(state, [&] {
+        chip = chip == 1 ? 2 : 1;
+        switch (kind) {
+            case 0: Interp_PaintMapChips(map, 0, 0, 0, 4096, 4096, chip); break;
+            case 1: Interp_PaintMapChips(map, 0, 0, 2000, 4096, 1, chip); break;
+            case 2: Interp_PaintMapChips(map, 0, 2000, 0, 1, 4096, chip); break;
+            default:
+                for (int32_t k = 0; k < 100000; ++k)
+                    Interp_PaintMapChips(map, 0, (k * 37) % 4096, (k * 101) % 4096, 1, 1, chip + (k & 1));
+                break;
+        }
+    });
+}
+BENCHMARK(BM_MapChipPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Texts copied and nothing else: a call handing on four string arguments of
 // N bytes each (each read and stored in the called event's strings), in an

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
-#include <unordered_map>
-#include <vector>
+
+#include "platform/DirCache.h"
 
 namespace fs = std::filesystem;
 
@@ -14,75 +13,22 @@ char FoldAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The name as Windows compares it: trailing blanks and dots ignored, unless
-// that would leave nothing or "." / "..".
-std::string_view StripTrailing(std::string_view name) {
-    size_t end = name.size();
-    while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '.')) --end;
-    const std::string_view stripped = name.substr(0, end);
-    if (stripped.empty() || stripped == "." || stripped == "..") return name;
-    return stripped;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    a = StripTrailing(a);
-    b = StripTrailing(b);
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    }
-    return true;
-}
-
-// Sorted, so a choice between names that differ only in case is stable.
-using Listing = std::vector<std::string>;
-
-std::mutex s_CacheMutex;
-std::unordered_map<std::string, Listing> s_Cache;
-
-bool ReadListing(const std::string& folder, Listing& out) {
-    std::error_code ec;
-    out.clear();
-    const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
-    for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
-        out.push_back(d->path().filename().string());
-    }
-    std::sort(out.begin(), out.end());
-    return !ec;
-}
-
-std::string Match(const Listing& names, const std::string& folder, std::string_view name) {
-    std::error_code ec;
-    for (const auto& candidate : names) {
-        if (SameNameIgnoringCase(candidate, name)) {
-            std::string full = folder;
-            if (!full.empty() && full.back() != '/') full += '/';
-            full += candidate;
-            if (fs::exists(fs::symlink_status(full, ec))) return candidate;
-        }
-    }
-    return {};
-}
-
-// The entry of folder that name means, or empty when there is none. A cached
-// listing answers first; a miss reads the folder again, so files made or
-// removed since are seen.
+// The entry of folder that name means, or empty when there is none. The
+// folder's names are kept while it is unchanged (platform/DirCache.h), so
+// a name looked for again reads nothing; files made or removed since are
+// seen.
 std::string FindInFolder(const std::string& folder, std::string_view name) {
-    std::lock_guard lock(s_CacheMutex);
-    auto it = s_Cache.find(folder);
-    if (it != s_Cache.end()) {
-        std::string found = Match(it->second, folder, name);
-        if (!found.empty()) return found;
-    }
-    Listing listing;
-    if (!ReadListing(folder, listing)) {
-        s_Cache.erase(folder);
-        return {};
-    }
-    std::string found = Match(listing, folder, name);
-    if (s_Cache.size() > 4096) s_Cache.clear();
-    s_Cache.insert_or_assign(folder, std::move(listing));
-    return found;
+    // A name of blanks and dots only is compared whole: only its own
+    // spelling, looked for before, could mean it.
+    const std::string wanted(name);
+    if (Plat_FolderKey(wanted).empty()) return {};
+    std::string found = Plat_FolderEntryNoCaseAt(folder, wanted);
+    if (found.empty()) return {};
+    std::string full = folder;
+    if (!full.empty() && full.back() != '/') full += '/';
+    full += found;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(full, ec)) ? found : std::string();
 }
 
 }  // namespace
@@ -156,7 +102,4 @@ bool Path_WildcardMatch(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
-void Path_ClearResolveCache() {
-    std::lock_guard lock(s_CacheMutex);
-    s_Cache.clear();
-}
+void Path_ClearResolveCache() { Plat_ForgetFolderListings(); }

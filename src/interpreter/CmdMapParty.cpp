@@ -15,6 +15,7 @@
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/ScriptPosition.h"
 #include "picture/GameScreen.h"
+#include "platform/ScriptWork.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
 
@@ -130,37 +131,57 @@ void Interp_PaintMapChips(MapData& map, int layer, int32_t x, int32_t y, int32_t
     if (w <= 0 || h <= 0) return;
     const int32_t value = chip >= kFirstPlainChip ? chip - kFirstPlainChip
                                                   : (chip + 1) * kAutoTileUnit + AUTOTILE_FULL_PIECE;
-    for (int64_t cx = x; cx < x + w; ++cx)
-        for (int64_t cy = y; cy < y + h; ++cy)
-            if (int32_t* cell = CellAt(map, layer, cx, cy)) *cell = value;
+    // A layer's cells lie column by column: each column's run is filled whole.
+    ScriptWork_Charge(Interp_ChipFillUnits(static_cast<uint64_t>(w), static_cast<uint64_t>(h)));
+    auto& columns = map.layers[static_cast<size_t>(layer)];
+    const int64_t top = std::max<int64_t>(y, 0);
+    for (int64_t cx = std::max<int64_t>(x, 0); cx < x + w && static_cast<uint64_t>(cx) < columns.size(); ++cx) {
+        auto& column = columns[static_cast<size_t>(cx)];
+        const int64_t end = std::min<int64_t>(y + h, static_cast<int64_t>(column.size()));
+        if (end > top) std::fill(column.begin() + top, column.begin() + end, value);
+    }
 
     // The ring one cell around the area and the area's own border: the only
-    // cells whose neighbours changed.
+    // cells whose neighbours changed. A cell's new piece depends only on its
+    // neighbours' kinds, which the re-join never changes, so the order the
+    // ring is walked in changes nothing.
     const int64_t x0 = std::max<int64_t>(0, int64_t{x} - 1), x1 = std::min<int64_t>(width, x + w + 1);
     const int64_t y0 = std::max<int64_t>(0, int64_t{y} - 1), y1 = std::min<int64_t>(height, y + h + 1);
-    for (int64_t cx = x0; cx < x1; ++cx) {
-        for (int64_t cy = y0; cy < y1; ++cy) {
-            if (cx > x && cx < x + w - 1 && cy > y && cy < y + h - 1) continue;
-            int32_t* cell = CellAt(map, layer, cx, cy);
-            if (!cell) continue;
-            const int32_t kind = *cell / kAutoTileUnit;
-            if (kind < 2) continue;  // plain tiles and the empty auto tile 0
-            bool joins[9];
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int64_t nx = cx + dx, ny = cy + dy;
-                    bool join = true;  // outside the map counts as joined
-                    if (nx >= 0 && ny >= 0 && nx < width && ny < height) {
-                        const int32_t* n = CellAt(map, layer, nx, ny);
-                        join = n && *n / kAutoTileUnit == kind && *n >= 0;
-                    }
-                    joins[(dy + 1) * 3 + dx + 1] = join;
+    uint64_t ringCells = 0;
+    const auto rejoin = [&](int64_t cx, int64_t cy) {
+        ++ringCells;
+        int32_t* cell = CellAt(map, layer, cx, cy);
+        if (!cell) return;
+        const int32_t kind = *cell / kAutoTileUnit;
+        if (kind < 2) return;  // plain tiles and the empty auto tile 0
+        bool joins[9];
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int64_t nx = cx + dx, ny = cy + dy;
+                bool join = true;  // outside the map counts as joined
+                if (nx >= 0 && ny >= 0 && nx < width && ny < height) {
+                    const int32_t* n = CellAt(map, layer, nx, ny);
+                    join = n && *n / kAutoTileUnit == kind && *n >= 0;
                 }
+                joins[(dy + 1) * 3 + dx + 1] = join;
             }
-            joins[4] = true;
-            *cell = kind * kAutoTileUnit + Interp_AutoTilePiece(joins);
         }
+        joins[4] = true;
+        *cell = kind * kAutoTileUnit + Interp_AutoTilePiece(joins);
+    };
+    // Rows of the ring in a column strictly inside the area: those at or
+    // above its top row and those at or below its bottom row.
+    const int64_t topEnd = std::min<int64_t>(y1, int64_t{y} + 1);
+    const int64_t bottomStart = std::max<int64_t>(topEnd, y + h - 1);
+    for (int64_t cx = x0; cx < x1; ++cx) {
+        if (cx <= x || cx >= x + w - 1) {
+            for (int64_t cy = y0; cy < y1; ++cy) rejoin(cx, cy);
+            continue;
+        }
+        for (int64_t cy = y0; cy < topEnd; ++cy) rejoin(cx, cy);
+        for (int64_t cy = bottomStart; cy < y1; ++cy) rejoin(cx, cy);
     }
+    ScriptWork_Charge(ringCells * INTERP_CHIP_RING_CELL_UNITS);
 }
 
 std::string Interp_CleanPartyGraphic(std::string text) {

@@ -32,6 +32,26 @@ int32_t Interp_AutoTilePiece(const bool joins[9]);
 // chip (below 32 an auto tile, from 32 a plain tile) and re-joins the auto
 // tiles of the filled area's ring. The rectangle is clipped to the map; the
 // caller has checked layer, chip and the start cell.
+// What a paint draws on the frame's work meter (platform/ScriptWork.h),
+// charged by Interp_PaintMapChips as it works: INTERP_CHIP_PAINT_UNITS a
+// paint; each cell of the area filled, INTERP_CHIP_FILL_UNITS for every
+// INTERP_CHIP_FILL_CELLS cells, and INTERP_CHIP_COLUMN_UNITS a column of
+// it; and INTERP_CHIP_RING_CELL_UNITS each cell of the ring walked to
+// re-join its auto tiles (its eight neighbours read). Set from
+// bench/WorkMeterBench.cpp (BM_MapChipPaint, release build, a machine
+// loaded by others' builds: a whole 4,096 x 4,096 layer 0.66 ns a unit, a
+// row of it 0.9, a column 0.56, 100,000 paints of one cell 1.27).
+inline constexpr uint64_t INTERP_CHIP_PAINT_UNITS = 200;
+inline constexpr uint64_t INTERP_CHIP_FILL_UNITS = 1;
+inline constexpr uint64_t INTERP_CHIP_FILL_CELLS = 4;
+inline constexpr uint64_t INTERP_CHIP_COLUMN_UNITS = 1;
+inline constexpr uint64_t INTERP_CHIP_RING_CELL_UNITS = 30;
+inline constexpr uint64_t Interp_ChipFillUnits(uint64_t columns, uint64_t rows) {
+    return INTERP_CHIP_PAINT_UNITS +
+           (columns * rows * INTERP_CHIP_FILL_UNITS + INTERP_CHIP_FILL_CELLS - 1) / INTERP_CHIP_FILL_CELLS +
+           columns * INTERP_CHIP_COLUMN_UNITS;
+}
+
 void Interp_PaintMapChips(MapData& map, int layer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t chip);
 
 // A graphic name as the party command keeps it: encoded backslashes and

@@ -4,6 +4,8 @@
 // disk: every path they take is a script's, so it must stay below the game
 // folder, and is joined to that folder rather than to the current one.
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "catalog/MessageCatalog.h"
@@ -27,6 +29,7 @@
 #include "interpreter/WorkMeter.h"
 #include "picture/GameScreen.h"
 #include "platform/KitKeyInput.h"
+#include "platform/FileWorkRates.h"
 #include "platform/SafeFile.h"
 #include "platform/ScriptWork.h"
 #include "platform/font/KitFont.h"
@@ -114,7 +117,54 @@ std::string CanonicalUpper(const std::string& path) {
     return out;
 }
 
+// Each pass of the width query walks its whole text, charged as it goes
+// (the expansion charges itself).
+void ChargeWidthPass(size_t bytes) {
+    ScriptWork_Charge(ScriptWork_UnitsOfBytes(uint64_t{bytes} * TEXT_WIDTH_PASS_UNITS, TEXT_WIDTH_PASS_BYTES));
+}
+
+// The display width of a text as the width query measures it: every
+// encoded and plain backslash made an "X" (so no code is left to expand but
+// the text's own), the text expanded and stripped of its runs, its line
+// ends taken out. Each pass is one walk of the text, whatever it holds: a
+// replacement one search at a time costs a search a hit, which a text of
+// nothing but backslashes or line ends makes the whole text's length.
+int WidthCount(Game_Interpreter& in, std::string_view arg) {
+    // The encoded backslashes (leftmost first, as a search finds them), then
+    // the plain ones, in one walk: neither replacement makes the other.
+    ChargeWidthPass(arg.size());
+    std::string text(arg.size(), '\0');
+    size_t made = 0;
+    for (size_t p = 0; p < arg.size(); ++made) {
+        const char c = arg[p];
+        if (c == '\x01' && p + 2 < arg.size() && arg[p + 1] == '\x02' && arg[p + 2] == '\x01') {
+            text[made] = 'X';
+            p += 3;
+        } else {
+            text[made] = c == '\\' ? 'X' : c;
+            ++p;
+        }
+    }
+    text.resize(made);
+    text = Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId);
+    ChargeWidthPass(text.size());
+    text = Cmd_StripCodes(text);
+    // Every CR LF taken out, then every LF left: a CR goes only where an LF
+    // follows it in the text, and every LF goes.
+    ChargeWidthPass(text.size());
+    size_t kept = 0;
+    for (size_t p = 0; p < text.size(); ++p) {
+        if (text[p] == '\n' || (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n')) continue;
+        text[kept++] = text[p];
+    }
+    text.resize(kept);
+    ChargeWidthPass(text.size());
+    return Text_Utf8DisplayWidth(text);
+}
+
 std::string Query(Game_Interpreter& in, const std::string& s, bool* handled) {
+    // The text was restored (a walk and a copy) before it was asked.
+    ChargeWidthPass(s.size());
     auto starts = [&](const char* key) { return s.rfind(key, 0) == 0; };
     auto arg = [&](const char* key) { return s.substr(std::char_traits<char>::length(key)); };
     *handled = true;
@@ -155,11 +205,8 @@ std::string Query(Game_Interpreter& in, const std::string& s, bool* handled) {
         return g_CmdServices.mapEventGraphic && g_CmdServices.mapEventGraphic(id, &out) ? out : kNotFound;
     }
     if (starts("<<GET_STRING_WIDTH_COUNT>>")) {
-        std::string text = Text_ReplaceAll(arg("<<GET_STRING_WIDTH_COUNT>>"), kEncodedBackslash, "X");
-        text = Text_ReplaceAll(text, "\\", "X");
-        text = Cmd_StripCodes(Cmd_ExpandCodes(text, in.eventId, in.commonEventId, in.mapId));
-        text = Text_ReplaceAll(Text_ReplaceAll(text, "\r\n", ""), "\n", "");
-        return std::to_string(Text_Utf8DisplayWidth(text));
+        const std::string_view key = "<<GET_STRING_WIDTH_COUNT>>";
+        return std::to_string(WidthCount(in, std::string_view(s).substr(key.size())));
     }
     *handled = false;
     return s;
@@ -249,11 +296,15 @@ bool ListFolder(std::string& s) {
         return false;
     }
     // What the game wrote and what it shipped: the folder in the write folder
-    // and in the root, each name once.
+    // and in the root, each name once. Each listing comes sorted (and
+    // charged for its reading and sorting); a root that is the write folder
+    // is listed once.
     const std::string name = Path_Normalize(s);
     bool exists = s.empty(), folder = false;
     std::vector<std::string> names;
-    for (const std::string& base : {GameFiles_WriteFolder(), g_BaseDir}) {
+    const std::string bases[] = {GameFiles_WriteFolder(), g_BaseDir};
+    for (const std::string& base : bases) {
+        if (&base != &bases[0] && base == bases[0]) continue;
         SafeFileInfo info;
         const SafeFileError e = s.empty() ? SAFE_OK : SafeFile_Stat(base, name, &info);
         if (e == SAFE_NOT_FOUND) continue;
@@ -261,7 +312,9 @@ bool ListFolder(std::string& s) {
         std::vector<std::string> here;
         if (e != SAFE_OK || SafeFile_List(base, name, here) != SAFE_OK) continue;
         folder = true;
-        names.insert(names.end(), here.begin(), here.end());
+        const size_t before = names.size();
+        names.insert(names.end(), std::make_move_iterator(here.begin()), std::make_move_iterator(here.end()));
+        std::inplace_merge(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(before), names.end());
     }
     if (!exists) {
         Err_Report(true, Msg_Translate("【文字列操作】指定されたフォルダが存在しません。"), s, Interp_DescribeLocation());
@@ -271,13 +324,15 @@ bool ListFolder(std::string& s) {
         s = "<<ERROR>>";
         return true;
     }
-    std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::string list;
     for (const std::string& n : names) {
         if (!list.empty()) list += '\n';
         list += n;
     }
+    // The names merged, each once, and joined: a walk of them (the joined
+    // text's copy is the caller's to charge).
+    ScriptWork_Charge(uint64_t{names.size()} * FILE_WORK_LIST_JOIN_UNITS);
     s = std::move(list);
     return true;
 }

@@ -1,8 +1,19 @@
 #include "platform/DirCache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
+
+#include "platform/FileWorkRates.h"
+#include "platform/ScriptWork.h"
 
 bool Plat_EqualsNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -78,3 +89,134 @@ DirCache& Plat_DirCache() {
     static DirCache cache;
     return cache;
 }
+
+namespace {
+
+// A folder's names kept in memory, with what the folder was when they were read.
+struct Listing {
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    // The folder's last change lay well before the read: a later change
+    // gives it other times.
+    bool settled = false;
+    size_t entries = 0;
+    // Each key (Plat_FolderKey) with the first name in byte order that has it.
+    std::unordered_map<std::string, std::string> byKey;
+};
+
+struct FolderId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FolderId& o) const { return device == o.device && inode == o.inode; }
+};
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const { return std::hash<uint64_t>()(id.device * 0x9E3779B97F4A7C15ull ^ id.inode); }
+};
+
+// Listings are bounded by their names: past these, the oldest go (all of
+// them; a lookup then reads its folder again, as before there was memory).
+constexpr size_t kMaxListings = 4096;
+constexpr size_t kMaxNamesKept = size_t{1} << 20;
+
+std::mutex s_ListingMutex;
+std::unordered_map<FolderId, Listing, FolderIdHash> s_Listings;
+size_t s_NamesKept = 0;
+std::atomic<uint64_t> s_FolderReads{0};
+std::atomic<int64_t> s_SettledNs{PLAT_LISTING_SETTLED_NS};
+
+int64_t Ns(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// Reads the folder open as dirFd (left open) into a listing.
+bool ReadListing(int dirFd, const struct stat& st, Listing& out) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return false;
+    }
+    s_FolderReads.fetch_add(1);
+    out = Listing();
+    out.modifiedNs = Ns(st.st_mtim);
+    out.changedNs = Ns(st.st_ctim);
+    const int64_t readAt = Ns(now);
+    out.settled = std::max(out.modifiedNs, out.changedNs) < readAt - s_SettledNs.load();
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        ++out.entries;
+        auto [it, added] = out.byKey.try_emplace(Plat_FolderKey(n), n);
+        if (!added && n < it->second) it->second = n;
+    }
+    ::closedir(dir);
+    return true;
+}
+
+std::string Find(int dirFd, const std::string& name) {
+    struct stat st {};
+    if (::fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    const FolderId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    const std::string key = Plat_FolderKey(name);
+    std::lock_guard lock(s_ListingMutex);
+    auto it = s_Listings.find(id);
+    const bool kept = it != s_Listings.end() && it->second.settled && it->second.modifiedNs == Ns(st.st_mtim) &&
+                      it->second.changedNs == Ns(st.st_ctim);
+    if (!kept) {
+        Listing fresh;
+        if (!ReadListing(dirFd, st, fresh)) return {};
+        if (it != s_Listings.end()) {
+            s_NamesKept -= it->second.entries;
+            s_Listings.erase(it);
+        }
+        if (s_Listings.size() >= kMaxListings || s_NamesKept + fresh.entries > kMaxNamesKept) {
+            s_Listings.clear();
+            s_NamesKept = 0;
+        }
+        if (fresh.entries <= kMaxNamesKept) {
+            s_NamesKept += fresh.entries;
+            it = s_Listings.emplace(id, std::move(fresh)).first;
+        } else {
+            // Too many names to keep: answered from this read alone.
+            ScriptWork_Charge(FileWork_FolderLookupUnits(fresh.entries));
+            const auto found = fresh.byKey.find(key);
+            return found == fresh.byKey.end() ? std::string() : found->second;
+        }
+    }
+    // Charged as the read it stands for, kept or not.
+    ScriptWork_Charge(FileWork_FolderLookupUnits(it->second.entries));
+    const auto found = it->second.byKey.find(key);
+    return found == it->second.byKey.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+std::string Plat_FolderKey(const std::string& name) {
+    size_t n = name.size();
+    while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '.')) --n;
+    std::string key = name.substr(0, n);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
+std::string Plat_FolderEntryNoCase(int dirFd, const std::string& name) { return Find(dirFd, name); }
+
+std::string Plat_FolderEntryNoCaseAt(const std::string& folderPath, const std::string& name) {
+    const int fd = ::open(folderPath.empty() ? "." : folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string found = Find(fd, name);
+    ::close(fd);
+    return found;
+}
+
+void Plat_ForgetFolderListings() {
+    std::lock_guard lock(s_ListingMutex);
+    s_Listings.clear();
+    s_NamesKept = 0;
+}
+
+uint64_t Plat_FolderReads() { return s_FolderReads.load(); }
+
+void Plat_SetListingSettledForTests(int64_t ns) { s_SettledNs.store(ns >= 0 ? ns : PLAT_LISTING_SETTLED_NS); }

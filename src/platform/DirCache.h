@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,3 +40,45 @@ DirCache& Plat_DirCache();
 
 // ASCII-only case-insensitive equality (names are UTF-8; only A-Z fold).
 bool Plat_EqualsNoCase(const std::string& a, const std::string& b);
+
+// The entry of a folder that a name means on the system games are made on,
+// which ignores ASCII letter case and trailing blanks and dots: the first
+// entry in byte order whose name, so folded and stripped, equals the name's
+// ("." and ".." are never entries). Empty when none does, or when the
+// folder cannot be read. The folder is the one open as dirFd, or the one
+// at folderPath (links followed: its caller's own path; "" is the current
+// folder).
+//
+// A name a folder does not hold as spelled costs a read of the whole folder
+// (about 0.5 us an entry on a busy ext4 disk, 20,000 entries: tens of ms),
+// so each folder's names are kept in memory with what tells its entries
+// apart from what they were: the folder (device and inode) and the times
+// its entries last changed, which every name made, removed or renamed in
+// it changes. A listing is answered from memory while those are the same,
+// and only when the folder's last change lies well before the listing was
+// read (PLAT_LISTING_SETTLED_NS): a change within the same tick of the file
+// system's clock may leave its times as they were. So a name looked up and
+// not found is not read for again until the folder can have changed, and a
+// file that appears later (the game's own write, a download, another
+// program's) is found at the next lookup.
+//
+// A script's lookup (inside its command) is charged the folder's read
+// whether or not the names were in memory (platform/FileWorkRates.h,
+// FileWork_FolderLookupUnits), so which frame its work ends in never
+// depends on what the engine or another thread looked up before.
+std::string Plat_FolderEntryNoCase(int dirFd, const std::string& name);
+std::string Plat_FolderEntryNoCaseAt(const std::string& folderPath, const std::string& name);
+// The name as the lookup compares it: ASCII letters in capitals, trailing
+// blanks and dots dropped.
+std::string Plat_FolderKey(const std::string& name);
+// Forgets every listing kept (a lookup then reads its folder again).
+void Plat_ForgetFolderListings();
+// Folders read from the disk by the lookups above since the start (for tests).
+uint64_t Plat_FolderReads();
+// How long a folder's last change must lie before a listing's read for the
+// listing to answer later lookups: longer than any file system's clock
+// tick (FAT's 2 s included).
+inline constexpr int64_t PLAT_LISTING_SETTLED_NS = int64_t{3} * 1000 * 1000 * 1000;
+// Tests set another span (0: a folder changed before the read is settled;
+// -1: PLAT_LISTING_SETTLED_NS again).
+void Plat_SetListingSettledForTests(int64_t ns);

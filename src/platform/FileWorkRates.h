@@ -101,3 +101,46 @@ inline constexpr size_t FILE_WORK_SAVE_READ_BYTES_PER_UNIT = 16;
 // looked at: 1.0 to 1.5).
 inline constexpr uint64_t FILE_WORK_ROW_UNITS = 150;
 inline constexpr uint64_t FILE_WORK_ROW_SHAPED_UNITS = 2;
+
+// A folder listed (SafeFile_List): units an entry read from the disk, and
+// units a comparison of its sort (about log2 of the entries an entry).
+// bench/FileWorkBench.cpp BM_FolderList, release build, a machine loaded by
+// others' builds: 20,000 names sharing a long head 1.0 to 1.6 ns a unit;
+// 30,000 names of one to three letters 0.27 to 0.87.
+inline constexpr uint64_t FILE_WORK_LIST_ENTRY_UNITS = 200;
+inline constexpr uint64_t FILE_WORK_LIST_COMPARE_UNITS = 20;
+inline constexpr uint64_t FileWork_ListUnits(uint64_t entries) {
+    uint64_t depth = 0;  // ceil(log2(entries))
+    while (depth < 64 && (uint64_t{1} << depth) < entries) ++depth;
+    return entries * FILE_WORK_LIST_ENTRY_UNITS + entries * depth * FILE_WORK_LIST_COMPARE_UNITS;
+}
+// Listings merged and joined into one text (122's folder list): units a name.
+inline constexpr uint64_t FILE_WORK_LIST_JOIN_UNITS = 10;
+// A pass of the width query over its text (the text restored, its
+// backslashes marked, its runs stripped, its line ends taken out, its
+// width counted): TEXT_WIDTH_PASS_UNITS for every TEXT_WIDTH_PASS_BYTES
+// bytes. bench/WorkMeterBench.cpp BM_WidthQuery, the whole command on 4 MiB
+// (its read and expansion included), a loaded machine: plain letters 1.0
+// ns a unit, backslashes 0.75, encoded backslashes 1.1, wide letters 0.3,
+// half-width letters 0.3; line ends 8 to 11, nearly all of it in the
+// expansion's handling of 2 million CRs (text/TextExpand.cpp), which no
+// pass here does.
+inline constexpr uint64_t TEXT_WIDTH_PASS_UNITS = 2;
+inline constexpr uint64_t TEXT_WIDTH_PASS_BYTES = 1;
+// A name looked for in a folder that does not hold it as spelled (a file
+// not found, or found in another letter case, a new file's name): the
+// folder's read, whether its names were kept in memory or not
+// (platform/DirCache.h): units a lookup, and units an entry of the folder.
+// bench/FileWorkBench.cpp BM_MissingLookup, a loaded machine: a name not
+// found by a script's read (six lookups in the root and the data folder),
+// nothing kept, a folder of a few entries 1.25 to 1.4 ns a unit, 20,000
+// entries 0.19 with the folder's entries in the kernel's memory, 1.5 where
+// the disk is busy (its reads of the folder more than half the time);
+// with the names kept, 30 to 75 us whatever the folder holds (0.002 ns a
+// unit at 20,000 entries: the charge stands for the read that the memory
+// spares, so the frames a loop of lookups takes never depend on it).
+inline constexpr uint64_t FILE_WORK_FOLDER_LOOKUP_UNITS = 10000;
+inline constexpr uint64_t FILE_WORK_FOLDER_ENTRY_UNITS = 400;
+inline constexpr uint64_t FileWork_FolderLookupUnits(uint64_t entries) {
+    return FILE_WORK_FOLDER_LOOKUP_UNITS + entries * FILE_WORK_FOLDER_ENTRY_UNITS;
+}

@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include "platform/DirCache.h"
 #include "platform/FileWorkRates.h"
 #include "platform/ScriptWork.h"
 
@@ -63,16 +64,6 @@ std::string Stripped(const std::string& part) {
     return part.substr(0, n);
 }
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-    const std::string x = Stripped(a), y = Stripped(b);
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (Fold(x[i]) != Fold(y[i])) return false;
-    return true;
-}
-
 // The parts of a name; false when the name could leave its base. A trailing
 // separator is allowed only where the name is a folder.
 bool SplitName(const std::string& name, bool folder, std::vector<std::string>& parts) {
@@ -126,25 +117,12 @@ SafeFileError Kind(int dirFd, const std::string& part, struct stat* st) {
 // exists, else the first (sorted) entry equal to it ignoring ASCII case and
 // trailing blanks and dots, else the part without its trailing blanks and
 // dots (the name a new entry gets).
+// The folder's names are kept while it is unchanged (platform/DirCache.h).
 std::string FindEntry(int dirFd, const std::string& part) {
     struct stat st {};
     if (::fstatat(dirFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return part;
-    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd >= 0) {
-        if (DIR* dir = ::fdopendir(listFd)) {
-            std::string best;
-            while (const dirent* e = ::readdir(dir)) {
-                const std::string n = e->d_name;
-                if (n == "." || n == "..") continue;
-                if (SameName(n, part) && (best.empty() || n < best)) best = n;
-            }
-            ::closedir(dir);
-            if (!best.empty()) return best;
-        } else {
-            ::close(listFd);
-        }
-    }
-    return Stripped(part);
+    std::string best = Plat_FolderEntryNoCase(dirFd, part);
+    return best.empty() ? Stripped(part) : best;
 }
 
 // Opens the folder base (as given; links followed there).
@@ -547,6 +525,9 @@ SafeFileError SafeFile_List(const std::string& base, const std::string& name, st
     }
     ::closedir(d);
     std::sort(out.begin(), out.end());
+    // A script's listing of a folder of many thousand names costs what it
+    // reads and sorts.
+    ScriptWork_Charge(FileWork_ListUnits(out.size()));
     return SAFE_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "data/GameFilesFixture.h"
 #include "data/TempDir.h"
 #include "platform/PlatOs.h"
+#include "platform/FileWorkRates.h"
 #include "platform/ScriptWork.h"
 #include "support/ArchiveLayer.h"
 #include "writer/archive/ArchivePacker.h"
@@ -209,18 +210,25 @@ TEST_F(GameFilesArchiveTest, AnArchivedMemberReadChargesItsBytesInsideACommand) 
     Pack("root/Data.vorn", {{"Picture/a.png", std::string(5000, 'a')}});
     ScopedArchiveLayer layer(dir / "root");
     std::vector<uint8_t> out;
-    const std::function<bool()> reads[] = {
-        [&] { return GameFiles_ReadData("Picture/a.png", out, 1 << 20) == SAFE_OK; },
-        [&] { return File_ReadWhole(g_DataRoot + "Picture/a.png", out, 1 << 20); },
+    // The game's own read also looks for a loose data folder in the root,
+    // which holds only the archive: a name not found, the root's read.
+    const struct {
+        std::function<bool()> read;
+        int64_t units;
+    } reads[] = {
+        {[&] { return GameFiles_ReadData("Picture/a.png", out, 1 << 20) == SAFE_OK; },
+         12500 + static_cast<int64_t>(FileWork_FolderLookupUnits(1))},
+        {[&] { return File_ReadWhole(g_DataRoot + "Picture/a.png", out, 1 << 20); }, 12500},
     };
-    for (const auto& read : reads) {
+    for (const auto& [read, units] : reads) {
+        SCOPED_TRACE(units);
         g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope scope;
             ASSERT_TRUE(read());
         }
         EXPECT_EQ(out.size(), 5000u);
-        EXPECT_EQ(g_CommandWorkThisFrame, 12500);
+        EXPECT_EQ(g_CommandWorkThisFrame, units);
         g_CommandWorkThisFrame = 0;
         ASSERT_TRUE(read());
         EXPECT_EQ(g_CommandWorkThisFrame, 0);

@@ -99,6 +99,39 @@ TEST(CommonFilesGameRun, SeveralFilesLoadAndEachNameAsGivenLoadsOnce) {
     }
 }
 
+// A game whose root ships 5,000 files calls a ".common" file that is not
+// there 20 times, which calls nothing and reports nothing (each call
+// looks for it again, answered from the root's names kept in memory), then
+// copies the file it ships under another name into place: the next call
+// finds it at once and runs its event.
+TEST(CommonFilesGameRun, AFileMissingAtManyCallsIsFoundOnceTheGameWritesIt) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(data + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    for (int k = 0; k < 5000; ++k) ASSERT_TRUE(Writer_WriteFile(root + "note" + std::to_string(k) + ".txt", {}));
+    ASSERT_TRUE(Writer_WriteFile(root + "shipped.bin", CommonFile(1)));
+    MapEventData loader = GameRun_Event("loader", 1);
+    loader.pages[0].commands = {Writer_MakeCommand({179, 20}), Load("Later.common"), Writer_MakeCommand({498}),
+                                Writer_MakeCommand({10001, 18}, {"shipped.bin>>Later.common"}),
+                                Load("Later.common"), Writer_MakeCommand({180, 100000}), Writer_MakeCommand({0})};
+    loader.pages[0].commands[1].indent = 1;
+    ASSERT_TRUE(GameRun_WriteMap(data, plan, {loader}));
+
+    ASSERT_EQ(GameRun_Play(dir, root, 30, "25"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 25));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Later.common")) << TempDir::Read(dir.Path() + "/out.txt");
+    // Called once, after the copy: its counter is 1, its picture at x 1.
+    EXPECT_EQ(s.At(0, 105), kGrass);
+    EXPECT_EQ(s.At(1, 105), kBlue);
+}
+
 // Data/lnk links to a folder outside the game that holds a ".common" file. A
 // call by a name through the link does what a call of a missing file does
 // (nothing, without a report), and the player does not so much as open the

@@ -334,6 +334,34 @@ TEST_F(CmdStringTest, QueriesAnswerNeutrallyWithoutTheirOwners) {
     g_CommonEventNameMap.clear();
 }
 
+// The width query over texts its passes meet at every byte: each
+// backslash one "X" wide, each line end gone (the expansion drops every CR,
+// then every LF goes), runs stripped, a CR dropped only after the codes
+// were found (so "<" CR "C>" stays five letters wide); read from a string
+// variable, so no expansion comes before the query's own.
+TEST_F(CmdStringTest, TheWidthQueryCountsWhatItsPassesLeave) {
+    const std::string key = "<<GET_STRING_WIDTH_COUNT>>";
+    std::string backslashes(10000, '\\'), lineEnds;
+    for (int k = 0; k < 10000; ++k) lineEnds += "\r\n";
+    struct Row {
+        std::string text, expected;
+    } rows[] = {
+        {backslashes, "10000"},
+        {lineEnds + "ab", "2"},
+        {"\r\r\n\n", "0"},
+        {"x\\v[1]y", "7"},
+        {"<C>ab", "2"},
+        {"<\rC>ab", "5"},
+        {"\xEF\xBD\xB1\xEF\xBD\xB2\n\xE6\xBC\xA2", "4"},  // two half-width letters, a line end, a wide one
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text.substr(0, 20));
+        SetStrVar(1, key + r.text);
+        Run(S(2), Opt(1, 5), S(1));
+        EXPECT_EQ(StrVar(2), r.expected);
+    }
+}
+
 TEST_F(CmdStringTest, KeyboardEntryWaitsForTheOpenOneAndStoresTheTypedText) {
     SetStrVar(1, "pre:");
     // The first entry opens; the operation runs at once on empty texts.

@@ -69,25 +69,28 @@ private:
 // every 2 bytes; a write 3 for every 2 bytes and 560,000 for its open,
 // flushes and rename; a copy its source at 1 for every 8 bytes and its
 // write; an append its bytes only; a picture encoded 120 a pixel as PNG, 7
-// as JPEG.
+// as JPEG. A new file's name is looked for in its folder first, not found:
+// the folder's read, of the files written before it.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
     const std::string base = dir.Path();
     const std::vector<uint8_t> bytes(kBytes, 'b');
     ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
     const Surface screen(40, 30);
+    const auto newName = [](uint64_t filesBefore) { return FileWork_FolderLookupUnits(filesBefore); };
     ExpectDrawn({
         {"a whole read", [&] {
              std::vector<uint8_t> out;
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
          }, 750000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         450000 + 560000},
-        {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); }, 560000},
+         450000 + 560000 + newName(1)},
+        {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); },
+         560000 + newName(2)},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         37500 + 450000 + 560000},
+         37500 + 450000 + 560000 + newName(3)},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         450000},
+         450000 + newName(4)},
         {"a PNG encoded", [&] {
              std::string out;
              EXPECT_TRUE(Plat_EncodePng(screen, out));
@@ -113,6 +116,9 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
     const Surface screen(40, 30);
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(Gfx_EncodeJpeg(screen, 95, true, jpeg));
+    // The names are there before: a lookup of a new one would read a folder
+    // the busy writer keeps changing.
+    for (const char* name : {"w.bin", "c.bin", "shot.jpg"}) ASSERT_EQ(SafeFile_Write(base, name, nullptr, 0), SAFE_OK);
     const BusyDisk busy(base);
     for (int pass = 0; pass < 20; ++pass) {
         SCOPED_TRACE(pass);
@@ -142,8 +148,10 @@ TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
     ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
     SafeFile_SetWriteFailureAfter(1000);
     ExpectDrawn({
-        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_IO); }, 1500},
-        {"a copy", [&] { EXPECT_NE(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); }, 512 + 1500},
+        {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_IO); },
+         1500 + FileWork_FolderLookupUnits(1)},
+        {"a copy", [&] { EXPECT_NE(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
+         512 + 1500 + FileWork_FolderLookupUnits(1)},
     });
     SafeFile_SetWriteFailureAfter(-1);
     EXPECT_FALSE(std::filesystem::exists(base + "/w.bin"));

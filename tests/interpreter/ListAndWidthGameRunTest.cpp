@@ -1,0 +1,39 @@
+// A folder list (122, operation 7) and the width query in the running
+// player: the names come sorted, each once, and the width counts what the
+// query's passes leave, as the game saw them before these were charged.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/GameRun.h"
+#include "support/ScriptCommands.h"
+#include "writer/EventWriter.h"
+
+namespace {
+
+constexpr uint32_t kGrass = 0xFF3C9A3Cu;
+
+TEST(ListAndWidthGameRun, TheGameSeesTheSortedNamesAndTheWidth) {
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
+    for (const char* name : {"c.txt", "A.png", "b.png"}) dir.Write(std::string("game/Pics/") + name, "x");
+    MapEventData ev = GameRun_Event("lister", 1);
+    ev.pages[0].commands = {
+        Cmd({122, 3000001, 7 << 8, 0}, 0, {"Pics"}),
+        Cmd({122, 3000002, 5 << 8, 0}, 0, {"<<GET_STRING_WIDTH_COUNT>>ab\xE3\x81\x82\xEF\xBD\xB1"}),
+        Cmd({122, 3000004, 0, 0}, 0, {"\\s[1]|\\s[2]"}),
+        Cmd({122, 3000004, 6 << 8, 0}, 0, {"result.txt"}),
+        Cmd({180, 100000}),
+        Cmd({0}),
+    };
+    ASSERT_TRUE(GameRun_WriteMap(data, plan, {ev}));
+    ASSERT_EQ(GameRun_Play(dir, root, 5, "5"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    // Two letters, a wide letter and a half-width one: 2 + 2 + 1.
+    EXPECT_EQ(TempDir::Read(dir.Path() + "/result.txt"), "A.png\r\nb.png\r\nc.txt|5") << TempDir::Read(dir.Path() + "/out.txt");
+}
+
+}  // namespace
