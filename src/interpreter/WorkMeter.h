@@ -20,7 +20,8 @@
 // beside others' builds and tests, over runs: lines 1.05 to 1.25, hashed
 // label texts 1.4 to 1.65, expanded label texts 1.1 to 1.4, loop parents
 // 1.3 to 1.5, string copies 1.45 to 1.65, long values expanded 1.45 to
-// 1.7, texts dense with codes 1.5 to 1.8, long plain texts 1.5 to 1.75,
+// 1.7, texts dense with codes 0.7 to 1.25 times a line's, long plain texts
+// 1.5 to 1.75,
 // searches 1.2 to 1.4, splits 1.65 to 1.8, targets of a run 1.4 to 1.75,
 // through variables 1.3 to 1.75, long values taken off 1.45 to 1.75), so a
 // spent meter costs 0.21 to 0.36 s whatever spent it. A line looked at is a

@@ -102,6 +102,8 @@ std::string Shell_UsageText() {
            "\n"
            "                           here: 128 MiB, and one thread stack (usually 8 MiB) for each\n"
            "                           processor up to 32 and for twelve more threads\n"
+           "  VORN_NO_THREADS=1        start no thread of the player's own, as on a machine that\n"
+           "                           gives none: the caller does the work or fails it\n"
            "  VORN_CA_FILE=FILE        extra trusted certificates (PEM) for HTTPS transfers\n"
            "  VORN_SOUNDFONT=FILE      the General MIDI SoundFont to play MIDI music with; without\n"
            "                           it, the game's own .sf2/.sf3 (first in Data.vorn, then in\n"
