@@ -422,19 +422,25 @@ TEST(KitMovieAhead, ThePictureOfTheLastKeyframeIsShownThoughItsIntervalIsTheLong
 
 // A seek while the decoder turns a picture of the place left into pixels:
 // that picture is never shown, only those of the place sought. Back (from
-// frame 36 to 13), or forward inside one run of keyframes (from 10 to 13,
-// both after keyframe 8: decoding on from where the reading stands would
-// reach the place, but the picture being made is still of the place left).
+// frame 36 to 13, a movie of keyframes: its flat pictures change colour each
+// frame), or forward inside one run of keyframes (from 10 to 13, both after
+// keyframe 8 of a movie whose pictures between are coded from the one
+// before: decoding on from where the reading stands would reach the place,
+// but the picture being made is still of the place left).
 TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
     DecodingAhead ahead;
-    const std::vector<uint8_t> clip = GroupsClip(1);
+    const std::vector<uint8_t> keyframes = GroupsClip(1), runs = CornerClip();
     const struct Case {
         const char* what;
-        int made;  // the frame whose picture is being made at the seek
-    } cases[] = {{"back", 36}, {"forward inside a run of keyframes", 10}};
+        const std::vector<uint8_t>* clip;
+        int made;       // the frame whose picture is being made at the seek
+        int x, y;       // where the colour tells the frame
+        int was, is;    // the colours of the frames shown before and after the seek (made - 1, 13)
+    } cases[] = {{"back", &keyframes, 36, -1, -1, 5, 3},
+                 {"forward inside a run of keyframes", &runs, 10, 16, 16, 1, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int g = OpenShown(ahead, clip);
+        const int g = OpenShown(ahead, *c.clip);
         ASSERT_NE(g, -1);
         KitMovie_Play(g, 1, 0);
         for (int f = 1; f < c.made; ++f) {
@@ -443,13 +449,14 @@ TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
         }
         Plat_MovieAdvanceAll();
         ASSERT_EQ(KitMovie_ShownPicture(g), c.made - 1);
+        ASSERT_EQ(ShownGroup(g, c.x, c.y), c.was);
         ahead.HoldNextPicture(g, 100);
         KitMovie_Pause(g, 0);
         KitMovie_Seek(g, 1300);
         const uint64_t shown = Movie_PicturesShown();
         ahead.HandOverHeldPicture(g);
         EXPECT_EQ(KitMovie_ShownPicture(g), c.made - 1) << "the picture shown before the seek stays";
-        EXPECT_EQ(ShownGroup(g), (c.made - 1) % 10);
+        EXPECT_EQ(ShownGroup(g, c.x, c.y), c.was);
         EXPECT_EQ(Movie_PicturesShown() - shown, 0u);
         Movie_HoldDecoders(false);
         for (int i = 0; i < 6; ++i) {
@@ -458,7 +465,7 @@ TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
             EXPECT_LE(KitMovie_ShownPicture(g), 13) << "nothing past the place sought";
         }
         EXPECT_EQ(KitMovie_ShownPicture(g), 13);
-        EXPECT_EQ(ShownGroup(g), 3) << "frame 13";
+        EXPECT_EQ(ShownGroup(g, c.x, c.y), c.is) << "frame 13";
         Erase(g);
     }
 }
