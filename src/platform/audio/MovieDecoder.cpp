@@ -530,7 +530,9 @@ void MovieDecoder::Convert(uint64_t generation) {
     unshown_ = false;
     if (!done) return;
     ++g_PicturesConverted;
-    while (g_HoldConversions && started_ && !stop_ && !g_StopAll) {
+    // Held by the test support as a starved machine holds it: a thread let
+    // go meanwhile (its movie erased) stays under way until the hold ends.
+    while (g_HoldConversions && started_ && !g_StopAll) {
         conversionHeld_ = true;
         idle_.notify_all();
         wake_.wait_for(lock, std::chrono::milliseconds(1));
