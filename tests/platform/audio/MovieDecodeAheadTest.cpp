@@ -202,6 +202,7 @@ TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
         if (c.finished) {
             Movie_HoldDecoders(false);
             KitMovie_FinishDecoding(g);
+            Movie_HoldDecoders(true);  // the seek's own pictures come after it
         }
         if (c.seekMs >= 0) {
             KitMovie_Seek(g, c.seekMs);
