@@ -383,7 +383,20 @@ std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, in
         buf[1] = {w / 2, h / 2, w / 2, cb.data()};
         buf[2] = {w / 2, h / 2, w / 2, cr.data()};
         if (!(once && encoded.count(rgb))) {
-            if (th_encode_ycbcr_in(enc, buf) != 0) break;
+            // A keyframe asked for here: the encoder makes one once the
+            // frames since the last reach the frequency, so it is made one
+            // for this frame alone.
+            const bool key = std::find(look.keyframes.begin(), look.keyframes.end(), f) != look.keyframes.end();
+            if (key) {
+                ogg_uint32_t one = 1;
+                th_encode_ctl(enc, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &one, sizeof(one));
+            }
+            const int fed = th_encode_ycbcr_in(enc, buf);
+            if (key) {
+                ogg_uint32_t every = look.keyframeEvery > 0 ? static_cast<ogg_uint32_t>(look.keyframeEvery) : 64u;
+                th_encode_ctl(enc, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &every, sizeof(every));
+            }
+            if (fed != 0) break;
             while (th_encode_packetout(enc, last ? 1 : 0, &op) > 0) {
                 if (once) {
                     encoded[rgb].assign(op.packet, op.packet + op.bytes);

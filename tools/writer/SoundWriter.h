@@ -61,6 +61,9 @@ struct MovieLook {
     // The same noise in every picture, so that only the corner changes and
     // the pictures after the first are coded from the one before.
     bool stillNoise = false;
+    // Frames made keyframes besides those `keyframeEvery` forces: keyframes
+    // that lie unevenly apart (`keyframeEvery` then counts from each).
+    std::vector<int> keyframes;
 };
 std::vector<uint8_t> MovieWriter_Theora(int w, int h, int frames, int fpsNum, int fpsDen,
                                         const std::function<uint32_t(int frame)>& colour,

@@ -77,6 +77,13 @@ int64_t ThreadRunDelayUs() {
     return ok ? static_cast<int64_t>(wait / 1000) : -1;
 }
 
+// Where the pacing reads the main thread's wait and the time (the test
+// support may give readings of its own), and what it read at its last look.
+int64_t (*g_ReadWaited)() = ThreadRunDelayUs;
+int64_t (*g_ReadNow)() = MonotonicUs;
+int64_t g_PaceLastDelay = -1;
+int64_t g_PaceLastAt = 0;
+
 std::atomic<bool> g_DecodeAhead{false};
 std::atomic<bool> g_StopAll{false};
 std::atomic<bool> g_HoldDecoders{false};
@@ -96,18 +103,27 @@ void Movie_SetDecodeAhead(bool on) {
     g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
 }
 
+void Movie_SetPaceReadings(int64_t (*waitedUs)(), int64_t (*nowUs)()) {
+    g_ReadWaited = waitedUs ? waitedUs : ThreadRunDelayUs;
+    g_ReadNow = nowUs ? nowUs : MonotonicUs;
+    g_PaceLastDelay = -1;
+    g_PaceLastAt = 0;
+    g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
+}
+
+bool Movie_DecodersHeldToShare() { return g_DecodeBudgetUs < MOVIE_NO_LIMIT_US / 2; }
+
 void Movie_PaceDecoders() {
-    static int64_t lastDelay = -1, lastAt = 0;
     if (!g_DecodeAhead) return;
     // Judged once a frame's time, however often the pump is called in it (a
     // game's pacing pumps in a loop while it waits for the frame's moment):
     // a wait spread over many calls is a wait all the same.
-    const int64_t now = MonotonicUs();
-    if (lastDelay >= 0 && now - lastAt < MOVIE_PACE_PERIOD_US) return;
-    const int64_t delay = ThreadRunDelayUs();
-    const bool kept = delay >= 0 && lastDelay >= 0 && delay - lastDelay > MOVIE_MAIN_WAIT_US;
-    lastDelay = delay;
-    lastAt = now;
+    const int64_t now = g_ReadNow();
+    if (g_PaceLastDelay >= 0 && now - g_PaceLastAt < MOVIE_PACE_PERIOD_US) return;
+    const int64_t delay = g_ReadWaited();
+    const bool kept = delay >= 0 && g_PaceLastDelay >= 0 && delay - g_PaceLastDelay > MOVIE_MAIN_WAIT_US;
+    g_PaceLastDelay = delay;
+    g_PaceLastAt = now;
     if (!kept) {
         g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
         return;
@@ -509,7 +525,9 @@ void MovieDecoder::Convert(uint64_t generation) {
     unshown_ = false;
     if (!done) return;
     ++g_PicturesConverted;
-    while (g_HoldConversions && started_ && !stop_ && !g_StopAll) {
+    // Held by the test support as a starved machine holds it: a thread let
+    // go meanwhile (its movie erased) stays under way until the hold ends.
+    while (g_HoldConversions && started_ && !g_StopAll) {
         conversionHeld_ = true;
         idle_.notify_all();
         wake_.wait_for(lock, std::chrono::milliseconds(1));

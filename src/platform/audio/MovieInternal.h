@@ -22,6 +22,12 @@ bool Movie_DecodesAhead();
 // of processor time until the next (their pictures fall behind, within a
 // keyframe of their clocks); otherwise they are not held back.
 void Movie_PaceDecoders();
+// Test support: where Movie_PaceDecoders reads how long the main thread has
+// waited to run in all and the time, both in microseconds (the kernel's
+// count and the monotonic clock when null); judging starts afresh, the
+// decoders not held back. Whether the decoders are held to their share now.
+void Movie_SetPaceReadings(int64_t (*waitedUs)(), int64_t (*nowUs)());
+bool Movie_DecodersHeldToShare();
 
 // The game is ending: every decoder's thread ends after the job under way,
 // so that none competes with the shutdown; nothing waits on them after.

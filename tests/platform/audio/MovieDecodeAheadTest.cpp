@@ -202,6 +202,7 @@ TEST(KitMovieAhead, AMovieBehindItsClockPassesOverWhatItWillNotShow) {
         if (c.finished) {
             Movie_HoldDecoders(false);
             KitMovie_FinishDecoding(g);
+            Movie_HoldDecoders(true);  // the seek's own pictures come after it
         }
         if (c.seekMs >= 0) {
             KitMovie_Seek(g, c.seekMs);
@@ -367,32 +368,107 @@ TEST(KitMovieAhead, APictureMoreThanAKeyframeBehindItsClockIsNotShown) {
     Erase(g);
 }
 
+// Forty frames at ten a second of the same noise but for the top left
+// corner, whose colour tells the frame (read it at 16, 16: the frame's last
+// digit); keyframes 4 frames apart up to frame 16 (0, 4, 8, 12, 16), then
+// none to the end: the interval after 16 is longer than every one before it.
+std::vector<uint8_t> OneLongIntervalClip() {
+    MovieLook look;
+    look.noise = true;
+    look.stillNoise = true;
+    look.keyframeEvery = 64;
+    look.keyframes = {4, 8, 12, 16};
+    return MovieWriter_Theora(128, 96, 40, 10, 1, [](int f) { return GroupColour(f % 10); }, {}, look);
+}
+
+// The picture of the last keyframe read at or before the clock, and those
+// after it, are shown however far behind the clock they are finished: none
+// newer can come sooner. In a movie whose keyframes lay 4 frames apart, the
+// interval from keyframe 16 on is longer than every one read before it, so a
+// picture of it finished 6 frames late (more than the keyframe distance read
+// so far) is still shown; one of an interval that is over (frame 9, with
+// keyframe 12 read since) is not. The picture shown before is never more
+// than 8 frames behind, so a late picture is refused on the keyframe
+// distance alone.
+TEST(KitMovieAhead, ThePictureOfTheLastKeyframeIsShownThoughItsIntervalIsTheLongest) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = OneLongIntervalClip();
+    const struct Case {
+        int made;   // the frame whose picture is made late (the decoder keeping up till then)
+        int late;   // frames the clock has gone past it when the picture is handed over
+        int shown;  // the frame shown then
+    } cases[] = {{9, 6, 8}, {16, 6, 16}, {18, 6, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.made << ", " << c.late << " late");
+        const int g = OpenShown(ahead, clip);
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        for (int f = 1; f < c.made; ++f) {
+            ahead.Frame(100);
+            KitMovie_FinishDecoding(g);
+        }
+        Plat_MovieAdvanceAll();
+        ASSERT_EQ(KitMovie_ShownPicture(g), c.made - 1);
+        ahead.HoldNextPicture(g, 100);
+        for (int f = 1; f <= c.late; ++f) ahead.Frame(100);
+        ahead.HandOverHeldPicture(g);
+        EXPECT_EQ(KitMovie_ShownPicture(g), c.shown);
+        EXPECT_EQ(ShownGroup(g, 16, 16), c.shown % 10);
+        Movie_HoldDecoders(false);
+        ahead.Settle(g);
+        EXPECT_EQ(KitMovie_ShownPicture(g), c.made + c.late) << "the picture of the clock";
+        Erase(g);
+    }
+}
+
 // A seek while the decoder turns a picture of the place left into pixels:
-// that picture is never shown, only those of the place sought.
+// that picture is never shown, only those of the place sought. Back (from
+// frame 36 to 13, a movie of keyframes: its flat pictures change colour each
+// frame), or forward inside one run of keyframes (from 10 to 13, both after
+// keyframe 8 of a movie whose pictures between are coded from the one
+// before: decoding on from where the reading stands would reach the place,
+// but the picture being made is still of the place left).
 TEST(KitMovieAhead, ASeekWhileAPictureIsMadeNeverShowsTheOldPlace) {
     DecodingAhead ahead;
-    const int g = OpenShown(ahead, GroupsClip(1));
-    ASSERT_NE(g, -1);
-    KitMovie_Play(g, 1, 0);
-    for (int f = 1; f <= 35; ++f) {
-        ahead.Frame(100);
-        KitMovie_FinishDecoding(g);
-    }
-    Plat_MovieAdvanceAll();
-    ASSERT_EQ(ShownGroup(g), 5);
-    ahead.HoldNextPicture(g, 100);  // frame 36's
-    KitMovie_Pause(g, 0);
-    KitMovie_Seek(g, 1300);
-    ahead.HandOverHeldPicture(g);
-    EXPECT_EQ(ShownGroup(g), 5) << "the picture shown before the seek stays";
-    Movie_HoldDecoders(false);
-    for (int i = 0; i < 6; ++i) {
-        KitMovie_FinishDecoding(g);
+    const std::vector<uint8_t> keyframes = GroupsClip(1), runs = CornerClip();
+    const struct Case {
+        const char* what;
+        const std::vector<uint8_t>* clip;
+        int made;       // the frame whose picture is being made at the seek
+        int x, y;       // where the colour tells the frame
+        int was, is;    // the colours of the frames shown before and after the seek (made - 1, 13)
+    } cases[] = {{"back", &keyframes, 36, -1, -1, 5, 3},
+                 {"forward inside a run of keyframes", &runs, 10, 16, 16, 1, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int g = OpenShown(ahead, *c.clip);
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        for (int f = 1; f < c.made; ++f) {
+            ahead.Frame(100);
+            KitMovie_FinishDecoding(g);
+        }
         Plat_MovieAdvanceAll();
-        EXPECT_NE(ShownGroup(g), 6) << "frame 36, of the place left";
+        ASSERT_EQ(KitMovie_ShownPicture(g), c.made - 1);
+        ASSERT_EQ(ShownGroup(g, c.x, c.y), c.was);
+        ahead.HoldNextPicture(g, 100);
+        KitMovie_Pause(g, 0);
+        KitMovie_Seek(g, 1300);
+        const uint64_t shown = Movie_PicturesShown();
+        ahead.HandOverHeldPicture(g);
+        EXPECT_EQ(KitMovie_ShownPicture(g), c.made - 1) << "the picture shown before the seek stays";
+        EXPECT_EQ(ShownGroup(g, c.x, c.y), c.was);
+        EXPECT_EQ(Movie_PicturesShown() - shown, 0u);
+        Movie_HoldDecoders(false);
+        for (int i = 0; i < 6; ++i) {
+            KitMovie_FinishDecoding(g);
+            Plat_MovieAdvanceAll();
+            EXPECT_LE(KitMovie_ShownPicture(g), 13) << "nothing past the place sought";
+        }
+        EXPECT_EQ(KitMovie_ShownPicture(g), 13);
+        EXPECT_EQ(ShownGroup(g, c.x, c.y), c.is) << "frame 13";
+        Erase(g);
     }
-    EXPECT_EQ(ShownGroup(g), 3) << "frame 13";
-    Erase(g);
 }
 
 // The frame that shows a movie makes none of its picture's pixels: the graph
@@ -475,6 +551,38 @@ TEST(KitMovieAhead, AMovieErasedWhileItsDecoderWorksGoesWithoutWaiting) {
     EXPECT_TRUE(DecoderThreadsEnd());
     Plat_MovieAdvanceAll();
     EXPECT_EQ(Movie_PicturesShown() - shown, 1u) << "the first picture alone";
+}
+
+// A movie erased while its decoder's thread is under way with a job (held
+// with a picture turned into pixels) and packets queue behind that job, the
+// thread's (4) and more waiting for room: the charges of every packet are
+// given back at the erase, while the thread is still under way, not when it
+// ends (seconds later on a starved machine, counted against the sounds
+// loaded meanwhile).
+TEST(KitMovieAhead, AMovieErasedWhileItsDecoderWorksGivesBackThePacketsQueuedBehindAtOnce) {
+    DecodingAhead ahead;
+    ASSERT_TRUE(DecoderThreadsEnd());
+    const std::vector<uint8_t> clip = GroupsClip(1);
+    const int64_t images = Gfx_LiveImageBytes(), sounds = Snd_LiveMemory();
+    for (int frames : {4, 7}) {
+        SCOPED_TRACE(testing::Message() << frames << " packets read behind the job");
+        const int g = OpenShown(ahead, clip);
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        ahead.HoldNextPicture(g, 100);
+        const int64_t held = Snd_LiveMemory();
+        for (int f = 1; f <= frames; ++f) ahead.Frame(100);
+        EXPECT_GT(Snd_LiveMemory(), held) << "the packets read since are charged";
+        EXPECT_EQ(KitMovie_DecodedPicture(g), 1 + frames);
+        Erase(g);
+        EXPECT_EQ(Snd_LiveMemory(), sounds);
+        EXPECT_EQ(Gfx_LiveImageBytes(), images);
+        EXPECT_EQ(Movie_DecoderThreads(), 1) << "still under way";
+        Movie_HoldDecoders(false);
+        Movie_HoldConversions(false);
+        EXPECT_TRUE(DecoderThreadsEnd());
+        EXPECT_EQ(Snd_LiveMemory(), sounds);
+    }
 }
 
 // A decoder that is behind, its packets passed over at a keyframe, still
@@ -675,6 +783,73 @@ TEST(KitMovieAhead, AKeyframeDecodedAheadIsNeverShownAfterTheMovieLeavesIt) {
         }
         Erase(g);
     }
+}
+
+// Readings the pacing of the decoders takes in place of the kernel's: a
+// frame's time passes at each look, and the main thread's wait to run grows
+// by `g_WaitEachFrameUs` (from `g_WaitedUs`, what it waited before).
+int64_t g_PaceClockUs = 0, g_WaitedUs = 0, g_WaitEachFrameUs = 0;
+int64_t PaceClock() { return g_PaceClockUs += 16667; }
+int64_t MainThreadWaited() { return g_WaitedUs += g_WaitEachFrameUs; }
+
+struct PacedByTest {
+    explicit PacedByTest(int64_t waitedBefore) {
+        g_PaceClockUs = 0;
+        g_WaitedUs = waitedBefore;
+        g_WaitEachFrameUs = 0;
+        Movie_SetPaceReadings(MainThreadWaited, PaceClock);
+    }
+    ~PacedByTest() { Movie_SetPaceReadings(nullptr, nullptr); }
+};
+
+// Waits (bounded, never timed) until the decoders have decoded `packets`
+// packets since the program began.
+bool PacketsDecodedReach(uint64_t packets) {
+    for (int i = 0; i < 20000 && Movie_PacketsDecoded() < packets; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Movie_PacketsDecoded() >= packets;
+}
+
+// On a machine with room (the main thread kept waiting to run less than 1 ms
+// in the last frame's time) the decoders are not held back, however long the
+// main thread waited before (here 50 ms, as a start on a busy machine
+// leaves it); kept waiting more in a frame, they are held to a share of the
+// processor until a frame with room. Not held back, a decoder's thread works
+// while another's job is under way (held with a picture made, as a starved
+// thread holds it): held to a share, they would work one job at a time.
+TEST(KitMovieAhead, OnAMachineWithRoomTheDecodersAreNotHeldBack) {
+    DecodingAhead ahead;
+    PacedByTest paced(50000);
+    const struct Frame {
+        const char* what;
+        int64_t waitedUs;  // in the frame's time
+        bool held;
+    } frames[] = {{"the first look", 100, false},     {"room", 100, false},
+                  {"room, close to kept", 900, false}, {"kept waiting", 2500, true},
+                  {"kept waiting, less", 1200, true},  {"room again", 300, false}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        g_WaitEachFrameUs = f.waitedUs;
+        Plat_MovieAdvanceAll();
+        EXPECT_EQ(Movie_DecodersHeldToShare(), f.held);
+    }
+    g_WaitEachFrameUs = 100;
+    const std::vector<uint8_t> clip = GroupsClip(1);
+    const int a = OpenShown(ahead, clip), b = OpenShown(ahead, clip);
+    ASSERT_NE(a, -1);
+    ASSERT_NE(b, -1);
+    KitMovie_Play(a, 1, 0);
+    Movie_HoldConversions(true);
+    ahead.Frame(100);
+    KitMovie_WaitConversionHeld(a);  // a's job under way: frame 1's picture, made and held
+    KitMovie_Play(b, 1, 0);
+    const uint64_t decoded = Movie_PacketsDecoded();
+    ahead.Frame(100);
+    EXPECT_FALSE(Movie_DecodersHeldToShare());
+    EXPECT_TRUE(PacketsDecodedReach(decoded + 1)) << "b's frame 1, beside a's job";
+    Movie_HoldConversions(false);
+    Erase(a);
+    Erase(b);
 }
 
 // The decoders' threads run at the game's own priority: one below it gets
