@@ -26,6 +26,7 @@
 
 #include "AsCommand.h"
 #include "gamedata/CommonEventData.h"
+#include "gamedata/Database.h"
 #include "gamedata/MapData.h"
 #include "interpreter/CmdMapParty.h"
 #include "interpreter/Dispatch.h"
@@ -219,7 +220,11 @@ BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)-
 // kind (nested value codes, escaped and lone backslashes, number codes with
 // short literals, backslashes that complete no code, alignment marks, line
 // ends), and the mix of a mutated game's texts. ns_per_unit of each must
-// sit at or below the meter's 1.5 ns (the slowest sets the rates).
+// sit at or below the meter's 1.5 ns (the slowest sets the rates). The CR
+// cases: CRs alone, after letters, before line feeds, inside a code's
+// brackets and beside codes of each kind, values holding CRs and codes that
+// a database code's second pass scans again (string 5), and values of 1 MiB
+// (string 7) between CRs that push the text past the expansion bound.
 struct ExpandCase {
     const char* label;
     const char* piece;
@@ -242,6 +247,13 @@ constexpr ExpandCase kExpandCases[] = {
     {"a mix of a mutated game", "\\s[\\v[1]]\\\\ab\\v[2]<R>\\c[\\v[1]]", 64 << 10},
     {"nested value codes 4 KiB", "\\s[\\v[1]]", 4096},
     {"a mix 256 KiB", "\\s[\\v[1]]\\\\ab\\v[2]<R>\\c[\\v[1]]", 256 << 10},
+    {"lone CRs", "a\r", 64 << 10},
+    {"CR LF", "\r\n", 64 << 10},
+    {"CR LF 4 MiB", "\r\n", 4 << 20},
+    {"CRs in brackets", "\\v[1\r2]\r", 64 << 10},
+    {"CRs beside codes", "\\c[2]\r\\v[1]\r\n\\\\\r<C>\r\\s[3]x\r", 64 << 10},
+    {"CRs of values scanned again", "\\s[5]\\udb[0:0]\r", 64 << 10},
+    {"CRs past the bound", "\\s[7]\r\r\n", 64 << 10},
 };
 
 // One frame of `list` from its top: its seconds and the units it drew.
@@ -271,6 +283,14 @@ void BM_ExpandRateFrame(benchmark::State& state) {
     g_Variables.WriteInt(2000002, 12);
     g_Variables.WriteString(3000003, nullptr, "ab");
     g_Variables.WriteString(3000004, nullptr, std::string(64, 'y'));
+    g_Variables.WriteString(3000005, nullptr, "a\rb\r\n\\v[1]\r\\c[\r2]");
+    g_Variables.WriteString(3000007, nullptr, std::string(size_t{1} << 20, 'x'));
+    // A type whose data 0 is named, for the codes that bring a name.
+    g_UserDB = DataBase();
+    g_UserDB.kind = DB_KIND_USER;
+    g_UserDB.types.resize(1);
+    g_UserDB.tables.resize(1);
+    g_UserDB.types[0].dataNames = {"n\r"};
     g_Variables.WriteString(3000001, nullptr, Repeat(piece, (c.bytes + piece.size() - 1) / piece.size()));
     const std::vector<EventCommand> list = {Line({170}), Line({122, 3000002, 1, 3000001}, 1), Line({498}),
                                             Line({-1})};
@@ -366,20 +386,23 @@ void OneCommand(benchmark::State& state, const std::vector<EventCommand>& list) 
 
 // The width query (122's read of "<<GET_STRING_WIDTH_COUNT>>" and a text)
 // over 4 MiB of plain letters, backslashes, line ends (CR LF), wide letters,
-// encoded backslashes and half-width letters: each of its passes walks the
-// whole text, whatever it holds.
+// encoded backslashes, half-width letters, letters each before a CR, CRs
+// alone and CR CR LF: each of its passes walks the whole text, whatever it
+// holds, and its expansion drops every CR.
 void BM_WidthQuery(benchmark::State& state) {
     Setup();
-    static const char* const kUnits[] = {"a", "\\", "\r\n", "\xE3\x81\x82", "\x01\x02\x01", "\xEF\xBD\xB1"};
-    static const char* const kLabels[] = {"letters", "backslashes", "line ends", "wide letters",
-                                          "encoded backslashes", "half-width letters"};
+    static const char* const kUnits[] = {"a", "\\", "\r\n", "\xE3\x81\x82", "\x01\x02\x01", "\xEF\xBD\xB1",
+                                         "a\r", "\r", "\r\r\n"};
+    static const char* const kLabels[] = {"letters",        "backslashes",        "line ends",
+                                          "wide letters",   "encoded backslashes", "half-width letters",
+                                          "lone CRs",       "CRs alone",          "CR CR LF"};
     const std::string unit = kUnits[state.range(0)];
     g_Variables.WriteString(3000001, nullptr,
                             "<<GET_STRING_WIDTH_COUNT>>" + Repeat(unit, (size_t{4} << 20) / unit.size()));
     state.SetLabel(kLabels[state.range(0)]);
     OneCommand(state, {Line({122, 3000002, 1 | (5 << 8), 3000001}), Line({-1})});
 }
-BENCHMARK(BM_WidthQuery)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WidthQuery)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A paint of map chips (242) on a map of 4,096 x 4,096 cells, the largest a
 // map may be: the whole layer with an auto tile, a row one cell tall (a

@@ -113,6 +113,11 @@ struct ExpandSource {
     // end) pairs: a number read skips them whole however often it is read.
     mutable std::vector<std::pair<uint32_t, uint32_t>> runs[2];
     mutable bool runsFound[2] = {false, false};
+    // Finding a class's runs walks the text once, charged the first time a
+    // read meets a long run; a text whose CRs were taken out is charged as
+    // the text it was (its bytes and the CRs).
+    mutable bool runsCharged[2] = {false, false};
+    size_t droppedCrs = 0;
 };
 
 // A number read skips white space and then leading zeros: runs of these
@@ -149,10 +154,28 @@ struct ExpandWork {
 // (`bottom_` up to `top_`), which putting bytes in front or taking them off
 // does not move; each piece keeps the highest place of a "]" and a ":" in it
 // or behind it, so a search from the front stops at the first piece it needs.
+//
+// The CRs of the text are taken out before its codes are handled (each is
+// dropped whatever surrounds it, and a code sees only the text after it, from
+// which the CRs after it are gone either way), so the text's bytes between
+// them lie in one piece. The units stay those of a CR handled as a code: its
+// piece put in front (the bytes up to the next code, the CR first, walked as
+// a number read walks them), the bound checked with it, the CR taken off (the
+// rest walked again). Every charge a piece's bytes draw is drawn for the
+// part of a piece between two CRs (a "part"), as when each CR began a piece
+// of its own: a walk stops at a part's end, and pieces put in front, taken
+// off or cut away are counted by their parts.
 class ExpandTail {
 public:
     // Room for the pieces of a text of a few codes (about two a code), taken once.
     ExpandTail(ExpandWork& work, size_t codes) : work_(work) { pieces_.reserve(std::min<size_t>(2 * codes + 2, 64)); }
+
+    // The text without its CRs, and where each was in it (ascending, each
+    // place once): its pieces end their parts there.
+    void SetDroppedCrs(const ExpandSource* whole, const std::vector<uint32_t>* bounds) {
+        whole_ = whole;
+        bounds_ = bounds;
+    }
 
     size_t Size() const { return static_cast<size_t>(top_ - bottom_); }
 
@@ -160,10 +183,47 @@ public:
     void PushFront(const ExpandSource& source, size_t b, size_t e) {
         if (e <= b) return;
         ++work_.steps;
-        Piece piece{&source, b, e, top_, {-1, -1}, {-1, -1}};
+        pieces_.push_back(Piece{&source, b, e, top_, {-1, -1}, {-1, -1}});
         top_ += static_cast<int64_t>(e - b);
-        pieces_.push_back(piece);
-        Recount(pieces_.size() - 1);
+        Recount(pieces_.size() - 1, e, nullptr, true);
+    }
+    // Bytes of the text from `b` to `e`, put in front where a code begins.
+    // `e` is where the code handled before it began, or where a CR was
+    // (`atCr`), where the front piece of the text goes on: the bytes join it.
+    void PushText(size_t b, size_t e, bool atCr) {
+        if (e <= b) return;
+        if (!atCr || !JoinsFront(e)) {
+            PushFront(*whole_, b, e);
+            return;
+        }
+        ++work_.steps;
+        JoinFront(b, e, true);
+    }
+    // A CR where the text from `b` to `e` (the next code, or a CR) begins:
+    // the units of its piece put in front with the bytes up to the next
+    // code, of the bound checked with it on top and of the CR taken off, and
+    // the bytes joined to the front piece. True when the bound cut the tail.
+    bool PassCr(size_t b, size_t e, bool atCr, size_t limit) {
+        ++work_.steps;
+        for (const int which : {SKIP_SPACE, SKIP_ZERO}) ChargeWalk(*whole_, which, b, e, true);
+        if (e > b) {
+            if (atCr && JoinsFront(e)) {
+                JoinFront(b, e, false);
+            } else {
+                pieces_.push_back(Piece{whole_, b, e, top_, {-1, -1}, {-1, -1}});
+                top_ += static_cast<int64_t>(e - b);
+                Recount(pieces_.size() - 1, e, nullptr, false);
+            }
+        }
+        const bool cut = KeepFront(limit, 1);
+        ++work_.steps;
+        // Taking the CR off leaves the rest of its piece (as the bound left
+        // it), walked again.
+        if (e > b && !pieces_.empty() && pieces_.back().source == whole_ && pieces_.back().b == b) {
+            const size_t to = std::min(e, pieces_.back().e);
+            for (const int which : {SKIP_SPACE, SKIP_ZERO}) ChargeWalk(*whole_, which, b, to, false);
+        }
+        return cut;
     }
     // Bytes made by the expansion, copied into a source of their own.
     void PushFront(std::string_view bytes) {
@@ -178,18 +238,32 @@ public:
     void DropFront(size_t n) {
         n = std::min(n, Size());
         while (n > 0) {
-            ++work_.steps;
             Piece& front = pieces_.back();
             const size_t length = front.e - front.b;
+            const size_t to = front.b + std::min(n, length);
+            // A part taken off whole costs a step, and so does one cut into.
+            work_.steps += InnerBounds(front, front.b, to) + (to == front.e ? 1 : 0);
             if (length <= n) {
                 n -= length;
                 top_ -= static_cast<int64_t>(length);
                 pieces_.pop_back();
                 continue;
             }
-            front.b += n;
             top_ -= static_cast<int64_t>(n);
-            Recount(pieces_.size() - 1);
+            const bool partStarts = IsInnerBound(front, to);
+            front.b = to;
+            // The part cut into is walked again (where it ends the piece, as
+            // the piece's bytes are counted anew).
+            if (partStarts) {
+                Recount(pieces_.size() - 1, front.e, nullptr, false);
+            } else if (PartEnd(front, to) == front.e) {
+                ++work_.steps;
+                Recount(pieces_.size() - 1, front.e, nullptr, true);
+            } else {
+                Recount(pieces_.size() - 1, front.e, nullptr, false);
+                ++work_.steps;
+                ChargeWalks(front, to);
+            }
             n = 0;
         }
     }
@@ -238,21 +312,32 @@ public:
         if (negative) value = -value;
         return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     }
-    // Keeps at most `limit` bytes from the front; true when something was cut.
-    // Bytes past the limit can never reach the result, which is cut there too.
-    bool KeepFront(size_t limit) {
-        if (Size() <= 2 * limit) return false;
-        const int64_t bottom = top_ - static_cast<int64_t>(limit);
+    // Keeps at most `limit` bytes from the front, `above` of them bytes on
+    // top that are not in the tail (a CR about to be taken off); true when
+    // something was cut. Bytes past the limit can never reach the result,
+    // which is cut there too.
+    bool KeepFront(size_t limit, size_t above = 0) {
+        if (Size() + above <= 2 * limit) return false;
+        const int64_t bottom = top_ - static_cast<int64_t>(limit - above);
         size_t gone = 0;
-        while (gone < pieces_.size() && pieces_[gone].lo + static_cast<int64_t>(pieces_[gone].e - pieces_[gone].b) <= bottom)
+        uint64_t parts = 0;
+        while (gone < pieces_.size() &&
+               pieces_[gone].lo + static_cast<int64_t>(pieces_[gone].e - pieces_[gone].b) <= bottom) {
+            parts += 1 + InnerBounds(pieces_[gone], pieces_[gone].b, pieces_[gone].e);
             ++gone;
-        pieces_.erase(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(gone));
-        work_.steps += gone + 1;
-        Piece& back = pieces_.front();
-        if (back.lo < bottom) {
-            back.e -= static_cast<size_t>(bottom - back.lo);
-            back.lo = bottom;
         }
+        pieces_.erase(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(gone));
+        if (!pieces_.empty()) {
+            Piece& back = pieces_.front();
+            if (back.lo < bottom) {
+                const size_t e = back.e - static_cast<size_t>(bottom - back.lo);
+                // The parts of it wholly under the bound go with the pieces.
+                parts += InnerBounds(back, e - 1, back.e);
+                back.e = e;
+                back.lo = bottom;
+            }
+        }
+        work_.steps += parts + 1;
         bottom_ = bottom;
         return true;
     }
@@ -290,44 +375,122 @@ private:
         int64_t kept[2];     // of a byte not skipped (SKIP_*) here or behind; -1 for none
     };
 
-    void Recount(size_t k) {
+    // The places of "]" and ":" and of the first bytes not skipped in the
+    // piece's bytes from its start to `to`; behind them, those of `behind`
+    // (the piece as it was) or of the piece below. `charge`: the walks are
+    // charged (the bytes are one part).
+    void Recount(size_t k, size_t to, const Piece* behind, bool charge) {
         Piece& piece = pieces_[k];
+        const Piece* below = behind != nullptr ? behind : k > 0 ? &pieces_[k - 1] : nullptr;
+        const int64_t top = piece.lo + static_cast<int64_t>(piece.e - 1);
         for (int which = 0; which < 2; ++which) {
             const std::vector<uint32_t>& marks = which == 0 ? piece.source->brackets : piece.source->colons;
             const auto it = std::lower_bound(marks.begin(), marks.end(), piece.b);
-            if (it != marks.end() && *it < piece.e) {
-                piece.highest[which] = piece.lo + static_cast<int64_t>(piece.e - 1 - *it);
+            if (it != marks.end() && *it < to) {
+                piece.highest[which] = top - static_cast<int64_t>(*it);
             } else {
-                piece.highest[which] = k > 0 ? pieces_[k - 1].highest[which] : -1;
+                piece.highest[which] = below != nullptr ? below->highest[which] : -1;
             }
-            const size_t o = Past(*piece.source, which, piece.b, piece.e);
-            if (o < piece.e) {
-                piece.kept[which] = piece.lo + static_cast<int64_t>(piece.e - 1 - o);
+            const size_t o = Past(*piece.source, which, piece.b, to, charge);
+            if (o < to) {
+                piece.kept[which] = top - static_cast<int64_t>(o);
             } else {
-                piece.kept[which] = k > 0 ? pieces_[k - 1].kept[which] : -1;
+                piece.kept[which] = below != nullptr ? below->kept[which] : -1;
             }
         }
     }
-    // The first offset from j, before e, of a byte of the source not skipped.
-    size_t Past(const ExpandSource& source, int which, size_t j, size_t e) const {
+
+    // The front piece of the text goes on at `e` (where a CR was).
+    bool JoinsFront(size_t e) const {
+        return !pieces_.empty() && pieces_.back().source == whole_ && pieces_.back().b == e;
+    }
+    // The text's bytes from `b` to `e` joined to the front piece, a part
+    // of their own (walked, when `charge`).
+    void JoinFront(size_t b, size_t e, bool charge) {
+        Piece& front = pieces_.back();
+        const Piece was = front;
+        front.b = b;
+        top_ += static_cast<int64_t>(e - b);
+        // Its places of its old bytes stay: its last byte's place is its bottom.
+        Recount(pieces_.size() - 1, e, &was, charge);
+    }
+    // A piece of the text, which had CRs: its bytes may be parts.
+    bool HasParts(const Piece& piece) const { return piece.source == whole_ && !bounds_->empty(); }
+    // The CRs' places strictly inside the piece's bytes from `from` up to
+    // and including `to`, where parts begin.
+    size_t InnerBounds(const Piece& piece, size_t from, size_t to) const {
+        if (!HasParts(piece)) return 0;
+        const size_t lo = std::max(from, piece.b), hi = std::min(to, piece.e - 1);
+        if (hi <= lo) return 0;
+        const auto first = std::upper_bound(bounds_->begin(), bounds_->end(), static_cast<uint32_t>(lo));
+        const auto last = std::upper_bound(first, bounds_->end(), static_cast<uint32_t>(hi));
+        return static_cast<size_t>(last - first);
+    }
+    bool IsInnerBound(const Piece& piece, size_t at) const {
+        if (!HasParts(piece) || at <= piece.b || at >= piece.e) return false;
+        return std::binary_search(bounds_->begin(), bounds_->end(), static_cast<uint32_t>(at));
+    }
+    // The end of the part of the piece that begins at or holds `from`.
+    size_t PartEnd(const Piece& piece, size_t from) const {
+        if (!HasParts(piece)) return piece.e;
+        const auto it = std::upper_bound(bounds_->begin(), bounds_->end(), static_cast<uint32_t>(from));
+        return it == bounds_->end() ? piece.e : std::min<size_t>(*it, piece.e);
+    }
+    // The walks of both classes over the part that begins at `from`.
+    void ChargeWalks(const Piece& piece, size_t from) const {
+        for (const int which : {SKIP_SPACE, SKIP_ZERO}) ChargeWalk(*piece.source, which, from, PartEnd(piece, from), false);
+    }
+    // The units of a walk of the bytes from j to e (after a CR when `cr`)
+    // to the first byte not skipped: the bytes looked at, up to SKIP_RUN;
+    // past them the noted run is looked up (a step, and the runs' finding
+    // once).
+    void ChargeWalk(const ExpandSource& source, int which, size_t j, size_t e, bool cr) const {
+        const size_t length = e - j + (cr ? 1 : 0);
+        const size_t stop = std::min(length, SKIP_RUN);
+        for (size_t x = 0; x < stop; ++x) {
+            ++work_.scanned;
+            const char ch = cr ? (x == 0 ? '\r' : source.bytes[j + x - 1]) : source.bytes[j + x];
+            if (!Skipped(which, ch)) return;
+        }
+        if (stop >= length) return;
+        ChargeRuns(source, which);
+    }
+    // The first offset from j, before e, of a byte of the source not
+    // skipped (e for none). It walks SKIP_RUN bytes at most and looks the
+    // long runs up; `charge`: its walk is charged (the bytes are one part).
+    size_t Past(const ExpandSource& source, int which, size_t j, size_t e, bool charge) const {
+        const size_t start = j;
         const size_t stop = std::min(e, j + SKIP_RUN);
         for (; j < stop; ++j) {
-            ++work_.scanned;
-            if (!Skipped(which, source.bytes[j])) return j;
+            if (!Skipped(which, source.bytes[j])) {
+                if (charge) work_.scanned += j - start + 1;
+                return j;
+            }
         }
+        if (charge) work_.scanned += j - start;
         if (j >= e) return e;
         // SKIP_RUN skipped bytes in a row lie in a run noted whole.
+        if (charge) ChargeRuns(source, which);
         const auto& runs = Runs(source, which);
         const auto it = std::upper_bound(runs.begin(), runs.end(), static_cast<uint32_t>(j - 1),
                                          [](uint32_t at, const std::pair<uint32_t, uint32_t>& run) { return at < run.first; });
-        ++work_.steps;
         if (it == runs.begin()) {
-            for (; j < e && Skipped(which, source.bytes[j]); ++j) ++work_.scanned;
+            for (; j < e && Skipped(which, source.bytes[j]); ++j) {
+                if (charge) ++work_.scanned;
+            }
             return j;
         }
         return std::min<size_t>(std::prev(it)->second, e);
     }
-    const std::vector<std::pair<uint32_t, uint32_t>>& Runs(const ExpandSource& source, int which) const {
+    // A run looked up: a step, and the runs' finding the first time.
+    void ChargeRuns(const ExpandSource& source, int which) const {
+        ++work_.steps;
+        if (!source.runsCharged[which]) {
+            source.runsCharged[which] = true;
+            work_.scanned += source.bytes.size() + source.droppedCrs;
+        }
+    }
+    static const std::vector<std::pair<uint32_t, uint32_t>>& Runs(const ExpandSource& source, int which) {
         auto& runs = source.runs[which];
         if (source.runsFound[which]) return runs;
         source.runsFound[which] = true;
@@ -342,15 +505,17 @@ private:
             if (end - i >= SKIP_RUN) runs.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(end));
             i = end;
         }
-        work_.scanned += bytes.size();
         return runs;
     }
     // The place of the first byte not skipped at `place` or behind it; below
-    // bottom_ when there is none.
+    // bottom_ when there is none. The walk is charged to the end of its part.
     int64_t SkipFrom(int64_t place, int which) const {
         const size_t k = PieceAt(place);
         const Piece& piece = pieces_[k];
-        const size_t o = Past(*piece.source, which, piece.e - 1 - static_cast<size_t>(place - piece.lo), piece.e);
+        const size_t from = piece.e - 1 - static_cast<size_t>(place - piece.lo);
+        const size_t partEnd = PartEnd(piece, from);
+        if (partEnd < piece.e) ChargeWalk(*piece.source, which, from, partEnd, false);
+        const size_t o = Past(*piece.source, which, from, piece.e, partEnd == piece.e);
         if (o < piece.e) return piece.lo + static_cast<int64_t>(piece.e - 1 - o);
         return k > 0 ? pieces_[k - 1].kept[which] : -1;
     }
@@ -389,6 +554,8 @@ private:
     std::vector<Piece> pieces_;
     std::forward_list<ExpandSource> made_;  // none made for a text without codes
     int64_t bottom_ = 0, top_ = 0;
+    const ExpandSource* whole_ = nullptr;        // the text, once its CRs are out
+    const std::vector<uint32_t>* bounds_ = nullptr;  // where they were
 };
 
 // The values of the codes met in one expansion. A string variable is read in
@@ -881,25 +1048,60 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
         }
         if (!held) held.emplace(work, eventId, commonEventId, mapId);
         ExpandValues& values = *held;
+        // The CRs the scan found are taken out in one walk: each is dropped
+        // whatever surrounds it (see ExpandTail), so the codes are handled in
+        // the text without them, at places moved back by the CRs before.
+        const size_t crs = static_cast<size_t>(std::count(kinds.begin(), kinds.end(), CODE_CR));
+        std::string withoutCrs;
+        std::vector<uint32_t> crPlaces;
         ExpandSource whole;
         whole.bytes = text;
+        if (crs > 0) {
+            withoutCrs.reserve(text.size() - crs);
+            crPlaces.reserve(crs);
+            size_t from = 0;
+            for (size_t i = 0; i < kinds.size(); ++i) {
+                if (kinds[i] != CODE_CR) continue;
+                const size_t at = static_cast<size_t>(positions[i]);
+                withoutCrs.append(text, from, at - from);
+                if (crPlaces.empty() || crPlaces.back() != withoutCrs.size())
+                    crPlaces.push_back(static_cast<uint32_t>(withoutCrs.size()));
+                from = at + 1;
+            }
+            withoutCrs.append(text, from, std::string::npos);
+            whole.bytes = withoutCrs;
+            whole.droppedCrs = crs;
+        }
         ExpandTail::Mark(whole, work);
-        ExpandTail tail(work, kinds.size());
+        work.searched += 2 * crs;  // the text searched as it was
+        ExpandTail tail(work, kinds.size() - crs);
+        tail.SetDroppedCrs(&whole, &crPlaces);
         size_t end = text.size();
+        size_t at = whole.bytes.size();  // `end` in the text without CRs
+        size_t crsBefore = crs;          // the CRs before `end`
+        bool atCr = false;               // the code handled before was a CR
         for (size_t i = kinds.size(); i-- > 0;) {
             ++work.steps;
             const int32_t kind = kinds[i];
             const size_t p = std::min(static_cast<size_t>(positions[i]), end);
-            tail.PushFront(whole, p, end);
+            if (kind == CODE_CR) {
+                --crsBefore;
+                const size_t b = p - crsBefore;
+                cut = tail.PassCr(b, at, atCr, TEXT_EXPAND_LIMIT) || cut;
+                end = p;
+                at = b;
+                atCr = true;
+                continue;
+            }
+            const size_t b = p - crsBefore;
+            tail.PushText(b, at, atCr);
             end = p;
+            at = b;
+            atCr = false;
             cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
             if (tail.Size() == 0) continue;
             if (kind >= CODE_USER_DB && kind <= CODE_SYSTEM_DB) {
                 if (ExpandDatabaseCode(tail, kind, values)) passes = 2;
-                continue;
-            }
-            if (kind == CODE_CR) {
-                tail.DropFront(1);
                 continue;
             }
             size_t bytes = 0;
@@ -923,7 +1125,7 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
                 tail.PushFront(FormatRun(kind, n));
             }
         }
-        tail.PushFront(whole, 0, end);
+        tail.PushText(0, at, atCr);
         cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
         if (tail.Size() > TEXT_EXPAND_LIMIT) cut = true;
         text = tail.Front(TEXT_EXPAND_LIMIT);

@@ -1,0 +1,300 @@
+// CRs in expanded texts: every CR the scan finds is dropped, and the text's
+// codes are handled in the text without them. Held against the expansion as
+// it stood before (TextExpandReference.inc): the same result, the same units
+// and the same reports for every text, and the units of a CR-dense text
+// computed by hand from the rates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <forward_list>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string_view>
+
+#include "TextTestSupport.h"
+#include "catalog/MessageCatalog.h"
+#include "data/TextUtil.h"
+#include "gamedata/Database.h"
+#include "interpreter/GameVariables.h"
+#include "interpreter/VarCode.h"
+#include "interpreter/WorkMeter.h"
+#include "picture/GameScreen.h"
+#include "platform/Format.h"
+#include "platform/ScriptWork.h"
+#include "text/EncodedText.h"
+#include "text/TextExpand.h"
+#include "text/TextServices.h"
+
+namespace reference {
+#include "TextExpandReference.inc"
+}  // namespace reference
+
+namespace {
+
+struct Expanded {
+    std::string text;
+    uint64_t units = 0;
+    std::vector<std::vector<std::string>> reports;
+};
+
+struct Call {
+    bool valueOnly = false;
+    bool wrap = false;
+    std::string prefix, suffix;
+    bool atLine = false;
+};
+
+class TextExpandCr : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_EnglishUi = 1;
+        std::array<int, VAR_SET_COUNT> sizes{};
+        sizes[0] = 100;
+        sizes[1] = 10;
+        g_Variables.Reset(2, sizes);
+        g_Variables.strings.assign(20, std::string());
+        g_Variables.intSets[0][1] = 7;
+        g_Variables.intSets[0][2] = 12;
+        g_Variables.intSets[0][7] = 42;
+        g_Variables.intSets[1][3] = -5;
+        g_Variables.strings[1] = "a\rb\\v[1]\r";
+        g_Variables.strings[2] = "str\\v[1]";
+        g_Variables.strings[3] = "\r\n\\v[2]\r\\c[2]]\r";
+        g_Variables.strings[6] = "  \r 0\r0";
+        g_Variables.screen = &screen_;
+        screen_.atLineNumber = 31;
+        screen_.messagePrefix = "p\r";
+        screen_.messageSuffix = "\rs";
+        g_Variables.commonSelfInts.assign(2, std::vector<int32_t>(100, 0));
+        g_Variables.commonSelfStrings.assign(2, std::vector<std::string>(5));
+        g_Variables.commonSelfStrings[0][0] = "five\r";
+        savedUser_ = g_UserDB;
+        savedVariable_ = g_VariableDB;
+        savedSystem_ = g_SystemDB;
+        g_UserDB = DataBase();
+        g_UserDB.kind = DB_KIND_USER;
+        g_UserDB.types.resize(4);
+        g_UserDB.tables.resize(4);
+        g_UserDB.types[3].name = "It\rems";
+        g_UserDB.types[3].dataNames = {"a", "b", "c", "d", "Sw\rord\\v[1]\r"};
+        g_UserDB.tables[3].itemCodes = {1000, 2000};
+        g_UserDB.tables[3].rows.assign(5, DBRecord());
+        g_UserDB.tables[3].rows[4].ints = {1234};
+        g_UserDB.tables[3].rows[4].strings = {"sharp \r\\v[7]\r\n\\c[\r1]"};
+        g_UserDB.tables[2].itemCodes = {1000, 1001};
+        g_UserDB.tables[2].rows.assign(2, DBRecord());
+        g_UserDB.tables[2].rows[1].ints = {0, 1001};
+        // Type 2, data 1 of the other two databases: a number and a text.
+        for (const auto& [db, kind] : {std::pair{&g_VariableDB, DB_KIND_VARIABLE}, std::pair{&g_SystemDB, DB_KIND_SYSTEM}}) {
+            *db = DataBase();
+            db->kind = kind;
+            db->types.resize(3);
+            db->tables.resize(3);
+            db->tables[2].itemCodes = {1000, 2000};
+            db->tables[2].rows.assign(2, DBRecord());
+            db->tables[2].rows[1].ints = {1101};
+            db->tables[2].rows[1].strings = {"c\r\\v[1]\r"};
+        }
+    }
+    void TearDown() override {
+        g_Variables.screen = nullptr;
+        g_UserDB = savedUser_;
+        g_VariableDB = savedVariable_;
+        g_SystemDB = savedSystem_;
+        g_TextExpandShortRoad = true;
+        reference::g_TextExpandShortRoad = true;
+    }
+
+    template <typename F>
+    Expanded Run(F expand) {
+        Expanded out;
+        scope_.world().reports.clear();
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope command;
+            out.text = expand();
+        }
+        out.units = static_cast<uint64_t>(g_CommandWorkThisFrame);
+        out.reports = scope_.world().reports;
+        return out;
+    }
+    Expanded Now(const std::string& text, const Call& call = {}) {
+        return Run([&] {
+            return Text_ExpandCodes(1, 0, 1, call.valueOnly, call.wrap, &call.prefix, &call.suffix, call.atLine, text);
+        });
+    }
+    Expanded Before(const std::string& text, const Call& call = {}) {
+        return Run([&] {
+            return reference::Text_ExpandCodes(1, 0, 1, call.valueOnly, call.wrap, &call.prefix, &call.suffix,
+                                               call.atLine, text);
+        });
+    }
+    // Both expansions of the text on both roads give the same.
+    void ExpectAsBefore(const std::string& text, const Call& call = {}) {
+        for (const bool shortRoad : {true, false}) {
+            g_TextExpandShortRoad = shortRoad;
+            reference::g_TextExpandShortRoad = shortRoad;
+            const Expanded before = Before(text, call);
+            const Expanded now = Now(text, call);
+            ASSERT_EQ(now.text, before.text) << Shown(text) << (shortRoad ? " (short road)" : "");
+            ASSERT_EQ(now.units, before.units) << Shown(text) << (shortRoad ? " (short road)" : "");
+            ASSERT_EQ(now.reports, before.reports) << Shown(text);
+        }
+    }
+    static std::string Shown(const std::string& text) {
+        std::string out;
+        for (const char c : text.substr(0, 300)) {
+            if (c == '\r') out += "\\r";
+            else if (c == '\n') out += "\\n";
+            else if (static_cast<unsigned char>(c) < 0x20) out += "^" + std::to_string(c);
+            else out += c;
+        }
+        return text.size() > 300 ? out + "..." : out;
+    }
+
+    TextServicesScope scope_;
+    Game_Screen screen_;
+    DataBase savedUser_, savedVariable_, savedSystem_;
+};
+
+// Pieces of texts, mixed at random: CRs alone, before line feeds and
+// between codes; codes of every kind, whole and unclosed; brackets, colons,
+// backslashes, white space and zeros (long runs of both), wide characters
+// and lead bytes that own a following CR.
+const char* const kPieces[] = {
+    "\r", "\r", "\r", "\r\n", "\r\r", "\n", "a", "xy", " ", "  ", "\t", "0", "00", "7", "-", "+", "]", ":", "[",
+    "\\", "\\\\", "<C>", "<R>", "<L", "\xE6\x97\xA5", "\xE3\r", "\xF0\x9F\r\r", "\x01\x03", "\\v[", "\\v[1]",
+    "\\v[\r1]", "\\v[1\r2]", "\\v1[3]", "\\v[ 0\r2]", "\\s[", "\\s[1]", "\\s[3]", "\\s[6]", "\\s[\\v[1]]",
+    "\\self[2]", "\\cself[5]", "\\cself[2]", "\\sys[0]", "\\sysS[26]", "\\c[", "\\c[2]", "\\c[\r2\r]", "\\f[",
+    "\\font[1]", "\\-[3]", "\\sp[", "\\space[2]", "\\i[4]", "\\img[", "\\E", "\\N", "\\r[", "\\.", "\\!", "\\^",
+    "\\A+", "\\sh+", "\\sz", "\\udb[3:4]", "\\udb[3:4:1]", "\\udb[3]", "\\udb[\r3:\r4:1]", "\\udb[2:1:1]",
+    "\\cdb[2:1:1]", "\\cdb[2:1:0]", "\\sdb[2:1:1]", "\\sdb[", "\\pic[1]", "\\mx[", "\\ax[-2]",
+};
+
+std::string Spaces(size_t n, char c) { return std::string(n, c); }
+
+std::string RandomText(std::mt19937& random, size_t pieces) {
+    std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) + 2);
+    std::string text;
+    for (size_t k = 0; k < pieces; ++k) {
+        const size_t p = pick(random);
+        if (p == std::size(kPieces)) text += Spaces(40, ' ');
+        else if (p == std::size(kPieces) + 1) text += Spaces(40, '0');
+        else if (p == std::size(kPieces) + 2) text += "\r" + Spaces(35, ' ') + "\r";
+        else text += kPieces[p];
+    }
+    return text;
+}
+
+}  // namespace
+
+// Random mixes of codes, CRs, brackets and backslashes, expanded whole and
+// for their values only, wrapped and with a leading "@n" line.
+TEST_F(TextExpandCr, EveryTextExpandsAsBefore) {
+    std::mt19937 random(112);
+    std::uniform_int_distribution<size_t> length(1, 40);
+    for (int k = 0; k < 3000; ++k) {
+        const std::string text = RandomText(random, length(random));
+        SCOPED_TRACE(k);
+        ExpectAsBefore(text);
+        if (k % 4 == 0) ExpectAsBefore(text, Call{true, false, "", "", false});
+        if (k % 5 == 0) ExpectAsBefore(text, Call{false, true, "\\c[1]\r", "\r\n\\v[1]", false});
+        if (k % 7 == 0) ExpectAsBefore("@12\n" + text, Call{false, false, "", "", true});
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Texts whose tail passes twice the bound, at a CR and elsewhere, so the
+// bound cuts it while CRs are handled: values of 8 MiB (letters, white
+// space, zeros) said by codes between CRs.
+TEST_F(TextExpandCr, TextsPastTheBoundAreCutAsBefore) {
+    g_Variables.strings[4] = std::string(TEXT_EXPAND_LIMIT, 'x');
+    g_Variables.strings[5] = std::string(TEXT_EXPAND_LIMIT - 3, ' ') + "\r5]";
+    g_Variables.strings[7] = std::string(TEXT_EXPAND_LIMIT - 1, '0') + "]";
+    const std::string fixed[] = {
+        "\\s[4]\r\\s[4]\r\\s[4]",
+        "\\c[\\s[4]\r\\s[4]]",
+        "\r\\s[4]\r\\s[4]\r\n\r\\s[4]\r",
+        "\\v[\\s[5]\r\\s[5]\r1]",
+        "\\v[\\s[7]\r\\s[7]]\r",
+        "a\r\r\\s[4]\\s[4]\r\rb",
+        "\\c[\r\\s[4]\\s[5]\r\\s[7]\r]x\r",
+        "\\s[4]\\s[4]\r" + std::string(100, ' ') + "\\s[4]",
+        "\\udb[3:4:1]\\s[4]\r\\s[4]\r\\s[4]",
+    };
+    for (const std::string& text : fixed) {
+        SCOPED_TRACE(Shown(text));
+        ExpectAsBefore(text);
+        const Expanded now = Now(text);
+        EXPECT_FALSE(now.reports.empty());  // the cut, reported
+    }
+    std::mt19937 random(1120);
+    std::uniform_int_distribution<int> big(0, 5);
+    const char* const kBig[] = {"\\s[4]", "\\s[5]", "\\s[7]"};
+    for (int k = 0; k < 16; ++k) {
+        std::string text;
+        for (int piece = 0; piece < 12; ++piece) {
+            const int b = big(random);
+            text += b < 3 ? kBig[b] : RandomText(random, 3);
+        }
+        SCOPED_TRACE(k);
+        ExpectAsBefore(text);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The units of CR-dense texts, by hand from the rates (50 a code and a piece
+// of the tail put in front or taken off, 8 a place the scan looks at, 6 a
+// "]" noted, 1 per 2 bytes walked, 1 per 64 bytes searched and copied). A CR
+// is a code: its step, its piece put in front (the CR and the bytes up to the
+// next code, walked for white space from the CR, and for zeros, the CR
+// alone), the CR taken off (the rest walked again, both classes): 150 and a
+// look; the text before a CR that a code does not begin is put in front as a
+// piece (50 and its walks).
+TEST_F(TextExpandCr, CrsDrawTheirRatesUnits) {
+    g_Variables.intSets[0][12] = 5;
+    std::string crLf, aCr;
+    for (int k = 0; k < 1000; ++k) crLf += "\r\n";
+    for (int k = 0; k < 500; ++k) aCr += "a\r";
+    struct Case {
+        std::string text, want;
+        uint64_t units;
+    } cases[] = {
+        // The CR 150 and the "a" put in front 50: 200; a look 8; walked: the
+        // text 3, the CR's piece "\rb" 2 + 1, the "b" again 1 + 1, the "a"
+        // 1 + 1: 10, 5 units; searched 2 x 2 + 2 (the text as it was): 1;
+        // the result copied: 1. 200 + 8 + 5 + 1 + 1 = 215.
+        {"a\rb", "ab", 215},
+        // 1,000 CRs, each 150 + 8; each piece "\r\n" walked 2 + 1, its line
+        // feed again 1 + 1; the text 2,000: 7,000 walked, 3,500 units;
+        // searched 2 x 2,000: 63; 1,000 line feeds copied: 16.
+        // 158,000 + 3,500 + 63 + 16 = 161,579.
+        {crLf, std::string(1000, '\n'), 161579},
+        // 500 CRs, each 150 + 8: the last one's piece is the CR alone (1 + 1
+        // walked, taken off whole), every other "\ra" (2 + 1, then 1 + 1);
+        // the first "a" put in front: 50, 1 + 1 walked; the text 1,000:
+        // 3,499 walked, 1,750 units; searched 2,000: 32; 500 copied: 8.
+        // 79,000 + 50 + 1,750 + 32 + 8 = 80,840.
+        {aCr, std::string(500, 'a'), 80840},
+        // A number a CR splits, \v[1\r2]: the CR 150 and its look 8 (its
+        // piece "\r2]" walked 2 + 1, then "2]" 1 + 1); the code's step, its
+        // piece (the backslash 1 + 1), the number read (the "1" once a class
+        // and the digits to the "]", 3), taken off with the rest of the CR's
+        // piece (two pieces once: 100), the value "5" put in front (50, walked
+        // 1 + 1, copied and searched): 8 steps 400; looks 16; one "]" 6;
+        // walked 7 + 5 + 2 + 2 + 3 + 2 = 21, 11 units; searched 2 x 6 + 2 and
+        // the value's 2: 1; copied the value and the result: 2.
+        // 400 + 16 + 6 + 11 + 1 + 2 = 436.
+        {"\\v[1\r2]", "5", 436},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.text));
+        const Expanded now = Now(c.text);
+        EXPECT_EQ(now.text, c.want);
+        EXPECT_EQ(now.units, c.units);
+        ExpectAsBefore(c.text);
+    }
+}
