@@ -214,6 +214,12 @@ TEST_F(TextExpandCr, TextsPastTheBoundAreCutAsBefore) {
     g_Variables.strings[4] = std::string(TEXT_EXPAND_LIMIT, 'x');
     g_Variables.strings[5] = std::string(TEXT_EXPAND_LIMIT - 3, ' ') + "\r5]";
     g_Variables.strings[7] = std::string(TEXT_EXPAND_LIMIT - 1, '0') + "]";
+    g_Variables.strings[9] = std::string(TEXT_EXPAND_LIMIT - 1000, 'z');
+    std::string crParts, crLfParts;
+    for (int k = 0; k < 1000; ++k) {
+        crParts += "ab\r";
+        crLfParts += "a\r\n";
+    }
     const std::string fixed[] = {
         "\\s[4]\r\\s[4]\r\\s[4]",
         "\\c[\\s[4]\r\\s[4]]",
@@ -224,6 +230,11 @@ TEST_F(TextExpandCr, TextsPastTheBoundAreCutAsBefore) {
         "\\c[\r\\s[4]\\s[5]\r\\s[7]\r]x\r",
         "\\s[4]\\s[4]\r" + std::string(100, ' ') + "\\s[4]",
         "\\udb[3:4:1]\\s[4]\r\\s[4]\r\\s[4]",
+        // The bound falls among the text's bytes between CRs: the parts
+        // under it are cut away with it.
+        "\\s[9]" + crParts + "\\s[4]",
+        "\\s[9]" + crLfParts + "\\s[4]",
+        "\\s[9]\\c[" + crLfParts + "\\s[4]]",
     };
     for (const std::string& text : fixed) {
         SCOPED_TRACE(Shown(text));
