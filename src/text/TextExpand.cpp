@@ -183,34 +183,35 @@ public:
     void PushFront(const ExpandSource& source, size_t b, size_t e) {
         if (e <= b) return;
         ++work_.steps;
-        pieces_.push_back(Piece{&source, b, e, top_, {-1, -1}, {-1, -1}});
+        pieces_.push_back(Piece{&source, b, e, top_, {-1, -1}, {-1, -1}, 0, 0});
         top_ += static_cast<int64_t>(e - b);
         Recount(pieces_.size() - 1, e, nullptr, true);
     }
     // Bytes of the text from `b` to `e`, put in front where a code begins.
-    // `e` is where the code handled before it began, or where a CR was
-    // (`atCr`), where the front piece of the text goes on: the bytes join it.
-    void PushText(size_t b, size_t e, bool atCr) {
+    // `e` is where the code handled before it began, or where a CR was (the
+    // place's number among the CRs' places, `cr`; npos for a code), where
+    // the front piece of the text goes on: the bytes join it.
+    void PushText(size_t b, size_t e, size_t cr) {
         if (e <= b) return;
-        if (!atCr || !JoinsFront(e)) {
+        if (cr == std::string::npos || !JoinsFront(e)) {
             PushFront(*whole_, b, e);
             return;
         }
         ++work_.steps;
-        JoinFront(b, e, true);
+        JoinFront(b, e, cr, true);
     }
     // A CR where the text from `b` to `e` (the next code, or a CR) begins:
     // the units of its piece put in front with the bytes up to the next
     // code, of the bound checked with it on top and of the CR taken off, and
     // the bytes joined to the front piece. True when the bound cut the tail.
-    bool PassCr(size_t b, size_t e, bool atCr, size_t limit) {
+    bool PassCr(size_t b, size_t e, size_t cr, size_t limit) {
         ++work_.steps;
         for (const int which : {SKIP_SPACE, SKIP_ZERO}) ChargeWalk(*whole_, which, b, e, true);
         if (e > b) {
-            if (atCr && JoinsFront(e)) {
-                JoinFront(b, e, false);
+            if (cr != std::string::npos && JoinsFront(e)) {
+                JoinFront(b, e, cr, false);
             } else {
-                pieces_.push_back(Piece{whole_, b, e, top_, {-1, -1}, {-1, -1}});
+                pieces_.push_back(Piece{whole_, b, e, top_, {-1, -1}, {-1, -1}, 0, 0});
                 top_ += static_cast<int64_t>(e - b);
                 Recount(pieces_.size() - 1, e, nullptr, false);
             }
@@ -252,6 +253,7 @@ public:
             top_ -= static_cast<int64_t>(n);
             const bool partStarts = IsInnerBound(front, to);
             front.b = to;
+            front.partsLo = static_cast<uint32_t>(std::upper_bound(Parts(front).first, Parts(front).second, to) - bounds_->begin());
             // The part cut into is walked again (where it ends the piece, as
             // the piece's bytes are counted anew).
             if (partStarts) {
@@ -334,6 +336,7 @@ public:
                 // The parts of it wholly under the bound go with the pieces.
                 parts += InnerBounds(back, e - 1, back.e);
                 back.e = e;
+                back.partsHi = static_cast<uint32_t>(std::lower_bound(Parts(back).first, Parts(back).second, e) - bounds_->begin());
                 back.lo = bottom;
             }
         }
@@ -373,6 +376,9 @@ private:
         int64_t lo;          // the place of its last byte
         int64_t highest[2];  // of a "]" and a ":" here or behind; -1 for none
         int64_t kept[2];     // of a byte not skipped (SKIP_*) here or behind; -1 for none
+        // The CRs' places strictly inside its bytes, where its parts begin:
+        // (*bounds_)[partsLo] up to partsHi.
+        uint32_t partsLo, partsHi;
     };
 
     // The places of "]" and ":" and of the first bytes not skipped in the
@@ -405,36 +411,40 @@ private:
         return !pieces_.empty() && pieces_.back().source == whole_ && pieces_.back().b == e;
     }
     // The text's bytes from `b` to `e` joined to the front piece, a part
-    // of their own (walked, when `charge`).
-    void JoinFront(size_t b, size_t e, bool charge) {
+    // of their own (walked, when `charge`); `e` is CR place number `cr`.
+    void JoinFront(size_t b, size_t e, size_t cr, bool charge) {
         Piece& front = pieces_.back();
         const Piece was = front;
         front.b = b;
+        front.partsLo = static_cast<uint32_t>(cr);
+        if (was.partsLo == was.partsHi) front.partsHi = static_cast<uint32_t>(cr + 1);
         top_ += static_cast<int64_t>(e - b);
         // Its places of its old bytes stay: its last byte's place is its bottom.
         Recount(pieces_.size() - 1, e, &was, charge);
     }
-    // A piece of the text, which had CRs: its bytes may be parts.
-    bool HasParts(const Piece& piece) const { return piece.source == whole_ && !bounds_->empty(); }
-    // The CRs' places strictly inside the piece's bytes from `from` up to
-    // and including `to`, where parts begin.
+    // The CRs' places inside the piece (none but in a piece of the text).
+    using Places = std::vector<uint32_t>::const_iterator;
+    std::pair<Places, Places> Parts(const Piece& piece) const {
+        return {bounds_->begin() + piece.partsLo, bounds_->begin() + piece.partsHi};
+    }
+    // How many of them lie after `from` and at or before `to`.
     size_t InnerBounds(const Piece& piece, size_t from, size_t to) const {
-        if (!HasParts(piece)) return 0;
-        const size_t lo = std::max(from, piece.b), hi = std::min(to, piece.e - 1);
-        if (hi <= lo) return 0;
-        const auto first = std::upper_bound(bounds_->begin(), bounds_->end(), static_cast<uint32_t>(lo));
-        const auto last = std::upper_bound(first, bounds_->end(), static_cast<uint32_t>(hi));
-        return static_cast<size_t>(last - first);
+        if (piece.partsLo == piece.partsHi || to <= from) return 0;
+        const auto [begin, end] = Parts(piece);
+        const auto first = std::upper_bound(begin, end, static_cast<uint32_t>(from));
+        return static_cast<size_t>(std::upper_bound(first, end, static_cast<uint32_t>(to)) - first);
     }
     bool IsInnerBound(const Piece& piece, size_t at) const {
-        if (!HasParts(piece) || at <= piece.b || at >= piece.e) return false;
-        return std::binary_search(bounds_->begin(), bounds_->end(), static_cast<uint32_t>(at));
+        if (piece.partsLo == piece.partsHi) return false;
+        const auto [begin, end] = Parts(piece);
+        return std::binary_search(begin, end, static_cast<uint32_t>(at));
     }
     // The end of the part of the piece that begins at or holds `from`.
     size_t PartEnd(const Piece& piece, size_t from) const {
-        if (!HasParts(piece)) return piece.e;
-        const auto it = std::upper_bound(bounds_->begin(), bounds_->end(), static_cast<uint32_t>(from));
-        return it == bounds_->end() ? piece.e : std::min<size_t>(*it, piece.e);
+        if (piece.partsLo == piece.partsHi) return piece.e;
+        const auto [begin, end] = Parts(piece);
+        const auto it = std::upper_bound(begin, end, static_cast<uint32_t>(from));
+        return it == end ? piece.e : *it;
     }
     // The walks of both classes over the part that begins at `from`.
     void ChargeWalks(const Piece& piece, size_t from) const {
@@ -1079,7 +1089,8 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
         size_t end = text.size();
         size_t at = whole.bytes.size();  // `end` in the text without CRs
         size_t crsBefore = crs;          // the CRs before `end`
-        bool atCr = false;               // the code handled before was a CR
+        size_t place = crPlaces.size();  // the number of the last CR's place
+        size_t atCr = std::string::npos; // `place` when the code handled before was a CR
         for (size_t i = kinds.size(); i-- > 0;) {
             ++work.steps;
             const int32_t kind = kinds[i];
@@ -1087,17 +1098,18 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
             if (kind == CODE_CR) {
                 --crsBefore;
                 const size_t b = p - crsBefore;
+                while (place > 0 && crPlaces[place - 1] >= b) --place;
                 cut = tail.PassCr(b, at, atCr, TEXT_EXPAND_LIMIT) || cut;
                 end = p;
                 at = b;
-                atCr = true;
+                atCr = place;
                 continue;
             }
             const size_t b = p - crsBefore;
             tail.PushText(b, at, atCr);
             end = p;
             at = b;
-            atCr = false;
+            atCr = std::string::npos;
             cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
             if (tail.Size() == 0) continue;
             if (kind >= CODE_USER_DB && kind <= CODE_SYSTEM_DB) {

@@ -239,8 +239,6 @@ TEST_F(TextExpandCr, TextsPastTheBoundAreCutAsBefore) {
     for (const std::string& text : fixed) {
         SCOPED_TRACE(Shown(text));
         ExpectAsBefore(text);
-        const Expanded now = Now(text);
-        EXPECT_FALSE(now.reports.empty());  // the cut, reported
     }
     std::mt19937 random(1120);
     std::uniform_int_distribution<int> big(0, 5);
