@@ -183,7 +183,8 @@ public:
     void PushFront(const ExpandSource& source, size_t b, size_t e) {
         if (e <= b) return;
         ++work_.steps;
-        pieces_.push_back(Piece{&source, b, e, top_, {-1, -1}, {-1, -1}, 0, 0});
+        pieces_.push_back(
+            Piece{&source, static_cast<uint32_t>(b), static_cast<uint32_t>(e), top_, {-1, -1}, {-1, -1}, 0, 0});
         top_ += static_cast<int64_t>(e - b);
         Recount(pieces_.size() - 1, e, nullptr, true);
     }
@@ -211,7 +212,8 @@ public:
             if (cr != std::string::npos && JoinsFront(e)) {
                 JoinFront(b, e, cr, false);
             } else {
-                pieces_.push_back(Piece{whole_, b, e, top_, {-1, -1}, {-1, -1}, 0, 0});
+                pieces_.push_back(Piece{whole_, static_cast<uint32_t>(b), static_cast<uint32_t>(e), top_, {-1, -1},
+                                        {-1, -1}, 0, 0});
                 top_ += static_cast<int64_t>(e - b);
                 Recount(pieces_.size() - 1, e, nullptr, false);
             }
@@ -221,7 +223,7 @@ public:
         // Taking the CR off leaves the rest of its piece (as the bound left
         // it), walked again.
         if (e > b && !pieces_.empty() && pieces_.back().source == whole_ && pieces_.back().b == b) {
-            const size_t to = std::min(e, pieces_.back().e);
+            const size_t to = std::min<size_t>(e, pieces_.back().e);
             for (const int which : {SKIP_SPACE, SKIP_ZERO}) ChargeWalk(*whole_, which, b, to, false);
         }
         return cut;
@@ -350,7 +352,7 @@ public:
         text.reserve(std::min(limit, Size()));
         for (size_t k = pieces_.size(); k-- > 0 && text.size() < limit;) {
             const Piece& piece = pieces_[k];
-            text.append(piece.source->bytes.substr(piece.b, std::min(piece.e - piece.b, limit - text.size())));
+            text.append(piece.source->bytes.substr(piece.b, std::min<size_t>(piece.e - piece.b, limit - text.size())));
         }
         work_.Copied(text.size());
         return text;
@@ -372,7 +374,9 @@ public:
 private:
     struct Piece {
         const ExpandSource* source;
-        size_t b, e;         // the bytes of the source shown
+        // The bytes of the source shown (a source's offsets fit 32 bits, as
+        // its marks do; so a piece fits a cache line).
+        uint32_t b, e;
         int64_t lo;          // the place of its last byte
         int64_t highest[2];  // of a "]" and a ":" here or behind; -1 for none
         int64_t kept[2];     // of a byte not skipped (SKIP_*) here or behind; -1 for none
