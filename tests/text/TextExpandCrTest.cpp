@@ -194,7 +194,7 @@ std::string RandomText(std::mt19937& random, size_t pieces) {
 // Random mixes of codes, CRs, brackets and backslashes, expanded whole and
 // for their values only, wrapped and with a leading "@n" line.
 TEST_F(TextExpandCr, EveryTextExpandsAsBefore) {
-    std::mt19937 random(112);
+    std::mt19937 random(20261216);
     std::uniform_int_distribution<size_t> length(1, 40);
     for (int k = 0; k < 3000; ++k) {
         const std::string text = RandomText(random, length(random));
@@ -203,6 +203,14 @@ TEST_F(TextExpandCr, EveryTextExpandsAsBefore) {
         if (k % 4 == 0) ExpectAsBefore(text, Call{true, false, "", "", false});
         if (k % 5 == 0) ExpectAsBefore(text, Call{false, true, "\\c[1]\r", "\r\n\\v[1]", false});
         if (k % 7 == 0) ExpectAsBefore("@12\n" + text, Call{false, false, "", "", true});
+        if (HasFatalFailure()) return;
+    }
+    // Long texts: many codes and CRs, pieces of many parts.
+    std::uniform_int_distribution<size_t> longer(100, 600);
+    for (int k = 0; k < 200; ++k) {
+        const std::string text = RandomText(random, longer(random));
+        SCOPED_TRACE(k);
+        ExpectAsBefore(text);
         if (HasFatalFailure()) return;
     }
 }
@@ -240,7 +248,7 @@ TEST_F(TextExpandCr, TextsPastTheBoundAreCutAsBefore) {
         SCOPED_TRACE(Shown(text));
         ExpectAsBefore(text);
     }
-    std::mt19937 random(1120);
+    std::mt19937 random(7331);
     std::uniform_int_distribution<int> big(0, 5);
     const char* const kBig[] = {"\\s[4]", "\\s[5]", "\\s[7]"};
     for (int k = 0; k < 16; ++k) {
