@@ -7,6 +7,7 @@
 #include "SaveFixture.h"
 #include "gamedata/EventCommand.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/VarServices.h"
 #include "interpreter/WorkMeter.h"
 #include "platform/PlatFileWrite.h"
 #include "platform/PlatOs.h"
@@ -71,6 +72,28 @@ TEST_F(SaveCommandsTest, SaveThenLoadRestoresTheVariablesAndIdlesTheInterpreters
     EXPECT_EQ(g_Screen.lastSaveSlot, 3);
     EndFrame();
     EXPECT_FALSE(Exists(SlotPath(4)));
+}
+
+// A load into the running game takes the numbers, the texts and the random
+// generator's state that the save holds, and the store answers through the
+// running screen state.
+TEST_F(SaveCommandsTest, ALoadRestoresTheTextsAndTheGeneratorState) {
+    const std::string text = std::string(100000, 'q') + "end";
+    g_Variables.intSets[0][2] = 42;
+    g_Variables.strings[1] = text;
+    Var_Random(2, 777);
+    Run({Cmd(220, {0, 3})});
+    ASSERT_TRUE(Exists(SlotPath(3))) << g_System.errorText;
+
+    g_Variables.intSets[0][2] = -5;
+    g_Variables.strings[1] = "changed";
+    Var_Random(2, 5);
+    Run({Cmd(220, {1, 3})});
+    EXPECT_EQ(g_Variables.intSets[0][2], 42);
+    EXPECT_EQ(g_Variables.strings[1], text);
+    EXPECT_EQ(Var_Random(1), 777u);
+    EXPECT_EQ(g_Variables.screen, &g_Screen);
+    EXPECT_TRUE(g_System.errorText.empty()) << g_System.errorText;
 }
 
 // A load made by a common event that the main run called: the called run and
