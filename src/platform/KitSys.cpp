@@ -113,6 +113,7 @@ int KitSys_Init() {
     const PlatConfig& cfg = Plat_Config();
     Plat_MarkMainThread();
     Plat_UseVirtualClock(cfg.headless);
+    Movie_StartDecoders();
     Movie_SetDecodeAhead(!cfg.headless);
     if (!cfg.headless) Plat_AskSchedulerSlice(kMainSliceNs);
     std::unique_ptr<PlatBackend> backend = cfg.headless ? Plat_MakeHeadlessBackend() : Plat_MakeSdlBackend();

@@ -9,6 +9,7 @@
 #include "platform/KitSys.h"
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
+#include "platform/audio/MovieInternal.h"
 
 // Sets environment variables for one test and puts everything back afterwards,
 // ending the kit so the next test starts from nothing.
@@ -27,6 +28,8 @@ public:
         }
         Plat_State() = PlatState();
         Plat_ReloadConfig();
+        // As a process that never started the kit: movies decode.
+        Movie_StartDecoders();
     }
 
 private:

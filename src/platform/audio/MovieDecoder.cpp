@@ -97,6 +97,8 @@ std::atomic<uint64_t> g_PicturesShown{0};
 
 void Movie_StopDecoders() { g_StopAll = true; }
 
+void Movie_StartDecoders() { g_StopAll = false; }
+
 void Movie_SetDecodeAhead(bool on) {
     if (on) g_StopAll = false;
     g_DecodeAhead = on;

@@ -33,4 +33,6 @@ bool Movie_DecodersHeldToShare();
 // so that none competes with the shutdown; nothing waits on them after.
 // Decoding ahead again (a new start) lets the threads made from then on work.
 void Movie_StopDecoders();
+// Lets decoders work again: a kit started after it ended plays movies.
+void Movie_StartDecoders();
 
