@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/font/FontGlyph.h"
 
@@ -17,7 +18,31 @@ struct FontParams {
     bool italic = false;
 };
 
-// A created font: its face, its metrics and the glyphs drawn with it so far.
+// The advances a handle has measured: pages of 256 code points, each made
+// the first time one of its characters is measured, so that a text of every
+// code point costs at most kFontAdvancePages pages (4.25 MiB) and an ordinary
+// one a few pages.
+struct FontAdvances {
+    std::vector<std::unique_ptr<int32_t[]>> pages;
+    size_t bytes = 0;
+};
+
+// The glyph bitmaps a handle keeps, at most kGlyphCacheBytes between strings.
+// `keys` lists the characters held, for the choice of one to drop.
+struct FontGlyphCache {
+    struct Entry {
+        FontGlyph glyph;
+        size_t bytes = 0;
+        size_t slot = 0;  // where its character stands in `keys`
+    };
+    std::unordered_map<uint32_t, Entry> entries;
+    std::vector<uint32_t> keys;
+    size_t bytes = 0;
+    uint64_t random = 0x9E3779B97F4A7C15ull;
+};
+
+// A created font: its face, its metrics, the advances it measured and the
+// glyphs it keeps.
 struct FontObject {
     FontParams params;
     std::string lang;      // language preferred for missing characters
@@ -25,21 +50,69 @@ struct FontObject {
     FontGlyphStyle style;
     bool wantBold = false;
     int ascender = 0;      // pixels from the top of the line to the baseline
-    std::unordered_map<uint32_t, FontGlyph> glyphs;
+    FontAdvances advances;
+    FontGlyphCache glyphs;
+    // Glyphs rasterised and advances measured since the handle was made.
+    uint64_t glyphsMade = 0;
+    uint64_t advancesMeasured = 0;
 };
 
 // Largest pixel size a font may have: larger glyphs would only waste memory.
 constexpr int kFontMaxSize = 1024;
 
+// A handle keeps at most this many bytes of glyphs between strings (their
+// planes and a fixed share for each): more than a 1920 x 1080 screen covered
+// in its glyphs, edges and all, at any size. What passes it is dropped
+// before the next string, characters picked at random (from a fixed seed, so
+// that a game makes the same glyphs on every run): a text that cycles through
+// more characters than fit still finds part of them made each time round,
+// where dropping the least recently used would find none.
+constexpr size_t kGlyphCacheBytes = 8u << 20;
+// What each glyph kept counts beside its planes.
+constexpr size_t kGlyphEntryBytes = sizeof(FontGlyphCache::Entry) + 64;
+// Advances are kept in pages of this many code points; every code point
+// (U+0000..U+10FFFF) fits in kFontAdvancePages of them.
+constexpr uint32_t kFontAdvancePageSize = 256;
+constexpr uint32_t kFontAdvancePages = 0x110000 / kFontAdvancePageSize;
+constexpr size_t kFontAdvancePageBytes = kFontAdvancePageSize * sizeof(int32_t);
+
+// What making costs a script's command (platform/ScriptWork.h): charged
+// where the glyph or advance is made, on the thread's meter (nothing
+// outside a command). From bench/FontBench.cpp, BM_FontGlyphMake and
+// BM_FontAdvanceMake (release build, ns a glyph made the first time by a
+// handle; a = the made box's area in pixels, edges included):
+//   RATES_FIGURES
+inline constexpr uint64_t FONT_GLYPH_UNITS = 40000;
+inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 2;
+inline constexpr uint64_t FONT_GLYPH_AREA_PIXELS = 1;
+inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 1;
+inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_PIXELS = 1;
+inline constexpr uint64_t FONT_ADVANCE_UNITS = 30000;
+
+// The units making a glyph of a w x h box charges, `edge` its edge radius.
+inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge) {
+    const uint64_t area = static_cast<uint64_t>(w > 0 ? w : 0) * static_cast<uint64_t>(h > 0 ? h : 0);
+    const uint64_t r = static_cast<uint64_t>(edge > 0 ? edge : 0);
+    return FONT_GLYPH_UNITS + (area * FONT_GLYPH_AREA_UNITS + FONT_GLYPH_AREA_PIXELS - 1) / FONT_GLYPH_AREA_PIXELS +
+           (area * r * FONT_GLYPH_EDGE_AREA_UNITS + FONT_GLYPH_EDGE_AREA_PIXELS - 1) / FONT_GLYPH_EDGE_AREA_PIXELS;
+}
+
 // Creates a font; nullptr with PlatFont_LastError set when no face can be used.
 std::unique_ptr<FontObject> FontObject_Create(const FontParams& params);
 
-// The glyph of code point `cp`, rasterised on first use. A character the face
-// lacks comes from a face that has it; with none, the face's missing-glyph box.
+// The glyph of code point `cp`, rasterised on first use (and charged then).
+// A character the face lacks comes from a face that has it; with none, the
+// face's missing-glyph box.
 const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp);
 
-// Starts the glyph cache afresh when it has grown past its limit. Called
-// before a string is laid out: glyph references stay valid until the next call.
+// The advance of code point `cp`, as its glyph has it, measured without
+// rasterising on first use (and charged then), then kept for the handle's
+// life.
+int FontObject_Advance(FontObject& font, uint32_t cp);
+
+// Drops glyphs while the handle keeps more than kGlyphCacheBytes. Called
+// before a string is laid out: glyph references stay valid until the next
+// call.
 void FontObject_TrimCache(FontObject& font);
 
 // The language hint for a kit character-set value, or "" when it names none.
