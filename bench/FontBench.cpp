@@ -84,7 +84,10 @@ BENCHMARK(BM_FontDrawScaledWarm);
 // area (the made box, w x h, edges included) set the rates of
 // platform/font/FontObject.h; ns_per_unit is the time over the units the
 // make charged inside a command, which must stay at or under 1.5.
-// BM_FontAdvanceMake measures the same characters' widths only.
+// BM_FontAdvanceMake measures the same characters' widths only. Sizes run
+// largest first: a handle of 300 glyphs of 1,024 pixels holds some 500 MB,
+// and the allocator's work after it is freed (tens of ms) would otherwise
+// land on the smallest glyphs of the next run.
 
 namespace {
 
@@ -201,7 +204,7 @@ void RunMake(benchmark::State& state, bool widthOnly) {
 
 void MakeArgs(benchmark::internal::Benchmark* b) {
     for (int kind = 0; kind <= 14; ++kind)
-        for (int size : {8, 16, 32, 64, 128, 256, 1024}) b->Args({kind, size});
+        for (int size : {1024, 256, 128, 64, 32, 16, 8}) b->Args({kind, size});
 }
 
 }  // namespace

@@ -81,13 +81,28 @@ constexpr size_t kFontAdvancePageBytes = kFontAdvancePageSize * sizeof(int32_t);
 // outside a command). From bench/FontBench.cpp, BM_FontGlyphMake and
 // BM_FontAdvanceMake (release build, ns a glyph made the first time by a
 // handle; a = the made box's area in pixels, edges included):
-//   RATES_FIGURES
-inline constexpr uint64_t FONT_GLYPH_UNITS = 40000;
-inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 2;
+//   plain (two levels): size 8 18 us (a 52), 64 33 us (a 3,100), 256 267 us
+//     (a 50,000), 1,024 3.9 ms (a 796,000): at most 5.3 ns a pixel;
+//   anti-aliased: 8 to 12 us at 8 to 32, 1,024 3.5 ms;
+//   edged, radius r 1..9 (the dilation): 1,024 7.7 ms (r 1) to 18.3 ms (r 9),
+//     a 800,000 to 829,000: 9.6 + 1.55 (r - 1) ns a pixel; 256 0.48 to 1.38 ms;
+//     128 r 9 0.44 ms;
+//   emboldened 1,024 4.8 ms, slanted 4.4 ms; from a fallback face 4.0 ms
+//     (20 us at 8: the face lookup);
+//   a character no face has (every face searched, the missing box drawn;
+//     edge 9, bold, slanted): 46 us at 8 (a 528) to 5.8 ms at 1,024;
+//   so a floor of 30,000 units (45 us) and, a pixel, 6 units (9 ns) and 7/6
+//     of a unit (1.75 ns) for each pixel of edge radius: r 9 at 1,024 comes
+//     to 20.5 ms against 18.3 measured.
+//   An advance alone (loaded and hinted, not drawn): 2.7 to 3.3 us, emboldened
+//     5 us, from a fallback face 5.8 us, a character no face has 25.5 us (every
+//     face searched): 20,000 units (30 us).
+inline constexpr uint64_t FONT_GLYPH_UNITS = 30000;
+inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 6;
 inline constexpr uint64_t FONT_GLYPH_AREA_PIXELS = 1;
-inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 1;
-inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_PIXELS = 1;
-inline constexpr uint64_t FONT_ADVANCE_UNITS = 30000;
+inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 7;
+inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_PIXELS = 6;
+inline constexpr uint64_t FONT_ADVANCE_UNITS = 20000;
 
 // The units making a glyph of a w x h box charges, `edge` its edge radius.
 inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge) {

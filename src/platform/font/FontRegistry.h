@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,4 +49,8 @@ struct FontFaceRef {
 bool FontReg_Resolve(const std::string& face, const std::string& lang, bool bold, bool italic, FontFaceRef* out);
 
 // A face that has the character `cp`, preferring `lang`; false when none has it.
+// The answer is remembered until the fonts change.
 bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out);
+
+// Bytes the remembered answers of FontReg_FallbackFor take, all languages.
+size_t FontReg_FallbackMemory();

@@ -266,11 +266,13 @@ TEST_F(FontCache, MakingChargesItsRate) {
 }
 
 // A hostile text: advances of characters from every page of Unicode cost no
-// more than every page (a few MiB, whatever else is measured), and large
+// more than every page (a few MiB, whatever else is measured), as do the
+// faces they fall back to, and large
 // edged glyphs by the hundred keep the glyphs within their bytes.
 TEST_F(FontCache, AHostileTextStaysWithinTheMemoryBound) {
     FontObject* f = Make("DejaVu Sans", 12, KITFONT_ANTIALIAS_8X8);
     ASSERT_TRUE(f);
+    const size_t fallbacksBefore = FontReg_FallbackMemory();
     for (uint32_t cp = 0; cp <= 0x10FFFF; cp += kFontAdvancePageSize) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;  // no characters: never asked
         const std::string s = Utf8(cp + 0x41);
@@ -285,6 +287,9 @@ TEST_F(FontCache, AHostileTextStaysWithinTheMemoryBound) {
     EXPECT_EQ(f->advances.bytes, pages * 256 * sizeof(int32_t));
     EXPECT_LE(f->advances.bytes, size_t{kFontAdvancePages} * kFontAdvancePageBytes);
     EXPECT_EQ(f->glyphsMade, 0u);
+    // The faces each character fell back to (most: none) are remembered in
+    // two bytes a character, for the one language asked.
+    EXPECT_LE(FontReg_FallbackMemory() - fallbacksBefore, size_t{kFontAdvancePages} * 256 * 2);
 
     FontObject* big = Make("IPAGothic", 256, KITFONT_ANTIALIAS_EDGE_8X8, 9);
     ASSERT_TRUE(big);
