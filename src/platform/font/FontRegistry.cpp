@@ -1,5 +1,6 @@
 #include "platform/font/FontRegistry.h"
 
+#include "platform/ScriptWork.h"
 #include "platform/font/FontAlias.h"
 #include "platform/font/FontFaces.h"
 
@@ -291,7 +292,9 @@ bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out)
     }
     FcFontSet* sorted = SortedFor(r, lang);
     bool found = false;
+    int examined = 0;
     for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+        ++examined;
         FcCharSet* cs = nullptr;
         if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, cp))
             continue;
@@ -302,5 +305,6 @@ bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out)
         }
     }
     if (slot) *slot = found ? FallbackCode(r, *out) : kFallbackMissing;
+    ScriptWork_Charge(static_cast<uint64_t>(examined) * FONT_FALLBACK_UNITS_PER_FACE);
     return found;
 }

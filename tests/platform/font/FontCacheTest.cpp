@@ -219,6 +219,9 @@ TEST_F(FontCache, MakingChargesItsRate) {
         FontObject* f = Make(c.face, c.size, c.type, c.edge);
         ASSERT_TRUE(f);
         const std::string s = Utf8(c.cp);
+        // The face a character falls back to is looked up once (charged
+        // apart, below): looked up already here, outside any command.
+        FontDraw_Width(*Make(c.face, 7, KITFONT_NORMAL), s.data(), s.size());
         g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope command;
@@ -251,6 +254,29 @@ TEST_F(FontCache, MakingChargesItsRate) {
             FontDraw_Text(*f, s.data(), s.size(), at, 0xFFFFFF, 0);  // kept: free
         }
         EXPECT_EQ(g_CommandWorkThisFrame, 0);
+    }
+    // A character no face has: the first look walks every installed face, at
+    // its rate a face; then it is remembered, for every handle.
+    {
+        FontObject* a = Make("DejaVu Sans", 20, KITFONT_ANTIALIAS_8X8);
+        FontObject* b = Make("DejaVu Sans", 30, KITFONT_ANTIALIAS_8X8);
+        ASSERT_TRUE(a && b);
+        const std::string s = Utf8(0xFFF80);
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope command;
+            FontDraw_Width(*a, s.data(), s.size());
+        }
+        const int64_t search = g_CommandWorkThisFrame - static_cast<int64_t>(FONT_ADVANCE_UNITS);
+        EXPECT_EQ(search % static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE), 0);
+        EXPECT_GE(search, 3 * static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE));  // DejaVu, IPA and more
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope command;
+            FontDraw_Width(*b, s.data(), s.size());
+        }
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_ADVANCE_UNITS));
+        g_CommandWorkThisFrame = 0;
     }
     // The engine's own text (a window drawn outside any command) is charged to
     // no script.
