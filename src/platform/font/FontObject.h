@@ -62,7 +62,8 @@ constexpr int kFontMaxSize = 1024;
 
 // A handle keeps at most this many bytes of glyphs between strings (their
 // planes and a fixed share for each): more than a 1920 x 1080 screen covered
-// in its glyphs, edges and all, at any size. What passes it is dropped
+// in its glyphs, edges and all, at 16 pixels or more (some 8,000 glyphs of
+// 660 bytes at 16). What passes it is dropped
 // before the next string, characters picked at random (from a fixed seed, so
 // that a game makes the same glyphs on every run): a text that cycles through
 // more characters than fit still finds part of them made each time round,
