@@ -91,17 +91,14 @@ bool IsControl(uint32_t cp) { return cp < 0x20 || cp == 0x7F; }
 
 constexpr int32_t kNotMeasured = INT32_MIN;
 
-// The stored advance of `cp`, or null when its page was never made.
-int32_t* AdvanceSlot(FontObject& font, uint32_t cp, bool make) {
+// Where the advance of `cp` is kept (kNotMeasured until it is), its page
+// made on first use; null past U+10FFFF.
+int32_t* AdvanceSlot(FontObject& font, uint32_t cp) {
     const uint32_t page = cp / kFontAdvancePageSize;
     if (page >= kFontAdvancePages) return nullptr;
     FontAdvances& a = font.advances;
-    if (page >= a.pages.size()) {
-        if (!make) return nullptr;
-        a.pages.resize(page + 1);
-    }
+    if (page >= a.pages.size()) a.pages.resize(page + 1);
     if (!a.pages[page]) {
-        if (!make) return nullptr;
         a.pages[page] = std::make_unique<int32_t[]>(kFontAdvancePageSize);
         std::fill_n(a.pages[page].get(), kFontAdvancePageSize, kNotMeasured);
         a.bytes += kFontAdvancePageBytes;
@@ -151,7 +148,7 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
         ScriptWork_Charge(FontObject_GlyphUnits(g.w, g.h, font.style.edge));
         if (made) {
             // The advance comes with the glyph: measuring it later is free.
-            if (int32_t* slot = AdvanceSlot(font, cp, true); slot && *slot == kNotMeasured) *slot = g.advance;
+            if (int32_t* slot = AdvanceSlot(font, cp); slot && *slot == kNotMeasured) *slot = g.advance;
         }
     }
     entry.bytes = g.fill.capacity() + g.edge.capacity() + kGlyphEntryBytes;
@@ -161,7 +158,7 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
 
 int FontObject_Advance(FontObject& font, uint32_t cp) {
     if (IsControl(cp)) return 0;
-    int32_t* slot = AdvanceSlot(font, cp, true);
+    int32_t* slot = AdvanceSlot(font, cp);
     if (slot && *slot != kNotMeasured) return *slot;
     int advance = 0;
     const GlyphSource src = SourceOf(font, cp);
