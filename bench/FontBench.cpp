@@ -2,6 +2,7 @@
 #include "platform/ScriptWork.h"
 #include "platform/font/FontDraw.h"
 #include "platform/font/FontHandles.h"
+#include "platform/font/FontRegistry.h"
 #include "platform/font/KitFont.h"
 #include "text/FontCache.h"
 #include "text/TextEngine.h"
@@ -215,16 +216,24 @@ BENCHMARK(BM_FontGlyphMake)->Apply(MakeArgs)->Iterations(300);
 static void BM_FontAdvanceMake(benchmark::State& state) { RunMake(state, true); }
 BENCHMARK(BM_FontAdvanceMake)->Apply(MakeArgs)->Iterations(300);
 
-// A text at the walk's bound (TEXT_LAYOUT_MAX_ITEMS) of lines of 31 kanji
-// running through `distinct` different characters in turn, in a text
+// A text at the walk's bound (TEXT_LAYOUT_MAX_ITEMS) of lines of 31
+// characters running through `distinct` different ones in turn, in a text
 // engine with IPAGothic: the measuring walk a string picture's show makes,
-// inside a command. Arg 0: distinct characters (6,000 or 20,000; past the
-// kanji IPAGothic has, the rest come from fallback faces or the missing box);
-// arg 1: 0 the first walk (fonts fresh), 1 a second walk (fonts kept), 2 a
-// drawing walk after a measure (the screen shows a few hundred of them).
+// inside a command. Arg 0: distinct characters; arg 1: 0 the first walk
+// (fonts fresh, the faces each character falls back to remembered from the
+// run before), 1 a second walk (fonts kept), 2 a drawing walk after a measure
+// (the screen shows a few hundred of them), 3 the first walk of the process
+// (the fonts' answers forgotten too: every fallback looked up afresh); arg 2:
+// which characters, 0 kanji from U+4E00 (past the kanji IPAGothic has, the
+// rest come from fallback faces or the missing box), 1 characters no face has
+// (planes 4 to 13, unassigned), 2 the private-use area U+E000..U+F8FF (a few
+// in a symbol face, the rest in none).
 // ns_per_unit: the walk's time over the units it charged (at most 1.5).
 static void BM_FontWalkDistinct(benchmark::State& state) {
     const int distinct = static_cast<int>(state.range(0)), mode = static_cast<int>(state.range(1));
+    const int which = static_cast<int>(state.range(2));
+    const uint32_t base = which == 1 ? 0x40000 : which == 2 ? 0xE000 : 0x4E00;
+    const uint32_t span = which == 2 ? 0x1900 : static_cast<uint32_t>(distinct);
     Game_FontCache::Flush();
     g_FontCache.defaultFace = "IPAGothic";
     g_FontCache.slotFaces.assign(5, "IPAGothic");
@@ -235,7 +244,7 @@ static void BM_FontWalkDistinct(benchmark::State& state) {
     Plat_ResizeBackBuffer(640, 480);
     std::string source;
     for (int i = 0, n = 0; n < TEXT_LAYOUT_MAX_ITEMS + 64; ++i, ++n) {
-        source += Utf8(0x4E00 + static_cast<uint32_t>(i % distinct));
+        source += Utf8(base + static_cast<uint32_t>(i % distinct) % span);
         if (i % 31 == 30) source += '\n', ++n;
     }
     Game_TextEngine e;
@@ -244,7 +253,8 @@ static void BM_FontWalkDistinct(benchmark::State& state) {
     uint64_t units = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (mode == 0) Game_FontCache::Flush();
+        if (mode == 0 || mode == 3) Game_FontCache::Flush();
+        if (mode == 3) FontReg_Forget();
         e.lastText.clear();
         e.instant = 1;
         if (mode == 2) e.Render(false, 0.0, 1.0, 1.0);
@@ -266,5 +276,6 @@ static void BM_FontWalkDistinct(benchmark::State& state) {
     Game_FontCache::Flush();
 }
 BENCHMARK(BM_FontWalkDistinct)
-    ->Args({6000, 0})->Args({20000, 0})->Args({20000, 1})->Args({20000, 2})
+    ->Args({6000, 0, 0})->Args({20000, 0, 0})->Args({20000, 1, 0})->Args({20000, 2, 0})->Args({20000, 3, 0})
+    ->Args({262144, 3, 1})->Args({262144, 0, 1})->Args({262144, 1, 1})->Args({6400, 3, 2})->Args({6400, 0, 2})
     ->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -282,6 +282,8 @@ uint16_t FallbackCode(Registry& r, const FontFaceRef& ref) {
 
 size_t FontReg_FallbackMemory() { return Reg().fallbackBytes; }
 
+void FontReg_Forget() { Reg().Invalidate(); }
+
 bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out) {
     Registry& r = Reg();
     uint16_t* slot = FallbackSlot(r, lang, cp);

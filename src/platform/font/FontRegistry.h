@@ -62,3 +62,7 @@ inline constexpr uint64_t FONT_FALLBACK_UNITS_PER_FACE = 150;
 
 // Bytes the remembered answers of FontReg_FallbackFor take, all languages.
 size_t FontReg_FallbackMemory();
+
+// Forgets what was learnt of the installed faces, as when the fonts change:
+// the next lookups are first lookups again (benches and tests).
+void FontReg_Forget();
