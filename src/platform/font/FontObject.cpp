@@ -89,7 +89,13 @@ GlyphSource SourceOf(const FontObject& font, uint32_t cp) {
 
 bool IsControl(uint32_t cp) { return cp < 0x20 || cp == 0x7F; }
 
+// The source every character no face has comes to.
+bool IsMissingBox(const FontObject& font, const GlyphSource& src) { return src.face == font.primary && src.index == 0; }
+
 constexpr int32_t kNotMeasured = INT32_MIN;
+// Kept for a character that draws the handle's missing box: its advance is
+// the box's.
+constexpr int32_t kMissingBox = INT32_MIN + 1;
 
 // Where the advance of `cp` is kept (kNotMeasured until it is), its page
 // made on first use; null past U+10FFFF.
@@ -132,24 +138,66 @@ void FontObject_TrimCache(FontObject& font) {
     while (c.bytes > kGlyphCacheBytes && !c.keys.empty()) Drop(c, NextRandom(c.random) % c.keys.size());
 }
 
+namespace {
+
+// The handle's missing box, made (and charged) the first time one is drawn.
+const FontGlyph& MissingBox(FontObject& font) {
+    if (!font.missingBoxMade) {
+        font.missingBoxMade = true;
+        const bool made = SetSize(font.primary, font.params.size) &&
+                          FontGlyph_Render(font.primary, 0, font.ascender, font.style, &font.missingBox);
+        if (!made) font.missingBox = FontGlyph{};
+        ++font.glyphsMade;
+        ScriptWork_Charge(FontObject_GlyphUnits(font.missingBox.w, font.missingBox.h, font.style.edge));
+        if (made && !font.missingAdvanceKnown) {
+            font.missingAdvance = font.missingBox.advance;
+            font.missingAdvanceKnown = true;
+        }
+    }
+    return font.missingBox;
+}
+
+// The advance of the handle's missing box, measured (and charged) the first
+// time one is asked for.
+int MissingAdvance(FontObject& font) {
+    if (!font.missingAdvanceKnown) {
+        font.missingAdvanceKnown = true;
+        if (!SetSize(font.primary, font.params.size) ||
+            !FontGlyph_Advance(font.primary, 0, font.style, &font.missingAdvance))
+            font.missingAdvance = 0;
+        ++font.advancesMeasured;
+        ScriptWork_Charge(FONT_ADVANCE_UNITS);
+    }
+    return font.missingAdvance;
+}
+
+}  // namespace
+
 const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
     FontGlyphCache& c = font.glyphs;
     if (auto it = c.entries.find(cp); it != c.entries.end()) return it->second.glyph;
+    int32_t* advance = IsControl(cp) ? nullptr : AdvanceSlot(font, cp);
+    if (advance && *advance == kMissingBox) return MissingBox(font);
+    GlyphSource src;
+    if (!IsControl(cp)) {
+        src = SourceOf(font, cp);
+        if (IsMissingBox(font, src)) {
+            if (advance) *advance = kMissingBox;
+            return MissingBox(font);
+        }
+    }
     FontGlyphCache::Entry& entry = c.entries[cp];
     entry.slot = c.keys.size();
     c.keys.push_back(cp);
     FontGlyph& g = entry.glyph;
     if (!IsControl(cp)) {  // control characters draw nothing
-        const GlyphSource src = SourceOf(font, cp);
         // Faces are shared between handles of different sizes: set ours each time.
         const bool made = SetSize(src.face, font.params.size) &&
                           FontGlyph_Render(src.face, src.index, font.ascender, src.style, &g);
         ++font.glyphsMade;
         ScriptWork_Charge(FontObject_GlyphUnits(g.w, g.h, font.style.edge));
-        if (made) {
-            // The advance comes with the glyph: measuring it later is free.
-            if (int32_t* slot = AdvanceSlot(font, cp); slot && *slot == kNotMeasured) *slot = g.advance;
-        }
+        // The advance comes with the glyph: measuring it later is free.
+        if (made && advance && *advance == kNotMeasured) *advance = g.advance;
     }
     entry.bytes = g.fill.capacity() + g.edge.capacity() + kGlyphEntryBytes;
     c.bytes += entry.bytes;
@@ -159,9 +207,14 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
 int FontObject_Advance(FontObject& font, uint32_t cp) {
     if (IsControl(cp)) return 0;
     int32_t* slot = AdvanceSlot(font, cp);
+    if (slot && *slot == kMissingBox) return MissingAdvance(font);
     if (slot && *slot != kNotMeasured) return *slot;
     int advance = 0;
     const GlyphSource src = SourceOf(font, cp);
+    if (IsMissingBox(font, src)) {
+        if (slot) *slot = kMissingBox;
+        return MissingAdvance(font);
+    }
     if (!SetSize(src.face, font.params.size) || !FontGlyph_Advance(src.face, src.index, src.style, &advance))
         advance = 0;
     ++font.advancesMeasured;

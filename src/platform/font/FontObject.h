@@ -52,6 +52,15 @@ struct FontObject {
     int ascender = 0;      // pixels from the top of the line to the baseline
     FontAdvances advances;
     FontGlyphCache glyphs;
+    // The primary face's missing-glyph box (its glyph 0, in the handle's
+    // style), which every character no face has draws: made once for all of
+    // them and kept for the handle's life, apart from `glyphs` (never
+    // dropped, so a reference to it stays valid). Those characters are
+    // marked so in `advances`.
+    FontGlyph missingBox;
+    bool missingBoxMade = false;
+    int missingAdvance = 0;
+    bool missingAdvanceKnown = false;
     // Glyphs rasterised and advances measured since the handle was made.
     uint64_t glyphsMade = 0;
     uint64_t advancesMeasured = 0;

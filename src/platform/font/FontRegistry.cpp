@@ -28,6 +28,9 @@ struct Registry {
     std::vector<FontFaceRef> fallbackFaces;
     size_t fallbackBytes = 0;
     std::map<std::string, FcFontSet*> sortedByLang;  // every font, best first for a language
+    // Per language, every character some font of sortedByLang has: a
+    // character outside it is known to have no face without walking them.
+    std::map<std::string, FcCharSet*> unionByLang;
     std::string language = "ja";
     std::string lastError;
 
@@ -45,6 +48,8 @@ struct Registry {
         fallbackBytes = 0;
         for (auto& [lang, set] : sortedByLang) FcFontSetDestroy(set);
         sortedByLang.clear();
+        for (auto& [lang, chars] : unionByLang) FcCharSetDestroy(chars);
+        unionByLang.clear();
     }
 };
 
@@ -148,6 +153,24 @@ FcFontSet* SortedFor(Registry& r, const std::string& lang) {
     FcFontSet* sorted = FcFontSort(r.config, pat.get(), FcFalse, nullptr, &result);
     r.sortedByLang[lang] = sorted;
     return sorted;
+}
+
+// The characters any font of SortedFor(lang) has, made with it (once, like
+// the sort: a few milliseconds); null when it could not be made.
+FcCharSet* UnionFor(Registry& r, const std::string& lang) {
+    if (auto it = r.unionByLang.find(lang); it != r.unionByLang.end()) return it->second;
+    FcFontSet* sorted = SortedFor(r, lang);
+    FcCharSet* all = FcCharSetCreate();
+    for (int i = 0; all && sorted && i < sorted->nfont; ++i) {
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch) continue;
+        if (!FcCharSetMerge(all, cs, nullptr)) {
+            FcCharSetDestroy(all);
+            all = nullptr;
+        }
+    }
+    r.unionByLang[lang] = all;
+    return all;
 }
 
 }  // namespace
@@ -291,6 +314,14 @@ bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out)
     if (slot && *slot >= 2) {
         *out = r.fallbackFaces[*slot - 2];
         return true;
+    }
+    // The walk below takes only a font whose set has the character: when none
+    // has it (a hostile text of unassigned or private-use characters), the
+    // answer is known from their union at the cost of one font's test.
+    if (FcCharSet* all = UnionFor(r, lang); all && !FcCharSetHasChar(all, cp)) {
+        if (slot) *slot = kFallbackMissing;
+        ScriptWork_Charge(FONT_FALLBACK_UNITS_PER_FACE);
+        return false;
     }
     FcFontSet* sorted = SortedFor(r, lang);
     bool found = false;

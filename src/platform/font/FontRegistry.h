@@ -50,9 +50,11 @@ bool FontReg_Resolve(const std::string& face, const std::string& lang, bool bold
 
 // A face that has the character `cp`, preferring `lang`; false when none has it.
 // The answer is remembered until the fonts change. Looking it up the first
-// time walks the installed faces, best first for `lang`, until one has it:
-// inside a script's command (platform/ScriptWork.h) that charges
-// FONT_FALLBACK_UNITS_PER_FACE for each face looked at. From
+// time tests the union of the installed faces' characters (made once a
+// language, with their order): a character none has is known then, for
+// FONT_FALLBACK_UNITS_PER_FACE. Else it walks the faces, best first for
+// `lang`, until one has it: inside a script's command (platform/ScriptWork.h)
+// that charges FONT_FALLBACK_UNITS_PER_FACE for each face looked at. From
 // bench/FontBench.cpp, BM_FontAdvanceMake kind 14 (a character no face has,
 // all 145 faces of the bench machine looked at): 25.5 us against 2.8 us for
 // the same advance of a character the face has, so 155 ns a face: 150 units

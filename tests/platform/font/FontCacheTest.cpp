@@ -9,7 +9,11 @@
 #include "platform/font/FontTestSupport.h"
 #include "platform/font/KitFont.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -255,27 +259,35 @@ TEST_F(FontCache, MakingChargesItsRate) {
         }
         EXPECT_EQ(g_CommandWorkThisFrame, 0);
     }
-    // A character no face has: the first look walks every installed face, at
-    // its rate a face; then it is remembered, for every handle.
+    // Characters no face has: known at once from the union of the faces'
+    // characters, at one face's rate, then remembered for every handle; they
+    // all draw the handle's missing box, whose advance is measured once.
     {
         FontObject* a = Make("DejaVu Sans", 20, KITFONT_ANTIALIAS_8X8);
         FontObject* b = Make("DejaVu Sans", 30, KITFONT_ANTIALIAS_8X8);
         ASSERT_TRUE(a && b);
-        const std::string s = Utf8(0xFFF80);
-        g_CommandWorkThisFrame = 0;
-        {
-            ScriptWorkScope command;
-            FontDraw_Width(*a, s.data(), s.size());
+        const std::string s = Utf8(0xFFF80), t = Utf8(0xFFF81);
+        FontReg_Forget();
+        const struct {
+            FontObject* font;
+            const std::string* text;
+            int64_t units;
+        } looks[] = {
+            {a, &s, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_ADVANCE_UNITS)},
+            {a, &t, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE)},  // the box's advance is known
+            {b, &s, static_cast<int64_t>(FONT_ADVANCE_UNITS)},  // remembered; b's own box measured
+            {b, &t, 0},
+            {a, &s, 0},
+        };
+        for (const auto& l : looks) {
+            SCOPED_TRACE(l.units);
+            g_CommandWorkThisFrame = 0;
+            {
+                ScriptWorkScope command;
+                FontDraw_Width(*l.font, l.text->data(), l.text->size());
+            }
+            EXPECT_EQ(g_CommandWorkThisFrame, l.units);
         }
-        const int64_t search = g_CommandWorkThisFrame - static_cast<int64_t>(FONT_ADVANCE_UNITS);
-        EXPECT_EQ(search % static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE), 0);
-        EXPECT_GE(search, 3 * static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE));  // DejaVu, IPA and more
-        g_CommandWorkThisFrame = 0;
-        {
-            ScriptWorkScope command;
-            FontDraw_Width(*b, s.data(), s.size());
-        }
-        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_ADVANCE_UNITS));
         g_CommandWorkThisFrame = 0;
     }
     // The engine's own text (a window drawn outside any command) is charged to
@@ -327,4 +339,168 @@ TEST_F(FontCache, AHostileTextStaysWithinTheMemoryBound) {
     EXPECT_LT(big->glyphs.keys.size(), 150u);
     // One string's glyphs past the bound, at most.
     EXPECT_LE(most, kGlyphCacheBytes + 2 * (big->glyphs.bytes / big->glyphs.keys.size()));
+}
+
+namespace {
+
+// The answer the walk over the faces gives, made here without the registry:
+// every scalable face, best first for `lang`, the first whose character set
+// has `cp` and whose face maps it to a glyph; "" when none does.
+std::string WalkedFace(FcFontSet* sorted, uint32_t cp) {
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, cp))
+            continue;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+        FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+        const std::string path = reinterpret_cast<const char*>(file);
+        FT_Face face = FontFaces_Get(path, index, nullptr);
+        if (face && FT_Get_Char_Index(face, cp) != 0) return path + "#" + std::to_string(index);
+    }
+    return {};
+}
+
+// How many families have `cp` (a family's files in two formats count once).
+size_t FamiliesWith(FcFontSet* sorted, uint32_t cp) {
+    std::set<std::string> families;
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcCharSet* cs = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, cp) &&
+            FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+            families.insert(reinterpret_cast<const char*>(family));
+    }
+    return families.size();
+}
+
+}  // namespace
+
+// The face a character falls back to is the walk's answer, whether the
+// character is in many faces, in one family only or in none (known from the
+// union without the walk), looked up first or remembered, in each language.
+TEST_F(FontCache, FallbackAnswersAreTheWalksAnswers) {
+    std::vector<uint32_t> chars = {'A', 0xE9, 0x3042, 0x4E00, 0x9F8D, 0x0950, 0x1F600, 0x2603, 0xFFFD,
+                                   0x40000, 0x7FFFF, 0xF0000, 0x10FFFD, 0xE000, 0xF8FF};
+    for (uint32_t cp = 0xF800; cp < 0xF900; ++cp) chars.push_back(cp);  // the end of the private-use area
+    for (const char* lang : {"ja", "en"}) {
+        SCOPED_TRACE(lang);
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ASSERT_TRUE(config);
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(config, pat, FcFalse, nullptr, &result);
+        ASSERT_TRUE(sorted);
+        int none = 0, one = 0, many = 0;
+        for (uint32_t cp : chars) {
+            const size_t n = FamiliesWith(sorted, cp);
+            none += n == 0, one += n == 1, many += n > 1;
+        }
+        EXPECT_GT(none, 5);
+        EXPECT_GT(many, 5);
+        EXPECT_GT(one, 5) << "characters of one family only: the symbol face's private-use characters";
+        FontReg_Forget();
+        for (int round = 0; round < 2; ++round) {  // looked up, then remembered
+            for (uint32_t cp : chars) {
+                SCOPED_TRACE(cp);
+                FontFaceRef ref;
+                const bool found = FontReg_FallbackFor(cp, lang, &ref);
+                EXPECT_EQ(found ? ref.file + "#" + std::to_string(ref.index) : std::string(), WalkedFace(sorted, cp));
+            }
+        }
+        FcFontSetDestroy(sorted);
+        FcPatternDestroy(pat);
+        FcConfigDestroy(config);
+    }
+}
+
+// Every character no face has draws the handle's one missing box: the
+// primary face's glyph 0 in the handle's style, exactly as it is rasterised
+// alone, made and charged once, measured once, kept when the other glyphs
+// are dropped; a character the primary or a fallback face has still draws
+// its own glyph.
+TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
+    const struct {
+        const char* face;
+        int size, type, edge, thickness, italic;
+    } kinds[] = {
+        {"DejaVu Sans", 20, KITFONT_ANTIALIAS_8X8, 0, 5, 0},
+        {"IPAGothic", 33, KITFONT_ANTIALIAS_EDGE_8X8, 3, 9, 1},  // emboldened and slanted
+        {"Liberation Serif", 12, KITFONT_EDGE, 2, 5, 0},
+    };
+    std::vector<uint32_t> none;
+    for (uint32_t cp = 0x40000; cp < 0x40000 + 3000; cp += 3) none.push_back(cp);  // unassigned
+    for (uint32_t cp = 0xF0000; cp < 0xF0100; ++cp) none.push_back(cp);  // private use, plane 15
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.face);
+        FontObject* f = Make(k.face, k.size, k.type, k.edge, k.thickness, k.italic);
+        ASSERT_TRUE(f);
+        std::string text;
+        for (uint32_t cp : none) text += Utf8(cp);
+        // Their looks remembered already: what follows charges only the box.
+        FontDraw_Width(*Make(k.face, 7, KITFONT_NORMAL), text.data(), text.size());
+        // The line height is the size asked for (as every handle sets it).
+        FT_Size_RequestRec req{};
+        req.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
+        req.height = static_cast<FT_Long>(k.size) * 64;
+        ASSERT_EQ(FT_Request_Size(f->primary, &req), 0);
+        FontGlyph expected;
+        int expectedAdvance = -1;
+        ASSERT_TRUE(FontGlyph_Render(f->primary, 0, f->ascender, f->style, &expected));
+        ASSERT_TRUE(FontGlyph_Advance(f->primary, 0, f->style, &expectedAdvance));
+        ASSERT_GT(expected.w * expected.h, 0);
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope command;
+            EXPECT_EQ(FontDraw_Width(*f, text.data(), text.size()),
+                      static_cast<long long>(none.size()) * expectedAdvance);
+        }
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_ADVANCE_UNITS));
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope command;
+            DrawEach(*f, none);
+        }
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FontObject_GlyphUnits(expected.w, expected.h, k.edge)));
+        g_CommandWorkThisFrame = 0;
+        EXPECT_EQ(f->glyphsMade, 1u);
+        EXPECT_EQ(f->advancesMeasured, 1u);
+        const FontGlyph& box = FontObject_Glyph(*f, none.front());
+        EXPECT_EQ(box.advance, expected.advance);
+        EXPECT_EQ(box.advance, expectedAdvance);
+        EXPECT_EQ(std::make_tuple(box.x0, box.y0, box.w, box.h),
+                  std::make_tuple(expected.x0, expected.y0, expected.w, expected.h));
+        EXPECT_TRUE(box.fill == expected.fill);
+        EXPECT_TRUE(box.edge == expected.edge);
+        for (uint32_t cp : none) ASSERT_EQ(&FontObject_Glyph(*f, cp), &box);
+        // Past the bound, the other glyphs are dropped; the box stays.
+        DrawEach(*f, Kanji(3000));
+        FontDraw_Text(*f, "", 0, FontPlacement{}, 0, 0);
+        if (k.size > 30) {
+            EXPECT_LT(f->glyphs.keys.size(), 3000u);
+        }
+        EXPECT_EQ(&FontObject_Glyph(*f, none.back()), &box);
+        EXPECT_TRUE(box.fill == expected.fill);
+        // Drawn without a measure first, the same: one box made, its advance
+        // with it.
+        FontObject* drawn = Make(k.face, k.size, k.type, k.edge, k.thickness, k.italic);
+        ASSERT_TRUE(drawn);
+        DrawEach(*drawn, none);
+        EXPECT_EQ(drawn->glyphsMade, 1u);
+        EXPECT_EQ(drawn->advancesMeasured, 0u);
+        EXPECT_EQ(drawn->glyphs.keys.size(), 0u);
+        EXPECT_EQ(FontDraw_Width(*drawn, text.data(), text.size()),
+                  static_cast<long long>(none.size()) * expectedAdvance);
+        EXPECT_TRUE(FontObject_Glyph(*drawn, none[7]).fill == expected.fill);
+        // Characters a face has are their own glyphs.
+        EXPECT_NE(&FontObject_Glyph(*f, 'A'), &box);
+        EXPECT_NE(&FontObject_Glyph(*f, 0x3042), &box);
+        EXPECT_NE(FontObject_Glyph(*f, 0x3042).fill, expected.fill);
+        KitFont_DeleteAll();
+    }
 }
