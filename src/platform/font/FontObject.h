@@ -99,16 +99,17 @@ constexpr size_t kFontAdvancePageBytes = kFontAdvancePageSize * sizeof(int32_t);
 //     128 r 9 0.44 ms;
 //   emboldened 1,024 4.8 ms, slanted 4.4 ms; from a fallback face 4.0 ms
 //     (20 us at 8: the face lookup);
-//   a character no face has (every face searched, the missing box drawn;
-//     edge 9, bold, slanted): 48 us at 8 (a 528) to 5.8 ms at 1,024, 22.5 us
-//     of it the search;
+//   the missing box (a character no face has; edge 9, bold, slanted), when
+//     it was drawn anew for each such character: 48 us at 8 (a 528) to 5.8
+//     ms at 1,024; a handle now makes it once for all of them;
 //   so a floor of 20,000 units (30 us) and, a pixel, 7 units (10.5 ns) and
 //     4/3 of a unit (2 ns) for each pixel of edge radius: r 9 at 1,024 comes
 //     to 23.5 ms against 16.6 to 18.9 measured, r 4 at 32 to 55 us against 47.
 //   An advance alone (loaded and hinted, not drawn): 2.7 to 3.3 us, emboldened
 //     5.1 us, from a fallback face 5.8 us: 5,000 units (7.5 us).
 //   Looking up the face a character falls back to is charged where it is done
-//   (FontReg_FallbackFor: a character no face has, 22.5 us more here).
+//   (FontReg_FallbackFor); a character no face has is known from the union of
+//   the faces' characters, one face's charge.
 inline constexpr uint64_t FONT_GLYPH_UNITS = 20000;
 inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 7;
 inline constexpr uint64_t FONT_GLYPH_AREA_PIXELS = 1;

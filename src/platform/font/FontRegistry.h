@@ -55,10 +55,11 @@ bool FontReg_Resolve(const std::string& face, const std::string& lang, bool bold
 // FONT_FALLBACK_UNITS_PER_FACE. Else it walks the faces, best first for
 // `lang`, until one has it: inside a script's command (platform/ScriptWork.h)
 // that charges FONT_FALLBACK_UNITS_PER_FACE for each face looked at. From
-// bench/FontBench.cpp, BM_FontAdvanceMake kind 14 (a character no face has,
-// all 145 faces of the bench machine looked at): 25.5 us against 2.8 us for
-// the same advance of a character the face has, so 155 ns a face: 150 units
-// (225 ns).
+// bench/FontBench.cpp, BM_FontAdvanceMake kind 14 when a character no face
+// has still walked all 145 faces of the bench machine: 25.5 us against 2.8 us
+// for the same advance of a character the face has, so 155 ns a face: 150
+// units (225 ns). Known from the union instead, the same row now takes 0.13
+// to 0.19 us a character, the box's advance measured once a handle.
 bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out);
 inline constexpr uint64_t FONT_FALLBACK_UNITS_PER_FACE = 150;
 
