@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -141,4 +142,74 @@ TEST(TextPictureGlyphsGameRun, ALoopOfSuchPicturesEndsItsFrames) {
     const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 12));
     ASSERT_EQ(s.width, 640);
     EXPECT_GT(TextPixels(s, 0, 16), 1000);
+}
+
+namespace {
+
+// `count` characters no face has (planes 4 to 13 are unassigned), 31 to a
+// line, none twice.
+std::string Unassigned(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t cp = 0x40000 + static_cast<uint32_t>(i);
+        text += static_cast<char>(0xF0 | (cp >> 18));
+        text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+        if (i % 31 == 30 && i + 1 < count) text += "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+// A text picture of characters no face has draws the face's missing box for
+// each, every box alike and one advance apart; a loop of such pictures at
+// the walk's bound (8,192 lines of different characters) ends its frames
+// with no report.
+TEST(TextPictureGlyphsGameRun, CharactersNoFaceHasDrawOneBoxEachAndALoopOfThemEndsItsFrames) {
+    if (!std::filesystem::exists(kIpaPGothic)) GTEST_SKIP() << "install fonts-ipafont-gothic";
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {
+        ShowText(9, 9, 0, 0, "\\f[16]\\space[0]" + Unassigned(10)),
+        Writer_MakeCommand({122, kStr1, 0, 0}, {Unassigned(8192 * 31)}),
+        Writer_MakeCommand({170}, {}, 0),
+        ShowText(1, 8, 0, 100, "\\f[16]\\s[1]"),
+        Writer_MakeCommand({499}, {}, 1),
+        Writer_MakeCommand({498}, {}, 0),
+    };
+    WriteGame(game, plan);
+    KeepGame(game, "unassigned-loop");
+    ASSERT_EQ(GameRun_Play(dir, game, 8, "8", {}, {}, 90), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"));
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 8));
+    ASSERT_EQ(s.width, 640);
+    EXPECT_GT(TextPixels(s, 100, 116), 1000);  // the loop's pictures show
+    // The ten boxes of the first line: columns with ink come in ten equal runs.
+    std::vector<int> ink;
+    for (int x = 0; x < 640; ++x) {
+        int n = 0;
+        for (int y = 0; y < 16; ++y) n += s.At(x, y) != kGrass;
+        ink.push_back(n);
+    }
+    int first = 0;
+    while (first < 640 && ink[first] == 0) ++first;
+    int last = 639;
+    while (last > 0 && ink[last] == 0) --last;
+    ASSERT_LT(first, last);
+    const int span = last - first + 1;
+    // Ten boxes one advance apart: the ink repeats with a period of a tenth.
+    int period = 0;
+    for (int p = 1; p < 64 && !period; ++p) {
+        bool repeats = true;
+        for (int x = first; x + p <= last && repeats; ++x) repeats = ink[x] == ink[x + p];
+        if (repeats) period = p;
+    }
+    ASSERT_GT(period, 0);
+    EXPECT_GE(span, 9 * period);
+    EXPECT_LE(span, 10 * period);
+    for (int y = 0; y < 16; ++y)
+        for (int x = first; x + period <= last; ++x) ASSERT_EQ(s.At(x, y), s.At(x + period, y)) << x << "," << y;
 }
