@@ -183,6 +183,7 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
         src = SourceOf(font, cp);
         if (IsMissingBox(font, src)) {
             if (advance) *advance = kMissingBox;
+            ScriptWork_Charge(FONT_MISSING_LOOK_UNITS);
             return MissingBox(font);
         }
     }
@@ -213,6 +214,7 @@ int FontObject_Advance(FontObject& font, uint32_t cp) {
     const GlyphSource src = SourceOf(font, cp);
     if (IsMissingBox(font, src)) {
         if (slot) *slot = kMissingBox;
+        ScriptWork_Charge(FONT_MISSING_LOOK_UNITS);
         return MissingAdvance(font);
     }
     if (!SetSize(src.face, font.params.size) || !FontGlyph_Advance(src.face, src.index, src.style, &advance))

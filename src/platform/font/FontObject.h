@@ -116,6 +116,12 @@ inline constexpr uint64_t FONT_GLYPH_AREA_PIXELS = 1;
 inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 4;
 inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_PIXELS = 3;
 inline constexpr uint64_t FONT_ADVANCE_UNITS = 5000;
+// A character no face has, the first time a handle meets it: looked up in the
+// face's map and the remembered fallbacks, and marked as drawing the
+// handle's missing box (whose advance and glyph are charged once apart).
+// BM_FontWalkDistinct over 262,144 such characters, fresh handles against
+// kept ones: 45 ns more a character; 50 units (75 ns).
+inline constexpr uint64_t FONT_MISSING_LOOK_UNITS = 50;
 
 // The units making a glyph of a w x h box charges, `edge` its edge radius.
 inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge) {

@@ -273,10 +273,12 @@ TEST_F(FontCache, MakingChargesItsRate) {
             const std::string* text;
             int64_t units;
         } looks[] = {
-            {a, &s, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_ADVANCE_UNITS)},
-            {a, &t, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE)},  // the box's advance is known
-            {b, &s, static_cast<int64_t>(FONT_ADVANCE_UNITS)},  // remembered; b's own box measured
-            {b, &t, 0},
+            {a, &s, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_MISSING_LOOK_UNITS + FONT_ADVANCE_UNITS)},
+            // The box's advance is known.
+            {a, &t, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_MISSING_LOOK_UNITS)},
+            // Remembered; b's own box measured.
+            {b, &s, static_cast<int64_t>(FONT_MISSING_LOOK_UNITS + FONT_ADVANCE_UNITS)},
+            {b, &t, static_cast<int64_t>(FONT_MISSING_LOOK_UNITS)},
             {a, &s, 0},
         };
         for (const auto& l : looks) {
@@ -421,8 +423,8 @@ TEST_F(FontCache, FallbackAnswersAreTheWalksAnswers) {
 
 // Every character no face has draws the handle's one missing box: the
 // primary face's glyph 0 in the handle's style, exactly as it is rasterised
-// alone, made and charged once, measured once, kept when the other glyphs
-// are dropped; a character the primary or a fallback face has still draws
+// alone, made and charged once, measured once (each character's first look
+// charged its own small rate), kept when the other glyphs are dropped; a character the primary or a fallback face has still draws
 // its own glyph.
 TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
     const struct {
@@ -460,7 +462,8 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
             EXPECT_EQ(FontDraw_Width(*f, text.data(), text.size()),
                       static_cast<long long>(none.size()) * expectedAdvance);
         }
-        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_ADVANCE_UNITS));
+        EXPECT_EQ(g_CommandWorkThisFrame,
+                  static_cast<int64_t>(FONT_ADVANCE_UNITS + none.size() * FONT_MISSING_LOOK_UNITS));
         g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope command;
