@@ -1,9 +1,20 @@
 #include "platform/BackBuffer.h"
+#include "platform/ScriptWork.h"
+#include "platform/font/FontDraw.h"
+#include "platform/font/FontHandles.h"
+#include "platform/font/FontRegistry.h"
 #include "platform/font/KitFont.h"
+#include "text/FontCache.h"
+#include "text/TextEngine.h"
+#include "text/TextExpand.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 // Text drawing with a warm glyph cache, in glyphs per second. The width
 // measurement walks the same text and cache without drawing: the baseline.
@@ -62,3 +73,209 @@ BENCHMARK(BM_FontDrawAntialiasEdgeWarm);
 
 static void BM_FontDrawScaledWarm(benchmark::State& state) { Run(state, KITFONT_ANTIALIAS_8X8, 0, 1.5); }
 BENCHMARK(BM_FontDrawScaledWarm);
+
+// ---------------------------------------------------------------------------
+// What making a glyph costs, first time, by pixel size (arg 1) and kind (arg 0):
+//   0 plain, 1 anti-aliased, 2..10 anti-aliased with an edge of radius 1..9,
+//   11 bold emboldened (IPAGothic has no bold face), 12 oblique (no italic
+//   face), 13 a fallback face (kanji asked of DejaVu Sans: found in another
+//   face, the lookup included), 14 a character no face has (private use:
+//   every face is searched, then the missing-glyph box is drawn).
+// Each glyph is a character the handle has not made before. ns_per_glyph and
+// area (the made box, w x h, edges included) set the rates of
+// platform/font/FontObject.h; ns_per_unit is the time over the units the
+// make charged inside a command, which must stay at or under 1.5.
+// BM_FontAdvanceMake measures the same characters' widths only. Sizes run
+// largest first: a handle of 300 glyphs of 1,024 pixels holds some 500 MB,
+// and the allocator's work after it is freed (tens of ms) would otherwise
+// land on the smallest glyphs of the next run.
+
+namespace {
+
+struct MakeKind {
+    const char* face;
+    int type, edge, thickness, italic;
+    bool fallback, missing;
+};
+
+MakeKind KindOf(int k) {
+    if (k == 0) return {"IPAGothic", KITFONT_NORMAL, 0, 5, 0, false, false};
+    if (k == 1) return {"IPAGothic", KITFONT_ANTIALIAS_8X8, 0, 5, 0, false, false};
+    if (k <= 10) return {"IPAGothic", KITFONT_ANTIALIAS_EDGE_8X8, k - 1, 5, 0, false, false};
+    if (k == 11) return {"IPAGothic", KITFONT_ANTIALIAS_8X8, 0, 9, 0, false, false};
+    if (k == 12) return {"IPAGothic", KITFONT_ANTIALIAS_8X8, 0, 5, 1, false, false};
+    if (k == 13) return {"DejaVu Sans", KITFONT_ANTIALIAS_8X8, 0, 5, 0, true, false};
+    return {"DejaVu Sans", KITFONT_ANTIALIAS_EDGE_8X8, 9, 9, 1, false, true};
+}
+
+std::string Utf8(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// Kanji IPAGothic draws, in order.
+const std::vector<uint32_t>& Kanji() {
+    static std::vector<uint32_t> list = [] {
+        std::vector<uint32_t> out;
+        int h = CreateFontToHandle("IPAGothic", 16, 5, 0, KITCHARSET_UTF8, 0, 0, -1);
+        FontObject* f = FontHandles_Get(h);
+        for (uint32_t cp = 0x4E00; f && cp <= 0x9FFF; ++cp)
+            if (FT_Get_Char_Index(f->primary, cp) != 0) out.push_back(cp);
+        KitFont_Delete(h);
+        return out;
+    }();
+    return list;
+}
+
+// Characters a fallback or missing kind has not asked for before in this
+// process (the face lookups are remembered for the rest of the run).
+size_t g_nextFallback = 0;
+uint32_t g_nextMissing = 0xF0000;
+
+void RunMake(benchmark::State& state, bool widthOnly) {
+    const int kind = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+    const MakeKind m = KindOf(kind);
+    const std::vector<uint32_t>& kanji = Kanji();
+    if (kanji.empty()) {
+        state.SkipWithError("no IPAGothic: install fonts-ipafont-gothic");
+        return;
+    }
+    Plat_ResizeBackBuffer(64, 64);
+    auto create = [&] { return CreateFontToHandle(m.face, size, m.thickness, m.type, KITCHARSET_UTF8, m.edge, m.italic, -1); };
+    int h = create();
+    size_t next = 0;
+    double seconds = 0, area = 0;
+    uint64_t units = 0, made = 0;
+    for (auto _ : state) {
+        uint32_t cp;
+        if (m.missing) {
+            cp = g_nextMissing++;
+        } else if (m.fallback) {
+            cp = kanji[g_nextFallback++ % kanji.size()];
+        } else {
+            if (next == kanji.size()) {
+                state.PauseTiming();
+                KitFont_Delete(h);
+                h = create();
+                next = 0;
+                state.ResumeTiming();
+            }
+            cp = kanji[next++];
+        }
+        const std::string s = Utf8(cp);
+        FontObject* f = FontHandles_Get(h);
+        g_CommandWorkThisFrame = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ScriptWorkScope command;
+            if (widthOnly)
+                benchmark::DoNotOptimize(FontDraw_Width(*f, s.data(), s.size()));
+            else
+                benchmark::DoNotOptimize(&FontObject_Glyph(*f, cp));
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        units += static_cast<uint64_t>(g_CommandWorkThisFrame);
+        g_CommandWorkThisFrame = 0;
+        if (!widthOnly) {
+            const FontGlyph& g = FontObject_Glyph(*f, cp);
+            area += static_cast<double>(g.w) * g.h;
+        }
+        ++made;
+    }
+    KitFont_Delete(h);
+    state.counters["ns_per_glyph"] = made ? seconds * 1e9 / static_cast<double>(made) : 0;
+    state.counters["area"] = made ? area / static_cast<double>(made) : 0;
+    state.counters["ns_per_unit"] = units ? seconds * 1e9 / static_cast<double>(units) : 0;
+}
+
+void MakeArgs(benchmark::internal::Benchmark* b) {
+    for (int kind = 0; kind <= 14; ++kind)
+        for (int size : {1024, 256, 128, 64, 32, 16, 8}) b->Args({kind, size});
+}
+
+}  // namespace
+
+static void BM_FontGlyphMake(benchmark::State& state) { RunMake(state, false); }
+BENCHMARK(BM_FontGlyphMake)->Apply(MakeArgs)->Iterations(300);
+
+static void BM_FontAdvanceMake(benchmark::State& state) { RunMake(state, true); }
+BENCHMARK(BM_FontAdvanceMake)->Apply(MakeArgs)->Iterations(300);
+
+// A text at the walk's bound (TEXT_LAYOUT_MAX_ITEMS) of lines of 31
+// characters running through `distinct` different ones in turn, in a text
+// engine with IPAGothic: the measuring walk a string picture's show makes,
+// inside a command. Arg 0: distinct characters; arg 1: 0 the first walk
+// (fonts fresh, the faces each character falls back to remembered from the
+// run before), 1 a second walk (fonts kept), 2 a drawing walk after a measure
+// (the screen shows a few hundred of them), 3 the first walk of the process
+// (the fonts' answers forgotten too: every fallback looked up afresh); arg 2:
+// which characters, 0 kanji from U+4E00 (past the kanji IPAGothic has, the
+// rest come from fallback faces or the missing box), 1 characters no face has
+// (planes 4 to 13, unassigned), 2 the private-use area U+E000..U+F8FF (a few
+// in a symbol face, the rest in none).
+// ns_per_unit: the walk's time over the units it charged (at most 1.5).
+static void BM_FontWalkDistinct(benchmark::State& state) {
+    const int distinct = static_cast<int>(state.range(0)), mode = static_cast<int>(state.range(1));
+    const int which = static_cast<int>(state.range(2));
+    const uint32_t base = which == 1 ? 0x40000 : which == 2 ? 0xE000 : 0x4E00;
+    const uint32_t span = which == 2 ? 0x1900 : static_cast<uint32_t>(distinct);
+    Game_FontCache::Flush();
+    g_FontCache.defaultFace = "IPAGothic";
+    g_FontCache.slotFaces.assign(5, "IPAGothic");
+    g_FontCache.slotCharSets.assign(5, 7);
+    g_FontCache.antialiasIndex = 1;
+    g_FontCache.plainFontType = 34;
+    g_FontCache.edgeFontType = 35;
+    Plat_ResizeBackBuffer(640, 480);
+    std::string source;
+    for (int i = 0, n = 0; n < TEXT_LAYOUT_MAX_ITEMS + 64; ++i, ++n) {
+        source += Utf8(base + static_cast<uint32_t>(i % distinct) % span);
+        if (i % 31 == 30) source += '\n', ++n;
+    }
+    Game_TextEngine e;
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source);
+    double best = -1;
+    uint64_t units = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (mode == 0 || mode == 3) Game_FontCache::Flush();
+        if (mode == 3) FontReg_Forget();
+        e.lastText.clear();
+        e.instant = 1;
+        if (mode == 2) e.Render(false, 0.0, 1.0, 1.0);
+        g_CommandWorkThisFrame = 0;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ScriptWorkScope command;
+            e.Render(mode == 2, 0.0, 1.0, 1.0);
+        }
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = best < 0 ? secs : std::min(best, secs);
+        units = static_cast<uint64_t>(g_CommandWorkThisFrame);
+        g_CommandWorkThisFrame = 0;
+    }
+    state.counters["walk_ms"] = best * 1000;
+    state.counters["items"] = e.LastWalkItems();
+    state.counters["ns_per_unit"] = units ? best * 1e9 / static_cast<double>(units) : 0;
+    Game_FontCache::Flush();
+}
+BENCHMARK(BM_FontWalkDistinct)
+    ->Args({6000, 0, 0})->Args({20000, 0, 0})->Args({20000, 1, 0})->Args({20000, 2, 0})->Args({20000, 3, 0})
+    ->Args({262144, 3, 1})->Args({262144, 0, 1})->Args({262144, 1, 1})->Args({6400, 3, 2})->Args({6400, 0, 2})
+    ->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -123,7 +123,8 @@ BENCHMARK(BM_TextDrawBaseline);
 // Arg 0: short lines ("abc\n"); 1: one long line; 2: a line of Japanese
 // characters (two or three bytes, glyphs cached); 3: short lines dense with
 // runs (colours, sizes, pen moves); 4: choice mode, every line past the
-// choices; 5: ideographs each of whose glyphs is made afresh.
+// choices; 5: 6,000 different ideographs in turn (each advance measured by
+// the font in the first walk, charged by it, then kept).
 void BM_TextLayoutItems(benchmark::State& state) {
     SetUpFonts();
     const int kind = static_cast<int>(state.range(0));
@@ -143,8 +144,8 @@ void BM_TextLayoutItems(benchmark::State& state) {
             for (int i = 0; i < TEXT_LAYOUT_MAX_LINES + 16; ++i) source += "choice\n";
             break;
         default:
-            // 6,000 different ideographs in turn, more than a font keeps
-            // made, so that every character's glyph is made again.
+            // 6,000 different ideographs in turn: the walk lays them out
+            // from the advances the font kept after measuring each once.
             for (int i = 0; i < TEXT_LAYOUT_MAX_ITEMS / 8; ++i) {
                 const uint32_t cp = 0x4E00 + static_cast<uint32_t>(i % 6000);
                 source += static_cast<char>(0xE0 | (cp >> 12));

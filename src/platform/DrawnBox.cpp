@@ -42,16 +42,14 @@ uint32_t Mix(uint32_t under, uint32_t over, int coverage) {
     return 0xFF000000u | lane(16) | lane(8) | lane(0);
 }
 
+// Writes with one font handle, which keeps what every string before made.
+// It is trimmed before each string is measured or drawn, as the text drawing
+// does, so that reports quoting texts of many different characters keep no
+// more glyphs than the handle's bound and one string's.
 struct Writer {
-    std::unique_ptr<FontObject> font;
+    FontObject* font;
 
-    Writer() {
-        FontParams p = FontHandles_Defaults();
-        p.size = kTextSize;
-        p.type = 2;  // anti-aliased, no edge
-        p.thickness = 5;
-        font = FontObject_Create(p);
-    }
+    explicit Writer(FontObject* f) : font(f) {}
 
     // The advance of the character at text[*pos] (up to `end`); *pos moves past it.
     int Advance(const std::string& text, size_t end, size_t* pos) {
@@ -62,6 +60,7 @@ struct Writer {
     }
 
     int Width(const std::string& text) {
+        if (font) FontObject_TrimCache(*font);
         long long w = 0;
         size_t pos = 0;
         while (pos < text.size()) w += Advance(text, text.size(), &pos);
@@ -70,6 +69,7 @@ struct Writer {
 
     void Draw(Surface& s, int x, int y, const std::string& text, uint32_t colour) {
         if (!font) return;
+        FontObject_TrimCache(*font);  // the glyphs below are used one at a time
         long long pen = x;
         size_t pos = 0;
         while (pos < text.size()) {
@@ -103,6 +103,7 @@ struct Writer {
             if (end == std::string::npos) end = text.size();
             size_t start = pos;
             while (out.size() < maxLines) {
+                if (font) FontObject_TrimCache(*font);  // a line measured is a string
                 long long w = 0;
                 size_t at = start, lastBlank = std::string::npos;
                 while (at < end) {
@@ -148,6 +149,16 @@ DrawnBoxRect DrawnBox_Panel(int width, int height) {
 }
 
 Surface DrawnBox_Render(const Surface& backdrop, const std::string& caption, const std::string& text, int buttons) {
+    FontParams params = FontHandles_Defaults();
+    params.size = kTextSize;
+    params.type = 2;  // anti-aliased, no edge
+    params.thickness = 5;
+    const std::unique_ptr<FontObject> font = FontObject_Create(params);
+    return DrawnBox_RenderWith(font.get(), backdrop, caption, text, buttons);
+}
+
+Surface DrawnBox_RenderWith(FontObject* font, const Surface& backdrop, const std::string& caption,
+                            const std::string& text, int buttons) {
     const int width = backdrop.Empty() ? 640 : backdrop.width;
     const int height = backdrop.Empty() ? 480 : backdrop.height;
     Surface out(width, height);
@@ -158,7 +169,7 @@ Surface DrawnBox_Render(const Surface& backdrop, const std::string& caption, con
     Fill(out, p.x, p.y, p.w, p.h, kFrame);
     Fill(out, p.x + 2, p.y + 2, p.w - 4, p.h - 4, kPanel);
 
-    Writer w;
+    Writer w(font);
     const int line = kTextSize + kLineGap;
     const int textW = std::max(1, p.w - 2 * kPad);
     int y = p.y + kPad;

@@ -14,6 +14,12 @@
 // Plat_MessageBox.
 Surface DrawnBox_Render(const Surface& backdrop, const std::string& caption, const std::string& text, int buttons);
 
+// The same, written with `font` (null: no text), which keeps its glyphs
+// within its bound between strings (tests: a run of reports on one handle).
+struct FontObject;
+Surface DrawnBox_RenderWith(FontObject* font, const Surface& backdrop, const std::string& caption,
+                            const std::string& text, int buttons);
+
 // The panel's rectangle on a backdrop of the given size (for tests and for
 // mouse clicks).
 struct DrawnBoxRect {

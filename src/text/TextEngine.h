@@ -25,9 +25,10 @@ inline constexpr int TEXT_LAYOUT_MAX_ITEMS = 32 * TEXT_LAYOUT_MAX_LINES;
 // from the slowest case of bench/TextBench.cpp, BM_TextLayoutItems (release
 // build, a walk to the bound, ns an item): short lines 24 to 25, one long
 // line 29, Japanese 38, lines dense with runs 25, choice lines past the
-// choices 66 to 73; so 50 units (75 ns). A glyph a font has not made yet
-// costs far more the first time it is laid out (about 25 us); that is the
-// font's own work, made once and kept while the font keeps its glyphs.
+// choices 66 to 73; so 50 units (75 ns). Laying out measures advances only,
+// never glyphs: an advance a font measures the first time (and the face a
+// character falls back to) is the font's own work, charged by the font where
+// it is done (platform/font/FontObject.h) and kept for the handle's life.
 inline constexpr uint64_t TEXT_LAYOUT_UNITS_PER_ITEM = 50;
 
 // The laid-out state of one encoded text and its gradual reveal. Its owner

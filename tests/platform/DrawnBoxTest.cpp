@@ -7,6 +7,8 @@
 
 #include "platform/DrawnBox.h"
 #include "platform/PlatOs.h"
+#include "platform/font/FontObject.h"
+#include "platform/font/FontTestSupport.h"
 
 namespace {
 
@@ -113,6 +115,50 @@ TEST(DrawnBox, AHugeLineShowsWhatFits) {
         for (int x = 0; x < 640; ++x)
             if (x < p.x || x >= p.x + p.w || y < p.y || y >= p.y + p.h) outside += Bright(box.At(x, y)) ? 1 : 0;
     EXPECT_EQ(outside, 0) << "no text outside the panel";
+}
+
+// A run of reports on one font handle, each quoting a text of thousands of
+// kanji it has not drawn before: between strings the handle keeps no more
+// glyph bytes than its bound and one short string's, and a report drawn
+// after the run is the same picture as on a fresh handle. (The handle's
+// glyphs are edged, so some 3,500 fill its bytes.)
+TEST(DrawnBox, ReportsOfManyCharactersKeepTheFontWithinItsBound) {
+    REQUIRE_FONT_FILE(kIpaGothic, "fonts-ipafont-gothic");
+    FontParams params;
+    params.face = "IPAGothic";
+    params.size = 16;
+    params.type = 3;
+    params.edge = 9;
+    params.thickness = 5;
+    std::unique_ptr<FontObject> font = FontObject_Create(params);
+    ASSERT_TRUE(font);
+    std::vector<uint32_t> kanji;
+    for (uint32_t cp = 0x4E00; cp <= 0x9FFF; ++cp)
+        if (FT_Get_Char_Index(font->primary, cp) != 0) kanji.push_back(cp);
+    ASSERT_GE(kanji.size(), 8000u);
+    auto report = [&](size_t from) {
+        std::string text;
+        for (size_t i = from; i < from + 2000; ++i) {
+            const uint32_t cp = kanji[i];
+            text += static_cast<char>(0xE0 | (cp >> 12));
+            text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return text;
+    };
+    const Surface game(1280, 1024, 0xFF000000u);
+    const Surface fresh = DrawnBox_RenderWith(font.get(), game, "Error", report(0), PLAT_MB_OK);
+    // The key hint, the last string drawn: some 40 characters.
+    const size_t oneString = 64 * (2 * 34 * 34 + kGlyphEntryBytes);
+    for (size_t from = 2000; from < 8000; from += 2000) {
+        SCOPED_TRACE(from);
+        DrawnBox_RenderWith(font.get(), game, "Error", report(from), PLAT_MB_OK);
+        EXPECT_LE(font->glyphs.bytes, kGlyphCacheBytes + oneString);
+    }
+    EXPECT_GT(font->glyphsMade, 7000u);
+    EXPECT_LT(font->glyphs.keys.size(), 5000u);  // the rest were dropped
+    const Surface again = DrawnBox_RenderWith(font.get(), game, "Error", report(0), PLAT_MB_OK);
+    EXPECT_TRUE(again.pixels == fresh.pixels);
 }
 
 TEST(DrawnBox, KeysThatAnswer) {

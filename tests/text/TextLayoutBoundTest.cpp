@@ -100,6 +100,8 @@ TEST_F(TextLayoutBound, ItemsAreLaidOutUpToTheBound) {
 
 // A walk inside a script's command charges the meter its items at the rate
 // and the two copies of a new text; outside a command it charges nothing.
+// (The fonts have measured these characters already, outside any command:
+// a character's first measure is the font's own charge.)
 TEST_F(TextLayoutBound, AWalkInACommandChargesItsItems) {
     const auto charged = [](Game_TextEngine& e, bool inCommand) {
         g_CommandWorkThisFrame = 0;
@@ -124,6 +126,9 @@ TEST_F(TextLayoutBound, AWalkInACommandChargesItsItems) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.size());
+        Game_TextEngine warm;
+        warm.sourceText = c.text;
+        warm.Measure(nullptr, nullptr);
         Game_TextEngine e;
         e.sourceText = c.text;
         // 64 bytes a unit up to a MiB, 2 units for 3 bytes past it.

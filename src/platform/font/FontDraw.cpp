@@ -20,9 +20,10 @@ std::vector<Placed> Layout(FontObject& font, const char* text, size_t length) {
     long long pen = 0;
     size_t pos = 0;
     while (pos < length && text[pos] != '\0') {
-        const FontGlyph& g = FontObject_Glyph(font, FontText_Next(text, length, &pos));
+        const uint32_t cp = FontText_Next(text, length, &pos);
+        const FontGlyph& g = FontObject_Glyph(font, cp);
         out.push_back({&g, pen, 0});
-        pen += g.advance;
+        pen += FontObject_Advance(font, cp);
     }
     return out;
 }
@@ -35,8 +36,9 @@ std::vector<Placed> LayoutVertical(FontObject& font, const char* text, size_t le
     long long pen = 0;
     size_t pos = 0;
     while (pos < length && text[pos] != '\0') {
-        const FontGlyph& g = FontObject_Glyph(font, FontText_Next(text, length, &pos));
-        out.push_back({&g, (size - g.advance) / 2, pen});
+        const uint32_t cp = FontText_Next(text, length, &pos);
+        const FontGlyph& g = FontObject_Glyph(font, cp);
+        out.push_back({&g, (size - FontObject_Advance(font, cp)) / 2, pen});
         pen += size;
     }
     return out;
@@ -145,10 +147,9 @@ void FontDraw_Text(FontObject& font, const char* text, size_t length, const Font
 }
 
 long long FontDraw_Width(FontObject& font, const char* text, size_t length) {
-    FontObject_TrimCache(font);
+    // Measuring makes no glyphs: the advances are kept apart from them.
     long long width = 0;
     size_t pos = 0;
-    while (pos < length && text[pos] != '\0')
-        width += FontObject_Glyph(font, FontText_Next(text, length, &pos)).advance;
+    while (pos < length && text[pos] != '\0') width += FontObject_Advance(font, FontText_Next(text, length, &pos));
     return width;
 }

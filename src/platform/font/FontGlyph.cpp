@@ -42,28 +42,47 @@ std::vector<uint8_t> FontGlyph_Dilate(const std::vector<uint8_t>& plane, int w, 
 
 namespace {
 
-// Loads and renders one glyph into the face's slot; null when it fails.
-// *drawn: whether its outline has anything to draw.
-FT_GlyphSlot LoadAndRender(FT_Face face, uint32_t glyphIndex, const FontGlyphStyle& style, FT_Int32 hinting,
-                           bool* drawn) {
+// Loads one glyph into the face's slot, emboldened and slanted as the style
+// asks, not yet rendered; null when it fails. *drawn: whether its outline has
+// anything to draw.
+FT_GlyphSlot Load(FT_Face face, uint32_t glyphIndex, const FontGlyphStyle& style, FT_Int32 hinting, bool* drawn) {
     FT_Int32 load = FT_LOAD_NO_BITMAP | hinting | (style.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
     if (FT_Load_Glyph(face, glyphIndex, load) != 0) return nullptr;
     FT_GlyphSlot slot = face->glyph;
     *drawn = slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours > 0;
     if (style.embolden) FT_GlyphSlot_Embolden(slot);
     if (style.oblique) FT_GlyphSlot_Oblique(slot);
+    return slot;
+}
+
+// The hinted advance of a loaded glyph, in whole pixels.
+int AdvanceOf(FT_GlyphSlot slot) { return static_cast<int>((slot->advance.x + 32) >> 6); }
+
+// Loads and renders one glyph into the face's slot; null when it fails.
+FT_GlyphSlot LoadAndRender(FT_Face face, uint32_t glyphIndex, const FontGlyphStyle& style, FT_Int32 hinting,
+                           bool* drawn) {
+    FT_GlyphSlot slot = Load(face, glyphIndex, style, hinting, drawn);
+    if (!slot) return nullptr;
     if (FT_Render_Glyph(slot, style.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return nullptr;
     return slot;
 }
 
 }  // namespace
 
+bool FontGlyph_Advance(FT_Face face, uint32_t glyphIndex, const FontGlyphStyle& style, int* advance) {
+    bool drawn = false;
+    FT_GlyphSlot slot = Load(face, glyphIndex, style, FT_LOAD_DEFAULT, &drawn);
+    if (!slot) return false;
+    *advance = AdvanceOf(slot);
+    return true;
+}
+
 bool FontGlyph_Render(FT_Face face, uint32_t glyphIndex, int baseline, const FontGlyphStyle& style, FontGlyph* out) {
     bool drawn = false;
     FT_GlyphSlot slot = LoadAndRender(face, glyphIndex, style, FT_LOAD_DEFAULT, &drawn);
     if (!slot) return false;
     // The advance is the hinted one, whatever is drawn: text is measured so.
-    const int advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    const int advance = AdvanceOf(slot);
     // A font's own hinting at small sizes can round a thin stroke that lies
     // alone, such as the underscore's, to no height at all: the glyph would
     // draw nothing. Such a glyph is hinted by FreeType's own hinter, which

@@ -27,6 +27,11 @@ struct FontGlyph {
 // refuses the glyph.
 bool FontGlyph_Render(FT_Face face, uint32_t glyphIndex, int baseline, const FontGlyphStyle& style, FontGlyph* out);
 
+// The advance FontGlyph_Render gives the same glyph, without rasterising it:
+// the glyph is loaded, hinted and emboldened as there, and not drawn. False
+// when FreeType refuses the glyph.
+bool FontGlyph_Advance(FT_Face face, uint32_t glyphIndex, const FontGlyphStyle& style, int* advance);
+
 // Spreads coverage by `radius` pixels (a round pen): each output pixel takes
 // the strongest coverage within the radius. Planes are w x h.
 std::vector<uint8_t> FontGlyph_Dilate(const std::vector<uint8_t>& plane, int w, int h, int radius);

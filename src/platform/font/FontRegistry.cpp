@@ -1,11 +1,13 @@
 #include "platform/font/FontRegistry.h"
 
+#include "platform/ScriptWork.h"
 #include "platform/font/FontAlias.h"
 #include "platform/font/FontFaces.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -18,9 +20,17 @@ struct Registry {
     std::vector<std::string> privateFiles;
     bool indexValid = false;
     std::map<std::string, std::vector<FontFaceRef>> families;  // folded family -> faces
-    std::map<std::pair<std::string, uint32_t>, FontFaceRef> fallbacks;
-    std::map<std::pair<std::string, uint32_t>, bool> missing;
+    // What each character fell back to, per language: pages of 256 code
+    // points (made on first use) of 0 not looked up yet, 1 no face has it, or
+    // 2 + the face's place in fallbackFaces. Two bytes a character, so that a
+    // text of every code point costs a language at most 2.1 MiB.
+    std::map<std::string, std::vector<std::unique_ptr<uint16_t[]>>> fallbacks;
+    std::vector<FontFaceRef> fallbackFaces;
+    size_t fallbackBytes = 0;
     std::map<std::string, FcFontSet*> sortedByLang;  // every font, best first for a language
+    // Per language, every character some font of sortedByLang has: a
+    // character outside it is known to have no face without walking them.
+    std::map<std::string, FcCharSet*> unionByLang;
     std::string language = "ja";
     std::string lastError;
 
@@ -34,9 +44,12 @@ struct Registry {
         indexValid = false;
         families.clear();
         fallbacks.clear();
-        missing.clear();
+        fallbackFaces.clear();
+        fallbackBytes = 0;
         for (auto& [lang, set] : sortedByLang) FcFontSetDestroy(set);
         sortedByLang.clear();
+        for (auto& [lang, chars] : unionByLang) FcCharSetDestroy(chars);
+        unionByLang.clear();
     }
 };
 
@@ -142,6 +155,24 @@ FcFontSet* SortedFor(Registry& r, const std::string& lang) {
     return sorted;
 }
 
+// The characters any font of SortedFor(lang) has, made with it (once, like
+// the sort: a few milliseconds); null when it could not be made.
+FcCharSet* UnionFor(Registry& r, const std::string& lang) {
+    if (auto it = r.unionByLang.find(lang); it != r.unionByLang.end()) return it->second;
+    FcFontSet* sorted = SortedFor(r, lang);
+    FcCharSet* all = FcCharSetCreate();
+    for (int i = 0; all && sorted && i < sorted->nfont; ++i) {
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch) continue;
+        if (!FcCharSetMerge(all, cs, nullptr)) {
+            FcCharSetDestroy(all);
+            all = nullptr;
+        }
+    }
+    r.unionByLang[lang] = all;
+    return all;
+}
+
 }  // namespace
 
 const std::string& PlatFont_LastError() { return Reg().lastError; }
@@ -243,17 +274,60 @@ bool FontReg_Resolve(const std::string& face, const std::string& lang, bool bold
     return !out->file.empty();
 }
 
+namespace {
+
+constexpr uint32_t kFallbackPage = 256;
+constexpr uint16_t kFallbackMissing = 1;
+
+// The remembered answer for `cp` in `lang`, made room for; null past U+10FFFF.
+uint16_t* FallbackSlot(Registry& r, const std::string& lang, uint32_t cp) {
+    const uint32_t page = cp / kFallbackPage;
+    if (page >= 0x110000 / kFallbackPage) return nullptr;
+    std::vector<std::unique_ptr<uint16_t[]>>& pages = r.fallbacks[lang];
+    if (pages.size() <= page) pages.resize(page + 1);
+    if (!pages[page]) {
+        pages[page] = std::make_unique<uint16_t[]>(kFallbackPage);  // zeroed: not looked up
+        r.fallbackBytes += kFallbackPage * sizeof(uint16_t);
+    }
+    return &pages[page][cp % kFallbackPage];
+}
+
+// The answer to remember for `ref`: its place among the faces fallen back to.
+uint16_t FallbackCode(Registry& r, const FontFaceRef& ref) {
+    for (size_t i = 0; i < r.fallbackFaces.size(); ++i)
+        if (r.fallbackFaces[i].file == ref.file && r.fallbackFaces[i].index == ref.index) return static_cast<uint16_t>(i + 2);
+    if (r.fallbackFaces.size() + 2 > UINT16_MAX) return 0;  // not remembered
+    r.fallbackFaces.push_back(ref);
+    return static_cast<uint16_t>(r.fallbackFaces.size() + 1);
+}
+
+}  // namespace
+
+size_t FontReg_FallbackMemory() { return Reg().fallbackBytes; }
+
+void FontReg_Forget() { Reg().Invalidate(); }
+
 bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out) {
     Registry& r = Reg();
-    auto key = std::make_pair(lang, cp);
-    if (auto it = r.fallbacks.find(key); it != r.fallbacks.end()) {
-        *out = it->second;
+    uint16_t* slot = FallbackSlot(r, lang, cp);
+    if (slot && *slot == kFallbackMissing) return false;
+    if (slot && *slot >= 2) {
+        *out = r.fallbackFaces[*slot - 2];
         return true;
     }
-    if (r.missing.count(key)) return false;
+    // The walk below takes only a font whose set has the character: when none
+    // has it (a hostile text of unassigned or private-use characters), the
+    // answer is known from their union at the cost of one font's test.
+    if (FcCharSet* all = UnionFor(r, lang); all && !FcCharSetHasChar(all, cp)) {
+        if (slot) *slot = kFallbackMissing;
+        ScriptWork_Charge(FONT_FALLBACK_UNITS_PER_FACE);
+        return false;
+    }
     FcFontSet* sorted = SortedFor(r, lang);
     bool found = false;
+    int examined = 0;
     for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+        ++examined;
         FcCharSet* cs = nullptr;
         if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, cp))
             continue;
@@ -263,9 +337,7 @@ bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out)
             found = true;
         }
     }
-    if (found)
-        r.fallbacks[key] = *out;
-    else
-        r.missing[key] = true;
+    if (slot) *slot = found ? FallbackCode(r, *out) : kFallbackMissing;
+    ScriptWork_Charge(static_cast<uint64_t>(examined) * FONT_FALLBACK_UNITS_PER_FACE);
     return found;
 }

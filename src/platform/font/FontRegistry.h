@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,4 +49,23 @@ struct FontFaceRef {
 bool FontReg_Resolve(const std::string& face, const std::string& lang, bool bold, bool italic, FontFaceRef* out);
 
 // A face that has the character `cp`, preferring `lang`; false when none has it.
+// The answer is remembered until the fonts change. Looking it up the first
+// time tests the union of the installed faces' characters (made once a
+// language, with their order): a character none has is known then, for
+// FONT_FALLBACK_UNITS_PER_FACE. Else it walks the faces, best first for
+// `lang`, until one has it: inside a script's command (platform/ScriptWork.h)
+// that charges FONT_FALLBACK_UNITS_PER_FACE for each face looked at. From
+// bench/FontBench.cpp, BM_FontAdvanceMake kind 14 when a character no face
+// has still walked all 145 faces of the bench machine: 25.5 us against 2.8 us
+// for the same advance of a character the face has, so 155 ns a face: 150
+// units (225 ns). Known from the union instead, the same row now takes 0.13
+// to 0.19 us a character, the box's advance measured once a handle.
 bool FontReg_FallbackFor(uint32_t cp, const std::string& lang, FontFaceRef* out);
+inline constexpr uint64_t FONT_FALLBACK_UNITS_PER_FACE = 150;
+
+// Bytes the remembered answers of FontReg_FallbackFor take, all languages.
+size_t FontReg_FallbackMemory();
+
+// Forgets what was learnt of the installed faces, as when the fonts change:
+// the next lookups are first lookups again (benches and tests).
+void FontReg_Forget();

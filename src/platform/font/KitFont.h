@@ -32,7 +32,7 @@ int KitFont_SetDefaultFace(const char* face, int charSet);
 int KitFont_SetDefaultSize(int size);
 int KitFont_SetDefaultThickness(int thickness);
 int KitFont_SetDefaultType(int type);
-// Recorded only: our glyph cache grows as needed.
+// Recorded only: each handle keeps its glyphs by bytes (FontObject.h).
 int KitFont_SetCacheCharCount(int count);
 int KitFont_GetCacheCharCount();
 
