@@ -1,5 +1,7 @@
 #include "platform/XWindowTitle.h"
 
+#include "platform/font/FontText.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -54,24 +56,6 @@ std::vector<char32_t> Decode(const std::string& text) {
     return out;
 }
 
-void Encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Neither name may hold a control character but tab and newline (C0, DEL, C1).
 bool Control(char32_t c) { return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0); }
 
@@ -85,7 +69,7 @@ XTitleNames Plat_XTitleNames(const std::string& title) {
         latin1 = latin1 && c <= 0xFF;
     }
     XTitleNames names;
-    for (char32_t c : chars) Encode(c, names.utf8);
+    for (char32_t c : chars) FontText_Append(c, names.utf8);
     names.compound = !latin1;
     bool inUtf8 = false;
     for (char32_t c : chars) {
@@ -95,7 +79,7 @@ XTitleNames Plat_XTitleNames(const std::string& title) {
             inUtf8 = !plain;
         }
         if (plain) names.legacy += static_cast<char>(c);
-        else Encode(c, names.legacy);
+        else FontText_Append(c, names.legacy);
     }
     if (inUtf8) names.legacy += "\x1b%@";
     return names;

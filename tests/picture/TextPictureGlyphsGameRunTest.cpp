@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/font/FontFaces.h"
+#include "platform/font/FontText.h"
 #include "support/GameRun.h"
 #include "writer/EventWriter.h"
 
@@ -152,10 +153,7 @@ std::string Unassigned(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         const uint32_t cp = 0x40000 + static_cast<uint32_t>(i);
-        text += static_cast<char>(0xF0 | (cp >> 18));
-        text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (cp & 0x3F));
+        FontText_Append(cp, text);
         if (i % 31 == 30 && i + 1 < count) text += "\n";
     }
     return text;
