@@ -3,7 +3,8 @@
 // en dash, Japanese, accented letters. Both names of the window hold the
 // title the game set (as the headless transcript shows it): _NET_WM_NAME in
 // UTF-8, and the legacy WM_NAME as STRING (Latin-1) or COMPOUND_TEXT, as
-// xprop reads them. ctest runs these on a display of their own with
+// xprop reads them; and titles of megabytes, whose start the names hold
+// while the game plays on. ctest runs these on a display of their own with
 // VORN_XVFB=1 (tests/e2e/desktop.cmake); everywhere else they skip.
 #include <gtest/gtest.h>
 
@@ -86,6 +87,17 @@ std::string Output(const std::string& command) {
     return out;
 }
 
+// A game in `game` titled `title` that waits on its map.
+bool WriteTitledGame(const std::string& game, const std::string& title) {
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.gameDat.options[OPT_LANGUAGE] = 1;
+    plan.gameDat.options[OPT_ENGLISH_MESSAGES] = 1;  // the title bar's own words in ASCII
+    plan.gameDat.texts[TXT_TITLE] = title;
+    plan.parallelScript = {Writer_MakeCommand({180, 100000})};
+    return Writer_WriteGameFolder(game, plan) && GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu) &&
+           GameRun_WriteMap(game, plan, {});
+}
+
 // The last title a headless run of the game set (its transcript's last
 // "title" line): what the window must show.
 std::string HeadlessTitle(const TempDir& dir, const std::string& game) {
@@ -118,13 +130,7 @@ TEST(WindowTitleRun, TheTitleBarShowsTheGamesTitleWhateverItsCharacters) {
         SCOPED_TRACE(c.title);
         TempDir dir;
         const std::string game = dir.Path() + "/game/";
-        GameFolderPlan plan = Writer_DefaultGameFolder(60);
-        plan.gameDat.options[OPT_LANGUAGE] = 1;
-        plan.gameDat.options[OPT_ENGLISH_MESSAGES] = 1;  // the title bar's own words in ASCII
-        plan.gameDat.texts[TXT_TITLE] = c.title;
-        plan.parallelScript = {Writer_MakeCommand({180, 100000})};
-        ASSERT_TRUE(Writer_WriteGameFolder(game, plan) && GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu) &&
-                    GameRun_WriteMap(game, plan, {}));
+        ASSERT_TRUE(WriteTitledGame(game, c.title));
         const std::string want = HeadlessTitle(dir, game);
         ASSERT_EQ(want.rfind(c.title, 0), 0u) << want;
 
@@ -208,12 +214,7 @@ TEST(HugeWindowTitleRun, AGameWithAHugeTitlePlaysOnAndTheTitleBarHoldsItsStart) 
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string game = dir.Path() + "/game/";
-        GameFolderPlan plan = Writer_DefaultGameFolder(60);
-        plan.gameDat.options[OPT_LANGUAGE] = 1;
-        plan.gameDat.options[OPT_ENGLISH_MESSAGES] = 1;
-        plan.gameDat.texts[TXT_TITLE] = c.title;
-        ASSERT_TRUE(Writer_WriteGameFolder(game, plan) && GameRun_WriteOneColourTiles(game, 0xFF3C9A3Cu) &&
-                    GameRun_WriteMap(game, plan, {}));
+        ASSERT_TRUE(WriteTitledGame(game, c.title));
         dir.Write("window.sh", kWindowScript);
         const std::string write = dir.Path() + "/window";
         std::filesystem::create_directories(write);
