@@ -243,7 +243,10 @@ public:
         if (display < 0) display = CursorDisplay();
         if (display >= SDL_GetNumVideoDisplays()) display = 0;
         Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-        window_ = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+        // SDL is handed the title as cut for a title bar: it puts whatever it
+        // gets on the window in one request.
+        const XTitleNames names = Plat_XTitleNames(w.title);
+        window_ = SDL_CreateWindow(names.utf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                    SDL_WINDOWPOS_CENTERED_DISPLAY(display), ClientW(), ClientH(), flags);
         if (!window_) {
             error = std::string("cannot open the window: ") + SDL_GetError();
@@ -263,7 +266,7 @@ public:
             SDL_Quit();
             return false;
         }
-        Plat_SetXWindowTitle(window_, w.title);
+        Plat_PutXWindowNames(window_, names);
         ApplyMode();
         ApplyPosition();
         ApplyMouseVisible();
@@ -341,9 +344,7 @@ public:
     }
     void ApplyTitle() override {
         if (!window_) return;
-        const std::string& title = Plat_State().window.title;
-        SDL_SetWindowTitle(window_, title.c_str());
-        Plat_SetXWindowTitle(window_, title);  // SDL's names on X go through the locale
+        Plat_SetWindowTitle(window_, Plat_State().window.title);
     }
 
     void ApplyIcon() override {}  // the program's icon comes from its desktop entry
@@ -493,9 +494,10 @@ public:
     bool OpenDebugWindow(int x, int y, int w, int h, const std::string& caption) override {
         if (!window_) return false;
         if (!dbgWindow_) {
-            dbgWindow_ = SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
+            const XTitleNames names = Plat_XTitleNames(caption);
+            dbgWindow_ = SDL_CreateWindow(names.utf8.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
             if (!dbgWindow_) return false;
-            Plat_SetXWindowTitle(dbgWindow_, caption);
+            Plat_PutXWindowNames(dbgWindow_, names);
             // A software renderer: the debug window must not compete with the
             // game's for the graphics device.
             dbgRenderer_ = SDL_CreateRenderer(dbgWindow_, -1, SDL_RENDERER_SOFTWARE);
@@ -506,8 +508,7 @@ public:
             }
             SDL_ShowWindow(dbgWindow_);
         } else {
-            SDL_SetWindowTitle(dbgWindow_, caption.c_str());
-            Plat_SetXWindowTitle(dbgWindow_, caption);
+            Plat_SetWindowTitle(dbgWindow_, caption);
             SDL_SetWindowPosition(dbgWindow_, x, y);
         }
         // The keyboard stays with the game.

@@ -18,6 +18,14 @@ add_test(NAME Desktop.WindowTitleUnderAWindowManager
 set_tests_properties(Desktop.WindowTitleUnderAWindowManager PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
                      ENVIRONMENT "${VORN_XVFB_ENV}")
 
+# Titles of megabytes (bytes that are no UTF-8, ASCII, every byte value): the
+# player plays its frames and ends as it should, and the title bar holds the
+# title's start.
+add_test(NAME Desktop.HugeWindowTitlePlaysOn
+         COMMAND ${VORN_VIRTUAL_DISPLAY} $<TARGET_FILE:test_shell> --gtest_filter=HugeWindowTitleRun.*)
+set_tests_properties(Desktop.HugeWindowTitlePlaysOn PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+                     ENVIRONMENT "${VORN_XVFB_ENV}")
+
 # The player in a window for five frames on the default game, writing its settings into its own write folder (never the one the
 # headless runs use): a clean end leaves Game.ini there with the start guard
 # cleared.

@@ -14,6 +14,7 @@
 #include "platform/PlatDebugWindow.h"
 #include "platform/PlatOs.h"
 #include "platform/SdlCapture.h"
+#include "platform/XWindowTitle.h"
 
 // After the test framework: Xlib's macros (None, Bool) would change its names.
 #include <SDL_syswm.h>
@@ -518,4 +519,69 @@ TEST(SdlWindow, AVirtualDisplayPresentsInSoftwareUnlessGlIsAsked) {
         EXPECT_EQ(shown.At(60, 40) & 0xFFFFFFu, 0x405060u);
         EXPECT_EQ(KitSys_End(), 0);
     }
+}
+
+// A request of the player's own that the X server refuses (a name past the
+// largest request it takes) is noted once on stderr and answered as failed;
+// Xlib's default handler, which SDL's passes errors on to and which ends the
+// process, never sees it, and the handler in place before is back after.
+TEST(SdlWindow, AnXRequestTheServerRefusesLeavesThePlayerRunning) {
+    if (!OnXvfb()) GTEST_SKIP() << "needs xvfb-run (VORN_XVFB=1)";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Window* window = SDL_CreateWindow("before", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    ASSERT_NE(x11, nullptr);
+    using ErrorHandler = int (*)(Display*, XErrorEvent*);
+    using SetErrorFn = ErrorHandler (*)(ErrorHandler);
+    using InternAtomFn = Atom (*)(Display*, const char*, Bool);
+    using GetPropertyFn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                  unsigned long*, unsigned char**);
+    using FreeFn = int (*)(void*);
+    auto setError = reinterpret_cast<SetErrorFn>(dlsym(x11, "XSetErrorHandler"));
+    auto internAtom = reinterpret_cast<InternAtomFn>(dlsym(x11, "XInternAtom"));
+    auto getProperty = reinterpret_cast<GetPropertyFn>(dlsym(x11, "XGetWindowProperty"));
+    auto xfree = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+    ASSERT_TRUE(setError && internAtom && getProperty && xfree);
+    const auto handlerInPlace = [&] {
+        const ErrorHandler h = setError(nullptr);
+        setError(h);
+        return h;
+    };
+    const auto netName = [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string name;
+        if (getProperty(info.info.x11.display, info.info.x11.window, internAtom(info.info.x11.display, "_NET_WM_NAME", False),
+                        0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data) {
+            name.assign(reinterpret_cast<const char*>(data), count);
+            xfree(data);
+        }
+        return name;
+    };
+    const ErrorHandler before = handlerInPlace();
+
+    // 17 MiB: past the 16 MiB (4,194,303 words) of the largest request.
+    XTitleNames tooLong;
+    tooLong.utf8.assign(17 << 20, 'x');
+    tooLong.legacy = "x";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Plat_PutXWindowNames(window, tooLong));
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("vorn-player: the X server refused the window's title"), std::string::npos) << told;
+    EXPECT_EQ(handlerInPlace(), before);
+
+    // The connection answers as before: a title of an ordinary size is put.
+    EXPECT_TRUE(Plat_PutXWindowNames(window, Plat_XTitleNames("after")));
+    EXPECT_EQ(netName(), "after");
+    SDL_PumpEvents();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
