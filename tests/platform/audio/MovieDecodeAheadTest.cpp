@@ -870,8 +870,8 @@ TEST(KitMovieAhead, ADecoderFarBelowItsMovieNeedsStepsFromKeyframeToKeyframe) {
 // Readings the pacing of the decoders takes in place of the kernel's: a
 // frame's time passes at each look, and the main thread's wait to run grows
 // by `g_WaitEachFrameUs` (from `g_WaitedUs`, what it waited before).
-int64_t g_PaceClockUs = 0, g_WaitedUs = 0, g_WaitEachFrameUs = 0;
-int64_t PaceClock() { return g_PaceClockUs += 16667; }
+int64_t g_PaceClockUs = 0, g_WaitedUs = 0, g_WaitEachFrameUs = 0, g_PaceStepUs = 16667;
+int64_t PaceClock() { return g_PaceClockUs += g_PaceStepUs; }
 int64_t MainThreadWaited() { return g_WaitedUs += g_WaitEachFrameUs; }
 
 struct PacedByTest {
@@ -879,6 +879,7 @@ struct PacedByTest {
         g_PaceClockUs = 0;
         g_WaitedUs = waitedBefore;
         g_WaitEachFrameUs = 0;
+        g_PaceStepUs = 16667;
         Movie_SetPaceReadings(MainThreadWaited, PaceClock);
     }
     ~PacedByTest() { Movie_SetPaceReadings(nullptr, nullptr); }
@@ -932,6 +933,29 @@ TEST(KitMovieAhead, OnAMachineWithRoomTheDecodersAreNotHeldBack) {
     Movie_HoldConversions(false);
     Erase(a);
     Erase(b);
+}
+
+// The main thread's wait is judged against the time gone by since the last
+// look, not a frame's: a game whose frames come slowly (here a look every
+// 100 ms, six frames' time) is kept waiting only past 1 ms of each frame's
+// time in it (6 ms), as its decoders are then given a share of that whole
+// time, not of one frame.
+TEST(KitMovieAhead, TheDecodersShareIsOfTheTimeGoneBy) {
+    DecodingAhead ahead;
+    PacedByTest paced(0);
+    const struct Look {
+        int64_t stepUs;    // since the last look
+        int64_t waitedUs;  // in that time
+        bool held;
+    } looks[] = {{16667, 100, false}, {100000, 2000, false}, {100000, 5900, false},
+                 {100000, 6500, true}, {16667, 2000, true},  {100000, 2000, false}};
+    for (const Look& l : looks) {
+        SCOPED_TRACE(testing::Message() << l.waitedUs << " us waited in " << l.stepUs << " us");
+        g_PaceStepUs = l.stepUs;
+        g_WaitEachFrameUs = l.waitedUs;
+        Plat_MovieAdvanceAll();
+        EXPECT_EQ(Movie_DecodersHeldToShare(), l.held);
+    }
 }
 
 // The decoders' threads run at the game's own priority: one below it gets
