@@ -88,6 +88,16 @@ add_test(NAME Desktop.MoviesPlayInAWindowWithoutThreads
 set_tests_properties(Desktop.MoviesPlayInAWindowWithoutThreads PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VORN_NO_THREADS=1")
 
+# A movie its decoder cannot keep up with (three busy loops on the player's one
+# core) steps from keyframe to keyframe: its picture, read off the screen,
+# never lags by more than a keyframe's distance and half a second. Run
+# alone: other tests on that core would take the share it gives the player.
+add_test(NAME Desktop.AMovieThatCannotKeepUpStepsFromKeyframeToKeyframe
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/movie_lag_window.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> $<TARGET_FILE:vorn-screen-time> ${CMAKE_CURRENT_BINARY_DIR}/e2e/movie-lag)
+set_tests_properties(Desktop.AMovieThatCannotKeepUpStepsFromKeyframeToKeyframe PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                     TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # Alt+F4 ends the game through its shutdown, with and without a window manager.
 add_test(NAME Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
          COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/alt_f4.sh $<TARGET_FILE:vorn-player>

@@ -26,11 +26,17 @@
 // quarters of the screen from the first frame, to see what movies cost a game;
 // --movie-size WxH makes them of another size (sides of 16 to 1920, the rate
 // in step with the pixels).
+// --timed-movie SECONDS: one movie of that length (1920 x 1080 or
+// --movie-size, 30 frames a second, a keyframe every 64, about 5 MiB a second
+// at 1080p) whose top eighth tells each picture's frame in black and white
+// bars (MovieWriter_ReadTimeCode), shown once from the first frame across the
+// screen's width at its top (Movie/timed.ogv), so that a run can read off the
+// screen how far its picture lags its clock.
 namespace {
 
 constexpr const char* kUsage =
     "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME] [--midi]\n"
-    "                      [--movies N [--movie-size WxH]] [--force]\n"
+    "                      [--movies N | --timed-movie SECONDS] [--movie-size WxH] [--force]\n"
     "Writes a minimal game folder (a blank map) into FOLDER, which must be new or empty.\n"
     "  FRAME_RATE          1..60 (default 60)\n"
     "  --no-common-events  leave out BasicData/CommonEvent.dat\n"
@@ -38,6 +44,7 @@ constexpr const char* kUsage =
     "  --csv-import NAME   a parallel common event imports the CSV file NAME every frame\n"
     "  --midi              the game uses MIDI (the player loads its synthesiser at start)\n"
     "  --movies N          N looping 1080p30 movies (1..4), shown in a grid from the first frame\n"
+    "  --timed-movie S     one 1080p30 movie of S seconds (1..60) whose pictures tell their frame, shown once\n"
     "  --movie-size WxH    the movies' size instead (16..1920 x 16..1080)\n"
     "  --force             write into FOLDER even when it holds files (a game's are replaced)\n";
 
@@ -64,7 +71,7 @@ int main(int argc, char** argv) {
     bool restart = false;
     bool force = false;
     bool midi = false;
-    int movies = 0, movieW = 1920, movieH = 1080;
+    int movies = 0, movieW = 1920, movieH = 1080, timedSeconds = 0;
     std::string csv;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -81,6 +88,12 @@ int main(int argc, char** argv) {
             movies = std::atoi(argv[++i]);
             if (movies < 1 || movies > 4) {
                 std::fprintf(stderr, "vorn-make-game: --movies takes 1 to 4\n");
+                return Usage(false);
+            }
+        } else if (std::strcmp(a, "--timed-movie") == 0 && i + 1 < argc) {
+            timedSeconds = std::atoi(argv[++i]);
+            if (timedSeconds < 1 || timedSeconds > 60) {
+                std::fprintf(stderr, "vorn-make-game: --timed-movie takes 1 to 60 seconds\n");
                 return Usage(false);
             }
         } else if (std::strcmp(a, "--movie-size") == 0 && i + 1 < argc) {
@@ -127,7 +140,21 @@ int main(int argc, char** argv) {
         cmd.stringArgs = {csv};
         plan.parallelScript.push_back(cmd);
     }
+    if (movies > 0 && timedSeconds > 0) {
+        std::fprintf(stderr, "vorn-make-game: --movies and --timed-movie do not go together\n");
+        return Usage(false);
+    }
     std::vector<uint8_t> movie;
+    if (timedSeconds > 0) {
+        movie = MovieWriter_FilmLike(movieW, movieH, 30 * timedSeconds, 64, true);
+        if (movie.empty()) {
+            std::fprintf(stderr, "vorn-make-game: the movie encoder refused the movie\n");
+            return 1;
+        }
+        plan.parallelScript.push_back(Writer_MakeCommand(
+            {150, 0, 1, 0, 1, 1, 1, 255, 0, 0, 64000 / movieW, 0, 0, 0x646464, 0}, {"Movie/timed.ogv"}));
+        plan.parallelScript.push_back(Writer_MakeCommand({180, 100000}));
+    }
     if (movies > 0) {
         movie = MovieWriter_FilmLike(movieW, movieH, 120);  // four seconds
         if (movie.empty()) {
@@ -145,6 +172,10 @@ int main(int argc, char** argv) {
     }
     if (!Writer_WriteGameFolder(folder, plan)) {
         std::fprintf(stderr, "vorn-make-game: could not write %s\n", folder.c_str());
+        return 1;
+    }
+    if (timedSeconds > 0 && !Writer_WriteFile(folder + "Movie/timed.ogv", movie)) {
+        std::fprintf(stderr, "vorn-make-game: could not write %sMovie/timed.ogv\n", folder.c_str());
         return 1;
     }
     for (int k = 0; k < movies; ++k) {

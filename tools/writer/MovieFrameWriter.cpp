@@ -88,7 +88,7 @@ std::vector<uint8_t> MovieWriter_TheoraFrames(const MovieFrameLayout& layout, in
     return out;
 }
 
-std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames, int keyframeEvery) {
+std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames, int keyframeEvery, bool timeCode) {
     MovieFrameLayout layout;
     layout.frameWidth = (w + 15) / 16 * 16;
     layout.frameHeight = (h + 15) / 16 * 16;
@@ -107,18 +107,44 @@ std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames, int keyframe
     }
     return MovieWriter_TheoraFrames(layout, frames, [&](int f, uint8_t* y, uint8_t* cb, uint8_t* cr) {
         const int fw = layout.frameWidth, fh = layout.frameHeight;
+        // The shading's factors a column and a row at a time (the same
+        // products as a pixel at a time, made in a fraction of the time).
+        std::vector<double> across(static_cast<size_t>(fw)), down(static_cast<size_t>(fh));
+        for (int px = 0; px < fw; ++px) across[static_cast<size_t>(px)] = 60.0 * std::sin((px + 3 * f) / 97.0);
+        for (int py = 0; py < fh; ++py) down[static_cast<size_t>(py)] = std::cos((py - 2 * f) / 61.0);
         for (int py = 0; py < fh; ++py)
             for (int px = 0; px < fw; ++px) {
                 const int sx = px + 3 * f, sy = py - 2 * f;
-                const double shade = 60.0 * std::sin(sx / 97.0) * std::cos(sy / 61.0);
+                const double shade = across[static_cast<size_t>(px)] * down[static_cast<size_t>(py)];
                 y[static_cast<size_t>(py) * fw + px] = static_cast<uint8_t>(
                     100 + shade + texture[static_cast<size_t>(sy >> 1 & 255) * 256 + (sx >> 1 & 255)]);
             }
-        for (int py = 0; py < fh / 2; ++py)
+        for (int py = 0; py < fh / 2; ++py) {
+            const auto red = static_cast<uint8_t>(128 + 40 * std::cos((py - f) / 41.0));
             for (int px = 0; px < fw / 2; ++px) {
                 const size_t at = static_cast<size_t>(py) * (fw / 2) + px;
-                cb[at] = static_cast<uint8_t>(128 + 40 * std::sin((px + f) / 53.0));
-                cr[at] = static_cast<uint8_t>(128 + 40 * std::cos((py - f) / 41.0));
+                cb[at] = py == 0 ? static_cast<uint8_t>(128 + 40 * std::sin((px + f) / 53.0)) : cb[px];
+                cr[at] = red;
+            }
+        }
+        if (!timeCode) return;
+        const int band = h / 8, bar = w / MOVIE_TIME_CODE_BITS;
+        for (int py = 0; py < band; ++py)
+            for (int px = 0; px < bar * MOVIE_TIME_CODE_BITS; ++px)
+                y[static_cast<size_t>(py) * fw + px] = (f >> (px / bar) & 1) ? 235 : 16;
+        for (int py = 0; py < band / 2; ++py)
+            for (int px = 0; px < bar * MOVIE_TIME_CODE_BITS / 2; ++px) {
+                cb[static_cast<size_t>(py) * (fw / 2) + px] = 128;
+                cr[static_cast<size_t>(py) * (fw / 2) + px] = 128;
             }
     });
+}
+
+int MovieWriter_ReadTimeCode(const int (&grey)[MOVIE_TIME_CODE_BITS]) {
+    int frame = 0;
+    for (int b = 0; b < MOVIE_TIME_CODE_BITS; ++b) {
+        if (grey[b] > 64 && grey[b] < 192) return -1;
+        if (grey[b] >= 192) frame |= 1 << b;
+    }
+    return frame;
 }

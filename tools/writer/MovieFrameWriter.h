@@ -35,4 +35,13 @@ std::vector<uint8_t> MovieWriter_TheoraFrames(const MovieFrameLayout& layout, in
 // so that the decoder does what it does for a film (motion vectors, residue,
 // blocks of every kind), a keyframe every `keyframeEvery` pictures (about as
 // long to make as to watch at 1080p).
-std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames, int keyframeEvery = 0);
+std::vector<uint8_t> MovieWriter_FilmLike(int w, int h, int frames, int keyframeEvery = 0, bool timeCode = false);
+
+// With `timeCode`, the picture's top eighth is a row of MOVIE_TIME_CODE_BITS
+// bars, flat black or white, that tell the frame's number in binary, the
+// lowest bit at the left: a run that looks at the screen reads which
+// picture it shows (MovieWriter_ReadTimeCode).
+inline constexpr int MOVIE_TIME_CODE_BITS = 10;
+// The frame a row of pixels across the band tells (`grey` each bar's middle
+// brightness, 0..255, left to right), -1 when a bar is neither black nor white.
+int MovieWriter_ReadTimeCode(const int (&grey)[MOVIE_TIME_CODE_BITS]);

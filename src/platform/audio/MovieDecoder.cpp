@@ -47,6 +47,12 @@ constexpr int64_t MOVIE_MAIN_WAIT_US = 1000;
 // The time over which that wait is judged and the share given: a frame at
 // 60 a second.
 constexpr int64_t MOVIE_PACE_PERIOD_US = 16667;
+// The share is given for the time since the last look, up to this much of
+// it: a game whose frames come slowly (its main thread starved beside
+// other programs) still gives its decoders their share of each second,
+// not a frame's share of each of its few frames; a long stall gives no
+// more than a few frames' worth at once.
+constexpr int64_t MOVIE_PACE_MOST_US = 8 * MOVIE_PACE_PERIOD_US;
 constexpr int64_t MOVIE_NO_LIMIT_US = INT64_MAX / 4;
 std::atomic<int64_t> g_DecodeBudgetUs{MOVIE_NO_LIMIT_US};
 // Held to their share, the decoders run one job at a time, so that a share
@@ -123,17 +129,20 @@ void Movie_PaceDecoders() {
     const int64_t now = g_ReadNow();
     if (g_PaceLastDelay >= 0 && now - g_PaceLastAt < MOVIE_PACE_PERIOD_US) return;
     const int64_t delay = g_ReadWaited();
-    const bool kept = delay >= 0 && g_PaceLastDelay >= 0 && delay - g_PaceLastDelay > MOVIE_MAIN_WAIT_US;
+    const int64_t span = std::clamp<int64_t>(now - g_PaceLastAt, MOVIE_PACE_PERIOD_US, MOVIE_PACE_MOST_US);
+    const bool kept = delay >= 0 && g_PaceLastDelay >= 0 &&
+                      delay - g_PaceLastDelay > MOVIE_MAIN_WAIT_US * span / MOVIE_PACE_PERIOD_US;
     g_PaceLastDelay = delay;
     g_PaceLastAt = now;
     if (!kept) {
         g_DecodeBudgetUs = MOVIE_NO_LIMIT_US;
         return;
     }
+    const int64_t share = MOVIE_BUSY_DECODE_US * span / MOVIE_PACE_PERIOD_US;
     int64_t left = g_DecodeBudgetUs;
-    // A frame's share is added to what is left (a debt included: one picture
-    // of a large movie takes longer than a share), up to a share.
-    while (!g_DecodeBudgetUs.compare_exchange_weak(left, std::min(left, int64_t{0}) + MOVIE_BUSY_DECODE_US)) {
+    // The time's share is added to what is left (a debt included: one
+    // picture of a large movie takes longer than a share), up to a share.
+    while (!g_DecodeBudgetUs.compare_exchange_weak(left, std::min(left, int64_t{0}) + share)) {
     }
 }
 bool Movie_DecodesAhead() { return g_DecodeAhead; }
@@ -261,10 +270,11 @@ void MovieDecoder::Stale() {
     ++generation_;
 }
 
-void MovieDecoder::SetWindow(int64_t floor, int64_t clock) {
+void MovieDecoder::SetWindow(int64_t floor, int64_t clock, int64_t from) {
     std::lock_guard<std::mutex> lock(mu_);
     floor_ = floor;
     ceiling_ = clock;
+    from_ = from;
 }
 
 bool MovieDecoder::HasRoom() const {
@@ -288,6 +298,7 @@ bool MovieDecoder::TakePicture(Surface& surface) {
     // Decoded ahead of its time: shown at the frame that reaches it.
     if (readyFrame_ > ceiling_) return false;
     hasReady_ = false;
+    if (readyFrame_ < from_) return false;  // on the way to the place sought
     // Too late to be shown: the clock has gone a keyframe's distance on.
     if (readyFrame_ < floor_) {
         refusedBehind_ = std::max(refusedBehind_, ceiling_ - readyFrame_);
@@ -490,6 +501,7 @@ void MovieDecoder::Work(Job& job) {
             // A stale mark, or a picture too late to be shown: not worth its pixels.
             std::lock_guard<std::mutex> lock(mu_);
             if (!unshown_ || job.generation != generation_) break;
+            if (job.ahead && decodedFrame_ < from_) break;
             if (job.ahead && decodedFrame_ < floor_) {
                 refusedBehind_ = std::max(refusedBehind_, ceiling_ - decodedFrame_);
                 break;

@@ -86,8 +86,10 @@ public:
     // The pictures that may be shown now: one before `floor` is more than a
     // keyframe's distance behind the movie's clock, and is neither turned
     // into pixels nor shown; one after `clock` (a keyframe decoded ahead of
-    // its time) is held, finished, until the clock reaches it.
-    void SetWindow(int64_t floor, int64_t clock);
+    // its time) is held, finished, until the clock reaches it. One before
+    // `from` (the place a seek asked for) is not of the place, and is let go
+    // as well, without counting as late.
+    void SetWindow(int64_t floor, int64_t clock, int64_t from);
     // Room for another packet decoding ahead: a few in flight, a few MiB.
     bool HasRoom() const;
     // Work handed on and not yet shown: jobs waiting or under way, a picture
@@ -151,6 +153,7 @@ private:
     uint64_t generation_ = 0;   // raised when the place is left
     int64_t floor_ = -1;        // the oldest picture worth showing
     int64_t ceiling_ = INT64_MAX;  // the newest picture whose time has come
+    int64_t from_ = -1;            // the oldest picture of the place sought
     int64_t refusedBehind_ = 0;    // the most frames behind of a picture refused
     Surface ready_;             // a finished picture, not yet taken
     int64_t readyFrame_ = -1;

@@ -40,8 +40,10 @@ constexpr uint64_t MOVIE_WAITING_BYTES = uint64_t{16} << 20;
 // movies sharing a core.
 constexpr int64_t MOVIE_BEHIND_FRAMES = 8;
 // How far ahead of the clock the keyframe is handed on: twice the frames the
-// last one handed early took to be finished, and at least this many; at most
-// half the keyframe distance (the pictures between are passed over).
+// last one handed early took to be finished, as many as have gone by without
+// a picture, and at least this many; at most the keyframe distance (the
+// pictures between are passed over): a decoder that takes longer than half
+// of it for a keyframe still shows each at its time.
 constexpr int64_t MOVIE_KEY_LEAD_FRAMES = 8;
 // Keyframes this close together come soon enough whatever: the keyframe is
 // read at its time, as it always was.
@@ -56,6 +58,11 @@ constexpr int64_t MOVIE_KEY_AHEAD_MIN_DISTANCE = 4 * MOVIE_BEHIND_FRAMES;
 // still shows its pictures, after refusing one. A movie that is not that far
 // behind refuses its late pictures, so that its decoder keeps to the newest.
 constexpr int64_t MOVIE_LATE_SHOWN_US = 500000;
+// Passing over packets for the keyframe at or after the clock, the reading
+// looks at most this many frames past the clock for it (a keyframe distance
+// is rarely longer): nothing it passes over is kept, so what it costs is the
+// reading's own, on the frame's meter.
+constexpr int64_t MOVIE_SKIP_LOOK_FRAMES = 256;
 // The most one Ogg page takes (header of 255 lacing values and 255 segments
 // of 255 bytes).
 constexpr size_t MOVIE_MAX_PAGE_BYTES = 27 + 255 + 255 * 255;
@@ -124,7 +131,7 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // shown: the reading passes over to the last keyframe before the clock,
     // so the pictures from there on come in its place.
     // A keyframe decoded ahead of its time is held until the clock reaches it.
-    decoder_->SetWindow(ahead ? OldestWorthShowing(target) : -1, ahead ? target : INT64_MAX);
+    decoder_->SetWindow(ahead ? OldestWorthShowing(target) : -1, ahead ? target : INT64_MAX, ahead ? placeFrom_ : -1);
     if (ahead) WatchEarlyKeyframe(target);
     // What the thread finished since the last frame, unless it belongs to a
     // place a seek leaves.
@@ -137,10 +144,16 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         paceClock_ = paceShown_ = target;
     }
     bool ended = false;
+    WatchFallingBehind(target, ahead);
     Hand(ahead, false);  // what waited for room since the last frame
-    const int64_t reach = ahead ? target + ReadAhead(target) : target;
-    while (current_ < reach && Movie_Left(Movie_Unit::Packets) && Movie_Left(Movie_Unit::Pictures) &&
-           waiting_.size() < MOVIE_WAITING_PACKETS && waitingBytes_ < MOVIE_WAITING_BYTES) {
+    while (current_ < Reach(target, ahead) && Movie_Left(Movie_Unit::Packets) && Movie_Left(Movie_Unit::Pictures)) {
+        if (!skipping_ && (waiting_.size() >= MOVIE_WAITING_PACKETS || waitingBytes_ >= MOVIE_WAITING_BYTES)) {
+            // The decoder has that much to do before the clock: a movie
+            // behind it passes over what waits rather than stop reading
+            // short of its next keyframe; one keeping up waits for room.
+            if (!ahead || target - lastShown_ <= MOVIE_BEHIND_FRAMES) break;
+            SkipToKeyframe(ahead);
+        }
         ogg_packet op;
         const Movie_Got got = NextPacket(op);
         if (got == Movie_Got::Later) break;
@@ -170,11 +183,20 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
             keyframeBefore_ = lastKeyframe_;
             lastKeyframe_ = frame;
         }
+        // Passing over for the keyframe at or after the clock: nothing
+        // before it is kept but the last keyframe before the clock (the
+        // stream's last picture, should it end first).
+        if (skipping_ && !key) {
+            current_ = frame;
+            continue;
+        }
+        if (key && frame >= target) skipping_ = false;
         if (key && frame < target) {
             PassOver(ahead);
             Waiting held;
             held.packet.bytes = op.bytes;  // decoded as a packet of its own
             held.frame = frame;
+            held.key = true;
             held.bytes.assign(op.packet, op.packet + op.bytes);
             waitingBytes_ += held.bytes.size();
             waiting_.push_back(std::move(held));
@@ -211,6 +233,7 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         holdBack_ = false;
         next.packet = op;
         next.frame = frame;
+        next.key = key;
         next.bytes.assign(op.packet, op.packet + op.bytes);
         waitingBytes_ += next.bytes.size();
         waiting_.push_back(std::move(next));
@@ -231,7 +254,10 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
     // call short of waits for the call that gets there. A movie that never
     // catches up (more pictures a frame than the meter gives) still shows
     // one of them every few frames.
-    decoder_->Show(current_ >= target || ended, ahead);
+    // Decoding ahead, a mark is handed on only once the packets of the
+    // place a seek asked for are: the pictures on the way to it are not
+    // of it.
+    if (!ahead || handedFrame_ >= placeFrom_) decoder_->Show(current_ >= target || ended, ahead);
     // Waiting, the picture of the place; decoding ahead, one the thread
     // finished meanwhile (or, past the threads there are, one decoded here).
     if (decoder_->TakePicture(surface)) {
@@ -239,6 +265,33 @@ bool TheoraStream::ShowFrame(int64_t target, Surface& surface) {
         shown = true;
     }
     return shown;
+}
+
+// Decoding ahead, a movie more than a keyframe's distance behind its clock
+// (as far as the picture shown and the keyframe last handed on tell) cannot
+// reach the clock through the pictures before it: the decoder is left only
+// the job under way, and the reading passes over every packet up to the
+// keyframe at or after the clock, whose picture is made alone and shown at
+// its time. Keyframes closer together are read at their time.
+void TheoraStream::WatchFallingBehind(int64_t target, bool ahead) {
+    if (!ahead || skipping_ || KeyframeDistance() < MOVIE_KEY_AHEAD_MIN_DISTANCE) return;
+    if (target - std::max(lastShown_, handedKey_) > KeyframeDistance()) SkipToKeyframe(ahead);
+}
+
+// What waits for the decoder and what it has not begun are passed over, and
+// so is every packet read up to the next keyframe at or after the clock.
+void TheoraStream::SkipToKeyframe(bool ahead) {
+    PassOver(ahead);
+    skipping_ = true;
+}
+
+// How far the reading goes this frame: to the clock; decoding ahead, a lead
+// past it for a keyframe decoded early, or, passing over for the keyframe,
+// as far as it may lie.
+int64_t TheoraStream::Reach(int64_t target, bool ahead) const {
+    if (!ahead) return target;
+    if (skipping_) return target + std::min(KeyframeDistance(), MOVIE_SKIP_LOOK_FRAMES);
+    return target + ReadAhead(target);
 }
 
 // A picture was shown at frame `target` of the clock: how far behind it is
@@ -262,10 +315,13 @@ int64_t TheoraStream::ReadAhead(int64_t target) const {
     if (distance < MOVIE_KEY_AHEAD_MIN_DISTANCE || earlyKey_ > target ||
         target - lastShown_ <= MOVIE_BEHIND_FRAMES)
         return 0;
-    const int64_t lead = std::min(std::max(keyLead_, MOVIE_KEY_LEAD_FRAMES), distance / 2);
-    const int64_t decode = std::max<int64_t>(1, (lead - 2) / 2);
     const int64_t span = target - paceClock_, moved = lastShown_ - paceShown_;
-    if (span <= 0 || moved * (lead + decode) > decode * span) return 0;
+    if (span <= 0) return 0;
+    // No picture since the last keyframe's: one takes at least that long.
+    const int64_t took = moved > 0 ? 0 : span;
+    const int64_t lead = std::min(std::max({keyLead_, took, MOVIE_KEY_LEAD_FRAMES}), distance);
+    const int64_t decode = std::max<int64_t>(1, (lead - 2) / 2);
+    if (moved * (lead + decode) > decode * span) return 0;
     return lead;
 }
 
@@ -333,6 +389,8 @@ void TheoraStream::Hand(bool ahead, bool all) {
         waitingBytes_ -= w.bytes.size();
         if (waiting_.empty()) holdBack_ = false;
         Movie_DrawPicture(uint64_t{info_.frame_width} * info_.frame_height);
+        handedFrame_ = w.frame;
+        if (w.key) handedKey_ = w.frame;
         decoder_->Decode(w.packet, std::move(w.bytes), std::move(w.charge), ahead, w.frame);
     }
 }
@@ -353,6 +411,8 @@ void TheoraStream::Abandon() {
     decoder_->Drop(true);
     aheadFrom_ = earlyKey_ = -1;
     lastShown_ = -1;
+    skipping_ = false;
+    handedFrame_ = handedKey_ = placeFrom_ = -1;
 }
 
 void TheoraStream::Close() {
@@ -413,6 +473,7 @@ bool TheoraStream::StepSeek() {
             if (!Movie_OpenMayBegin()) return false;
             seek_ = Seek::None;
             if (!Restart()) return false;
+            placeFrom_ = seekTarget_;
             return true;
         }
     }
@@ -424,6 +485,7 @@ bool TheoraStream::StepSeek() {
     }
     keyframe_ = seekKeyframe_;
     decoding_ = false;
+    placeFrom_ = seekTarget_;
     return true;
 }
 

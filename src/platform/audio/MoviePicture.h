@@ -103,6 +103,9 @@ private:
     int64_t ReadAhead(int64_t target) const;
     void WatchEarlyKeyframe(int64_t target);
     void NoteShown(int64_t target);
+    void WatchFallingBehind(int64_t target, bool ahead);
+    void SkipToKeyframe(bool ahead);
+    int64_t Reach(int64_t target, bool ahead) const;
     bool JumpTo(uint64_t at);
     void NoteSound(const ogg_page& page);
     bool Restart();
@@ -138,6 +141,7 @@ private:
         std::vector<unsigned char> bytes;
         std::shared_ptr<Snd_MemoryTicket> charge;
         int64_t frame = -1;
+        bool key = false;
     };
     std::deque<Waiting> waiting_;
     uint64_t waitingBytes_ = 0;
@@ -166,6 +170,16 @@ private:
     int64_t paceClock_ = 0;
     int64_t paceShown_ = 0;
     int64_t keyLead_ = 0;
+    // Decoding ahead: the reading passes over every packet up to the
+    // keyframe at or after the clock (`skipping_`: the decoder cannot reach
+    // the clock through the pictures before it); the frame of the last
+    // packet and of the last keyframe handed to the decoder at this place
+    // (-1: none); the place a seek asked for, before which nothing is shown
+    // (-1: no seek since the reading last moved).
+    bool skipping_ = false;
+    int64_t handedFrame_ = -1;
+    int64_t handedKey_ = -1;
+    int64_t placeFrom_ = -1;
     bool checked_ = false;       // a place far ahead was found to need no jump:
     int64_t checkedTarget_ = 0;  // this one
     // A seek under way: finding the page of the place, then the stream's

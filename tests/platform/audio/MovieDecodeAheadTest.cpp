@@ -785,11 +785,93 @@ TEST(KitMovieAhead, AKeyframeDecodedAheadIsNeverShownAfterTheMovieLeavesIt) {
     }
 }
 
+// A hundred and twenty-eight frames at ten a second of the same noise but
+// for the top left corner, whose colour tells the frame's last digit (read
+// it at 16, 16); a keyframe every 32 frames (3.2 s), the pictures between
+// coded from the one before.
+std::vector<uint8_t> StarvedClip() {
+    MovieLook look;
+    look.noise = true;
+    look.stillNoise = true;
+    look.keyframeEvery = 32;
+    return MovieWriter_Theora(128, 96, 128, 10, 1, [](int f) { return GroupColour(f % 10); }, {}, look);
+}
+
+// A decoder given a small share of what its movie needs (a picture's decode
+// and its mark each frame of the clock: two jobs a frame; here one job in
+// every `every` frames) steps from keyframe to keyframe: after the show, a
+// seek forward and a seek back, the first picture shown is of the place
+// (never of the keyframe before it), within a keyframe's distance and half a
+// second (32 + 5 frames); from then on the picture shown is never ahead of
+// the clock nor further behind it than that, moves on in order, and once the
+// clock has passed the movie's end nothing more of it is shown.
+TEST(KitMovieAhead, ADecoderFarBelowItsMovieNeedsStepsFromKeyframeToKeyframe) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = StarvedClip();
+    ASSERT_FALSE(clip.empty());
+    constexpr int64_t bound = 32 + 5;
+    const struct Share {
+        int every;  // frames of the clock for one job of the decoder
+    } shares[] = {{2}, {4}, {8}};
+    for (const Share& share : shares) {
+        SCOPED_TRACE(testing::Message() << "one job in " << share.every << " frames");
+        const int g = OpenShown(ahead, clip);
+        ASSERT_NE(g, -1);
+        KitMovie_Play(g, 1, 0);
+        Movie_HoldDecoders(true);
+        int frame = 0;
+        // `frames` frames of the clock from place `place` on.
+        const auto run = [&](const char* what, int64_t place, int frames) {
+            SCOPED_TRACE(what);
+            const uint64_t before = Movie_PicturesShown();
+            int64_t last = place == 0 ? 0 : -1;  // the open showed its first picture
+            bool seen = place == 0;
+            for (int i = 1; i <= frames; ++i) {
+                ahead.Frame(100);
+                if (++frame % share.every == 0) KitMovie_StepDecoding(g, 1);
+                const int64_t clock = std::min<int64_t>(place + i, 127);
+                const int64_t shown = KitMovie_ShownPicture(g);
+                SCOPED_TRACE(testing::Message() << "clock " << clock << ", shown " << shown);
+                if (Movie_PicturesShown() != before) seen = true;
+                if (seen) {
+                    ASSERT_GE(shown, place) << "a picture of the place left";
+                    ASSERT_LE(shown, clock) << "ahead of its time";
+                    ASSERT_GE(shown, last) << "out of order";
+                    last = shown;
+                }
+                if (i > bound) {
+                    ASSERT_TRUE(seen) << "no picture of the place yet";
+                    ASSERT_LE(clock - shown, bound);
+                }
+            }
+            EXPECT_TRUE(seen);
+            EXPECT_EQ(ShownGroup(g, 16, 16), static_cast<int>(last % 10));
+        };
+        run("shown", 0, 60);
+        KitMovie_Seek(g, 9000);
+        run("sought forward", 90, 37);
+        const uint64_t shown = Movie_PicturesShown();
+        const int64_t lastShown = KitMovie_ShownPicture(g);
+        for (int i = 0; i < 40; ++i) {
+            ahead.Frame(100);
+            KitMovie_StepDecoding(g, 1);
+        }
+        EXPECT_EQ(KitMovie_GetState(g), 0);
+        EXPECT_EQ(Movie_PicturesShown(), shown) << "nothing after the end";
+        EXPECT_EQ(KitMovie_ShownPicture(g), lastShown);
+        KitMovie_Seek(g, 2000);
+        KitMovie_Play(g, 1, 0);
+        run("sought back", 20, 60);
+        Movie_HoldDecoders(false);
+        Erase(g);
+    }
+}
+
 // Readings the pacing of the decoders takes in place of the kernel's: a
 // frame's time passes at each look, and the main thread's wait to run grows
 // by `g_WaitEachFrameUs` (from `g_WaitedUs`, what it waited before).
-int64_t g_PaceClockUs = 0, g_WaitedUs = 0, g_WaitEachFrameUs = 0;
-int64_t PaceClock() { return g_PaceClockUs += 16667; }
+int64_t g_PaceClockUs = 0, g_WaitedUs = 0, g_WaitEachFrameUs = 0, g_PaceStepUs = 16667;
+int64_t PaceClock() { return g_PaceClockUs += g_PaceStepUs; }
 int64_t MainThreadWaited() { return g_WaitedUs += g_WaitEachFrameUs; }
 
 struct PacedByTest {
@@ -797,6 +879,7 @@ struct PacedByTest {
         g_PaceClockUs = 0;
         g_WaitedUs = waitedBefore;
         g_WaitEachFrameUs = 0;
+        g_PaceStepUs = 16667;
         Movie_SetPaceReadings(MainThreadWaited, PaceClock);
     }
     ~PacedByTest() { Movie_SetPaceReadings(nullptr, nullptr); }
@@ -850,6 +933,29 @@ TEST(KitMovieAhead, OnAMachineWithRoomTheDecodersAreNotHeldBack) {
     Movie_HoldConversions(false);
     Erase(a);
     Erase(b);
+}
+
+// The main thread's wait is judged against the time gone by since the last
+// look, not a frame's: a game whose frames come slowly (here a look every
+// 100 ms, six frames' time) is kept waiting only past 1 ms of each frame's
+// time in it (6 ms), as its decoders are then given a share of that whole
+// time, not of one frame.
+TEST(KitMovieAhead, TheDecodersShareIsOfTheTimeGoneBy) {
+    DecodingAhead ahead;
+    PacedByTest paced(0);
+    const struct Look {
+        int64_t stepUs;    // since the last look
+        int64_t waitedUs;  // in that time
+        bool held;
+    } looks[] = {{16667, 100, false}, {100000, 2000, false}, {100000, 5900, false},
+                 {100000, 6500, true}, {16667, 2000, true},  {100000, 2000, false}};
+    for (const Look& l : looks) {
+        SCOPED_TRACE(testing::Message() << l.waitedUs << " us waited in " << l.stepUs << " us");
+        g_PaceStepUs = l.stepUs;
+        g_WaitEachFrameUs = l.waitedUs;
+        Plat_MovieAdvanceAll();
+        EXPECT_EQ(Movie_DecodersHeldToShare(), l.held);
+    }
 }
 
 // The decoders' threads run at the game's own priority: one below it gets
