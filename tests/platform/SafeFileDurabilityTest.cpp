@@ -40,8 +40,8 @@ std::string Name(int file) { return "out" + std::to_string(file) + ".txt"; }
 // whole.
 TEST(SafeFileDurability, AWriterKilledAtAnyMomentLeavesEachFileOldOrNew) {
     std::mt19937 random(20261216);
-    std::vector<int> moments{0, 150, 400, 900, 1700, 2600, 4100, 6500, 9000, 13000, 20000, 31000};
-    for (int& us : moments) us += static_cast<int>(random() % 97);
+    std::vector<int> moments{0, 2000, 5000, 9000, 14000, 20000, 27000, 35000, 44000, 54000, 65000, 77000};
+    for (int& us : moments) us += static_cast<int>(random() % 997);
     std::vector<std::string> contents[2];  // old, new
     for (int f = 0; f < kFiles; ++f) {
         contents[0].push_back(Content(f, false));
