@@ -27,10 +27,11 @@
 // Writes never touch the old file until the new one is complete: the bytes go
 // to a fresh file under a random name in the target's folder, created with
 // O_CREAT | O_EXCL | O_NOFOLLOW (a link or FIFO planted at any name cannot be
-// opened, and nothing ever blocks), then renamed over the target relative to
-// the folder's descriptor. A link at the target's name is replaced by the
-// rename, never written through. So at every moment, the writing process
-// killed included, the target holds its old bytes or its new ones, whole.
+// opened, and nothing ever blocks), then put in the target's place in one
+// step relative to the folder's descriptor (the two names swapped and the
+// old file removed, or a rename). A link at the target's name is replaced,
+// never written through. So at every moment, the writing process killed
+// included, the target holds its old bytes or its new ones, whole.
 // Reads open regular files only, without blocking (a FIFO, device or folder
 // is refused at once).
 //
