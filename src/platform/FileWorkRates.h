@@ -42,12 +42,13 @@ inline constexpr uint64_t FileWork_CopyReadUnits(uint64_t bytes) {
 // floor for a write's open, folder lookups and rename. A write waits on no
 // disk (the files a frame wrote reach the disk together at its end,
 // platform/SafeFile.h), so these are its processor's work, measured on
-// bench/FileWorkBench.cpp BM_FileWrite with the frame's sync between passes:
-// an empty write's open, lookups, swap of names and removal of the old file
-// 54 us of processor time (sanitized build, a machine at load 23, its wall
-// time three times that; the same calls in an -O2 program 30 to 58 us): 36,000 units; 64 MiB
-// 97 ms of processor time (1.45 ns a byte, its wall time beside others'
-// builds up to 5.6): 3 units for every 2 bytes, 2.25 ns a byte.
+// bench/FileWorkBench.cpp BM_FileWrite with the frame's sync between passes
+// (release build, a machine at load 17 to 21, its wall time three to five
+// times the processor's): an empty write's open, lookups, swap of names and
+// removal of the old file 44 us of processor time (54 in a sanitized
+// build): 36,000 units, 1.2 ns a unit; 64 MiB 121 ms (its wall time beside
+// others' builds up to 8.4 ns a byte): 3 units for every 2 bytes, 1.2 ns a
+// unit.
 inline constexpr uint64_t FILE_WORK_WRITE_UNITS = 3;  // for every
 inline constexpr uint64_t FILE_WORK_WRITE_BYTES = 2;  // bytes written
 inline constexpr uint64_t FileWork_WriteUnits(uint64_t bytes) {

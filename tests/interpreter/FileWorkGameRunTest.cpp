@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <functional>
 #include <filesystem>
 #include <string>
@@ -238,6 +239,8 @@ struct LoopPlace {
     const char* where;  // the report's place, up to its line
 };
 
+void PrintTo(const LoopPlace& p, std::ostream* out) { *out << p.what; }
+
 class EndlessWriteLoop : public ::testing::TestWithParam<LoopPlace> {};
 
 TEST_P(EndlessWriteLoop, IsReportedAtItsLine) {
@@ -260,6 +263,8 @@ TEST_P(EndlessWriteLoop, IsReportedAtItsLine) {
     ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
     ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
     ASSERT_TRUE(GameRun_WriteMap(data, plan, events));
+    if (const char* keep = std::getenv("VORN_KEEP_GAME"))  // for timing it by hand
+        std::filesystem::copy(root, keep, std::filesystem::copy_options::recursive);
     dir.Write("input.txt", "@1 key Return down\n");
     const MemoryFolder writes(dir);
     const int frames = 245;
