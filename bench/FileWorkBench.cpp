@@ -6,15 +6,19 @@
 // of each kind sets its rate, so that it sits at 1.0 to 1.8 ns a unit as the
 // text rows do, and the kind's other cases draw more than they cost. Work
 // that waits on the disk draws fixed units too (no clock is read, so a
-// game's frames are the same on every machine): a write's open, flushes and
-// rename a floor set from the empty write's row here (its ms over 1.5 ns),
-// its bytes and a copy's reads rates set from the 64 MiB rows, on an
-// ordinary disk, quiet. SaveBench's rows do the same for saves.
+// game's frames are the same on every machine). A write waits on no disk:
+// its open, rename and folder lookups are a floor set from the empty write's
+// row here (its ms over 1.5 ns), its bytes and a copy's reads rates set from
+// the 64 MiB rows, the frame's sync of what it wrote made between passes,
+// outside their time, as a frame's end makes it; the sync a save waits for
+// has a floor of its own from the durable write's row, on an ordinary disk,
+// quiet. SaveBench's rows do the same for saves.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -81,17 +85,57 @@ void BM_FileReadWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_FileReadWhole)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
 
+// The frame's end between passes: a frame of small writes syncs once for
+// hundreds of them, a frame of large ones for two or three.
+void FrameEnd(size_t bytes, int64_t* passes) {
+    if (bytes >= (size_t{1} << 20) || ++*passes % 256 == 0) SafeFile_SyncWritten();
+}
+
 void BM_FileWrite(benchmark::State& state) {
-    const std::vector<uint8_t> data = Noise(static_cast<size_t>(state.range(0)));
-    Bench_AsCommand(state, [&] { SafeFile_Write(Folder().path, "write.bin", data.data(), data.size()); });
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const std::vector<uint8_t> data = Noise(bytes);
+    int64_t passes = 0;
+    Bench_AsCommand(state, [&] { FrameEnd(bytes, &passes); },
+                    [&] { SafeFile_Write(Folder().path, "write.bin", data.data(), data.size()); });
+    SafeFile_SyncWritten();
 }
 // Empty (the floor alone), a settings file of 2,000 bytes, 4,096 bytes and 64 MiB.
 BENCHMARK(BM_FileWrite)->Arg(0)->Arg(2000)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
 
-void BM_FileCopy(benchmark::State& state) {
+// A write durable when it returns (a save): its flushes wait on the disk.
+void BM_FileWriteDurable(benchmark::State& state) {
     const std::vector<uint8_t> data = Noise(static_cast<size_t>(state.range(0)));
+    Bench_AsCommand(state, [&] { SafeFile_Write(Folder().path, "durable.bin", data.data(), data.size(), SAFE_SYNC_NOW); });
+}
+BENCHMARK(BM_FileWriteDurable)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// A frame's end after 200 small writes, each to a file of its own: one
+// wait on the disk for all (ms; drawn from no meter).
+void BM_FrameSync(benchmark::State& state) {
+    const std::vector<uint8_t> data = Noise(2000);
+    double total = 0;
+    int64_t passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 200; ++i) SafeFile_Write(Folder().path, "f" + std::to_string(i) + ".txt", data.data(), data.size());
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        SafeFile_SyncWritten();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++passes;
+    }
+    state.counters["ms"] = passes > 0 ? total * 1000 / static_cast<double>(passes) : 0;
+}
+BENCHMARK(BM_FrameSync)->Unit(benchmark::kMillisecond);
+
+void BM_FileCopy(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const std::vector<uint8_t> data = Noise(bytes);
     SafeFile_Write(Folder().path, "from.bin", data.data(), data.size());
-    Bench_AsCommand(state, [&] { SafeFile_Copy(Folder().path, "from.bin", Folder().path, "copy.bin"); });
+    int64_t passes = 0;
+    Bench_AsCommand(state, [&] { FrameEnd(bytes, &passes); },
+                    [&] { SafeFile_Copy(Folder().path, "from.bin", Folder().path, "copy.bin"); });
+    SafeFile_SyncWritten();
 }
 BENCHMARK(BM_FileCopy)->Arg(4096)->Arg(kBigFile)->Unit(benchmark::kMillisecond);
 

@@ -37,22 +37,31 @@ inline constexpr uint64_t FILE_WORK_COPY_READ_BYTES = 8;  // bytes read
 inline constexpr uint64_t FileWork_CopyReadUnits(uint64_t bytes) {
     return (bytes * FILE_WORK_COPY_READ_UNITS + FILE_WORK_COPY_READ_BYTES - 1) / FILE_WORK_COPY_READ_BYTES;
 }
-// A file written (or copied) through a temporary file flushed to the disk:
-// the bytes written, units for every so many bytes, and a fixed floor for
-// a write's open, flushes and rename. No clock is read: the disk's time is
-// in these rates, so which frame a loop of writes ends in is the same on
-// every machine and under every load. Set on this machine's disk (ext4 on
-// a virtual disk) at its quietest, the release bench's mean pass: an empty
-// write 0.84 ms (1.5 ns a unit: 557,000 units; 2.4 to 19 ms while others'
-// builds wrote to the disk), 2,000 or 4,096 bytes 1.03 ms; 64 MiB 188 ms
-// and more (2.8 ns a byte; up to 2.9 s beside others' builds), a copy of it
-// 113 to 226 ms: 3 units for every 2 bytes, 2.25 ns a byte.
+// A file written (or copied) through a temporary file renamed over its
+// target: the bytes written, units for every so many bytes, and a fixed
+// floor for a write's open, folder lookups and rename. A write waits on no
+// disk (the files a frame wrote reach the disk together at its end,
+// platform/SafeFile.h), so these are its processor's work, measured on
+// bench/FileWorkBench.cpp BM_FileWrite with the frame's sync between passes
+// (release build, a machine at load 17 to 21, its wall time three to five
+// times the processor's): an empty write's open, lookups, swap of names and
+// removal of the old file 44 us of processor time (54 in a sanitized
+// build): 36,000 units, 1.2 ns a unit; 64 MiB 121 ms (its wall time beside
+// others' builds up to 8.4 ns a byte): 3 units for every 2 bytes, 1.2 ns a
+// unit.
 inline constexpr uint64_t FILE_WORK_WRITE_UNITS = 3;  // for every
 inline constexpr uint64_t FILE_WORK_WRITE_BYTES = 2;  // bytes written
 inline constexpr uint64_t FileWork_WriteUnits(uint64_t bytes) {
     return (bytes * FILE_WORK_WRITE_UNITS + FILE_WORK_WRITE_BYTES - 1) / FILE_WORK_WRITE_BYTES;
 }
-inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 560000;
+inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 36000;
+// A write that must be durable when it returns (a save) waits on the disk
+// for its flushes: a fixed floor beside the write's own, no clock read, so
+// which frame a loop of saves ends in is the same on every machine and
+// under every load. Set on this machine's disk (ext4 on a virtual disk) at
+// its quietest: an empty write with its two flushes 0.84 ms (1.5 ns a unit:
+// 557,000 units; 2.4 to 19 ms while others' builds wrote to the disk).
+inline constexpr uint64_t FILE_WORK_WRITE_SYNC_UNITS = 560000;
 // A database text cell copied (read into fresh memory, or stored from a
 // text lying elsewhere, as a CSV field is, into a cell without room for it):
 // units a byte, as a file's bytes read into fresh memory (8 MiB into fresh

@@ -18,6 +18,7 @@
 #include "platform/PlatBackend.h"
 #include "platform/PlatConfig.h"
 #include "platform/PlayersFiles.h"
+#include "platform/SafeFile.h"
 
 extern char** environ;
 
@@ -182,12 +183,15 @@ void Plat_Relaunch(uint64_t runWritten) {
         Headless_Record(record);
         KitSys_End();
         PlayersFiles_FlushNow();
+        SafeFile_SyncWritten();
         std::fflush(nullptr);
         std::_Exit(0);
     }
     KitSys_End();
-    // The new copy measures the game's folder from the record at its start.
+    // The new copy measures the game's folder from the record at its start;
+    // what this run wrote is on the disk before it goes.
     PlayersFiles_FlushNow();
+    SafeFile_SyncWritten();
     std::fflush(nullptr);
     // Start-up moved into the game's folder; the new copy starts where this one
     // was started, so relative arguments and settings mean what they meant.

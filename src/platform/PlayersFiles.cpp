@@ -76,7 +76,8 @@ void Save(Record& r) {
         SafeFile_Remove(r.parent, r.name);
         return;
     }
-    SafeFile_Write(r.parent, r.name, text.data(), text.size());
+    // Written every few seconds at most, so it is durable at once.
+    SafeFile_Write(r.parent, r.name, text.data(), text.size(), SAFE_SYNC_NOW);
 }
 
 // The name, as the disk spells it, of the file at path when it lies at the

@@ -15,11 +15,45 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 std::atomic<int64_t> g_failAfter{-1};
+
+// The file systems written to since they were last made durable, each with
+// a descriptor of a folder on it (syncfs takes any descriptor of the file
+// system). Writes come from any thread (a download's worker, the settings'
+// writer at the ending).
+struct Unsynced {
+    std::mutex lock;
+    std::map<dev_t, int> folders;  // device -> an open folder on it
+};
+Unsynced& Pending() {
+    static Unsynced u;
+    return u;
+}
+std::atomic<uint64_t> g_syncs{0};
+
+// The folder dirFd was just changed (a file replaced, renamed or removed):
+// its file system is made durable at the next SafeFile_SyncWritten.
+void NoteWritten(int dirFd) {
+    struct stat st {};
+    if (::fstat(dirFd, &st) != 0) return;
+    Unsynced& u = Pending();
+    const std::lock_guard<std::mutex> hold(u.lock);
+    if (u.folders.count(st.st_dev) != 0) return;
+    const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    // Without a descriptor to spare, the folder is made durable at once.
+    if (fd < 0) {
+        ::syncfs(dirFd);
+        g_syncs.fetch_add(1);
+        return;
+    }
+    u.folders.emplace(st.st_dev, fd);
+}
 
 constexpr int kTempTries = 16;
 constexpr size_t kCopyChunk = 65536;
@@ -228,6 +262,29 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t already) {
     return ok;
 }
 
+// Puts the temporary file in the target's place in one step for every
+// reader. A rename over an existing file makes some file systems (ext4)
+// write the new file's bytes out there and then, at the disk's pace: the
+// two names are swapped instead, which is as atomic, and the old file, left
+// under the temporary name, is removed (a kill in between leaves it there as
+// a stray temporary file, the target new). The bytes then reach the disk
+// with the frame's sync. False with errno set on failure; EISDIR when a
+// folder took the target's name (it keeps it).
+bool ReplaceAtOnce(int dirFd, const std::string& temp, const std::string& target) {
+    if (::renameat2(dirFd, temp.c_str(), dirFd, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) {
+        if (::renameat2(dirFd, temp.c_str(), dirFd, target.c_str(), RENAME_EXCHANGE) != 0) return false;
+        if (::unlinkat(dirFd, temp.c_str(), 0) == 0 || errno != EISDIR) return true;
+        // A folder was swapped out: it goes back, and our file is the temporary one again.
+        ::renameat2(dirFd, temp.c_str(), dirFd, target.c_str(), RENAME_EXCHANGE);
+        errno = EISDIR;
+        return false;
+    }
+    // A file system that swaps no names: the plain rename.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return ::renameat(dirFd, temp.c_str(), dirFd, target.c_str()) == 0;
+}
+
 std::string RandomTempName() {
     uint8_t bytes[8] = {};
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
@@ -283,12 +340,40 @@ const char* SafeFile_ErrorText(SafeFileError error) {
 
 void SafeFile_SetWriteFailureAfter(int64_t bytes) { g_failAfter.store(bytes); }
 
+bool SafeFile_SyncWritten() {
+    std::map<dev_t, int> folders;
+    {
+        Unsynced& u = Pending();
+        const std::lock_guard<std::mutex> hold(u.lock);
+        folders.swap(u.folders);
+    }
+    // One wait on the disk for each file system, however many files: the
+    // bytes of every file replaced since, and the folders' entries naming
+    // them, reach the disk together.
+    bool ok = true;
+    for (const auto& [device, fd] : folders) {
+        ok = ::syncfs(fd) == 0 && ok;
+        ::close(fd);
+        g_syncs.fetch_add(1);
+    }
+    return ok;
+}
+
+bool SafeFile_HasUnsynced() {
+    Unsynced& u = Pending();
+    const std::lock_guard<std::mutex> hold(u.lock);
+    return !u.folders.empty();
+}
+
+uint64_t SafeFile_SyncCount() { return g_syncs.load(); }
+
 SafeFileWriter::~SafeFileWriter() { Abort(); }
 
 SafeFileError SafeFileWriter::Open(const std::string& base, const std::string& name, int flags) {
     Abort();
     failure_ = SAFE_OK;
     written_ = 0;
+    flags_ = flags;
     Fd dir;
     std::string last;
     SafeFileError e = OpenParent(base, name, (flags & SAFE_MAKE_FOLDERS) != 0, dir, &last);
@@ -298,8 +383,7 @@ SafeFileError SafeFileWriter::Open(const std::string& base, const std::string& n
     if (Kind(dir.Get(), last, &st) == SAFE_OK && S_ISDIR(st.st_mode)) return failure_ = SAFE_NOT_FILE;
     for (int attempt = 0; attempt < kTempTries; ++attempt) {
         const std::string temp = RandomTempName();
-        // A new entry in the folder waits on the disk's journal as a flush
-        // does: charged with the flush, whose floor stands for both.
+        // The new entry is charged with the write's floor.
         const int fd = ::openat(dir.Get(), temp.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -328,21 +412,38 @@ SafeFileError SafeFileWriter::Write(const void* data, size_t size) {
 SafeFileError SafeFileWriter::Commit() {
     if (failure_ != SAFE_OK) return failure_;
     if (fd_ < 0) return SAFE_IO;
-    // The open, the flushes and the rename: a fixed floor whatever the size
-    // and whatever the disk takes, so a loop of writes ends in the same frame
-    // on every machine.
+    // The open, the folder lookups and the rename: a fixed floor whatever
+    // the size, so a loop of writes ends in the same frame on every machine.
     ScriptWork_Charge(FILE_WORK_WRITE_CALL_UNITS);
-    bool ok = ::fsync(fd_) == 0;
+    const bool syncNow = (flags_ & SAFE_SYNC_NOW) != 0;
+    bool ok = true;
+    if (syncNow) {
+        // The disk's wait of a file that must be durable before the call
+        // returns (a save): a fixed floor too, whatever the disk takes.
+        ScriptWork_Charge(FILE_WORK_WRITE_SYNC_UNITS);
+        ok = ::fsync(fd_) == 0;
+    }
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
-    if (ok) ok = ::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) == 0;
+    // A durable file's bytes are on the disk already: the plain rename costs
+    // nothing more.
+    if (ok)
+        ok = syncNow ? ::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) == 0
+                     : ReplaceAtOnce(dirFd_, tempName_, targetName_);
     if (!ok) {
         const int err = errno;
         Abort();
         return failure_ = err == EISDIR ? SAFE_NOT_FILE : SAFE_IO;
     }
-    // The rename reaches the disk with the folder's entry.
-    ::fsync(dirFd_);
+    // The rename is whole at once for every reader. It reaches the disk with
+    // the folder's entry: now for a file that must be durable at once, else
+    // with every other file written until the next SafeFile_SyncWritten.
+    if (syncNow) {
+        ::fsync(dirFd_);
+        g_syncs.fetch_add(1);
+    } else {
+        NoteWritten(dirFd_);
+    }
     ::close(dirFd_);
     dirFd_ = -1;
     tempName_.clear();
@@ -536,7 +637,9 @@ SafeFileError SafeFile_Remove(const std::string& base, const std::string& name) 
     std::string last;
     SafeFileError e = OpenParent(base, name, false, dir, &last);
     if (e != SAFE_OK) return e;
-    return ::unlinkat(dir.Get(), last.c_str(), 0) == 0 ? SAFE_OK : FromErrno(errno);
+    if (::unlinkat(dir.Get(), last.c_str(), 0) != 0) return FromErrno(errno);
+    NoteWritten(dir.Get());
+    return SAFE_OK;
 }
 
 SafeFileError SafeFile_RenameNoReplace(const std::string& base, const std::string& from, const std::string& to) {
@@ -550,6 +653,8 @@ SafeFileError SafeFile_RenameNoReplace(const std::string& base, const std::strin
     // could still overwrite a file made in between.
     if (::renameat2(fromDir.Get(), fromLast.c_str(), toDir.Get(), toLast.c_str(), RENAME_NOREPLACE) != 0)
         return FromErrno(errno);
+    NoteWritten(fromDir.Get());
+    NoteWritten(toDir.Get());
     return SAFE_OK;
 }
 
@@ -566,7 +671,8 @@ SafeFileError SafeFile_Rename(const std::string& base, const std::string& from, 
     if (e != SAFE_OK) return e;
     if (Kind(toDir.Get(), toLast, &st) == SAFE_OK && S_ISDIR(st.st_mode)) return SAFE_NOT_FILE;
     if (::renameat(fromDir.Get(), fromLast.c_str(), toDir.Get(), toLast.c_str()) != 0) return FromErrno(errno);
-    ::fsync(toDir.Get());
+    NoteWritten(fromDir.Get());
+    NoteWritten(toDir.Get());
     return SAFE_OK;
 }
 
@@ -618,10 +724,10 @@ void SplitPath(const std::string& path, std::string* base, std::string* name) {
 }
 }  // namespace
 
-SafeFileError SafeFile_WritePath(const std::string& path, const void* data, size_t size) {
+SafeFileError SafeFile_WritePath(const std::string& path, const void* data, size_t size, int flags) {
     std::string base, name;
     SplitPath(path, &base, &name);
-    return SafeFile_Write(base, name, data, size);
+    return SafeFile_Write(base, name, data, size, flags);
 }
 
 SafeFileError SafeFile_AppendPath(const std::string& path, const void* data, size_t size) {

@@ -27,10 +27,21 @@
 // Writes never touch the old file until the new one is complete: the bytes go
 // to a fresh file under a random name in the target's folder, created with
 // O_CREAT | O_EXCL | O_NOFOLLOW (a link or FIFO planted at any name cannot be
-// opened, and nothing ever blocks), flushed, then renamed over the target
-// relative to the folder's descriptor. A link at the target's name is replaced
-// by the rename, never written through. Reads open regular files only, without
-// blocking (a FIFO, device or folder is refused at once).
+// opened, and nothing ever blocks), then put in the target's place in one
+// step relative to the folder's descriptor (the two names swapped and the
+// old file removed, or a rename). A link at the target's name is replaced,
+// never written through. So at every moment, the writing process killed
+// included, the target holds its old bytes or its new ones, whole.
+// Reads open regular files only, without blocking (a FIFO, device or folder
+// is refused at once).
+//
+// A write does not wait on the disk: the file system it changed is noted,
+// and SafeFile_SyncWritten makes every file replaced, renamed or removed
+// since durable with its folder, in one wait on the disk (a syncfs of each
+// file system noted, in practice one). The player calls it at each frame's
+// end, at a return to the title and at its ending, so a loop of writes runs
+// at the processor's pace and pays the disk once a frame. A write that must
+// be durable when it returns (a save) asks for SAFE_SYNC_NOW.
 //
 // Not thread-safe across one SafeFileWriter; the free functions may be called
 // from any thread.
@@ -51,6 +62,9 @@ const char* SafeFile_ErrorText(SafeFileError error);
 // Options of the writes.
 enum SafeFileFlags {
     SAFE_MAKE_FOLDERS = 1,  // create the missing folders of the name (mode 0755)
+    // The file is flushed to the disk before its rename and its folder after
+    // it, so it is durable when the write returns (a save reported done).
+    SAFE_SYNC_NOW = 2,
 };
 
 // Replaces (or creates) base/name with the bytes.
@@ -133,7 +147,7 @@ std::string SafeFile_Resolve(const std::string& base, const std::string& name);
 // folder, a folder named in a VORN_* setting) and whose file name it made:
 // the folder is the base, the last part the name. Never for a name a game
 // gave with folders in it: those go through the (base, name) calls above.
-SafeFileError SafeFile_WritePath(const std::string& path, const void* data, size_t size);
+SafeFileError SafeFile_WritePath(const std::string& path, const void* data, size_t size, int flags = 0);
 SafeFileError SafeFile_AppendPath(const std::string& path, const void* data, size_t size);
 
 // A file written in pieces, for data that should not be held whole in memory
@@ -166,9 +180,21 @@ private:
     std::string tempName_;
     std::string targetName_;
     uint64_t written_ = 0;
+    int flags_ = 0;
     SafeFileError failure_ = SAFE_OK;
 };
 
 // A test stand-in: makes file writes fail after `bytes` bytes, as a full
 // disk would; -1 turns it off.
 void SafeFile_SetWriteFailureAfter(int64_t bytes);
+
+// Makes every file replaced (renamed, removed) since the last call durable,
+// with the folders naming it: one wait on the disk for each file system
+// written to; nothing when nothing was written. False when the system
+// reported a failure to write back. Any thread.
+bool SafeFile_SyncWritten();
+// True when something written waits for SafeFile_SyncWritten.
+bool SafeFile_HasUnsynced();
+// How many waits on the disk the writes have made so far (each file
+// system's sync, and each SAFE_SYNC_NOW write's flushes): what tests count.
+uint64_t SafeFile_SyncCount();

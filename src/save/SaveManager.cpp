@@ -140,7 +140,7 @@ std::string EndingToKeep(const std::string& path, const std::string& base, const
     return {};
 }
 
-bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
+bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size, bool durableNow) {
     ForgetWhy();
     std::string name;
     if (BelowSaveFolder(path, &name)) {
@@ -169,11 +169,13 @@ bool WriteSaveBytes(const std::string& path, const uint8_t* data, size_t size) {
             }
             g_RefusedInPlace.erase(path);
         }
-        const SafeFileError e = SafeFile_Write(base, name, data, size, SAFE_MAKE_FOLDERS);
+        const SafeFileError e =
+            SafeFile_Write(base, name, data, size, SAFE_MAKE_FOLDERS | (durableNow ? SAFE_SYNC_NOW : 0));
         g_LastWriteError = e;
         if (e != SAFE_OK) WriteQuota_Give(cost);
         return e == SAFE_OK;
     }
+    // A path the caller gave (outside the save folder) is always durable at once.
     return Plat_WriteFileReplacing(path, data, size) == PLAT_WRITE_OK;
 }
 
@@ -434,7 +436,7 @@ bool Game_SaveManager::SaveSlot(int slot, const std::string& prefix) {
         snapshot.variableDB = g_VariableDB;
         snapshot.Relink();
         g_Screen.lastSaveSlot = slot;
-        written = WriteFile(true, path);
+        written = WriteFile(true, path, true);
     }
     // The copy of the game stays cached as a slot read does, within the same
     // budget: each save would otherwise keep a whole game in memory.
@@ -442,7 +444,7 @@ bool Game_SaveManager::SaveSlot(int slot, const std::string& prefix) {
     return written;
 }
 
-bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName) {
+bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName, bool durableNow) {
     Game_SaveSnapshot& snapshot = snapshots[fileName];
     const auto cannotSave = [&] {
         if (showMessages) Report(false, CannotSaveTitle(), FailedWriteLine(fileName), Interp_DescribeLocation());
@@ -479,7 +481,7 @@ bool Game_SaveManager::WriteFile(bool showMessages, const std::string& fileName)
         return false;
     }
 
-    const bool written = WriteSaveBytes(fileName, image.data(), image.size());
+    const bool written = WriteSaveBytes(fileName, image.data(), image.size(), durableNow);
     image = {};
     g_SavePos = 0;
     TellSetAside();
@@ -783,7 +785,7 @@ Game_SaveSnapshot* Game_SaveManager::SnapshotForWrite(int slot, const std::strin
         snapshot.Relink();
         charged.erase(*path);
         static const uint8_t kNothing = 0;
-        const bool made = WriteSaveBytes(*path, &kNothing, 0);
+        const bool made = WriteSaveBytes(*path, &kNothing, 0, false);
         TellSetAside();
         if (!made) {
             g_ToldAtCreate.insert(*path);

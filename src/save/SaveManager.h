@@ -30,9 +30,13 @@ public:
     // recording plays back (nothing is done then).
     bool SaveSlot(int slot, const std::string& prefix);
     // Writes the cached snapshot of fileName (a full path) to that file: into
-    // a temporary file beside it, flushed, then renamed over the old one, so a
-    // failure never costs the previous save. True when the file was written.
-    bool WriteFile(bool showMessages, const std::string& fileName);
+    // a temporary file beside it, then renamed over the old one, so a failure
+    // never costs the previous save. With durableNow (a save command) the
+    // file is flushed before its rename and the folder after it, so the save
+    // is on the disk when the command reports it done; otherwise (slot
+    // variables flushed at a frame's end) it reaches the disk with the
+    // frame's other files (platform/SafeFile.h). True when it was written.
+    bool WriteFile(bool showMessages, const std::string& fileName, bool durableNow = false);
     // Loads the slot's file: into the cache (apply and replayOnly false), into
     // the running game (apply), or into the cache to play its recording back
     // (replayOnly). The file is the write folder's own, else one the game

@@ -8,6 +8,7 @@
 #include "interpreter/ScriptPosition.h"
 #include "picture/GameScreen.h"
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 #include "platform/ScriptWork.h"
 #include "save/SaveManager.h"
 #include "shell/DebugText.h"
@@ -108,6 +109,9 @@ void Show(bool flag, std::string line1, std::string line2, std::string line3, bo
     // would have, whatever the box's frames cost (each dumped, headless).
     const ScriptWorkPause engineWork;
     if (flag) Save_FlushPending();
+    // The box may wait for a long time, and the player may close the game
+    // there: what the frame wrote so far is on the disk first.
+    SafeFile_SyncWritten();
 
     line1 = Err_CutFolder(line1, g_BaseDir, true);
     line2 = Err_CutFolder(line2, g_BaseDir, false);

@@ -182,7 +182,10 @@ bool Ini_StoreSettings(int start, int frameSkip) {
     // Lines of the player's own (comments, keys of other tools) stay, after ours.
     const std::string kept = Ini_ForeignLines(ReadFileText(Ini_Path(), kKeepLimit));
     const std::string settings = Ini_FormatSettings(start, frameSkip);
-    if (!Txt_WriteCrLf(Ini_Path(), settings + kept)) return false;
+    // The player's settings are on the disk when this returns: written a
+    // few times a run, their wait on the disk holds no loop.
+    const std::string bytes = Txt_ToCrLf(settings + kept);
+    if (SafeFile_WritePath(Ini_Path(), bytes.data(), bytes.size(), SAFE_SYNC_NOW) != SAFE_OK) return false;
     // The settings are the player's own and never count against the
     // folder's cap; the lines kept after them may be a game's, and do.
     PlayersFiles_Wrote(Ini_Path(), Txt_ToCrLf(settings).size());

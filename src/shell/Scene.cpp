@@ -21,6 +21,7 @@
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
 #include "platform/PlayersFiles.h"
+#include "platform/SafeFile.h"
 #include "platform/graphics/KitDraw.h"
 #include "shell/TextEntryDraw.h"
 #include "platform/graphics/KitGraph.h"
@@ -183,6 +184,16 @@ void Game_Scene::RunSceneState(int state) {
 
 void Game_Scene::RunScene() { RunFrameLoop(); }
 
+void Scene_EndFrameFiles() {
+    // The notes of the player's own files (log lines, a screenshot) go to
+    // the record at most every few seconds, however many there were.
+    PlayersFiles_Flush();
+    // A write replaced its file at once but did not wait on the disk: the
+    // frame's files reach it together, so a loop of writes pays the disk
+    // once a frame, not once a write.
+    SafeFile_SyncWritten();
+}
+
 void Game_Scene::RunFrameLoop() {
     pacer.Start(g_FramesPerUpdate, kKitClock);
     Headless_SetFrameRate(60 / std::max(1, g_FramesPerUpdate));  // the headless frames' grid
@@ -216,9 +227,7 @@ void Game_Scene::RunFrameLoop() {
         if (g_System.sceneState == SCENE_EXIT) return;
         Shell_HandleSystemKeys();
         Shell_CountFrames(true);
-        // The notes of the player's own files (log lines, a screenshot) go to
-        // the record at most every few seconds, however many there were.
-        PlayersFiles_Flush();
+        Scene_EndFrameFiles();
         if (g_System.sceneState != SCENE_RUNNING) {
             messageWindow.Close();
             choiceWindow.Close();

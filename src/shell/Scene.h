@@ -88,6 +88,12 @@ void Scene_ResumeSavedMusic();
 // scratch row for a sound by file, or -1 for a sound by file without a name.
 int Scene_ResumeEntry(int list, int entry, const std::string& file, const int settings[3]);
 
+// The files' part of a frame's end, after its update and draw: the notes of
+// the player's own files go to their record (at most every few seconds),
+// then every file the frame wrote (and its folder) is made durable together,
+// one wait on the disk however many there were and none when there were none.
+void Scene_EndFrameFiles();
+
 // The row step of the draw order for a tile size: tile / 8, or tile / 12 for 48.
 int Scene_TileUnit(int tileSize);
 

@@ -521,8 +521,10 @@ int Shell_Main(const std::vector<std::string>& args) {
     while (KitSys_ProcessMessage() != -1) {
         g_Scene->RunSceneState(g_System.sceneState);
         if (g_System.sceneState == SCENE_RESTART) {
-            // Slot writes still pending belong to the game being left.
+            // Slot writes still pending belong to the game being left, and
+            // reach the disk with every file it wrote.
             Save_FlushPending();
+            SafeFile_SyncWritten();
             g_System.titleReentry = 1;
             if (!Shell_TitleProcessing(false)) return 2;
         }
@@ -559,26 +561,27 @@ void Shell_Shutdown(int exitCode) {
     Save_FlushPending();
     // Settings are written back only when they were read: a start-up that
     // stopped earlier must not replace the player's file with defaults.
-    // The write goes on beside the pause that follows it, so that a busy
-    // disk's flush of it does not lengthen the ending by its own time as
+    // The write, and the disk's wait for it and for every file the game
+    // wrote since the last frame's end, go on beside the pause that follows,
+    // so that a busy disk does not lengthen the ending by its own time as
     // well; its box, if it failed, comes once the pause is over. A machine
     // that gives no thread (its memory ceiling reached but for a stack) has
     // them written here, before the pause, and the ending goes on alike.
     const bool writeSettings = Ini_WasRead();
     bool settingsStored = false;
     std::thread settingsWriter;
-    if (writeSettings) {
-        const int frameSkip = g_Screen.frameSkip;
-        if (!Plat_StartThread(settingsWriter, [&settingsStored, frameSkip] {
-                settingsStored = Ini_StoreSettings(0, frameSkip);
-            }))
-            settingsStored = Ini_StoreSettings(0, frameSkip);
-    }
+    const int frameSkip = g_Screen.frameSkip;
+    const auto storeAndSync = [&settingsStored, writeSettings, frameSkip] {
+        if (writeSettings) settingsStored = Ini_StoreSettings(0, frameSkip);
+        SafeFile_SyncWritten();
+    };
+    if (!Plat_StartThread(settingsWriter, storeAndSync)) storeAndSync();
     KitTime_Wait(100);
     if (settingsWriter.joinable()) settingsWriter.join();
     if (writeSettings) Ini_ReportWrite(settingsStored);
     Shell_ClearPrivateFonts();
     KitSys_End();
     PlayersFiles_FlushNow();  // after the last of the player's writes (settings, logs)
+    SafeFile_SyncWritten();
     std::exit(exitCode);
 }

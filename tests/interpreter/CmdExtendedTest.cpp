@@ -368,8 +368,8 @@ TEST_F(CmdExtendedTest, RestartRelaunchesWithTheKeptArguments) {
 // lowered to a few passes' worth, a loop of 20 passes (each counted in
 // variable 1) makes at most three in its frame.
 // A copy of 4 MiB reads it (8 bytes a unit) and writes it (3 units for
-// every 2 bytes, and 560,000 for the flush): 7,375,744 units, so a meter of
-// 12,000,000 is spent by the second copy.
+// every 2 bytes, and 36,000 for the write's open and rename): 6,851,744
+// units, so a meter of 12,000,000 is spent by the second copy.
 TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     const std::string bytes(size_t{4} << 20, 'c');
     dir.Write("game/big.bin", bytes);
@@ -383,12 +383,12 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 }
 
 // A capture of a 320 x 240 screen encodes 76,800 pixels at 7 units each
-// (537,600) and writes the file (560,000 for the flush and 3 units for
-// every 2 bytes of a few KiB), so a meter of 2,000,000 is spent by the
-// second capture.
+// (537,600) and writes the file (36,000 for its open and rename and 3
+// units for every 2 bytes of a few KiB), so a meter of 1,000,000 is spent
+// by the second capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     SmallScreen();
-    g_InterpWorkBudget = 2000000;
+    g_InterpWorkBudget = 1000000;
     RunScript({C(179, {20}), C(10001, {17}, 1, {"shot.jpg"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(-1)});
     EXPECT_GE(Var(1), 1);
     EXPECT_LE(Var(1), 3);
@@ -398,22 +398,24 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
 
 // A loop of file work is held by the fixed units of its passes, however
 // long the disk takes: beside a writer that keeps the disk busy (8 MiB
-// flushed a pass), a copy of 4,096 bytes draws 512 (its source, 8 bytes a
-// unit) + 6,144 (3 units for every 2 bytes written) + 560,000 (the write's
-// open, flushes and rename) = 566,656 units, and an empty text written
-// 560,000;
-// under a meter of four and a half passes the loop counts four, as it
-// would on a quiet disk.
+// written a pass), a copy of 4,096 bytes draws 512 (its source, 8 bytes a
+// unit) + 6,144 (3 units for every 2 bytes written) + 36,000 (the write's
+// open and rename) = 42,656 units, and an empty text written 36,000 (the
+// files are there before, so no pass looks for a new name); under a meter
+// of four and a half passes the loop counts four, as it would on a quiet
+// disk.
 TEST_F(CmdExtendedTest, ALoopOfFileWorkIsHeldByItsUnitsHoweverBusyTheDisk) {
     dir.Write("game/small.bin", std::string(4096, 's'));
+    dir.Write("game/copy.bin", "");
+    dir.Write("game/text.txt", "");
     const struct {
         const char* what;
         EventCommand work;
         const char* file;
         int units;
     } cases[] = {
-        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 566656},
-        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 560000},
+        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 42656},
+        {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 36000},
     };
     std::atomic<bool> stop{false};
     std::thread busy([&] {

@@ -9,8 +9,11 @@
 // which only lowers the passes the frames make.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <functional>
 #include <filesystem>
 #include <string>
@@ -106,6 +109,24 @@ void PlayCase(const Case& c) {
     EXPECT_LE(moved, kFrames * c.perFrame / c.scale);
 }
 
+// A folder of its own in the machine's memory (/dev/shm) where it has one,
+// else below the test's: a loop of a million writes counts its commands
+// there without sharing a disk with other work.
+struct MemoryFolder {
+    std::string path;
+    explicit MemoryFolder(const TempDir& dir) {
+        std::string tmpl = "/dev/shm/vorn-test-XXXXXX";
+        path = ::mkdtemp(tmpl.data()) != nullptr ? tmpl : dir / "writes";
+        std::filesystem::create_directories(path);
+    }
+    ~MemoryFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    MemoryFolder(const MemoryFolder&) = delete;
+    MemoryFolder& operator=(const MemoryFolder&) = delete;
+};
+
 void WriteBytes(const std::string& path, size_t size, char fill) {
     std::ofstream(path, std::ios::binary) << std::string(size, fill);
 }
@@ -122,8 +143,8 @@ TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
 }
 
 // A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (3 units
-// for every 2 bytes, and 560,000 for the flush): 109,611,904 units, so at
-// most two a frame, 128 MiB written.
+// for every 2 bytes, and 36,000 for the write's open and rename):
+// 109,087,904 units, so at most two a frame, 128 MiB written.
 TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
     PlayCase({"64 MiB copies", {}, Cmd({10001, 18}, 0, {"big.bin>>copy.bin"}),
               [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 2});
@@ -145,10 +166,10 @@ TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
 }
 
 // A capture of the 640 x 480 screen encodes 307,200 pixels at 7 units each
-// (2,150,400) and writes its file (560,000 for the flush and 3 units for
-// every 2 bytes of a few KiB), so at most 74 a frame.
+// (2,150,400) and writes its file (36,000 for its open and rename and 3
+// units for every 2 bytes of a few KiB), so at most 92 a frame.
 TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
-    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 74, 4});
+    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 92, 4});
 }
 
 // An ordinary frame of file work: an autorun page waits a frame, reads the
@@ -198,5 +219,81 @@ TEST(FileWorkGameRun, AFrameOfOrdinaryFileWorkEndsInItsFrame) {
     EXPECT_EQ(std::filesystem::file_size(dir.Path() + "/copy.bin"), size_t{4} << 20);
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Save/SaveData01.sav"));
 }
+
+// The common maker's slip of a log written with no wait: a script loops for
+// ever over {its self variable 0 += 1; S2 = "line " and that variable's
+// value; write S2 to log.txt}. A write
+// waits on no disk (the frame's files reach it together at its end), so its
+// units are its processor's work (36,000 for the write, and some hundred
+// more for its bytes, the texts' expansion and store): about 5,500 passes a
+// frame, 4 commands each, so the step guard's 5,000,000 commands come in
+// about 226 frames, as an autorun page and as a parallel common event. The
+// report names a line of the loop; answered by the held key, the loop goes
+// on, and log.txt holds the last line written, whole. (The writes go to a
+// folder in memory: the test counts, and a shared disk would only slow it.)
+struct LoopPlace {
+    const char* what;  // a name for the test
+    bool parallel;
+    int32_t counter;    // the script's self variable 0
+    const char* line;   // the text written, which says it
+    const char* where;  // the report's place, up to its line
+};
+
+void PrintTo(const LoopPlace& p, std::ostream* out) { *out << p.what; }
+
+class EndlessWriteLoop : public ::testing::TestWithParam<LoopPlace> {};
+
+TEST_P(EndlessWriteLoop, IsReportedAtItsLine) {
+    const LoopPlace& p = GetParam();
+    const std::vector<EventCommand> loop = {
+        Cmd({170}), Cmd({121, p.counter, 1, 0, Opt(1, 0)}, 1), Cmd({122, 3000002, 0, 0}, 1, {p.line}),
+        Cmd({122, 3000002, 6 << 8, 0}, 1, {"log.txt"}), Cmd({498})};
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    std::vector<MapEventData> events;
+    if (p.parallel) {
+        plan.parallelScript = loop;
+    } else {
+        events.push_back(GameRun_Event("log", 1));
+        events.back().pages[0].commands = loop;
+        events.back().pages[0].commands.push_back(Writer_MakeCommand({0}));
+    }
+    ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
+    ASSERT_TRUE(GameRun_WriteMap(data, plan, events));
+    if (const char* keep = std::getenv("VORN_KEEP_GAME"))  // for timing it by hand
+        std::filesystem::copy(root, keep, std::filesystem::copy_options::recursive);
+    dir.Write("input.txt", "@1 key Return down\n");
+    const MemoryFolder writes(dir);
+    const int frames = 245;
+    const int status = GameRun_Play(dir, root, frames, std::to_string(frames),
+                                    "VORN_WRITE_DIR='" + writes.path + "' VORN_INPUT='" + (dir / "input.txt") + "'",
+                                    {}, 280);
+    ASSERT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
+    const std::string log = TempDir::Read(writes.path + "/Game_ErrorLog.txt");
+    ASSERT_GE(Count(log, kGuardReport), 1) << log;
+    EXPECT_EQ(Count(log, kGuardReport), Count(log, "--------------------")) << log;
+    // Every report names a line of the loop's body (lines 1 to 4).
+    int places = 0;
+    for (size_t at = log.find(p.where); at != std::string::npos; at = log.find(p.where, at + 1)) {
+        const int line = std::atoi(log.c_str() + at + std::string(p.where).size());
+        EXPECT_GE(line, 1) << log;
+        EXPECT_LE(line, 4) << log;
+        ++places;
+    }
+    EXPECT_EQ(places, Count(log, kGuardReport)) << log;
+    // 5,000,000 commands are 1,250,000 passes; the loop went on after the
+    // box was answered.
+    const std::string written = TempDir::Read(writes.path + "/log.txt");
+    ASSERT_EQ(written.rfind("line ", 0), 0u) << written;
+    EXPECT_GT(std::atoi(written.c_str() + 5), 1250000) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWorkGameRun, EndlessWriteLoop,
+                         ::testing::Values(LoopPlace{"Autorun", false, 1100000, "line \\self[0]", "処理地点:【マップEv 0 行 "},
+                                           LoopPlace{"Parallel", true, 1600000, "line \\cself[0]", "処理地点:【コモンEv 1 行 "}),
+                         [](const ::testing::TestParamInfo<LoopPlace>& info) { return std::string(info.param.what); });
 
 }  // namespace

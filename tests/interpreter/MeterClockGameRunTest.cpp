@@ -135,19 +135,21 @@ std::pair<int, int> Counts(const std::string& text) {
 
 }  // namespace
 
-// A save-your-settings step of 50 small writes draws 50 x (3,000 for its
-// 2,000 bytes + 560,000 for the write's open, flushes and rename) =
-// 28,150,000 units, far under a frame's meter: it ends in the frame it
-// began, on a quiet machine and beside busy loops and a busy disk alike.
-TEST(MeterClockGameRun, FiftySmallWritesEndInTheirFrameUnderAnyLoad) {
-    for (Load load : {Load::Quiet, Load::Busy}) {
-        SCOPED_TRACE(load == Load::Busy ? "busy" : "quiet");
-        const Played played = PlayStep(SmallWrites(50), load);
-        const auto [before, after] = Counts(played.frames);
-        ASSERT_GE(before, 1) << played.frames;
-        EXPECT_EQ(after, before) << played.frames;
-        EXPECT_EQ(played.log, "");
-    }
+// Save-your-settings steps of 50 and of 200 small writes draw 50 or 200 x
+// (3,000 for its 2,000 bytes + 36,000 for the write's open and rename) =
+// 1,950,000 and 7,800,000 units, far under a frame's meter: each ends in the
+// frame it began, on a quiet machine and beside busy loops and a busy disk
+// alike.
+TEST(MeterClockGameRun, StepsOfSmallWritesEndInTheirFrameUnderAnyLoad) {
+    for (const int writes : {50, 200})
+        for (Load load : {Load::Quiet, Load::Busy}) {
+            SCOPED_TRACE(std::to_string(writes) + (load == Load::Busy ? " writes, busy" : " writes, quiet"));
+            const Played played = PlayStep(SmallWrites(writes), load);
+            const auto [before, after] = Counts(played.frames);
+            ASSERT_GE(before, 1) << played.frames;
+            EXPECT_EQ(after, before) << played.frames;
+            EXPECT_EQ(played.log, "");
+        }
 }
 
 // A heavy step: 200 small writes, 40 captures of the screen, then a picture

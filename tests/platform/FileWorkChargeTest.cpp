@@ -66,8 +66,8 @@ private:
 };
 
 // The units each case draws, by hand from the rates: a whole read 5 for
-// every 2 bytes; a write 3 for every 2 bytes and 560,000 for its open,
-// flushes and rename; a copy its source at 1 for every 8 bytes and its
+// every 2 bytes; a write 3 for every 2 bytes and 36,000 for its open and
+// rename, and 560,000 more when it is durable at once (its flushes); a copy its source at 1 for every 8 bytes and its
 // write; an append its bytes only; a picture encoded 120 a pixel as PNG, 7
 // as JPEG. A new file's name is looked for in its folder first, not found:
 // the folder's read, of the files written before it.
@@ -84,11 +84,11 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
          }, 750000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         450000 + 560000 + newName(1)},
+         450000 + 36000 + newName(1)},
         {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); },
-         560000 + newName(2)},
+         36000 + newName(2)},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         37500 + 450000 + 560000 + newName(3)},
+         37500 + 450000 + 36000 + newName(3)},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
          450000 + newName(4)},
         {"a PNG encoded", [&] {
@@ -99,13 +99,16 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
              std::vector<uint8_t> out;
              EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
          }, 40 * 30 * 7},
+        {"a write durable at once", [&] {
+             EXPECT_EQ(SafeFile_Write(base, "d.bin", bytes.data(), bytes.size(), SAFE_SYNC_NOW), SAFE_OK);
+         }, 450000 + 36000 + 560000 + newName(5)},
     });
 }
 
 // No clock is read: beside a writer that keeps the disk busy, every write,
 // copy and capture of a loop draws exactly its fixed units, however long
 // its flush waited (the engine's own writes still draw nothing). A write of
-// 4,096 bytes: 6,144 + 560,000; a copy of it: 512 more for its source; a
+// 4,096 bytes: 6,144 + 36,000; a copy of it: 512 more for its source; a
 // 40 x 30 capture written as a JPEG: 8,400 for the encoding, its bytes and
 // the floor.
 TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
@@ -124,14 +127,14 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
         SCOPED_TRACE(pass);
         ExpectDrawn({
             {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-             6144 + 560000},
+             6144 + 36000},
             {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-             512 + 6144 + 560000},
+             512 + 6144 + 36000},
             {"a capture", [&] {
                  std::vector<uint8_t> out;
                  EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
                  EXPECT_EQ(SafeFile_Write(base, "shot.jpg", out.data(), out.size()), SAFE_OK);
-             }, 8400 + (3 * jpeg.size() + 1) / 2 + 560000},
+             }, 8400 + (3 * jpeg.size() + 1) / 2 + 36000},
         });
     }
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));

@@ -12,6 +12,7 @@
 #include "platform/PlatFileWrite.h"
 #include "platform/PlatOs.h"
 #include "platform/SafeFile.h"
+#include "shell/Scene.h"
 #include "support/PeakMemory.h"
 
 namespace {
@@ -436,7 +437,8 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // The frame's work meter holds a script's saves and slot reads: under a
 // meter lowered to two and a half passes' worth, a script of ten such
 // commands ends its frame at the third. A save of an image of B bytes
-// draws 2 B (built) + 3 B / 2 (written) + 560,000 (the flush); a slot read that
+// draws 2 B (built) + 3 B / 2 (written) + 36,000 (the write's open and
+// rename) + 560,000 (its flushes, durable at once); a slot read that
 // misses the cache 5 B / 2 (read) + B / 16 (descrambled and parsed).
 TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
     ManyRows(20000);
@@ -452,7 +454,7 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         EventCommand first, second;
         int64_t units;
     } cases[] = {
-        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 2 * bytes + (3 * bytes + 1) / 2 + 560000},
+        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 2 * bytes + (3 * bytes + 1) / 2 + 36000 + 560000},
         {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 5 * bytes / 2 + bytes / 16},
     };
     for (const Case& c : cases) {
@@ -470,4 +472,60 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
     }
     Save_SetSlotCacheBudget(0);
     EXPECT_EQ(g_Variables.intSets[0][3], 42);
+}
+
+// The disk's waits a frame makes, counted through the write helper: the
+// files the frame's commands wrote (text files, slot variables flushed at
+// its end) reach the disk together at its end, one wait however many there
+// were and none when nothing was written; a save is on the disk before its
+// command reports it done, one wait more.
+TEST_F(SaveCommandsTest, AFrameWaitsOnTheDiskOnceAndASaveOnceMore) {
+    const auto writeText = [](const std::string& name) {
+        EventCommand c = Cmd(122, {kStr1, 6 << 8, 0});
+        c.stringArgs = {name};
+        return c;
+    };
+    const auto writes = [&](int n) {
+        std::vector<EventCommand> cmds;
+        for (int i = 0; i < n; ++i) cmds.push_back(writeText("out" + std::to_string(i % 7) + ".txt"));
+        return cmds;
+    };
+    const auto join = [](std::vector<EventCommand> a, const std::vector<EventCommand>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<EventCommand> frame;
+        uint64_t waitsInCommands;  // before the frame's end
+        uint64_t waits;            // the whole frame
+    };
+    const Case cases[] = {
+        {"no file written", {Cmd(121, {kVar2, 1, 0, 1 << 8})}, 0, 0},
+        {"one text file", writes(1), 0, 1},
+        {"200 text files", writes(200), 0, 1},
+        {"variables of three slots", {Cmd(222, {1, 4, kVar2}), Cmd(222, {2, 5, kVar2}), Cmd(222, {3, 6, kVar2})}, 0, 1},
+        {"a save", {Cmd(220, {0, 1})}, 1, 1},
+        {"text files and a save", join(join(writes(50), {Cmd(220, {0, 2})}), writes(50)), 1, 2},
+        {"text files, slot variables and a save", join(writes(20), {Cmd(222, {9, 7, kVar2}), Cmd(220, {0, 3})}), 1, 2},
+    };
+    g_Variables.strings[1] = "a line";
+    // The slots whose variables the frames write hold a saved game.
+    for (const int slot : {4, 5, 6, 7}) ASSERT_TRUE(g_SaveManager.SaveSlot(slot, SAVE_DEFAULT_PREFIX));
+    Save_FlushPending();
+    SafeFile_SyncWritten();  // the fixture's files are no frame's
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = SafeFile_SyncCount();
+        Run(c.frame);
+        EXPECT_EQ(SafeFile_SyncCount() - before, c.waitsInCommands);
+        EndFrame();
+        Scene_EndFrameFiles();
+        EXPECT_EQ(SafeFile_SyncCount() - before, c.waits);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        EXPECT_TRUE(g_System.errorText.empty()) << g_System.errorText;
+    }
+    EXPECT_EQ(TempDir::Read(dir / "out6.txt"), "a line");
+    EXPECT_TRUE(Exists(SlotPath(3)));
+    EXPECT_EQ(g_SaveManager.ReadSlotInt(7, kVar2, SAVE_DEFAULT_PREFIX), 9);
 }
