@@ -466,4 +466,48 @@ TEST(WorkMeterGameRun, OrdinaryEventsRunBesideManySpenders) {
     }
 }
 
+// A parallel common event that writes a file in every run (the turns it
+// ran in, system variable 28, appended to string 5, then string 5 written
+// whole to "frames.txt"), after 40 parallel events that copy an 8 MiB string
+// without end: what the meter keeps for the scripts that are not spenders
+// covers the write, so once the spenders are known (from its third run on)
+// it runs in every turn, counted turn by turn in the file it wrote last.
+TEST(WorkMeterGameRun, AnEventThatWritesAFileRunsEveryFrameBesideSpenders) {
+    constexpr int kFrames = 16;
+    constexpr int32_t kRuns = 1600000;
+    const auto event = [](const std::string& name, std::vector<EventCommand> commands) {
+        CommonEventData ce;
+        ce.name = name;
+        ce.trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
+        commands.push_back(Writer_MakeCommand({0}));
+        ce.commands = std::move(commands);
+        return ce;
+    };
+    std::vector<EventCommand> maker = {Cmd({111, 1, kRuns, 0, 0x10 | 2}), Cmd({401, 1}), SetStringAt(1, "x", 1)};
+    maker.insert(maker.end(), 23, Cmd({122, 3000001, 1 | (1 << 8), 3000001}, 1, {""}));
+    maker.push_back(Cmd({499}));
+    maker.push_back(Cmd({121, kRuns, 1, 0, Opt(1, 0)}));
+    std::vector<CommonEventData> events(1);
+    events[0].name = "first";
+    events[0].commands = {Writer_MakeCommand({0})};
+    events.push_back(event("maker", maker));
+    events.insert(events.end(), 40, event("spender", {Cmd({170}), Cmd({122, 3000002, 1, 3000001}, 1, {""}), Cmd({498})}));
+    events.push_back(event("writer", {Cmd({122, 3000005, 1 << 8, 0}, 0, {"\\sys[28],"}),
+                                      Cmd({122, 3000005, 6 << 8, 0}, 0, {"frames.txt"})}));
+    TempDir dir;
+    ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {}));
+    ASSERT_TRUE(Writer_WriteFile(dir.Path() + "/game/Data/BasicData/CommonEvent.dat", Writer_CommonEventFile(events)));
+    const Surface s = Play(dir, kFrames);
+    ASSERT_EQ(s.width, 640);
+    std::vector<int> turns;
+    const std::string written = TempDir::Read(dir.Path() + "/frames.txt");
+    for (size_t at = 0, comma; (comma = written.find(',', at)) != std::string::npos; at = comma + 1)
+        turns.push_back(std::stoi(written.substr(at, comma - at)));
+    ASSERT_GE(turns.size(), size_t{kFrames / 2}) << written;
+    for (size_t k = 3; k < turns.size(); ++k) EXPECT_EQ(turns[k], turns[k - 1] + 1) << written;
+    EXPECT_GE(turns.size() + 4, size_t{kFrames}) << written;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+}
+
 }  // namespace
