@@ -29,8 +29,8 @@
 // spent meter costs 0.21 to 0.36 s whatever spent it. A line looked at is a
 // unit and the cheapest work; the rest draw more units where they cost
 // more. The bound is far above the heaviest frames a maker would ship (a
-// 13,000-line text taken apart line by line draws 30 %, 10,000 appends
-// building a 120 KB text 10 %).
+// 13,000-line text taken apart line by line draws 30 %, 120,000 appends
+// building a 1 MB text in place 17 %).
 inline constexpr int INTERP_WORK_BUDGET = 200000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
