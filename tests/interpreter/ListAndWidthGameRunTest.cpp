@@ -13,13 +13,20 @@ namespace {
 
 constexpr uint32_t kGrass = 0xFF3C9A3Cu;
 
-TEST(ListAndWidthGameRun, TheGameSeesTheSortedNamesAndTheWidth) {
-    TempDir dir;
+// The game folder "game" in `dir`, on grass, its map holding `ev`; played
+// five frames.
+void PlayGame(const TempDir& dir, const MapEventData& ev) {
     const std::string root = dir.Path() + "/game/";
     const std::string data = root + "Data/";
     GameFolderPlan plan = Writer_DefaultGameFolder(60);
     ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
     ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
+    ASSERT_TRUE(GameRun_WriteMap(data, plan, {ev}));
+    ASSERT_EQ(GameRun_Play(dir, root, 5, "5"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+}
+
+TEST(ListAndWidthGameRun, TheGameSeesTheSortedNamesAndTheWidth) {
+    TempDir dir;
     for (const char* name : {"c.txt", "A.png", "b.png"}) dir.Write(std::string("game/Pics/") + name, "x");
     MapEventData ev = GameRun_Event("lister", 1);
     ev.pages[0].commands = {
@@ -30,8 +37,7 @@ TEST(ListAndWidthGameRun, TheGameSeesTheSortedNamesAndTheWidth) {
         Cmd({180, 100000}),
         Cmd({0}),
     };
-    ASSERT_TRUE(GameRun_WriteMap(data, plan, {ev}));
-    ASSERT_EQ(GameRun_Play(dir, root, 5, "5"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    ASSERT_NO_FATAL_FAILURE(PlayGame(dir, ev));
     // Two letters, a wide letter and a half-width one: 2 + 2 + 1.
     EXPECT_EQ(TempDir::Read(dir.Path() + "/result.txt"), "A.png\r\nb.png\r\nc.txt|5") << TempDir::Read(dir.Path() + "/out.txt");
 }
@@ -42,11 +48,6 @@ TEST(ListAndWidthGameRun, TheGameSeesTheSortedNamesAndTheWidth) {
 // counts what is left once the codes are taken out: the plain bytes only.
 TEST(ListAndWidthGameRun, AnAlignmentMarkAnywhereInATextIsACode) {
     TempDir dir;
-    const std::string root = dir.Path() + "/game/";
-    const std::string data = root + "Data/";
-    GameFolderPlan plan = Writer_DefaultGameFolder(60);
-    ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
-    ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
     struct Case {
         int before, after;
         const char* mark;
@@ -67,8 +68,7 @@ TEST(ListAndWidthGameRun, AnAlignmentMarkAnywhereInATextIsACode) {
     ev.pages[0].commands.push_back(Cmd({122, 3000004, 6 << 8, 0}, 0, {"widths.txt"}));
     ev.pages[0].commands.push_back(Cmd({180, 100000}));
     ev.pages[0].commands.push_back(Cmd({0}));
-    ASSERT_TRUE(GameRun_WriteMap(data, plan, {ev}));
-    ASSERT_EQ(GameRun_Play(dir, root, 5, "5"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    ASSERT_NO_FATAL_FAILURE(PlayGame(dir, ev));
     EXPECT_EQ(TempDir::Read(dir.Path() + "/widths.txt"), expected) << TempDir::Read(dir.Path() + "/out.txt");
 }
 
