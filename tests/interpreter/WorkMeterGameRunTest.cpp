@@ -250,9 +250,10 @@ std::string Repeat(const std::string& text, int times) {
 // x = 40 + 200 x the frames between, at y = 200 when the step left what it
 // must (a string compared with its known value) and 300 otherwise. Each
 // step ran in under 0.3 s in one frame before the work meter came:
-//  - 10,000 appends of "item \self[3], " (the page's self variable 3 =
-//    12345) to string 1,
-//    120,000 bytes at the end;
+//  - 10,000 and 120,000 appends of "item \self[3], " (the page's self
+//    variable 3 = 12345) to string 1, 120,000 and 1,440,000 bytes at the
+//    end (the text grows in place: the second took 81 frames when each
+//    append copied the text);
 //  - a 13,000-line (195 KB) file read into string 1 and taken apart line by
 //    line (operation 3: the first line into string 2, the rest kept in
 //    string 1), leaving string 2 the last line;
@@ -286,6 +287,11 @@ TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
           Cmd({122, 3000001, 1 << 8, 0}, 1, {"item \\self[3], "}), Cmd({498})},
          3000001,
          Repeat("item 12345, ", 10000)},
+        {"120,000 appends",
+         {Cmd({121, 1100003, 12345, 0, Opt(0, 0)}), SetString(1, ""), Cmd({179, 120000}),
+          Cmd({122, 3000001, 1 << 8, 0}, 1, {"item \\self[3], "}), Cmd({498})},
+         3000001,
+         Repeat("item 12345, ", 120000)},
         {"13,000 lines taken apart",
          {Cmd({122, 3000001, 5 << 8, 0}, 0, {"lines.txt"}), Cmd({179, 13000}),
           Cmd({122, 3000002, 1 | (3 << 8), 3000001}, 1), Cmd({498})},
