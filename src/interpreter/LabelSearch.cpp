@@ -385,9 +385,7 @@ Jump JumpByIndex(Game_Interpreter& in, const std::vector<EventCommand>& list, co
 Jump JumpByScan(Game_Interpreter& in) {
     const std::vector<EventCommand>* list = in.CommandList();
     if (!list) return Jump::Done;
-    const bool indexed = in.line >= 0 && static_cast<size_t>(in.line) < list->size();
-    const bool coded = HasCodes(in.StringArg(0));
-    if (indexed && !coded) {
+    if (in.line >= 0 && static_cast<size_t>(in.line) < list->size() && !HasCodes(in.StringArg(0))) {
         const Jump j = JumpByIndex(in, *list, in.StringArg(0));
         if (j != Jump::Unlinked) return j;
     }
@@ -395,18 +393,6 @@ Jump JumpByScan(Game_Interpreter& in) {
     Interp_LabelSearch& search = SearchFor(in, *list, -1, fresh);
     if (fresh) {
         search.label = Expand(in, in.StringArg(0));
-        // The text its codes make is looked up as a plain one is: the
-        // labels before the first with codes are their own texts.
-        if (indexed && coded) {
-            const std::string label = search.label;
-            const Jump j = JumpByIndex(in, *list, label);
-            if (j != Jump::Unlinked) {
-                // Landed, found nothing, or held while the index is built:
-                // a held jump begins afresh at the next frame.
-                in.labelSearch.reset();
-                return j;
-            }
-        }
     }
     // Nothing a search does changes what a text expands to, so each label
     // text is expanded once a frame however often the list holds it. Looking
