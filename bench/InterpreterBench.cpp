@@ -2,16 +2,29 @@
 // through the general road (the handler decodes every coded number) and
 // through the pre-linked fast path. The ratio shows what the pre-link pass
 // gains; the frame budget is 5,000,000 commands in well under 16.7 ms.
+//
+// BM_HeldFrame: what a frame costs a script the work meter holds in every
+// frame (its second frame of an endless loop, as a known spender), by the
+// kind of loop: frame_ms is meant to be about the meter's nominal time (a
+// unit about 1.5 ns, so about 0.3 s) and ns_per_unit about 1.5.
+// BM_AppendsBuildingAText: 120,000 appends of "item \v[1], " to one string
+// in a frame (a text of 1.4 MB), which must end in the frame it began well
+// under a second; meter_share is the part of the meter it draws.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <string>
 
 #include "gamedata/CommonEventData.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/PreLink.h"
+#include "interpreter/WorkMeter.h"
 #include "shell/GameSystem.h"
+#include "writer/EventWriter.h"
 
 namespace {
 
@@ -78,4 +91,98 @@ void BM_InterpreterPrelinked(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InterpreterPrelinked)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+EventCommand Line(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
+    EventCommand c = Writer_MakeCommand(std::move(args), std::move(strings));
+    c.indent = static_cast<uint8_t>(indent);
+    return c;
+}
+
+void SetupCommands() {
+    g_System = Game_System();
+    g_System.sceneState = SCENE_RUNNING;
+    std::array<int, VAR_SET_COUNT> sizes{};
+    sizes.fill(100);
+    g_Variables = Game_Variables(1, sizes);
+    Interp_RegisterAllCommands();
+}
+
+// The time of one frame of `in` as the frame loop runs it (the meter's
+// frame begun, the count of commands zeroed).
+double TimedFrame(Game_Interpreter& in) {
+    g_CommandsThisFrame = 0;
+    Interp_BeginFrameWork();
+    const auto start = std::chrono::steady_clock::now();
+    in.RunFrame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An endless loop of one kind, held by the meter: the first frame spends
+// it, the second (timed) is the held frame of a known spender.
+//  0: jumps to a label the jump's text names through a code ("t\v[1]");
+//  1: appends of "item \v[1], " to a growing text (emptied every 400,000);
+//  2: the same jumps past 4,000 comments before their label.
+void BM_HeldFrame(benchmark::State& state) {
+    SetupCommands();
+    std::vector<EventCommand> list;
+    switch (state.range(0)) {
+        case 0:
+            list = {Line({212}, 0, {"t0"}), Line({121, 2000002, 2000002, 1, 0}), Line({213}, 0, {"t\\v[1]"})};
+            state.SetLabel("coded label jumps");
+            break;
+        case 1:
+            list = {Line({170}), Line({179, 400000}, 1), Line({122, 3000002, 1 << 8, 0}, 2, {"item \\v[1], "}),
+                    Line({498}, 1), Line({122, 3000002, 0, 0}, 1, {""}), Line({498})};
+            state.SetLabel("appends to a growing text");
+            break;
+        default:
+            list = {Line({213}, 0, {"t\\v[1]"})};
+            list.insert(list.end(), 4000, Line({103}, 0, {"a comment"}));
+            list.push_back(Line({212}, 0, {"t0"}));
+            list.push_back(Line({213}, 0, {"t\\v[1]"}));
+            state.SetLabel("coded label jumps past 4,000 lines");
+            break;
+    }
+    list.push_back(Line({-1}));
+    g_InterpCommandBudget = INT32_MAX;  // the guard never stops the loop here
+    double worst = 0, units = 0;
+    for (auto _ : state) {
+        Game_Interpreter in;
+        in.StartExternalRun(&list, -1, -1);
+        Interp_ResetWorkMeter();
+        TimedFrame(in);
+        const double secs = TimedFrame(in);
+        if (secs > worst) {
+            worst = secs;
+            units = static_cast<double>(g_CommandWorkThisFrame);
+        }
+    }
+    g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
+    state.counters["frame_ms"] = worst * 1000;
+    state.counters["ns_per_unit"] = units > 0 ? worst * 1e9 / units : 0;
+    state.counters["meter_share"] = units / INTERP_WORK_BUDGET;
+}
+BENCHMARK(BM_HeldFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AppendsBuildingAText(benchmark::State& state) {
+    SetupCommands();
+    g_Variables.intSets[0][1] = 7;
+    const std::vector<EventCommand> list = {Line({179, 120000}), Line({122, 3000002, 1 << 8, 0}, 1, {"item \\v[1], "}),
+                                            Line({498}), Line({-1})};
+    double worst = 0, units = 0;
+    for (auto _ : state) {
+        g_Variables.WriteString(3000002, nullptr, "");
+        Game_Interpreter in;
+        in.StartExternalRun(&list, -1, -1);
+        Interp_ResetWorkMeter();
+        const double secs = TimedFrame(in);
+        if (!in.IsIdle()) state.SkipWithError("the appends did not end in their frame");
+        worst = std::max(worst, secs);
+        units = static_cast<double>(g_CommandWorkThisFrame);
+    }
+    state.counters["frame_ms"] = worst * 1000;
+    state.counters["meter_share"] = units / INTERP_WORK_BUDGET;
+    state.counters["text_bytes"] = static_cast<double>(g_Variables.strings[2].size());
+}
+BENCHMARK(BM_AppendsBuildingAText)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace

@@ -123,6 +123,13 @@ void StoreText(Game_Interpreter& in, int32_t target, int p, const std::string& p
     else if (p == 1) in.StoreString(target, present + t);
 }
 
+// The same into a variable, whose present text an append grows in place
+// (read and joined only where it is no text the store keeps).
+void StoreTextInto(Game_Interpreter& in, int32_t target, int p, std::string t) {
+    if (p == 1 && in.AppendStringArg(target, t)) return;
+    StoreText(in, target, p, p == 1 ? in.ReadStringArg(target) : std::string(), std::move(t));
+}
+
 // The whole type of the variable database back to its file rows.
 void ResetVariableType(int32_t type) {
     if (type < 0 || static_cast<size_t>(type) >= g_VariableDbFileDataCounts.size() ||
@@ -217,7 +224,7 @@ void ReadNameInto(Game_Interpreter& in, int32_t target, int p, const std::string
         Report(Fmt_Format(Msg_TranslateText(error), target), Where(), "");
         return;
     }
-    StoreText(in, target, p, p == 1 ? in.ReadStringArg(target) : std::string(), Expand(in, name));
+    StoreTextInto(in, target, p, Expand(in, name));
 }
 
 void ReadFromDatabase(Game_Interpreter& in, int selector, int32_t type, int32_t data, int32_t item) {
@@ -282,7 +289,7 @@ void ReadFromDatabase(Game_Interpreter& in, int selector, int32_t type, int32_t 
     }
     std::string t = Expand(in, in.ReadStringArg(c));
     // Handed over, not copied: a cell's text may be megabytes.
-    StoreText(in, target, p, p == 1 ? in.ReadStringArg(target) : std::string(), std::move(t));
+    StoreTextInto(in, target, p, std::move(t));
 }
 
 // The head that commands 251 and 252 share: type and data by number or name.

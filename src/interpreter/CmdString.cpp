@@ -404,10 +404,16 @@ bool OperateString(Game_Interpreter& in) {
     const int32_t target = (options & kIndirectTarget) ? in.ReadIntArg(in.Arg(1)) : in.Arg(1);
     const int op = (options >> 8) & 15;
     const bool variant = (options & kVariant) != 0;
-    const bool readsTarget = !variant && (op == 1 || op == 6 || op == 8 || op == 9 || op == 10 || op == 11 || op == 15);
+    const int source = options & 15;
+    // An append to a text the store keeps grows it in place: its text is not
+    // read, and the join is the store's (source 3 empties the target until
+    // the entry ends: a store, not an append).
+    const bool appends = !variant && (op == 1 || op == 15) && source != 3 && !Var_IsNumeric(target) &&
+                         in.PeekStringArg(target) != nullptr;
+    const bool readsTarget =
+        !appends && !variant && (op == 1 || op == 6 || op == 8 || op == 9 || op == 10 || op == 11 || op == 15);
     std::string c = readsTarget ? in.ReadStringArg(target) : std::string();
 
-    const int source = options & 15;
     std::string s;
     switch (source) {
         case 0:
@@ -530,6 +536,16 @@ bool OperateString(Game_Interpreter& in) {
     }
 
     s = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
+    if (appends) {
+        // Refused as the join would be, before anything changes.
+        const std::string* now = in.PeekStringArg(target);
+        if (now && now->size() + s.size() > VAR_STRING_MAX_BYTES) {
+            Var_ReportStringTooLong(target);
+            return true;
+        }
+        if (in.AppendStringArg(target, s)) return true;
+        c = in.ReadStringArg(target);
+    }
     if (Var_IsNumeric(target)) {
         in.StoreInt(target, Cmd_Atoi(c + s));
         return true;

@@ -78,7 +78,9 @@ int32_t ReadOperand(Game_Interpreter& in, int32_t code, bool plain) {
 // The text pass: X = 1 appends to the target's text, every other kind replaces it.
 void TextPass(Game_Interpreter& in, int32_t target, int32_t options, int x, int y) {
     if (options & OPT_INDIRECT_TARGET) target = in.ReadIntArg(in.Arg(1));
-    std::string base = x == 1 ? in.ReadStringArg(target) : std::string();
+    // An append to a text the store keeps grows it in place, unread.
+    const bool appends = x == 1 && in.PeekStringArg(target) != nullptr;
+    std::string base = x == 1 && !appends ? in.ReadStringArg(target) : std::string();
     const int32_t c1 = (options & OPT_INDIRECT_R1) ? in.ReadIntArg(in.Arg(2)) : in.Arg(2);
     const int32_t c2 = (options & OPT_INDIRECT_R2) ? in.ReadIntArg(in.Arg(3)) : in.Arg(3);
     std::string s;
@@ -96,6 +98,7 @@ void TextPass(Game_Interpreter& in, int32_t target, int32_t options, int x, int 
         if (text != VAR_ERROR_TEXT) s += text;
     }
     const std::string expanded = Cmd_ExpandCodes(s, in.eventId, in.commonEventId, in.mapId);
+    if (appends && in.AppendStringArg(target, expanded)) return;
     // The reads, the expansion and the store charge the meter themselves;
     // the join is this command's own copy.
     Interp_ChargeWork(Interp_TextCopyUnits(uint64_t{base.size()} + expanded.size()));

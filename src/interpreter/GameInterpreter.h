@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -136,6 +137,15 @@ public:
     std::string ReadStringArg(int32_t code);
     void StoreInt(int32_t code, int32_t value);
     void StoreString(int32_t code, std::string value);
+    // The text a string variable or a common event's string holds, read in
+    // place (Game_Variables::PeekString), with the same shortcuts; null for
+    // every other code.
+    const std::string* PeekStringArg(int32_t code);
+    // `tail` appended to the target's text in place (Game_Variables::
+    // AppendString), with the same shortcuts as StoreString; false, having
+    // done nothing, when the target is no text the store keeps: the caller
+    // joins and stores it.
+    bool AppendStringArg(int32_t code, std::string_view tail);
     // A character by its code: -7..-3 followers 0..4 (returned as -7..-3), -2 the
     // hero, an event id 0 and up; INTERP_NO_CHARACTER when nobody.
     int FindCharacter(int code);

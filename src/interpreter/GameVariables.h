@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Game_Screen;
@@ -78,6 +79,16 @@ public:
     const std::string* PeekString(int32_t code) const;
     void WriteInt(int32_t code, int32_t value, DataBase* variableDb = nullptr);
     void WriteString(int32_t code, DataBase* variableDb, std::string text);
+    // Appends `tail` (which must not lie in the store) to the text of a
+    // string variable or of a common event's string, in place: the text's
+    // buffer grows as a growing buffer does (doubling, up to what a string
+    // may hold), so a text built by appends costs the bytes added, not its
+    // length at each append, and each append draws the same units for the
+    // same bytes added whatever the text holds (Interp_TextAppendUnits).
+    // Refused whole, with WriteString's reports, where the text would pass
+    // either bound; the text keeps what it held. False, having done
+    // nothing, for every other code: the caller joins and stores it.
+    bool AppendString(int32_t code, std::string_view tail);
     // The address of the int a code names, for the common-event pre-link pass;
     // null when the code must be decoded on every use. commonEventIndex owns the
     // 1,600,000 + v codes; below 0 only variable sets and cells are addressable.

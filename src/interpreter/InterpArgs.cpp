@@ -92,6 +92,20 @@ void Game_Interpreter::StoreString(int32_t c, std::string value) {
     g_Variables.WriteString(c, nullptr, std::move(value));
 }
 
+const std::string* Game_Interpreter::PeekStringArg(int32_t c) {
+    if (InRange(c, 1600000, 1699999)) c = CommonSelf(commonEventId, c);
+    return g_Variables.PeekString(c);
+}
+
+bool Game_Interpreter::AppendStringArg(int32_t c, std::string_view tail) {
+    if (InRange(c, 1600000, 1699999)) c = CommonSelf(commonEventId, c);
+    if (!g_Variables.AppendString(c, tail)) return false;
+    if (g_DebugWindowOpen && !g_ValueWatchList.empty()) {
+        if (const std::string* now = g_Variables.PeekString(c)) AppendWatchLine(c, *now);
+    }
+    return true;
+}
+
 int Game_Interpreter::FindCharacter(int code) {
     const int s = ReadIntArg(code);
     if (s < -7) return INTERP_NO_CHARACTER;

@@ -11,6 +11,7 @@
 #include "interpreter/LinkedCode.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/WorkMeter.h"
+#include "platform/ScriptWork.h"
 #include "text/TextExpand.h"
 
 namespace {
@@ -46,6 +47,16 @@ void ShiftLoops(Game_Interpreter& in, size_t closed, const std::vector<int>& ope
 // linked after all (the search takes it), or held by the frame's work meter.
 enum class Jump { Done, Unlinked, Held };
 
+// `isLabel` of a line, with `limit` (what the script may still draw besides
+// the walk's own `work`) asked afresh when it drew on the meter itself.
+template <class IsLabel>
+bool LabelAt(const IsLabel& isLabel, size_t i, const EventCommand& cmd, uint64_t& work, uint64_t& limit) {
+    const int64_t before = g_CommandWorkThisFrame;
+    const bool found = isLabel(i, cmd, work);
+    if (g_CommandWorkThisFrame != before) limit = Interp_WorkLeft();
+    return found;
+}
+
 // The search of the list from its top for a jump's label: the first label
 // above the jump, else the first below it. What the loop lines between do to
 // the open loops is not kept line by line: a loop opened and closed again
@@ -62,13 +73,14 @@ enum class Jump { Done, Unlinked, Held };
 template <class IsLabel>
 bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const IsLabel& isLabel) {
     const uint64_t perLine = Interp_LineUnits(1, list.size());
+    // What the script may draw is asked once, and again only after a label
+    // text's expansion has drawn on the meter itself: never line by line.
+    uint64_t limit = Interp_WorkLeft();
     uint64_t work = 0;
     bool done = false;
     size_t i = s.next;
     for (; i < list.size(); ++i) {
-        // What the label texts' expansions draw goes on the meter as they
-        // are made, so what is left is asked afresh.
-        if (work >= Interp_WorkLeft()) break;
+        if (work >= limit) break;
         work += perLine;
         const EventCommand& cmd = list[i];
         if (static_cast<int>(i) == s.jumpLine) {
@@ -89,7 +101,7 @@ bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const Is
             if (!s.open.empty()) s.open.pop_back();
             else if (s.state == 1) ++s.endsOfNothing;
             s.lowest = std::min(s.lowest, s.open.size());
-        } else if (s.state != -1 && isLabel(i, cmd, work)) {
+        } else if (s.state != -1 && LabelAt(isLabel, i, cmd, work, limit)) {
             s.found = static_cast<int>(i);
             if (s.state == 1) {
                 done = true;

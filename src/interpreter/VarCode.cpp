@@ -404,6 +404,58 @@ void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string te
                Var_Location(), "");
 }
 
+namespace {
+// The text grows by `tail` in place; its buffer at least doubles when it
+// must move, so the moves come to about one of each byte, but never past
+// what a string may hold, so a full string takes no more than its bound.
+void GrowInPlace(std::string& text, std::string_view tail) {
+    const size_t need = text.size() + tail.size();
+    if (need > text.capacity()) {
+        const size_t doubled = std::min(std::max(need, 2 * text.capacity()), std::max(need, VAR_STRING_MAX_BYTES));
+        text.reserve(doubled);
+    }
+    text.append(tail);
+}
+}  // namespace
+
+bool Game_Variables::AppendString(int32_t c, std::string_view tail) {
+    size_t ce = 0, slot = 0, old = 0;
+    const bool commonSelf = In(c, VAR_COMMON_SELF_FIRST, VAR_COMMON_SELF_LAST);
+    if (commonSelf) {
+        ce = static_cast<size_t>((c % 1000000) / 100);
+        const size_t s = static_cast<size_t>(c % 100);
+        if (s < 5 || s > 9) return false;
+        slot = s - 5;
+        old = ce < commonSelfStrings.size() && slot < commonSelfStrings[ce].size() ? commonSelfStrings[ce][slot].size() : 0;
+    } else if (In(c, VAR_STRINGS_FIRST, VAR_STRINGS_LAST)) {
+        slot = static_cast<size_t>(c % 1000000);
+        old = slot < strings.size() ? strings[slot].size() : 0;
+    } else {
+        return false;
+    }
+    mapIdOverride = -1;
+    ScriptWork_Charge(Interp_TextAppendUnits(tail.size()));
+    const size_t now = old + tail.size();
+    if (now > VAR_STRING_MAX_BYTES) {
+        Var_ReportStringTooLong(c);
+        return true;
+    }
+    if (!HasRoomForString(c, old, now, nullptr)) return true;
+    std::string* text = nullptr;
+    if (commonSelf) {
+        if (commonSelfStrings.size() <= ce) commonSelfStrings.resize(ce + 1);
+        auto& list = commonSelfStrings[ce];
+        if (list.size() <= slot) list.resize(slot + 1);
+        text = &list[slot];
+    } else {
+        if (strings.size() <= slot) strings.resize(slot + 1);
+        text = &strings[slot];
+    }
+    GrowInPlace(*text, tail);
+    Stored(old, now);
+    return true;
+}
+
 bool Var_IsNumeric(int32_t c) {
     if (In(c, VAR_THIS_COMMON_SELF + 5, VAR_THIS_COMMON_SELF + 9)) return false;
     if (c < VAR_STRINGS_FIRST) return true;

@@ -29,6 +29,13 @@ uint64_t Drawn() { return static_cast<uint64_t>(std::max<int64_t>(g_CommandWorkT
 uint64_t Left(uint64_t limit, uint64_t used) { return used >= limit ? 0 : limit - used; }
 // What the meter keeps for the other scripts: twice what they drew lately,
 // half the meter at most.
+// What a script that is not a known spender may always draw in a frame,
+// under the frame's ceiling: a thousandth of the meter for its small
+// commands, and one ordinary command of any kind (a file written).
+uint64_t Light() {
+    const uint64_t budget = Budget();
+    return budget / 1000 + INTERP_ORDINARY_COMMAND_UNITS * budget / static_cast<uint64_t>(INTERP_WORK_BUDGET) + 1;
+}
 uint64_t Reserve() { return std::min(2 * std::max(g_OthersLastFrame, g_OthersFrameBefore), Budget() / 2); }
 }  // namespace
 
@@ -63,8 +70,7 @@ uint64_t Interp_WorkLeft() {
         return std::min(Left(budget - reserve + share, drawn), Left(share, own));
     }
     const uint64_t pool = g_Running->other ? budget : budget - reserve;
-    const uint64_t light = std::max<uint64_t>(budget / 1000, 1);
-    return std::min(std::max(Left(pool, drawn), Left(light, own)), ceiling);
+    return std::min(std::max(Left(pool, drawn), Left(Light(), own)), ceiling);
 }
 
 bool Interp_WorkSpent() {

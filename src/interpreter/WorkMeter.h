@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/FileWorkRates.h"
+
 // The frame's meter of the work done inside commands: what a command does
 // that grows with its data (the lines a label search walks, the text it
 // expands, the bytes a string command copies), charged by the primitives
@@ -27,8 +29,8 @@
 // spent meter costs 0.21 to 0.36 s whatever spent it. A line looked at is a
 // unit and the cheapest work; the rest draw more units where they cost
 // more. The bound is far above the heaviest frames a maker would ship (a
-// 13,000-line text taken apart line by line draws 30 %, 10,000 appends
-// building a 120 KB text 10 %).
+// 13,000-line text taken apart line by line draws 30 %, 120,000 appends
+// building a 1 MB text in place 17 %).
 inline constexpr int INTERP_WORK_BUDGET = 200000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
@@ -54,6 +56,16 @@ inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
     return (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
            ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES;
+}
+// A text appended to one the store keeps (Game_Variables::AppendString)
+// grows it in place: its bytes are copied in, and the buffer, doubling as
+// it must move, moves about one byte for each byte added into memory it has
+// not touched yet. So an append costs what it adds, priced as that many
+// bytes of a copy landing in fresh memory (the rate of a long copy's bytes
+// past the cached ones), the same units for the same bytes added whatever
+// the text already holds.
+inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
+    return Interp_TextCopyUnits(INTERP_CACHED_TEXT_BYTES + bytes) - Interp_TextCopyUnits(INTERP_CACHED_TEXT_BYTES);
 }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): its
 // scan for codes and the bytes a number is read from as walked bytes, and
@@ -95,6 +107,18 @@ inline uint64_t Interp_LineUnits(uint64_t lines, size_t listSize) {
     return lines * perLine;
 }
 
+// The heaviest command an ordinary event runs in a frame, in units: a text
+// of INTERP_ORDINARY_TEXT_BYTES written to a file (its open, flushes and
+// rename, its bytes, and the three walks that restore and convert the
+// text), the dearest of the ordinary commands (a file of that size read, a
+// text of it copied or expanded draw less). What the meter keeps for the
+// scripts that are not spenders is sized from it, so such a command never
+// costs its script a frame however many spend the meter.
+inline constexpr uint64_t INTERP_ORDINARY_TEXT_BYTES = uint64_t{64} << 10;
+inline constexpr uint64_t INTERP_ORDINARY_COMMAND_UNITS =
+    FILE_WORK_WRITE_CALL_UNITS + FileWork_WriteUnits(INTERP_ORDINARY_TEXT_BYTES) +
+    3 * INTERP_ORDINARY_TEXT_BYTES / INTERP_SCAN_BYTES_PER_UNIT;
+
 // Draws units from the frame's meter (it saturates at its top).
 void Interp_ChargeWork(uint64_t units);
 // Draws the units that `bytes` bytes at `bytesPerUnit` come to, rounded up.
@@ -132,9 +156,11 @@ void Interp_ResetWorkMeter();
 //    work again when a spender comes, and a lone heavy frame gets the whole
 //    meter.
 //  - Every script that is not a known spender may draw its light allowance
-//    (budget/1000) this frame, under the frame's ceiling: a script that draws
-//    little (waits, adds, branches, short texts) is never held by another's
-//    spending.
+//    this frame, under the frame's ceiling: a thousandth of the meter and
+//    one ordinary command (INTERP_ORDINARY_COMMAND_UNITS, in the same
+//    proportion to a meter tests lower). A script that draws little (waits,
+//    adds, branches, short texts, a file written) is never held by
+//    another's spending.
 //  - Known spenders (scripts the meter held last frame) share the meter less
 //    the reserve evenly, with no light allowance, so the number of spenders
 //    never multiplies the meter. When their commands are too heavy for all

@@ -87,6 +87,51 @@ TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
     }
 }
 
+// An append grows its target in place: it draws the units of what it adds
+// (the text expanded and appended), the same whatever the target already
+// holds, from nothing to nearly the most a string holds. Appends by the
+// string command (into a string variable, and into the running common
+// event's own string) and by the variable command's text pass, each of
+// "item \v[1], " with variable 1 = 7, so "item 7, " (8 bytes) is added.
+TEST_F(StringWorkTest, AnAppendDrawsWhatItAddsWhateverTheTargetHolds) {
+    struct Road {
+        const char* what;
+        EventCommand append;
+        int32_t target;  // as stored
+        int commonEvent;
+    };
+    const Road roads[] = {
+        {"string command", C(122, {S(2), 1 << 8, 0}, 0, {"item \\v[1], "}), S(2), -1},
+        {"string command, a common event's string", C(122, {1600005, 1 << 8, 0}, 0, {"item \\v[1], "}), 15000105, 1},
+        {"variable command", C(121, {S(2), S(3), 0, OPT(1, 0)}), S(2), -1},
+    };
+    const size_t sizes[] = {0, 1, 4096, size_t{1} << 20, kM - 8};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        int64_t first = -1;
+        for (const size_t size : sizes) {
+            SCOPED_TRACE(size);
+            main = Game_Interpreter();
+            main.Reset(true);
+            reports.clear();
+            SetVar(1, 7);
+            SetStrVar(3, "item \\v[1], ");
+            g_Variables.WriteString(road.target, nullptr, std::string(size, 't'));
+            RunScript({road.append}, 1, -1, road.commonEvent);
+            EXPECT_TRUE(reports.empty());
+            const std::string now = g_Variables.ReadString(road.target);
+            ASSERT_EQ(now.size(), size + 8);
+            EXPECT_EQ(now.substr(size), "item 7, ");
+            if (first < 0) first = g_CommandWorkThisFrame;
+            EXPECT_EQ(g_CommandWorkThisFrame, first);
+            g_Variables.WriteString(road.target, nullptr, "");
+        }
+        // Far below one copy of the text the target held (a 1 MiB copy).
+        EXPECT_LT(static_cast<uint64_t>(first), Copied(uint64_t{1} << 20) / 16);
+        EXPECT_GT(first, 0);
+    }
+}
+
 // The expansion charges from inside, and only a script's command is
 // charged: the same expansion outside a command draws nothing.
 TEST_F(StringWorkTest, AnExpansionIsChargedOnlyInsideACommand) {

@@ -410,3 +410,59 @@ TEST_F(VarCodeTest, AllTextsTogetherHoldAtMostTheTotal) {
     for (size_t i = 0; i < count; ++i) v.WriteString(static_cast<int32_t>(3000000 + i), nullptr, full);
     EXPECT_EQ(w.reports.size(), 2u);
 }
+
+// An append grows a string variable's or a common event's string in place,
+// under the same two bounds as a write: up to exactly 8 MiB it goes through,
+// one byte past is refused with the bound's report naming the target and
+// the text keeps what it held; past 256 MiB of all texts together it is
+// refused with the total's report. The count of all texts stays exact: a
+// refused append leaves it as it was, and it agrees with a count made afresh.
+TEST_F(VarCodeTest, AppendsGrowInPlaceWithinBothBounds) {
+    DbScope keep;
+    OneType(g_UserDB, DB_KIND_USER, 2);
+    OneType(g_VariableDB, DB_KIND_VARIABLE, 1);
+    OneType(g_SystemDB, DB_KIND_SYSTEM, 1);
+    for (const int32_t code : {3000001, 15000105}) {  // string, common self string
+        SCOPED_TRACE(code);
+        w.reports.clear();
+        v.WriteString(code, nullptr, std::string(kStringBound - 10, 'x'));
+        ASSERT_TRUE(v.AppendString(code, "0123456789"));
+        EXPECT_TRUE(w.reports.empty());
+        EXPECT_EQ(v.ReadString(code), std::string(kStringBound - 10, 'x') + "0123456789");
+        ASSERT_TRUE(v.AppendString(code, "!"));
+        ASSERT_EQ(w.reports.size(), 1u);
+        EXPECT_NE(w.reports[0][0].find("8388608"), std::string::npos) << w.reports[0][0];
+        EXPECT_NE(w.reports[0][2].find(std::to_string(code)), std::string::npos);
+        EXPECT_EQ(v.ReadString(code).size(), kStringBound);
+        v.WriteString(code, nullptr, "");
+        // An unset string of a common event past those the store sized.
+        EXPECT_TRUE(v.AppendString(code + 400, "ab"));
+        EXPECT_TRUE(v.AppendString(code + 400, "c"));
+        EXPECT_EQ(v.ReadString(code + 400), "abc");
+        v.WriteString(code + 400, nullptr, "");
+    }
+    // Codes the store keeps no text for are the caller's to join and store.
+    for (const int32_t code : {15000100, 1000000101, 9100009, 2000000}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(v.AppendString(code, "x"));
+    }
+
+    w.reports.clear();
+    const std::string full(kStringBound, 'x');
+    const size_t count = kTotalBound / kStringBound;
+    for (size_t i = 0; i + 1 < count; ++i) v.WriteString(static_cast<int32_t>(3000000 + i), nullptr, full);
+    v.WriteString(3000100, nullptr, std::string(kStringBound - 3, 'y'));
+    ASSERT_TRUE(w.reports.empty());
+    EXPECT_TRUE(v.AppendString(3000100, "abc"));  // exactly the total
+    EXPECT_TRUE(w.reports.empty());
+    EXPECT_TRUE(v.AppendString(3000200, "z"));
+    ASSERT_EQ(w.reports.size(), 1u);
+    EXPECT_NE(w.reports[0][0].find("268435456"), std::string::npos) << w.reports[0][0];
+    EXPECT_EQ(v.ReadString(3000200), "");
+    EXPECT_EQ(v.stringBytes, v.CountStringBytes(nullptr));
+    v.WriteString(3000000, nullptr, "short");
+    EXPECT_TRUE(v.AppendString(3000200, "z"));
+    EXPECT_EQ(v.ReadString(3000200), "z");
+    EXPECT_EQ(w.reports.size(), 1u);
+    EXPECT_EQ(v.stringBytes, v.CountStringBytes(nullptr));
+}

@@ -37,7 +37,7 @@ bool DrawTallyCommand(Game_Interpreter& in) {
     return true;
 }
 
-constexpr int kBudget = 100000;  // light allowance 100
+constexpr int kBudget = 100000;  // light allowance 479: a thousandth and an ordinary command
 const std::string kGuardReport = "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります";
 
 EventCommand Add(int n, int indent = 0) { return C(121, {V(n), 1, 0, OPT(1, 0)}, indent); }
@@ -73,7 +73,7 @@ private:
 
 // An endless loop drawing 1,000 units a pass (and the few units its loop end
 // looks back), then a script that draws nothing and one that draws 50 units
-// (under its light allowance of 100) each frame. Frame 1: the spender, as a
+// (under its light allowance of 479) each frame. Frame 1: the spender, as a
 // lone heavy frame, gets the whole meter and is held at the draw that spends
 // it, before that pass's add: 97 to 99 passes end with their add. The two
 // after it run their frame. Frame 2: the spender, held last frame, may draw
@@ -104,7 +104,7 @@ TEST_F(WorkHoldTest, TheSpenderIsHeldAndTheScriptsAfterItRunTheirFrame) {
     EXPECT_EQ(Var(3), 7);
 }
 
-// A script drawing 5,000 units a frame (fifty light allowances) after an
+// A script drawing 5,000 units a frame (ten light allowances) after an
 // endless spender: in frame 1 the spender spends the meter and holds it at
 // its draw, before its add. From then on it runs its frame in every frame,
 // while the spender is held, reported, waits and comes back: the meter
@@ -290,6 +290,47 @@ TEST_F(WorkHoldTest, HeavyFramesThatWaitAreNeverReported) {
     RunFrames(20);
     EXPECT_EQ(Var(9), 10);
     EXPECT_TRUE(reports.empty()) << reports[0][0];
+}
+
+// Long steps of many commands, each ending with a wait of a frame: 1,500
+// passes of {draw 100 units, add, loop end} (4,500 commands and a meter and
+// a half, so the meter spreads each step over frames), under a guard of 5,000
+// commands. Each step alone stays under the guard; the wait at its end
+// starts the count afresh, so steps that add up to many times the guard's
+// count are never reported.
+TEST_F(WorkHoldTest, AWaitStartsTheGuardsCountAfresh) {
+    g_InterpCommandBudget = 5000;
+    Game_Interpreter in;
+    Start(in, 2, {C(170), C(179, {1500}, 1), Draw(100, 0, 2), Add(1, 2), C(498, {}, 1), Wait(1, 1), Add(2, 1), C(498),
+                  C(-1)});
+    int frames = 0;
+    while (Var(2) < 6 && frames < 60) {
+        RunFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(Var(2), 6);
+    EXPECT_GE(Var(1), 6 * 1500);
+    EXPECT_GE(frames, 12);  // the meter held each step
+    EXPECT_TRUE(reports.empty()) << reports[0][0];
+}
+
+// An endless loop of adds (no work on the meter) is reported when it passes
+// the guard's count, lowered to 5,000; the frame's count starts afresh
+// there, so the ordinary script after it in that frame (an add and a wait)
+// runs its frame and is not reported: one report, at the loop's line.
+TEST_F(WorkHoldTest, AfterAReportTheFramesCountStartsAfresh) {
+    g_InterpCommandBudget = 5000;
+    Game_Interpreter loop, after;
+    Start(loop, 2, {C(170), Add(1, 1), C(498), C(-1)});
+    Start(after, 3, {C(170), Add(2, 1), Wait(1, 1), C(498), C(-1)});
+    RunFrames(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0][0], kGuardReport);
+    EXPECT_EQ(reports[0][2].rfind("処理地点:【コモンEv 2 行 ", 0), 0u) << reports[0][2];
+    EXPECT_EQ(Var(2), 1);
+    RunFrames(2);
+    EXPECT_EQ(Var(2), 3);
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 // Many endless spenders, each command far heavier than a spender's share

@@ -250,9 +250,10 @@ std::string Repeat(const std::string& text, int times) {
 // x = 40 + 200 x the frames between, at y = 200 when the step left what it
 // must (a string compared with its known value) and 300 otherwise. Each
 // step ran in under 0.3 s in one frame before the work meter came:
-//  - 10,000 appends of "item \self[3], " (the page's self variable 3 =
-//    12345) to string 1,
-//    120,000 bytes at the end;
+//  - 10,000 and 120,000 appends of "item \self[3], " (the page's self
+//    variable 3 = 12345) to string 1, 120,000 and 1,440,000 bytes at the
+//    end (the text grows in place: the second took 81 frames when each
+//    append copied the text);
 //  - a 13,000-line (195 KB) file read into string 1 and taken apart line by
 //    line (operation 3: the first line into string 2, the rest kept in
 //    string 1), leaving string 2 the last line;
@@ -286,6 +287,11 @@ TEST(WorkMeterGameRun, LoadingStepsEndInTheFrameTheyBegin) {
           Cmd({122, 3000001, 1 << 8, 0}, 1, {"item \\self[3], "}), Cmd({498})},
          3000001,
          Repeat("item 12345, ", 10000)},
+        {"120,000 appends",
+         {Cmd({121, 1100003, 12345, 0, Opt(0, 0)}), SetString(1, ""), Cmd({179, 120000}),
+          Cmd({122, 3000001, 1 << 8, 0}, 1, {"item \\self[3], "}), Cmd({498})},
+         3000001,
+         Repeat("item 12345, ", 120000)},
         {"13,000 lines taken apart",
          {Cmd({122, 3000001, 5 << 8, 0}, 0, {"lines.txt"}), Cmd({179, 13000}),
           Cmd({122, 3000002, 1 | (3 << 8), 3000001}, 1), Cmd({498})},
@@ -464,6 +470,50 @@ TEST(WorkMeterGameRun, OrdinaryEventsRunBesideManySpenders) {
         EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
             << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
     }
+}
+
+// A parallel common event that writes a file in every run (the turns it
+// ran in, system variable 28, appended to string 5, then string 5 written
+// whole to "frames.txt"), after 40 parallel events that copy an 8 MiB string
+// without end: what the meter keeps for the scripts that are not spenders
+// covers the write, so once the spenders are known (from its third run on)
+// it runs in every turn, counted turn by turn in the file it wrote last.
+TEST(WorkMeterGameRun, AnEventThatWritesAFileRunsEveryFrameBesideSpenders) {
+    constexpr int kFrames = 16;
+    constexpr int32_t kRuns = 1600000;
+    const auto event = [](const std::string& name, std::vector<EventCommand> commands) {
+        CommonEventData ce;
+        ce.name = name;
+        ce.trigger = static_cast<uint8_t>(0x20 | CE_START_PARALLEL_ALWAYS);
+        commands.push_back(Writer_MakeCommand({0}));
+        ce.commands = std::move(commands);
+        return ce;
+    };
+    std::vector<EventCommand> maker = {Cmd({111, 1, kRuns, 0, 0x10 | 2}), Cmd({401, 1}), SetStringAt(1, "x", 1)};
+    maker.insert(maker.end(), 23, Cmd({122, 3000001, 1 | (1 << 8), 3000001}, 1, {""}));
+    maker.push_back(Cmd({499}));
+    maker.push_back(Cmd({121, kRuns, 1, 0, Opt(1, 0)}));
+    std::vector<CommonEventData> events(1);
+    events[0].name = "first";
+    events[0].commands = {Writer_MakeCommand({0})};
+    events.push_back(event("maker", maker));
+    events.insert(events.end(), 40, event("spender", {Cmd({170}), Cmd({122, 3000002, 1, 3000001}, 1, {""}), Cmd({498})}));
+    events.push_back(event("writer", {Cmd({122, 3000005, 1 << 8, 0}, 0, {"\\sys[28],"}),
+                                      Cmd({122, 3000005, 6 << 8, 0}, 0, {"frames.txt"})}));
+    TempDir dir;
+    ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {}));
+    ASSERT_TRUE(Writer_WriteFile(dir.Path() + "/game/Data/BasicData/CommonEvent.dat", Writer_CommonEventFile(events)));
+    const Surface s = Play(dir, kFrames);
+    ASSERT_EQ(s.width, 640);
+    std::vector<int> turns;
+    const std::string written = TempDir::Read(dir.Path() + "/frames.txt");
+    for (size_t at = 0, comma; (comma = written.find(',', at)) != std::string::npos; at = comma + 1)
+        turns.push_back(std::stoi(written.substr(at, comma - at)));
+    ASSERT_GE(turns.size(), size_t{kFrames / 2}) << written;
+    for (size_t k = 3; k < turns.size(); ++k) EXPECT_EQ(turns[k], turns[k - 1] + 1) << written;
+    EXPECT_GE(turns.size() + 4, size_t{kFrames}) << written;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
+        << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
 }
 
 }  // namespace
