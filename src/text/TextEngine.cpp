@@ -15,20 +15,30 @@ Game_TextEngine::Game_TextEngine() {
     KitFont_SetDefaultThickness(5);
 }
 
+uint64_t Text_NewIdentity() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 void Game_TextEngine::ResetText() {
-    lastText = sourceText;
-    lineWidths.clear();
-    lineTops.clear();
-    lineHeights.clear();
-    maxLineWidth = 0;
-    maxLinePixelWidth = 0;
+    // The same text again (a choice window opened on the same choices) is
+    // neither copied nor measured again: its metrics stay for the measure
+    // that follows, which reuses them or clears them as a reset would.
+    const bool same = !sourceText.empty() && text == sourceText && textId_ != 0;
+    if (lastText != sourceText) lastText = sourceText;
+    if (same) {
+        keptMetrics_ = true;
+    } else {
+        text = sourceText;
+        textId_ = Text_NewIdentity();
+        ClearMetrics();
+    }
     if (instant != 0) {
         revealProgress = 1'000'000.0;
     } else {
         previousReveal = 0.0;
         revealProgress = 0.0;
     }
-    text = sourceText;
     waitPosition = waitFrames = keyWaitPosition = codeBytes = 0;
     waitingForKey = autoClose = 0;
     // The first update must not reveal past a speed run, so the speed it sets
@@ -60,6 +70,9 @@ struct SharedLayout {
         uint8_t waitingForKey = 0, autoClose = 0;
         int waitPosition = 0, waitFrames = 0, keyWaitPosition = 0, maxLineWidth = 0, maxLinePixelWidth = 0;
         int codeBytes = 0, scale2 = 1, edgeColour = -1, shadowColour = -1, measuredRows = 0;
+        uint64_t textId = 0, metricsGen = 0;
+        std::shared_ptr<const Game_TextEngine::MeasureState> measured;
+        std::shared_ptr<Text_DrawLayout> drawLayout;
     } result;
     int64_t walks = 0;
 };
@@ -134,11 +147,17 @@ void Game_TextEngine::Measure(int* width, int* height) {
             shadowColour = r.shadowColour;
             walkItems_ = 0;
             measuredRows_ = r.measuredRows;
+            textId_ = r.textId;
+            metricsGen_ = r.metricsGen;
+            measured_ = r.measured;
+            drawLayout_ = r.drawLayout;
+            keptMetrics_ = false;
         } else {
             const bool fresh = sourceText != lastText || text.empty();
             const uint8_t keptInstant = instant;
             const double keptSpeed = revealSpeed, keptPrevious = previousReveal;
             Render(false, 0.0, 1.0, 1.0);
+            PrepareDraw();
             ++k.walks;
             k.kept = fresh;
             if (fresh) {
@@ -176,10 +195,15 @@ void Game_TextEngine::Measure(int* width, int* height) {
                 k.result.edgeColour = edgeColour;
                 k.result.shadowColour = shadowColour;
                 k.result.measuredRows = measuredRows_;
+                k.result.textId = textId_;
+                k.result.metricsGen = metricsGen_;
+                k.result.measured = measured_;
+                k.result.drawLayout = drawLayout_;
             }
         }
     } else {
         Render(false, 0.0, 1.0, 1.0);
+        PrepareDraw();
     }
     int w = 0, h = 0;
     if (!sourceText.empty()) {
