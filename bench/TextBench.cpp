@@ -98,6 +98,22 @@ void BM_TextDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_TextDraw);
 
+// A kept measure and drawing layout looked up, as a move of a string picture
+// or a show of the same text again does (TEXT_KEPT_LOOKUP_UNITS): the time
+// of one, beside the measuring walk of the short text above.
+void BM_TextKeptMeasure(benchmark::State& state) {
+    SetUpFonts();
+    Game_TextEngine e;
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, kSource);
+    e.Measure(nullptr, nullptr);
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        e.Measure(&w, &h);
+        benchmark::DoNotOptimize(w + h);
+    }
+}
+BENCHMARK(BM_TextKeptMeasure);
+
 // A frame's draw of a text shown whole, by its length: arg 0 the short text
 // above; 1 a text of 2,097,152 lines of "abc" (8 MiB) with its last lines on
 // the screen; 2 the same turned by 0.1 radian; 3 one line of 8 MiB, its end

@@ -105,9 +105,21 @@ Text_SharedMeasure::~Text_SharedMeasure() {
 
 int64_t Text_SharedMeasure::WalksRun() { return Shared().walks; }
 
+namespace {
+
+// The bytes of the line metrics a shared measure copies into an engine.
+uint64_t MetricsBytes(const Game_TextEngine& e) {
+    return 4 * uint64_t{e.lineWidths.size() + e.lineTops.size() + e.lineHeights.size() + e.linePixelWidths.size()};
+}
+
+}  // namespace
+
 void Game_TextEngine::Measure(int* width, int* height) {
     SharedLayout& k = Shared();
-    if (k.depth > 0 && !sourceText.empty() && choiceMode == 0) {
+    // An engine given its own text again keeps its own measure: cheaper than
+    // the shared one's copies.
+    const bool ownKept = HoldsOwnMeasure() && !text.empty() && text == sourceText;
+    if (k.depth > 0 && !sourceText.empty() && choiceMode == 0 && !ownKept) {
         if (paletteDirty != 0) BuildPalette();
         if (SameLayout(k, *this)) {
             // What the walk would have left, but for the rows of
@@ -129,6 +141,7 @@ void Game_TextEngine::Measure(int* width, int* height) {
             lineWidths = r.lineWidths;
             lineTops = r.lineTops;
             lineHeights = r.lineHeights;
+            ScriptWork_Charge(Interp_TextCopyUnits(MetricsBytes(*this)));
             const size_t rows = static_cast<size_t>(r.measuredRows);
             if (linePixelWidths.size() < rows) linePixelWidths.resize(rows, 0);
             for (size_t i = 0; i < rows && i < r.lineWidths.size(); ++i)
@@ -168,6 +181,7 @@ void Game_TextEngine::Measure(int* width, int* height) {
                 k.revealSpeed = keptSpeed;
                 k.previousReveal = keptPrevious;
                 k.palette = palette;
+                ScriptWork_Charge(Interp_TextCopyUnits(MetricsBytes(*this)));
                 k.result.lineWidths = lineWidths;
                 k.result.lineTops = lineTops;
                 k.result.lineHeights = lineHeights;

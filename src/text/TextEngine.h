@@ -23,6 +23,11 @@ struct Text_DrawLayout;
 // character falls back to) is the font's own work, charged by the font where
 // it is done (platform/font/FontObject.h) and kept for the handle's life.
 inline constexpr uint64_t TEXT_LAYOUT_UNITS_PER_ITEM = 50;
+// A kept measure and drawing layout looked up inside a command (what the
+// walk reads gathered and compared, the fonts' names among them; the text's
+// own compare is part of its copies' charge): 0.22 us in a release build
+// (bench/TextBench.cpp, BM_TextKeptMeasure, both looked up), so 300 units.
+inline constexpr uint64_t TEXT_KEPT_LOOKUP_UNITS = 300;
 
 // A number never handed out before (texts' and measures' identities).
 uint64_t Text_NewIdentity();
@@ -133,6 +138,8 @@ private:
     std::shared_ptr<Text_DrawLayout> drawLayout_;
     void ClearMetrics();
     bool MeasureKept();
+    // A measure of this engine's text is kept.
+    bool HoldsOwnMeasure() const;
     void MeasureWalk();
     friend class Text_SharedMeasure;
 };

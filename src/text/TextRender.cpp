@@ -1055,8 +1055,11 @@ void Game_TextEngine::MeasureWalk() {
     measured_ = std::move(m);
 }
 
+bool Game_TextEngine::HoldsOwnMeasure() const { return measured_ && measured_->textId == textId_; }
+
 bool Game_TextEngine::MeasureKept() {
     if (!measured_ || measured_->textId != textId_ || (keptMetrics_ && !measured_->fromClear)) return false;
+    ScriptWork_Charge(TEXT_KEPT_LOOKUP_UNITS);
     const Walk w = StartWalk(*this, false, 0.0, 1.0, 1.0);
     if (!(KeyOf(*this, w) == measured_->key)) return false;
     // The lists are as that walk left them; the fields it sets, as it set
@@ -1095,6 +1098,7 @@ void Game_TextEngine::PrepareDraw() {
     if (keptMetrics_) ClearMetrics();
     const Walk base = StartWalk(*this, true, 0.0, 1.0, 1.0);
     text_render::WalkKey key = KeyOf(*this, base);
+    ScriptWork_Charge(TEXT_KEPT_LOOKUP_UNITS);
     if (!drawLayout_ || drawLayout_->textId != textId_ || drawLayout_->metricsGen != metricsGen_ ||
         !(drawLayout_->key == key)) {
         auto layout = std::make_shared<Text_DrawLayout>();

@@ -110,7 +110,8 @@ TEST_F(TextLayoutLength, TheLastWordOfALongTextHasItsPlace) {
 // A walk inside a script's command charges the meter its items at the rate
 // and the two copies of a new text: shown at once, the measure and the
 // drawing layout each walk the whole text. Measured again, nothing has
-// changed and nothing is walked; outside a command nothing is charged.
+// changed and nothing is walked: the kept measure and layout are looked up
+// and that is charged; outside a command nothing is charged.
 // (The fonts have measured these characters already, outside any command:
 // a character's first measure is the font's own charge.)
 TEST_F(TextLayoutLength, AWalkInACommandChargesItsItemsOnce) {
@@ -147,8 +148,9 @@ TEST_F(TextLayoutLength, AWalkInACommandChargesItsItemsOnce) {
         const uint64_t size = c.text.size();
         const uint64_t copy = size <= (1u << 20) ? (size + 63) / 64
                                                  : (1u << 20) / 64 + ((size - (1u << 20)) * 2 + 2) / 3;
-        EXPECT_EQ(charged(e, true), 2 * c.items * TEXT_LAYOUT_UNITS_PER_ITEM + 2 * copy);
-        EXPECT_EQ(charged(e, true), 0u);
+        // The layout's lookup is charged as a kept one's is.
+        EXPECT_EQ(charged(e, true), 2 * c.items * TEXT_LAYOUT_UNITS_PER_ITEM + 2 * copy + TEXT_KEPT_LOOKUP_UNITS);
+        EXPECT_EQ(charged(e, true), 2 * TEXT_KEPT_LOOKUP_UNITS);
         e.lastText.clear();
         EXPECT_EQ(charged(e, false), 0u);
     }
