@@ -15,6 +15,16 @@ Game_TextEngine::Game_TextEngine() {
     KitFont_SetDefaultThickness(5);
 }
 
+namespace {
+
+// A whole text compared with another, read from memory that need not be in
+// the cache: charged as a large copy's bytes are.
+uint64_t CompareUnits(size_t bytes) {
+    return INTERP_LARGE_COPY_UNITS * uint64_t{bytes} / INTERP_LARGE_COPY_BYTES;
+}
+
+}  // namespace
+
 uint64_t Text_NewIdentity() {
     static uint64_t last = 0;
     return ++last;
@@ -25,6 +35,8 @@ void Game_TextEngine::ResetText() {
     // neither copied nor measured again: its metrics stay for the measure
     // that follows, which reuses them or clears them as a reset would.
     const bool same = !sourceText.empty() && text == sourceText && textId_ != 0;
+    // The compare reads the text once more than its copies' charge covers.
+    if (text.size() == sourceText.size()) ScriptWork_Charge(CompareUnits(sourceText.size()));
     if (lastText != sourceText) lastText = sourceText;
     if (same) {
         keptMetrics_ = true;
@@ -118,7 +130,9 @@ void Game_TextEngine::Measure(int* width, int* height) {
     SharedLayout& k = Shared();
     // An engine given its own text again keeps its own measure: cheaper than
     // the shared one's copies.
-    const bool ownKept = HoldsOwnMeasure() && !text.empty() && text == sourceText;
+    const bool ownKept = k.depth > 0 && HoldsOwnMeasure() && !text.empty() && text == sourceText;
+    if (k.depth > 0 && HoldsOwnMeasure() && text.size() == sourceText.size())
+        ScriptWork_Charge(CompareUnits(sourceText.size()));
     if (k.depth > 0 && !sourceText.empty() && choiceMode == 0 && !ownKept) {
         if (paletteDirty != 0) BuildPalette();
         if (SameLayout(k, *this)) {

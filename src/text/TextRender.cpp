@@ -48,6 +48,7 @@ struct Walk {
     int64_t need = INT64_MIN;
     bool speedSet = false, autoCloseSet = false, waitFired = false, keyFired = false, sawCharacter = false;
     int lineHeightsSize = 0, pixelWidthsGrow = 0;
+    int pendingHeights = 0;  // rows of lineHeights due when the walk ends
 };
 
 // Everything a walk reads but the reveal, the screen and the picture's place,
@@ -345,7 +346,13 @@ void Walker::LineEnd() {
         gap = ((spacing * t) / 32) * w_.scale2 / 2;
     }
     const size_t line = static_cast<size_t>(e_.lineIndex);
-    if (e_.choiceMode != 0) GrowLineHeights(line + 1);
+    if (e_.choiceMode != 0) {
+        // The row is made (of no height) when the walk ends before a
+        // character cuts the list back to the choices: made at once, every
+        // line past the choices would fill the rows between anew.
+        w_.pendingHeights = std::max(w_.pendingHeights, static_cast<int>(line) + 1);
+        w_.lineHeightsSize = std::max(w_.lineHeightsSize, static_cast<int>(line) + 1);
+    }
     if (line < e_.lineHeights.size() && e_.lineHeights[line] != 0) e_.penY += gap;
     ++e_.lineIndex;
     w_.lineMax = 0;
@@ -849,10 +856,13 @@ void Walker::Run() {
         }
         if (e_.choiceMode != 0 && c != TEXT_RUN_START && c != '\n' && c != '\r') {
             e_.lineHeights.resize(static_cast<size_t>(w_.choiceCount), 0);
+            w_.pendingHeights = 0;
             w_.sawCharacter = true;
             w_.lineHeightsSize = 0;
         }
     }
+    if (static_cast<int>(e_.lineHeights.size()) < w_.pendingHeights)
+        e_.lineHeights.resize(static_cast<size_t>(w_.pendingHeights), 0);
 }
 
 }  // namespace text_render

@@ -188,7 +188,7 @@ TEST(TextPictureLayoutGameRun, TextsAsLongAsAStringHoldsEndTheirFrames) {
         plan.parallelScript.insert(plan.parallelScript.end(), c.then.begin(), c.then.end());
         WriteGame(game, plan);
         KeepGame(game, c.keep);
-        ASSERT_EQ(GameRun_Play(dir, game, 30, "30"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+        ASSERT_EQ(GameRun_Play(dir, game, 30, "30", {}, {}, 900), 0) << TempDir::Read(dir.Path() + "/out.txt");
         const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
         ASSERT_EQ(s.width, 640);
     }
