@@ -127,6 +127,9 @@ int CharBytes(const std::string& text, int at) {
     return std::clamp(n, 1, std::max(1, left));
 }
 
+// The engine fields a walk changes, as they stand.
+EngineScalars SaveEngine(const Game_TextEngine& e);
+
 // Culling against the screen, in window pixels (angle 0 only).
 bool Culled(const Walk& w, int x, int y, int sizeX, int sizeY) {
     const int s = w.pixelScale;
@@ -767,23 +770,7 @@ bool Walker::Command(int start, int length, int command) {
 
 void Walker::Mark() {
     Checkpoint k;
-    k.e.position = e_.position;
-    k.e.penX = e_.penX;
-    k.e.penY = e_.penY;
-    k.e.lineIndex = e_.lineIndex;
-    k.e.codeBytes = e_.codeBytes;
-    k.e.colour = e_.colour;
-    k.e.fontSize = e_.fontSize;
-    k.e.edgeSize = e_.edgeSize;
-    k.e.fontSlot = e_.fontSlot;
-    k.e.edgeColour = e_.edgeColour;
-    k.e.shadowColour = e_.shadowColour;
-    k.e.waitPosition = e_.waitPosition;
-    k.e.waitFrames = e_.waitFrames;
-    k.e.keyWaitPosition = e_.keyWaitPosition;
-    k.e.waitingForKey = e_.waitingForKey;
-    k.e.autoClose = e_.autoClose;
-    k.e.revealSpeed = e_.revealSpeed;
+    k.e = SaveEngine(e_);
     w_.chunkItems = w_.items;
     k.w = w_;
     k.w.record = nullptr;
