@@ -203,8 +203,8 @@ BENCHMARK(BM_FontGlyphMake)->Apply(MakeArgs)->Iterations(300);
 static void BM_FontAdvanceMake(benchmark::State& state) { RunMake(state, true); }
 BENCHMARK(BM_FontAdvanceMake)->Apply(MakeArgs)->Iterations(300);
 
-// A text at the walk's bound (TEXT_LAYOUT_MAX_ITEMS) of lines of 31
-// characters running through `distinct` different ones in turn, in a text
+// A text of 262,208 items (lines of 31
+// characters running through `distinct` different ones in turn), in a text
 // engine with IPAGothic: the measuring walk a string picture's show makes,
 // inside a command. Arg 0: distinct characters; arg 1: 0 the first walk
 // (fonts fresh, the faces each character falls back to remembered from the
@@ -230,19 +230,21 @@ static void BM_FontWalkDistinct(benchmark::State& state) {
     g_FontCache.edgeFontType = 35;
     Plat_ResizeBackBuffer(640, 480);
     std::string source;
-    for (int i = 0, n = 0; n < TEXT_LAYOUT_MAX_ITEMS + 64; ++i, ++n) {
+    for (int i = 0, n = 0; n < 262144 + 64; ++i, ++n) {
         source += Utf8(base + static_cast<uint32_t>(i % distinct) % span);
         if (i % 31 == 30) source += '\n', ++n;
     }
+    const std::string expanded = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source);
     Game_TextEngine e;
-    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source);
     double best = -1;
     uint64_t units = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (mode == 0 || mode == 3) Game_FontCache::Flush();
         if (mode == 3) FontReg_Forget();
-        e.lastText.clear();
+        // A fresh engine: one given the same text again keeps its layout.
+        e = Game_TextEngine();
+        e.sourceText = expanded;
         e.instant = 1;
         if (mode == 2) e.Render(false, 0.0, 1.0, 1.0);
         g_CommandWorkThisFrame = 0;
@@ -258,7 +260,7 @@ static void BM_FontWalkDistinct(benchmark::State& state) {
         g_CommandWorkThisFrame = 0;
     }
     state.counters["walk_ms"] = best * 1000;
-    state.counters["items"] = e.LastWalkItems();
+    state.counters["items"] = static_cast<double>(e.LastWalkItems());
     state.counters["ns_per_unit"] = units ? best * 1e9 / static_cast<double>(units) : 0;
     Game_FontCache::Flush();
 }

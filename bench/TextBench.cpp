@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include <vector>
@@ -61,16 +62,22 @@ void BM_TextExpandShort(benchmark::State& state) {
 }
 BENCHMARK(BM_TextExpandShort)->DenseRange(0, 2);
 
-// Characters laid out (measuring walk) per second.
+// Characters laid out (measuring walk) per second. A fresh engine each time:
+// one given the same text again keeps its measure.
 void BM_TextLayout(benchmark::State& state) {
     SetUpFonts();
-    Game_TextEngine e;
-    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, kSource);
+    const std::string text = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, kSource);
     const int chars = CharacterCount(kSource);
     for (auto _ : state) {
-        int w = 0, h = 0;
-        e.Measure(&w, &h);
-        benchmark::DoNotOptimize(w + h);
+        state.PauseTiming();
+        auto e = std::make_unique<Game_TextEngine>();
+        e->sourceText = text;
+        state.ResumeTiming();
+        e->Render(false, 0.0, 1.0, 1.0);
+        benchmark::DoNotOptimize(e->lineWidths.data());
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * chars);
 }
@@ -90,6 +97,55 @@ void BM_TextDraw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * chars);
 }
 BENCHMARK(BM_TextDraw);
+
+// A kept measure and drawing layout looked up, as a move of a string picture
+// or a show of the same text again does (TEXT_KEPT_LOOKUP_UNITS): the time
+// of one, beside the measuring walk of the short text above.
+void BM_TextKeptMeasure(benchmark::State& state) {
+    SetUpFonts();
+    Game_TextEngine e;
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, kSource);
+    e.Measure(nullptr, nullptr);
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        e.Measure(&w, &h);
+        benchmark::DoNotOptimize(w + h);
+    }
+}
+BENCHMARK(BM_TextKeptMeasure);
+
+// A frame's draw of a text shown whole, by its length: arg 0 the short text
+// above; 1 a text of 2,097,152 lines of "abc" (8 MiB) with its last lines on
+// the screen; 2 the same turned by 0.1 radian; 3 one line of 8 MiB, its end
+// on the screen. The long texts cost about what the short one does: a frame
+// draws the chunks of the kept layout that reach the screen and walks only
+// the chunk the reveal stands in.
+void BM_TextLongDraw(benchmark::State& state) {
+    SetUpFonts();
+    Plat_ResizeBackBuffer(640, 480);
+    const int kind = static_cast<int>(state.range(0));
+    std::string source = kSource;
+    double up = 0.0;
+    if (kind == 1 || kind == 2) {
+        source = "abc\n";
+        while (source.size() < (size_t{8} << 20)) source += source;
+        up = (source.size() / 4 - 10) * 27.0;
+    } else if (kind == 3) {
+        source.assign(size_t{8} << 20, 'W');
+    }
+    Game_TextEngine e;
+    e.instant = 1;
+    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source);
+    e.Measure(nullptr, nullptr);
+    e.revealProgress = 5.0e7;
+    e.originX = kind == 3 ? static_cast<float>(-(double(e.maxLinePixelWidth) - 600.0)) : 20.0f;
+    e.originY = static_cast<float>(20.0 - up);
+    const double angle = kind == 2 ? 0.1 : 0.0;
+    e.Render(true, angle, 1.0, 1.0);
+    for (auto _ : state) e.Render(true, angle, 1.0, 1.0);
+    state.counters["walks"] = static_cast<double>(Game_TextEngine::LayoutWalks());
+}
+BENCHMARK(BM_TextLongDraw)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same characters drawn as plain lines straight through the
 // kit, one call per line, with no walk.
@@ -118,7 +174,8 @@ void BM_TextDrawBaseline(benchmark::State& state) {
 BENCHMARK(BM_TextDrawBaseline);
 
 // The walk's items (characters, runs and line ends) laid out per second by
-// a measure, for texts of each kind at the walk's bound: the rate a measure
+// a measure, for long texts of each kind (262,160 items or 8,208 lines): the
+// rate a measure
 // charges the meter (TEXT_LAYOUT_UNITS_PER_ITEM) is set from the slowest.
 // Arg 0: short lines ("abc\n"); 1: one long line; 2: a line of Japanese
 // characters (two or three bytes, glyphs cached); 3: short lines dense with
@@ -131,22 +188,22 @@ void BM_TextLayoutItems(benchmark::State& state) {
     std::string source;
     switch (kind) {
         case 0:
-            for (int i = 0; i < TEXT_LAYOUT_MAX_LINES + 16; ++i) source += "abc\n";
+            for (int i = 0; i < 8192 + 16; ++i) source += "abc\n";
             break;
-        case 1: source.assign(TEXT_LAYOUT_MAX_ITEMS + 16, 'W'); break;
+        case 1: source.assign(262144 + 16, 'W'); break;
         case 2:
-            for (int i = 0; i < TEXT_LAYOUT_MAX_ITEMS / 4; ++i) source += "日本語の";
+            for (int i = 0; i < 262144 / 4; ++i) source += "日本語の";
             break;
         case 3:
-            for (int i = 0; i < TEXT_LAYOUT_MAX_LINES + 16; ++i) source += "\\c[2]a\\f[30]b\\mx[3]c\\c[0]d\n";
+            for (int i = 0; i < 8192 + 16; ++i) source += "\\c[2]a\\f[30]b\\mx[3]c\\c[0]d\n";
             break;
         case 4:
-            for (int i = 0; i < TEXT_LAYOUT_MAX_LINES + 16; ++i) source += "choice\n";
+            for (int i = 0; i < 8192 + 16; ++i) source += "choice\n";
             break;
         default:
             // 6,000 different ideographs in turn: the walk lays them out
             // from the advances the font kept after measuring each once.
-            for (int i = 0; i < TEXT_LAYOUT_MAX_ITEMS / 8; ++i) {
+            for (int i = 0; i < 262144 / 8; ++i) {
                 const uint32_t cp = 0x4E00 + static_cast<uint32_t>(i % 6000);
                 source += static_cast<char>(0xE0 | (cp >> 12));
                 source += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
@@ -155,20 +212,27 @@ void BM_TextLayoutItems(benchmark::State& state) {
             break;
     }
     g_System.choiceCount = 4;
-    Game_TextEngine e;
-    e.choiceMode = kind == 4 ? 1 : 0;
-    e.sourceText = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source);
-    int items = 0;
+    const std::string expanded = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source);
+    int64_t items = 0;
     for (auto _ : state) {
-        e.lastText.clear();
-        e.instant = 1;
-        e.Render(false, 0.0, 1.0, 1.0);
-        items = e.LastWalkItems();
-        benchmark::DoNotOptimize(e.lineWidths.data());
+        // A fresh engine each time: one given the same text again keeps its
+        // measure and walks nothing.
+        state.PauseTiming();
+        auto e = std::make_unique<Game_TextEngine>();
+        e->choiceMode = kind == 4 ? 1 : 0;
+        e->instant = 1;
+        e->sourceText = expanded;
+        state.ResumeTiming();
+        e->Render(false, 0.0, 1.0, 1.0);
+        items = e->LastWalkItems();
+        benchmark::DoNotOptimize(e->lineWidths.data());
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * items);
     state.counters["ns_per_item"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * items, benchmark::Counter::kIsRate |
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(items), benchmark::Counter::kIsRate |
                                                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TextLayoutItems)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);

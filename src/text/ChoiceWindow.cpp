@@ -110,13 +110,17 @@ void Game_ChoiceWindow::Open() {
     g_Screen.choiceInitialCursor = 0;
     cursor = std::max(0, std::min(cursor, count - 1));
     if (g_System.choicesWithMessage) openDelay = g_Screen.openDelay;
-    if (!g_System.pendingChoices.empty()) {
-        text.lastText.clear();
-        text.sourceText = g_System.pendingChoices;
-    }
     // Measured whole, so every choice shows at once.
     const uint8_t keptInstant = text.instant;
     text.instant = 1;
+    if (!g_System.pendingChoices.empty()) {
+        // The choices closed last are taken back rather than copied again
+        // when they are offered again; either way they start afresh.
+        if (closedText_ == g_System.pendingChoices) text.sourceText.swap(closedText_);
+        else text.sourceText = g_System.pendingChoices;
+        closedText_.clear();
+        text.ResetText();
+    }
     text.Render(false, 0.0, 1.0, 1.0);
     text.instant = keptInstant;
 
@@ -268,6 +272,7 @@ void Game_ChoiceWindow::Update() {
 }
 
 void Game_ChoiceWindow::Close() {
+    closedText_.swap(text.sourceText);
     text.sourceText.clear();
     open = 0;
     shown = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "text/TextEngine.h"
@@ -63,6 +64,8 @@ public:
     bool Selectable(int c) const;
 
 private:
+    // The text of the choices last closed, kept to be taken back.
+    std::string closedText_;
     // Moves the cursor one step (-1 up, +1 down) and on to the next choice
     // that can be chosen, wrapping.
     void Step(int direction);

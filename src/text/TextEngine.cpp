@@ -15,20 +15,42 @@ Game_TextEngine::Game_TextEngine() {
     KitFont_SetDefaultThickness(5);
 }
 
+namespace {
+
+// A whole text compared with another, read from memory that need not be in
+// the cache: charged as a large copy's bytes are.
+uint64_t CompareUnits(size_t bytes) {
+    return INTERP_LARGE_COPY_UNITS * uint64_t{bytes} / INTERP_LARGE_COPY_BYTES;
+}
+
+}  // namespace
+
+uint64_t Text_NewIdentity() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 void Game_TextEngine::ResetText() {
-    lastText = sourceText;
-    lineWidths.clear();
-    lineTops.clear();
-    lineHeights.clear();
-    maxLineWidth = 0;
-    maxLinePixelWidth = 0;
+    // The same text again (a choice window opened on the same choices) is
+    // neither copied nor measured again: its metrics stay for the measure
+    // that follows, which reuses them or clears them as a reset would.
+    const bool same = !sourceText.empty() && text == sourceText && textId_ != 0;
+    // The compare reads the text once more than its copies' charge covers.
+    if (text.size() == sourceText.size()) ScriptWork_Charge(CompareUnits(sourceText.size()));
+    if (lastText != sourceText) lastText = sourceText;
+    if (same) {
+        keptMetrics_ = true;
+    } else {
+        text = sourceText;
+        textId_ = Text_NewIdentity();
+        ClearMetrics();
+    }
     if (instant != 0) {
         revealProgress = 1'000'000.0;
     } else {
         previousReveal = 0.0;
         revealProgress = 0.0;
     }
-    text = sourceText;
     waitPosition = waitFrames = keyWaitPosition = codeBytes = 0;
     waitingForKey = autoClose = 0;
     // The first update must not reveal past a speed run, so the speed it sets
@@ -60,6 +82,9 @@ struct SharedLayout {
         uint8_t waitingForKey = 0, autoClose = 0;
         int waitPosition = 0, waitFrames = 0, keyWaitPosition = 0, maxLineWidth = 0, maxLinePixelWidth = 0;
         int codeBytes = 0, scale2 = 1, edgeColour = -1, shadowColour = -1, measuredRows = 0;
+        uint64_t textId = 0, metricsGen = 0;
+        std::shared_ptr<const Game_TextEngine::MeasureState> measured;
+        std::shared_ptr<Text_DrawLayout> drawLayout;
     } result;
     int64_t walks = 0;
 };
@@ -92,9 +117,23 @@ Text_SharedMeasure::~Text_SharedMeasure() {
 
 int64_t Text_SharedMeasure::WalksRun() { return Shared().walks; }
 
+namespace {
+
+// The bytes of the line metrics a shared measure copies into an engine.
+uint64_t MetricsBytes(const Game_TextEngine& e) {
+    return 4 * uint64_t{e.lineWidths.size() + e.lineTops.size() + e.lineHeights.size() + e.linePixelWidths.size()};
+}
+
+}  // namespace
+
 void Game_TextEngine::Measure(int* width, int* height) {
     SharedLayout& k = Shared();
-    if (k.depth > 0 && !sourceText.empty() && choiceMode == 0) {
+    // An engine given its own text again keeps its own measure: cheaper than
+    // the shared one's copies.
+    const bool ownKept = k.depth > 0 && HoldsOwnMeasure() && !text.empty() && text == sourceText;
+    if (k.depth > 0 && HoldsOwnMeasure() && text.size() == sourceText.size())
+        ScriptWork_Charge(CompareUnits(sourceText.size()));
+    if (k.depth > 0 && !sourceText.empty() && choiceMode == 0 && !ownKept) {
         if (paletteDirty != 0) BuildPalette();
         if (SameLayout(k, *this)) {
             // What the walk would have left, but for the rows of
@@ -116,6 +155,7 @@ void Game_TextEngine::Measure(int* width, int* height) {
             lineWidths = r.lineWidths;
             lineTops = r.lineTops;
             lineHeights = r.lineHeights;
+            ScriptWork_Charge(Interp_TextCopyUnits(MetricsBytes(*this)));
             const size_t rows = static_cast<size_t>(r.measuredRows);
             if (linePixelWidths.size() < rows) linePixelWidths.resize(rows, 0);
             for (size_t i = 0; i < rows && i < r.lineWidths.size(); ++i)
@@ -134,11 +174,17 @@ void Game_TextEngine::Measure(int* width, int* height) {
             shadowColour = r.shadowColour;
             walkItems_ = 0;
             measuredRows_ = r.measuredRows;
+            textId_ = r.textId;
+            metricsGen_ = r.metricsGen;
+            measured_ = r.measured;
+            drawLayout_ = r.drawLayout;
+            keptMetrics_ = false;
         } else {
             const bool fresh = sourceText != lastText || text.empty();
             const uint8_t keptInstant = instant;
             const double keptSpeed = revealSpeed, keptPrevious = previousReveal;
             Render(false, 0.0, 1.0, 1.0);
+            PrepareDraw();
             ++k.walks;
             k.kept = fresh;
             if (fresh) {
@@ -149,6 +195,7 @@ void Game_TextEngine::Measure(int* width, int* height) {
                 k.revealSpeed = keptSpeed;
                 k.previousReveal = keptPrevious;
                 k.palette = palette;
+                ScriptWork_Charge(Interp_TextCopyUnits(MetricsBytes(*this)));
                 k.result.lineWidths = lineWidths;
                 k.result.lineTops = lineTops;
                 k.result.lineHeights = lineHeights;
@@ -176,10 +223,15 @@ void Game_TextEngine::Measure(int* width, int* height) {
                 k.result.edgeColour = edgeColour;
                 k.result.shadowColour = shadowColour;
                 k.result.measuredRows = measuredRows_;
+                k.result.textId = textId_;
+                k.result.metricsGen = metricsGen_;
+                k.result.measured = measured_;
+                k.result.drawLayout = drawLayout_;
             }
         }
     } else {
         Render(false, 0.0, 1.0, 1.0);
+        PrepareDraw();
     }
     int w = 0, h = 0;
     if (!sourceText.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -8,28 +9,30 @@
 namespace text_render {
 class Walker;
 }
+struct Text_DrawLayout;
 
-// The most one walk lays out. A text shows in a picture or a window no larger
-// than the largest picture, an image of at most 32,768 pixels a side
-// (GFX_MAX_IMAGE_SIDE), which holds 8,192 lines of the smallest font (4
-// pixels); the walk lays out at most 32 characters, runs or line ends for
-// each of those lines. A walk that reaches either stops there, as at the end
-// of its text, so the work of one walk is bounded whatever the text, and
-// every text smaller than that (the longest credits roll) is laid out whole.
-inline constexpr int TEXT_LAYOUT_MAX_LINES = 8192;
-inline constexpr int TEXT_LAYOUT_MAX_ITEMS = 32 * TEXT_LAYOUT_MAX_LINES;
 // A walk inside a script's command (a picture's text measured by a show or
-// a move) is that script's work: units of the frame's meter
-// (platform/ScriptWork.h) for each item it lays out, and the copies of the
-// text a new text makes (at the copy rate of interpreter/WorkMeter.h). Set
-// from the slowest case of bench/TextBench.cpp, BM_TextLayoutItems (release
-// build, a walk to the bound, ns an item): short lines 24 to 25, one long
+// a move, and its drawing layout made there) is that script's work: units of
+// the frame's meter (platform/ScriptWork.h) for each item it lays out, and
+// the copies of the text a new text makes (at the copy rate of
+// interpreter/WorkMeter.h). Set from the slowest case of bench/TextBench.cpp,
+// BM_TextLayoutItems (release build, a walk of a long text, ns an item): short lines 24 to 25, one long
 // line 29, Japanese 38, lines dense with runs 25, choice lines past the
 // choices 66 to 73; so 50 units (75 ns). Laying out measures advances only,
 // never glyphs: an advance a font measures the first time (and the face a
 // character falls back to) is the font's own work, charged by the font where
 // it is done (platform/font/FontObject.h) and kept for the handle's life.
 inline constexpr uint64_t TEXT_LAYOUT_UNITS_PER_ITEM = 50;
+// A kept measure and drawing layout looked up inside a command (what the
+// walk reads gathered and compared, the fonts' names among them; the text's
+// own compare is part of its copies' charge): 0.22 us in a release build
+// (bench/TextBench.cpp, BM_TextKeptMeasure, both looked up), so 300 units.
+inline constexpr uint64_t TEXT_KEPT_LOOKUP_UNITS = 300;
+
+// A number never handed out before (texts' and measures' identities).
+uint64_t Text_NewIdentity();
+// Changes whenever the text icons are loaded again.
+uint64_t Text_IconsGeneration();
 
 // The laid-out state of one encoded text and its gradual reveal. Its owner
 // (message window, choice window, string picture) sets sourceText, advances
@@ -84,8 +87,18 @@ public:
     void UpdateLineMetrics(int lineHeight);
     // Walks the text: draw true draws through the kit, false measures.
     void Render(bool draw, double angle, double scaleX, double scaleY);
-    // Items (characters, runs, line ends) the last walk laid out.
-    int LastWalkItems() const { return walkItems_; }
+    // Items (characters, runs, line ends) the last walk laid out; 0 when it
+    // laid out nothing new (a kept measure or drawing layout served it).
+    int64_t LastWalkItems() const { return walkItems_; }
+    // Lays out for drawing as far as the reveal reaches, so a command that
+    // sets a text lays it out (and is charged for it) rather than the frame.
+    void PrepareDraw();
+    // Walks from a text's start (measures and drawing layouts) of every
+    // engine, for tests that a kept layout is not made again.
+    static int64_t LayoutWalks();
+
+    // A kept measuring walk's inputs and end (defined with the walk).
+    struct MeasureState;
 
 private:
     friend class text_render::Walker;
@@ -99,8 +112,35 @@ private:
     // What the last walk laid out, and how many rows of linePixelWidths the
     // last measuring walk made sure of (a measure shared with another engine
     // copies exactly those).
-    int walkItems_ = 0;
+    int64_t walkItems_ = 0;
     int measuredRows_ = 0;
+
+    // The text as its last reset set it, named by a number no other text
+    // content shares (engines given the same text by a shared measure share
+    // it), so a kept layout is known to be this text's without comparing it.
+    uint64_t textId_ = 0;
+    // A measuring walk is kept while nothing it reads changes: a text that
+    // is measured again (a move, a choice opened on the same choices) is not
+    // walked again. keptMetrics_: a reset of the same text left the line
+    // metrics of the last measure in place, for that measure to reuse.
+    std::shared_ptr<const MeasureState> measured_;
+    bool keptMetrics_ = false;
+    // The line metrics are as a reset clears them (no walk since).
+    bool metricsClear_ = true;
+    // Set anew by every measuring walk that runs, so a drawing layout made
+    // with other line metrics (alignment) is known to be stale.
+    uint64_t metricsGen_ = 0;
+    // The drawing layout: the walk, the reveal aside, kept in chunks as far
+    // as the reveal has reached, so a frame draws the chunks on the screen
+    // and walks only the chunk where the reveal stands. Shared by copies of
+    // the engine and by a range of pictures given the same text (what one
+    // lays out further serves them all).
+    std::shared_ptr<Text_DrawLayout> drawLayout_;
+    void ClearMetrics();
+    bool MeasureKept();
+    // A measure of this engine's text is kept.
+    bool HoldsOwnMeasure() const;
+    void MeasureWalk();
     friend class Text_SharedMeasure;
 };
 

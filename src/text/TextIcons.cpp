@@ -9,6 +9,7 @@
 #include "data/GameFiles.h"
 #include "data/PathSafety.h"
 #include "platform/graphics/KitGraph.h"
+#include "text/TextEngine.h"
 #include "text/FontCache.h"
 #include "text/TextServices.h"
 
@@ -104,7 +105,14 @@ int Text_IconNumberFromName(const std::string& name) {
     return -1;
 }
 
+namespace {
+uint64_t g_IconsGeneration = 0;
+}  // namespace
+
+uint64_t Text_IconsGeneration() { return g_IconsGeneration; }
+
 void Text_LoadIcons() {
+    ++g_IconsGeneration;
     Game_FontCache::Flush();
     for (int handle : g_TextIcons.handles) {
         if (handle > 0) KitHandle_Delete(handle);

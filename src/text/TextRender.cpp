@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 
 #include "catalog/MessageCatalog.h"
 #include "interpreter/WorkMeter.h"
@@ -15,12 +18,15 @@
 #include "text/TextEngine.h"
 #include "text/TextServices.h"
 
-namespace {
+namespace text_render {
 
 // The style and layout state of one walk, together with what the walk derives
 // once from the engine, the font cache and the screen.
 struct Walk {
     bool draw = false;
+    // Drawing through the kit; a drawing walk that only lays out (the kept
+    // layout being made) runs with draw set and paint clear.
+    bool paint = false;
     double angle = 0.0, sx = 1.0, sy = 1.0;
     int pixelScale = 1, scale2 = 2, baseline = 2, renderPercent = 100, version = 0, tileSize = 32;
     int screenW = 640, screenH = 480;
@@ -29,8 +35,83 @@ struct Walk {
     int gapOverride = 0, imagePercent = 100, lineStartX = 0, shadow = 0;
     int thickness = 5;
     int choiceCount = 0;  // the pending choices, in choice mode
-    int items = 0;        // characters, runs and line ends laid out
+    int64_t items = 0;    // characters, runs and line ends laid out
+    // A kept chunk drawn again stops where the next chunk starts.
+    int stopAt = INT_MAX;
+    // While a layout is made: where it goes, and what the walk so far asks
+    // of the reveal and did to the owner's fields (see Text_DrawLayout).
+    Text_DrawLayout* record = nullptr;
+    int64_t recordUntil = INT64_MAX;  // lays out no chunk past this reveal
+    bool paused = false;              // stopped there
+    int64_t chunkItems = 0;
+    double followMax = -1.0e18;
+    int64_t need = INT64_MIN;
+    bool speedSet = false, autoCloseSet = false, waitFired = false, keyFired = false, sawCharacter = false;
+    int lineHeightsSize = 0, pixelWidthsGrow = 0;
+    int pendingHeights = 0;  // rows of lineHeights due when the walk ends
 };
+
+// Everything a walk reads but the reveal, the screen and the picture's place,
+// turn and scale: a kept measure or layout serves while it is the same.
+struct WalkKey {
+    int version = 0, scale = 1, tileSize = 32, renderPercent = 100, thickness = 5, aaMode = 0, textSpacing = 0;
+    int shadow = 0, choiceCount = 0, choiceMode = 0, defaultFontSize = 0, rubySize = 0, textSpeed = 0;
+    int lineSpacing = 0, choiceSpacing = 0, softMode = 0, paletteSize = 0, imageOffsetY = 0, plainFontType = 0;
+    int edgeFontType = 0, codePage = 0;
+    uint64_t icons = 0;
+    std::vector<int> slotCharSets;
+    std::string defaultFace;
+    std::vector<std::string> slotFaces;
+    // The waits the walk starts with (a held timed wait stops it, whatever
+    // its frames left).
+    bool waitHeld = false;
+    int waitPosition = 0, keyWaitPosition = 0, waitingForKey = 0;
+    bool operator==(const WalkKey&) const = default;
+};
+
+// The engine fields a walk changes.
+struct EngineScalars {
+    int position = 0, penX = 0, penY = 0, lineIndex = 0, codeBytes = 0, colour = 0, fontSize = 0, edgeSize = 0;
+    int fontSlot = 0, edgeColour = -1, shadowColour = -1, waitPosition = 0, waitFrames = 0, keyWaitPosition = 0;
+    uint8_t waitingForKey = 0, autoClose = 0;
+    double revealSpeed = 0.0, revealProgress = 0.0;
+};
+
+// A place in the walk to start again from, and the reach of what the chunk
+// from there to the next place draws, in pen pixels before the picture's
+// scale and turn (anchors, and how far a drawing reaches past its anchor).
+struct Checkpoint {
+    EngineScalars e;
+    Walk w;
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, reach = 0.0;
+    bool drawsAny = false;
+};
+
+}  // namespace text_render
+
+// The drawing walk of one text to as far as its waits let it go, whatever the
+// reveal, kept in chunks of about kChunkItems items. A frame's walk with a
+// reveal of R follows it up to the last chunk whose start that reveal reaches
+// (need: the reveal the walk to there needs, the \> state's raises aside),
+// draws the chunks before it that reach the screen, and walks on from there
+// as the walk always did. Made again when anything the walk reads but the
+// reveal changes (text, settings, fonts, waits, the measured line widths).
+struct Text_DrawLayout {
+    uint64_t textId = 0, metricsGen = 0;
+    text_render::WalkKey key;
+    std::vector<text_render::Checkpoint> chunks;
+    // The walk reached its end (the text's, or a wait's); until then the last
+    // chunk is where it goes on from.
+    bool complete = false;
+};
+
+namespace {
+
+using text_render::Checkpoint;
+using text_render::EngineScalars;
+using text_render::Walk;
+
+constexpr int64_t kChunkItems = 1024;
 
 // The reveal as a whole number of units, kept inside int range whatever the owner stored.
 int RevealUnits(double progress) { return static_cast<int>(std::clamp(progress, -1.0e9, 1.0e9)); }
@@ -45,6 +126,9 @@ int CharBytes(const std::string& text, int at) {
     const int left = static_cast<int>(text.size()) - at;
     return std::clamp(n, 1, std::max(1, left));
 }
+
+// The engine fields a walk changes, as they stand.
+EngineScalars SaveEngine(const Game_TextEngine& e);
 
 // Culling against the screen, in window pixels (angle 0 only).
 bool Culled(const Walk& w, int x, int y, int sizeX, int sizeY) {
@@ -65,6 +149,8 @@ public:
     Walker(Game_TextEngine& e, Walk& w) : e_(e), w_(w) {}
 
     void Run();
+    // Where a layout's chunk starts: the engine and the walk as they stand.
+    void Mark();
 
 private:
     int AlignOffset() const {
@@ -74,7 +160,41 @@ private:
         return static_cast<int>((e_.maxLinePixelWidth - lineWidth) * w_.align * w_.sx * 0.5);
     }
     int FontHandle(int size) {
-        return g_FontCache.GetHandle(e_.fontSlot, size * w_.scale2 / 2, w_.thickness, e_.edgeSize, w_.aaMode);
+        // The key asked for last gives the same handle again: nothing made
+        // another font in between.
+        const int pixels = size * w_.scale2 / 2;
+        if (memoKnown_ && e_.fontSlot == memoSlot_ && pixels == memoPixels_ && e_.edgeSize == memoEdge_ &&
+            w_.aaMode == memoMode_)
+            return memoHandle_;
+        const int handle = g_FontCache.GetHandle(e_.fontSlot, pixels, w_.thickness, e_.edgeSize, w_.aaMode);
+        if (!memoKnown_ || handle != memoHandle_) {
+            std::fill(std::begin(asciiWidths_), std::end(asciiWidths_), -1);
+            memoUsable_ = -1;
+        }
+        memoKnown_ = true;
+        memoSlot_ = e_.fontSlot;
+        memoPixels_ = pixels;
+        memoEdge_ = e_.edgeSize;
+        memoMode_ = w_.aaMode;
+        memoHandle_ = handle;
+        return handle;
+    }
+    // Whether the kit can draw with the handle (a handle's answer stands
+    // for its life).
+    bool Usable(int handle) {
+        if (handle != memoHandle_ || !memoKnown_)
+            return KitFont_UsesTextureCache(handle) != 0 && KitFont_IsValid(handle) != 0;
+        if (memoUsable_ < 0) memoUsable_ = KitFont_UsesTextureCache(handle) != 0 && KitFont_IsValid(handle) != 0;
+        return memoUsable_ != 0;
+    }
+    // A character's advance (a handle keeps its advances for its life).
+    int Advance(const std::string& s, int handle) {
+        const unsigned char first = static_cast<unsigned char>(s[0]);
+        if (s.size() != 1 || first >= 128 || handle != memoHandle_ || !memoKnown_)
+            return std::max(0, KitString_GetWidth(s.c_str(), static_cast<int>(s.size()), handle));
+        int& known = asciiWidths_[first];
+        if (known < 0) known = std::max(0, KitString_GetWidth(s.c_str(), 1, handle));
+        return known;
     }
     int DrawGlyphs(int a, double penXUnits, int dyUnits, const std::string& s, uint32_t colour, uint32_t edge,
                    int handle, int offset);
@@ -89,17 +209,44 @@ private:
     void EnsurePixelWidthEntry() {
         if (static_cast<int>(e_.linePixelWidths.size()) <= e_.lineIndex) e_.linePixelWidths.resize(e_.lineIndex + 1, 0);
         e_.measuredRows_ = std::max(e_.measuredRows_, e_.lineIndex + 1);
+        w_.pixelWidthsGrow = std::max(w_.pixelWidthsGrow, e_.lineIndex + 1);
     }
-    // True once the walk has laid out all it may (TEXT_LAYOUT_MAX_ITEMS).
-    bool Full() const { return w_.items >= TEXT_LAYOUT_MAX_ITEMS; }
+    // The walk needs a reveal of at least units to pass this point.
+    void Need(int64_t units) {
+        if (RevealUnits(w_.followMax) < units) w_.need = std::max(w_.need, units);
+    }
+    // A drawing's anchor in pen pixels, and how far it may reach from there.
+    void Note(double x, double y, double reach);
+    // Whether a drawing at (dx, dy) from the origin (after scale, before the
+    // turn) reaching reach window pixels every way lies wholly off the screen.
+    bool TurnedOffScreen(double dx, double dy, double reach) const;
+    double AlignUnits() const {
+        const int lineWidth = e_.lineIndex >= 0 && e_.lineIndex < static_cast<int>(e_.linePixelWidths.size())
+                                  ? e_.linePixelWidths[e_.lineIndex]
+                                  : 0;
+        return (e_.maxLinePixelWidth - lineWidth) * w_.align * 0.5;
+    }
+    void GrowLineHeights(size_t size) {
+        if (e_.lineHeights.size() < size) e_.lineHeights.resize(size, 0);
+        w_.lineHeightsSize = std::max(w_.lineHeightsSize, static_cast<int>(size));
+    }
     bool Have(int bytes) const { return e_.position + bytes <= static_cast<int>(e_.text.size()); }
     void Step(int bytes) {
         e_.position += bytes;
         e_.codeBytes += bytes;
     }
 
+    bool SoftMode() {
+        if (softMode_ < 0) softMode_ = Text_SoftMode() ? 1 : 0;
+        return softMode_ != 0;
+    }
+
     Game_TextEngine& e_;
     Walk& w_;
+    bool memoKnown_ = false;
+    int memoSlot_ = 0, memoPixels_ = 0, memoEdge_ = 0, memoMode_ = 0, memoHandle_ = 0;
+    int memoUsable_ = -1, softMode_ = -1;
+    int asciiWidths_[128] = {};
 };
 
 }  // namespace text_render
@@ -149,24 +296,38 @@ bool Walker::DrawCharacter(const std::string& s, int n, bool choiceLine) {
     const int handle = FontHandle(e_.fontSize);
     ++w_.drawn;
     if (w_.draw) {
-        const int a = AlignOffset();
-        const int x = static_cast<int>(e_.originX) + a + static_cast<int>(e_.penX * w_.sx);
-        const int yCull =
-            static_cast<int>(e_.originY) + static_cast<int>((e_.penY + w_.lineMax - e_.fontSize) * w_.sy);
         const int dy = e_.penY + ((w_.lineMax - e_.fontSize) * w_.baseline) / 2;
-        const bool culled = w_.angle == 0.0 && Culled(w_, x, yCull, static_cast<int>(e_.fontSize * w_.sx),
-                                                      static_cast<int>(e_.fontSize * w_.sy));
-        if (!Text_SoftMode() && (KitFont_UsesTextureCache(handle) == 0 || KitFont_IsValid(handle) == 0)) {
-            if (e_.reportedFonts_.insert({e_.fontSlot * 1000 + e_.edgeSize, e_.fontSize}).second) {
+        // A glyph stays within a few times its size of where it is drawn
+        // (wide glyphs, edges and the shadow's offset included).
+        const double reach = 4.0 * e_.fontSize * w_.scale2 / 2 + 2.0 * e_.edgeSize + std::abs(w_.shadow) + 4.0;
+        if (w_.record != nullptr) {
+            Note(e_.penX + AlignUnits(), dy, reach);
+            Note(e_.penX + AlignUnits(), e_.penY + w_.lineMax - e_.fontSize, reach);
+        }
+        bool culled = false;
+        int a = 0;
+        if (w_.paint) {
+            a = AlignOffset();
+            const int x = static_cast<int>(e_.originX) + a + static_cast<int>(e_.penX * w_.sx);
+            const int yCull =
+                static_cast<int>(e_.originY) + static_cast<int>((e_.penY + w_.lineMax - e_.fontSize) * w_.sy);
+            culled = w_.angle == 0.0 ? Culled(w_, x, yCull, static_cast<int>(e_.fontSize * w_.sx),
+                                              static_cast<int>(e_.fontSize * w_.sy))
+                                     : TurnedOffScreen(a + e_.penX * w_.sx, dy * w_.sy,
+                                                       reach * std::max({std::abs(w_.sx), std::abs(w_.sy), 1.0}));
+        }
+        if (!SoftMode() && !Usable(handle)) {
+            // Reported by the walk that draws it, not the one laying it out.
+            if (w_.paint && e_.reportedFonts_.insert({e_.fontSlot * 1000 + e_.edgeSize, e_.fontSize}).second) {
                 Text_Report(Fmt_Format(Msg_Translate("次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
                                        s.c_str(), e_.fontSize),
                             "", "");
             }
             return false;
         }
-        if (!culled) DrawStyled(a, e_.penX, dy, s, e_.colour, handle);
+        if (w_.paint && !culled) DrawStyled(a, e_.penX, dy, s, e_.colour, handle);
     }
-    const int width = std::max(0, KitString_GetWidth(s.c_str(), static_cast<int>(s.size()), handle));
+    const int width = Advance(s, handle);
     const int edgeSpace = e_.edgeSize != 0 && s == " " ? 2 : 0;
     e_.penX += width + edgeSpace - (w_.scale2 * w_.letterSpacing) / 2 - (w_.scale2 * std::min(n, 2) * w_.textSpacing) / 4;
     if (!w_.draw) e_.StoreLineMetrics(w_.lineMax, !(choiceLine && e_.lineIndex >= w_.choiceCount));
@@ -188,22 +349,34 @@ void Walker::LineEnd() {
         gap = ((spacing * t) / 32) * w_.scale2 / 2;
     }
     const size_t line = static_cast<size_t>(e_.lineIndex);
-    if (e_.choiceMode != 0 && e_.lineHeights.size() <= line) e_.lineHeights.resize(line + 1, 0);
+    if (e_.choiceMode != 0) {
+        // The row is made (of no height) when the walk ends before a
+        // character cuts the list back to the choices: made at once, every
+        // line past the choices would fill the rows between anew.
+        w_.pendingHeights = std::max(w_.pendingHeights, static_cast<int>(line) + 1);
+        w_.lineHeightsSize = std::max(w_.lineHeightsSize, static_cast<int>(line) + 1);
+    }
     if (line < e_.lineHeights.size() && e_.lineHeights[line] != 0) e_.penY += gap;
     ++e_.lineIndex;
     w_.lineMax = 0;
     if (e_.choiceMode == 0) {
         w_.lineMax = e_.fontSize;
         const size_t next = static_cast<size_t>(e_.lineIndex);
-        if (e_.lineHeights.size() <= next) e_.lineHeights.resize(next + 1, 0);
+        GrowLineHeights(next + 1);
         if (!w_.draw) e_.lineHeights[next] = e_.fontSize * w_.scale2 / 2;
     }
 }
 
 void Walker::InlineImage(int graph, int width, int height, bool sharp) {
-    if (sharp && w_.draw) KitDraw_SetSampleMode(0);
+    if (sharp && w_.paint) KitDraw_SetSampleMode(0);
     w_.lineMax = std::max(w_.lineMax, height);
-    if (w_.draw) {
+    // An image reaches its size from its corner, whichever way it is turned.
+    const double reach = (std::max(std::abs(width), std::abs(height)) + 2.0) * std::max(w_.scale2, 2) * 2.0 + 8.0;
+    if (w_.record != nullptr) {
+        Note(e_.penX + AlignUnits(), e_.penY - height + e_.imageOffsetY + w_.lineMax, reach);
+        Note(e_.penX + AlignUnits(), e_.penY + w_.lineMax, reach);
+    }
+    if (w_.paint) {
         const int a = AlignOffset();
         const double ox = e_.originX, oy = e_.originY;
         const int top = static_cast<int>(oy) + static_cast<int>((e_.penY - height + w_.lineMax) * w_.sy);
@@ -227,7 +400,8 @@ void Walker::InlineImage(int graph, int width, int height, bool sharp) {
             } else {
                 const double dx = a + e_.penX * w_.sx;
                 const double dy = (e_.penY - height + e_.imageOffsetY + w_.lineMax) * w_.sy;
-                KitDraw_GraphRotatedAt(static_cast<int>(ox + dx * c - dy * sn), static_cast<int>(oy + dx * sn + dy * c), 0,
+                if (!TurnedOffScreen(dx, dy, reach * std::max({std::abs(w_.sx), std::abs(w_.sy), 1.0})))
+                    KitDraw_GraphRotatedAt(static_cast<int>(ox + dx * c - dy * sn), static_cast<int>(oy + dx * sn + dy * c), 0,
                                        0, scaleX, scaleY, w_.angle, graph, 1);
             }
         } else {
@@ -242,12 +416,13 @@ void Walker::InlineImage(int graph, int width, int height, bool sharp) {
                 }
             } else {
                 const double dx = a + e_.penX * w_.sx;
-                KitDraw_GraphRotatedAt(static_cast<int>(ox + dx * c - dy * sn), static_cast<int>(oy + dx * sn + dy * c), 0,
+                if (!TurnedOffScreen(dx, dy, reach * std::max({std::abs(w_.sx), std::abs(w_.sy), 1.0})))
+                    KitDraw_GraphRotatedAt(static_cast<int>(ox + dx * c - dy * sn), static_cast<int>(oy + dx * sn + dy * c), 0,
                                        0, scaleX, scaleY, w_.angle, graph, 1);
             }
         }
     }
-    if (sharp && w_.draw) KitDraw_SetSampleMode(e_.pointSampling == 1 ? 0 : Text_SampleMode());
+    if (sharp && w_.paint) KitDraw_SetSampleMode(e_.pointSampling == 1 ? 0 : Text_SampleMode());
     if (w_.renderPercent == 200) width *= 2 / w_.pixelScale;
     e_.penX += (w_.scale2 * width) / 2 - (w_.scale2 * w_.letterSpacing) / 2;
     ++w_.drawn;
@@ -363,13 +538,10 @@ bool Walker::Ruby() {
     int baseBytes = 0;
     bool reachedComma = false, stopped = false;
     while (e_.position < textSize) {
-        if (Full()) {
-            stopped = true;
-            break;
-        }
         ++w_.items;
         const int n = CharBytes(e_.text, e_.position);
         const bool comma = e_.text[e_.position] == ',';
+        if (w_.draw && w_.version >= 230) Need(int64_t{e_.position} + n - e_.codeBytes + 1);
         if (w_.draw && w_.version >= 230 &&
             e_.position + n >= RevealUnits(e_.revealProgress) + e_.codeBytes) {
             stopped = true;
@@ -395,18 +567,27 @@ bool Walker::Ruby() {
         const int rubyHandle = FontHandle(e_.fontSize);
         const size_t close = e_.text.find(']', static_cast<size_t>(e_.position));
         const size_t end = close == std::string::npos ? e_.text.size() : close;
-        // Its characters are laid out too, as far as the walk may go.
-        size_t cut = static_cast<size_t>(e_.position);
-        while (cut < end && !Full()) {
+        // Its characters count as laid out items.
+        for (size_t cut = static_cast<size_t>(e_.position); cut < end;) {
             const size_t left = end - cut;
             cut += std::min(static_cast<size_t>(CharBytes(e_.text, static_cast<int>(cut))), left);
             ++w_.items;
         }
-        std::string ruby = e_.text.substr(e_.position, cut - e_.position);
+        std::string ruby = e_.text.substr(e_.position, end - e_.position);
         const int rubyBytes = static_cast<int>(end - e_.position);
         std::replace(ruby.begin(), ruby.end(), '\0', '\\');
         e_.position = static_cast<int>(close == std::string::npos ? end : end + 1);
         if (w_.draw) {
+            const int width = std::max(0, KitString_GetWidth(ruby.c_str(), -1, rubyHandle));
+            const int dy = e_.penY + w_.lineMax - keptSize - (e_.fontSize * w_.scale2) / 2;
+            if (w_.record != nullptr) {
+                const double reach = 4.0 * e_.fontSize * w_.scale2 / 2 + 2.0 * e_.edgeSize + std::abs(w_.shadow) + 4.0;
+                const double mid = (baseStart + baseEnd) / 2.0;
+                Note(std::min<double>(baseStart, mid - width / 2.0) + AlignUnits(), dy, reach);
+                Note(std::max<double>(baseEnd, mid + width / 2.0) + AlignUnits(), dy, reach);
+            }
+        }
+        if (w_.paint) {
             const int width = std::max(0, KitString_GetWidth(ruby.c_str(), -1, rubyHandle));
             const int dy = e_.penY + w_.lineMax - keptSize - (e_.fontSize * w_.scale2) / 2;
             const int a = AlignOffset();
@@ -429,7 +610,10 @@ bool Walker::Ruby() {
         if (w_.version >= 230) {
             e_.codeBytes += rubyBytes + 1;
         } else {
-            if (w_.draw) e_.revealProgress = std::max(e_.revealProgress, static_cast<double>(e_.position - baseBytes));
+            if (w_.draw) {
+                e_.revealProgress = std::max(e_.revealProgress, static_cast<double>(e_.position - baseBytes));
+                w_.followMax = std::max(w_.followMax, static_cast<double>(e_.position - baseBytes));
+            }
             e_.codeBytes -= baseBytes;
         }
     }
@@ -483,7 +667,10 @@ bool Walker::Command(int start, int length, int command) {
             if (!need(4)) return false;
             int v = Text_ReadDigits3(p);
             if (v == 65535 || v == 0) v = g_Screen.textSpeed;
-            if (w_.draw) e_.revealSpeed = std::max(1, v);
+            if (w_.draw) {
+                e_.revealSpeed = std::max(1, v);
+                w_.speedSet = true;
+            }
             ++w_.drawn;
             Step(4);
             return true;
@@ -492,16 +679,21 @@ bool Walker::Command(int start, int length, int command) {
             if (w_.draw && e_.position > e_.waitPosition) {
                 e_.waitFrames = 16;
                 e_.waitPosition = e_.position + 1;
+                w_.waitFired = true;
             }
             return true;
         case RUN_KEY_WAIT:
             if (w_.draw && e_.position > e_.keyWaitPosition && e_.choiceMode == 0) {
                 e_.keyWaitPosition = e_.position;
                 e_.waitingForKey = 1;
+                w_.keyFired = true;
             }
             return true;
         case RUN_AUTO_CLOSE:
-            if (w_.draw) e_.autoClose = 1;
+            if (w_.draw) {
+                e_.autoClose = 1;
+                w_.autoCloseSet = true;
+            }
             return true;
         case RUN_FONT_SLOT:
             if (!need(2)) return false;
@@ -576,10 +768,48 @@ bool Walker::Command(int start, int length, int command) {
     }
 }
 
+void Walker::Mark() {
+    Checkpoint k;
+    k.e = SaveEngine(e_);
+    w_.chunkItems = w_.items;
+    k.w = w_;
+    k.w.record = nullptr;
+    w_.record->chunks.push_back(std::move(k));
+}
+
+void Walker::Note(double x, double y, double reach) {
+    Checkpoint& k = w_.record->chunks.back();
+    if (!k.drawsAny) {
+        k.minX = k.maxX = x;
+        k.minY = k.maxY = y;
+        k.reach = reach;
+        k.drawsAny = true;
+        return;
+    }
+    k.minX = std::min(k.minX, x);
+    k.maxX = std::max(k.maxX, x);
+    k.minY = std::min(k.minY, y);
+    k.maxY = std::max(k.maxY, y);
+    k.reach = std::max(k.reach, reach);
+}
+
+bool Walker::TurnedOffScreen(double dx, double dy, double reach) const {
+    const double c = std::cos(w_.angle), sn = std::sin(w_.angle);
+    const double x = e_.originX + dx * c - dy * sn, y = e_.originY + dx * sn + dy * c;
+    return x < -reach || x > w_.screenW + reach || y < -reach || y > w_.screenH + reach;
+}
+
 void Walker::Run() {
     const int size = static_cast<int>(e_.text.size());
     while (e_.position < size) {
-        if (Full() || e_.lineIndex >= TEXT_LAYOUT_MAX_LINES) break;
+        if (e_.position >= w_.stopAt) break;
+        if (w_.record != nullptr && w_.items - w_.chunkItems >= kChunkItems) {
+            Mark();
+            if (w_.need > w_.recordUntil) {
+                w_.paused = true;
+                break;
+            }
+        }
         ++w_.items;
         if (e_.waitFrames > 0 && e_.position >= e_.waitPosition - 1) break;
         const int start = e_.position;
@@ -588,9 +818,12 @@ void Walker::Run() {
         e_.codeBytes += std::max(0, n - 2);
         if (w_.draw) {
             if (w_.follow) {
-                e_.revealProgress = std::max(e_.revealProgress, static_cast<double>(e_.position - e_.codeBytes));
-            } else if (e_.position > RevealUnits(e_.revealProgress) + e_.codeBytes) {
-                break;
+                const double reached = static_cast<double>(e_.position - e_.codeBytes);
+                e_.revealProgress = std::max(e_.revealProgress, reached);
+                w_.followMax = std::max(w_.followMax, reached);
+            } else {
+                Need(int64_t{e_.position} - e_.codeBytes);
+                if (e_.position > RevealUnits(e_.revealProgress) + e_.codeBytes) break;
             }
         }
         if (e_.waitingForKey != 0 && e_.keyWaitPosition < e_.position) break;
@@ -610,26 +843,42 @@ void Walker::Run() {
         }
         if (e_.choiceMode != 0 && c != TEXT_RUN_START && c != '\n' && c != '\r') {
             e_.lineHeights.resize(static_cast<size_t>(w_.choiceCount), 0);
+            w_.pendingHeights = 0;
+            w_.sawCharacter = true;
+            w_.lineHeightsSize = 0;
         }
     }
+    if (static_cast<int>(e_.lineHeights.size()) < w_.pendingHeights)
+        e_.lineHeights.resize(static_cast<size_t>(w_.pendingHeights), 0);
 }
 
 }  // namespace text_render
 
-void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scaleY) {
-    walkItems_ = 0;
-    if (sourceText.empty()) return;
-    if (sourceText != lastText || text.empty()) {
-        ResetText();
-        // The text kept twice over (laid out, and as it was set).
-        ScriptWork_Charge(2 * Interp_TextCopyUnits(sourceText.size()));
-    }
-    if (paletteDirty != 0) BuildPalette();
-    if (!draw) measuredRows_ = 0;
+struct Game_TextEngine::MeasureState {
+    text_render::WalkKey key;
+    uint64_t textId = 0;
+    // The engine as the measuring walk left it (its lists stay in place).
+    text_render::EngineScalars end;
+    int measuredRows = 0, scale2 = 1;
+    int64_t items = 0;
+    // The walk started from cleared metrics (as a reset leaves them), and
+    // the rows of lineHeights it left (a drawing walk may add or cut rows of
+    // no height, never change one).
+    bool fromClear = false;
+    size_t heightRows = 0;
+};
 
+namespace {
+
+int64_t g_WalksRun = 0;
+
+// The walk's start: what it derives from the screen, the settings and the
+// picture's turn and scale.
+Walk StartWalk(const Game_TextEngine& e, bool draw, double angle, double scaleX, double scaleY) {
     const ScreenGeometry geo = Text_Geometry();
     Walk w;
     w.draw = draw;
+    w.paint = draw;
     w.version = geo.dataVersion;
     w.angle = w.version < 230 ? 0.0 : angle;
     w.renderPercent = g_FontCache.renderPercent == 200 ? 200 : 100;
@@ -643,7 +892,6 @@ void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scal
         w.scale2 = std::max(1, w.scale2 / 2);
         w.baseline = std::max(1, w.baseline / 2);
     }
-    scale2 = w.scale2;
     w.tileSize = geo.tileSize;
     w.screenW = geo.width;
     w.screenH = geo.height;
@@ -651,18 +899,338 @@ void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scal
     w.aaMode = g_FontCache.antialiasIndex;
     w.textSpacing = Text_TextSpacing();
     w.shadow = g_Screen.textShadow;
-    if (choiceMode != 0) w.choiceCount = std::max(0, Text_PendingChoiceCount());
+    if (e.choiceMode != 0) w.choiceCount = std::max(0, Text_PendingChoiceCount());
+    return w;
+}
 
-    position = penX = penY = lineIndex = codeBytes = 0;
-    colour = fontSlot = edgeSize = 0;
-    fontSize = AdjustFontSize(g_Screen.defaultFontSize);
-    edgeColour = shadowColour = -1;
-    g_FontCache.GetHandle(0, fontSize * w.scale2 / 2, w.thickness, 0, -1);
+text_render::WalkKey KeyOf(const Game_TextEngine& e, const Walk& w) {
+    text_render::WalkKey k;
+    k.version = w.version;
+    k.scale = w.pixelScale;
+    k.tileSize = w.tileSize;
+    k.renderPercent = w.renderPercent;
+    k.thickness = w.thickness;
+    k.aaMode = w.aaMode;
+    k.textSpacing = w.textSpacing;
+    k.shadow = w.shadow;
+    k.choiceCount = w.choiceCount;
+    k.choiceMode = e.choiceMode;
+    k.defaultFontSize = g_Screen.defaultFontSize;
+    k.rubySize = g_Screen.rubySize;
+    k.textSpeed = g_Screen.textSpeed;
+    k.lineSpacing = Text_LineSpacing();
+    k.choiceSpacing = Text_ChoiceSpacing();
+    k.softMode = Text_SoftMode() ? 1 : 0;
+    k.paletteSize = static_cast<int>(e.palette.size());
+    k.imageOffsetY = e.imageOffsetY;
+    k.plainFontType = g_FontCache.plainFontType;
+    k.edgeFontType = g_FontCache.edgeFontType;
+    k.codePage = g_FontCache.codePage;
+    k.icons = Text_IconsGeneration();
+    k.slotCharSets = g_FontCache.slotCharSets;
+    k.defaultFace = g_FontCache.defaultFace;
+    k.slotFaces = g_FontCache.slotFaces;
+    k.waitHeld = e.waitFrames > 0;
+    k.waitPosition = e.waitPosition;
+    k.keyWaitPosition = e.keyWaitPosition;
+    k.waitingForKey = e.waitingForKey;
+    return k;
+}
 
+// The walk's own start of the engine's fields.
+void StartEngine(Game_TextEngine& e, const Walk& w) {
+    e.position = e.penX = e.penY = e.lineIndex = e.codeBytes = 0;
+    e.colour = e.fontSlot = e.edgeSize = 0;
+    e.fontSize = Game_TextEngine::AdjustFontSize(g_Screen.defaultFontSize);
+    e.edgeColour = e.shadowColour = -1;
+    e.scale2 = w.scale2;
+    g_FontCache.GetHandle(0, e.fontSize * w.scale2 / 2, w.thickness, 0, -1);
+}
+
+EngineScalars SaveEngine(const Game_TextEngine& e) {
+    EngineScalars s;
+    s.position = e.position;
+    s.penX = e.penX;
+    s.penY = e.penY;
+    s.lineIndex = e.lineIndex;
+    s.codeBytes = e.codeBytes;
+    s.colour = e.colour;
+    s.fontSize = e.fontSize;
+    s.edgeSize = e.edgeSize;
+    s.fontSlot = e.fontSlot;
+    s.edgeColour = e.edgeColour;
+    s.shadowColour = e.shadowColour;
+    s.waitPosition = e.waitPosition;
+    s.waitFrames = e.waitFrames;
+    s.keyWaitPosition = e.keyWaitPosition;
+    s.waitingForKey = e.waitingForKey;
+    s.autoClose = e.autoClose;
+    s.revealSpeed = e.revealSpeed;
+    s.revealProgress = e.revealProgress;
+    return s;
+}
+
+void LoadEngine(Game_TextEngine& e, const EngineScalars& s) {
+    e.position = s.position;
+    e.penX = s.penX;
+    e.penY = s.penY;
+    e.lineIndex = s.lineIndex;
+    e.codeBytes = s.codeBytes;
+    e.colour = s.colour;
+    e.fontSize = s.fontSize;
+    e.edgeSize = s.edgeSize;
+    e.fontSlot = s.fontSlot;
+    e.edgeColour = s.edgeColour;
+    e.shadowColour = s.shadowColour;
+    e.waitPosition = s.waitPosition;
+    e.waitFrames = s.waitFrames;
+    e.keyWaitPosition = s.keyWaitPosition;
+    e.waitingForKey = s.waitingForKey;
+    e.autoClose = s.autoClose;
+    e.revealSpeed = s.revealSpeed;
+    e.revealProgress = s.revealProgress;
+}
+
+// Whether what chunk k draws can reach the screen, the picture placed, turned
+// and scaled as this frame's walk has it. Wide of the mark on purpose: a
+// chunk let through is walked and its drawings culled one by one.
+bool ChunkOnScreen(const Checkpoint& k, const Game_TextEngine& e, const Walk& w, double c, double sn) {
+    if (!k.drawsAny) return false;
+    const double grow = std::max({std::abs(w.sx), std::abs(w.sy), 1.0});
+    const double margin = k.reach * grow + 2.0 * w.tileSize * w.pixelScale + 16.0;
+    double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+    for (const double px : {k.minX, k.maxX})
+        for (const double py : {k.minY, k.maxY}) {
+            const double dx = px * w.sx, dy = py * w.sy;
+            const double x = e.originX + dx * c - dy * sn, y = e.originY + dx * sn + dy * c;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    return right >= -margin && left <= w.screenW + margin && bottom >= -margin && top <= w.screenH + margin;
+}
+
+}  // namespace
+
+int64_t Game_TextEngine::LayoutWalks() { return g_WalksRun; }
+
+void Game_TextEngine::ClearMetrics() {
+    keptMetrics_ = false;
+    metricsClear_ = true;
+    lineWidths.clear();
+    lineTops.clear();
+    lineHeights.clear();
+    maxLineWidth = 0;
+    maxLinePixelWidth = 0;
+    measured_.reset();
+}
+
+void Game_TextEngine::MeasureWalk() {
+    measuredRows_ = 0;
+    Walk w = StartWalk(*this, false, 0.0, 1.0, 1.0);
+    const text_render::WalkKey key = KeyOf(*this, w);
+    StartEngine(*this, w);
     text_render::Walker walker(*this, w);
     walker.Run();
     walkItems_ = w.items;
+    ++g_WalksRun;
+    metricsGen_ = Text_NewIdentity();
     // Inside a script's command (a picture's text measured) the walk is the
     // script's work.
     ScriptWork_Charge(static_cast<uint64_t>(w.items) * TEXT_LAYOUT_UNITS_PER_ITEM);
+    auto m = std::make_shared<MeasureState>();
+    m->key = key;
+    m->textId = textId_;
+    m->end = SaveEngine(*this);
+    m->measuredRows = measuredRows_;
+    m->scale2 = scale2;
+    m->items = w.items;
+    m->fromClear = metricsClear_;
+    m->heightRows = lineHeights.size();
+    metricsClear_ = false;
+    measured_ = std::move(m);
+}
+
+bool Game_TextEngine::HoldsOwnMeasure() const { return measured_ && measured_->textId == textId_; }
+
+bool Game_TextEngine::MeasureKept() {
+    if (!measured_ || measured_->textId != textId_ || (keptMetrics_ && !measured_->fromClear)) return false;
+    ScriptWork_Charge(TEXT_KEPT_LOOKUP_UNITS);
+    const Walk w = StartWalk(*this, false, 0.0, 1.0, 1.0);
+    if (!(KeyOf(*this, w) == measured_->key)) return false;
+    // The lists are as that walk left them; the fields it sets, as it set
+    // them (the reveal's fields it never sets).
+    EngineScalars s = SaveEngine(*this);
+    const EngineScalars& m = measured_->end;
+    s.position = m.position;
+    s.penX = m.penX;
+    s.penY = m.penY;
+    s.lineIndex = m.lineIndex;
+    s.codeBytes = m.codeBytes;
+    s.colour = m.colour;
+    s.fontSize = m.fontSize;
+    s.edgeSize = m.edgeSize;
+    s.fontSlot = m.fontSlot;
+    s.edgeColour = m.edgeColour;
+    s.shadowColour = m.shadowColour;
+    LoadEngine(*this, s);
+    measuredRows_ = measured_->measuredRows;
+    scale2 = measured_->scale2;
+    if (keptMetrics_ || choiceMode != 0) lineHeights.resize(measured_->heightRows, 0);
+    else lineHeights.resize(std::max(lineHeights.size(), measured_->heightRows), 0);
+    keptMetrics_ = false;
+    walkItems_ = 0;
+    g_FontCache.GetHandle(0, AdjustFontSize(g_Screen.defaultFontSize) * w.scale2 / 2, w.thickness, 0, -1);
+    return true;
+}
+
+void Game_TextEngine::PrepareDraw() {
+    if (sourceText.empty()) return;
+    if (sourceText != lastText || text.empty()) {
+        ResetText();
+        ScriptWork_Charge(2 * Interp_TextCopyUnits(sourceText.size()));
+    }
+    if (paletteDirty != 0) BuildPalette();
+    if (keptMetrics_) ClearMetrics();
+    const Walk base = StartWalk(*this, true, 0.0, 1.0, 1.0);
+    text_render::WalkKey key = KeyOf(*this, base);
+    ScriptWork_Charge(TEXT_KEPT_LOOKUP_UNITS);
+    if (!drawLayout_ || drawLayout_->textId != textId_ || drawLayout_->metricsGen != metricsGen_ ||
+        !(drawLayout_->key == key)) {
+        auto layout = std::make_shared<Text_DrawLayout>();
+        layout->textId = textId_;
+        layout->metricsGen = metricsGen_;
+        layout->key = std::move(key);
+        Checkpoint start;
+        start.e = SaveEngine(*this);
+        Walk w = base;
+        StartEngine(*this, w);
+        const EngineScalars walkStart = SaveEngine(*this);
+        LoadEngine(*this, start.e);
+        start.e = walkStart;
+        start.w = w;
+        layout->chunks.push_back(std::move(start));
+        drawLayout_ = std::move(layout);
+        ++g_WalksRun;
+    }
+    Text_DrawLayout& layout = *drawLayout_;
+    const int64_t reveal = RevealUnits(revealProgress);
+    if (layout.complete || layout.chunks.back().w.need > reveal) return;
+
+    // The walk on from its last chunk until a chunk starts past what this
+    // reveal reaches (or a wait or the text's end stops it), the reveal
+    // itself aside; what it does to the engine and its lists is undone after
+    // (a frame's walk does its own).
+    const EngineScalars kept = SaveEngine(*this);
+    const std::vector<int> keptHeights = choiceMode != 0 ? lineHeights : std::vector<int>();
+    const size_t keptHeightRows = lineHeights.size(), keptPixelRows = linePixelWidths.size();
+    const int keptRows = measuredRows_;
+    const Checkpoint from = layout.chunks.back();
+    LoadEngine(*this, from.e);
+    revealProgress = 2.0e9;
+    Walk w = from.w;
+    w.draw = true;
+    w.paint = false;
+    w.record = &layout;
+    w.recordUntil = reveal;
+    w.stopAt = INT_MAX;
+    text_render::Walker walker(*this, w);
+    walker.Run();
+    layout.complete = !w.paused;
+    ScriptWork_Charge(static_cast<uint64_t>(w.items - from.w.items) * TEXT_LAYOUT_UNITS_PER_ITEM);
+    LoadEngine(*this, kept);
+    if (choiceMode != 0) lineHeights = keptHeights;
+    else lineHeights.resize(keptHeightRows);
+    linePixelWidths.resize(keptPixelRows);
+    measuredRows_ = keptRows;
+}
+
+void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scaleY) {
+    walkItems_ = 0;
+    if (sourceText.empty()) return;
+    if (!draw) {
+        if (sourceText != lastText || text.empty()) {
+            ResetText();
+            // The text kept twice over (laid out, and as it was set).
+            ScriptWork_Charge(2 * Interp_TextCopyUnits(sourceText.size()));
+        }
+        if (paletteDirty != 0) BuildPalette();
+        if (MeasureKept()) return;
+        if (keptMetrics_) ClearMetrics();
+        MeasureWalk();
+        return;
+    }
+    PrepareDraw();
+    const Text_DrawLayout& layout = *drawLayout_;
+    if (layout.chunks.empty()) return;
+    Walk base = StartWalk(*this, true, angle, scaleX, scaleY);
+    scale2 = base.scale2;
+    g_FontCache.GetHandle(0, AdjustFontSize(g_Screen.defaultFontSize) * base.scale2 / 2, base.thickness, 0, -1);
+
+    // The last chunk this frame's reveal reaches the start of.
+    const int64_t reveal = RevealUnits(revealProgress);
+    size_t last = 0;
+    {
+        size_t lo = 0, hi = layout.chunks.size();
+        while (hi - lo > 1) {
+            const size_t mid = (lo + hi) / 2;
+            if (layout.chunks[mid].w.need <= reveal) lo = mid;
+            else hi = mid;
+        }
+        last = lo;
+    }
+    const EngineScalars live = SaveEngine(*this);
+    const size_t liveHeights = lineHeights.size(), livePixelRows = linePixelWidths.size();
+    const int liveRows = measuredRows_;
+    // The engine and the walk at the start of chunk i, as this frame's walk
+    // would have them there.
+    auto restore = [&](size_t i, Walk& w) {
+        const Checkpoint& k = layout.chunks[i];
+        EngineScalars s = k.e;
+        s.revealProgress = std::max(live.revealProgress, k.w.followMax);
+        if (!k.w.speedSet) s.revealSpeed = live.revealSpeed;
+        if (!k.w.autoCloseSet) s.autoClose = live.autoClose;
+        if (!k.w.waitFired) {
+            s.waitFrames = live.waitFrames;
+            s.waitPosition = live.waitPosition;
+        }
+        if (!k.w.keyFired) {
+            s.keyWaitPosition = live.keyWaitPosition;
+            s.waitingForKey = live.waitingForKey;
+        }
+        LoadEngine(*this, s);
+        w = k.w;
+        w.draw = w.paint = true;
+        w.angle = base.angle;
+        w.sx = base.sx;
+        w.sy = base.sy;
+        w.screenW = base.screenW;
+        w.screenH = base.screenH;
+        w.stopAt = INT_MAX;
+        w.record = nullptr;
+        const size_t heights = k.w.sawCharacter ? static_cast<size_t>(std::max(w.choiceCount, k.w.lineHeightsSize))
+                                                : std::max(liveHeights, static_cast<size_t>(k.w.lineHeightsSize));
+        lineHeights.resize(heights, 0);
+        linePixelWidths.resize(std::max(livePixelRows, static_cast<size_t>(k.w.pixelWidthsGrow)), 0);
+        measuredRows_ = std::max(liveRows, k.w.pixelWidthsGrow);
+    };
+    // The chunks before it that reach the screen, drawn as the walk draws
+    // them; the rest would draw nothing.
+    const double cosA = std::cos(base.angle), sinA = std::sin(base.angle);
+    for (size_t i = 0; i < last; ++i) {
+        if (!ChunkOnScreen(layout.chunks[i], *this, base, cosA, sinA)) continue;
+        Walk w;
+        restore(i, w);
+        w.stopAt = layout.chunks[i + 1].e.position;
+        text_render::Walker walker(*this, w);
+        walker.Run();
+    }
+    // From there on the walk goes as it always did, up to where the reveal
+    // or a wait stops it, and leaves the engine as it always left it.
+    Walk w;
+    restore(last, w);
+    text_render::Walker walker(*this, w);
+    walker.Run();
+    walkItems_ = w.items;
 }

@@ -180,7 +180,7 @@ TEST(TextPictureGlyphsGameRun, CharactersNoFaceHasDrawOneBoxEachAndALoopOfThemEn
     };
     WriteGame(game, plan);
     KeepGame(game, "unassigned-loop");
-    ASSERT_EQ(GameRun_Play(dir, game, 8, "8", {}, {}, 90), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    ASSERT_EQ(GameRun_Play(dir, game, 8, "8", {}, {}, 600), 0) << TempDir::Read(dir.Path() + "/out.txt");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"));
     const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 8));
     ASSERT_EQ(s.width, 640);

@@ -1,7 +1,6 @@
-// The text engine's layout in the running player: a credits roll as long as
-// a text may be laid out shows every line where it belongs, and texts far
-// past that bound (as string pictures over a range, as choices) end their
-// frames.
+// The text engine's layout in the running player: a credits roll of any
+// length shows every line where it belongs, and texts as long as a string
+// holds (as string pictures over a range, as choices) end their frames.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,44 +61,69 @@ void KeepGame(const std::string& game, const std::string& name) {
     }
 }
 
-// A credits roll of 8,000 lines, a little short of the most a walk lays out,
-// each line 20 pixels (size 20, no gap), moved up the screen until its last
-// line stands at y 200: every line is laid out, so the first shows at its
-// place before the move and the last after it, with nothing below.
-TEST(TextPictureLayoutGameRun, ACreditsRollNearTheBoundShowsEveryLineAtItsPlace) {
-    constexpr int kLines = 8000, kPitch = 20;
-    std::string credits = "\\f[20]\\space[0]";
-    for (int i = 0; i < kLines; ++i) credits += "Line " + std::to_string(i) + (i + 1 < kLines ? "\n" : "");
-    TempDir dir;
-    const std::string game = dir.Path() + "/game/";
-    GameFolderPlan plan = Writer_DefaultGameFolder(60);
-    plan.parallelScript = {
-        ShowText(1, 1, 20, 100, credits),
-        Writer_MakeCommand({180, 10}),
-        MoveTo(1, 20, 200 - (kLines - 1) * kPitch, 60),
-        Writer_MakeCommand({180, 100000}),
+// A credits roll of 10,000 lines, and a text of two million lines (string 1
+// made of "ab" lines, then ten lines "Tail 0" .. "Tail 9"), each line 20
+// pixels (size 20, no gap), moved up the screen until the last line stands
+// at y 200 once the whole text is revealed: the first lines show at their
+// places before the move, the last ten after it, with nothing below.
+TEST(TextPictureLayoutGameRun, ALongCreditsRollShowsItsLastLinesAtTheirPlaces) {
+    constexpr int kPitch = 20;
+    const struct {
+        const char* what;
+        const char* keep;
+        int lines;
+        std::vector<EventCommand> before;
+        std::string text;
+        int revealFrames, frames, firstFrame;
+    } cases[] = {
+        {"ten thousand lines", "credits", 10000, {}, "", 10, 90, 5},
+        {"two million lines", "credits-huge", (1 << 21) + 10,
+         {Writer_MakeCommand({122, kStr1, 0, 0}, {"ab\n"})}, "\\s[1]", 200, 280, 30},
     };
-    WriteGame(game, plan);
-    KeepGame(game, "credits");
-    ASSERT_EQ(GameRun_Play(dir, game, 90, "5,30,85"), 0) << TempDir::Read(dir.Path() + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string credits = "\\f[20]\\space[0]" + c.text;
+        std::vector<EventCommand> script = c.before;
+        if (c.text.empty()) {
+            for (int i = 0; i < c.lines; ++i) credits += "Line " + std::to_string(i) + (i + 1 < c.lines ? "\n" : "");
+        } else {
+            for (int i = 0; i < 21; ++i) script.push_back(Writer_MakeCommand({122, kStr1, 1 | (1 << 8), kStr1}, {""}));
+            std::string tail;
+            for (int i = 0; i < 10; ++i) tail += "Tail " + std::to_string(i) + (i < 9 ? "\n" : "");
+            script.push_back(Writer_MakeCommand({122, kStr1, 1 << 8, 0}, {tail}));
+        }
+        TempDir dir;
+        const std::string game = dir.Path() + "/game/";
+        GameFolderPlan plan = Writer_DefaultGameFolder(60);
+        script.push_back(ShowText(1, 1, 20, 100, credits));
+        script.push_back(Writer_MakeCommand({180, c.revealFrames}));
+        script.push_back(MoveTo(1, 20, 200 - (c.lines - 1) * kPitch, 60));
+        script.push_back(Writer_MakeCommand({180, 100000}));
+        plan.parallelScript = script;
+        WriteGame(game, plan);
+        KeepGame(game, c.keep);
+        const int end = c.frames - 5;
+        ASSERT_EQ(GameRun_Play(dir, game, c.frames, std::to_string(c.firstFrame) + "," + std::to_string(end), {}, {}, 900), 0)
+            << TempDir::Read(dir.Path() + "/out.txt");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"));
 
-    const Surface before = GameRun_ReadFrame(GameRun_FramePath(dir, 5));
-    ASSERT_EQ(before.width, 640);
-    EXPECT_EQ(TextPixels(before, 0, 100), 0);
-    for (int line = 0; line < 19; ++line) {
-        SCOPED_TRACE(line);
-        EXPECT_GT(TextPixels(before, 100 + line * kPitch + 2, 100 + line * kPitch + 16), 0);
+        const Surface before = GameRun_ReadFrame(GameRun_FramePath(dir, c.firstFrame));
+        ASSERT_EQ(before.width, 640);
+        EXPECT_EQ(TextPixels(before, 0, 100), 0);
+        for (int line = 0; line < 19; ++line) {
+            SCOPED_TRACE(line);
+            EXPECT_GT(TextPixels(before, 100 + line * kPitch + 2, 100 + line * kPitch + 16), 0);
+        }
+        const std::string last = GameRun_FramePath(dir, end);
+        GameRun_KeepFrame(last);
+        const Surface after = GameRun_ReadFrame(last);
+        ASSERT_EQ(after.width, 640);
+        for (int line = 0; line < 10; ++line) {
+            SCOPED_TRACE(c.lines - 1 - line);
+            EXPECT_GT(TextPixels(after, 200 - line * kPitch + 2, 200 - line * kPitch + 16), 0);
+        }
+        EXPECT_EQ(TextPixels(after, 200 + kPitch + 4, 480), 0);
     }
-    const std::string last = GameRun_FramePath(dir, 85);
-    GameRun_KeepFrame(last);
-    const Surface after = GameRun_ReadFrame(last);
-    ASSERT_EQ(after.width, 640);
-    for (int line = 0; line < 10; ++line) {
-        SCOPED_TRACE(kLines - 1 - line);
-        EXPECT_GT(TextPixels(after, 200 - line * kPitch + 2, 200 - line * kPitch + 16), 0);
-    }
-    EXPECT_EQ(TextPixels(after, 200 + kPitch + 4, 480), 0);
 }
 
 // A message, then a message with four ordinary choices (the cursor moved
@@ -139,10 +163,11 @@ TEST(TextPictureLayoutGameRun, AMessageAndOrdinaryChoicesShowTheirTexts) {
 
 // A text of two million lines shown over pictures 1..8 again and again, and
 // four such texts as the choices of a choice window (measured in the scene's
-// update, outside any command): each walk lays out no more than the bound,
-// so the 30 frames end (each took over a minute when every line was laid
-// out) and the game's frames go on.
-TEST(TextPictureLayoutGameRun, TextsFarPastTheBoundEndTheirFrames) {
+// update, outside any command): the text is measured and laid out once, a
+// frame walks only what the reveal adds and draws only the lines on the
+// screen, so the 30 frames end (each took over a minute when every line was
+// laid out every frame) and the game's frames go on.
+TEST(TextPictureLayoutGameRun, TextsAsLongAsAStringHoldsEndTheirFrames) {
     const struct {
         const char* what;
         const char* keep;
@@ -163,7 +188,7 @@ TEST(TextPictureLayoutGameRun, TextsFarPastTheBoundEndTheirFrames) {
         plan.parallelScript.insert(plan.parallelScript.end(), c.then.begin(), c.then.end());
         WriteGame(game, plan);
         KeepGame(game, c.keep);
-        ASSERT_EQ(GameRun_Play(dir, game, 30, "30"), 0) << TempDir::Read(dir.Path() + "/out.txt");
+        ASSERT_EQ(GameRun_Play(dir, game, 30, "30", {}, {}, 900), 0) << TempDir::Read(dir.Path() + "/out.txt");
         const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, 30));
         ASSERT_EQ(s.width, 640);
     }
