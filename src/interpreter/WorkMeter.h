@@ -40,21 +40,29 @@ inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 12;  // hashed
 // split, a scan for text codes): the slowest kind of byte work, 1 to 1.5 ns.
 inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
 // A script's text copied whole (read from or stored into a variable, joined,
-// cut, copied out of an expansion). A text that fits the cache copies at
-// tens of bytes a nanosecond; a longer one lands in fresh memory, whose page
-// faults make each byte cost about half a unit (bench/WorkMeterBench,
-// BM_StringCopyFrame and the string copies of BM_SpentMeterFrame), so the
-// bytes past the first MiB cost more.
+// cut, copied out of an expansion) into memory the process holds: a loop's
+// texts land where the last ones were freed, as the allocator hands it back.
+// A copy that fits the core's caches moves tens of bytes a nanosecond, a
+// longer one moves at the memory's own pace; a text too long to sit inside
+// its own string takes an allocation besides. The bytes that land in pages
+// the process takes anew cost far more (each page's fault, about 5 ns a
+// byte): they are charged where the texts kept grow past the most they held
+// (Interp_TextFreshUnits, the variable store), not here.
 inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
 inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
-// Beyond: INTERP_LARGE_COPY_UNITS for every INTERP_LARGE_COPY_BYTES.
-inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 2;
-inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 3;
+inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 32;         // bytes a unit beyond
+inline constexpr uint64_t INTERP_TEXT_ALLOC_BYTES = 16;         // a text this long or longer
+inline constexpr uint64_t INTERP_TEXT_ALLOC_UNITS = 12;         // takes an allocation
 inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
     return (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
-           ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES;
+           (bytes - cached + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES +
+           (bytes >= INTERP_TEXT_ALLOC_BYTES ? INTERP_TEXT_ALLOC_UNITS : 0);
 }
+// Bytes of text that land in pages the process takes anew (their faults,
+// the kernel's zeroing and the copy): INTERP_FRESH_UNITS a byte.
+inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
+inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): its
 // scan for codes and the bytes a number is read from as walked bytes, and
 // INTERP_EXPAND_LOOK_UNITS a place the scan looks at closely (a backslash,
