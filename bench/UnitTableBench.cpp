@@ -122,9 +122,10 @@ DataBase& Cells() {
 }
 
 // The folders' rows take the size as the count of entries (names of 12
-// bytes) up to 65,536; the name rows, as the names' length in a folder of
-// 2,000.
-size_t Entries(size_t size) { return std::min<size_t>(std::max<size_t>(size, 1), 65536); }
+// bytes), up to 4,096 (a folder of 65,536 entries costs as much an entry);
+// the rows of 200-byte names hold an entry for every 16 bytes of the size
+// and one more.
+size_t Entries(size_t size) { return std::min<size_t>(std::max<size_t>(size, 1), 4096); }
 
 std::vector<Primitive>& Primitives() {
     static std::vector<Primitive> list = [] {
@@ -184,23 +185,23 @@ std::vector<Primitive>& Primitives() {
                          Plat_ForgetFolderListings();
                          return Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "none.png");
                      },
-                     65536, false});
+                     4096, false});
         p.push_back({"folder read, 200-byte names", [](size_t n) { NamesFolder(Entries(n / 16 + 1), 200); },
                      [](size_t n) -> Made {
                          Plat_ForgetFolderListings();
                          return Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n / 16 + 1), 200), "none.png");
                      },
-                     65536, false});
+                     4096, false});
         p.push_back({"folder miss, kept", [](size_t n) { Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "x"); },
                      [](size_t n) -> Made { return Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "none.png"); },
-                     65536, false});
+                     4096, false});
         p.push_back({"folder listed", [](size_t n) { NamesFolder(Entries(n), 12); },
                      [](size_t n) {
                          std::vector<std::string> names;
                          SafeFile_List(NamesFolder(Entries(n), 12), "", names);
                          return Made();
                      },
-                     65536, false});
+                     4096, false});
         // A database cell read into a new text, and a text stored in one.
         p.push_back({"cell read", [](size_t n) { Cells().DB_WriteString(0, 0, 0, Text(n)); },
                      [](size_t) -> Made { return Cells().DB_ReadString(0, 0, 0); }});

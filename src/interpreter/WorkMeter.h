@@ -24,7 +24,8 @@
 // 1.5 to 1.75,
 // searches 1.2 to 1.4, splits 1.65 to 1.8, targets of a run 1.4 to 1.75,
 // through variables 1.3 to 1.75, long values taken off 1.45 to 1.75), so a
-// spent meter costs 0.21 to 0.36 s whatever spent it. A line looked at is a
+// spent meter costs about 0.3 s whatever spent it (the unit table of
+// bench/UnitTableBench, in README.md beside this file). A line looked at is a
 // unit and the cheapest work; the rest draw more units where they cost
 // more. The bound is far above the heaviest frames a maker would ship (a
 // 13,000-line text taken apart line by line draws 30 %, 10,000 appends
@@ -40,23 +41,30 @@ inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 12;  // hashed
 // split, a scan for text codes): the slowest kind of byte work, 1 to 1.5 ns.
 inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
 // A script's text copied whole (read from or stored into a variable, joined,
-// cut, copied out of an expansion) into memory the process holds: a loop's
-// texts land where the last ones were freed, as the allocator hands it back.
-// A copy that fits the core's caches moves tens of bytes a nanosecond, a
-// longer one moves at the memory's own pace; a text too long to sit inside
-// its own string takes an allocation besides. The bytes that land in pages
-// the process takes anew cost far more (each page's fault, about 5 ns a
-// byte): they are charged where the texts kept grow past the most they held
-// (Interp_TextFreshUnits, the variable store), not here.
+// cut, copied out of an expansion). A copy that fits the cache moves tens
+// of bytes a nanosecond; a text too long to sit inside its own string takes
+// an allocation besides, and every copy a call. The bytes of a copy past
+// its first MiB are priced as landing in fresh memory, about half a unit
+// each (a new text that long is often given pages of its own: the charge
+// cannot see whether they are), so a loop of long copies is held early,
+// never late. The bytes by which the texts kept grow past the most they
+// held land in pages the process takes anew, whatever their size: they are
+// charged where the store grows (Interp_TextFreshUnits, the variable
+// store).
 inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
 inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
-inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 32;         // bytes a unit beyond
+// Beyond: INTERP_LARGE_COPY_UNITS for every INTERP_LARGE_COPY_BYTES.
+inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 2;
+inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 3;
+inline constexpr uint64_t INTERP_TEXT_COPY_CALL_UNITS = 6;      // a text copied, however short
 inline constexpr uint64_t INTERP_TEXT_ALLOC_BYTES = 16;         // a text this long or longer
 inline constexpr uint64_t INTERP_TEXT_ALLOC_UNITS = 12;         // takes an allocation
 inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
+    if (bytes == 0) return 0;
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
-    return (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
-           (bytes - cached + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES +
+    return INTERP_TEXT_COPY_CALL_UNITS +
+           (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES +
            (bytes >= INTERP_TEXT_ALLOC_BYTES ? INTERP_TEXT_ALLOC_UNITS : 0);
 }
 // Bytes of text that land in pages the process takes anew (their faults,

@@ -26,6 +26,10 @@
 // in use, with the open: 1.3 to 1.6 a unit).
 inline constexpr uint64_t FILE_WORK_READ_UNITS = 5;  // for every
 inline constexpr uint64_t FILE_WORK_READ_BYTES = 2;  // bytes read
+// And units a file opened and read (its folders opened, the file opened,
+// asked its size, read to its end and closed: bench/UnitTableBench.cpp, a
+// file of one byte, 18 to 26 us on a loaded machine).
+inline constexpr uint64_t FILE_WORK_READ_CALL_UNITS = 12000;
 inline constexpr uint64_t FileWork_ReadUnits(uint64_t bytes) {
     return (bytes * FILE_WORK_READ_UNITS + FILE_WORK_READ_BYTES - 1) / FILE_WORK_READ_BYTES;
 }
@@ -107,12 +111,17 @@ inline constexpr uint64_t FILE_WORK_ROW_SHAPED_UNITS = 2;
 // bench/FileWorkBench.cpp BM_FolderList, release build, a machine loaded by
 // others' builds: 20,000 names sharing a long head 1.0 to 1.6 ns a unit;
 // 30,000 names of one to three letters 0.27 to 0.87.
+// And units a listing, for the folder's open, its reads and its close
+// (bench/UnitTableBench.cpp, a folder of one entry: 27 us on a loaded
+// machine).
 inline constexpr uint64_t FILE_WORK_LIST_ENTRY_UNITS = 200;
 inline constexpr uint64_t FILE_WORK_LIST_COMPARE_UNITS = 20;
+inline constexpr uint64_t FILE_WORK_LIST_CALL_UNITS = 18000;
 inline constexpr uint64_t FileWork_ListUnits(uint64_t entries) {
     uint64_t depth = 0;  // ceil(log2(entries))
     while (depth < 64 && (uint64_t{1} << depth) < entries) ++depth;
-    return entries * FILE_WORK_LIST_ENTRY_UNITS + entries * depth * FILE_WORK_LIST_COMPARE_UNITS;
+    return FILE_WORK_LIST_CALL_UNITS + entries * FILE_WORK_LIST_ENTRY_UNITS +
+           entries * depth * FILE_WORK_LIST_COMPARE_UNITS;
 }
 // Listings merged and joined into one text (122's folder list): units a name.
 inline constexpr uint64_t FILE_WORK_LIST_JOIN_UNITS = 10;
@@ -135,12 +144,15 @@ inline constexpr uint64_t TEXT_WIDTH_PASS_BYTES = 1;
 // a folder of long names costs what its bytes do. When the names kept in
 // memory answer: units a lookup (the folder's times asked of the system,
 // the key made and looked up) and the name's bytes at the same rate.
-// bench/UnitTableBench.cpp, folder rows (release build): SET BELOW.
+// bench/UnitTableBench.cpp (release build, a machine loaded by others'
+// builds): a folder of 4,096 names of 12 bytes read 1.0 ns a unit, of 257
+// names of 200 bytes 1.65; a miss the kept names answer, the folder opened
+// by its path, 10 to 18 us.
 inline constexpr uint64_t FILE_WORK_FOLDER_LOOKUP_UNITS = 10000;
 inline constexpr uint64_t FILE_WORK_FOLDER_ENTRY_UNITS = 400;
-inline constexpr uint64_t FILE_WORK_FOLDER_NAME_UNITS = 1;  // for every
+inline constexpr uint64_t FILE_WORK_FOLDER_NAME_UNITS = 4;  // for every
 inline constexpr uint64_t FILE_WORK_FOLDER_NAME_BYTES = 1;  // bytes of names
-inline constexpr uint64_t FILE_WORK_FOLDER_KEPT_UNITS = 1000;
+inline constexpr uint64_t FILE_WORK_FOLDER_KEPT_UNITS = 6000;
 inline constexpr uint64_t FileWork_FolderNameUnits(uint64_t nameBytes) {
     return (nameBytes * FILE_WORK_FOLDER_NAME_UNITS + FILE_WORK_FOLDER_NAME_BYTES - 1) / FILE_WORK_FOLDER_NAME_BYTES;
 }

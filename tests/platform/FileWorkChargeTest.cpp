@@ -66,7 +66,7 @@ private:
 };
 
 // The units each case draws, by hand from the rates: a whole read 5 for
-// every 2 bytes; a write 3 for every 2 bytes and 560,000 for its open,
+// every 2 bytes and 12,000 for its open; a write 3 for every 2 bytes and 560,000 for its open,
 // flushes and rename; a copy its source at 1 for every 8 bytes and its
 // write; an append its bytes only; a picture encoded 120 a pixel as PNG, 7
 // as JPEG. A new file's name is looked for in its folder first, not found:
@@ -83,7 +83,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
         {"a whole read", [&] {
              std::vector<uint8_t> out;
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
-         }, 750000},
+         }, 750000 + 12000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
          450000 + 560000 + newName(1)},
         {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); },
