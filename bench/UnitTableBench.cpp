@@ -171,7 +171,12 @@ std::vector<Primitive>& Primitives() {
                      }});
         // A game file read by name, not there (every place walked, every
         // folder looked in: the names kept answer).
-        p.push_back({"game read, missing", [](size_t) {},
+        p.push_back({"game read, missing",
+                     [](size_t) {
+                         g_BaseDir = Folder().path + "/";
+                         g_DataDirName = "Data/";
+                         g_DataRoot = g_BaseDir + g_DataDirName;
+                     },
                      [](size_t) {
                          std::vector<uint8_t> out;
                          GameFiles_Read("Missing.common", out, 1 << 20);

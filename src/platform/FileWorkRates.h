@@ -147,12 +147,14 @@ inline constexpr uint64_t TEXT_WIDTH_PASS_BYTES = 1;
 // bench/UnitTableBench.cpp (release build, a machine loaded by others'
 // builds): a folder of 4,096 names of 12 bytes read 1.0 ns a unit, of 257
 // names of 200 bytes 1.65; a miss the kept names answer, the folder opened
-// by its path, 10 to 18 us.
+// by its path, 10 to 18 us. A loop of script reads of a name no place
+// holds (its walks and its misses in each place) held at the meter: 3.4 ns
+// a unit at half these two rates, so they were doubled.
 inline constexpr uint64_t FILE_WORK_FOLDER_LOOKUP_UNITS = 10000;
 inline constexpr uint64_t FILE_WORK_FOLDER_ENTRY_UNITS = 400;
 inline constexpr uint64_t FILE_WORK_FOLDER_NAME_UNITS = 4;  // for every
 inline constexpr uint64_t FILE_WORK_FOLDER_NAME_BYTES = 1;  // bytes of names
-inline constexpr uint64_t FILE_WORK_FOLDER_KEPT_UNITS = 6000;
+inline constexpr uint64_t FILE_WORK_FOLDER_KEPT_UNITS = 12000;
 inline constexpr uint64_t FileWork_FolderNameUnits(uint64_t nameBytes) {
     return (nameBytes * FILE_WORK_FOLDER_NAME_UNITS + FILE_WORK_FOLDER_NAME_BYTES - 1) / FILE_WORK_FOLDER_NAME_BYTES;
 }
@@ -166,4 +168,4 @@ inline constexpr uint64_t FileWork_FolderKeptUnits(uint64_t nameBytes) {
 // folders opened one by one, each name asked of the system without
 // following a link): units a part of the name, whether or not the file is
 // there.
-inline constexpr uint64_t FILE_WORK_PATH_PART_UNITS = 3000;
+inline constexpr uint64_t FILE_WORK_PATH_PART_UNITS = 6000;
