@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "AsCommand.h"
+#include "data/GameFiles.h"
 #include "gamedata/CommonEventData.h"
 #include "gamedata/Database.h"
 #include "gamedata/MapData.h"
@@ -33,6 +34,7 @@
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/WorkMeter.h"
+#include "platform/SafeFile.h"
 #include "shell/GameSystem.h"
 #include "writer/EventWriter.h"
 
@@ -199,6 +201,33 @@ void BM_SpentMeterFrame(benchmark::State& state) {
             list = {Line({170}), Line({121, 2000000, 2000001, 1, (1 << 16) | (1 << 3), 99}, 1), Line({498})};
             state.SetLabel("targets of a run");
             break;
+        case 13:
+            // Appends to a text that grows frame after frame (a log built
+            // without end): the store grows past the most it held.
+            g_Variables.WriteInt(2000001, 7);
+            list = {Line({170}), Line({122, 3000002, 1 << 8, 0}, 1, {"item \\v[1], "}), Line({498})};
+            state.SetLabel("appends to a growing text");
+            break;
+        case 14:
+        case 15: {
+            // Files read by a string command: a 1 MiB file, again and again;
+            // or a name no folder holds, in a root of 5,000 files.
+            static const std::string root = [] {
+                char tmpl[] = "/tmp/vorn-spent-XXXXXX";
+                std::string path = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+                const std::string big(size_t{1} << 20, 'r');
+                SafeFile_Write(path, "big.txt", big.data(), big.size());
+                for (int k = 0; k < 5000; ++k) SafeFile_Write(path, "picture" + std::to_string(k) + ".png", "", 0);
+                return path + "/";
+            }();
+            g_BaseDir = root;
+            g_DataDirName = "Data/";
+            g_DataRoot = root + g_DataDirName;
+            list = {Line({170}), Line({122, 3000002, 5 << 8, 0}, 1, {state.range(0) == 14 ? "big.txt" : "missing.txt"}),
+                    Line({498})};
+            state.SetLabel(state.range(0) == 14 ? "file reads" : "lookups that miss");
+            break;
+        }
         default:
             // The same with every operand and the target read through a
             // variable that names it.
@@ -212,7 +241,7 @@ void BM_SpentMeterFrame(benchmark::State& state) {
     list.push_back(Line({-1}));
     RunFrames(state, list);
 }
-BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpentMeterFrame)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The expansion's rates, case by case: an endless loop copying string 1
 // (whose codes the copy expands) into string 2, string 1 a text of `bytes`

@@ -152,6 +152,23 @@ SafeFileError ReadArchived(const std::string& path, std::vector<uint8_t>& out, u
     return e;
 }
 
+// A name walked in a place: each of its parts opened or asked of the
+// system (platform/FileWorkRates.h), found or not. Charged before the walk,
+// so a read of a deep name that is nowhere costs its walks too.
+void ChargeWalk(const Place& p, const std::string& name) {
+    uint64_t parts = 0;
+    bool inPart = false;
+    for (const std::string* s : {&p.prefix, &name}) {
+        for (const char c : *s) {
+            const bool separator = c == '/' || c == '\\';
+            if (!separator && !inPart) ++parts;
+            inPart = !separator;
+        }
+        inPart = false;
+    }
+    ScriptWork_Charge(parts * FILE_WORK_PATH_PART_UNITS);
+}
+
 std::string LooseIdentity(const SafeFileInfo& info) {
     return "file:" + std::to_string(info.device) + ":" + std::to_string(info.inode) + ":" + std::to_string(info.size) +
            ":" + std::to_string(info.modifiedNs) + ":" + std::to_string(info.changedNs);
@@ -185,7 +202,9 @@ SafeFileError ReadFrom(const std::vector<Place>& places, const std::string& name
         // Told before the read: a file changed in between then tells
         // another identity than the one kept for these bytes, never the same.
         SafeFileInfo info;
+        if (identity) ChargeWalk(p, name);
         const bool told = identity && SafeFile_Stat(p.base, p.prefix + name, &info) == SAFE_OK && info.isFile;
+        ChargeWalk(p, name);
         const SafeFileError e = SafeFile_Read(p.base, p.prefix + name, out, maxBytes);
         if (e == SAFE_OK && told) *identity = LooseIdentity(info);
         if (e != SAFE_NOT_FOUND) return e;
@@ -222,6 +241,7 @@ SafeFileError IdentifyFrom(const std::vector<Place>& places, const std::string& 
     for (const Place& p : places) {
         if (!p.loose) continue;
         SafeFileInfo info;
+        ChargeWalk(p, name);
         const SafeFileError e = SafeFile_Stat(p.base, p.prefix + name, &info);
         if (e == SAFE_NOT_FOUND) continue;
         if (e != SAFE_OK) return e;
@@ -289,6 +309,7 @@ std::string LocateIn(const std::vector<Place>& places, const std::string& name, 
     for (const Place& p : places) {
         if (!p.loose) continue;
         SafeFileInfo info;
+        ChargeWalk(p, name);
         const SafeFileError e = SafeFile_Stat(p.base, p.prefix + name, &info);
         if (e == SAFE_BAD_NAME) {
             *stop = true;

@@ -32,6 +32,7 @@ void Game_Variables::Reset() {
 void Game_Variables::Reset(int commonEventCount, const std::array<int, VAR_SET_COUNT>& setSizes) {
     mapIdOverride = -1;
     stringBytes = -1;
+    stringPeak = 0;
     mapSelf.clear();
     intSets.clear();
     strings.clear();

@@ -55,6 +55,10 @@ public:
     // counted (a reset store, one read from a save). Counted again whenever
     // a write would pass the bound, so a stale count never refuses one.
     int64_t stringBytes = -1;
+    // The most bytes the texts have held: a store that grows past it puts
+    // its texts in pages the process takes anew, which cost far more than a
+    // copy (Interp_TextFreshUnits); below it, into memory its texts freed.
+    int64_t stringPeak = 0;
 
     // The store's section of a save, through the save stream at its position.
     // WriteSave puts the random generator's state first. ReadSave reads a

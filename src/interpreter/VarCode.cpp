@@ -326,7 +326,10 @@ std::string Var_StringsTotalMessage() {
 
 bool Game_Variables::HasRoomForBytes(int64_t grow, DataBase* variableDb) {
     if (grow <= 0) return true;
-    if (stringBytes < 0 || stringBytes + grow > VAR_STRINGS_MAX_TOTAL_BYTES) stringBytes = CountStringBytes(variableDb);
+    if (stringBytes < 0 || stringBytes + grow > VAR_STRINGS_MAX_TOTAL_BYTES) {
+        stringBytes = CountStringBytes(variableDb);
+        stringPeak = std::max(stringPeak, stringBytes);
+    }
     return stringBytes + grow <= VAR_STRINGS_MAX_TOTAL_BYTES;
 }
 
@@ -338,7 +341,12 @@ bool Game_Variables::HasRoomForString(int32_t c, size_t oldBytes, size_t newByte
 }
 
 void Game_Variables::Stored(size_t oldBytes, size_t newBytes) {
-    if (stringBytes >= 0) stringBytes += static_cast<int64_t>(newBytes) - static_cast<int64_t>(oldBytes);
+    if (stringBytes < 0) return;
+    stringBytes += static_cast<int64_t>(newBytes) - static_cast<int64_t>(oldBytes);
+    if (stringBytes > stringPeak) {
+        ScriptWork_Charge(Interp_TextFreshUnits(static_cast<uint64_t>(stringBytes - stringPeak)));
+        stringPeak = stringBytes;
+    }
 }
 
 void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string text) {

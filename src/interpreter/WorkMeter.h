@@ -26,7 +26,8 @@
 // 1.5 to 1.75,
 // searches 1.2 to 1.4, splits 1.65 to 1.8, targets of a run 1.4 to 1.75,
 // through variables 1.3 to 1.75, long values taken off 1.45 to 1.75), so a
-// spent meter costs 0.21 to 0.36 s whatever spent it. A line looked at is a
+// spent meter costs about 0.3 s whatever spent it (the unit table of
+// bench/UnitTableBench, in README.md beside this file). A line looked at is a
 // unit and the cheapest work; the rest draw more units where they cost
 // more. The bound is far above the heaviest frames a maker would ship (a
 // 13,000-line text taken apart line by line draws 30 %, 120,000 appends
@@ -42,20 +43,31 @@ inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 12;  // hashed
 // split, a scan for text codes): the slowest kind of byte work, 1 to 1.5 ns.
 inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
 // A script's text copied whole (read from or stored into a variable, joined,
-// cut, copied out of an expansion). A text that fits the cache copies at
-// tens of bytes a nanosecond; a longer one lands in fresh memory, whose page
-// faults make each byte cost about half a unit (bench/WorkMeterBench,
-// BM_StringCopyFrame and the string copies of BM_SpentMeterFrame), so the
-// bytes past the first MiB cost more.
+// cut, copied out of an expansion). A copy that fits the cache moves tens
+// of bytes a nanosecond; a text too long to sit inside its own string takes
+// an allocation besides, and every copy a call. The bytes of a copy past
+// its first MiB are priced as landing in fresh memory, about half a unit
+// each (a new text that long is often given pages of its own: the charge
+// cannot see whether they are), so a loop of long copies is held early,
+// never late. The bytes by which the texts kept grow past the most they
+// held land in pages the process takes anew, whatever their size: they are
+// charged where the store grows (Interp_TextFreshUnits, the variable
+// store).
 inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
 inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
 // Beyond: INTERP_LARGE_COPY_UNITS for every INTERP_LARGE_COPY_BYTES.
 inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 2;
 inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 3;
+inline constexpr uint64_t INTERP_TEXT_COPY_CALL_UNITS = 6;      // a text copied, however short
+inline constexpr uint64_t INTERP_TEXT_ALLOC_BYTES = 16;         // a text this long or longer
+inline constexpr uint64_t INTERP_TEXT_ALLOC_UNITS = 12;         // takes an allocation
 inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
+    if (bytes == 0) return 0;
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
-    return (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
-           ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES;
+    return INTERP_TEXT_COPY_CALL_UNITS +
+           (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES +
+           (bytes >= INTERP_TEXT_ALLOC_BYTES ? INTERP_TEXT_ALLOC_UNITS : 0);
 }
 // A text appended to one the store keeps (Game_Variables::AppendString)
 // grows it in place: its bytes are copied in, and the buffer, doubling as
@@ -67,6 +79,10 @@ inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
 inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
     return Interp_TextCopyUnits(INTERP_CACHED_TEXT_BYTES + bytes) - Interp_TextCopyUnits(INTERP_CACHED_TEXT_BYTES);
 }
+// Bytes of text that land in pages the process takes anew (their faults,
+// the kernel's zeroing and the copy): INTERP_FRESH_UNITS a byte.
+inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
+inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): its
 // scan for codes and the bytes a number is read from as walked bytes, and
 // INTERP_EXPAND_LOOK_UNITS a place the scan looks at closely (a backslash,

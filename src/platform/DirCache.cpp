@@ -9,6 +9,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <list>
 #include <system_error>
 #include <unordered_map>
 
@@ -100,6 +101,10 @@ struct Listing {
     // gives it other times.
     bool settled = false;
     size_t entries = 0;
+    // The bytes of the entries' names as the folder gave them.
+    uint64_t nameBytes = 0;
+    // The memory the kept names take (their keys, names and table).
+    uint64_t bytesKept = 0;
     // Each key (Plat_FolderKey) with the first name in byte order that has it.
     std::unordered_map<std::string, std::string> byKey;
 };
@@ -113,14 +118,31 @@ struct FolderIdHash {
     size_t operator()(const FolderId& id) const { return std::hash<uint64_t>()(id.device * 0x9E3779B97F4A7C15ull ^ id.inode); }
 };
 
-// Listings are bounded by their names: past these, the oldest go (all of
-// them; a lookup then reads its folder again, as before there was memory).
+// What the listings kept take is bounded by their bytes (long names take
+// more than short ones), and by their count: past either, the listings
+// used least recently go, whole (a lookup there then reads its folder
+// again, as before there was memory). A listing larger than the whole
+// bound is never kept.
 constexpr size_t kMaxListings = 4096;
-constexpr size_t kMaxNamesKept = size_t{1} << 20;
+
+// The memory a kept name takes: its table node (the key and name strings'
+// own parts, the link and the hash, with the allocator's header) and the
+// bucket pointing at it, and the bytes of a string too long to sit inside
+// its own part.
+constexpr uint64_t kEntryBytes = 112;
+uint64_t HeapBytes(const std::string& s) { return s.size() > 15 ? s.size() + 1 + 16 : 0; }
+
+struct Kept {
+    Listing listing;
+    std::list<FolderId>::iterator used;  // its place in s_Used
+};
 
 std::mutex s_ListingMutex;
-std::unordered_map<FolderId, Listing, FolderIdHash> s_Listings;
-size_t s_NamesKept = 0;
+std::unordered_map<FolderId, Kept, FolderIdHash> s_Listings;
+// The kept folders, the one used most recently first.
+std::list<FolderId> s_Used;
+uint64_t s_BytesKept = 0;
+std::atomic<uint64_t> s_MaxBytesKept{PLAT_FOLDER_NAMES_KEPT_BYTES};
 std::atomic<uint64_t> s_FolderReads{0};
 std::atomic<int64_t> s_SettledNs{PLAT_LISTING_SETTLED_NS};
 
@@ -147,11 +169,29 @@ bool ReadListing(int dirFd, const struct stat& st, Listing& out) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         ++out.entries;
+        out.nameBytes += n.size();
         auto [it, added] = out.byKey.try_emplace(Plat_FolderKey(n), n);
-        if (!added && n < it->second) it->second = n;
+        if (added) {
+            out.bytesKept += kEntryBytes + HeapBytes(it->first) + HeapBytes(it->second);
+        } else if (n < it->second) {
+            out.bytesKept += HeapBytes(n);
+            out.bytesKept -= std::min(out.bytesKept, HeapBytes(it->second));
+            it->second = n;
+        }
     }
     ::closedir(dir);
     return true;
+}
+
+void Forget(std::unordered_map<FolderId, Kept, FolderIdHash>::iterator it) {
+    s_BytesKept -= it->second.listing.bytesKept;
+    s_Used.erase(it->second.used);
+    s_Listings.erase(it);
+}
+
+std::string Answer(const Listing& listing, const std::string& key) {
+    const auto found = listing.byKey.find(key);
+    return found == listing.byKey.end() ? std::string() : found->second;
 }
 
 std::string Find(int dirFd, const std::string& name) {
@@ -161,33 +201,29 @@ std::string Find(int dirFd, const std::string& name) {
     const std::string key = Plat_FolderKey(name);
     std::lock_guard lock(s_ListingMutex);
     auto it = s_Listings.find(id);
-    const bool kept = it != s_Listings.end() && it->second.settled && it->second.modifiedNs == Ns(st.st_mtim) &&
-                      it->second.changedNs == Ns(st.st_ctim);
-    if (!kept) {
-        Listing fresh;
-        if (!ReadListing(dirFd, st, fresh)) return {};
-        if (it != s_Listings.end()) {
-            s_NamesKept -= it->second.entries;
-            s_Listings.erase(it);
-        }
-        if (s_Listings.size() >= kMaxListings || s_NamesKept + fresh.entries > kMaxNamesKept) {
-            s_Listings.clear();
-            s_NamesKept = 0;
-        }
-        if (fresh.entries <= kMaxNamesKept) {
-            s_NamesKept += fresh.entries;
-            it = s_Listings.emplace(id, std::move(fresh)).first;
-        } else {
-            // Too many names to keep: answered from this read alone.
-            ScriptWork_Charge(FileWork_FolderLookupUnits(fresh.entries));
-            const auto found = fresh.byKey.find(key);
-            return found == fresh.byKey.end() ? std::string() : found->second;
-        }
+    const bool kept = it != s_Listings.end() && it->second.listing.settled &&
+                      it->second.listing.modifiedNs == Ns(st.st_mtim) && it->second.listing.changedNs == Ns(st.st_ctim);
+    if (kept) {
+        // Answered from memory: charged what that costs, not the read it spares.
+        ScriptWork_Charge(FileWork_FolderKeptUnits(name.size()));
+        s_Used.splice(s_Used.begin(), s_Used, it->second.used);
+        return Answer(it->second.listing, key);
     }
-    // Charged as the read it stands for, kept or not.
-    ScriptWork_Charge(FileWork_FolderLookupUnits(it->second.entries));
-    const auto found = it->second.byKey.find(key);
-    return found == it->second.byKey.end() ? std::string() : found->second;
+    Listing fresh;
+    if (!ReadListing(dirFd, st, fresh)) return {};
+    ScriptWork_Charge(FileWork_FolderReadUnits(fresh.entries, fresh.nameBytes));
+    if (it != s_Listings.end()) Forget(it);
+    const uint64_t maxBytes = s_MaxBytesKept.load();
+    // Too large to keep: answered from this read alone.
+    if (fresh.bytesKept > maxBytes) return Answer(fresh, key);
+    while (!s_Used.empty() && (s_Listings.size() >= kMaxListings || s_BytesKept + fresh.bytesKept > maxBytes))
+        Forget(s_Listings.find(s_Used.back()));
+    s_Used.push_front(id);
+    s_BytesKept += fresh.bytesKept;
+    Kept& k = s_Listings[id];
+    k.listing = std::move(fresh);
+    k.used = s_Used.begin();
+    return Answer(k.listing, key);
 }
 
 }  // namespace
@@ -214,7 +250,17 @@ std::string Plat_FolderEntryNoCaseAt(const std::string& folderPath, const std::s
 void Plat_ForgetFolderListings() {
     std::lock_guard lock(s_ListingMutex);
     s_Listings.clear();
-    s_NamesKept = 0;
+    s_Used.clear();
+    s_BytesKept = 0;
+}
+
+uint64_t Plat_FolderNamesBytesKept() {
+    std::lock_guard lock(s_ListingMutex);
+    return s_BytesKept;
+}
+
+void Plat_SetFolderNamesKeptBytesForTests(uint64_t bytes) {
+    s_MaxBytesKept.store(bytes > 0 ? bytes : PLAT_FOLDER_NAMES_KEPT_BYTES);
 }
 
 uint64_t Plat_FolderReads() { return s_FolderReads.load(); }

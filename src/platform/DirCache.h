@@ -62,10 +62,14 @@ bool Plat_EqualsNoCase(const std::string& a, const std::string& b);
 // file that appears later (the game's own write, a download, another
 // program's) is found at the next lookup.
 //
-// A script's lookup (inside its command) is charged the folder's read
-// whether or not the names were in memory (platform/FileWorkRates.h,
-// FileWork_FolderLookupUnits), so which frame its work ends in never
-// depends on what the engine or another thread looked up before.
+// The names kept are bounded by the memory they take
+// (PLAT_FOLDER_NAMES_KEPT_BYTES); past it, the folders looked in least
+// recently are forgotten first.
+//
+// A script's lookup (inside its command) is charged what it does
+// (platform/FileWorkRates.h): the folder's read by its entries and their
+// names' bytes (FileWork_FolderReadUnits), or the kept names' answer
+// (FileWork_FolderKeptUnits).
 std::string Plat_FolderEntryNoCase(int dirFd, const std::string& name);
 std::string Plat_FolderEntryNoCaseAt(const std::string& folderPath, const std::string& name);
 // The name as the lookup compares it: ASCII letters in capitals, trailing
@@ -73,6 +77,11 @@ std::string Plat_FolderEntryNoCaseAt(const std::string& folderPath, const std::s
 std::string Plat_FolderKey(const std::string& name);
 // Forgets every listing kept (a lookup then reads its folder again).
 void Plat_ForgetFolderListings();
+// The memory the kept names take, and its bound; tests set a lower bound
+// (0: the bound again).
+uint64_t Plat_FolderNamesBytesKept();
+inline constexpr uint64_t PLAT_FOLDER_NAMES_KEPT_BYTES = uint64_t{64} << 20;
+void Plat_SetFolderNamesKeptBytesForTests(uint64_t bytes);
 // Folders read from the disk by the lookups above since the start (for tests).
 uint64_t Plat_FolderReads();
 // How long a folder's last change must lie before a listing's read for the

@@ -26,6 +26,10 @@
 // in use, with the open: 1.3 to 1.6 a unit).
 inline constexpr uint64_t FILE_WORK_READ_UNITS = 5;  // for every
 inline constexpr uint64_t FILE_WORK_READ_BYTES = 2;  // bytes read
+// And units a file opened and read (its folders opened, the file opened,
+// asked its size, read to its end and closed: bench/UnitTableBench.cpp, a
+// file of one byte, 18 to 26 us on a loaded machine).
+inline constexpr uint64_t FILE_WORK_READ_CALL_UNITS = 12000;
 inline constexpr uint64_t FileWork_ReadUnits(uint64_t bytes) {
     return (bytes * FILE_WORK_READ_UNITS + FILE_WORK_READ_BYTES - 1) / FILE_WORK_READ_BYTES;
 }
@@ -116,12 +120,17 @@ inline constexpr uint64_t FILE_WORK_ROW_SHAPED_UNITS = 2;
 // bench/FileWorkBench.cpp BM_FolderList, release build, a machine loaded by
 // others' builds: 20,000 names sharing a long head 1.0 to 1.6 ns a unit;
 // 30,000 names of one to three letters 0.27 to 0.87.
+// And units a listing, for the folder's open, its reads and its close
+// (bench/UnitTableBench.cpp, a folder of one entry: 27 us on a loaded
+// machine).
 inline constexpr uint64_t FILE_WORK_LIST_ENTRY_UNITS = 200;
 inline constexpr uint64_t FILE_WORK_LIST_COMPARE_UNITS = 20;
+inline constexpr uint64_t FILE_WORK_LIST_CALL_UNITS = 18000;
 inline constexpr uint64_t FileWork_ListUnits(uint64_t entries) {
     uint64_t depth = 0;  // ceil(log2(entries))
     while (depth < 64 && (uint64_t{1} << depth) < entries) ++depth;
-    return entries * FILE_WORK_LIST_ENTRY_UNITS + entries * depth * FILE_WORK_LIST_COMPARE_UNITS;
+    return FILE_WORK_LIST_CALL_UNITS + entries * FILE_WORK_LIST_ENTRY_UNITS +
+           entries * depth * FILE_WORK_LIST_COMPARE_UNITS;
 }
 // Listings merged and joined into one text (122's folder list): units a name.
 inline constexpr uint64_t FILE_WORK_LIST_JOIN_UNITS = 10;
@@ -137,19 +146,35 @@ inline constexpr uint64_t FILE_WORK_LIST_JOIN_UNITS = 10;
 inline constexpr uint64_t TEXT_WIDTH_PASS_UNITS = 2;
 inline constexpr uint64_t TEXT_WIDTH_PASS_BYTES = 1;
 // A name looked for in a folder that does not hold it as spelled (a file
-// not found, or found in another letter case, a new file's name): the
-// folder's read, whether its names were kept in memory or not
-// (platform/DirCache.h): units a lookup, and units an entry of the folder.
-// bench/FileWorkBench.cpp BM_MissingLookup, a loaded machine: a name not
-// found by a script's read (six lookups in the root and the data folder),
-// nothing kept, a folder of a few entries 1.25 to 1.4 ns a unit, 20,000
-// entries 0.19 with the folder's entries in the kernel's memory, 1.5 where
-// the disk is busy (its reads of the folder more than half the time);
-// with the names kept, 30 to 75 us whatever the folder holds (0.002 ns a
-// unit at 20,000 entries: the charge stands for the read that the memory
-// spares, so the frames a loop of lookups takes never depend on it).
+// not found, or found in another letter case, a new file's name)
+// (platform/DirCache.h). When the folder is read from the disk: units a
+// read, units an entry and units for every so many bytes of the entries'
+// names (each name is read, its key made and hashed, and both are kept), so
+// a folder of long names costs what its bytes do. When the names kept in
+// memory answer: units a lookup (the folder's times asked of the system,
+// the key made and looked up) and the name's bytes at the same rate.
+// bench/UnitTableBench.cpp (release build, a machine loaded by others'
+// builds): a folder of 4,096 names of 12 bytes read 1.0 ns a unit, of 257
+// names of 200 bytes 1.65; a miss the kept names answer, the folder opened
+// by its path, 10 to 18 us. A loop of script reads of a name no place
+// holds (its walks and its misses in each place) held at the meter: 3.4 ns
+// a unit at half these two rates, so they were doubled.
 inline constexpr uint64_t FILE_WORK_FOLDER_LOOKUP_UNITS = 10000;
 inline constexpr uint64_t FILE_WORK_FOLDER_ENTRY_UNITS = 400;
-inline constexpr uint64_t FileWork_FolderLookupUnits(uint64_t entries) {
-    return FILE_WORK_FOLDER_LOOKUP_UNITS + entries * FILE_WORK_FOLDER_ENTRY_UNITS;
+inline constexpr uint64_t FILE_WORK_FOLDER_NAME_UNITS = 4;  // for every
+inline constexpr uint64_t FILE_WORK_FOLDER_NAME_BYTES = 1;  // bytes of names
+inline constexpr uint64_t FILE_WORK_FOLDER_KEPT_UNITS = 12000;
+inline constexpr uint64_t FileWork_FolderNameUnits(uint64_t nameBytes) {
+    return (nameBytes * FILE_WORK_FOLDER_NAME_UNITS + FILE_WORK_FOLDER_NAME_BYTES - 1) / FILE_WORK_FOLDER_NAME_BYTES;
 }
+inline constexpr uint64_t FileWork_FolderReadUnits(uint64_t entries, uint64_t nameBytes) {
+    return FILE_WORK_FOLDER_LOOKUP_UNITS + entries * FILE_WORK_FOLDER_ENTRY_UNITS + FileWork_FolderNameUnits(nameBytes);
+}
+inline constexpr uint64_t FileWork_FolderKeptUnits(uint64_t nameBytes) {
+    return FILE_WORK_FOLDER_KEPT_UNITS + FileWork_FolderNameUnits(nameBytes);
+}
+// A game file's name walked in one of the places a read looks in (its
+// folders opened one by one, each name asked of the system without
+// following a link): units a part of the name, whether or not the file is
+// there.
+inline constexpr uint64_t FILE_WORK_PATH_PART_UNITS = 6000;

@@ -536,6 +536,8 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
     struct stat st {};
     e = OpenRegular(dir.Get(), last, fd, &st);
     if (e != SAFE_OK) return e;
+    // The file is open: its open, size, reads and close, whatever it holds.
+    ScriptWork_Charge(FILE_WORK_READ_CALL_UNITS);
     if (static_cast<uint64_t>(st.st_size) > maxBytes) return SAFE_TOO_LARGE;
     // Read through a small buffer and appended: the bytes land in memory
     // once, never zeroed first (fresh memory costs more than the copy).

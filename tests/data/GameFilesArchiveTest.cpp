@@ -211,13 +211,14 @@ TEST_F(GameFilesArchiveTest, AnArchivedMemberReadChargesItsBytesInsideACommand) 
     ScopedArchiveLayer layer(dir / "root");
     std::vector<uint8_t> out;
     // The game's own read also looks for a loose data folder in the root,
-    // which holds only the archive: a name not found, the root's read.
+    // which holds only the archive: a name not found, the root's read (one
+    // entry, "Data.vorn").
     const struct {
         std::function<bool()> read;
         int64_t units;
     } reads[] = {
         {[&] { return GameFiles_ReadData("Picture/a.png", out, 1 << 20) == SAFE_OK; },
-         12500 + static_cast<int64_t>(FileWork_FolderLookupUnits(1))},
+         12500 + static_cast<int64_t>(FileWork_FolderReadUnits(1, 9))},
         {[&] { return File_ReadWhole(g_DataRoot + "Picture/a.png", out, 1 << 20); }, 12500},
     };
     for (const auto& [read, units] : reads) {

@@ -16,7 +16,9 @@
 #include "data/GameFiles.h"
 #include "data/GameFilesFixture.h"
 #include "data/TempDir.h"
+#include "platform/FileWorkRates.h"
 #include "platform/PlatOs.h"
+#include "support/ScriptWorkDrawn.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +59,24 @@ TEST_F(GameFilesTest, ReadsLookInTheWriteFolderThenTheRootThenTheDataFolder) {
 
 // A link in the write folder is never followed, and the lookup does not go
 // past it to a file of the same name further on.
+// A script's read walks its name's parts in each place it looks in, and
+// each part walked is charged, found or not: a name two folders deeper,
+// found in the same place (the first, the write folder), draws two parts
+// more, whichever separator the game wrote.
+TEST_F(GameFilesTest, AScriptsReadIsChargedThePartsItWalks) {
+    dir.Write("write/a.txt", "hello");
+    dir.Write("write/x/y/a.txt", "hello");
+    std::vector<uint8_t> out;
+    const auto drawn = [&](const std::string& name) {
+        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(
+            [&] { EXPECT_EQ(GameFiles_Read(name, out, 1000), SAFE_OK) << name; });
+        EXPECT_EQ(outside, 0u);
+        return inside;
+    };
+    EXPECT_EQ(drawn("x/y/a.txt"), drawn("a.txt") + 2 * FILE_WORK_PATH_PART_UNITS);
+    EXPECT_EQ(drawn("x\\y\\a.txt"), drawn("a.txt") + 2 * FILE_WORK_PATH_PART_UNITS);
+}
+
 TEST_F(GameFilesTest, ALinkIsRefusedNotPassedOver) {
     const std::string secret = dir.Write("secret.txt", "secret");
     dir.Write("root/b.txt", "shipped");

@@ -538,6 +538,9 @@ TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
 // 60,000,000 is spent by the third read.
 TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     TextCell(g_VariableDB, 0, 1) = std::string(size_t{8} << 20, 'x');
+    // The store has held as much before: the reads land in memory it holds
+    // (what fresh pages draw is TextUnitsTest's).
+    g_Variables.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
     g_InterpWorkBudget = 60000000;
     RunScript({C(179, {20}), C(250, {0, 1, 1, F(0, 0, VAR, 1), S(2)}, 1), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
                C(-1)});

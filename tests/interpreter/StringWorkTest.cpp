@@ -72,6 +72,9 @@ TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
         main.Reset(true);
         SetVar(1, 0);
         SetStrVar(1, std::string(kM, 'x'));
+        // The store has held as much before: the loop's texts land in
+        // memory it holds (what fresh pages draw is TextUnitsTest's).
+        g_Variables.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
         g_InterpWorkBudget = static_cast<int>(4 * c.roundUnits);
         std::vector<EventCommand> script = {C(170)};
         script.insert(script.end(), c.body.begin(), c.body.end());

@@ -66,23 +66,25 @@ private:
 };
 
 // The units each case draws, by hand from the rates: a whole read 5 for
-// every 2 bytes; a write 3 for every 2 bytes and 36,000 for its open and
-// rename, and 560,000 more when it is durable at once (its flushes); a copy its source at 1 for every 8 bytes and its
+// every 2 bytes and 12,000 for its open; a write 3 for every 2 bytes and
+// 36,000 for its open and rename, and 560,000 more when it is durable at once
+// (its flushes); a copy its source at 1 for every 8 bytes and its
 // write; an append its bytes only; a picture encoded 120 a pixel as PNG, 7
 // as JPEG. A new file's name is looked for in its folder first, not found:
-// the folder's read, of the files written before it.
+// the folder's read, of the files written before it and their names' bytes.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
     const std::string base = dir.Path();
     const std::vector<uint8_t> bytes(kBytes, 'b');
     ASSERT_EQ(SafeFile_Write(base, "src.bin", bytes.data(), bytes.size()), SAFE_OK);
     const Surface screen(40, 30);
-    const auto newName = [](uint64_t filesBefore) { return FileWork_FolderLookupUnits(filesBefore); };
+    // The folder holds src.bin, then w.bin, e.bin and c.bin (7 and 5 bytes).
+    const auto newName = [](uint64_t filesBefore) { return FileWork_FolderReadUnits(filesBefore, 2 + 5 * filesBefore); };
     ExpectDrawn({
         {"a whole read", [&] {
              std::vector<uint8_t> out;
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
-         }, 750000},
+         }, 750000 + 12000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
          450000 + 36000 + newName(1)},
         {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); },
@@ -152,9 +154,9 @@ TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
     SafeFile_SetWriteFailureAfter(1000);
     ExpectDrawn({
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_IO); },
-         1500 + FileWork_FolderLookupUnits(1)},
+         1500 + FileWork_FolderReadUnits(1, 7)},
         {"a copy", [&] { EXPECT_NE(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         512 + 1500 + FileWork_FolderLookupUnits(1)},
+         512 + 1500 + FileWork_FolderReadUnits(1, 7)},
     });
     SafeFile_SetWriteFailureAfter(-1);
     EXPECT_FALSE(std::filesystem::exists(base + "/w.bin"));

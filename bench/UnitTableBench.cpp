@@ -1,0 +1,313 @@
+// The meter's unit row by row: for each primitive a script's commands
+// charge the frame's work meter with, at sizes from 1 byte to 8 MiB, the
+// nanoseconds a unit takes (x_nominal: that time over 1.5 ns, the unit's
+// nominal time; every row should sit within 0.5 to 2). Each row runs its
+// primitive as a command does (inside a ScriptWorkScope, so it charges
+// exactly what the game's commands charge), many times a pass:
+//  - warm: each result dropped before the next call, so the next lands in
+//    memory the process already holds, as a game's loop of them does;
+//  - fresh: the pass's results all kept until it ends, after the memory of
+//    the pass before was given back to the system, so each lands in pages
+//    the process takes anew (their faults included).
+// Run: vorn_bench --benchmark_filter=BM_UnitTable (a release build; the
+// table in src/interpreter/README.md is its output).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/GameFiles.h"
+#include "gamedata/Database.h"
+#include "interpreter/CmdServices.h"
+#include "interpreter/GameVariables.h"
+#include "interpreter/WorkMeter.h"
+#include "platform/DirCache.h"
+#include "platform/PngWrite.h"
+#include "platform/SafeFile.h"
+#include "platform/ScriptWork.h"
+#include "platform/Surface.h"
+#include "platform/graphics/ImageCodec.h"
+#include "writer/DatabaseWriter.h"
+
+namespace {
+
+constexpr double kNominalNs = 1.5;
+constexpr std::array<size_t, 6> kSizes = {1, 64, 4096, 65536, size_t{1} << 20, size_t{8} << 20};
+
+struct UnitFolder {
+    std::string path;
+    UnitFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vorn-units-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        path = tmpl;
+    }
+    ~UnitFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+UnitFolder& Folder() {
+    static UnitFolder folder;
+    return folder;
+}
+
+// What a call made: a text, or bytes.
+struct Made {
+    std::string text;
+    std::vector<uint8_t> bytes;
+    Made() = default;
+    Made(std::string t) : text(std::move(t)) {}
+};
+
+// A primitive: made ready for a size (outside the time), then called; a
+// call returns what it made, kept for the pass in the fresh rows.
+struct Primitive {
+    const char* name;
+    std::function<void(size_t)> ready;
+    std::function<Made(size_t)> call;
+    // Sizes past this are not asked of it (a command never hands it more).
+    size_t maxSize = size_t{8} << 20;
+    // False for a primitive that keeps nothing it makes (its fresh row
+    // would be its warm one).
+    bool makes = true;
+    // Before each pass, outside its time.
+    std::function<void()> pass = [] {};
+};
+
+
+std::string Text(size_t bytes, char c = 'x') { return std::string(bytes, c); }
+
+// The row's memory, and the calls made in its pass so far.
+bool s_Fresh = false;
+size_t s_Call = 0;
+
+// The variable store afresh, string 1 holding `n` bytes.
+void StoreWith(size_t n) {
+    std::array<int, VAR_SET_COUNT> sizes{};
+    sizes.fill(100);
+    g_Variables = Game_Variables(1, sizes);
+    g_Variables.WriteString(3000001, nullptr, Text(n));
+}
+
+// A folder of `count` empty files whose names are `length` bytes long.
+std::string NamesFolder(size_t count, size_t length) {
+    const std::string path = Folder().path + "/names" + std::to_string(count) + "x" + std::to_string(length);
+    if (std::filesystem::exists(path)) return path;
+    std::filesystem::create_directories(path);
+    for (size_t k = 0; k < count; ++k) {
+        std::string name = std::to_string(100000 + k);
+        name = std::string(length > name.size() ? length - name.size() : 0, 'n') + name;
+        SafeFile_Write(path, name, "", 0);
+    }
+    return path;
+}
+
+DataBase& Cells() {
+    static DataBase db = [] {
+        DataBase d = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+        Writer_AddType(d, "T", "SS", 2);
+        return d;
+    }();
+    return db;
+}
+
+// The folders' rows take the size as the count of entries (names of 12
+// bytes), up to 4,096 (a folder of 65,536 entries costs as much an entry);
+// the rows of 200-byte names hold an entry for every 16 bytes of the size
+// and one more.
+size_t Entries(size_t size) { return std::min<size_t>(std::max<size_t>(size, 1), 4096); }
+
+std::vector<Primitive>& Primitives() {
+    static std::vector<Primitive> list = [] {
+        StoreWith(0);
+        std::vector<Primitive> p;
+        // A variable's text read into a new text (the copy every string
+        // command makes of its source).
+        p.push_back({"text copy", [](size_t n) { StoreWith(n); },
+                     [](size_t) -> Made { return g_Variables.ReadString(3000001); }, size_t{8} << 20, false});
+        // The same copy stored: in the warm row over the text it replaces,
+        // in the fresh row each in a string of its own, so the store grows
+        // past the most it held (from a store made afresh each pass).
+        static size_t storedSize = 0;
+        p.push_back({"text copy stored", [](size_t n) { storedSize = n; },
+                     [](size_t) -> Made {
+                         g_Variables.WriteString(3000002 + static_cast<int32_t>(s_Fresh ? s_Call : 0), nullptr,
+                                                 g_Variables.ReadString(3000001));
+                         return Made();
+                     },
+                     size_t{8} << 20, true, [] { StoreWith(storedSize); }});
+        // A text's codes expanded: plain bytes, and number codes side by side.
+        p.push_back({"expand plain", [](size_t) {},
+                     [](size_t n) -> Made { return Cmd_ExpandCodes(Text(n, 'p'), -1, -1, 0); }, size_t{8} << 20, false});
+        p.push_back({"expand codes", [](size_t) { g_Variables.WriteInt(2000001, 12345); },
+                     [](size_t n) -> Made {
+                         std::string t;
+                         t.reserve(n);
+                         while (t.size() + 5 <= n) t += "\\v[1]";
+                         t.resize(n, 'c');
+                         return Cmd_ExpandCodes(t, -1, -1, 0);
+                     },
+                     size_t{8} << 20, false});
+        // A file read whole.
+        p.push_back({"file read",
+                     [](size_t n) {
+                         const std::string t = Text(n, 'r');
+                         SafeFile_Write(Folder().path, "read.bin", t.data(), t.size());
+                     },
+                     [](size_t n) {
+                         Made made;
+                         SafeFile_Read(Folder().path, "read.bin", made.bytes, n);
+                         return made;
+                     }});
+        // A game file read by name, not there (every place walked, every
+        // folder looked in: the names kept answer).
+        p.push_back({"game read, missing",
+                     [](size_t) {
+                         g_BaseDir = Folder().path + "/";
+                         g_DataDirName = "Data/";
+                         g_DataRoot = g_BaseDir + g_DataDirName;
+                     },
+                     [](size_t) {
+                         std::vector<uint8_t> out;
+                         GameFiles_Read("Missing.common", out, 1 << 20);
+                         return Made();
+                     },
+                     1, false});
+        // A name looked up in a folder of so many entries: read from the
+        // disk (nothing kept), or answered by the names kept (a miss).
+        p.push_back({"folder read", [](size_t n) { NamesFolder(Entries(n), 12); },
+                     [](size_t n) -> Made {
+                         Plat_ForgetFolderListings();
+                         return Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "none.png");
+                     },
+                     4096, false});
+        p.push_back({"folder read, 200-byte names", [](size_t n) { NamesFolder(Entries(n / 16 + 1), 200); },
+                     [](size_t n) -> Made {
+                         Plat_ForgetFolderListings();
+                         return Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n / 16 + 1), 200), "none.png");
+                     },
+                     4096, false});
+        p.push_back({"folder miss, kept", [](size_t n) { Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "x"); },
+                     [](size_t n) -> Made { return Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "none.png"); },
+                     4096, false});
+        p.push_back({"folder listed", [](size_t n) { NamesFolder(Entries(n), 12); },
+                     [](size_t n) {
+                         std::vector<std::string> names;
+                         SafeFile_List(NamesFolder(Entries(n), 12), "", names);
+                         return Made();
+                     },
+                     4096, false});
+        // A database cell read into a new text, and a text stored in one.
+        p.push_back({"cell read", [](size_t n) { Cells().DB_WriteString(0, 0, 0, Text(n)); },
+                     [](size_t) -> Made { return Cells().DB_ReadString(0, 0, 0); }});
+        p.push_back({"cell assign", [](size_t) {},
+                     [](size_t n) {
+                         static std::string text;
+                         if (text.size() != n) text = Text(n, 'a');
+                         Cells().DB_AssignString(0, 1, 0, text);
+                         return Made();
+                     }});
+        // A CSV text's pass (its rows counted) of so many bytes of short fields.
+        p.push_back({"csv pass", [](size_t) {},
+                     [](size_t n) {
+                         static DataBase db = [] {
+                             DataBase d = Writer_EmptyDatabase(DB_KIND_USER);
+                             Writer_AddType(d, "T", std::string(8, 'S'), 1);
+                             return d;
+                         }();
+                         static std::string csv;
+                         static size_t made = 0;
+                         if (made != n) {
+                             csv.clear();
+                             while (csv.size() < n) csv += "\"ab\",cd,1,\"e\"\"f\",\r\n";
+                             csv.resize(n);
+                             made = n;
+                         }
+                         benchmark::DoNotOptimize(db.DB_ReadCsvText(csv, 0, 0, 1 << 30, false));
+                         return Made();
+                     },
+                     size_t{8} << 20, false});
+        // An image of size/4 pixels (a row of 256) encoded.
+        p.push_back({"png encode", [](size_t) {},
+                     [](size_t n) {
+                         const int pixels = static_cast<int>(std::max<size_t>(n / 4, 1));
+                         Surface s(std::min(pixels, 256), std::max(pixels / 256, 1));
+                         uint32_t x = 777;
+                         for (uint32_t& px : s.pixels) {
+                             x = x * 1664525 + 1013904223;
+                             px = 0xFF000000u | (x >> 8);
+                         }
+                         std::string out;
+                         Plat_EncodePng(s, out);
+                         return Made(std::move(out));
+                     },
+                     size_t{1} << 20, false});
+        return p;
+    }();
+    return list;
+}
+
+void GiveMemoryBack() { ::malloc_trim(0); }
+
+void BM_UnitTable(benchmark::State& state) {
+    Primitive& prim = Primitives()[static_cast<size_t>(state.range(0))];
+    const size_t size = kSizes[static_cast<size_t>(state.range(1))];
+    const bool fresh = state.range(2) != 0;
+    if (size > prim.maxSize || (fresh && !prim.makes)) {
+        state.SkipWithError("not a row of this primitive");
+        for (auto _ : state) {}
+        return;
+    }
+    state.SetLabel(std::string(prim.name) + (fresh ? ", fresh" : ", warm") + ", " + std::to_string(size));
+    prim.ready(size);
+    // Enough calls a pass to take a few ms, and no more than 32 MiB of
+    // results kept.
+    const size_t calls = std::clamp<size_t>((size_t{32} << 20) / std::max<size_t>(size, 1), 1, 20000);
+    double total = 0;
+    uint64_t units = 0;
+    std::vector<Made> kept;
+    kept.reserve(calls);
+    for (auto _ : state) {
+        kept.clear();
+        kept.shrink_to_fit();
+        kept.reserve(calls);
+        s_Fresh = fresh;
+        s_Call = 0;
+        if (fresh) prim.pass();
+        if (fresh) GiveMemoryBack();
+        g_CommandWorkThisFrame = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ScriptWorkScope scope;
+            for (size_t k = 0; k < calls; ++k) {
+                Made made = prim.call(size);
+                ++s_Call;
+                if (fresh) kept.push_back(std::move(made));
+                else benchmark::DoNotOptimize(made.text.data());
+            }
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        units += static_cast<uint64_t>(g_CommandWorkThisFrame);
+    }
+    g_CommandWorkThisFrame = 0;
+    const double perUnit = units > 0 ? total * 1e9 / static_cast<double>(units) : 0;
+    state.counters["ns_per_unit"] = perUnit;
+    state.counters["x_nominal"] = perUnit / kNominalNs;
+    state.counters["units_a_call"] = static_cast<double>(units) / static_cast<double>(state.iterations() * calls);
+}
+BENCHMARK(BM_UnitTable)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 13, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
