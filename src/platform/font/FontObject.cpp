@@ -21,6 +21,17 @@ bool SetSize(FT_Face face, int size) {
 
 bool IsBold(int weight) { return weight >= 180; }  // fontconfig: 180 demibold, 200 bold
 
+// Sets a face the handle draws from to the handle's size (faces are shared
+// between handles of different sizes: set each time). The handle's first
+// load at its size costs more than those after it, and is charged so.
+bool SizeFor(FontObject& font, FT_Face face) {
+    if (!font.looked) {
+        font.looked = true;
+        ScriptWork_Charge(FONT_HANDLE_FIRST_LOOK_UNITS);
+    }
+    return SetSize(face, font.params.size);
+}
+
 size_t g_handleBytes = 0;
 
 // Brings the handle's share of g_handleBytes up to what it holds now.
@@ -47,6 +58,7 @@ std::string FontObject_LangOfCharSet(int charSet) {
 }
 
 std::unique_ptr<FontObject> FontObject_Create(const FontParams& params) {
+    ScriptWork_Charge(FONT_HANDLE_UNITS);
     auto font = std::make_unique<FontObject>();
     Recount(*font);
     font->params = params;
@@ -210,7 +222,7 @@ namespace {
 const FontGlyph& MissingBox(FontObject& font) {
     if (!font.missingBoxMade) {
         font.missingBoxMade = true;
-        const bool made = SetSize(font.primary, font.params.size) &&
+        const bool made = SizeFor(font, font.primary) &&
                           FontGlyph_Render(font.primary, 0, font.ascender, font.style, &font.missingBox);
         if (!made) font.missingBox = FontGlyph{};
         ++font.glyphsMade;
@@ -230,7 +242,7 @@ const FontGlyph& MissingBox(FontObject& font) {
 int MissingAdvance(FontObject& font) {
     if (!font.missingAdvanceKnown) {
         font.missingAdvanceKnown = true;
-        if (!SetSize(font.primary, font.params.size) ||
+        if (!SizeFor(font, font.primary) ||
             !FontGlyph_Advance(font.primary, 0, font.style, &font.missingAdvance))
             font.missingAdvance = 0;
         ++font.advancesMeasured;
@@ -261,8 +273,7 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
     }
     FontGlyph g;
     if (!IsControl(cp)) {  // control characters draw nothing
-        // Faces are shared between handles of different sizes: set ours each time.
-        const bool made = SetSize(src.face, font.params.size) &&
+        const bool made = SizeFor(font, src.face) &&
                           FontGlyph_Render(src.face, src.index, font.ascender, src.style, &g);
         if (!made) g = FontGlyph{};
         ++font.glyphsMade;
@@ -299,7 +310,7 @@ int FontObject_Advance(FontObject& font, uint32_t cp) {
         ScriptWork_Charge(FONT_MISSING_LOOK_UNITS);
         return MissingAdvance(font);
     }
-    if (!SetSize(src.face, font.params.size) || !FontGlyph_Advance(src.face, src.index, src.style, &advance))
+    if (!SizeFor(font, src.face) || !FontGlyph_Advance(src.face, src.index, src.style, &advance))
         advance = 0;
     ++font.advancesMeasured;
     ScriptWork_Charge(FONT_ADVANCE_UNITS);

@@ -75,6 +75,9 @@ struct FontObject {
     bool missingBoxMade = false;
     int missingAdvance = 0;
     bool missingAdvanceKnown = false;
+    // Whether the handle has loaded a glyph at its size yet (its first
+    // look is charged FONT_HANDLE_FIRST_LOOK_UNITS).
+    bool looked = false;
     // Glyphs rasterised and advances measured since the handle was made.
     uint64_t glyphsMade = 0;
     uint64_t advancesMeasured = 0;
@@ -151,6 +154,17 @@ inline constexpr uint64_t FONT_ADVANCE_UNITS = 5000;
 // BM_FontWalkDistinct over 262,144 such characters, fresh handles against
 // kept ones: 45 ns more a character; 50 units (75 ns).
 inline constexpr uint64_t FONT_MISSING_LOOK_UNITS = 50;
+// Making a handle (CreateFontToHandle: its face resolved, opened once a run
+// and set to its size), charged where it is made; and its first load of a
+// glyph or advance at that size, charged beside that advance or glyph.
+// BM_FontHandleMake (release build, sizes cycling 4..128 as a text of size
+// codes asks): made 0.4 to 1.8 us (a name resolved through its stand-ins
+// the most), up to 5.3 us after loads at other sizes: 5,000 units (7.5 us).
+// A fresh handle's first advance 7.7 to 15 us, its next 7.2 to 11.4 (3 us
+// on a handle that stays at its size): the first advance's 5,000 units and
+// 5,000 more (15 us).
+inline constexpr uint64_t FONT_HANDLE_UNITS = 5000;
+inline constexpr uint64_t FONT_HANDLE_FIRST_LOOK_UNITS = 5000;
 
 // The units making a glyph of a w x h box charges, `edge` its edge radius.
 inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge) {

@@ -320,8 +320,9 @@ TEST_F(FontCache, ATurnedTextMakesItsGlyphsOnce) {
 
 // Making a glyph inside a script's command charges a floor and its area
 // (edges by their radius too) at the rates; an advance measured the first
-// time charges its floor; nothing made charges nothing; and outside a command
-// nothing is charged.
+// time charges its floor; a handle made charges its rate, and its first
+// load at its size its own; nothing made charges nothing; and outside a
+// command nothing is charged.
 TEST_F(FontCache, MakingChargesItsRate) {
     const struct {
         const char* face;
@@ -335,18 +336,24 @@ TEST_F(FontCache, MakingChargesItsRate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.size));
-        FontObject* f = Make(c.face, c.size, c.type, c.edge);
-        ASSERT_TRUE(f);
         const std::string s = Utf8(c.cp);
         // The face a character falls back to is looked up once (charged
         // apart, below): looked up already here, outside any command.
         FontDraw_Width(*Make(c.face, 7, KITFONT_NORMAL), s.data(), s.size());
         g_CommandWorkThisFrame = 0;
+        FontObject* f = nullptr;
+        {
+            ScriptWorkScope command;
+            f = Make(c.face, c.size, c.type, c.edge);
+        }
+        ASSERT_TRUE(f);
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_HANDLE_UNITS));
+        g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope command;
             FontDraw_Width(*f, s.data(), s.size());
         }
-        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_ADVANCE_UNITS));
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_HANDLE_FIRST_LOOK_UNITS + FONT_ADVANCE_UNITS));
         g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope command;
@@ -388,11 +395,13 @@ TEST_F(FontCache, MakingChargesItsRate) {
             const std::string* text;
             int64_t units;
         } looks[] = {
-            {a, &s, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_MISSING_LOOK_UNITS + FONT_ADVANCE_UNITS)},
+            {a, &s,
+             static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_MISSING_LOOK_UNITS +
+                                  FONT_HANDLE_FIRST_LOOK_UNITS + FONT_ADVANCE_UNITS)},
             // The box's advance is known.
             {a, &t, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_MISSING_LOOK_UNITS)},
-            // Remembered; b's own box measured.
-            {b, &s, static_cast<int64_t>(FONT_MISSING_LOOK_UNITS + FONT_ADVANCE_UNITS)},
+            // Remembered; b's own box measured, its first load.
+            {b, &s, static_cast<int64_t>(FONT_MISSING_LOOK_UNITS + FONT_HANDLE_FIRST_LOOK_UNITS + FONT_ADVANCE_UNITS)},
             {b, &t, static_cast<int64_t>(FONT_MISSING_LOOK_UNITS)},
             {a, &s, 0},
         };
@@ -559,7 +568,8 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
         ASSERT_TRUE(f);
         std::string text;
         for (uint32_t cp : none) text += Utf8(cp);
-        // Their looks remembered already: what follows charges only the box.
+        // Their looks remembered already: what follows charges only the box
+        // and the handle's first load.
         FontDraw_Width(*Make(k.face, 7, KITFONT_NORMAL), text.data(), text.size());
         // The line height is the size asked for (as every handle sets it).
         FT_Size_RequestRec req{};
@@ -578,7 +588,8 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
                       static_cast<long long>(none.size()) * expectedAdvance);
         }
         EXPECT_EQ(g_CommandWorkThisFrame,
-                  static_cast<int64_t>(FONT_ADVANCE_UNITS + none.size() * FONT_MISSING_LOOK_UNITS));
+                  static_cast<int64_t>(FONT_HANDLE_FIRST_LOOK_UNITS + FONT_ADVANCE_UNITS +
+                                       none.size() * FONT_MISSING_LOOK_UNITS));
         g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope command;
