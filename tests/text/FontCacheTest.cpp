@@ -106,8 +106,9 @@ TEST_F(FontCache, HandlesAreKeptPerKeyByUse) {
     EXPECT_EQ(g_FontCache.KeptHandles(), 127u);
     // Up to the count kept, nothing goes.
     int size = 200;
-    while (g_FontCache.KeptHandles() < static_cast<size_t>(FONT_HANDLES_KEPT))
+    while (g_FontCache.KeptHandles() < static_cast<size_t>(FONT_HANDLES_KEPT) && size < 200 + FONT_HANDLES_KEPT)
         g_FontCache.GetHandle(2, size++, 5, 0, 1);
+    ASSERT_EQ(g_FontCache.KeptHandles(), static_cast<size_t>(FONT_HANDLES_KEPT));
     EXPECT_EQ(g_FontCache.handleLists[(1 * 10 + 2) * 2][20], plain);
     // One more: the least lately used goes, and only it.
     g_FontCache.GetHandle(2, size++, 5, 0, 1);
