@@ -158,13 +158,14 @@ inline constexpr uint64_t FONT_MISSING_LOOK_UNITS = 50;
 // and set to its size), charged where it is made; and its first load of a
 // glyph or advance at that size, charged beside that advance or glyph.
 // BM_FontHandleMake (release build, sizes cycling 4..128 as a text of size
-// codes asks): made 0.4 to 1.8 us (a name resolved through its stand-ins
-// the most), up to 5.3 us after loads at other sizes: 5,000 units (7.5 us).
-// A fresh handle's first advance 7.7 to 15 us, its next 7.2 to 11.4 (3 us
-// on a handle that stays at its size): the first advance's 5,000 units and
-// 5,000 more (15 us).
-inline constexpr uint64_t FONT_HANDLE_UNITS = 5000;
-inline constexpr uint64_t FONT_HANDLE_FIRST_LOOK_UNITS = 5000;
+// codes asks, on a busy machine): made 0.4 to 1.6 us (a name resolved
+// through its stand-ins the most): 2,000 units (3 us). A fresh handle's
+// first advance 7.6 to 16.6 us and its second 6.7 to 13.9 us, where one on
+// a handle that stays at its size is 3 us (BM_FontAdvanceMake): the first
+// look 12,000 units (18 us) beside their 5,000 each, so that the two come
+// to at most 1.5 ns a unit.
+inline constexpr uint64_t FONT_HANDLE_UNITS = 2000;
+inline constexpr uint64_t FONT_HANDLE_FIRST_LOOK_UNITS = 12000;
 
 // The units making a glyph of a w x h box charges, `edge` its edge radius.
 inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge) {
