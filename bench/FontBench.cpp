@@ -268,3 +268,84 @@ BENCHMARK(BM_FontWalkDistinct)
     ->Args({6000, 0, 0})->Args({20000, 0, 0})->Args({20000, 1, 0})->Args({20000, 2, 0})->Args({20000, 3, 0})
     ->Args({262144, 3, 1})->Args({262144, 0, 1})->Args({262144, 1, 1})->Args({6400, 3, 2})->Args({6400, 0, 2})
     ->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// What making a font handle costs (CreateFontToHandle: the face resolved,
+// opened once a run, set to the size; FontObject.h FONT_HANDLE_UNITS), by
+// face (arg 0: 0 "IPAGothic", 1 "DejaVu Sans", 2 "Meiryo", a name resolved
+// through its stand-ins, 3 "Arial"), sizes cycling 4..128 as a text of size
+// codes asks for them. Then what its first advances cost (arg 1 = 1): the
+// first character a fresh handle measures (the face set up at the handle's
+// size) against the next (new_ns, a character not measured before on a
+// handle that measured one); and arg 1 = 2, the same next characters with
+// the face's size changed in between (another handle measured between
+// them), as a text that changes size before each character does.
+// ns_per_unit: time over the units charged inside a command (at most 1.5).
+static void BM_FontHandleMake(benchmark::State& state) {
+    const char* faces[] = {"IPAGothic", "DejaVu Sans", "Meiryo", "Arial"};
+    const char* face = faces[state.range(0)];
+    const int advances = static_cast<int>(state.range(1));
+    const std::vector<uint32_t>& kanji = Kanji();
+    if (kanji.empty()) {
+        state.SkipWithError("no IPAGothic: install fonts-ipafont-gothic");
+        return;
+    }
+    Plat_ResizeBackBuffer(64, 64);
+    // The face opened and its lookups made once, as a running game has.
+    KitFont_Delete(CreateFontToHandle(face, 16, 5, KITFONT_ANTIALIAS_8X8, KITCHARSET_UTF8, 0, 0, -1));
+    std::vector<int> handles;
+    double createSecs = 0, firstSecs = 0, nextSecs = 0;
+    uint64_t createUnits = 0, firstUnits = 0, nextUnits = 0, n = 0;
+    size_t next = 0;
+    auto timed = [&](auto&& work, double& secs, uint64_t& units) {
+        g_CommandWorkThisFrame = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ScriptWorkScope command;
+            work();
+        }
+        secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        units += static_cast<uint64_t>(g_CommandWorkThisFrame);
+        g_CommandWorkThisFrame = 0;
+    };
+    int other = CreateFontToHandle(face, 200, 5, KITFONT_ANTIALIAS_8X8, KITCHARSET_UTF8, 0, 0, -1);
+    for (auto _ : state) {
+        const int size = 4 + static_cast<int>(n % 125);
+        int h = -1;
+        timed([&] { h = CreateFontToHandle(face, size, 5, KITFONT_ANTIALIAS_8X8, KITCHARSET_UTF8, 0, 0, -1); },
+              createSecs, createUnits);
+        if (advances > 0 && h > 0) {
+            const std::string first = Utf8(kanji[next++ % kanji.size()]);
+            const std::string second = Utf8(kanji[next++ % kanji.size()]);
+            timed([&] { benchmark::DoNotOptimize(KitString_GetWidth(first.c_str(), -1, h)); }, firstSecs,
+                  firstUnits);
+            if (advances == 2) {
+                const std::string between = Utf8(kanji[next++ % kanji.size()]);
+                KitString_GetWidth(between.c_str(), -1, other);
+            }
+            timed([&] { benchmark::DoNotOptimize(KitString_GetWidth(second.c_str(), -1, h)); }, nextSecs,
+                  nextUnits);
+        }
+        handles.push_back(h);
+        ++n;
+        if (handles.size() == 125) {
+            state.PauseTiming();
+            for (int old : handles) KitFont_Delete(old);
+            handles.clear();
+            state.ResumeTiming();
+        }
+    }
+    for (int old : handles) KitFont_Delete(old);
+    KitFont_Delete(other);
+    const double per = n ? 1e9 / static_cast<double>(n) : 0;
+    state.counters["create_ns"] = createSecs * per;
+    state.counters["create_ns_per_unit"] = createUnits ? createSecs * 1e9 / static_cast<double>(createUnits) : 0;
+    if (advances > 0) {
+        state.counters["first_ns"] = firstSecs * per;
+        state.counters["first_ns_per_unit"] = firstUnits ? firstSecs * 1e9 / static_cast<double>(firstUnits) : 0;
+        state.counters["new_ns"] = nextSecs * per;
+        state.counters["new_ns_per_unit"] = nextUnits ? nextSecs * 1e9 / static_cast<double>(nextUnits) : 0;
+    }
+}
+BENCHMARK(BM_FontHandleMake)
+    ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({0, 1})->Args({1, 1})->Args({0, 2})->Args({1, 2})
+    ->Iterations(1000);

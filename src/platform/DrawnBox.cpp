@@ -42,10 +42,10 @@ uint32_t Mix(uint32_t under, uint32_t over, int coverage) {
     return 0xFF000000u | lane(16) | lane(8) | lane(0);
 }
 
-// Writes with one font handle, which keeps what every string before made.
-// It is trimmed before each string is measured or drawn, as the text drawing
-// does, so that reports quoting texts of many different characters keep no
-// more glyphs than the handle's bound and one string's.
+// Writes with one font handle, which keeps what every string before made
+// within the glyphs' shared bound (platform/font/FontObject.h): a report
+// quoting a text of many different characters drops the glyphs drawn least
+// lately as it goes. Each glyph is used before the next is made.
 struct Writer {
     FontObject* font;
 
@@ -60,7 +60,6 @@ struct Writer {
     }
 
     int Width(const std::string& text) {
-        if (font) FontObject_TrimCache(*font);
         long long w = 0;
         size_t pos = 0;
         while (pos < text.size()) w += Advance(text, text.size(), &pos);
@@ -69,7 +68,6 @@ struct Writer {
 
     void Draw(Surface& s, int x, int y, const std::string& text, uint32_t colour) {
         if (!font) return;
-        FontObject_TrimCache(*font);  // the glyphs below are used one at a time
         long long pen = x;
         size_t pos = 0;
         while (pos < text.size()) {
@@ -103,7 +101,6 @@ struct Writer {
             if (end == std::string::npos) end = text.size();
             size_t start = pos;
             while (out.size() < maxLines) {
-                if (font) FontObject_TrimCache(*font);  // a line measured is a string
                 long long w = 0;
                 size_t at = start, lastBlank = std::string::npos;
                 while (at < end) {

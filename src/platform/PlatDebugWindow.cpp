@@ -128,7 +128,6 @@ uint32_t Mix(uint32_t under, uint32_t over, int a) {
 void DrawText(Surface& s, int x, int y, const std::string& text, int cx0, int cy0, int cx1, int cy1) {
     FontObject* font = Font();
     if (!font) return;
-    FontObject_TrimCache(*font);
     size_t pos = 0;
     int pen = x;
     while (pos < text.size() && pen < cx1) {

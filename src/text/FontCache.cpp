@@ -87,6 +87,36 @@ void Game_FontCache::Flush() {
     KitFont_DeleteAll();
     c.creationCount = 0;
     c.handleLists.assign(FONT_HANDLE_LIST_COUNT, std::vector<int>(FONT_FLUSH_ENTRIES, 0));
+    c.useOrder_.clear();
+    c.usePlace_.clear();
+    c.lastUsed_ = -1;
+}
+
+// Moves a kept entry to the end of the order of use (a new one is added
+// there). A walk asks for the same handle character after character: asked
+// again at once, it stays where it is.
+void Game_FontCache::Use(int key) {
+    if (key == lastUsed_) return;
+    lastUsed_ = key;
+    if (auto it = usePlace_.find(key); it != usePlace_.end()) {
+        useOrder_.splice(useOrder_.end(), useOrder_, it->second);
+        return;
+    }
+    usePlace_.emplace(key, useOrder_.insert(useOrder_.end(), key));
+}
+
+// Deletes the handles used least lately while more are kept than the bounds
+// allow, never the entry `keep` (the one being handed out).
+void Game_FontCache::DeleteLeastUsed(int keep) {
+    while (useOrder_.size() > 1 && (useOrder_.size() > static_cast<size_t>(FONT_HANDLES_KEPT) ||
+                                    KitFont_HandleMemory() > FONT_HANDLE_MEMORY)) {
+        const int key = useOrder_.front() == keep ? *std::next(useOrder_.begin()) : useOrder_.front();
+        useOrder_.erase(usePlace_[key]);
+        usePlace_.erase(key);
+        int& entry = handleLists[key / (FONT_MAX_PIXEL_SIZE + 1)][key % (FONT_MAX_PIXEL_SIZE + 1)];
+        if (entry > 0) KitFont_Delete(entry);
+        entry = 0;
+    }
 }
 
 int Game_FontCache::ListIndex(int slot, int edgeSize, int mode) const {
@@ -101,7 +131,6 @@ int Game_FontCache::GetHandle(int slot, int pixelSize, int thickness, int edgeSi
     pixelSize = std::clamp(pixelSize, 1, FONT_MAX_PIXEL_SIZE);
     const int plainType = mode == 0 ? KITFONT_NORMAL : mode == 1 ? KITFONT_ANTIALIAS_8X8 : plainFontType;
     const int edgeType = mode == 0 ? KITFONT_EDGE : mode == 1 ? KITFONT_ANTIALIAS_EDGE_8X8 : edgeFontType;
-    if (creationCount > 100) Flush();
     if (handleLists.size() < FONT_HANDLE_LIST_COUNT) handleLists.resize(FONT_HANDLE_LIST_COUNT);
     if (slotFaces.size() < 5) slotFaces.resize(5);
     if (slotCharSets.size() < 5) slotCharSets.resize(5, KITCHARSET_UTF8);
@@ -112,7 +141,13 @@ int Game_FontCache::GetHandle(int slot, int pixelSize, int thickness, int edgeSi
         if (static_cast<int>(entries.size()) <= pixelSize) entries.resize(pixelSize + 1, 0);
     };
     ensureEntry();
-    if (handleLists[list][pixelSize] != 0) return handleLists[list][pixelSize];
+    const int key = list * (FONT_MAX_PIXEL_SIZE + 1) + pixelSize;
+    if (handleLists[list][pixelSize] != 0) {
+        Use(key);
+        // A kept handle's advances grow as text is measured.
+        if (KitFont_HandleMemory() > FONT_HANDLE_MEMORY) DeleteLeastUsed(key);
+        return handleLists[list][pixelSize];
+    }
 
     const int type = edgeSize == 0 ? plainType : edgeType;
     const auto create = [&] {
@@ -131,6 +166,8 @@ int Game_FontCache::GetHandle(int slot, int pixelSize, int thickness, int edgeSi
     }
     handleLists[list][pixelSize] = handle;
     ++creationCount;
+    Use(key);
+    DeleteLeastUsed(key);
     return handle;
 }
 

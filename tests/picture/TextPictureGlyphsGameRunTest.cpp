@@ -145,6 +145,37 @@ TEST(TextPictureGlyphsGameRun, ALoopOfSuchPicturesEndsItsFrames) {
     EXPECT_GT(TextPixels(s, 0, 16), 1000);
 }
 
+// A picture of 3,000 different kanji at 128 pixels turned by 4.5 degrees,
+// more than a font handle once kept at that size: shown once, then drawn
+// frame after frame with its glyphs kept (made once, platform/font tests),
+// every later frame is the first frame's, ink and all.
+TEST(TextPictureGlyphsGameRun, ATurnedPictureOfLargeKanjiDrawsTheSameEveryFrame) {
+    if (!std::filesystem::exists(kIpaPGothic)) GTEST_SKIP() << "install fonts-ipafont-gothic";
+    const std::string kanji = Kanji(3000);
+    ASSERT_FALSE(kanji.empty());
+    TempDir dir;
+    const std::string game = dir.Path() + "/game/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {
+        Writer_MakeCommand({150, kRange | (2 << 4), 1, 0, 1, 1, 1, 255, 40, -20, 100, 45, 0, 0x646464, 0, 1},
+                           {"\\f[128]" + kanji}),
+        Writer_MakeCommand({180, 100000}),
+    };
+    WriteGame(game, plan);
+    KeepGame(game, "kanji-turned");
+    ASSERT_EQ(GameRun_Play(dir, game, 30, "3,10,30", {}, {}, 120), 0) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"));
+    const Surface first = GameRun_ReadFrame(GameRun_FramePath(dir, 3));
+    ASSERT_EQ(first.width, 640);
+    EXPECT_GT(TextPixels(first, 0, 480), 20000);  // the screen is full of large kanji
+    for (int frame : {10, 30}) {
+        SCOPED_TRACE(frame);
+        const Surface later = GameRun_ReadFrame(GameRun_FramePath(dir, frame));
+        ASSERT_EQ(later.width, 640);
+        EXPECT_TRUE(later.pixels == first.pixels);
+    }
+}
+
 namespace {
 
 // `count` characters no face has (planes 4 to 13 are unassigned), 31 to a

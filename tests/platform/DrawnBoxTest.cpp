@@ -118,10 +118,9 @@ TEST(DrawnBox, AHugeLineShowsWhatFits) {
 }
 
 // A run of reports on one font handle, each quoting a text of thousands of
-// kanji it has not drawn before: between strings the handle keeps no more
-// glyph bytes than its bound and one short string's, and a report drawn
-// after the run is the same picture as on a fresh handle. (The handle's
-// glyphs are edged, so some 3,500 fill its bytes.)
+// kanji it has not drawn before: the glyphs kept never pass their bound (set
+// to 8 MiB here: the edged glyphs of some 3,500 kanji), and a report drawn
+// after the run is the same picture as on a fresh handle.
 TEST(DrawnBox, ReportsOfManyCharactersKeepTheFontWithinItsBound) {
     REQUIRE_FONT_FILE(kIpaGothic, "fonts-ipafont-gothic");
     FontParams params;
@@ -148,16 +147,16 @@ TEST(DrawnBox, ReportsOfManyCharactersKeepTheFontWithinItsBound) {
     };
     const Surface game(1280, 1024, 0xFF000000u);
     const Surface fresh = DrawnBox_RenderWith(font.get(), game, "Error", report(0), PLAT_MB_OK);
-    // The key hint, the last string drawn: some 40 characters.
-    const size_t oneString = 64 * (2 * 34 * 34 + kGlyphEntryBytes);
+    FontObject_SetGlyphBound(8u << 20);
     for (size_t from = 2000; from < 8000; from += 2000) {
         SCOPED_TRACE(from);
         DrawnBox_RenderWith(font.get(), game, "Error", report(from), PLAT_MB_OK);
-        EXPECT_LE(font->glyphs.bytes, kGlyphCacheBytes + oneString);
+        EXPECT_LE(FontObject_GlyphBytes(), size_t{8} << 20);
     }
     EXPECT_GT(font->glyphsMade, 7000u);
-    EXPECT_LT(font->glyphs.keys.size(), 5000u);  // the rest were dropped
+    EXPECT_LT(font->glyphs.entries.size(), 5000u);  // the rest were dropped
     const Surface again = DrawnBox_RenderWith(font.get(), game, "Error", report(0), PLAT_MB_OK);
+    FontObject_SetGlyphBound(0);
     EXPECT_TRUE(again.pixels == fresh.pixels);
 }
 

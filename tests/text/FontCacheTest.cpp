@@ -9,6 +9,7 @@
 #include "TextTestSupport.h"
 #include "gamedata/GameData.h"
 #include "picture/GameScreen.h"
+#include "platform/font/KitFont.h"
 #include "platform/graphics/KitGraph.h"
 #include "text/FontCache.h"
 
@@ -85,21 +86,96 @@ TEST_F(FontCache, SlotsAndSmoothing) {
     EXPECT_EQ(g_FontCache.handleLists[7].size(), 200u);
 }
 
-TEST_F(FontCache, HandlesAreKeptPerKeyAndFlushedAfterOneHundredCreations) {
+// A handle is kept per key however many were made: a text cycling through
+// 125 sizes makes each once. Past FONT_HANDLES_KEPT the handle used least
+// lately is deleted, that one alone, and made again when it is asked for.
+TEST_F(FontCache, HandlesAreKeptPerKeyByUse) {
     Game_FontCache::Setup();
     const int h = g_FontCache.GetHandle(1, 20, 5, 2, -1);
     EXPECT_EQ(g_FontCache.GetHandle(1, 20, 5, 2, -1), h);
     EXPECT_EQ(g_FontCache.handleLists[(1 * 10 + 2) * 2 + g_FontCache.antialiasIndex][20], h);
-    EXPECT_NE(g_FontCache.GetHandle(1, 20, 5, 2, 0), h);  // mode 0 is another key
+    const int plain = g_FontCache.GetHandle(1, 20, 5, 2, 0);
+    EXPECT_NE(plain, h);  // mode 0 is another key
     EXPECT_EQ(g_FontCache.creationCount, 2);
-    for (int size = 1; g_FontCache.creationCount < 101; ++size) g_FontCache.GetHandle(0, size, 5, 0, 1);
-    EXPECT_EQ(g_FontCache.creationCount, 101);  // the 101st creation needs no flush
+    EXPECT_EQ(g_FontCache.GetHandle(1, 20, 5, 2, -1), h);  // used last: plain is now the least lately used
+    const size_t before = g_fonts.created.size();
+    for (int round = 0; round < 3; ++round)
+        for (int size = 4; size <= 128; ++size) g_FontCache.GetHandle(0, size, 5, 0, 1);
+    EXPECT_EQ(g_fonts.created.size() - before, 125u);
+    EXPECT_EQ(g_FontCache.GetHandle(1, 20, 5, 2, -1), h);
+    EXPECT_EQ(g_FontCache.KeptHandles(), 127u);
+    // Up to the count kept, nothing goes.
+    int size = 200;
+    while (g_FontCache.KeptHandles() < static_cast<size_t>(FONT_HANDLES_KEPT) && size < 200 + FONT_HANDLES_KEPT)
+        g_FontCache.GetHandle(2, size++, 5, 0, 1);
+    ASSERT_EQ(g_FontCache.KeptHandles(), static_cast<size_t>(FONT_HANDLES_KEPT));
+    EXPECT_EQ(g_FontCache.handleLists[(1 * 10 + 2) * 2][20], plain);
+    // One more: the least lately used goes, and only it.
+    g_FontCache.GetHandle(2, size++, 5, 0, 1);
+    EXPECT_EQ(g_FontCache.KeptHandles(), static_cast<size_t>(FONT_HANDLES_KEPT));
+    EXPECT_EQ(g_FontCache.handleLists[(1 * 10 + 2) * 2][20], 0);
+    EXPECT_NE(g_FontCache.handleLists[1][4], 0);
     EXPECT_EQ(g_FontCache.handleLists[(1 * 10 + 2) * 2 + g_FontCache.antialiasIndex][20], h);
-    EXPECT_NE(g_FontCache.GetHandle(1, 20, 5, 2, -1), h);  // the next lookup flushes first
-    EXPECT_EQ(g_FontCache.creationCount, 1);
+    // Asked for again, it is made again; the next least used (size 4) goes.
+    const size_t made = g_fonts.created.size();
+    EXPECT_NE(g_FontCache.GetHandle(1, 20, 5, 2, 0), plain);
+    EXPECT_EQ(g_fonts.created.size(), made + 1);
+    EXPECT_EQ(g_FontCache.handleLists[1][4], 0);
+    EXPECT_NE(g_FontCache.handleLists[1][5], 0);
     // Sizes far beyond any font stay bounded.
     g_FontCache.GetHandle(0, 1'000'000'000, 5, 0, -1);
     for (const auto& list : g_FontCache.handleLists) EXPECT_LE(list.size(), size_t{FONT_MAX_PIXEL_SIZE + 1});
+    // A flush still deletes them all.
+    Game_FontCache::Flush();
+    EXPECT_EQ(g_FontCache.KeptHandles(), 0u);
+    EXPECT_EQ(g_FontCache.creationCount, 0);
+}
+
+// The kit's handles hold their advances: handles that each measure a text of
+// every page of Unicode (4.25 MiB of advances a handle) are deleted, the
+// least lately used first, so that all kept hold no more than
+// FONT_HANDLE_MEMORY and what the last measured since it was handed out.
+TEST_F(FontCache, HandlesAreDeletedPastTheBytesTheyHold) {
+    if (!std::ifstream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").good())
+        GTEST_SKIP() << "install fonts-dejavu-core";
+    g_TextServices.createFont = nullptr;  // the kit's own fonts
+    Game_FontCache::Setup();
+    g_FontCache.slotFaces.assign(5, "DejaVu Sans");
+    std::string everyPage;
+    for (uint32_t cp = 0x41; cp <= 0x10FFFF; cp += 256) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        if (cp < 0x80) everyPage += static_cast<char>(cp);
+        else if (cp < 0x800) everyPage += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+        else if (cp < 0x10000)
+            everyPage += {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (cp & 0x3F))};
+        else
+            everyPage += {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                          static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+    const size_t onePage = 256 * sizeof(int32_t);
+    const size_t perHandle = (0x110000 / 256) * (onePage + sizeof(void*)) + (64 << 10);  // and its box
+    std::vector<int> handles;
+    for (int size = 10; size < 40; ++size) {
+        SCOPED_TRACE(size);
+        const int h = g_FontCache.GetHandle(0, size, 5, 0, 1);
+        ASSERT_GT(h, 0);
+        EXPECT_LE(KitFont_HandleMemory(), FONT_HANDLE_MEMORY + perHandle);
+        EXPECT_GT(KitString_GetWidth(everyPage.c_str(), -1, h), 0);
+        handles.push_back(h);
+    }
+    EXPECT_EQ(KitFont_IsValid(handles.front()), 0);
+    EXPECT_EQ(KitFont_IsValid(handles.back()), 1);
+    int alive = 0;
+    for (int h : handles) alive += KitFont_IsValid(h);
+    // 64 MiB over 4.25 MiB a handle: fifteen, and the last handed out.
+    EXPECT_GE(alive, 14);
+    EXPECT_LE(alive, 16);
+    for (size_t i = 1; i < handles.size(); ++i) {  // the oldest went first
+        if (KitFont_IsValid(handles[i - 1])) {
+            EXPECT_EQ(KitFont_IsValid(handles[i]), 1);
+        }
+    }
 }
 
 TEST_F(FontCache, FailedCreationFlushesRetriesReportsOnceAndFallsBack) {

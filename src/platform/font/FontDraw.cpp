@@ -9,9 +9,11 @@
 
 namespace {
 
-// One glyph of the text and where its box sits in the text's own pixels.
+// One character of the text and where its pen stands in the text's own
+// pixels. Its glyph is looked up again where it is drawn: making one glyph
+// may drop another, so no glyph is held while the next is made.
 struct Placed {
-    const FontGlyph* glyph;
+    uint32_t cp;
     long long x, y;
 };
 
@@ -21,8 +23,8 @@ std::vector<Placed> Layout(FontObject& font, const char* text, size_t length) {
     size_t pos = 0;
     while (pos < length && text[pos] != '\0') {
         const uint32_t cp = FontText_Next(text, length, &pos);
-        const FontGlyph& g = FontObject_Glyph(font, cp);
-        out.push_back({&g, pen, 0});
+        FontObject_Glyph(font, cp);  // made with its advance: measuring it is free
+        out.push_back({cp, pen, 0});
         pen += FontObject_Advance(font, cp);
     }
     return out;
@@ -37,8 +39,8 @@ std::vector<Placed> LayoutVertical(FontObject& font, const char* text, size_t le
     size_t pos = 0;
     while (pos < length && text[pos] != '\0') {
         const uint32_t cp = FontText_Next(text, length, &pos);
-        const FontGlyph& g = FontObject_Glyph(font, cp);
-        out.push_back({&g, (size - FontObject_Advance(font, cp)) / 2, pen});
+        FontObject_Glyph(font, cp);
+        out.push_back({cp, (size - FontObject_Advance(font, cp)) / 2, pen});
         pen += size;
     }
     return out;
@@ -46,9 +48,10 @@ std::vector<Placed> LayoutVertical(FontObject& font, const char* text, size_t le
 
 bool InRange(long long v) { return v > -(1LL << 30) && v < (1LL << 30); }
 
-void DrawPlain(const std::vector<Placed>& glyphs, long long x, long long y, bool edges, uint32_t rgb) {
+void DrawPlain(FontObject& font, const std::vector<Placed>& glyphs, long long x, long long y, bool edges,
+               uint32_t rgb) {
     for (const Placed& p : glyphs) {
-        const FontGlyph& g = *p.glyph;
+        const FontGlyph& g = FontObject_Glyph(font, p.cp);
         const std::vector<uint8_t>& plane = edges ? g.edge : g.fill;
         if (plane.empty()) continue;
         long long gx = x + p.x + g.x0, gy = y + p.y + g.y0;
@@ -77,7 +80,8 @@ uint8_t SampleBilinear(const FontGlyph& g, const std::vector<uint8_t>& plane, do
 }
 
 // Maps each target pixel back into the glyph and samples its coverage there.
-void DrawTransformed(const std::vector<Placed>& glyphs, const FontPlacement& at, bool edges, uint32_t rgb) {
+void DrawTransformed(FontObject& font, const std::vector<Placed>& glyphs, const FontPlacement& at, bool edges,
+                     uint32_t rgb) {
     const double c = std::cos(at.angle), s = std::sin(at.angle);
     // Forward: target = (x, y) + M (p - centre), M = rotation x scale.
     const double m00 = at.sx * c, m01 = -at.sy * s, m10 = at.sx * s, m11 = at.sy * c;
@@ -89,7 +93,7 @@ void DrawTransformed(const std::vector<Placed>& glyphs, const FontPlacement& at,
     const bool smooth = FontComposite_SmoothSampling();
     std::vector<uint8_t> mask;
     for (const Placed& p : glyphs) {
-        const FontGlyph& g = *p.glyph;
+        const FontGlyph& g = FontObject_Glyph(font, p.cp);
         const std::vector<uint8_t>& plane = edges ? g.edge : g.fill;
         if (plane.empty()) continue;
         const double lx = static_cast<double>(p.x + g.x0), ly = static_cast<double>(p.y + g.y0);
@@ -130,7 +134,6 @@ void DrawTransformed(const std::vector<Placed>& glyphs, const FontPlacement& at,
 void FontDraw_Text(FontObject& font, const char* text, size_t length, const FontPlacement& at,
                    uint32_t colour, uint32_t edgeColour) {
     if (!text) return;
-    FontObject_TrimCache(font);  // before taking glyph addresses
     std::vector<Placed> glyphs = at.vertical ? LayoutVertical(font, text, length) : Layout(font, text, length);
     const double ox = at.x - at.cx, oy = at.y - at.cy;
     const bool plain = at.sx == 1.0 && at.sy == 1.0 && at.angle == 0.0 && std::floor(ox) == ox &&
@@ -140,9 +143,9 @@ void FontDraw_Text(FontObject& font, const char* text, size_t length, const Font
         if (edges && font.style.edge == 0) continue;
         const uint32_t rgb = (edges ? edgeColour : colour) & 0xFFFFFFu;
         if (plain)
-            DrawPlain(glyphs, static_cast<long long>(ox), static_cast<long long>(oy), edges, rgb);
+            DrawPlain(font, glyphs, static_cast<long long>(ox), static_cast<long long>(oy), edges, rgb);
         else
-            DrawTransformed(glyphs, at, edges, rgb);
+            DrawTransformed(font, glyphs, at, edges, rgb);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/font/FontObject.h"
 
+#include "platform/KitSys.h"
 #include "platform/ScriptWork.h"
 #include "platform/font/FontRegistry.h"
 
@@ -20,7 +21,31 @@ bool SetSize(FT_Face face, int size) {
 
 bool IsBold(int weight) { return weight >= 180; }  // fontconfig: 180 demibold, 200 bold
 
+// Sets a face the handle draws from to the handle's size (faces are shared
+// between handles of different sizes: set each time). The handle's first
+// load at its size costs more than those after it, and is charged so.
+bool SizeFor(FontObject& font, FT_Face face) {
+    if (!font.looked) {
+        font.looked = true;
+        ScriptWork_Charge(FONT_HANDLE_FIRST_LOOK_UNITS);
+    }
+    return SetSize(face, font.params.size);
+}
+
+size_t g_handleBytes = 0;
+
+// Brings the handle's share of g_handleBytes up to what it holds now.
+void Recount(FontObject& font) {
+    const size_t now = sizeof(FontObject) + font.advances.bytes +
+                       font.advances.pages.capacity() * sizeof(font.advances.pages[0]) +
+                       font.missingBox.fill.capacity() + font.missingBox.edge.capacity();
+    g_handleBytes = g_handleBytes - font.ownBytes + now;
+    font.ownBytes = now;
+}
+
 }  // namespace
+
+size_t FontObject_HandleBytes() { return g_handleBytes; }
 
 std::string FontObject_LangOfCharSet(int charSet) {
     switch (charSet) {
@@ -33,7 +58,9 @@ std::string FontObject_LangOfCharSet(int charSet) {
 }
 
 std::unique_ptr<FontObject> FontObject_Create(const FontParams& params) {
+    ScriptWork_Charge(FONT_HANDLE_UNITS);
     auto font = std::make_unique<FontObject>();
+    Recount(*font);
     font->params = params;
     font->lang = FontObject_LangOfCharSet(params.charSet);
     if (font->lang.empty()) font->lang = PlatFont_Language();
@@ -108,34 +135,85 @@ int32_t* AdvanceSlot(FontObject& font, uint32_t cp) {
         a.pages[page] = std::make_unique<int32_t[]>(kFontAdvancePageSize);
         std::fill_n(a.pages[page].get(), kFontAdvancePageSize, kNotMeasured);
         a.bytes += kFontAdvancePageBytes;
+        Recount(font);
     }
     return &a.pages[page][cp % kFontAdvancePageSize];
 }
 
-void Drop(FontGlyphCache& c, size_t slot) {
-    const uint32_t cp = c.keys[slot];
-    auto it = c.entries.find(cp);
-    c.bytes -= it->second.bytes;
-    c.entries.erase(it);
-    if (slot + 1 != c.keys.size()) {
-        c.keys[slot] = c.keys.back();
-        c.entries[c.keys[slot]].slot = slot;
-    }
-    c.keys.pop_back();
+// The order of use of every handle's glyphs, dropped from the front: the
+// glyphs last drawn in older frames first, then this frame's, those made in
+// it (the last made first) before those it found made. It lives as long as
+// the process: handles in static tables may go after it at exit.
+struct GlyphStore {
+    std::list<FontGlyphUse> order;
+    std::list<FontGlyphUse>::iterator frameStart = order.end();  // this frame's first
+    int64_t frame = -1;
+    size_t bytes = 0;
+    uint64_t made = 0;
+    size_t bound = kGlyphCacheBytes;
+};
+
+GlyphStore& Store() {
+    static GlyphStore* store = new GlyphStore;
+    return *store;
 }
 
-uint64_t NextRandom(uint64_t& x) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return x;
+// Starts a new frame's part of the order when the screen was presented
+// since the last glyph was drawn.
+void SeeFrame(GlyphStore& s) {
+    const int64_t now = KitScreen_FlipCount();
+    if (now != s.frame) {
+        s.frame = now;
+        s.frameStart = s.order.end();
+    }
+}
+
+void Unlink(GlyphStore& s, std::list<FontGlyphUse>::iterator use) {
+    if (use == s.frameStart) ++s.frameStart;
+    s.order.erase(use);
+}
+
+// Marks a kept glyph drawn in this frame.
+void Touch(GlyphStore& s, FontGlyphCache::Entry& e) {
+    SeeFrame(s);
+    if (e.frame == s.frame) return;
+    e.frame = s.frame;
+    s.order.splice(s.order.end(), s.order, e.use);
+    if (s.frameStart == s.order.end()) s.frameStart = e.use;
+}
+
+// Drops glyphs from the front of the order until `incoming` more bytes fit.
+void MakeRoom(GlyphStore& s, size_t incoming) {
+    while (!s.order.empty() && s.bytes + incoming > s.bound) {
+        const FontGlyphUse u = s.order.front();
+        FontGlyphCache& c = u.font->glyphs;
+        auto it = c.entries.find(u.cp);
+        c.bytes -= it->second.bytes;
+        s.bytes -= it->second.bytes;
+        Unlink(s, it->second.use);
+        c.entries.erase(it);
+    }
 }
 
 }  // namespace
 
-void FontObject_TrimCache(FontObject& font) {
-    FontGlyphCache& c = font.glyphs;
-    while (c.bytes > kGlyphCacheBytes && !c.keys.empty()) Drop(c, NextRandom(c.random) % c.keys.size());
+FontObject::~FontObject() {
+    g_handleBytes -= ownBytes;
+    GlyphStore& s = Store();
+    for (auto& [cp, e] : glyphs.entries) {
+        s.bytes -= e.bytes;
+        Unlink(s, e.use);
+    }
+}
+
+size_t FontObject_GlyphBytes() { return Store().bytes; }
+
+uint64_t FontObject_GlyphsMade() { return Store().made; }
+
+void FontObject_SetGlyphBound(size_t bytes) {
+    GlyphStore& s = Store();
+    s.bound = bytes > 0 ? bytes : kGlyphCacheBytes;
+    MakeRoom(s, 0);
 }
 
 namespace {
@@ -144,10 +222,12 @@ namespace {
 const FontGlyph& MissingBox(FontObject& font) {
     if (!font.missingBoxMade) {
         font.missingBoxMade = true;
-        const bool made = SetSize(font.primary, font.params.size) &&
+        const bool made = SizeFor(font, font.primary) &&
                           FontGlyph_Render(font.primary, 0, font.ascender, font.style, &font.missingBox);
         if (!made) font.missingBox = FontGlyph{};
         ++font.glyphsMade;
+        ++Store().made;
+        Recount(font);
         ScriptWork_Charge(FontObject_GlyphUnits(font.missingBox.w, font.missingBox.h, font.style.edge));
         if (made && !font.missingAdvanceKnown) {
             font.missingAdvance = font.missingBox.advance;
@@ -162,7 +242,7 @@ const FontGlyph& MissingBox(FontObject& font) {
 int MissingAdvance(FontObject& font) {
     if (!font.missingAdvanceKnown) {
         font.missingAdvanceKnown = true;
-        if (!SetSize(font.primary, font.params.size) ||
+        if (!SizeFor(font, font.primary) ||
             !FontGlyph_Advance(font.primary, 0, font.style, &font.missingAdvance))
             font.missingAdvance = 0;
         ++font.advancesMeasured;
@@ -175,7 +255,11 @@ int MissingAdvance(FontObject& font) {
 
 const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
     FontGlyphCache& c = font.glyphs;
-    if (auto it = c.entries.find(cp); it != c.entries.end()) return it->second.glyph;
+    GlyphStore& store = Store();
+    if (auto it = c.entries.find(cp); it != c.entries.end()) {
+        Touch(store, it->second);
+        return it->second.glyph;
+    }
     int32_t* advance = IsControl(cp) ? nullptr : AdvanceSlot(font, cp);
     if (advance && *advance == kMissingBox) return MissingBox(font);
     GlyphSource src;
@@ -187,22 +271,31 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
             return MissingBox(font);
         }
     }
-    FontGlyphCache::Entry& entry = c.entries[cp];
-    entry.slot = c.keys.size();
-    c.keys.push_back(cp);
-    FontGlyph& g = entry.glyph;
+    FontGlyph g;
     if (!IsControl(cp)) {  // control characters draw nothing
-        // Faces are shared between handles of different sizes: set ours each time.
-        const bool made = SetSize(src.face, font.params.size) &&
+        const bool made = SizeFor(font, src.face) &&
                           FontGlyph_Render(src.face, src.index, font.ascender, src.style, &g);
+        if (!made) g = FontGlyph{};
         ++font.glyphsMade;
+        ++store.made;
         ScriptWork_Charge(FontObject_GlyphUnits(g.w, g.h, font.style.edge));
         // The advance comes with the glyph: measuring it later is free.
         if (made && advance && *advance == kNotMeasured) *advance = g.advance;
     }
-    entry.bytes = g.fill.capacity() + g.edge.capacity() + kGlyphEntryBytes;
-    c.bytes += entry.bytes;
-    return g;
+    const size_t bytes = g.fill.capacity() + g.edge.capacity() + kGlyphEntryBytes;
+    SeeFrame(store);
+    MakeRoom(store, bytes);
+    FontGlyphCache::Entry& entry = c.entries[cp];
+    entry.glyph = std::move(g);
+    entry.bytes = bytes;
+    entry.frame = store.frame;
+    // Made in this frame: ahead of the glyphs it found made, so that it goes
+    // first should this frame's glyphs pass the bound.
+    entry.use = store.order.insert(store.frameStart, FontGlyphUse{&font, cp});
+    store.frameStart = entry.use;
+    c.bytes += bytes;
+    store.bytes += bytes;
+    return entry.glyph;
 }
 
 int FontObject_Advance(FontObject& font, uint32_t cp) {
@@ -217,7 +310,7 @@ int FontObject_Advance(FontObject& font, uint32_t cp) {
         ScriptWork_Charge(FONT_MISSING_LOOK_UNITS);
         return MissingAdvance(font);
     }
-    if (!SetSize(src.face, font.params.size) || !FontGlyph_Advance(src.face, src.index, src.style, &advance))
+    if (!SizeFor(font, src.face) || !FontGlyph_Advance(src.face, src.index, src.style, &advance))
         advance = 0;
     ++font.advancesMeasured;
     ScriptWork_Charge(FONT_ADVANCE_UNITS);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,23 +28,36 @@ struct FontAdvances {
     size_t bytes = 0;
 };
 
-// The glyph bitmaps a handle keeps, at most kGlyphCacheBytes between strings.
-// `keys` lists the characters held, for the choice of one to drop.
+struct FontObject;
+
+// A glyph's place in the order of use all handles share.
+struct FontGlyphUse {
+    FontObject* font;
+    uint32_t cp;
+};
+
+// The glyph bitmaps a handle keeps. Every handle's glyphs share one bound
+// (kGlyphCacheBytes, all handles together) and one order of use, kept in
+// FontObject.cpp; `bytes` is this handle's share.
 struct FontGlyphCache {
     struct Entry {
         FontGlyph glyph;
         size_t bytes = 0;
-        size_t slot = 0;  // where its character stands in `keys`
+        int64_t frame = -1;  // the frame it was last drawn in
+        std::list<FontGlyphUse>::iterator use;
     };
     std::unordered_map<uint32_t, Entry> entries;
-    std::vector<uint32_t> keys;
     size_t bytes = 0;
-    uint64_t random = 0x9E3779B97F4A7C15ull;
 };
 
 // A created font: its face, its metrics, the advances it measured and the
 // glyphs it keeps.
 struct FontObject {
+    FontObject() = default;
+    ~FontObject();  // gives its glyphs back to the shared bound
+    FontObject(const FontObject&) = delete;
+    FontObject& operator=(const FontObject&) = delete;
+
     FontParams params;
     std::string lang;      // language preferred for missing characters
     FT_Face primary = nullptr;
@@ -61,25 +75,43 @@ struct FontObject {
     bool missingBoxMade = false;
     int missingAdvance = 0;
     bool missingAdvanceKnown = false;
+    // Whether the handle has loaded a glyph at its size yet (its first
+    // look is charged FONT_HANDLE_FIRST_LOOK_UNITS).
+    bool looked = false;
     // Glyphs rasterised and advances measured since the handle was made.
     uint64_t glyphsMade = 0;
     uint64_t advancesMeasured = 0;
+    // What the handle holds apart from its glyphs, as counted in
+    // FontObject_HandleBytes.
+    size_t ownBytes = 0;
 };
 
 // Largest pixel size a font may have: larger glyphs would only waste memory.
 constexpr int kFontMaxSize = 1024;
 
-// A handle keeps at most this many bytes of glyphs between strings (their
-// planes and a fixed share for each): more than a 1920 x 1080 screen covered
-// in its glyphs, edges and all, at 16 pixels or more (some 8,000 glyphs of
-// 660 bytes at 16). What passes it is dropped
-// before the next string, characters picked at random (from a fixed seed, so
-// that a game makes the same glyphs on every run): a text that cycles through
-// more characters than fit still finds part of them made each time round,
-// where dropping the least recently used would find none.
-constexpr size_t kGlyphCacheBytes = 8u << 20;
-// What each glyph kept counts beside its planes.
-constexpr size_t kGlyphEntryBytes = sizeof(FontGlyphCache::Entry) + 64;
+// The glyphs of all handles together are kept within this many bytes (their
+// planes and a fixed share for each), enough for what the largest screen
+// shows in the largest glyphs, many times over. The text engine draws at
+// most 128 pixels a line (its size codes stop there); the largest screen is
+// 1,920 x 1,440. A glyph's cell at 128 is some 128 x 128, so the screen holds
+// 16 x 13 = 208 cells (1,920 / 128 = 15 and 1,440 / 128 = 11.25, with the
+// cells cut at its edges). A glyph of 128 with the widest edge (radius 9) is a
+// box of 146 x 146 in two planes: 42,632 bytes, with its share some 42.8 KB;
+// the screen's worth is 8.9 MB. 48 MiB holds that more than five times
+// over (windows and pictures over one another, the margin a walk draws past
+// the screen's edges), and some 3,800 anti-aliased kanji at 128 without
+// edges, or over 100,000 at 16.
+//
+// When a glyph is made past the bound, kept glyphs are dropped one at a time
+// until it fits: first those last drawn in the oldest frame (a glyph no text
+// on the screen draws goes before any the last frame drew); among those
+// drawn in this frame, the last made go first, so that a frame drawing more
+// different glyphs than fit keeps the ones it found made and makes only the
+// rest again, the same share every frame. Nothing empties the cache whole.
+constexpr size_t kGlyphCacheBytes = 48u << 20;
+// What each glyph kept counts beside its planes: its entry, its place in the
+// order of use and the map's node.
+constexpr size_t kGlyphEntryBytes = sizeof(FontGlyphCache::Entry) + 96;
 // Advances are kept in pages of this many code points; every code point
 // (U+0000..U+10FFFF) fits in kFontAdvancePages of them.
 constexpr uint32_t kFontAdvancePageSize = 256;
@@ -122,6 +154,18 @@ inline constexpr uint64_t FONT_ADVANCE_UNITS = 5000;
 // BM_FontWalkDistinct over 262,144 such characters, fresh handles against
 // kept ones: 45 ns more a character; 50 units (75 ns).
 inline constexpr uint64_t FONT_MISSING_LOOK_UNITS = 50;
+// Making a handle (CreateFontToHandle: its face resolved, opened once a run
+// and set to its size), charged where it is made; and its first load of a
+// glyph or advance at that size, charged beside that advance or glyph.
+// BM_FontHandleMake (release build, sizes cycling 4..128 as a text of size
+// codes asks, on a busy machine): made 0.4 to 1.6 us (a name resolved
+// through its stand-ins the most): 2,000 units (3 us). A fresh handle's
+// first advance 7.6 to 16.6 us and its second 6.7 to 13.9 us, where one on
+// a handle that stays at its size is 3 us (BM_FontAdvanceMake): the first
+// look 12,000 units (18 us) beside their 5,000 each, so that the two come
+// to at most 1.5 ns a unit.
+inline constexpr uint64_t FONT_HANDLE_UNITS = 2000;
+inline constexpr uint64_t FONT_HANDLE_FIRST_LOOK_UNITS = 12000;
 
 // The units making a glyph of a w x h box charges, `edge` its edge radius.
 inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge) {
@@ -136,7 +180,9 @@ std::unique_ptr<FontObject> FontObject_Create(const FontParams& params);
 
 // The glyph of code point `cp`, rasterised on first use (and charged then).
 // A character the face lacks comes from a face that has it; with none, the
-// face's missing-glyph box.
+// face's missing-glyph box. Drawing it marks it used in this frame. The
+// reference stays valid until the next glyph is made, by any handle (making
+// one may drop others to keep the bound).
 const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp);
 
 // The advance of code point `cp`, as its glyph has it, measured without
@@ -144,10 +190,16 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp);
 // life.
 int FontObject_Advance(FontObject& font, uint32_t cp);
 
-// Drops glyphs while the handle keeps more than kGlyphCacheBytes. Called
-// before a string is laid out: glyph references stay valid until the next
-// call.
-void FontObject_TrimCache(FontObject& font);
+// Bytes the glyphs of all handles take together (at most kGlyphCacheBytes
+// and the one glyph being made), and how many glyphs all handles have made.
+size_t FontObject_GlyphBytes();
+uint64_t FontObject_GlyphsMade();
+// Sets the bound the glyphs are kept within (tests and benches use a small
+// one); 0 puts kGlyphCacheBytes back. Glyphs past it are dropped at once.
+void FontObject_SetGlyphBound(size_t bytes);
+// Bytes all handles hold apart from their glyphs: themselves, their advances
+// and their missing boxes.
+size_t FontObject_HandleBytes();
 
 // The language hint for a kit character-set value, or "" when it names none.
 std::string FontObject_LangOfCharSet(int charSet);

@@ -101,6 +101,8 @@ int KitFont_DeleteAll() {
     return 0;
 }
 
+size_t KitFont_HandleMemory() { return FontObject_HandleBytes(); }
+
 int KitFont_GetSize(int handle) {
     FontObject* font = FontHandles_Get(handle);
     return font ? font->params.size : -1;

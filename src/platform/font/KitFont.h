@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The kit's fonts and text. Font handles are positive integers, checked and
@@ -48,6 +49,9 @@ int KitFont_UsesTextureCache(int handle);
 int KitFont_Delete(int handle);
 // Deletes every font handle. Returns 0.
 int KitFont_DeleteAll();
+// Bytes the fonts hold apart from their glyphs (their advances and missing
+// boxes); the glyphs of all fonts share a bound of their own.
+size_t KitFont_HandleMemory();
 
 // Draws text with its top-left at (x, y): the edge first (edge fonts), then
 // the characters. vertical 1 stacks the characters downwards. 0, or -1 for a

@@ -1,7 +1,9 @@
-// What a font handle keeps: advances apart from glyph bitmaps, glyphs bounded
-// by bytes and kept across a text that cycles through many characters, and
-// what making either charges a script's command.
+// What a font handle keeps: advances apart from glyph bitmaps, the glyphs of
+// every handle bounded together by bytes and dropped by the frame they were
+// last drawn in, kept across a text that cycles through many characters,
+// and what making either charges a script's command.
 #include "platform/BackBuffer.h"
+#include "platform/PlatBackend.h"
 #include "platform/ScriptWork.h"
 #include "platform/font/FontDraw.h"
 #include "platform/font/FontHandles.h"
@@ -36,6 +38,7 @@ protected:
     }
     void TearDown() override {
         KitFont_DeleteAll();
+        FontObject_SetGlyphBound(0);
         g_CommandWorkThisFrame = 0;
     }
 
@@ -63,8 +66,18 @@ void DrawEach(FontObject& font, const std::vector<uint32_t>& chars, size_t* most
     for (uint32_t cp : chars) {
         const std::string s = Utf8(cp);
         FontDraw_Text(font, s.data(), s.size(), at, 0xFFFFFF, 0x000080);
-        if (mostBytes) *mostBytes = std::max(*mostBytes, font.glyphs.bytes);
+        if (mostBytes) *mostBytes = std::max(*mostBytes, FontObject_GlyphBytes());
     }
+}
+
+// The screen presents a frame.
+void NextFrame() { ++Plat_State().frameCount; }
+
+// How many of `chars` the handle keeps made.
+size_t KeptOf(const FontObject& font, const std::vector<uint32_t>& chars) {
+    size_t n = 0;
+    for (uint32_t cp : chars) n += font.glyphs.entries.count(cp);
+    return n;
 }
 
 }  // namespace
@@ -139,10 +152,9 @@ TEST_F(FontCache, MeasuringMakesNoGlyphsAndMeasuresEachCharacterOnce) {
 
 // A text that runs through more characters than the old limit of 4,096
 // glyphs a handle: drawn round twice, the second round makes nothing. Round
-// more characters than fit in the bytes kept, each later round still finds
-// a good part of them made (dropping the least recently used finds none), and
-// what is kept between strings never passes the bound by more than the one
-// glyph a string adds.
+// more characters than fit in the bytes kept, in one frame or frame after
+// frame, the glyphs made first stay and each later round makes the others
+// again, no more; what is kept never passes the bound.
 TEST_F(FontCache, GlyphsAreKeptAcrossACyclicWalk) {
     const std::vector<uint32_t> kanji = Kanji(6000);
     ASSERT_EQ(kanji.size(), 6000u);
@@ -154,46 +166,163 @@ TEST_F(FontCache, GlyphsAreKeptAcrossACyclicWalk) {
         DrawEach(*f, kanji);
         EXPECT_EQ(f->glyphsMade, 6000u);
         EXPECT_EQ(f->advancesMeasured, 0u);
+        KitFont_DeleteAll();
     }
-    {
-        // Edged 64-pixel kanji: some hundreds fit in the bytes kept. The cycle
-        // runs through twice as many as fit.
-        FontObject* room = Make("IPAGothic", 64, KITFONT_ANTIALIAS_EDGE_8X8, 4);
+    // Edged 48-pixel kanji in 1 MiB: some hundred fit. The cycle runs through
+    // twice as many as fit.
+    FontObject_SetGlyphBound(1u << 20);
+    for (bool framesBetween : {false, true}) {
+        SCOPED_TRACE(framesBetween ? "a frame each round" : "one frame");
+        FontObject* room = Make("IPAGothic", 48, KITFONT_ANTIALIAS_EDGE_8X8, 4);
         ASSERT_TRUE(room);
-        DrawEach(*room, kanji);
-        FontObject_TrimCache(*room);
-        const size_t fit = room->glyphs.keys.size();
-        ASSERT_GT(fit, 200u);
-        ASSERT_LT(fit, 3000u);
-        FontObject* f = Make("IPAGothic", 64, KITFONT_ANTIALIAS_EDGE_8X8, 4);
+        DrawEach(*room, std::vector<uint32_t>(kanji.begin(), kanji.begin() + 1000));
+        const size_t fit = room->glyphs.entries.size();
+        ASSERT_GT(fit, 50u);
+        ASSERT_LT(fit, 500u);
+        KitFont_DeleteAll();
+        EXPECT_EQ(FontObject_GlyphBytes(), 0u);
+        FontObject* f = Make("IPAGothic", 48, KITFONT_ANTIALIAS_EDGE_8X8, 4);
         ASSERT_TRUE(f);
         const size_t n = 2 * fit;
         const std::vector<uint32_t> cycle(kanji.begin(), kanji.begin() + static_cast<std::ptrdiff_t>(n));
         size_t most = 0;
         DrawEach(*f, cycle, &most);
         ASSERT_EQ(f->glyphsMade, n);
-        const size_t perGlyph = f->glyphs.bytes / f->glyphs.keys.size();
+        // As many as fit are kept, and they are the first made: each later
+        // one went when the next was made. (Glyphs differ a little in size,
+        // so a few more or fewer fit as they come.)
+        const size_t kept = f->glyphs.entries.size();
+        const size_t few = n / 20;
+        EXPECT_GE(kept + few, fit);
+        EXPECT_LE(kept, fit + few);
+        const std::vector<uint32_t> first(cycle.begin(), cycle.begin() + static_cast<std::ptrdiff_t>(kept - few));
+        EXPECT_EQ(KeptOf(*f, first), first.size());
+        // Each round finds those made and makes the others again: half.
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
+            if (framesBetween) NextFrame();
             const uint64_t before = f->glyphsMade;
             DrawEach(*f, cycle, &most);
-            const uint64_t made = f->glyphsMade - before;
-            // Dropped at random, a cycle twice the room finds about a fifth of
-            // its glyphs made (h = exp(-2 (1 - h)): 0.2).
-            EXPECT_LT(made, n * 9 / 10);
-            EXPECT_GT(made, n / 2);  // the rest are made again
+            EXPECT_LE(f->glyphsMade - before, n - kept + few);
+            EXPECT_GE(f->glyphsMade - before + few, n - kept);
+            EXPECT_GE(KeptOf(*f, first) + few, first.size());
         }
-        EXPECT_LE(most, kGlyphCacheBytes + 2 * perGlyph);
-        FontObject_TrimCache(*f);
-        EXPECT_LE(f->glyphs.bytes, kGlyphCacheBytes);
-        EXPECT_EQ(f->glyphs.entries.size(), f->glyphs.keys.size());
+        EXPECT_LE(most, size_t{1} << 20);
+        EXPECT_EQ(FontObject_GlyphBytes(), f->glyphs.bytes);
+        KitFont_DeleteAll();
     }
+}
+
+// What is dropped past the bound: first the glyphs last drawn in the oldest
+// frame, whichever handle made them; then, among this frame's, the last made.
+// The bound holds for all handles together, drops stop as soon as the new
+// glyph fits, and deleting a handle gives its share back.
+TEST_F(FontCache, GlyphsDrawnLeastLatelyAreDroppedFirst) {
+    const std::vector<uint32_t> kanji = Kanji(400);
+    ASSERT_EQ(kanji.size(), 400u);
+    auto part = [&](size_t from, size_t count) {
+        return std::vector<uint32_t>(kanji.begin() + static_cast<std::ptrdiff_t>(from),
+                                     kanji.begin() + static_cast<std::ptrdiff_t>(from + count));
+    };
+    const std::vector<uint32_t> x = part(0, 60), y = part(60, 60), z = part(120, 60), w = part(180, 60);
+    const std::vector<uint32_t> v = part(240, 150);
+    auto make = [](int size) { return CreateFontToHandle("IPAGothic", size, 5, KITFONT_ANTIALIAS_8X8, KITCHARSET_UTF8, 0); };
+    // The bytes x, y and z take (by the handles below): the bound leaves
+    // room for all but half of y.
+    size_t all = 0, ofY = 0;
+    {
+        FontObject* a = FontHandles_Get(make(40));
+        FontObject* b = FontHandles_Get(make(41));
+        ASSERT_TRUE(a && b);
+        DrawEach(*a, x);
+        DrawEach(*b, y);
+        ofY = b->glyphs.bytes;
+        DrawEach(*a, z);
+        all = FontObject_GlyphBytes();
+        KitFont_DeleteAll();
+    }
+    const size_t bound = all - ofY / 2;
+    FontObject_SetGlyphBound(bound);
+    const int ha = make(40), hb = make(41);
+    FontObject* a = FontHandles_Get(ha);
+    FontObject* b = FontHandles_Get(hb);
+    ASSERT_TRUE(a && b);
+    NextFrame();
+    DrawEach(*a, x);  // frame 1: x by a
+    NextFrame();
+    DrawEach(*b, y);  // frame 2: y by b, and x again by a
+    DrawEach(*a, x);
+    NextFrame();
+    DrawEach(*a, z);  // frame 3: z by a, then x by a; y not drawn
+    DrawEach(*a, x);
+    // Half of y (the oldest frame's) went, as much as room was needed for;
+    // none of x or z.
+    EXPECT_EQ(KeptOf(*a, x), x.size());
+    EXPECT_EQ(KeptOf(*a, z), z.size());
+    EXPECT_GT(KeptOf(*b, y), y.size() / 4);
+    EXPECT_LT(KeptOf(*b, y), y.size() * 3 / 4);
+    EXPECT_LE(FontObject_GlyphBytes(), bound);
+    EXPECT_GT(FontObject_GlyphBytes(), bound - 2 * ofY / y.size() - 200);
+    EXPECT_EQ(FontObject_GlyphBytes(), a->glyphs.bytes + b->glyphs.bytes);
+    // Frame 4 draws x, then w by b: the rest of y goes, then part of z
+    // (frame 3's, not drawn now); x, drawn in this frame, stays.
+    NextFrame();
+    DrawEach(*a, x);
+    DrawEach(*b, w);
+    EXPECT_EQ(KeptOf(*b, y), 0u);
+    EXPECT_EQ(KeptOf(*a, x), x.size());
+    EXPECT_EQ(KeptOf(*b, w), w.size());
+    EXPECT_LT(KeptOf(*a, z), z.size());
+    EXPECT_GT(KeptOf(*a, z), 0u);
+    // Frame 5 draws more than fit: x and w, found made, stay; the rest of z
+    // goes; of the new ones the last made go first, so the first stay.
+    NextFrame();
+    DrawEach(*a, x);
+    DrawEach(*b, w);
+    DrawEach(*a, v);
+    EXPECT_EQ(KeptOf(*a, x), x.size());
+    EXPECT_EQ(KeptOf(*b, w), w.size());
+    EXPECT_EQ(KeptOf(*a, z), 0u);
+    EXPECT_EQ(KeptOf(*a, part(240, 5)), 5u);
+    EXPECT_LT(KeptOf(*a, v), v.size() / 2);
+    EXPECT_LE(FontObject_GlyphBytes(), bound);
+    // A handle deleted gives its glyphs' bytes back; the other keeps its own.
+    const size_t keptByB = b->glyphs.bytes;
+    KitFont_Delete(ha);
+    EXPECT_EQ(FontObject_GlyphBytes(), keptByB);
+    EXPECT_EQ(KeptOf(*b, w), w.size());
+}
+
+// A turned text of more different large kanji than a handle once kept, drawn
+// over many frames as a picture is: its glyphs are made in the first frame
+// and never again.
+TEST_F(FontCache, ATurnedTextMakesItsGlyphsOnce) {
+    const std::vector<uint32_t> kanji = Kanji(3000);
+    ASSERT_EQ(kanji.size(), 3000u);
+    FontObject* f = Make("IPAGothic", 128, KITFONT_ANTIALIAS_8X8);
+    ASSERT_TRUE(f);
+    FontPlacement at;
+    at.x = 20;
+    at.y = 20;
+    at.angle = 0.0785;  // 4.5 degrees
+    const uint64_t before = FontObject_GlyphsMade();
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        NextFrame();
+        for (uint32_t cp : kanji) {
+            const std::string s = Utf8(cp);
+            FontDraw_Text(*f, s.data(), s.size(), at, 0xFFFFFF, 0);
+        }
+        EXPECT_EQ(FontObject_GlyphsMade() - before, 3000u);
+    }
+    EXPECT_LE(FontObject_GlyphBytes(), kGlyphCacheBytes);
 }
 
 // Making a glyph inside a script's command charges a floor and its area
 // (edges by their radius too) at the rates; an advance measured the first
-// time charges its floor; nothing made charges nothing; and outside a command
-// nothing is charged.
+// time charges its floor; a handle made charges its rate, and its first
+// load at its size its own; nothing made charges nothing; and outside a
+// command nothing is charged.
 TEST_F(FontCache, MakingChargesItsRate) {
     const struct {
         const char* face;
@@ -207,18 +336,24 @@ TEST_F(FontCache, MakingChargesItsRate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.size));
-        FontObject* f = Make(c.face, c.size, c.type, c.edge);
-        ASSERT_TRUE(f);
         const std::string s = Utf8(c.cp);
         // The face a character falls back to is looked up once (charged
         // apart, below): looked up already here, outside any command.
         FontDraw_Width(*Make(c.face, 7, KITFONT_NORMAL), s.data(), s.size());
         g_CommandWorkThisFrame = 0;
+        FontObject* f = nullptr;
+        {
+            ScriptWorkScope command;
+            f = Make(c.face, c.size, c.type, c.edge);
+        }
+        ASSERT_TRUE(f);
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_HANDLE_UNITS));
+        g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope command;
             FontDraw_Width(*f, s.data(), s.size());
         }
-        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_ADVANCE_UNITS));
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FONT_HANDLE_FIRST_LOOK_UNITS + FONT_ADVANCE_UNITS));
         g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope command;
@@ -260,11 +395,13 @@ TEST_F(FontCache, MakingChargesItsRate) {
             const std::string* text;
             int64_t units;
         } looks[] = {
-            {a, &s, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_MISSING_LOOK_UNITS + FONT_ADVANCE_UNITS)},
+            {a, &s,
+             static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_MISSING_LOOK_UNITS +
+                                  FONT_HANDLE_FIRST_LOOK_UNITS + FONT_ADVANCE_UNITS)},
             // The box's advance is known.
             {a, &t, static_cast<int64_t>(FONT_FALLBACK_UNITS_PER_FACE + FONT_MISSING_LOOK_UNITS)},
-            // Remembered; b's own box measured.
-            {b, &s, static_cast<int64_t>(FONT_MISSING_LOOK_UNITS + FONT_ADVANCE_UNITS)},
+            // Remembered; b's own box measured, its first load.
+            {b, &s, static_cast<int64_t>(FONT_MISSING_LOOK_UNITS + FONT_HANDLE_FIRST_LOOK_UNITS + FONT_ADVANCE_UNITS)},
             {b, &t, static_cast<int64_t>(FONT_MISSING_LOOK_UNITS)},
             {a, &s, 0},
         };
@@ -318,16 +455,16 @@ TEST_F(FontCache, AHostileTextStaysWithinTheMemoryBound) {
     // two bytes a character, for the one language asked.
     EXPECT_LE(FontReg_FallbackMemory() - fallbacksBefore, size_t{kFontAdvancePages} * 256 * 2);
 
-    FontObject* big = Make("IPAGothic", 256, KITFONT_ANTIALIAS_EDGE_8X8, 9);
+    // The largest glyphs, more than the bound holds (some 1,000 x 1,000 a
+    // kanji): what is kept never passes it, and as many as fit stay.
+    FontObject* big = Make("IPAGothic", 1024, KITFONT_ANTIALIAS_8X8);
     ASSERT_TRUE(big);
     size_t most = 0;
-    DrawEach(*big, Kanji(150), &most);
-    EXPECT_EQ(big->glyphsMade, 150u);
-    FontObject_TrimCache(*big);
-    EXPECT_LE(big->glyphs.bytes, kGlyphCacheBytes);
-    EXPECT_LT(big->glyphs.keys.size(), 150u);
-    // One string's glyphs past the bound, at most.
-    EXPECT_LE(most, kGlyphCacheBytes + 2 * (big->glyphs.bytes / big->glyphs.keys.size()));
+    DrawEach(*big, Kanji(80), &most);
+    EXPECT_EQ(big->glyphsMade, 80u);
+    EXPECT_LE(most, kGlyphCacheBytes);
+    EXPECT_LT(big->glyphs.entries.size(), 80u);
+    EXPECT_GT(big->glyphs.entries.size(), 40u);
 }
 
 namespace {
@@ -431,7 +568,8 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
         ASSERT_TRUE(f);
         std::string text;
         for (uint32_t cp : none) text += Utf8(cp);
-        // Their looks remembered already: what follows charges only the box.
+        // Their looks remembered already: what follows charges only the box
+        // and the handle's first load.
         FontDraw_Width(*Make(k.face, 7, KITFONT_NORMAL), text.data(), text.size());
         // The line height is the size asked for (as every handle sets it).
         FT_Size_RequestRec req{};
@@ -450,7 +588,8 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
                       static_cast<long long>(none.size()) * expectedAdvance);
         }
         EXPECT_EQ(g_CommandWorkThisFrame,
-                  static_cast<int64_t>(FONT_ADVANCE_UNITS + none.size() * FONT_MISSING_LOOK_UNITS));
+                  static_cast<int64_t>(FONT_HANDLE_FIRST_LOOK_UNITS + FONT_ADVANCE_UNITS +
+                                       none.size() * FONT_MISSING_LOOK_UNITS));
         g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope command;
@@ -469,11 +608,10 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
         EXPECT_TRUE(box.edge == expected.edge);
         for (uint32_t cp : none) ASSERT_EQ(&FontObject_Glyph(*f, cp), &box);
         // Past the bound, the other glyphs are dropped; the box stays.
+        FontObject_SetGlyphBound(1u << 20);
         DrawEach(*f, Kanji(3000));
-        FontDraw_Text(*f, "", 0, FontPlacement{}, 0, 0);
-        if (k.size > 30) {
-            EXPECT_LT(f->glyphs.keys.size(), 3000u);
-        }
+        EXPECT_LT(f->glyphs.entries.size(), 3000u);
+        FontObject_SetGlyphBound(0);
         EXPECT_EQ(&FontObject_Glyph(*f, none.back()), &box);
         EXPECT_TRUE(box.fill == expected.fill);
         // Drawn without a measure first, the same: one box made, its advance
@@ -483,7 +621,7 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
         DrawEach(*drawn, none);
         EXPECT_EQ(drawn->glyphsMade, 1u);
         EXPECT_EQ(drawn->advancesMeasured, 0u);
-        EXPECT_EQ(drawn->glyphs.keys.size(), 0u);
+        EXPECT_EQ(drawn->glyphs.entries.size(), 0u);
         EXPECT_EQ(FontDraw_Width(*drawn, text.data(), text.size()),
                   static_cast<long long>(none.size()) * expectedAdvance);
         EXPECT_TRUE(FontObject_Glyph(*drawn, none[7]).fill == expected.fill);
