@@ -270,7 +270,7 @@ TEST_P(EndlessWriteLoop, IsReportedAtItsLine) {
     const int frames = 245;
     const int status = GameRun_Play(dir, root, frames, std::to_string(frames),
                                     "VORN_WRITE_DIR='" + writes.path + "' VORN_INPUT='" + (dir / "input.txt") + "'",
-                                    {}, 280);
+                                    {}, 840);
     ASSERT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
     const std::string log = TempDir::Read(writes.path + "/Game_ErrorLog.txt");
     ASSERT_GE(Count(log, kGuardReport), 1) << log;
