@@ -398,9 +398,10 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
 
 // A loop of file work is held by the fixed units of its passes, however
 // long the disk takes: beside a writer that keeps the disk busy (8 MiB
-// written a pass), a copy of 4,096 bytes draws 512 (its source, 8 bytes a
-// unit) + 6,144 (3 units for every 2 bytes written) + 36,000 (the write's
-// open and rename) = 42,656 units, and an empty text written 36,000 (the
+// written a pass), a copy of 4,096 bytes draws 6,000 (its name's one part
+// walked where it is looked for: the write folder is the root here) + 512
+// (its source, 8 bytes a unit) + 6,144 (3 units for every 2 bytes written) +
+// 36,000 (the write's open and rename) = 48,656 units, and an empty text written 36,000 (the
 // files are there before, so no pass looks for a new name); under a meter
 // of four and a half passes the loop counts four, as it would on a quiet
 // disk.
@@ -414,7 +415,7 @@ TEST_F(CmdExtendedTest, ALoopOfFileWorkIsHeldByItsUnitsHoweverBusyTheDisk) {
         const char* file;
         int units;
     } cases[] = {
-        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 42656},
+        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 48656},
         {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 36000},
     };
     std::atomic<bool> stop{false};

@@ -120,6 +120,10 @@ TEST_F(StringWorkTest, AnAppendDrawsWhatItAddsWhateverTheTargetHolds) {
             SetVar(1, 7);
             SetStrVar(3, "item \\v[1], ");
             g_Variables.WriteString(road.target, nullptr, std::string(size, 't'));
+            // The store has held as much before, so no append lands past the
+            // most it held (what growth into fresh pages draws is
+            // TextUnitsTest's): the draw is the append's alone.
+            g_Variables.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
             RunScript({road.append}, 1, -1, road.commonEvent);
             EXPECT_TRUE(reports.empty());
             const std::string now = g_Variables.ReadString(road.target);

@@ -442,8 +442,9 @@ TEST_F(TextExpand, TheShortRoadGivesWhatTheFullExpansionGives) {
 // The units an expansion draws, by hand from the rates: 50 a code handled
 // and a piece of the tail put in front or taken off, 8 a place the scan
 // looks at closely, 6 a "]" or ":" noted, 1 per 2 bytes walked, 1 per 64
-// bytes searched for "]" and ":" (twice, once for each) and copied. The
-// same on the short road and the full one.
+// bytes searched for "]" and ":" (twice, once for each) and copied, a copy
+// 6 more and 12 more again for a text of 16 bytes or more. The same on the
+// short road and the full one.
 TEST_F(TextExpand, AnExpansionDrawsItsRatesUnits) {
     struct Case {
         std::string text, want;
@@ -462,20 +463,20 @@ TEST_F(TextExpand, AnExpansionDrawsItsRatesUnits) {
         // white space, zeros and digits 1 + 1 + 2, the "b" twice 2, the "a"
         // twice 2, the value twice 2: 19, 10 units; searched: the text
         // twice 14, the value twice 2: 16, 1 unit; the value and the result
-        // copied: 1 + 1. 250 + 6 + 8 + 10 + 1 + 2 = 277.
-        {"a\\v[1]b", "a7b", 277},
+        // copied: 2 x (1 + 6). 250 + 6 + 8 + 10 + 1 + 14 = 289.
+        {"a\\v[1]b", "a7b", 289},
         // 130 bytes and a code at the end: the same pieces without one after
         // it (200 + 50 for the 130 bytes put in front) 250; "]" 6; look 8;
         // walked 135 + 2 + 4 + 2 (the "x" before) + 2 (the value): 145, 73
-        // units; searched 270 + 2: 5 units; copied 1 + 131 bytes: 1 + 3.
-        // 250 + 6 + 8 + 73 + 5 + 4 = 346.
-        {std::string(130, 'x') + "\\v[1]", std::string(130, 'x') + "7", 346},
+        // units; searched 270 + 2: 5 units; copied 1 + 131 bytes: 1 + 6 and
+        // 3 + 6 + 12. 250 + 6 + 8 + 73 + 5 + 28 = 370.
+        {std::string(130, 'x') + "\\v[1]", std::string(130, 'x') + "7", 370},
         // An escaped backslash and a byte (the full road): the code, its
         // piece, taken off, the run put in front: 200; look 8; walked 3 +
         // 2 (its piece) + 2 (the "x") + 2 (the run): 9, 5 units; searched 6
-        // + 6: 1 unit; the run and the result copied: 1 + 1. 200 + 8 + 5 +
-        // 1 + 2 = 216.
-        {"\\\\x", Bytes({1, 2, RUN_BACKSLASH}) + "x", 216},
+        // + 6: 1 unit; the run and the result copied: 2 x (1 + 6). 200 + 8
+        // + 5 + 1 + 14 = 228.
+        {"\\\\x", Bytes({1, 2, RUN_BACKSLASH}) + "x", 228},
     };
     for (const Case& c : cases) {
         for (const bool shortRoad : {true, false}) {

@@ -144,10 +144,12 @@ TEST_F(TextLayoutLength, AWalkInACommandChargesItsItemsOnce) {
         Game_TextEngine e;
         e.instant = 1;
         e.sourceText = c.text;
-        // 64 bytes a unit up to a MiB, 2 units for 3 bytes past it.
+        // 64 bytes a unit up to a MiB, 2 units for 3 bytes past it; 6 a
+        // copy, and 12 more for a text of 16 bytes or more.
         const uint64_t size = c.text.size();
-        const uint64_t copy = size <= (1u << 20) ? (size + 63) / 64
-                                                 : (1u << 20) / 64 + ((size - (1u << 20)) * 2 + 2) / 3;
+        const uint64_t copy = (size <= (1u << 20) ? (size + 63) / 64
+                                                  : (1u << 20) / 64 + ((size - (1u << 20)) * 2 + 2) / 3) +
+                              6 + (size >= 16 ? 12 : 0);
         // The layout's lookup is charged as a kept one's is.
         EXPECT_EQ(charged(e, true), 2 * c.items * TEXT_LAYOUT_UNITS_PER_ITEM + 2 * copy + TEXT_KEPT_LOOKUP_UNITS);
         EXPECT_EQ(charged(e, true), 2 * TEXT_KEPT_LOOKUP_UNITS);
