@@ -18,6 +18,7 @@
 #include <string>
 
 #include "gamedata/CommonEventData.h"
+#include "CommandWorld.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
@@ -98,15 +99,6 @@ EventCommand Line(std::vector<int32_t> args, int indent = 0, std::vector<std::st
     return c;
 }
 
-void SetupCommands() {
-    g_System = Game_System();
-    g_System.sceneState = SCENE_RUNNING;
-    std::array<int, VAR_SET_COUNT> sizes{};
-    sizes.fill(100);
-    g_Variables = Game_Variables(1, sizes);
-    Interp_RegisterAllCommands();
-}
-
 // The time of one frame of `in` as the frame loop runs it (the meter's
 // frame begun, the count of commands zeroed).
 double TimedFrame(Game_Interpreter& in) {
@@ -123,7 +115,7 @@ double TimedFrame(Game_Interpreter& in) {
 //  1: appends of "item \v[1], " to a growing text (emptied every 400,000);
 //  2: the same jumps past 4,000 comments before their label.
 void BM_HeldFrame(benchmark::State& state) {
-    SetupCommands();
+    Bench_SetupCommands();
     std::vector<EventCommand> list;
     switch (state.range(0)) {
         case 0:
@@ -165,7 +157,7 @@ void BM_HeldFrame(benchmark::State& state) {
 BENCHMARK(BM_HeldFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AppendsBuildingAText(benchmark::State& state) {
-    SetupCommands();
+    Bench_SetupCommands();
     g_Variables.intSets[0][1] = 7;
     const std::vector<EventCommand> list = {Line({179, 120000}), Line({122, 3000002, 1 << 8, 0}, 1, {"item \\v[1], "}),
                                             Line({498}), Line({-1})};

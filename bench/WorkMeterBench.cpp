@@ -30,6 +30,7 @@
 #include "gamedata/Database.h"
 #include "gamedata/MapData.h"
 #include "interpreter/CmdMapParty.h"
+#include "CommandWorld.h"
 #include "interpreter/Dispatch.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
@@ -51,15 +52,6 @@ std::string Repeat(const std::string& text, size_t times) {
     out.reserve(text.size() * times);
     for (size_t k = 0; k < times; ++k) out += text;
     return out;
-}
-
-void Setup() {
-    g_System = Game_System();
-    g_System.sceneState = SCENE_RUNNING;
-    std::array<int, VAR_SET_COUNT> sizes{};
-    sizes.fill(100);
-    g_Variables = Game_Variables(1, sizes);
-    Interp_RegisterAllCommands();
 }
 
 // Seconds and units of one frame of `list`, run from its top as a map page
@@ -90,7 +82,7 @@ void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list, s
 
 // 500 comments, then 12,000 passes of {add, jump to the next line's label}.
 void BM_HeavyFrameOfSearches(benchmark::State& state) {
-    Setup();
+    Bench_SetupCommands();
     std::vector<EventCommand> page{Line({212}, 0, {"top"})};
     page.insert(page.end(), 500, Line({103}, 0, {"a comment"}));
     const std::vector<EventCommand> rest = {Line({179, 12000}), Line({121, 2000001, 2000001, 1, 0}, 1),
@@ -107,7 +99,7 @@ BENCHMARK(BM_HeavyFrameOfSearches)->Unit(benchmark::kMillisecond);
 // jumps whose label index follows thousands of loop parents, and copies of
 // an 8 MiB string.
 void BM_SpentMeterFrame(benchmark::State& state) {
-    Setup();
+    Bench_SetupCommands();
     std::vector<EventCommand> list;
     switch (state.range(0)) {
         case 0:
@@ -299,7 +291,7 @@ std::pair<double, int> TimedFrame(Game_Interpreter& in, const std::vector<EventC
 // unit on a quiet core), frame by frame: vs_lines is the case's time a unit
 // over theirs, which a loaded machine changes far less than either.
 void BM_ExpandRateFrame(benchmark::State& state) {
-    Setup();
+    Bench_SetupCommands();
     std::vector<EventCommand> lines = {Line({170}), Line({213}, 1, {"\\s[9]"})};
     lines.insert(lines.end(), 40000, Line({103}, 1, {"a comment"}));
     lines.push_back(Line({212}, 1, {"a"}));
@@ -384,7 +376,7 @@ double CpuFrame(Game_Interpreter& in, const std::vector<EventCommand>& list) {
 }
 
 void BM_ChargingCost(benchmark::State& state) {
-    Setup();
+    Bench_SetupCommands();
     g_Variables.WriteInt(2000001, 7);
     g_Variables.WriteString(3000002, nullptr, "abc7");
     g_Variables.WriteString(3000006, nullptr, "six");
@@ -419,7 +411,7 @@ void OneCommand(benchmark::State& state, const std::vector<EventCommand>& list) 
 // alone and CR CR LF: each of its passes walks the whole text, whatever it
 // holds, and its expansion drops every CR.
 void BM_WidthQuery(benchmark::State& state) {
-    Setup();
+    Bench_SetupCommands();
     static const char* const kUnits[] = {"a", "\\", "\r\n", "\xE3\x81\x82", "\x01\x02\x01", "\xEF\xBD\xB1",
                                          "a\r", "\r", "\r\r\n"};
     static const char* const kLabels[] = {"letters",        "backslashes",        "line ends",
@@ -469,7 +461,7 @@ BENCHMARK(BM_MapChipPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Ite
 // endless loop. A copy's time a byte grows with the text's size: a small one
 // stays in the cache, a large one lands in fresh memory (page faults).
 void BM_StringCopyFrame(benchmark::State& state) {
-    Setup();
+    Bench_SetupCommands();
     CommonEvent_ResizeList(1);
     g_CommonEvents[0].commands = {Line({-1})};
     g_Variables = Game_Variables(1, std::array<int, VAR_SET_COUNT>{100});
@@ -491,7 +483,7 @@ BENCHMARK(BM_StringCopyFrame)
 // frame that took 0.4 s before the meter came: 150 writes of a number over
 // 99,899 variables.
 void BM_HeavyStringFrame(benchmark::State& state) {
-    Setup();
+    Bench_SetupCommands();
     std::vector<EventCommand> list;
     if (state.range(0) == 2) {
         // 150 writes of a number over 99,899 variables: 15 million targets.
@@ -528,7 +520,7 @@ BENCHMARK(BM_HeavyStringFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)-
 // list that fits the cache costs little, one of a list far beyond it is a
 // cache miss. ns_per_unit should sit near 1.5 ns at every N.
 void BM_LabelIndexBuild(benchmark::State& state) {
-    Setup();
+    Bench_SetupCommands();
     g_Variables.WriteString(3000001, nullptr, "end");
     const auto n = static_cast<size_t>(state.range(1));
     std::vector<EventCommand> list{Line({213}, 0, {state.range(0) ? "\\s[1]" : "end"})};
