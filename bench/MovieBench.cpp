@@ -34,7 +34,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <map>
 #include <thread>
@@ -463,3 +466,82 @@ BENCHMARK(BM_MovieShowFrames)
     ->UseRealTime();
 
 }  // namespace
+
+// BM_MovieShowAndSeekCommand: what the command that shows a heavy movie (or
+// shows it and seeks it far in) costs the main thread, decoding ahead as a
+// window run does: a 1920 x 1088 movie of about 10 MiB a second with a sound
+// track of a page a second and a keyframe every 64 pictures, read from its
+// bytes in place. `command_ms` is the main thread's CPU time in the show (the
+// open and the play) and the seek, `frame_ms` the most it spent in any of the
+// frames after it until the picture of the place showed (or two seconds),
+// `picture_frames` how many frames that took. Argument: the place sought in
+// ms (0: the show alone). `command_wall_ms` is the command's wall time (on
+// a busy machine, what the game's events took). Making the movie takes a
+// minute; VORN_BENCH_MOVIE=FILE keeps it in FILE for the next run.
+namespace {
+const std::vector<uint8_t>& HeavyMovie() {
+    static std::vector<uint8_t> movie;
+    const char* kept = std::getenv("VORN_BENCH_MOVIE");
+    if (movie.empty() && kept) {
+        std::ifstream in(kept, std::ios::binary);
+        movie.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (movie.empty()) {
+        const int seconds = 20, rate = 48000;
+        std::vector<float> tone(static_cast<size_t>(seconds) * rate);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * ((i / rate) % 2 ? 880.0 : 440.0) * i / rate));
+        MovieLook look;
+        look.noise = true;
+        look.keyframeEvery = 64;
+        look.noiseRows = 112;
+        movie = MovieWriter_Theora(
+            1920, 1088, 30 * seconds, 30, 1, [](int f) { return (f / 30) % 2 ? 0xFF0000u : 0x0000FFu; },
+            SoundWriter_Vorbis(tone, 1, rate, {}, 0.3f, rate), look);
+        if (kept) std::ofstream(kept, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
+                                                              static_cast<std::streamsize>(movie.size()));
+    }
+    return movie;
+}
+}  // namespace
+
+void BM_MovieShowAndSeekCommand(benchmark::State& state) {
+    const int seekMs = static_cast<int>(state.range(0));
+    const std::vector<uint8_t>& movie = HeavyMovie();
+    Plat_UseVirtualClock(false);
+    Movie_SetDecodeAhead(true);
+    const auto clock = std::chrono::steady_clock::now;
+    double commandMs = 0, wallMs = 0, frameMs = 0, pictureFrames = 0;
+    for (auto _ : state) {
+        Plat_MovieAdvanceAll();
+        const double cpu0 = ThreadSeconds();
+        const auto wall0 = clock();
+        const int g = KitMovie_OpenStream(std::make_unique<BytesReader>(movie));
+        if (g == -1) {
+            state.SkipWithError("the movie does not open");
+            return;
+        }
+        KitMovie_Play(g, 1, 0);
+        if (seekMs > 0) KitMovie_Seek(g, seekMs);
+        commandMs = std::max(commandMs, (ThreadSeconds() - cpu0) * 1e3);
+        wallMs = std::max(wallMs, std::chrono::duration<double, std::milli>(clock() - wall0).count());
+        const int64_t want = int64_t{seekMs} * 30 / 1000;
+        int f = 0;
+        for (; f < 120 && KitMovie_ShownPicture(g) < want; ++f) {
+            const double c0 = ThreadSeconds();
+            Plat_MovieAdvanceAll();
+            frameMs = std::max(frameMs, (ThreadSeconds() - c0) * 1e3);
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        pictureFrames = std::max(pictureFrames, double(f));
+        KitHandle_Delete(g);
+        Plat_MovieAdvanceAll();
+    }
+    state.counters["command_ms"] = commandMs;
+    state.counters["command_wall_ms"] = wallMs;
+    state.counters["frame_ms"] = frameMs;
+    state.counters["picture_frames"] = pictureFrames;
+    state.counters["bytes"] = static_cast<double>(movie.size());
+    Movie_SetDecodeAhead(false);
+}
+BENCHMARK(BM_MovieShowAndSeekCommand)->Arg(0)->Arg(15000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

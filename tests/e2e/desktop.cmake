@@ -98,6 +98,21 @@ add_test(NAME Desktop.AMovieThatCannotKeepUpStepsFromKeyframeToKeyframe
 set_tests_properties(Desktop.AMovieThatCannotKeepUpStepsFromKeyframeToKeyframe PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
                      TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
+# A movie shown and sought in the command after its show: the first picture
+# read off the screen is of the place sought, never one before it, and the
+# pictures after it come in order to the movie's last; with threads and
+# without (VORN_NO_THREADS=1: the frames do the work on the main thread).
+add_test(NAME Desktop.AMovieShownAndSoughtShowsThePlaceSought
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/movie_seek_window.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> $<TARGET_FILE:vorn-screen-time> ${CMAKE_CURRENT_BINARY_DIR}/e2e/movie-seek)
+set_tests_properties(Desktop.AMovieShownAndSoughtShowsThePlaceSought PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+add_test(NAME Desktop.AMovieShownAndSoughtWithoutThreadsShowsThePlaceSought
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/movie_seek_window.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> $<TARGET_FILE:vorn-screen-time> ${CMAKE_CURRENT_BINARY_DIR}/e2e/movie-seek-no-threads)
+set_tests_properties(Desktop.AMovieShownAndSoughtWithoutThreadsShowsThePlaceSought PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VORN_NO_THREADS=1")
+
 # Alt+F4 ends the game through its shutdown, with and without a window manager.
 add_test(NAME Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
          COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/alt_f4.sh $<TARGET_FILE:vorn-player>

@@ -32,11 +32,14 @@
 // bars (MovieWriter_ReadTimeCode), shown once from the first frame across the
 // screen's width at its top (Movie/timed.ogv), so that a run can read off the
 // screen how far its picture lags its clock.
+// --movie-seek MS: the timed movie is shown three seconds in instead, and
+// sought to MS in the command after its show, so that test play's title
+// tells what the frame that shows and seeks a movie costs the game's events.
 namespace {
 
 constexpr const char* kUsage =
     "usage: vorn-make-game FOLDER [FRAME_RATE] [--no-common-events] [--restart-script] [--csv-import NAME] [--midi]\n"
-    "                      [--movies N | --timed-movie SECONDS] [--movie-size WxH] [--force]\n"
+    "                      [--movies N | --timed-movie SECONDS [--movie-seek MS]] [--movie-size WxH] [--force]\n"
     "Writes a minimal game folder (a blank map) into FOLDER, which must be new or empty.\n"
     "  FRAME_RATE          1..60 (default 60)\n"
     "  --no-common-events  leave out BasicData/CommonEvent.dat\n"
@@ -45,6 +48,7 @@ constexpr const char* kUsage =
     "  --midi              the game uses MIDI (the player loads its synthesiser at start)\n"
     "  --movies N          N looping 1080p30 movies (1..4), shown in a grid from the first frame\n"
     "  --timed-movie S     one 1080p30 movie of S seconds (1..60) whose pictures tell their frame, shown once\n"
+    "  --movie-seek MS     the timed movie shown three seconds in and sought to MS at once\n"
     "  --movie-size WxH    the movies' size instead (16..1920 x 16..1080)\n"
     "  --force             write into FOLDER even when it holds files (a game's are replaced)\n";
 
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
     bool restart = false;
     bool force = false;
     bool midi = false;
-    int movies = 0, movieW = 1920, movieH = 1080, timedSeconds = 0;
+    int movies = 0, movieW = 1920, movieH = 1080, timedSeconds = 0, seekMs = -1;
     std::string csv;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -94,6 +98,12 @@ int main(int argc, char** argv) {
             timedSeconds = std::atoi(argv[++i]);
             if (timedSeconds < 1 || timedSeconds > 60) {
                 std::fprintf(stderr, "vorn-make-game: --timed-movie takes 1 to 60 seconds\n");
+                return Usage(false);
+            }
+        } else if (std::strcmp(a, "--movie-seek") == 0 && i + 1 < argc) {
+            seekMs = std::atoi(argv[++i]);
+            if (seekMs < 0) {
+                std::fprintf(stderr, "vorn-make-game: --movie-seek takes milliseconds from 0\n");
                 return Usage(false);
             }
         } else if (std::strcmp(a, "--movie-size") == 0 && i + 1 < argc) {
@@ -140,6 +150,10 @@ int main(int argc, char** argv) {
         cmd.stringArgs = {csv};
         plan.parallelScript.push_back(cmd);
     }
+    if (seekMs >= 0 && timedSeconds == 0) {
+        std::fprintf(stderr, "vorn-make-game: --movie-seek goes with --timed-movie\n");
+        return Usage(false);
+    }
     if (movies > 0 && timedSeconds > 0) {
         std::fprintf(stderr, "vorn-make-game: --movies and --timed-movie do not go together\n");
         return Usage(false);
@@ -151,8 +165,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vorn-make-game: the movie encoder refused the movie\n");
             return 1;
         }
+        if (seekMs >= 0) plan.parallelScript.push_back(Writer_MakeCommand({180, 180}));
         plan.parallelScript.push_back(Writer_MakeCommand(
             {150, 0, 1, 0, 1, 1, 1, 255, 0, 0, 64000 / movieW, 0, 0, 0x646464, 0}, {"Movie/timed.ogv"}));
+        // The picture's movie sought (effect 19 of picture 1).
+        if (seekMs >= 0) plan.parallelScript.push_back(Writer_MakeCommand({290, 19 << 4, 0, 1, 1, seekMs}));
         plan.parallelScript.push_back(Writer_MakeCommand({180, 100000}));
     }
     if (movies > 0) {

@@ -97,6 +97,18 @@ std::map<int, std::unique_ptr<Movie>>& Movies() {
     return movies;
 }
 
+// Decoding ahead, a command that shows, plays or seeks a movie only says
+// where it is to be: the reading that gets there (the first picture's
+// packets, a seek's bisections and the pages up to its place, the sound
+// track's ring filled) is done by the movie's move at the frames after it,
+// on the frame's meter, and the picture shows when its decoder has made it,
+// as every picture decoded ahead does. Up to a heavy movie's place that is
+// many MiB of pages (a track of a page a second among a picture of 10 MiB a
+// second reads them all), which cost the frame of the command its events'
+// time. Waiting (headless), the command does it at once, so a frame shows
+// the picture of its place as it always did.
+bool Movie_CommandReads() { return !Movie_DecodesAhead(); }
+
 // Puts the sound track at the movie's time.
 void Movie_SeekSound(Movie& m) {
     if (m.sound == -1) return;
@@ -105,7 +117,7 @@ void Movie_SeekSound(Movie& m) {
     if (Plat_SoundFeedSeek(m.sound, frame) != 0) return;
     m.TellTrackLength();
     m.track->SeekTo(frame);
-    m.track->Fill();
+    if (Movie_CommandReads()) m.track->Fill();
 }
 
 // Makes the sound track follow the picture: playing from the movie's time at
@@ -315,7 +327,7 @@ void Movie_FinishOpen(Movie& m) {
         m.file->TellNotOpened(m.stream.OutOfMemory() ? KitMovieFailure::NoMemory : KitMovieFailure::NotAMovie);
         return;
     }
-    Movie_ShowFrame(m, *px, 0);
+    if (Movie_CommandReads()) Movie_ShowFrame(m, *px, 0);
     if (m.stream.Cut()) m.file->TellCut();
     Movie_OpenTrack(m);
     // Its picture and its sound take up its time, run on since the show (or
@@ -369,7 +381,7 @@ int Movie_Open(std::unique_ptr<KitMovieReader> file, std::shared_ptr<Snd_MemoryT
         *why = KitMovieFailure::NoMemory;
         px = Movie_Pixels(*m, m->stream.Width(), m->stream.Height());
         if (!px) return -1;
-        Movie_ShowFrame(*m, *px, 0);  // the first picture shows before playing
+        if (Movie_CommandReads()) Movie_ShowFrame(*m, *px, 0);  // the first picture shows before playing
         if (m->stream.Cut()) m->file->TellCut();
         Movie_OpenTrack(*m);
     }
@@ -469,7 +481,7 @@ int KitMovie_Seek(int graph, int ms) {
     // Nothing of the place left is shown after a seek, not even a picture
     // being made now.
     if (!m->opening && m->movieUs / m->stream.FrameUs() != was / m->stream.FrameUs()) m->stream.Leave(true);
-    Movie_Decode(*m);
+    if (Movie_CommandReads()) Movie_Decode(*m);
     Movie_SeekSound(*m);
     // A track that had ended before the place it left plays again from there.
     if (m->playing) Movie_SyncSound(*m, false);

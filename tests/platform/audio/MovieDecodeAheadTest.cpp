@@ -5,14 +5,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "SoundTestSupport.h"
 #include "platform/KitTime.h"
 #include "platform/audio/KitMovie.h"
 #include "platform/audio/KitSound.h"
 #include "platform/audio/MovieDecoder.h"
+#include "platform/audio/MovieDemux.h"
 #include "platform/audio/MovieInternal.h"
 #include "platform/audio/SoundData.h"
 #include "platform/graphics/GraphStore.h"
@@ -864,6 +867,159 @@ TEST(KitMovieAhead, ADecoderFarBelowItsMovieNeedsStepsFromKeyframeToKeyframe) {
         run("sought back", 20, 60);
         Movie_HoldDecoders(false);
         Erase(g);
+    }
+}
+
+// Ten seconds at ten frames a second whose pictures are noise (about 130 KB
+// each) but for the top left corner, in the colour of the picture's second
+// (GroupColour(second), read at 16, 16); a keyframe every 16; a sound track
+// of a page a second, each laid after the pictures of its time, as a muxer
+// lays it: 1.3 MB of pictures between two pages of sound.
+std::vector<uint8_t> HeavyClip() {
+    constexpr int rate = 22050, seconds = 10;
+    MovieLook look;
+    look.noise = true;
+    look.keyframeEvery = 16;
+    return MovieWriter_Theora(
+        320, 240, seconds * 10, 10, 1, [](int f) { return GroupColour(f / 10 % 10); },
+        SoundWriter_Vorbis(SoundWriter_Sine(rate * seconds, 1, rate, 440), 1, rate, {}, 0.3f, rate), look);
+}
+
+// Decoding ahead, a command that shows a movie, plays it or seeks it says
+// where it is to be and reads nothing of its pictures or its sound: all it
+// reads is the open's own, the file's magic (4 bytes), the first slice of
+// the picture's headers and of the sound's (64 KiB each) and the count's last
+// slice (512 KiB, and room for a page of 65,307 bytes): 721,383 bytes at
+// most, no packet, no probe. The frames after it read on to the place, and
+// the picture shown is of the place: the first, or the one sought, in the
+// colour of its second.
+TEST(KitMovieAhead, TheCommandsThatShowAndSeekAMovieLeaveItsReadingToTheFrames) {
+    DecodingAhead ahead;
+    const std::vector<uint8_t> clip = HeavyClip();
+    ASSERT_GT(clip.size(), size_t{10} << 20);
+    const struct Case {
+        const char* what;
+        int playedMs;    // played this long, then the command; -1: the command shows it
+        int seekMs;      // -1: none
+        uint64_t bytes;  // the most the command reads
+        int64_t place;   // the picture then shown
+    } cases[] = {
+        {"shown and played from the top", -1, -1, 721383, 0},
+        {"shown, played and sought far in", -1, 8000, 721383, 80},
+        {"a movie playing sought far in", 1000, 8500, 0, 85},
+        {"a movie playing sought back", 6000, 1500, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int g = -1;
+        if (c.playedMs >= 0) {
+            g = OpenShown(ahead, clip);
+            ASSERT_NE(g, -1);
+            KitMovie_Play(g, 1, 0);
+            for (int t = 0; t < c.playedMs; t += 100) ahead.Frame(100);
+            ahead.Settle(g);
+        }
+        Movie_ResetMeter();
+        if (g == -1) {
+            g = KitGraph_CreateFromMemory(clip.data(), clip.size());
+            ASSERT_NE(g, -1);
+            KitMovie_Play(g, 1, 0);
+        }
+        if (c.seekMs >= 0) KitMovie_Seek(g, c.seekMs);
+        const Movie_Work spent = Movie_MostInAFrame();
+        EXPECT_LE(spent.bytes, c.bytes);
+        EXPECT_EQ(spent.packets, 0u);
+        EXPECT_EQ(spent.decodes, 0u);
+        EXPECT_EQ(spent.pictures, 0u);
+        EXPECT_EQ(spent.probes, 0u);
+        EXPECT_EQ(KitMovie_Tell(g), c.seekMs >= 0 ? c.seekMs : 0) << "the command's place, at once";
+        EXPECT_EQ(KitMovie_GetState(g), 1);
+        KitMovie_Pause(g, 0);
+        for (int i = 0; i < 8 && KitMovie_ShownPicture(g) != c.place; ++i) {
+            KitMovie_FinishDecoding(g);
+            Plat_MovieAdvanceAll();
+        }
+        EXPECT_EQ(KitMovie_ShownPicture(g), c.place);
+        EXPECT_EQ(ShownGroup(g, 16, 16), static_cast<int>(c.place / 10));
+        Erase(g);
+    }
+}
+
+// The reader of a movie held in memory, which keeps what it was told.
+class TellingReader : public KitMovieReader {
+public:
+    explicit TellingReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
+        if (offset >= bytes_.size()) return 0;
+        n = static_cast<size_t>(std::min<uint64_t>(n, bytes_.size() - offset));
+        std::memcpy(buffer, bytes_.data() + offset, n);
+        return n;
+    }
+    void TellCut() override { ++cut; }
+    void TellSoundLeftOut() override { ++soundLeftOut; }
+    int cut = 0, soundLeftOut = 0;
+
+private:
+    const std::vector<uint8_t>& bytes_;
+};
+
+// What the command that shows a movie tells of a file it cannot play, or
+// plays only in part, is the same decoding ahead as waiting: the headers it
+// must judge are read in the command either way.
+TEST(KitMovieAhead, TheShowTellsWhatAMovieCannotPlayAsWaiting) {
+    const std::vector<uint8_t> silent = GroupsClip();
+    const std::vector<uint8_t> sounding = MovieWriter_Theora(
+        64, 48, 40, 10, 1, [](int f) { return GroupColour(f / 4 % 10); },
+        SoundWriter_Vorbis(SoundWriter_Sine(22050 * 4, 1, 22050, 440), 1, 22050));
+    // The picture's setup header with a hundred bytes turned over.
+    std::vector<uint8_t> badSetup = silent;
+    {
+        const uint8_t setup[] = {0x82, 't', 'h', 'e', 'o', 'r', 'a'};
+        const auto it = std::search(badSetup.begin(), badSetup.end(), setup, setup + 7);
+        ASSERT_GT(badSetup.end() - it, 200);
+        for (auto at = it + 40; at < it + 140; ++at) *at ^= 0xFF;
+        FixOggCrcs(badSetup);
+    }
+    const std::vector<uint8_t> headersCut(silent.begin(), silent.begin() + 40);
+    const std::vector<uint8_t> noisy = CornerClip();
+    const std::vector<uint8_t> cut(noisy.begin(), noisy.begin() + static_cast<long>(noisy.size() / 2));
+    const std::vector<uint8_t> sound = SoundWriter_Vorbis(SoundWriter_Sine(4800, 1, 48000, 440), 1, 48000);
+    const std::vector<uint8_t> badSound = WithDamagedSoundSetup(sounding);
+    ASSERT_FALSE(badSound.empty());
+    const struct Case {
+        const char* what;
+        const std::vector<uint8_t>* clip;
+        bool opens;
+        KitMovieFailure why;
+        int cut, soundLeftOut;  // times told
+    } cases[] = {
+        {"whole", &silent, true, KitMovieFailure::None, 0, 0},
+        {"a sound file", &sound, false, KitMovieFailure::NotAMovie, 0, 0},
+        {"cut inside its headers", &headersCut, false, KitMovieFailure::NotAMovie, 0, 0},
+        {"its picture's setup damaged", &badSetup, false, KitMovieFailure::NotAMovie, 0, 0},
+        {"cut in half", &cut, true, KitMovieFailure::None, 1, 0},
+        {"its sound's setup damaged", &badSound, true, KitMovieFailure::None, 0, 1},
+    };
+    for (const bool decodeAhead : {false, true}) {
+        SCOPED_TRACE(decodeAhead ? "decoding ahead" : "waiting");
+        Plat_UseVirtualClock(true);
+        Movie_SetDecodeAhead(decodeAhead);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto reader = std::make_unique<TellingReader>(*c.clip);
+            TellingReader* told = reader.get();
+            KitMovieFailure why = KitMovieFailure::NoMemory;
+            const int g = KitMovie_OpenStream(std::move(reader), nullptr, &why);
+            EXPECT_EQ(g != -1, c.opens);
+            EXPECT_EQ(why, c.why);
+            if (g == -1) continue;
+            EXPECT_EQ(told->cut, c.cut);
+            EXPECT_EQ(told->soundLeftOut, c.soundLeftOut);
+            Erase(g);
+        }
+        Movie_SetDecodeAhead(false);
+        Plat_UseVirtualClock(false);
     }
 }
 
