@@ -267,6 +267,15 @@ std::vector<Primitive>& Primitives() {
 
 void GiveMemoryBack() { ::malloc_trim(0); }
 
+// A row's counters: the time of a unit, over its nominal time, and the units
+// a call drew.
+void ReportUnits(benchmark::State& state, double seconds, uint64_t units, size_t calls) {
+    const double perUnit = units > 0 ? seconds * 1e9 / static_cast<double>(units) : 0;
+    state.counters["ns_per_unit"] = perUnit;
+    state.counters["x_nominal"] = perUnit / kNominalNs;
+    state.counters["units_a_call"] = static_cast<double>(units) / static_cast<double>(state.iterations() * calls);
+}
+
 void BM_UnitTable(benchmark::State& state) {
     Primitive& prim = Primitives()[static_cast<size_t>(state.range(0))];
     const size_t size = kSizes[static_cast<size_t>(state.range(1))];
@@ -308,10 +317,7 @@ void BM_UnitTable(benchmark::State& state) {
         units += static_cast<uint64_t>(g_CommandWorkThisFrame);
     }
     g_CommandWorkThisFrame = 0;
-    const double perUnit = units > 0 ? total * 1e9 / static_cast<double>(units) : 0;
-    state.counters["ns_per_unit"] = perUnit;
-    state.counters["x_nominal"] = perUnit / kNominalNs;
-    state.counters["units_a_call"] = static_cast<double>(units) / static_cast<double>(state.iterations() * calls);
+    ReportUnits(state, total, units, calls);
 }
 BENCHMARK(BM_UnitTable)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 13, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
@@ -449,10 +455,7 @@ void BM_UnitTableLabels(benchmark::State& state) {
         units += static_cast<uint64_t>(g_CommandWorkThisFrame);
     }
     g_CommandWorkThisFrame = 0;
-    const double perUnit = units > 0 ? total * 1e9 / static_cast<double>(units) : 0;
-    state.counters["ns_per_unit"] = perUnit;
-    state.counters["x_nominal"] = perUnit / kNominalNs;
-    state.counters["units_a_call"] = static_cast<double>(units) / static_cast<double>(state.iterations() * calls);
+    ReportUnits(state, total, units, calls);
 }
 BENCHMARK(BM_UnitTableLabels)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 3, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
