@@ -18,16 +18,23 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/GameFiles.h"
 #include "gamedata/Database.h"
+#include "CommandWorld.h"
+#include "gamedata/CommonEventData.h"
+#include "interpreter/CmdEventControl.h"
 #include "interpreter/CmdServices.h"
+#include "interpreter/GameInterpreter.h"
+#include "interpreter/PreLink.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/WorkMeter.h"
 #include "platform/DirCache.h"
@@ -37,6 +44,7 @@
 #include "platform/Surface.h"
 #include "platform/graphics/ImageCodec.h"
 #include "writer/DatabaseWriter.h"
+#include "writer/EventWriter.h"
 
 namespace {
 
@@ -259,6 +267,15 @@ std::vector<Primitive>& Primitives() {
 
 void GiveMemoryBack() { ::malloc_trim(0); }
 
+// A row's counters: the time of a unit, over its nominal time, and the units
+// a call drew.
+void ReportUnits(benchmark::State& state, double seconds, uint64_t units, size_t calls) {
+    const double perUnit = units > 0 ? seconds * 1e9 / static_cast<double>(units) : 0;
+    state.counters["ns_per_unit"] = perUnit;
+    state.counters["x_nominal"] = perUnit / kNominalNs;
+    state.counters["units_a_call"] = static_cast<double>(units) / static_cast<double>(state.iterations() * calls);
+}
+
 void BM_UnitTable(benchmark::State& state) {
     Primitive& prim = Primitives()[static_cast<size_t>(state.range(0))];
     const size_t size = kSizes[static_cast<size_t>(state.range(1))];
@@ -300,13 +317,148 @@ void BM_UnitTable(benchmark::State& state) {
         units += static_cast<uint64_t>(g_CommandWorkThisFrame);
     }
     g_CommandWorkThisFrame = 0;
-    const double perUnit = units > 0 ? total * 1e9 / static_cast<double>(units) : 0;
-    state.counters["ns_per_unit"] = perUnit;
-    state.counters["x_nominal"] = perUnit / kNominalNs;
-    state.counters["units_a_call"] = static_cast<double>(units) / static_cast<double>(state.iterations() * calls);
+    ReportUnits(state, total, units, calls);
 }
 BENCHMARK(BM_UnitTable)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 13, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The label jump's rows, timed in the thread's processor time (a loaded
+// machine's other work left out). The size is the list's lines for the
+// walks, the jump's text's bytes for the lookup and the labels with codes
+// looked at for their expansion:
+//  - label index built: a run's first jump by text in a list of comments
+//    and variable operations (its index built over every line, then the
+//    lookup);
+//  - label walk: a copy of a linked list (links without loop parents)
+//    jumping back over empty loops to its first line, walking the list to
+//    the jump;
+//  - label lookup: a jump to "\s[1]", string 1 a text of the size, to the
+//    label of that text, through an index built before;
+//  - labels with codes: a jump to a plain label below so many labels whose
+//    texts have codes ("\s[2]" and a number, string 2 = "x"), each expanded.
+// Warm: the same list for every call. Cold: calls go round copies of the
+// list (96 MiB of lines at least) made before the pass, so each meets lines
+// no cache holds, and the indexes built are kept to the pass's end (they
+// land in fresh memory).
+EventCommand UnitLine(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    return Writer_MakeCommand(std::move(args), std::move(strings));
+}
+
+std::vector<EventCommand> LabelList(int row, size_t size) {
+    std::vector<EventCommand> l;
+    switch (row) {
+        case 0:
+            l.push_back(UnitLine({213}, {"end"}));
+            for (size_t k = 0; l.size() + 2 < std::max<size_t>(size, 3); ++k)
+                l.push_back(k % 2 ? UnitLine({121, 2000001, 2000001, 1, 0}) : UnitLine({103}, {"a comment"}));
+            l.push_back(UnitLine({212}, {"end"}));
+            break;
+        case 1:
+            l.push_back(UnitLine({212}, {"L"}));
+            while (l.size() + 2 < std::max<size_t>(size, 3)) {
+                l.push_back(UnitLine({170}));
+                l.push_back(UnitLine({498}));
+            }
+            l.push_back(UnitLine({213}, {"L"}));
+            break;
+        case 2:
+            l = {UnitLine({212}, {Text(size, 'l')}), UnitLine({213}, {"\\s[1]"})};
+            break;
+        default:
+            for (size_t k = 0; k < size; ++k) l.push_back(UnitLine({212}, {"\\s[2]" + std::to_string(k)}));
+            l.push_back(UnitLine({212}, {"end"}));
+            l.push_back(UnitLine({213}, {"end"}));
+            break;
+    }
+    l.push_back(UnitLine({-1}));
+    return l;
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_UnitTableLabels(benchmark::State& state) {
+    const int row = static_cast<int>(state.range(0));
+    const size_t size = kSizes[static_cast<size_t>(state.range(1))];
+    const bool cold = state.range(2) != 0;
+    static const char* const kNames[] = {"label index built", "label walk", "label lookup", "labels with codes"};
+    const bool lines = row <= 1;
+    if ((lines && (size < 64 || size > (size_t{1} << 20))) || (row == 3 && size > 65536)) {
+        state.SkipWithError("not a row of this primitive");
+        for (auto _ : state) {}
+        return;
+    }
+    state.SetLabel(std::string(kNames[row]) + (cold ? ", cold" : ", warm") + ", " + std::to_string(size));
+    Bench_SetupCommands();
+    g_Variables.WriteString(3000001, nullptr, Text(size, 'l'));
+    g_Variables.WriteString(3000002, nullptr, "x");
+    // The walk's list: a linked common event's, copied.
+    std::vector<EventCommand> list = LabelList(row, size);
+    if (row == 1) {
+        CommonEvent_ResizeList(1);
+        g_CommonEvents[0].commands = list;
+        Interp_PrelinkCommonEvents();
+        list = g_CommonEvents[0].commands;
+    }
+    const size_t lineBytes = 200;
+    const size_t copies =
+        cold ? std::max<size_t>(1, (size_t{96} << 20) / std::max<size_t>(list.size() * lineBytes + size, 1)) : 1;
+    const size_t work = lines ? list.size() : row == 3 ? size * 64 : size;
+    const size_t calls = std::clamp<size_t>((size_t{16} << 20) / std::max<size_t>(work, 1), 1, 20000);
+    std::vector<std::vector<EventCommand>> lists(copies, list);
+    const int from = row == 0 ? 0 : static_cast<int>(list.size()) - 2;
+    const auto runFor = [&](std::vector<EventCommand>& l) {
+        auto in = std::make_unique<Game_Interpreter>();
+        if (row == 1) in->StartOwnRun(l, -1, -1);
+        else in->StartExternalRun(&l, -1, -1);
+        return in;
+    };
+    const auto jumpOn = [&](Game_Interpreter& in) {
+        const std::vector<EventCommand>& l = *in.CommandList();
+        in.line = from;
+        in.currentCommand = &l[static_cast<size_t>(from)];
+        ScriptWorkScope scope;
+        benchmark::DoNotOptimize(Cmd_JumpToLabel(in));
+    };
+    // The walk's and the lookups' runs, one a copy, each with its index
+    // built. The index rows' runs: one in the warm row, whose index each
+    // call drops first, as a new run does; one a call in the cold row, made
+    // before the pass (outside its time), keeping what it builds.
+    std::vector<std::unique_ptr<Game_Interpreter>> runs;
+    for (auto& l : lists) {
+        runs.push_back(runFor(l));
+        if (row != 0) jumpOn(*runs.back());
+    }
+    double total = 0;
+    uint64_t units = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Game_Interpreter>> fresh;
+        if (row == 0 && cold)
+            for (size_t k = 0; k < calls; ++k) fresh.push_back(runFor(lists[k % copies]));
+        g_CommandWorkThisFrame = 0;
+        const double start = ThreadSeconds();
+        for (size_t k = 0; k < calls; ++k) {
+            if (row == 0 && cold) {
+                jumpOn(*fresh[k]);
+            } else {
+                Game_Interpreter& in = *runs[k % copies];
+                if (row == 0) in.labelIndex.reset();
+                jumpOn(in);
+            }
+        }
+        total += ThreadSeconds() - start;
+        units += static_cast<uint64_t>(g_CommandWorkThisFrame);
+    }
+    g_CommandWorkThisFrame = 0;
+    ReportUnits(state, total, units, calls);
+}
+BENCHMARK(BM_UnitTableLabels)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 3, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -245,11 +245,10 @@ uint64_t TextHash(const std::string& text) { return std::hash<std::string_view>{
 uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT; }
 
 // The index of the run's list, built on from the line reached, the units
-// of a line looked at (Interp_LineUnits) and what hashing, comparing and scanning each label text comes to
-// (a unit at least for each text of its hash compared). False when the
-// meter ran out first: the building goes on from there at the next frame.
-// Once a label with codes is met, later labels are not looked at: a jump
-// whose first plain label lies below it is left to the walk anyway.
+// of a line looked at (Interp_LineUnits) and what hashing, comparing and
+// scanning each label text comes to (a unit at least for each text of its
+// hash compared). False when the meter ran out first: the building goes on
+// from there at the next frame.
 bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
     const uint64_t limit = Interp_WorkLeft();
     const uint64_t perLine = Interp_LineUnits(1, list.size());
@@ -268,20 +267,21 @@ bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
         } else if (Interp_IsLoopEnd(code)) {
             if (!x.open.empty()) x.open.pop_back();
             else ++x.nothingSoFar;
-        } else if (code == 212 && !cmd.stringArgs.empty() && x.firstCoded < 0) {
+        } else if (code == 212 && !cmd.stringArgs.empty()) {
             const std::string& text = cmd.stringArgs[0];
             const uint64_t h = TextHash(text);
             work += HashUnits(text.size());
             bool seen = false;
             for (auto [it, end] = x.firstByHash.equal_range(h); it != end && !seen; ++it) {
                 work += 1 + text.size() / INTERP_COPY_BYTES_PER_UNIT;
-                const EventCommand& first = list[static_cast<size_t>(it->second)];
+                const EventCommand& first = list[static_cast<size_t>(it->second.line)];
                 seen = !first.stringArgs.empty() && first.stringArgs[0] == text;
             }
             if (seen) continue;
             work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
-            if (HasCodes(text)) x.firstCoded = static_cast<int32_t>(i);
-            else x.firstByHash.emplace(h, static_cast<int32_t>(i));
+            const bool coded = HasCodes(text);
+            x.firstByHash.emplace(h, Interp_LabelIndex::First{static_cast<int32_t>(i), coded});
+            if (coded) x.coded.push_back(static_cast<int32_t>(i));
         }
     }
     Interp_ChargeWork(work);
@@ -319,34 +319,30 @@ Interp_LabelIndex& IndexFor(Game_Interpreter& in, const std::vector<EventCommand
     return *x;
 }
 
-// A jump to a text without codes, through the list's index: its first label
-// in the list is where the walk lands (one above the jump is met before the
-// jump, and when none is, the first below is the first of the list too), and
-// the loops open at a line are a path of loop parents, so the lowest depth
-// between the jump and its label is the depth of the two paths' common loop.
-// Walking both paths up to it costs a unit a parent followed: the loops the
-// jump closes and opens. Unlinked when a label with codes comes first: only
-// the walk knows what it becomes.
-Jump JumpByIndex(Game_Interpreter& in, const std::vector<EventCommand>& list, const std::string& label) {
-    Interp_LabelIndex& x = IndexFor(in, list);
-    if (!x.Built() && !BuildIndex(x, list)) {
-        Interp_SpendWork();
-        return Jump::Held;
-    }
-    const uint64_t h = TextHash(label);
-    // The call, the jump's text scanned for codes and hashed, and compared
-    // whole with each label of its hash (a unit each however short, so texts
-    // made to share a hash cost what they are).
-    uint64_t work = 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT + HashUnits(label.size());
+// The first label line whose text is `label` itself, a label without codes
+// (-1 for none): the jump's text scanned for codes (`text`, as the jump
+// holds it) and its expansion hashed, and compared whole with each first
+// label of its hash (a unit each however short, so texts made to share a
+// hash cost what they are).
+int32_t FirstPlain(const Interp_LabelIndex& x, const std::vector<EventCommand>& list, const std::string& text,
+                   const std::string& label) {
+    uint64_t work = 1 + text.size() / INTERP_COPY_BYTES_PER_UNIT + HashUnits(label.size());
     int32_t found = -1;
-    for (auto [it, end] = x.firstByHash.equal_range(h); it != end && found < 0; ++it) {
+    for (auto [it, end] = x.firstByHash.equal_range(TextHash(label)); it != end && found < 0; ++it) {
         work += 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT;
-        const EventCommand& cmd = list[static_cast<size_t>(it->second)];
-        if (cmd.Code() == 212 && !cmd.stringArgs.empty() && cmd.stringArgs[0] == label) found = it->second;
+        if (it->second.coded) continue;
+        const EventCommand& cmd = list[static_cast<size_t>(it->second.line)];
+        if (cmd.Code() == 212 && !cmd.stringArgs.empty() && cmd.stringArgs[0] == label) found = it->second.line;
     }
     Interp_ChargeWork(work);
-    if (x.firstCoded >= 0 && (found < 0 || x.firstCoded < found)) return Jump::Unlinked;
-    if (found < 0) return Jump::Done;
+    return found;
+}
+
+// Lands on `found` through the list's index: the loops open at a line are a
+// path of loop parents, so the lowest depth between the jump and its label
+// is the depth of the two paths' common loop. Walking both paths up to it
+// costs a unit a parent followed: the loops the jump closes and opens.
+void Land(Game_Interpreter& in, const Interp_LabelIndex& x, const std::vector<EventCommand>& list, int32_t found) {
     const auto at = static_cast<size_t>(in.line), to = static_cast<size_t>(found);
     int32_t a = x.top[at], b = x.top[to];
     int32_t da = x.depth[at], db = x.depth[to];
@@ -377,46 +373,75 @@ Jump JumpByIndex(Game_Interpreter& in, const std::vector<EventCommand>& list, co
     if (to > at) closed += static_cast<size_t>(x.endsOfNothing[to] - x.endsOfNothing[at]);
     Interp_ChargeWork(parents);
     ShiftLoops(in, closed, opened);
-    in.labelSearch.reset();
     in.line = found;
-    return Jump::Done;
 }
 
-Jump JumpByScan(Game_Interpreter& in) {
-    const std::vector<EventCommand>* list = in.CommandList();
-    if (!list) return Jump::Done;
-    if (in.line >= 0 && static_cast<size_t>(in.line) < list->size() && !HasCodes(in.StringArg(0))) {
-        const Jump j = JumpByIndex(in, *list, in.StringArg(0));
-        if (j != Jump::Unlinked) return j;
+// The search the run holds for this jump by text, or null (a stale one is
+// dropped).
+Interp_LabelSearch* HeldSearch(Game_Interpreter& in, const std::vector<EventCommand>& list) {
+    Interp_LabelSearch* s = in.labelSearch.get();
+    if (s && s->list == list.data() && s->size == list.size() && s->jumpLine == in.line && s->target < 0) return s;
+    in.labelSearch.reset();
+    return nullptr;
+}
+
+// Keeps the jump's search with the run for the next frame and holds the
+// script: the meter ran out midway.
+Jump Hold(Game_Interpreter& in, const std::vector<EventCommand>& list, Interp_LabelSearch* s, std::string label,
+          bool indexed, int candidate, size_t next) {
+    if (!s) {
+        in.labelSearch = std::make_unique<Interp_LabelSearch>();
+        s = in.labelSearch.get();
+        s->list = list.data();
+        s->size = list.size();
+        s->jumpLine = in.line;
+        s->label = std::move(label);
     }
-    bool fresh = false;
-    Interp_LabelSearch& search = SearchFor(in, *list, -1, fresh);
-    if (fresh) {
-        search.label = Expand(in, in.StringArg(0));
-    }
-    // Nothing a search does changes what a text expands to, so each label
-    // text is expanded once a frame however often the list holds it. Looking
-    // a text up hashes it, and a hit compares it whole: both are drawn for
-    // every label line met, so a list of one long text said many times costs
-    // what it is.
-    std::unordered_map<std::string_view, bool> seen;
-    const std::string& label = search.label;
-    const bool walked = Walk(search, *list, [&](size_t, const EventCommand& cmd, uint64_t& work) {
-        if (cmd.Code() != 212 || cmd.stringArgs.empty()) return false;
-        const std::string& text = cmd.stringArgs[0];
-        work += (text.size() + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT;
-        const auto [it, added] = seen.try_emplace(text, false);
-        if (added) {
-            const std::string expanded = Expand(in, text);
-            // Compared whole only when the lengths agree.
-            if (expanded.size() == label.size()) work += expanded.size() / INTERP_COPY_BYTES_PER_UNIT;
-            it->second = expanded == label;
-        } else {
-            work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
+    s->indexed = indexed;
+    s->candidate = candidate;
+    s->next = next;
+    Interp_SpendWork();
+    return Jump::Held;
+}
+
+// A jump by text, through the list's index. The jump lands where a walk of
+// the list from its top would: on the first label, in the list's order,
+// whose text expands to the jump's (a label found above the jump is met
+// before the jump; when none is, the first below is the first of the list
+// too). A plain label's text is itself, found by its hash; a label with
+// codes becomes its text only when expanded, so those above the first plain
+// match are expanded in order (each text once: its later labels never win),
+// the first that matches winning. The jump's text is expanded once, when the
+// search begins, and kept with a held search, as the labels looked at so
+// far: the meter is asked before each label with codes but the first of a
+// frame, whose expansion drew on it, so every frame moves the search on.
+Jump JumpByText(Game_Interpreter& in, const std::vector<EventCommand>& list) {
+    const std::string& text = in.StringArg(0);
+    Interp_LabelSearch* s = HeldSearch(in, list);
+    const bool coded = !s && HasCodes(text);
+    const std::string expanded = coded ? Expand(in, text) : std::string();
+    const std::string& label = s ? s->label : coded ? expanded : text;
+    Interp_LabelIndex& x = IndexFor(in, list);
+    if (!x.Built() && !BuildIndex(x, list)) return Hold(in, list, s, label, false, -1, 0);
+    const bool resumed = s && s->indexed;
+    const int32_t candidate = resumed ? s->candidate : FirstPlain(x, list, text, label);
+    int32_t found = candidate;
+    const size_t from = resumed ? s->next : 0;
+    for (size_t k = from; k < x.coded.size(); ++k) {
+        const int32_t line = x.coded[k];
+        if (candidate >= 0 && line > candidate) break;
+        if (k > from && Interp_WorkLeft() == 0) return Hold(in, list, s, label, true, candidate, k);
+        const std::string made = Expand(in, list[static_cast<size_t>(line)].stringArgs[0]);
+        // The label looked at, and compared whole only when the lengths agree.
+        Interp_ChargeWork(1 + (made.size() == label.size() ? made.size() / INTERP_COPY_BYTES_PER_UNIT : 0));
+        if (made == label) {
+            found = line;
+            break;
         }
-        return it->second;
-    });
-    return Finish(in, walked);
+    }
+    in.labelSearch.reset();
+    if (found >= 0) Land(in, x, list, found);
+    return Jump::Done;
 }
 
 }  // namespace
@@ -428,5 +453,8 @@ bool Interp_JumpToLabel(Game_Interpreter& in) {
         if (j != Jump::Unlinked) return j == Jump::Done;
     }
     if (cmd.jumpTargets.empty() && NeverFound(in)) return true;
-    return JumpByScan(in) == Jump::Done;
+    const std::vector<EventCommand>* list = in.CommandList();
+    // A jump that is not a line of its list has no label to land on.
+    if (!list || in.line < 0 || static_cast<size_t>(in.line) >= list->size()) return true;
+    return JumpByText(in, *list) == Jump::Done;
 }

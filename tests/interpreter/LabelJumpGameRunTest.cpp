@@ -316,3 +316,55 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
 }
 
 }  // namespace
+
+namespace {
+
+// An endless loop of jumps to a label named through a code ("\\s[1]", a text
+// of 65,536 bytes) past 40,000 comments, in a parallel common event. Each
+// jump looks its text up in the list's label index, never walking the
+// lines: it draws at least its call (1), the 65,536 bytes hashed (5,462) and
+// compared with its label (2,049), so a frame the meter holds runs at most
+// 200,000,000 / 7,512 + 1 = 26,625 rounds; its text's expansion (a code and
+// a copy of 65,536 bytes) adds under 12,000 units, so a frame it runs whole
+// runs more than 10,000 rounds (a walk of the 40,000 lines each round,
+// 3 units a line, allows 1,666). At most 26,625 rounds of a few commands
+// a frame keep it far from the step guard's count in 14 frames. Each round
+// the loop reads the turns counted (system variable 28); at each new turn
+// it keeps the most rounds it ran between two turns, and at the 8th shows
+// the picture at x = 40, + 200 if that passed the first bound, + 100 if it
+// never passed the second: at (40, 20) when the held frames drew as the
+// meter says and the game went on.
+TEST(LabelJumpGameRun, AnEndlessLoopOfCodedJumpsIsHeldByTheMeterAndTheGameGoesOn) {
+    const int32_t rounds = Self(0), turn = Self(1), changed = Self(2), last = Self(3), ran = Self(4),
+                  atLast = Self(10), more = Self(11), most = Self(12), turns = Self(13), x = Self(14);
+    const std::string text(65536, 'p');
+    std::vector<EventCommand> loop = {Writer_MakeCommand({122, 3000001, 0, 0}, {text}), JumpTo("\\s[1]")};
+    loop.insert(loop.end(), 40000, Cmd({103}, 0, {"a comment"}));
+    EventCommand show = GameRun_ShowPicture(1, x, 20, "Picture/blue.png");
+    show.indent = 2;
+    const std::vector<EventCommand> round = {
+        Label(text), Cmd({121, rounds, 1, 0, Opt(1, 0)}), Cmd({121, turn, 9000028, 0, Opt(0, 0)}),
+        Cmd({121, changed, turn, last, Opt(0, 1)}), Cmd({111, 1, changed, 0, 0x10 | 5}), Cmd({401, 1}),
+        Cmd({121, ran, rounds, atLast, Opt(0, 1)}, 1), Cmd({121, more, ran, most, Opt(0, 1)}, 1),
+        Cmd({111, 1, more, 0, 0x10 | 0}, 1), Cmd({401, 1}, 1), Cmd({121, most, ran, 0, Opt(0, 0)}, 2),
+        Cmd({499}, 1), Cmd({121, last, turn, 0, Opt(0, 0)}, 1), Cmd({121, atLast, rounds, 0, Opt(0, 0)}, 1),
+        Cmd({121, turns, 1, 0, Opt(1, 0)}, 1), Cmd({111, 1, turns, 8, 0x10 | 2}, 1), Cmd({401, 1}, 1),
+        Cmd({121, x, 40, 0, Opt(0, 0)}, 2), Cmd({111, 1, most, 26625, 0x10 | 0}, 2), Cmd({401, 1}, 2),
+        Cmd({121, x, 200, 0, Opt(1, 0)}, 3), Cmd({499}, 2), Cmd({111, 1, most, 10000, 0x10 | 3}, 2),
+        Cmd({401, 1}, 2), Cmd({121, x, 100, 0, Opt(1, 0)}, 3), Cmd({499}, 2), show, Cmd({499}, 1), Cmd({499}),
+        JumpTo("\\s[1]")};
+    loop.insert(loop.end(), round.begin(), round.end());
+    TempDir dir;
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = loop;
+    ASSERT_FALSE(WriteGame(dir, plan, {}).empty());
+    const Surface s = PlayAnswering(dir, 14, 240);
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    const std::string log = TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
+    EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20) << log;
+    EXPECT_EQ(s.At(40, 20), kBlue) << log;
+    EXPECT_EQ(s.At(39, 20), kGrass);
+    EXPECT_EQ(Count(log, kGuardReport), Count(log, "処理地点")) << log;
+}
+
+}  // namespace

@@ -403,25 +403,28 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     }
 }
 
-// The text a search expands goes on the meter, as the expansion charges it,
-// and a label text the list holds again is expanded once, though hashed at
-// every label line (a unit for each 12 bytes) and compared whole (one for
-// each 32): the jump's "\\s[2]" (making "a"), the first "\\s[1]y" (hashed:
-// 1; making 65,537 bytes), the second and third (hashed: 1 each; 6 bytes
-// compared: under a unit), the last label "a" (hashed 1, expanded; its 1
-// byte compared with the jump's: under a unit), and lines 0 to 4 looked at.
-TEST_F(PreLinkTest, ASearchMetersTheTextItHashesAndExpands) {
+// A jump by text draws, beside the expansion of its own text (J), the
+// list's label index built once (a unit a line, the end command too, and
+// each label text hashed: a unit for 1 to 12 bytes; a text the index met
+// before compared with its first label, a unit, and not scanned again) and
+// its text looked up (the call and its 5 bytes scanned: 1; its expansion
+// hashed: 1; the plain label of that hash compared: 1). Of the labels whose
+// texts have codes, only those above the first plain match are expanded,
+// each text once: the first "\\s[1]y" (making 65,537 bytes, A) and a unit
+// for it looked at (its length is not the jump's: nothing compared); the
+// "\\s[1]z" below "a" never is. 7 lines and 7 label units indexed.
+TEST_F(PreLinkTest, AJumpByTextMetersTheIndexAndTheLabelsItExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
-    const uint64_t expected =
-        5 + 4 + ExpansionUnits("\\s[2]") + ExpansionUnits("\\s[1]y") + ExpansionUnits("a");
-    // The long value's making is on the meter.
-    EXPECT_GT(ExpansionUnits("\\s[1]y"), 65536 / INTERP_TEXT_COPY_BYTES_PER_UNIT);
+    const uint64_t J = ExpansionUnits("\\s[2]"), A = ExpansionUnits("\\s[1]y");
+    const uint64_t expected = J + (7 + 7) + 3 + A + 1;
+    // The long value's making is on the meter: expanding "\\s[1]z" too would show.
+    EXPECT_GT(ExpansionUnits("\\s[1]z"), 65536 / INTERP_TEXT_COPY_BYTES_PER_UNIT);
     const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
-                            C(212, {}, 0, {"a"}), C(213, {}, 0, {"\\s[2]"})}});
+                            C(212, {}, 0, {"a"}), C(212, {}, 0, {"\\s[1]z"}), C(213, {}, 0, {"\\s[2]"})}});
     for (Road road : kRoads) {
         SCOPED_TRACE(RoadName(road));
-        const Jumped j = JumpOn(road, list, 4, {}, {});
+        const Jumped j = JumpOn(road, list, 5, {}, {});
         EXPECT_EQ(j.line, 3);
         EXPECT_EQ(static_cast<uint64_t>(j.charged), expected);
         EXPECT_EQ(j.commands, 0);
@@ -462,76 +465,77 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
     }
 }
 
-// A search longer than what the frame's meter has left stops where the meter
-// runs out and goes on from the line it reached at the next frame.
-// Line 0 "L", 1 counts the rounds, 2 to 601 six hundred commands, 602 a jump
-// to "\\s[1]" (= "L"): its text costs J units expanded, line 0 1 + 1 + A
-// (looked at, hashed, its text expanded), each later line 1. A meter of 400 + J:
-// the first search stops before line 399 - A; the second frame's walk
-// ends at the jump, lands, and the next round's search has what the walk and
-// the jump's text left and stops before its line. A search begun again from
-// the top each frame would never land. The count of commands holds commands
-// only: the main interpreter's pass and this one's, then lines 0 to 601; the
-// held jump is not counted.
-TEST_F(PreLinkTest, ASearchLongerThanTheMeterHasLeftGoesOnAtTheNextFrame) {
-    std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
-    body.insert(body.end(), 600, C(0));
-    body.push_back(C(213, {}, 0, {"\\s[1]"}));
+// A jump by text that the frame's meter cannot afford stops between two
+// labels with codes and goes on from there at the next frame, with its text
+// as it was expanded when it began, landing where one frame would have.
+// Line 0 jumps to "\\s[3]" (= "q57", J units); lines 1 to 200 are 100
+// labels "\\s[1]00" to "\\s[1]99" (= "q00" to "q99", E units each), each
+// followed by V2 += 1; line 201 ends. The index: 202 lines and 100 label
+// texts hashed (302); the lookup finds no plain "q57" (2); each label with
+// codes looked at costs E + 1 (its 3 bytes compared: under a unit). With a
+// meter of J + 304 + 20 (E + 1) the first frame stops before label 20; the
+// second, as a known spender with the whole meter, does label 20 and stops
+// before label 20 + ceil(meter / (E + 1)); the third lands on label 57
+// (line 115) and runs the 43 additions after it. String 3 set to "q03"
+// after the first frame changes nothing: a run begun anew lands on line 7
+// and adds 97. A copy (what a saved and loaded run is) holds no search.
+TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame) {
+    std::vector<EventCommand> body{C(213, {}, 0, {"\\s[3]"})};
+    for (int k = 0; k < 100; ++k) {
+        body.push_back(C(212, {}, 0, {"\\s[1]" + std::string(k < 10 ? "0" : "") + std::to_string(k)}));
+        body.push_back(C(121, {V(2), 1, 0, OPT(1, 0)}));
+    }
     const auto list = Cat({body});
-    for (Road road : {Road::Linked, Road::Search}) {
-        SCOPED_TRACE(RoadName(road));
+    ASSERT_EQ(list.size(), 202u);
+    const auto run = [&](const std::string& target, uint64_t budget) {
         TearDown();
         SetUp();
-        g_Variables.WriteString(3000001, nullptr, "L");
-        const uint64_t J = ExpansionUnits("\\s[1]"), A = ExpansionUnits("L");
-        // A meter of 400 units beside the jump's text, whatever that costs.
-        const uint64_t budget = 400 + J;
+        g_Variables.WriteString(3000001, nullptr, "q");
+        g_Variables.WriteString(3000003, nullptr, target);
         g_InterpWorkBudget = static_cast<int>(budget);
         g_CommonEvents[2].commands = list;
-        if (road == Road::Linked) Interp_PrelinkCommonEvents();
+    };
+    run("q57", INTERP_WORK_BUDGET);
+    const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]00");
+    ASSERT_EQ(ExpansionUnits("\\s[1]57"), E);
+    const uint64_t budget = J + 304 + 20 * (E + 1);
+    const uint64_t second = 20 + (budget + E) / (E + 1);
+    ASSERT_LT(second, 57u);
+    for (const char* target : {"q57", "q03"}) {
+        SCOPED_TRACE(std::string("one frame, ") + target);
+        run(target, INTERP_WORK_BUDGET);
         Game_Interpreter in;
         in.StartCommonEventRun(2, -1);
         extra = {&in};
-        const uint64_t first = budget - 1 - J - A;
         RunFrames(1);
-        EXPECT_EQ(Var(1), 1);
-        EXPECT_EQ(in.line, 602);
-        ASSERT_TRUE(in.labelSearch);
-        EXPECT_EQ(in.labelSearch->next, first);
-        EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 602);
-        EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), budget);
-        RunFrames(1);
-        EXPECT_EQ(Var(1), 2);
-        EXPECT_EQ(in.line, 602);
-        ASSERT_TRUE(in.labelSearch);
-        // The walk looked at lines first to 602; what it and the jump's text
-        // left: line 0 costs 2 + A, each later line 1.
-        const uint64_t left = budget - (602 - first + 1) - J;
-        EXPECT_EQ(in.labelSearch->next, left - A - 1);
-        RunFrames(10);
-        EXPECT_GE(Var(1), 5);
-        // Held frame after frame while its rounds go on, the endless loop of
-        // jumps may be reported as the step guard reports one, and wait.
-        for (const auto& report : reports) EXPECT_EQ(report[0], kGuardReport);
-        // A copy (what a saved and loaded run is) holds no search: its jump
-        // searches from the top again. With a meter of two and a half whole
-        // searches (J + 2 + A + 602 units each) two land, and the third stops
-        // where the rest runs out. Taken while the loop is not waiting after
-        // a report.
-        for (int k = 0; k < 8 && in.waitFrames > 0; ++k) RunFrames(1);
-        ASSERT_TRUE(in.labelSearch);
-        Game_Interpreter copy = in;
-        EXPECT_FALSE(copy.labelSearch);
-        const uint64_t whole = J + 2 + A + 602;
-        g_InterpWorkBudget = static_cast<int>(2 * whole + whole / 2);
-        const int rounds = Var(1);
-        extra = {&copy};
-        RunFrames(1);
-        EXPECT_EQ(Var(1), rounds + 2);
-        ASSERT_TRUE(copy.labelSearch);
-        EXPECT_EQ(copy.labelSearch->next, whole / 2 - J - A - 1);
+        EXPECT_TRUE(in.IsIdle());
+        EXPECT_EQ(Var(2), std::string(target) == "q57" ? 43 : 97);
         extra.clear();
     }
+    run("q57", budget);
+    Game_Interpreter in;
+    in.StartCommonEventRun(2, -1);
+    extra = {&in};
+    RunFrames(1);
+    EXPECT_EQ(in.line, 0);
+    ASSERT_TRUE(in.labelSearch);
+    EXPECT_TRUE(in.labelSearch->indexed);
+    EXPECT_EQ(in.labelSearch->next, 20u);
+    EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), budget);
+    Game_Interpreter copy = in;
+    EXPECT_FALSE(copy.labelSearch);
+    g_Variables.WriteString(3000003, nullptr, "q03");
+    RunFrames(1);
+    EXPECT_EQ(in.line, 0);
+    ASSERT_TRUE(in.labelSearch);
+    EXPECT_EQ(in.labelSearch->next, second);
+    EXPECT_EQ(Var(2), 0);
+    RunFrames(1);
+    EXPECT_FALSE(in.labelSearch);
+    EXPECT_TRUE(in.IsIdle());
+    EXPECT_EQ(Var(2), 43);
+    EXPECT_TRUE(reports.empty());
+    extra.clear();
 }
 
 // The heaviest frame of searches a game could ship, far from the bound: a
@@ -565,14 +569,14 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     EXPECT_TRUE(reports.empty());
 }
 
-// An unlinked list's jump to a text without codes finds its label and the
-// loops it changes through the list's label index; one to a text with codes
-// walks the list. Both land, worked out by hand, on the same line with the
-// same loops open: the first label of the text in the list, the loops open
-// at the jump closed down to the lowest depth met between jump and label
-// (forwards, one more for each loop end met with no loop open), and the
-// loops open at the label above that depth opened, outermost first. A label
-// whose text has codes above the first plain one is the walk's to judge.
+// An unlinked list's jump by text finds its label and the loops it changes
+// through the list's label index, its text plain or with codes. Both land,
+// worked out by hand, on the same line with the same loops open: the first
+// label of the text in the list, the loops open at the jump closed down to
+// the lowest depth met between jump and label (forwards, one more for each
+// loop end met with no loop open), and the loops open at the label above
+// that depth opened, outermost first. A label whose text has codes above
+// the first plain one is expanded to judge.
 TEST_F(PreLinkTest, TheLabelIndexLandsAndMovesTheLoopsAsTheWalkDoes) {
     constexpr int32_t E = kEndless;
     g_Variables.WriteString(3000001, nullptr, "L");
@@ -636,6 +640,64 @@ TEST_F(PreLinkTest, TheLabelIndexLandsAndMovesTheLoopsAsTheWalkDoes) {
             EXPECT_EQ(j.line, c.line);
             EXPECT_EQ(j.indents, c.indentsAfter);
             EXPECT_EQ(j.counts, c.countsAfter);
+        }
+    }
+}
+
+// Where a jump by text lands, its text written plainly ("L", searched in an
+// unlinked list) or through a code ("\\s[1]", = "L", searched on every
+// road): on the first label, in the list's
+// order, whose text is or becomes "L" (above the jump, else below it), a
+// label with codes being what it becomes when the jump runs ("\\s[1]",
+// "\\s[1]\\s[9]" = "L", "\\s[2]" = "M"), inside a branch or not; with no such
+// label the run goes on after the jump.
+TEST_F(PreLinkTest, AJumpByTextLandsOnTheFirstLabelThatIsOrBecomesItsText) {
+    g_Variables.WriteString(3000001, nullptr, "L");
+    g_Variables.WriteString(3000002, nullptr, "M");
+    const auto label = [](const char* text, int indent = 0) { return C(212, {}, indent, {text}); };
+    const EventCommand jump = C(213, {}, 0, {"?"});
+    const EventCommand branch = C(111, {1, V(1), 3, 0x10 | 4});
+    struct Case {
+        const char* rule;
+        std::vector<EventCommand> list;
+        int jump, line;
+    };
+    const std::vector<Case> cases = {
+        {"the first of two above", Cat({{label("L"), label("M"), label("L"), jump}}), 3, 0},
+        {"the first of two below", Cat({{jump, label("M"), label("L"), label("L")}}), 0, 2},
+        {"above before below", Cat({{label("M"), label("L"), jump, label("L")}}), 2, 1},
+        {"none: after the jump", Cat({{label("M"), jump, label("M"), label("l"), label("L ")}}), 1, 1},
+        {"inside a branch above", Cat({{branch, C(401, {1}), label("L", 1), C(499), jump}}), 4, 2},
+        {"inside a branch below", Cat({{jump, branch, C(401, {1}), label("L", 1), C(499), label("L")}}), 0, 3},
+        {"a label with codes becoming the text, above a plain one",
+         Cat({{label("\\s[1]"), label("L"), jump}}), 2, 0},
+        {"a label with codes becoming another text, above a plain one",
+         Cat({{label("\\s[2]"), label("L"), jump}}), 2, 1},
+        {"a label with codes below a plain one", Cat({{label("L"), label("\\s[1]"), jump}}), 2, 0},
+        {"only a label with codes, below", Cat({{jump, label("\\s[2]"), label("M"), label("\\s[1]")}}), 0, 3},
+        {"two texts with codes becoming the text: the first",
+         Cat({{jump, label("\\s[2]"), label("\\s[1]\\s[9]"), label("\\s[1]"), label("L")}}), 0, 2},
+        {"a text with codes twice, then a plain one, all below",
+         Cat({{jump, label("\\s[1]", 1), label("\\s[1]"), label("L")}}), 0, 1},
+        {"a label with codes above not matching, a plain one below",
+         Cat({{label("\\s[2]"), label("\\s[2]"), jump, label("L")}}), 2, 3},
+        {"a label with codes above matching, a plain one below", Cat({{label("\\s[1]"), jump, label("L")}}), 1, 0},
+        {"a label with codes inside a branch, past a plain one of another text",
+         Cat({{label("M"), branch, C(401, {1}), label("\\s[1]", 1), C(499), jump}}), 5, 3},
+    };
+    for (const auto& c : cases) {
+        for (const char* jumpText : {"L", "\\s[1]"}) {
+            std::vector<EventCommand> list = c.list;
+            ASSERT_EQ(list[static_cast<size_t>(c.jump)].Code(), 213);
+            list[static_cast<size_t>(c.jump)].stringArgs = {jumpText};
+            // A plain text is linked in a common event to its first label
+            // written so (labels with codes never match there): the search
+            // alone expands them.
+            for (Road road : kRoads) {
+                if (road != Road::Search && jumpText == std::string("L")) continue;
+                SCOPED_TRACE(std::string(c.rule) + ", jump to " + jumpText + ", " + RoadName(road));
+                EXPECT_EQ(JumpOn(road, list, c.jump, {}, {}).line, c.line);
+            }
         }
     }
 }

@@ -153,9 +153,9 @@ int PictureLeft(const Surface& s) {
 // more of them than fit in a frame. Held by the meter in frame after frame
 // without a wait, each has counted some thousands of commands in 14 frames,
 // far from the step guard's 5,000,000: no box comes, and the game goes on.
-//  - A loop of jumps to "\\s[1]" (= "zz", searched at every run) past 2,048
-//    labels of one 2,048-byte text: each search hashes and compares that
-//    text at every one of them.
+//  - A loop of jumps to "\\s[1]" (= "zz") past 2,048 labels whose texts
+//    each bring a 2,048-byte string ("\\s[2]" and a number): each jump
+//    expands every one of them to find that none is its text.
 //  - A loop copying string variable 1, doubled to 8 MiB (the most a string
 //    holds), into string variable 2.
 TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameWithoutABox) {
@@ -171,11 +171,12 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameWithoutABox) {
                                          Cmd({111, 1, kRounds, enough, 0x10 | 1}, 1), Cmd({401, 1}, 1),
                                          Picture(40, 20, 2), Cmd({499}, 1)};
     };
-    // About 76 searches fill a frame's meter (each line a unit, each label's
-    // 2,048 bytes 640 units hashed and compared); 12 copies of 8 MiB take
-    // about three frames.
-    std::vector<EventCommand> sameText = {SetString(1, "zz"), Picture(300, 300), Cmd({170})};
-    sameText.insert(sameText.end(), 2048, Label(std::string(2048, 'q'), 1));
+    // A few hundred jumps fill a frame's meter (each label's expansion a
+    // code and a copy of 2,048 bytes); 12 copies of 8 MiB take about three
+    // frames.
+    std::vector<EventCommand> sameText = {SetString(1, "zz"), SetString(2, std::string(2048, 'q')),
+                                          Picture(300, 300), Cmd({170})};
+    for (int k = 0; k < 2048; ++k) sameText.push_back(Label("\\s[2]" + std::to_string(k), 1));
     sameText.push_back(Label("zz", 1));
     const auto searches = counted(200);
     sameText.insert(sameText.end(), searches.begin(), searches.end());
@@ -189,7 +190,7 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameWithoutABox) {
     const auto copied = counted(12);
     copies.insert(copies.end(), copied.begin(), copied.end());
     copies.push_back(Cmd({498}));
-    for (const Case& c : {Case{"a long label text said 2,048 times", sameText},
+    for (const Case& c : {Case{"2,048 labels of long texts expanded at each jump", sameText},
                           Case{"an 8 MiB string copied in a loop", copies}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
