@@ -7,10 +7,12 @@
 
 #include "catalog/MessageCatalog.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "map/GameMap.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "picture/ScreenMask.h"
+#include "platform/ScriptWork.h"
 #include "platform/graphics/KitMask.h"
 #include "shell/ErrorReporter.h"
 
@@ -59,6 +61,25 @@ void ForRange(int32_t first, int32_t last, const std::function<void(Game_Picture
     Picture_ReportQueueFull(first, last);
 }
 
+// The text a range is given, held once for all its pictures: the one the
+// first picture of the range holds when that is the same text (a text shown
+// again takes no memory anew), else a copy.
+Text_SharedString HeldText(int32_t first, int32_t last, const std::string& text) {
+    int32_t at = 0;
+    Picture_FindIndex(first, at);
+    const auto& list = g_Pictures.pictures;
+    if (static_cast<size_t>(at) < list.size() && list[at].number <= last) {
+        const Text_SharedString& held = list[at].text.sourceText;
+        if (held.size() == text.size()) {
+            // Read once to compare, as a large copy's bytes are.
+            ScriptWork_Charge(INTERP_LARGE_COPY_UNITS * uint64_t{text.size()} / INTERP_LARGE_COPY_BYTES);
+            if (held == text) return held;
+        }
+    }
+    ScriptWork_Charge(Interp_TextCopyUnits(text.size()));
+    return text;
+}
+
 // Texts count with the strings: a show whose texts would take all strings
 // past their total is refused whole, every picture keeping what it held.
 bool RoomForShow(int32_t first, int32_t last, int64_t textGrowth) {
@@ -98,11 +119,13 @@ void Picture_ShowTextRange(int32_t first, int32_t last, const std::string& text,
     const int64_t bytes = static_cast<int64_t>(text.size());
     const int64_t grow = delay >= 1 ? TextGrowth(first, last, bytes, false) : TextGrowth(first, last, 3 * bytes, true);
     if (!RoomForShow(first, last, grow)) return;
-    // One text in one font over the range: laid out once.
+    // One text in one font over the range: copied once, held by every
+    // picture, laid out once.
+    const Text_SharedString shared = HeldText(first, last, text);
     Text_SharedMeasure share;
     ForRange(first, last, [&](Game_Picture& p) {
         p.ShowText(x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle, anchor, tone, delay, relative,
-                   text);
+                   shared);
     });
 }
 
