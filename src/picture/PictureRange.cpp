@@ -63,8 +63,8 @@ void ForRange(int32_t first, int32_t last, const std::function<void(Game_Picture
 
 // The text a range is given, held once for all its pictures: the one the
 // first picture of the range holds when that is the same text (a text shown
-// again takes no memory anew), else a copy.
-Text_SharedString HeldText(int32_t first, int32_t last, const std::string& text) {
+// again keeps the memory it has), else the one given.
+Text_SharedString HeldText(int32_t first, int32_t last, std::string&& text) {
     int32_t at = 0;
     Picture_FindIndex(first, at);
     const auto& list = g_Pictures.pictures;
@@ -76,8 +76,7 @@ Text_SharedString HeldText(int32_t first, int32_t last, const std::string& text)
             if (held == text) return held;
         }
     }
-    ScriptWork_Charge(Interp_TextCopyUnits(text.size()));
-    return text;
+    return std::move(text);
 }
 
 // Texts count with the strings: a show whose texts would take all strings
@@ -111,17 +110,18 @@ void Picture_ShowExRange(int32_t first, int32_t last, const std::string& source,
     });
 }
 
-void Picture_ShowTextRange(int32_t first, int32_t last, const std::string& text, int32_t x, int32_t y,
+void Picture_ShowTextRange(int32_t first, int32_t last, std::string text, int32_t x, int32_t y,
                            int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames, int32_t zoomX,
                            int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay, bool relative) {
-    // Shown, a text is held three times by the picture's text engine (the
-    // text, the text it was measured from, the text laid out); delayed, once.
+    // Shown, a text counts three times with the strings (the picture's text
+    // engine's text, the text it was measured from, the text laid out, even
+    // where these are one text held by reference); delayed, once.
     const int64_t bytes = static_cast<int64_t>(text.size());
     const int64_t grow = delay >= 1 ? TextGrowth(first, last, bytes, false) : TextGrowth(first, last, 3 * bytes, true);
     if (!RoomForShow(first, last, grow)) return;
-    // One text in one font over the range: copied once, held by every
-    // picture, laid out once.
-    const Text_SharedString shared = HeldText(first, last, text);
+    // One text in one font over the range: held once by every picture, and
+    // laid out once.
+    const Text_SharedString shared = HeldText(first, last, std::move(text));
     Text_SharedMeasure share;
     ForRange(first, last, [&](Game_Picture& p) {
         p.ShowText(x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle, anchor, tone, delay, relative,
