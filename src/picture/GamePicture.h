@@ -86,7 +86,7 @@ public:
                 bool relative, int32_t kind, std::string name);
     void ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
                   int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
-                  bool relative, std::string text);
+                  bool relative, const Text_SharedString& text);
 
     // --- moves (PictureMove.cpp) ---
     // Position, pattern, opacity, blend, zoom (both or neither), angle and tone
@@ -344,7 +344,8 @@ void Picture_ShowExRange(int32_t first, int32_t last, const std::string& source,
                          const int32_t corners[8], int32_t pattern, int32_t opacity, int32_t blendWord,
                          int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone,
                          int32_t delay, bool relative);
-void Picture_ShowTextRange(int32_t first, int32_t last, const std::string& text, int32_t x, int32_t y,
+// The text is taken over (held once by every picture of the range).
+void Picture_ShowTextRange(int32_t first, int32_t last, std::string text, int32_t x, int32_t y,
                            int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames, int32_t zoomX,
                            int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay, bool relative);
 

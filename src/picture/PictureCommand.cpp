@@ -129,8 +129,8 @@ bool OperatePicture(Game_Interpreter& in) {
     }
 
     if (sourceKind == 2) {
-        const std::string text = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId);
-        Picture_ShowTextRange(first, last, text, x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle,
+        std::string text = Cmd_ExpandCodes(in.StringArg(0), in.eventId, in.commonEventId, in.mapId);
+        Picture_ShowTextRange(first, last, std::move(text), x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle,
                               anchor, tone, delay, relative);
         return true;
     }

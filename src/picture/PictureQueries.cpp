@@ -180,7 +180,7 @@ std::string Game_Picture::TraceWatch(int operation) const {
 std::string Picture_GetText(int32_t n) {
     const Game_Picture* p = Picture_Find(n);
     if (p == nullptr) return "<<NotFound>>";
-    const std::string& whole = p->isText ? p->text.sourceText : p->source;
+    const std::string& whole = p->isText ? p->text.sourceText.get() : p->source;
     return whole.substr(0, whole.find('\0'));
 }
 

@@ -7,10 +7,12 @@
 
 #include "catalog/MessageCatalog.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "map/GameMap.h"
 #include "picture/GamePicture.h"
 #include "picture/GameScreen.h"
 #include "picture/ScreenMask.h"
+#include "platform/ScriptWork.h"
 #include "platform/graphics/KitMask.h"
 #include "shell/ErrorReporter.h"
 
@@ -59,6 +61,24 @@ void ForRange(int32_t first, int32_t last, const std::function<void(Game_Picture
     Picture_ReportQueueFull(first, last);
 }
 
+// The text a range is given, held once for all its pictures: the one the
+// first picture of the range holds when that is the same text (a text shown
+// again keeps the memory it has), else the one given.
+Text_SharedString HeldText(int32_t first, int32_t last, std::string&& text) {
+    int32_t at = 0;
+    Picture_FindIndex(first, at);
+    const auto& list = g_Pictures.pictures;
+    if (static_cast<size_t>(at) < list.size() && list[at].number <= last) {
+        const Text_SharedString& held = list[at].text.sourceText;
+        if (held.size() == text.size()) {
+            // Read once to compare, as a large copy's bytes are.
+            ScriptWork_Charge(INTERP_LARGE_COPY_UNITS * uint64_t{text.size()} / INTERP_LARGE_COPY_BYTES);
+            if (held == text) return held;
+        }
+    }
+    return std::move(text);
+}
+
 // Texts count with the strings: a show whose texts would take all strings
 // past their total is refused whole, every picture keeping what it held.
 bool RoomForShow(int32_t first, int32_t last, int64_t textGrowth) {
@@ -90,19 +110,22 @@ void Picture_ShowExRange(int32_t first, int32_t last, const std::string& source,
     });
 }
 
-void Picture_ShowTextRange(int32_t first, int32_t last, const std::string& text, int32_t x, int32_t y,
+void Picture_ShowTextRange(int32_t first, int32_t last, std::string text, int32_t x, int32_t y,
                            int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames, int32_t zoomX,
                            int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay, bool relative) {
-    // Shown, a text is held three times by the picture's text engine (the
-    // text, the text it was measured from, the text laid out); delayed, once.
+    // Shown, a text counts three times with the strings (the picture's text
+    // engine's text, the text it was measured from, the text laid out, even
+    // where these are one text held by reference); delayed, once.
     const int64_t bytes = static_cast<int64_t>(text.size());
     const int64_t grow = delay >= 1 ? TextGrowth(first, last, bytes, false) : TextGrowth(first, last, 3 * bytes, true);
     if (!RoomForShow(first, last, grow)) return;
-    // One text in one font over the range: laid out once.
+    // One text in one font over the range: held once by every picture, and
+    // laid out once.
+    const Text_SharedString shared = HeldText(first, last, std::move(text));
     Text_SharedMeasure share;
     ForRange(first, last, [&](Game_Picture& p) {
         p.ShowText(x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle, anchor, tone, delay, relative,
-                   text);
+                   shared);
     });
 }
 

@@ -90,7 +90,7 @@ void MoveRecord(Game_Picture& p, IO& io, bool rebuild) {
             p.source = std::move(text);
         }
     } else {
-        io.Text(p.isText ? p.text.sourceText : p.source, 2);
+        io.Text(p.isText ? p.text.sourceText.get() : p.source, 2);
     }
     io.Whole(p.targetX);
     io.Whole(p.targetY);

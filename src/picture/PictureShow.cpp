@@ -553,10 +553,12 @@ void Game_Picture::ShowEx(int32_t columnsArg, int32_t rowsArg, int32_t x0, int32
 
 void Game_Picture::ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendWord, int32_t frames,
                             int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
-                            bool relative, std::string textArg) {
-    if (Enqueue(delay, PICTURE_KIND_TEXT,
-                {x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle, anchor, tone, relative ? 1 : 0},
-                textArg))
+                            bool relative, const Text_SharedString& textArg) {
+    // Only a delayed show keeps a copy of the text in the queue.
+    if (delay >= 1 && Enqueue(delay, PICTURE_KIND_TEXT,
+                              {x, y, pattern, opacity, blendWord, frames, zoomX, zoomY, angle, anchor, tone,
+                               relative ? 1 : 0},
+                              textArg))
         return;
     removed = blank = erasing = 0;
     isText = 1;
@@ -572,9 +574,9 @@ void Game_Picture::ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opaci
     ConvertPosition(blendWord, relative, &px, &py);
     const int32_t blend = blendWord & 0xF;
 
-    // The text handed over is this picture's own copy.
-    ScriptWork_Charge(Interp_TextCopyUnits(textArg.size()));
-    text.sourceText = std::move(textArg);
+    // Held by reference: the pictures of a range given one text hold one
+    // copy, made (and charged) by the range.
+    text.sourceText = textArg;
     text.lastText.clear();
     text.instant = 0;
     text.pointSampling = nearestSampling;

@@ -50,7 +50,7 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         Save_WriteInt(bits);
     }
-    void Text(std::string& v, int width, int = 0) {
+    void Text(const std::string& v, int width, int = 0) {
         if (width == 2 && v.size() > kShortTextMax) ++textsCut;
         Save_WriteText(v, width);
     }

@@ -23,6 +23,12 @@ uint64_t CompareUnits(size_t bytes) {
     return INTERP_LARGE_COPY_UNITS * uint64_t{bytes} / INTERP_LARGE_COPY_BYTES;
 }
 
+// Two texts compared: nothing to read when they are one text held twice or
+// differ in length.
+uint64_t CompareUnits(const Text_SharedString& a, const Text_SharedString& b) {
+    return a.SameAs(b) || a.size() != b.size() ? 0 : CompareUnits(a.size());
+}
+
 }  // namespace
 
 uint64_t Text_NewIdentity() {
@@ -35,9 +41,7 @@ void Game_TextEngine::ResetText() {
     // neither copied nor measured again: its metrics stay for the measure
     // that follows, which reuses them or clears them as a reset would.
     const bool same = !sourceText.empty() && text == sourceText && textId_ != 0;
-    // The compare reads the text once more than its copies' charge covers.
-    if (text.size() == sourceText.size()) ScriptWork_Charge(CompareUnits(sourceText.size()));
-    if (lastText != sourceText) lastText = sourceText;
+    ScriptWork_Charge(CompareUnits(text, sourceText));
     if (same) {
         keptMetrics_ = true;
     } else {
@@ -45,6 +49,8 @@ void Game_TextEngine::ResetText() {
         textId_ = Text_NewIdentity();
         ClearMetrics();
     }
+    // The text as set is the one laid out: held once.
+    lastText = text;
     if (instant != 0) {
         revealProgress = 1'000'000.0;
     } else {
@@ -69,13 +75,18 @@ namespace {
 struct SharedLayout {
     int depth = 0;
     bool kept = false;
-    std::string sourceText;
     uint8_t instant = 0, choiceMode = 0;
     double revealSpeed = 0.0, previousReveal = 0.0;
     std::vector<uint32_t> palette;
     // The engine as the walk left it.
     struct Result {
-        std::vector<int> lineWidths, lineTops, lineHeights, linePixelWidths;
+        // The text walked (which equals its source text), shared.
+        Text_SharedString text;
+        Text_SharedLines lineWidths, lineTops, lineHeights, linePixelWidths;
+        // linePixelWidths holds exactly the rows the walk wrote (the rest 0):
+        // what an engine that held none would have after its own walk.
+        bool cleanPixelWidths = false;
+        Game_TextEngine::MeasuredSize size;
         int penX = 0, penY = 0, lineIndex = 0, position = 0, colour = 0, fontSize = 0, edgeSize = 0;
         double revealSpeed = 0.0, revealProgress = 0.0, previousReveal = 0.0;
         int fontSlot = 0;
@@ -99,7 +110,7 @@ SharedLayout& Shared() {
 bool SameLayout(const SharedLayout& k, const Game_TextEngine& e) {
     return k.kept && (e.sourceText != e.lastText || e.text.empty()) && e.instant == k.instant &&
            e.choiceMode == k.choiceMode && e.revealSpeed == k.revealSpeed && e.previousReveal == k.previousReveal &&
-           e.palette == k.palette && e.sourceText == k.sourceText;
+           e.palette == k.palette && k.result.text == e.sourceText;
 }
 
 }  // namespace
@@ -110,7 +121,6 @@ Text_SharedMeasure::~Text_SharedMeasure() {
     SharedLayout& k = Shared();
     if (--k.depth > 0) return;
     k.kept = false;
-    k.sourceText = std::string();
     k.palette.clear();
     k.result = SharedLayout::Result();
 }
@@ -131,17 +141,18 @@ void Game_TextEngine::Measure(int* width, int* height) {
     // An engine given its own text again keeps its own measure: cheaper than
     // the shared one's copies.
     const bool ownKept = k.depth > 0 && HoldsOwnMeasure() && !text.empty() && text == sourceText;
-    if (k.depth > 0 && HoldsOwnMeasure() && text.size() == sourceText.size())
-        ScriptWork_Charge(CompareUnits(sourceText.size()));
+    if (k.depth > 0 && HoldsOwnMeasure()) ScriptWork_Charge(CompareUnits(text, sourceText));
     if (k.depth > 0 && !sourceText.empty() && choiceMode == 0 && !ownKept) {
         if (paletteDirty != 0) BuildPalette();
         if (SameLayout(k, *this)) {
             // What the walk would have left, but for the rows of
             // linePixelWidths it did not write (it keeps old entries there).
+            // The text and the line metrics are the walked engine's, held by
+            // reference: the compare above is what this engine reads of them.
             const SharedLayout::Result& r = k.result;
-            ScriptWork_Charge(3 * Interp_TextCopyUnits(sourceText.size()));
-            lastText = sourceText;
-            text = sourceText;
+            ScriptWork_Charge(CompareUnits(r.text, sourceText));
+            lastText = r.text;
+            text = r.text;
             penX = r.penX;
             penY = r.penY;
             lineIndex = r.lineIndex;
@@ -155,11 +166,16 @@ void Game_TextEngine::Measure(int* width, int* height) {
             lineWidths = r.lineWidths;
             lineTops = r.lineTops;
             lineHeights = r.lineHeights;
-            ScriptWork_Charge(Interp_TextCopyUnits(MetricsBytes(*this)));
             const size_t rows = static_cast<size_t>(r.measuredRows);
-            if (linePixelWidths.size() < rows) linePixelWidths.resize(rows, 0);
-            for (size_t i = 0; i < rows && i < r.lineWidths.size(); ++i)
-                if (r.lineWidths[i] > 0) linePixelWidths[i] = r.linePixelWidths[i];
+            if (linePixelWidths.empty() && r.cleanPixelWidths) {
+                linePixelWidths = r.linePixelWidths;
+            } else {
+                ScriptWork_Charge(Interp_TextCopyUnits(4 * uint64_t{rows}));
+                if (linePixelWidths.size() < rows) linePixelWidths.resize(rows, 0);
+                std::vector<int>& own = linePixelWidths.Mut();
+                for (size_t i = 0; i < rows && i < r.lineWidths.size(); ++i)
+                    if (r.lineWidths[i] > 0) own[i] = r.linePixelWidths[i];
+            }
             fontSlot = r.fontSlot;
             waitingForKey = r.waitingForKey;
             autoClose = r.autoClose;
@@ -178,6 +194,7 @@ void Game_TextEngine::Measure(int* width, int* height) {
             metricsGen_ = r.metricsGen;
             measured_ = r.measured;
             drawLayout_ = r.drawLayout;
+            measuredSize_ = r.size;
             keptMetrics_ = false;
         } else {
             const bool fresh = sourceText != lastText || text.empty();
@@ -188,18 +205,22 @@ void Game_TextEngine::Measure(int* width, int* height) {
             ++k.walks;
             k.kept = fresh;
             if (fresh) {
-                ScriptWork_Charge(Interp_TextCopyUnits(sourceText.size()));
-                k.sourceText = sourceText;
                 k.instant = keptInstant;
                 k.choiceMode = choiceMode;
                 k.revealSpeed = keptSpeed;
                 k.previousReveal = keptPrevious;
                 k.palette = palette;
-                ScriptWork_Charge(Interp_TextCopyUnits(MetricsBytes(*this)));
+                k.result.text = text;
                 k.result.lineWidths = lineWidths;
                 k.result.lineTops = lineTops;
                 k.result.lineHeights = lineHeights;
                 k.result.linePixelWidths = linePixelWidths;
+                // One look at each row the walk made.
+                ScriptWork_Charge(Interp_TextCopyUnits(MetricsBytes(*this)));
+                bool clean = linePixelWidths.size() == static_cast<size_t>(measuredRows_);
+                for (size_t i = 0; clean && i < linePixelWidths.size(); ++i)
+                    clean = linePixelWidths[i] == 0 || (i < lineWidths.size() && lineWidths[i] > 0);
+                k.result.cleanPixelWidths = clean;
                 k.result.penX = penX;
                 k.result.penY = penY;
                 k.result.lineIndex = lineIndex;
@@ -234,10 +255,21 @@ void Game_TextEngine::Measure(int* width, int* height) {
         PrepareDraw();
     }
     int w = 0, h = 0;
-    if (!sourceText.empty()) {
+    MeasuredSize& m = measuredSize_;
+    if (sourceText.empty()) {
+    } else if (m.known && m.widths.SameAs(lineWidths) && m.tops.SameAs(lineTops) && m.heights.SameAs(lineHeights)) {
+        w = m.width;
+        h = m.height;
+    } else {
         for (int v : lineWidths) w = std::max(w, v);
-        for (size_t i = 0; i < lineTops.size() && i < lineHeights.size(); ++i) h = std::max(h, lineTops[i] + lineHeights[i]);
+        const std::vector<int>&tops = lineTops, &heights = lineHeights;
+        for (size_t i = 0; i < tops.size() && i < heights.size(); ++i) h = std::max(h, tops[i] + heights[i]);
+        m = {lineWidths, lineTops, lineHeights, w, h, true};
     }
+    // The engines a shared measure serves hold the same lists.
+    if (k.depth > 0 && k.kept && k.result.lineWidths.SameAs(lineWidths) && k.result.lineTops.SameAs(lineTops) &&
+        k.result.lineHeights.SameAs(lineHeights))
+        k.result.size = measuredSize_;
     if (width != nullptr) *width = w;
     if (height != nullptr) *height = h;
 }
@@ -299,7 +331,7 @@ void Game_TextEngine::UpdateLineMetrics(int lineHeight) { StoreLineMetrics(lineH
 
 void Game_TextEngine::StoreLineMetrics(int lineHeight, bool heights) {
     const size_t need = static_cast<size_t>(std::max(0, lineIndex)) + 1;
-    for (std::vector<int>* list : {&lineWidths, &lineTops, &linePixelWidths}) {
+    for (Text_SharedLines* list : {&lineWidths, &lineTops, &linePixelWidths}) {
         if (list->size() < need) list->resize(need, 0);
     }
     if (heights && lineHeights.size() < need) lineHeights.resize(need, 0);
@@ -307,11 +339,11 @@ void Game_TextEngine::StoreLineMetrics(int lineHeight, bool heights) {
     const int s2 = std::max(1, scale2);
     const int w = penX * 2 / s2;
     if (w > lineWidths[lineIndex]) {
-        lineWidths[lineIndex] = w;
-        linePixelWidths[lineIndex] = penX;
+        lineWidths.Mut()[lineIndex] = w;
+        linePixelWidths.Mut()[lineIndex] = penX;
         maxLineWidth = std::max(maxLineWidth, w);
         maxLinePixelWidth = std::max(maxLinePixelWidth, penX);
     }
-    lineTops[lineIndex] = penY * 2 / s2;
-    if (heights) lineHeights[lineIndex] = lineHeight;
+    lineTops.Mut()[lineIndex] = penY * 2 / s2;
+    if (heights) lineHeights.Mut()[lineIndex] = lineHeight;
 }

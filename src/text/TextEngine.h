@@ -29,6 +29,73 @@ inline constexpr uint64_t TEXT_LAYOUT_UNITS_PER_ITEM = 50;
 // (bench/TextBench.cpp, BM_TextKeptMeasure, both looked up), so 300 units.
 inline constexpr uint64_t TEXT_KEPT_LOOKUP_UNITS = 300;
 
+// A value its copies share until one of them changes it: engines showing
+// one text (a range of pictures, copies of an engine) hold one laid-out text
+// and one set of line metrics by reference rather than a copy each. Reads go
+// straight to the value; Mut() makes it this holder's alone first.
+template <class T>
+class Text_Shared {
+public:
+    Text_Shared() : p_(Empty()) {}
+    Text_Shared(T value) : p_(std::make_shared<T>(std::move(value))) {}
+    Text_Shared& operator=(T value) {
+        p_ = std::make_shared<T>(std::move(value));
+        return *this;
+    }
+
+    const T& get() const { return *p_; }
+    operator const T&() const { return *p_; }
+    T& Mut() {
+        if (p_.use_count() != 1) p_ = std::make_shared<T>(*p_);
+        return const_cast<T&>(*p_);
+    }
+    // Whether b holds this very value (not merely an equal one).
+    bool SameAs(const Text_Shared& b) const { return p_ == b.p_; }
+
+    size_t size() const { return p_->size(); }
+    bool empty() const { return p_->empty(); }
+    decltype(auto) operator[](size_t i) const { return (*p_)[i]; }
+    decltype(auto) back() const { return p_->back(); }
+    auto begin() const { return p_->begin(); }
+    auto end() const { return p_->end(); }
+    auto data() const { return p_->data(); }
+    auto c_str() const { return p_->c_str(); }
+    template <class... A>
+    auto find(A&&... a) const {
+        return p_->find(std::forward<A>(a)...);
+    }
+    template <class... A>
+    auto substr(A&&... a) const {
+        return p_->substr(std::forward<A>(a)...);
+    }
+    void clear() { p_ = Empty(); }
+    void swap(Text_Shared& other) noexcept { p_.swap(other.p_); }
+    template <class... A>
+    void assign(A&&... a) {
+        *this = T(std::forward<A>(a)...);
+    }
+    // A size it has already changes nothing (and shares on).
+    template <class... A>
+    void resize(size_t n, A&&... a) {
+        if (n != p_->size()) Mut().resize(n, std::forward<A>(a)...);
+    }
+    void reserve(size_t n) {
+        if (n > p_->capacity()) Mut().reserve(n);
+    }
+
+    friend bool operator==(const Text_Shared& a, const Text_Shared& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
+    friend bool operator==(const Text_Shared& a, const T& b) { return *a.p_ == b; }
+
+private:
+    static const std::shared_ptr<const T>& Empty() {
+        static const std::shared_ptr<const T> empty = std::make_shared<T>();
+        return empty;
+    }
+    std::shared_ptr<const T> p_;
+};
+using Text_SharedString = Text_Shared<std::string>;
+using Text_SharedLines = Text_Shared<std::vector<int>>;
+
 // A number never handed out before (texts' and measures' identities).
 uint64_t Text_NewIdentity();
 // Changes whenever the text icons are loaded again.
@@ -42,9 +109,12 @@ class Game_TextEngine {
 public:
     Game_TextEngine();
 
-    std::string text;
-    std::string sourceText;
-    std::string lastText;
+    // The text laid out, the text its owner sets, and the text as the last
+    // reset found it: one text held by reference (a range of pictures given
+    // one text shares it, and a shared measure shares the laid-out one).
+    Text_SharedString text;
+    Text_SharedString sourceText;
+    Text_SharedString lastText;
     float originX = 0.0f, originY = 0.0f;
     int penX = 0, penY = 0;
     int lineIndex = 0;
@@ -56,10 +126,10 @@ public:
     double revealProgress = 0.0;
     double previousReveal = 0.0;
     uint8_t instant = 0;
-    std::vector<int> lineWidths;
-    std::vector<int> lineTops;
-    std::vector<int> lineHeights;
-    std::vector<int> linePixelWidths;
+    Text_SharedLines lineWidths;
+    Text_SharedLines lineTops;
+    Text_SharedLines lineHeights;
+    Text_SharedLines linePixelWidths;
     int fontSlot = 0;
     uint8_t choiceMode = 0;
     uint8_t keyWaitEnabled = 0;
@@ -99,6 +169,14 @@ public:
 
     // A kept measuring walk's inputs and end (defined with the walk).
     struct MeasureState;
+    // The width and height Measure last gave, with the lists it took them
+    // from, held: a list changed since is another list (a long text's
+    // measure kept is not read through again for its size).
+    struct MeasuredSize {
+        Text_SharedLines widths, tops, heights;
+        int width = 0, height = 0;
+        bool known = false;
+    };
 
 private:
     friend class text_render::Walker;
@@ -136,6 +214,7 @@ private:
     // the engine and by a range of pictures given the same text (what one
     // lays out further serves them all).
     std::shared_ptr<Text_DrawLayout> drawLayout_;
+    MeasuredSize measuredSize_;
     void ClearMetrics();
     bool MeasureKept();
     // A measure of this engine's text is kept.

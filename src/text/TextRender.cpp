@@ -112,6 +112,8 @@ using text_render::EngineScalars;
 using text_render::Walk;
 
 constexpr int64_t kChunkItems = 1024;
+// Texts this long or longer have their line rows made before the measure.
+constexpr size_t kReserveFrom = 64 * 1024;
 
 // The reveal as a whole number of units, kept inside int range whatever the owner stored.
 int RevealUnits(double progress) { return static_cast<int>(std::clamp(progress, -1.0e9, 1.0e9)); }
@@ -363,7 +365,7 @@ void Walker::LineEnd() {
         w_.lineMax = e_.fontSize;
         const size_t next = static_cast<size_t>(e_.lineIndex);
         GrowLineHeights(next + 1);
-        if (!w_.draw) e_.lineHeights[next] = e_.fontSize * w_.scale2 / 2;
+        if (!w_.draw) e_.lineHeights.Mut()[next] = e_.fontSize * w_.scale2 / 2;
     }
 }
 
@@ -927,9 +929,16 @@ text_render::WalkKey KeyOf(const Game_TextEngine& e, const Walk& w) {
     k.edgeFontType = g_FontCache.edgeFontType;
     k.codePage = g_FontCache.codePage;
     k.icons = Text_IconsGeneration();
-    k.slotCharSets = g_FontCache.slotCharSets;
+    // The slots a text can pick, as a handle asked for would find them: the
+    // cache adds a fifth (the text entry's) at its first handle, which no
+    // walk reads.
+    const auto& sets = g_FontCache.slotCharSets;
+    const auto& faces = g_FontCache.slotFaces;
+    k.slotCharSets.assign(sets.begin(), sets.begin() + std::min<ptrdiff_t>(std::ssize(sets), FONT_SLOT_COUNT));
+    k.slotCharSets.resize(FONT_SLOT_COUNT, KITCHARSET_UTF8);
+    k.slotFaces.assign(faces.begin(), faces.begin() + std::min<ptrdiff_t>(std::ssize(faces), FONT_SLOT_COUNT));
+    k.slotFaces.resize(FONT_SLOT_COUNT);
     k.defaultFace = g_FontCache.defaultFace;
-    k.slotFaces = g_FontCache.slotFaces;
     k.waitHeld = e.waitFrames > 0;
     k.waitPosition = e.waitPosition;
     k.keyWaitPosition = e.keyWaitPosition;
@@ -1031,6 +1040,12 @@ void Game_TextEngine::MeasureWalk() {
     Walk w = StartWalk(*this, false, 0.0, 1.0, 1.0);
     const text_render::WalkKey key = KeyOf(*this, w);
     StartEngine(*this, w);
+    // A long text's rows made at once rather than grown by doubling: half
+    // the memory taken anew. A line end starts every row but the first.
+    if (text.size() >= kReserveFrom) {
+        const size_t rows = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        for (Text_SharedLines* list : {&lineWidths, &lineTops, &lineHeights, &linePixelWidths}) list->reserve(rows);
+    }
     text_render::Walker walker(*this, w);
     walker.Run();
     walkItems_ = w.items;
@@ -1089,7 +1104,7 @@ void Game_TextEngine::PrepareDraw() {
     if (sourceText.empty()) return;
     if (sourceText != lastText || text.empty()) {
         ResetText();
-        ScriptWork_Charge(2 * Interp_TextCopyUnits(sourceText.size()));
+        ScriptWork_Charge(Interp_TextCopyUnits(sourceText.size()));
     }
     if (paletteDirty != 0) BuildPalette();
     if (keptMetrics_) ClearMetrics();
@@ -1123,7 +1138,7 @@ void Game_TextEngine::PrepareDraw() {
     // itself aside; what it does to the engine and its lists is undone after
     // (a frame's walk does its own).
     const EngineScalars kept = SaveEngine(*this);
-    const std::vector<int> keptHeights = choiceMode != 0 ? lineHeights : std::vector<int>();
+    const Text_SharedLines keptHeights = choiceMode != 0 ? lineHeights : Text_SharedLines();
     const size_t keptHeightRows = lineHeights.size(), keptPixelRows = linePixelWidths.size();
     const int keptRows = measuredRows_;
     const Checkpoint from = layout.chunks.back();
@@ -1152,8 +1167,9 @@ void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scal
     if (!draw) {
         if (sourceText != lastText || text.empty()) {
             ResetText();
-            // The text kept twice over (laid out, and as it was set).
-            ScriptWork_Charge(2 * Interp_TextCopyUnits(sourceText.size()));
+            // The text is held by reference; a new one is read through once
+            // (for its speed run).
+            ScriptWork_Charge(Interp_TextCopyUnits(sourceText.size()));
         }
         if (paletteDirty != 0) BuildPalette();
         if (MeasureKept()) return;

@@ -8,6 +8,8 @@
 #include "picture/GamePicture.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
+#include "platform/font/KitFont.h"
+#include "text/FontCache.h"
 #include "text/TextEngine.h"
 
 namespace {
@@ -64,6 +66,46 @@ TEST(PictureTextLayout, ARangeLaysOutItsTextOnceAndEachPictureMeasuresAsAlone) {
         EXPECT_EQ(p->text.text, credits);
     }
     EXPECT_NE(Find(3)->text.linePixelWidths, alone->text.linePixelWidths);
+    g_Pictures.Clear(true);
+}
+
+// Eight pictures given one long text hold it once and lay it out once: one
+// measuring walk and one drawing layout for the range, held by reference by
+// every picture, and none when the range is given the same text again (the
+// font cache having added the text-entry slot at the first handle meanwhile,
+// which no walk reads).
+TEST(PictureTextLayout, EightPicturesOfOneTextShareOneMeasureAndLayout) {
+    g_System = Game_System();
+    g_System.sceneState = SCENE_RUNNING;
+    g_FramesPerUpdate = 1;
+    g_Pictures.Clear(true);
+    g_FontCache.slotFaces.resize(FONT_SLOT_COUNT);
+    g_FontCache.slotCharSets.resize(FONT_SLOT_COUNT, KITCHARSET_UTF8);
+    // 5,000 lines of "abc".
+    std::string text = "abc";
+    for (int i = 1; i < 5000; ++i) text += "\nabc";
+
+    const int64_t before = Game_TextEngine::LayoutWalks();
+    ShowText(1, 8, text);
+    EXPECT_EQ(Game_TextEngine::LayoutWalks() - before, 2);
+    EXPECT_EQ(g_FontCache.slotFaces.size(), 5u);
+    ShowText(1, 8, text);
+    EXPECT_EQ(Game_TextEngine::LayoutWalks() - before, 2);
+
+    const Game_Picture* first = Find(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text.lineWidths.size(), 5000u);
+    for (int32_t n = 2; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        const Game_Picture* p = Find(n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->text.sourceText.SameAs(first->text.sourceText));
+        EXPECT_TRUE(p->text.text.SameAs(first->text.text));
+        EXPECT_TRUE(p->text.lineWidths.SameAs(first->text.lineWidths));
+        EXPECT_TRUE(p->text.lineTops.SameAs(first->text.lineTops));
+        EXPECT_EQ(p->cellWidth, first->cellWidth);
+        EXPECT_EQ(p->cellHeight, first->cellHeight);
+    }
     g_Pictures.Clear(true);
 }
 

@@ -108,8 +108,9 @@ TEST_F(TextLayoutLength, TheLastWordOfALongTextHasItsPlace) {
 }
 
 // A walk inside a script's command charges the meter its items at the rate
-// and the two copies of a new text: shown at once, the measure and the
-// drawing layout each walk the whole text. Measured again, nothing has
+// and one read of a new text at the copy rate (the engine holds it by
+// reference and reads it through once, for its speed run): shown at once,
+// the measure and the drawing layout each walk the whole text. Measured again, nothing has
 // changed and nothing is walked: the kept measure and layout are looked up
 // and that is charged; outside a command nothing is charged.
 // (The fonts have measured these characters already, outside any command:
@@ -151,7 +152,7 @@ TEST_F(TextLayoutLength, AWalkInACommandChargesItsItemsOnce) {
                                                   : (1u << 20) / 64 + ((size - (1u << 20)) * 2 + 2) / 3) +
                               6 + (size >= 16 ? 12 : 0);
         // The layout's lookup is charged as a kept one's is.
-        EXPECT_EQ(charged(e, true), 2 * c.items * TEXT_LAYOUT_UNITS_PER_ITEM + 2 * copy + TEXT_KEPT_LOOKUP_UNITS);
+        EXPECT_EQ(charged(e, true), 2 * c.items * TEXT_LAYOUT_UNITS_PER_ITEM + copy + TEXT_KEPT_LOOKUP_UNITS);
         EXPECT_EQ(charged(e, true), 2 * TEXT_KEPT_LOOKUP_UNITS);
         e.lastText.clear();
         EXPECT_EQ(charged(e, false), 0u);
