@@ -31,6 +31,7 @@ uint64_t Text_NewIdentity() {
 }
 
 void Game_TextEngine::ResetText() {
+    taken_ = false;
     // The same text again (a choice window opened on the same choices) is
     // neither copied nor measured again: its metrics stay for the measure
     // that follows, which reuses them or clears them as a reset would.
@@ -45,6 +46,32 @@ void Game_TextEngine::ResetText() {
         textId_ = Text_NewIdentity();
         ClearMetrics();
     }
+    RestartReveal();
+}
+
+void Game_TextEngine::TakeText(const std::string& source) {
+    const bool same = taken_ && !source.empty() && text == source && textId_ != 0;
+    if (text.size() == source.size()) ScriptWork_Charge(CompareUnits(source.size()));
+    sourceText.clear();
+    lastText.clear();
+    taken_ = !source.empty();
+    if (same) {
+        keptMetrics_ = true;
+    } else {
+        ScriptWork_Charge(Interp_TextCopyUnits(source.size()));
+        text = source;
+        textId_ = Text_NewIdentity();
+        ClearMetrics();
+    }
+    RestartReveal();
+}
+
+bool Game_TextEngine::SourceChanged() {
+    if (taken_ && !sourceText.empty()) taken_ = false;
+    return !taken_ && (sourceText != lastText || text.empty());
+}
+
+void Game_TextEngine::RestartReveal() {
     if (instant != 0) {
         revealProgress = 1'000'000.0;
     } else {
@@ -234,7 +261,7 @@ void Game_TextEngine::Measure(int* width, int* height) {
         PrepareDraw();
     }
     int w = 0, h = 0;
-    if (!sourceText.empty()) {
+    if (HasText()) {
         for (int v : lineWidths) w = std::max(w, v);
         for (size_t i = 0; i < lineTops.size() && i < lineHeights.size(); ++i) h = std::max(h, lineTops[i] + lineHeights[i]);
     }
@@ -299,8 +326,11 @@ void Game_TextEngine::UpdateLineMetrics(int lineHeight) { StoreLineMetrics(lineH
 
 void Game_TextEngine::StoreLineMetrics(int lineHeight, bool heights) {
     const size_t need = static_cast<size_t>(std::max(0, lineIndex)) + 1;
+    // A line at a time as the walk goes: the lists were reserved for every
+    // line the text can have (MeasureWalk), so they grow in place.
     for (std::vector<int>* list : {&lineWidths, &lineTops, &linePixelWidths}) {
-        if (list->size() < need) list->resize(need, 0);
+        if (list->size() == need - 1) list->push_back(0);
+        else if (list->size() < need) list->resize(need, 0);
     }
     if (heights && lineHeights.size() < need) lineHeights.resize(need, 0);
     measuredRows_ = std::max(measuredRows_, static_cast<int>(need));

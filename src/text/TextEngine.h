@@ -80,6 +80,12 @@ public:
     int pointSampling = 0;
 
     void ResetText();
+    // Takes a text to lay out as setting sourceText to it and a reset would,
+    // with no copy of it kept beside the one laid out (sourceText and
+    // lastText stay empty while the engine shows a taken text; a sourceText
+    // the owner sets afterwards replaces it as ever). Taken again, the same
+    // text is compared, not copied, and keeps its measure.
+    void TakeText(const std::string& source);
     // Width and height of the whole text (the measuring walk); 0, 0 when empty.
     void Measure(int* width, int* height);
     uint32_t GetPaletteColor(int index) const;
@@ -96,6 +102,9 @@ public:
     // Walks from a text's start (measures and drawing layouts) of every
     // engine, for tests that a kept layout is not made again.
     static int64_t LayoutWalks();
+    // Rows of lineHeights the walks of every engine have added, filled or
+    // cleared, for tests that a line costs the same whatever comes before.
+    static int64_t HeightRowsFilled();
 
     // A kept measuring walk's inputs and end (defined with the walk).
     struct MeasureState;
@@ -138,6 +147,13 @@ private:
     std::shared_ptr<Text_DrawLayout> drawLayout_;
     void ClearMetrics();
     bool MeasureKept();
+    // The text was taken (TakeText) and no sourceText set since.
+    bool taken_ = false;
+    bool HasText() const { return taken_ || !sourceText.empty(); }
+    // The owner set a text not laid out yet (ending a taken text's hold).
+    bool SourceChanged();
+    // What a reset does past the text: the reveal and the waits afresh.
+    void RestartReveal();
     // A measure of this engine's text is kept.
     bool HoldsOwnMeasure() const;
     void MeasureWalk();
