@@ -18,7 +18,9 @@ struct Text_DrawLayout;
 // interpreter/WorkMeter.h). Set from the slowest case of bench/TextBench.cpp,
 // BM_TextLayoutItems (release build, a walk of a long text, ns an item): short lines 24 to 25, one long
 // line 29, Japanese 38, lines dense with runs 25, choice lines past the
-// choices 66 to 73; so 50 units (75 ns). Laying out measures advances only,
+// choices 66 to 73; so 50 units (75 ns). A measure now lays out a run of
+// one-byte characters at once (6 to 14 ns an item on a loaded machine), so
+// the rate holds such a walk early, never late. Laying out measures advances only,
 // never glyphs: an advance a font measures the first time (and the face a
 // character falls back to) is the font's own work, charged by the font where
 // it is done (platform/font/FontObject.h) and kept for the handle's life.

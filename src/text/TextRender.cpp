@@ -389,7 +389,7 @@ void Walker::MeasureBytes() {
             known = std::max(0, KitString_GetWidth(one, 1, handle));
         }
         penX += known + (b == ' ' ? edgeSpace : 0) + adjust;
-        const int w = penX * 2 / s2;
+        const int w = s2 == 2 ? penX : penX * 2 / s2;  // the usual scale, without a division
         if (w > widest) {
             widest = w;
             widestPen = penX;
