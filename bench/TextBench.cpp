@@ -238,3 +238,46 @@ void BM_TextLayoutItems(benchmark::State& state) {
 BENCHMARK(BM_TextLayoutItems)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The choice window's work on choices with lines past the four choices, by
+// the count of lines (arg 1: 4,000 x 1, 4 or 16): its measure of a fresh
+// engine and two frames drawn at once. Arg 0 the kind of line: 0 a pen move
+// and a letter ("\mx[1]a"), 1 a ruby and a letter ("\r[a,b]c"), 2 line ends alone, 3 a
+// letter (the plain case). Linear work keeps the time a line the same at
+// every count (time_per_line).
+void BM_ChoiceLinesPastTheChoices(benchmark::State& state) {
+    SetUpFonts();
+    Plat_ResizeBackBuffer(640, 480);
+    const int kind = static_cast<int>(state.range(0));
+    const int lines = 4000 * static_cast<int>(state.range(1));
+    const char* line = kind == 0 ? "\\mx[1]a\n" : kind == 1 ? "\\r[a,b]c\n" : kind == 2 ? "\n" : "a\n";
+    std::string source = "A\nB\nC\nD\n";
+    for (int i = 0; i < lines; ++i) source += line;
+    g_System.choiceCount = 4;
+    const std::string expanded = Text_ExpandCodes(0, 0, 0, false, false, nullptr, nullptr, false, source);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto e = std::make_unique<Game_TextEngine>();
+        e->choiceMode = 1;
+        e->instant = 1;
+        e->sourceText = expanded;
+        state.ResumeTiming();
+        e->Render(false, 0.0, 1.0, 1.0);
+        for (int frame = 0; frame < 2; ++frame) e->Render(true, 0.0, 1.0, 1.0);
+        benchmark::DoNotOptimize(e->lineHeights.data());
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+    state.counters["time_per_line"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * lines, benchmark::Counter::kIsRate |
+                                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChoiceLinesPastTheChoices)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 4, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+}  // namespace

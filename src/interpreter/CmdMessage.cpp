@@ -14,7 +14,9 @@
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/ScriptPosition.h"
+#include "interpreter/WorkMeter.h"
 #include "platform/Format.h"
+#include "platform/ScriptWork.h"
 #include "shell/DebugText.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
@@ -118,11 +120,19 @@ bool Cmd_ShowChoices(Game_Interpreter& in, EventCommand cmd) {
     for (std::string& slot : g_System.choiceTexts) slot.clear();
     bool allEmpty = true;
     const size_t texts = std::min(cmd.stringArgs.size(), static_cast<size_t>(kChoiceSlots));
+    size_t total = g_System.pendingChoices.size();
     for (size_t i = 0; i < texts; ++i) {
-        std::string choice = Expand(in, cmd.stringArgs[i]);
-        allEmpty = allEmpty && choice.empty();
-        g_System.pendingChoices += choice + "\n";
-        g_System.choiceTexts[i] = std::move(choice);
+        g_System.choiceTexts[i] = Expand(in, cmd.stringArgs[i]);
+        allEmpty = allEmpty && g_System.choiceTexts[i].empty();
+        total += g_System.choiceTexts[i].size() + 1;
+    }
+    // The choices joined into one text made once at its length: each is
+    // copied in once, into memory taken anew.
+    g_System.pendingChoices.reserve(total);
+    for (size_t i = 0; i < texts; ++i) {
+        g_System.pendingChoices += g_System.choiceTexts[i];
+        g_System.pendingChoices += '\n';
+        ScriptWork_Charge(Interp_TextAppendUnits(g_System.choiceTexts[i].size() + 1));
     }
     in.waitMessage = 1;
     const int cancelCase = (settings >> 4) & 0xF;

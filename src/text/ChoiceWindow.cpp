@@ -113,14 +113,11 @@ void Game_ChoiceWindow::Open() {
     // Measured whole, so every choice shows at once.
     const uint8_t keptInstant = text.instant;
     text.instant = 1;
-    if (!g_System.pendingChoices.empty()) {
-        // The choices closed last are taken back rather than copied again
-        // when they are offered again; either way they start afresh.
-        if (closedText_ == g_System.pendingChoices) text.sourceText.swap(closedText_);
-        else text.sourceText = g_System.pendingChoices;
-        closedText_.clear();
-        text.ResetText();
-    }
+    // The choices are laid out from the one copy the engine takes of them;
+    // the choices closed last, offered again, are compared with what it
+    // holds rather than copied again, and keep their measure. Either way
+    // they start afresh.
+    if (!g_System.pendingChoices.empty()) text.TakeText(g_System.pendingChoices);
     text.Render(false, 0.0, 1.0, 1.0);
     text.instant = keptInstant;
 
@@ -272,8 +269,8 @@ void Game_ChoiceWindow::Update() {
 }
 
 void Game_ChoiceWindow::Close() {
-    closedText_.swap(text.sourceText);
-    text.sourceText.clear();
+    // The engine keeps the choices (not drawn while nothing is shown) for
+    // the same choices offered again.
     open = 0;
     shown = 0;
     const int slot = g_System.choiceIndent;

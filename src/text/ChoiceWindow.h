@@ -64,8 +64,6 @@ public:
     bool Selectable(int c) const;
 
 private:
-    // The text of the choices last closed, kept to be taken back.
-    Text_SharedString closedText_;
     // Moves the cursor one step (-1 up, +1 down) and on to the next choice
     // that can be chosen, wrapping.
     void Step(int direction);

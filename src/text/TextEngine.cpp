@@ -37,6 +37,7 @@ uint64_t Text_NewIdentity() {
 }
 
 void Game_TextEngine::ResetText() {
+    taken_ = false;
     // The same text again (a choice window opened on the same choices) is
     // neither copied nor measured again: its metrics stay for the measure
     // that follows, which reuses them or clears them as a reset would.
@@ -51,6 +52,32 @@ void Game_TextEngine::ResetText() {
     }
     // The text as set is the one laid out: held once.
     lastText = text;
+    RestartReveal();
+}
+
+void Game_TextEngine::TakeText(const std::string& source) {
+    const bool same = taken_ && !source.empty() && text == source && textId_ != 0;
+    if (text.size() == source.size()) ScriptWork_Charge(CompareUnits(source.size()));
+    sourceText.clear();
+    lastText.clear();
+    taken_ = !source.empty();
+    if (same) {
+        keptMetrics_ = true;
+    } else {
+        ScriptWork_Charge(Interp_TextCopyUnits(source.size()));
+        text = source;
+        textId_ = Text_NewIdentity();
+        ClearMetrics();
+    }
+    RestartReveal();
+}
+
+bool Game_TextEngine::SourceChanged() {
+    if (taken_ && !sourceText.empty()) taken_ = false;
+    return !taken_ && (sourceText != lastText || text.empty());
+}
+
+void Game_TextEngine::RestartReveal() {
     if (instant != 0) {
         revealProgress = 1'000'000.0;
     } else {
@@ -256,7 +283,7 @@ void Game_TextEngine::Measure(int* width, int* height) {
     }
     int w = 0, h = 0;
     MeasuredSize& m = measuredSize_;
-    if (sourceText.empty()) {
+    if (!HasText()) {
     } else if (m.known && m.widths.SameAs(lineWidths) && m.tops.SameAs(lineTops) && m.heights.SameAs(lineHeights)) {
         w = m.width;
         h = m.height;

@@ -18,7 +18,9 @@ struct Text_DrawLayout;
 // interpreter/WorkMeter.h). Set from the slowest case of bench/TextBench.cpp,
 // BM_TextLayoutItems (release build, a walk of a long text, ns an item): short lines 24 to 25, one long
 // line 29, Japanese 38, lines dense with runs 25, choice lines past the
-// choices 66 to 73; so 50 units (75 ns). Laying out measures advances only,
+// choices 66 to 73; so 50 units (75 ns). A measure now lays out a run of
+// one-byte characters at once (6 to 14 ns an item on a loaded machine), so
+// the rate holds such a walk early, never late. Laying out measures advances only,
 // never glyphs: an advance a font measures the first time (and the face a
 // character falls back to) is the font's own work, charged by the font where
 // it is done (platform/font/FontObject.h) and kept for the handle's life.
@@ -150,6 +152,12 @@ public:
     int pointSampling = 0;
 
     void ResetText();
+    // Takes a text to lay out as setting sourceText to it and a reset would,
+    // with no copy of it kept beside the one laid out (sourceText and
+    // lastText stay empty while the engine shows a taken text; a sourceText
+    // the owner sets afterwards replaces it as ever). Taken again, the same
+    // text is compared, not copied, and keeps its measure.
+    void TakeText(const std::string& source);
     // Width and height of the whole text (the measuring walk); 0, 0 when empty.
     void Measure(int* width, int* height);
     uint32_t GetPaletteColor(int index) const;
@@ -166,6 +174,9 @@ public:
     // Walks from a text's start (measures and drawing layouts) of every
     // engine, for tests that a kept layout is not made again.
     static int64_t LayoutWalks();
+    // Rows of lineHeights the walks of every engine have added, filled or
+    // cleared, for tests that a line costs the same whatever comes before.
+    static int64_t HeightRowsFilled();
 
     // A kept measuring walk's inputs and end (defined with the walk).
     struct MeasureState;
@@ -217,6 +228,13 @@ private:
     MeasuredSize measuredSize_;
     void ClearMetrics();
     bool MeasureKept();
+    // The text was taken (TakeText) and no sourceText set since.
+    bool taken_ = false;
+    bool HasText() const { return taken_ || !sourceText.empty(); }
+    // The owner set a text not laid out yet (ending a taken text's hold).
+    bool SourceChanged();
+    // What a reset does past the text: the reveal and the waits afresh.
+    void RestartReveal();
     // A measure of this engine's text is kept.
     bool HoldsOwnMeasure() const;
     void MeasureWalk();

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "catalog/MessageCatalog.h"
 #include "interpreter/WorkMeter.h"
@@ -46,7 +48,7 @@ struct Walk {
     int64_t chunkItems = 0;
     double followMax = -1.0e18;
     int64_t need = INT64_MIN;
-    bool speedSet = false, autoCloseSet = false, waitFired = false, keyFired = false, sawCharacter = false;
+    bool speedSet = false, autoCloseSet = false, sawCharacter = false;
     int lineHeightsSize = 0, pixelWidthsGrow = 0;
     int pendingHeights = 0;  // rows of lineHeights due when the walk ends
 };
@@ -63,7 +65,8 @@ struct WalkKey {
     std::string defaultFace;
     std::vector<std::string> slotFaces;
     // The waits the walk starts with (a held timed wait stops it, whatever
-    // its frames left).
+    // its frames left): a measure stops at them. A drawing layout passes
+    // every wait and leaves them out of its key.
     bool waitHeld = false;
     int waitPosition = 0, keyWaitPosition = 0, waitingForKey = 0;
     bool operator==(const WalkKey&) const = default;
@@ -89,17 +92,24 @@ struct Checkpoint {
 
 }  // namespace text_render
 
-// The drawing walk of one text to as far as its waits let it go, whatever the
-// reveal, kept in chunks of about kChunkItems items. A frame's walk with a
-// reveal of R follows it up to the last chunk whose start that reveal reaches
-// (need: the reveal the walk to there needs, the \> state's raises aside),
-// draws the chunks before it that reach the screen, and walks on from there
-// as the walk always did. Made again when anything the walk reads but the
-// reveal changes (text, settings, fonts, waits, the measured line widths).
+// The drawing walk of one text, whatever the reveal and the waits, kept in
+// chunks of about kChunkItems items. A frame's walk with a reveal of R follows
+// it up to the last chunk whose start that reveal reaches (need: the reveal
+// the walk to there needs, the \> state's raises aside) and that lies before
+// the first wait that holds or fires in this frame's walk, draws the chunks
+// before it that reach the screen, and walks on from there as the walk always
+// did (firing and holding at its waits). A walk past a wait that has ended is
+// the walk that never met it, but for the wait's own fields, which the frame's
+// walk takes from the engine: so a wait that starts or ends walks nothing
+// anew. Made again when anything the walk reads but the reveal and the waits
+// changes (text, settings, fonts, the measured line widths).
 struct Text_DrawLayout {
     uint64_t textId = 0, metricsGen = 0;
     text_render::WalkKey key;
     std::vector<text_render::Checkpoint> chunks;
+    // Where the walk stands just past each timed wait's run and each key
+    // wait's run (the position a wait compares with the engine's), in order.
+    std::vector<int> timedWaits, keyWaits;
     // The walk reached its end (the text's, or a wait's); until then the last
     // chunk is where it goes on from.
     bool complete = false;
@@ -112,8 +122,8 @@ using text_render::EngineScalars;
 using text_render::Walk;
 
 constexpr int64_t kChunkItems = 1024;
-// Texts this long or longer have their line rows made before the measure.
-constexpr size_t kReserveFrom = 64 * 1024;
+
+int64_t g_HeightRowsFilled = 0;
 
 // The reveal as a whole number of units, kept inside int range whatever the owner stored.
 int RevealUnits(double progress) { return static_cast<int>(std::clamp(progress, -1.0e9, 1.0e9)); }
@@ -202,7 +212,17 @@ private:
                    int handle, int offset);
     void DrawStyled(int a, double penXUnits, int dyUnits, const std::string& s, int colourIndex, int handle);
     bool DrawCharacter(const std::string& s, int n, bool choiceLine = false);
+    // In a measure, DrawCharacter of each one-byte character from the
+    // position on, up to a line end, a run or a longer character, made no
+    // string of and with the line's metrics stored once for them all (the
+    // font cannot change between them). The walk's checks of each item
+    // are those of a measure that no wait holds.
+    void MeasureBytes();
     void LineEnd();
+    // The line's metrics after a drawing (the height too when heights).
+    void LineMetrics(bool heights);
+    // In choice mode after a character: lineHeights back to the choices.
+    void CutHeights();
     bool Command(int start, int length, int command);
     void InlineImage(int graph, int width, int height, bool sharp);
     void Icon(bool sharp);
@@ -229,7 +249,10 @@ private:
         return (e_.maxLinePixelWidth - lineWidth) * w_.align * 0.5;
     }
     void GrowLineHeights(size_t size) {
-        if (e_.lineHeights.size() < size) e_.lineHeights.resize(size, 0);
+        if (e_.lineHeights.size() < size) {
+            g_HeightRowsFilled += static_cast<int64_t>(size - e_.lineHeights.size());
+            e_.lineHeights.resize(size, 0);
+        }
         w_.lineHeightsSize = std::max(w_.lineHeightsSize, static_cast<int>(size));
     }
     bool Have(int bytes) const { return e_.position + bytes <= static_cast<int>(e_.text.size()); }
@@ -249,6 +272,15 @@ private:
     int memoSlot_ = 0, memoPixels_ = 0, memoEdge_ = 0, memoMode_ = 0, memoHandle_ = 0;
     int memoUsable_ = -1, softMode_ = -1;
     int asciiWidths_[128] = {};
+    // A measure of choices cuts the rows of lineHeights past the choices
+    // after each character. Cut once, the list keeps the length it grows
+    // to, its rows past heightRows_ all zero: a cut zeroes the rows given a
+    // height since the last (dirtyRows_) and the walk's end cuts the list to
+    // heightRows_. So a line past the choices costs what it sets, never a
+    // fill of the rows before it.
+    bool lazyHeights_ = false;
+    int heightRows_ = 0;
+    std::vector<int> dirtyRows_;
 };
 
 }  // namespace text_render
@@ -284,7 +316,7 @@ void Walker::DrawStyled(int a, double penXUnits, int dyUnits, const std::string&
                                   e_.GetPaletteColor(e_.edgeColour), handle, 0);
     if (result == -1 && !e_.reportedDrawFailure_) {
         e_.reportedDrawFailure_ = true;
-        Text_Report("Can't Draw Message.", e_.sourceText, s);
+        Text_Report("Can't Draw Message.", e_.taken_ ? e_.text : e_.sourceText, s);
     }
 }
 
@@ -332,8 +364,47 @@ bool Walker::DrawCharacter(const std::string& s, int n, bool choiceLine) {
     const int width = Advance(s, handle);
     const int edgeSpace = e_.edgeSize != 0 && s == " " ? 2 : 0;
     e_.penX += width + edgeSpace - (w_.scale2 * w_.letterSpacing) / 2 - (w_.scale2 * std::min(n, 2) * w_.textSpacing) / 4;
-    if (!w_.draw) e_.StoreLineMetrics(w_.lineMax, !(choiceLine && e_.lineIndex >= w_.choiceCount));
+    if (!w_.draw) LineMetrics(!(choiceLine && e_.lineIndex >= w_.choiceCount));
     return true;
+}
+
+void Walker::MeasureBytes() {
+    const std::string& t = e_.text;
+    const int size = std::min(static_cast<int>(t.size()), w_.stopAt);
+    const int start = e_.position;
+    w_.lineMax = std::max(w_.lineMax, e_.fontSize);
+    const int handle = FontHandle(e_.fontSize);
+    const int adjust = -(w_.scale2 * w_.letterSpacing) / 2 - (w_.scale2 * w_.textSpacing) / 4;
+    const int edgeSpace = e_.edgeSize != 0 ? 2 : 0;
+    const int s2 = std::max(1, e_.scale2);
+    // Where the line was widest in the run (the first pen reaching that).
+    int widest = INT_MIN, widestPen = 0;
+    int p = start, penX = e_.penX;
+    while (p < size) {
+        const unsigned char b = static_cast<unsigned char>(t[p]);
+        if (b >= 0x80 || b == static_cast<unsigned char>(TEXT_RUN_START) || b == '\n' || b == '\r') break;
+        int& known = asciiWidths_[b];
+        if (known < 0) {
+            const char one[2] = {static_cast<char>(b), '\0'};  // as a string of it hands the font
+            known = std::max(0, KitString_GetWidth(one, 1, handle));
+        }
+        penX += known + (b == ' ' ? edgeSpace : 0) + adjust;
+        const int w = s2 == 2 ? penX : penX * 2 / s2;  // the usual scale, without a division
+        if (w > widest) {
+            widest = w;
+            widestPen = penX;
+        }
+        ++p;
+    }
+    // The line's metrics as storing them after each character leaves them:
+    // its top and height are the same at every one, and the widest point,
+    // with the pen there, is the one kept (the line's widths only grow).
+    e_.penX = widestPen;
+    LineMetrics(!(e_.choiceMode != 0 && e_.lineIndex >= w_.choiceCount));
+    e_.penX = penX;
+    e_.position = p;
+    w_.items += p - start;
+    w_.drawn += p - start;
 }
 
 void Walker::LineEnd() {
@@ -428,7 +499,7 @@ void Walker::InlineImage(int graph, int width, int height, bool sharp) {
     if (w_.renderPercent == 200) width *= 2 / w_.pixelScale;
     e_.penX += (w_.scale2 * width) / 2 - (w_.scale2 * w_.letterSpacing) / 2;
     ++w_.drawn;
-    if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+    if (!w_.draw) LineMetrics(true);
 }
 
 void Walker::Icon(bool sharp) {
@@ -530,7 +601,7 @@ void Walker::Image(bool sharp) {
 // Returns false when the walk must stop (the reveal ended inside the base).
 bool Walker::Ruby() {
     const int keptColour = e_.colour, keptSize = e_.fontSize;
-    if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+    if (!w_.draw) LineMetrics(true);
     w_.lineMax = std::max(w_.lineMax, e_.fontSize);
     const int baseHandle = FontHandle(e_.fontSize);
     if (w_.version >= 230) e_.codeBytes += 3;
@@ -623,7 +694,7 @@ bool Walker::Ruby() {
     e_.colour = keptColour;
     e_.fontSize = keptSize;
     ++w_.drawn;
-    if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+    if (!w_.draw) LineMetrics(true);
     return !stopped;
 }
 
@@ -678,17 +749,19 @@ bool Walker::Command(int start, int length, int command) {
             return true;
         }
         case RUN_WAIT:
-            if (w_.draw && e_.position > e_.waitPosition) {
+            // A layout being made passes the wait and notes where it is.
+            if (w_.record != nullptr) w_.record->timedWaits.push_back(e_.position);
+            else if (w_.draw && e_.position > e_.waitPosition) {
                 e_.waitFrames = 16;
                 e_.waitPosition = e_.position + 1;
-                w_.waitFired = true;
             }
             return true;
         case RUN_KEY_WAIT:
-            if (w_.draw && e_.position > e_.keyWaitPosition && e_.choiceMode == 0) {
+            if (e_.choiceMode != 0) return true;
+            if (w_.record != nullptr) w_.record->keyWaits.push_back(e_.position);
+            else if (w_.draw && e_.position > e_.keyWaitPosition) {
                 e_.keyWaitPosition = e_.position;
                 e_.waitingForKey = 1;
-                w_.keyFired = true;
             }
             return true;
         case RUN_AUTO_CLOSE:
@@ -727,7 +800,7 @@ bool Walker::Command(int start, int length, int command) {
             }
             Step(3);
             if (w_.version <= 202) ++w_.drawn;
-            if (!w_.draw) e_.UpdateLineMetrics(w_.lineMax);
+            if (!w_.draw) LineMetrics(true);
             return true;
         }
         case RUN_ANTIALIAS_ON: w_.aaMode = 1; return true;
@@ -815,7 +888,7 @@ void Walker::Run() {
         ++w_.items;
         if (e_.waitFrames > 0 && e_.position >= e_.waitPosition - 1) break;
         const int start = e_.position;
-        const int n = CharBytes(e_.text, start);
+        const int n = static_cast<unsigned char>(e_.text[start]) < 0x80 ? 1 : CharBytes(e_.text, start);
         e_.position += n;
         e_.codeBytes += std::max(0, n - 2);
         if (w_.draw) {
@@ -841,17 +914,64 @@ void Walker::Run() {
         } else if (c == '\n') {
             LineEnd();
         } else if (c != '\r') {
-            DrawCharacter(e_.text.substr(start, n), n, e_.choiceMode != 0);
+            if (!w_.draw && static_cast<unsigned char>(c) < 0x80 && e_.waitFrames <= 0 && e_.waitingForKey == 0) {
+                // The walk's own count and step of this one: the run is counted and stepped whole.
+                --w_.items;
+                e_.position = start;
+                MeasureBytes();
+            } else {
+                DrawCharacter(e_.text.substr(start, n), n, e_.choiceMode != 0);
+            }
         }
         if (e_.choiceMode != 0 && c != TEXT_RUN_START && c != '\n' && c != '\r') {
-            e_.lineHeights.resize(static_cast<size_t>(w_.choiceCount), 0);
+            CutHeights();
             w_.pendingHeights = 0;
             w_.sawCharacter = true;
             w_.lineHeightsSize = 0;
         }
     }
-    if (static_cast<int>(e_.lineHeights.size()) < w_.pendingHeights)
+    const size_t rows = e_.lineHeights.size();
+    if (lazyHeights_) e_.lineHeights.resize(static_cast<size_t>(std::max(heightRows_, w_.pendingHeights)));
+    else if (static_cast<int>(e_.lineHeights.size()) < w_.pendingHeights)
         e_.lineHeights.resize(static_cast<size_t>(w_.pendingHeights), 0);
+    if (e_.lineHeights.size() > rows) g_HeightRowsFilled += static_cast<int64_t>(e_.lineHeights.size() - rows);
+}
+
+void Walker::LineMetrics(bool heights) {
+    const size_t rows = e_.lineHeights.size();
+    e_.StoreLineMetrics(w_.lineMax, heights);
+    g_HeightRowsFilled += static_cast<int64_t>(e_.lineHeights.size() - rows);
+    if (!heights || !lazyHeights_) return;
+    const int row = e_.lineIndex;
+    heightRows_ = std::max(heightRows_, row + 1);
+    if (row >= w_.choiceCount && (dirtyRows_.empty() || dirtyRows_.back() != row)) dirtyRows_.push_back(row);
+}
+
+void Walker::CutHeights() {
+    const size_t count = static_cast<size_t>(w_.choiceCount);
+    if (w_.draw) {
+        // A drawing walk leaves a shared measure's rows shared when they agree.
+        e_.lineHeights.resize(count, 0);
+        return;
+    }
+    std::vector<int>& h = e_.lineHeights.Mut();
+    if (!lazyHeights_) {
+        if (h.size() > count) {
+            std::fill(h.begin() + static_cast<std::ptrdiff_t>(count), h.end(), 0);
+            g_HeightRowsFilled += static_cast<int64_t>(h.size() - count);
+        }
+        lazyHeights_ = true;
+    } else {
+        for (const int row : dirtyRows_)
+            if (static_cast<size_t>(row) < h.size()) h[static_cast<size_t>(row)] = 0;
+        g_HeightRowsFilled += static_cast<int64_t>(dirtyRows_.size());
+    }
+    dirtyRows_.clear();
+    if (h.size() < count) {
+        g_HeightRowsFilled += static_cast<int64_t>(count - h.size());
+        h.resize(count, 0);
+    }
+    heightRows_ = w_.choiceCount;
 }
 
 }  // namespace text_render
@@ -1020,9 +1140,34 @@ bool ChunkOnScreen(const Checkpoint& k, const Game_TextEngine& e, const Walk& w,
     return right >= -margin && left <= w.screenW + margin && bottom >= -margin && top <= w.screenH + margin;
 }
 
+// The last place a frame's walk may start from with the engine's waits as
+// they stand: no item before it meets a wait that holds (a timed wait's
+// frames, a key awaited) or one that fires (a run past where the last of its
+// kind fired). The walk breaks at a held timed wait on reaching waitPosition
+// - 1, at a held key wait on stepping past keyWaitPosition, and on the item
+// after a wait that fires.
+int64_t WaitLimit(const Text_DrawLayout& layout, const Game_TextEngine& e) {
+    int64_t limit = INT64_MAX;
+    if (e.waitFrames > 0) {
+        limit = int64_t{e.waitPosition} - 1;
+    } else {
+        const auto q = std::upper_bound(layout.timedWaits.begin(), layout.timedWaits.end(), e.waitPosition);
+        if (q != layout.timedWaits.end()) limit = int64_t{*q} - 1;
+    }
+    if (e.waitingForKey != 0) {
+        limit = std::min<int64_t>(limit, e.keyWaitPosition);
+    } else {
+        const auto q = std::upper_bound(layout.keyWaits.begin(), layout.keyWaits.end(), e.keyWaitPosition);
+        if (q != layout.keyWaits.end()) limit = std::min<int64_t>(limit, int64_t{*q} - 1);
+    }
+    return limit;
+}
+
 }  // namespace
 
 int64_t Game_TextEngine::LayoutWalks() { return g_WalksRun; }
+
+int64_t Game_TextEngine::HeightRowsFilled() { return g_HeightRowsFilled; }
 
 void Game_TextEngine::ClearMetrics() {
     keptMetrics_ = false;
@@ -1040,12 +1185,12 @@ void Game_TextEngine::MeasureWalk() {
     Walk w = StartWalk(*this, false, 0.0, 1.0, 1.0);
     const text_render::WalkKey key = KeyOf(*this, w);
     StartEngine(*this, w);
-    // A long text's rows made at once rather than grown by doubling: half
-    // the memory taken anew. A line end starts every row but the first.
-    if (text.size() >= kReserveFrom) {
-        const size_t rows = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-        for (Text_SharedLines* list : {&lineWidths, &lineTops, &lineHeights, &linePixelWidths}) list->reserve(rows);
-    }
+    // Every line the text can have (only a line end starts one), so the
+    // line metrics grow in place however many lines it has. The count reads
+    // each byte once, far below what the items charged for them cost.
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (Text_SharedLines* list : {&lineWidths, &lineTops, &linePixelWidths}) list->reserve(lines);
+    if (choiceMode == 0) lineHeights.reserve(lines + 1);
     text_render::Walker walker(*this, w);
     walker.Run();
     walkItems_ = w.items;
@@ -1101,8 +1246,8 @@ bool Game_TextEngine::MeasureKept() {
 }
 
 void Game_TextEngine::PrepareDraw() {
-    if (sourceText.empty()) return;
-    if (sourceText != lastText || text.empty()) {
+    if (!HasText()) return;
+    if (SourceChanged()) {
         ResetText();
         ScriptWork_Charge(Interp_TextCopyUnits(sourceText.size()));
     }
@@ -1110,6 +1255,9 @@ void Game_TextEngine::PrepareDraw() {
     if (keptMetrics_) ClearMetrics();
     const Walk base = StartWalk(*this, true, 0.0, 1.0, 1.0);
     text_render::WalkKey key = KeyOf(*this, base);
+    // The layout passes every wait: what the waits stand at is no part of it.
+    key.waitHeld = false;
+    key.waitPosition = key.keyWaitPosition = key.waitingForKey = 0;
     ScriptWork_Charge(TEXT_KEPT_LOOKUP_UNITS);
     if (!drawLayout_ || drawLayout_->textId != textId_ || drawLayout_->metricsGen != metricsGen_ ||
         !(drawLayout_->key == key)) {
@@ -1144,6 +1292,9 @@ void Game_TextEngine::PrepareDraw() {
     const Checkpoint from = layout.chunks.back();
     LoadEngine(*this, from.e);
     revealProgress = 2.0e9;
+    // No wait holds the layout (it notes them and passes).
+    waitFrames = 0;
+    waitingForKey = 0;
     Walk w = from.w;
     w.draw = true;
     w.paint = false;
@@ -1163,9 +1314,9 @@ void Game_TextEngine::PrepareDraw() {
 
 void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scaleY) {
     walkItems_ = 0;
-    if (sourceText.empty()) return;
+    if (!HasText()) return;
     if (!draw) {
-        if (sourceText != lastText || text.empty()) {
+        if (SourceChanged()) {
             ResetText();
             // The text is held by reference; a new one is read through once
             // (for its speed run).
@@ -1184,14 +1335,16 @@ void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scal
     scale2 = base.scale2;
     g_FontCache.GetHandle(0, AdjustFontSize(g_Screen.defaultFontSize) * base.scale2 / 2, base.thickness, 0, -1);
 
-    // The last chunk this frame's reveal reaches the start of.
+    // The last chunk this frame's reveal reaches the start of, before the
+    // first wait that stops this frame's walk.
     const int64_t reveal = RevealUnits(revealProgress);
+    const int64_t limit = WaitLimit(layout, *this);
     size_t last = 0;
     {
         size_t lo = 0, hi = layout.chunks.size();
         while (hi - lo > 1) {
             const size_t mid = (lo + hi) / 2;
-            if (layout.chunks[mid].w.need <= reveal) lo = mid;
+            if (layout.chunks[mid].w.need <= reveal && layout.chunks[mid].e.position <= limit) lo = mid;
             else hi = mid;
         }
         last = lo;
@@ -1207,14 +1360,11 @@ void Game_TextEngine::Render(bool draw, double angle, double scaleX, double scal
         s.revealProgress = std::max(live.revealProgress, k.w.followMax);
         if (!k.w.speedSet) s.revealSpeed = live.revealSpeed;
         if (!k.w.autoCloseSet) s.autoClose = live.autoClose;
-        if (!k.w.waitFired) {
-            s.waitFrames = live.waitFrames;
-            s.waitPosition = live.waitPosition;
-        }
-        if (!k.w.keyFired) {
-            s.keyWaitPosition = live.keyWaitPosition;
-            s.waitingForKey = live.waitingForKey;
-        }
+        // The layout fired no wait: the waits stand as the engine has them.
+        s.waitFrames = live.waitFrames;
+        s.waitPosition = live.waitPosition;
+        s.keyWaitPosition = live.keyWaitPosition;
+        s.waitingForKey = live.waitingForKey;
         LoadEngine(*this, s);
         w = k.w;
         w.draw = w.paint = true;
