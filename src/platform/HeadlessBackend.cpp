@@ -34,9 +34,8 @@ void HL_KeyEvent(int dik, bool down) {
         Plat_State().quitting = true;
         return;
     }
-    PlatInputState& in = Plat_State().input;
-    const bool was = in.keys[dik] != 0;
-    in.keys[dik] = down ? 1 : 0;
+    const bool was = Plat_State().input.keys[dik] != 0;
+    Plat_KeyChange(dik, down);
     if (down && !was) Plat_KeyInputKey(dik);
 }
 

@@ -101,8 +101,34 @@ int KitInput_GetPadCount() {
     return b ? b->PadCount() : 0;
 }
 
+void Plat_KeyChange(int dik, bool down) {
+    if (dik < 1 || dik > 255) return;
+    PlatInputState& in = Plat_State().input;
+    if (down && !in.keys[dik]) in.pressedUnread[dik] = 1;
+    in.keys[dik] = down ? 1 : 0;
+}
+
+void Plat_LetGoOfKeys() {
+    PlatInputState& in = Plat_State().input;
+    std::memset(in.keys, 0, sizeof in.keys);
+    std::memset(in.pressedUnread, 0, sizeof in.pressedUnread);
+}
+
 int KitInput_GetKeyState(uint8_t table[256]) {
-    std::memcpy(table, Plat_State().input.keys, 256);
+    PlatInputState& in = Plat_State().input;
+    for (int i = 0; i < 256; ++i) {
+        uint8_t now = in.keys[i];
+        if (in.pressedUnread[i]) {
+            // A press since the last read, let go or not: held for this
+            // read. After a read that saw the key held it reads let go
+            // first, so that the press comes to the next read as a press of
+            // its own, not as more of the hold before.
+            now = in.lastRead[i] ? 0 : 1;
+            if (now) in.pressedUnread[i] = 0;
+        }
+        in.lastRead[i] = now;
+        table[i] = now;
+    }
     return 0;
 }
 

@@ -42,7 +42,11 @@ int KitInput_SetPadDeadZone(int pad, double zone);
 int KitInput_GetPadCount();
 
 // The 256-byte keyboard table by DirectInput index (1 Escape, 28 Enter, 200 Up...):
-// 1 held, 0 not. Returns 0.
+// 1 held, 0 not. A key that changes at most once between two reads reads as
+// it stands. A press let go before the next read still reads 1 there, once,
+// so a press within one slow frame is never lost; a key the last read saw
+// held that was let go and pressed again meanwhile reads 0, then 1 at the
+// read after, so each press reaches the game as a press. Returns 0.
 int KitInput_GetKeyState(uint8_t table[256]);
 
 // Mouse position in drawing-surface pixels (window scale and letterbox removed).

@@ -66,8 +66,20 @@ void Plat_TouchUp(int64_t finger);
 // F4 on to the game, whose F4 steps the window size.
 bool Plat_IsCloseChord(int dik, bool down, bool altHeld);
 
+// A key (DirectInput index 1..255) going down or up, as a backend sees it; a
+// key that goes down from up is kept as pressed until a read of the table
+// (KitInput_GetKeyState) tells of it, however soon it is let go.
+void Plat_KeyChange(int dik, bool down);
+// Every key let go at once, presses not yet read too (the keyboard went to
+// another window).
+void Plat_LetGoOfKeys();
+
 struct PlatInputState {
-    uint8_t keys[256] = {};
+    uint8_t keys[256] = {};  // held now (Plat_KeyChange)
+    // Went down since the keyboard table last told of a press of it: a
+    // press let go before a slow frame reads the table is still seen.
+    uint8_t pressedUnread[256] = {};
+    uint8_t lastRead[256] = {};  // what the last read of the table said
     int mouseX = 0, mouseY = 0;
     int mouseButtons = 0;
     int wheel = 0;  // accumulated since the last read

@@ -866,7 +866,7 @@ private:
         const int dik = Plat_DikFromScancode(key.keysym.scancode, key.keysym.sym);
         if (dik <= 0) return;
         const bool down = key.type == SDL_KEYDOWN;
-        Plat_State().input.keys[dik] = down ? 1 : 0;
+        Plat_KeyChange(dik, down);
         if (down) Plat_KeyInputKey(dik);
     }
 
@@ -879,7 +879,7 @@ private:
         in.active = gameFocused_ || debugFocused_;
         if (!focused) {
             // What is let go meanwhile is let go in another window.
-            std::fill(std::begin(in.keys), std::end(in.keys), 0);
+            Plat_LetGoOfKeys();
             in.mouseButtons = 0;
             in.touches.clear();
         }

@@ -113,6 +113,24 @@ add_test(NAME Desktop.AMovieShownAndSoughtWithoutThreadsShowsThePlaceSought
 set_tests_properties(Desktop.AMovieShownAndSoughtWithoutThreadsShowsThePlaceSought PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VORN_NO_THREADS=1")
 
+# F11 tapped four times while a 1080p movie plays, the player on two cores
+# with a busy loop of the same priority on each: every tap switches full
+# screen on or off within half a second (the window's state as the window
+# manager sets it), none lost, none taken twice. The sanitized build draws
+# about three times slower, and its full-screen frames wait on the X server
+# for a picture four times the size: one loop, within a second. Run alone:
+# other tests on those cores would take more than the load it states.
+if(VORN_SANITIZE)
+  set(VORN_F11_LOAD 1 1000)
+else()
+  set(VORN_F11_LOAD 2 500)
+endif()
+add_test(NAME Desktop.F11DuringAHeavyMovieSwitchesWithinHalfASecond
+         COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/f11_movie_window.sh $<TARGET_FILE:vorn-player>
+                 $<TARGET_FILE:vorn-make-game> ${CMAKE_CURRENT_BINARY_DIR}/e2e/f11-movie ${VORN_F11_LOAD})
+set_tests_properties(Desktop.F11DuringAHeavyMovieSwitchesWithinHalfASecond PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                     TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
 # Alt+F4 ends the game through its shutdown, with and without a window manager.
 add_test(NAME Desktop.AltF4EndsTheGameWithAndWithoutAWindowManager
          COMMAND ${VORN_VIRTUAL_DISPLAY} sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scripts/alt_f4.sh $<TARGET_FILE:vorn-player>

@@ -3,6 +3,8 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "PlatTestSupport.h"
 #include "platform/PlatBackend.h"
 #include "platform/KeyMap.h"
@@ -76,6 +78,58 @@ TEST(KitInput, WheelIsReadOnceAndTouchIsAbsent) {
     EXPECT_EQ(KitInput_GetTouchCount(), 0);
     int x = 5, y = 5, id = 5;
     EXPECT_EQ(KitInput_GetTouchPoint(0, &x, &y, &id), -1);
+}
+
+// What Z does between reads of the keyboard table ('d' down, 'u' up, '|' a
+// read), and what each read says of it. A key that changes at most once
+// between reads reads as it stands; a press the reads would miss is kept.
+TEST(KitInput, TheKeyTableKeepsAPressUntilAReadTellsOfIt) {
+    struct Case {
+        const char* what;
+        const char* events;
+        const char* reads;
+    };
+    const Case cases[] = {
+        {"held across reads", "d|||u||", "11100"},
+        {"one change a read", "d|u|d|u|", "1010"},
+        {"a down again while held (a repeat)", "d|d|d|u|", "1110"},
+        {"a tap between reads", "|du||", "010"},
+        {"two taps between reads", "dudu||", "10"},
+        // The second tap waits a read to come as a press; the third joins it.
+        {"a tap before each of three reads", "du|du|du||||", "101000"},
+        {"let go and pressed again while held", "d|ud|||u|", "10110"},
+        {"a tap after a hold", "d|u|du||", "1010"},
+        {"let go in another window", "du*||", "00"},
+    };
+    constexpr int kZ = 44;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatEnv env;
+        std::string reads;
+        for (const char* e = c.events; *e; ++e) {
+            switch (*e) {
+                case 'd': Plat_KeyChange(kZ, true); break;
+                case 'u': Plat_KeyChange(kZ, false); break;
+                case '*': Plat_LetGoOfKeys(); break;
+                default: {
+                    uint8_t table[256];
+                    ASSERT_EQ(KitInput_GetKeyState(table), 0);
+                    reads += table[kZ] ? '1' : '0';
+                    for (int i = 0; i < 256; ++i) {
+                        if (i == kZ) continue;
+                        ASSERT_EQ(table[i], 0) << i;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(reads, c.reads);
+    }
+    PlatEnv env;
+    Plat_KeyChange(0, true);
+    Plat_KeyChange(256, true);
+    uint8_t table[256];
+    KitInput_GetKeyState(table);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(table[i], 0) << "a key outside 1..255 is none: " << i;
 }
 
 TEST(KitInput, TouchPointsKeepTheOrderTheirFingersWentDown) {

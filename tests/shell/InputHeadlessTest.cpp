@@ -166,3 +166,87 @@ TEST(InputHeadless, TheCursorHidesOverTheScreenWhenTheGameSaysSo) {
     g_Screen = Game_Screen();
     g_Input = Game_Input();
 }
+
+namespace {
+
+// What the game reads of Z, poll by poll: '.' not held, 'P' held as a new
+// confirm press, 'R' held and repeating, 'H' held.
+std::string ZByPoll(const std::string& script) {
+    HeadlessKit kit(script);
+    Input_StartTestScreen(640, 480, 1);
+    std::string seen;
+    if (KitSys_Init() != 0) return "no kit";
+    while (KitSys_ProcessMessage() == 0 && seen.size() < 100) {
+        Input_Poll();
+        const Game_Input& in = g_Input;
+        const bool held = in.keys[44] != 0;
+        seen += !held                                  ? '.'
+                : in.buttonsPressed[BUTTON_CONFIRM]    ? 'P'
+                : in.confirmRepeat                     ? 'R'
+                                                       : 'H';
+        KitScreen_Flip();
+    }
+    g_Input = Game_Input();
+    return seen;
+}
+
+struct KeyPattern {
+    const char* what;
+    const char* script;
+    const char* seen;
+};
+
+void ExpectPatterns(const KeyPattern* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(ZByPoll(cases[i].script), cases[i].seen);
+    }
+}
+
+}  // namespace
+
+// A key that changes at most once between two polls reads as it stands at
+// each poll: its press, hold, repeat (at 16 polls held, then every 5) and
+// release come at the polls they always came at.
+TEST(InputHeadless, OrdinaryKeyPatternsReadAsTheyStandPollByPoll) {
+    const KeyPattern cases[] = {
+        {"held for three polls", "@2 key Z down\n@5 key Z up\n@8 quit\n", "..PHH..."},
+        {"held past the repeat delay", "@1 key Z down\n@24 key Z up\n@26 quit\n",
+         ".PHHHHHHHHHHHHHHRHHHHRHH.."},
+        {"let go for one poll and pressed again", "@1 key Z down\n@3 key Z up\n@4 key Z down\n@6 key Z up\n@8 quit\n",
+         ".PH.PH.."},
+        {"a press every other poll", "@1 key Z down\n@2 key Z up\n@3 key Z down\n@4 key Z up\n@6 quit\n", ".P.P.."},
+        {"pressed twice without a release (a key's repeat)", "@1 key Z down\n@2 key Z down\n@3 key Z up\n@5 quit\n",
+         ".PH.."},
+    };
+    ExpectPatterns(cases, std::size(cases));
+}
+
+// A press let go before the next poll (a tap shorter than a slow frame) is
+// seen by that poll as a press, once, and gone at the poll after; a second
+// press comes as a press of its own a poll later.
+TEST(InputHeadless, APressLetGoWithinOnePollIsSeenByTheNextPollOnce) {
+    const KeyPattern cases[] = {
+        {"a tap", "@2 key Z down\n@2 key Z up\n@6 quit\n", "..P..."},
+        {"two taps", "@2 key Z down\n@2 key Z up\n@2 key Z down\n@2 key Z up\n@5 quit\n", "..P.."},
+        // A press the last poll saw held comes back let go for a poll first.
+        {"a tap a poll", "@1 key Z down\n@1 key Z up\n@2 key Z down\n@2 key Z up\n@5 quit\n", ".P.P."},
+        {"let go and pressed again within a poll while held",
+         "@1 key Z down\n@3 key Z up\n@3 key Z down\n@5 key Z up\n@7 quit\n", ".PH.P.."},
+        {"a tap after a hold", "@1 key Z down\n@3 key Z up\n@4 key Z down\n@4 key Z up\n@6 quit\n", ".PH.P."},
+    };
+    ExpectPatterns(cases, std::size(cases));
+
+    // The function keys read the same table: F11 tapped within a poll is one new press.
+    HeadlessKit kit("@2 key F11 down\n@2 key F11 up\n@5 quit\n");
+    Input_StartTestScreen(640, 480, 1);
+    ASSERT_EQ(KitSys_Init(), 0);
+    std::string pressed;
+    while (KitSys_ProcessMessage() == 0 && pressed.size() < 10) {
+        Input_Poll();
+        pressed += g_Input.fnPressed[FN_F11] ? 'P' : g_Input.fnDown[FN_F11] ? 'H' : '.';
+        KitScreen_Flip();
+    }
+    EXPECT_EQ(pressed, "..P..");
+    g_Input = Game_Input();
+}

@@ -80,3 +80,32 @@ TEST(SystemKeysRun, TestPlayF11ReloadsTheGameData) {
     EXPECT_EQ(hashes.back(), hashes[0]) << transcript;
     EXPECT_TRUE(LinesStarting(transcript, "messagebox").empty()) << transcript;
 }
+
+// Keys pressed and let go within one frame, as a quick tap on a slow frame
+// is: F11 switches to the borderless full-screen window and back, Scroll
+// Lock takes a screenshot and Return dismisses its notice, each tap once.
+TEST(SystemKeysRun, KeysTappedWithinOneFrameTakeEffectOnce) {
+    TempDir dir;
+    auto tap = [](int frame, const char* key) {
+        const std::string at = "@" + std::to_string(frame) + " key " + key;
+        return at + " down\n" + at + " up\n";
+    };
+    const std::string transcript = RunPlayer(dir,
+                                             tap(10, "F11") + tap(20, "F11") + tap(30, "ScrollLock") +
+                                                 tap(40, "Return") + tap(50, "ScrollLock") + tap(60, "Return") +
+                                                 "@80 quit\n",
+                                             "");
+    std::vector<std::string> styles;
+    for (const std::string& line : LinesStarting(transcript, "mode "))
+        styles.push_back(line.substr(line.rfind(' ') + 1));
+    // Full screen here is the window without its frame (style 2), then the framed window (7) again.
+    EXPECT_EQ(styles, (std::vector<std::string>{"2", "7"})) << transcript;
+    int notices = 0;
+    for (const std::string& title : LinesStarting(transcript, "title "))
+        if (title.find("スクリーンショット") != std::string::npos) ++notices;
+    EXPECT_EQ(notices, 2) << transcript;
+    // Each notice was dismissed: the run reached its quit with the game's own title back.
+    const std::vector<std::string> titles = LinesStarting(transcript, "title ");
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back().find("スクリーンショット"), std::string::npos) << transcript;
+}

@@ -41,7 +41,7 @@ expect() {
   fi
 }
 
-# Each key is held for a moment: the game reads the keys once a frame.
+# Each key is held for a moment, as a person presses it.
 hold() {
   xdotool windowfocus "$w" 2>/dev/null
   xdotool keydown "$1"
@@ -49,11 +49,10 @@ hold() {
   xdotool keyup "$1"
 }
 
-# press KEY: F11, pressed again while the window stays where it stood. The
-# game sees the keys as they are when a frame reads them, so a press let go
-# within one frame is not seen; on a loaded machine a frame can take longer
-# than the key is held. A press seen twice, or a switch to the wrong place,
-# still fails the next expect.
+# press KEY: F11, pressed again while the window stays where it stood (on a
+# loaded machine the X server or the window manager can be slow to act on
+# the switch). A press seen twice, or a switch to the wrong place, still
+# fails the next expect.
 press() {
   before=$(place)
   tries=0

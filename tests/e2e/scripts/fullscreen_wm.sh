@@ -28,7 +28,7 @@ while [ -z "$w" ] && [ $i -lt 100 ]; do
   i=$((i + 1))
 done
 position() { xdotool getwindowgeometry "$w" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
-# Each key is held for a moment: the game reads the keys once a frame.
+# Each key is held for a moment, as a person presses it.
 press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 2; }
 if [ -z "$w" ]; then
   echo "the game's window did not appear"
