@@ -142,21 +142,23 @@ constexpr size_t kFontAdvancePageBytes = kFontAdvancePageSize * sizeof(int32_t);
 //     at 1,024 (a 662,000: drawn at eight times its size each way, a glyph
 //     that large no longer sits in the core's cache); with an edge of radius
 //     4, 8.7 ns a pixel at 256, 18 at 1,024;
-//   so a floor of 10,000 units (15 us) and, a pixel, 4 units (6 ns) for a
-//     glyph of two levels, 2 (3 ns) for an anti-aliased one up to
-//     FONT_GLYPH_CACHED_PIXELS and 10 (15 ns) past them, and 4/3 of a unit
-//     (2 ns) for each pixel of edge radius: r 9 at 1,024 comes to 20 ms
-//     against 16.6 to 18.9 measured, plain at 1,024 4.8 ms against 3.9,
-//     emboldened 4.8.
+//     the same glyphs kept in pages the process takes anew (the cache
+//     growing, as it does until it is full): 19 us at the smallest, 9.3 ns
+//     a pixel at 4,096 pixels, 15 at 51,000, 10 at 1,024; with the edge 28
+//     ns a pixel at 4,096 pixels, 31 at 54,000, 31 at 1,024;
+//   so a floor of 10,000 units (15 us) and, a pixel, 5 units (7.5 ns), 10
+//     (15 ns) for an anti-aliased one past FONT_GLYPH_CACHED_PIXELS, and
+//     4/3 of a unit (2 ns) for each pixel of edge radius: r 9 at 1,024
+//     comes to 21 ms against 16.6 to 18.9 measured, plain at 1,024 6 ms
+//     against 3.9, emboldened 4.8.
 //   An advance alone (loaded and hinted, not drawn): 2.7 to 3.3 us, emboldened
 //     5.1 us, from a fallback face 5.8 us: 5,000 units (7.5 us).
 //   Looking up the face a character falls back to is charged where it is done
 //   (FontReg_FallbackFor); a character no face has is known from the union of
 //   the faces' characters, one face's charge.
 inline constexpr uint64_t FONT_GLYPH_UNITS = 10000;
-inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 4;
+inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 5;
 inline constexpr uint64_t FONT_GLYPH_AREA_PIXELS = 1;
-inline constexpr uint64_t FONT_GLYPH_SMOOTH_AREA_UNITS = 2;
 inline constexpr uint64_t FONT_GLYPH_CACHED_PIXELS = 262144;
 inline constexpr uint64_t FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS = 10;
 inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 4;
@@ -187,9 +189,9 @@ inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge, bool ant
     const uint64_t area = static_cast<uint64_t>(w > 0 ? w : 0) * static_cast<uint64_t>(h > 0 ? h : 0);
     const uint64_t r = static_cast<uint64_t>(edge > 0 ? edge : 0);
     const uint64_t cached = area < FONT_GLYPH_CACHED_PIXELS ? area : FONT_GLYPH_CACHED_PIXELS;
-    const uint64_t fill = antialias ? cached * FONT_GLYPH_SMOOTH_AREA_UNITS +
-                                          (area - cached) * FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS
-                                    : (area * FONT_GLYPH_AREA_UNITS + FONT_GLYPH_AREA_PIXELS - 1) / FONT_GLYPH_AREA_PIXELS;
+    const uint64_t fill =
+        antialias ? cached * FONT_GLYPH_AREA_UNITS + (area - cached) * FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS
+                  : (area * FONT_GLYPH_AREA_UNITS + FONT_GLYPH_AREA_PIXELS - 1) / FONT_GLYPH_AREA_PIXELS;
     return FONT_GLYPH_UNITS + fill +
            (area * r * FONT_GLYPH_EDGE_AREA_UNITS + FONT_GLYPH_EDGE_AREA_PIXELS - 1) / FONT_GLYPH_EDGE_AREA_PIXELS;
 }

@@ -369,11 +369,11 @@ TEST_F(FontCache, MakingChargesItsRate) {
         ASSERT_GT(g.w * g.h, 0);
         const uint64_t area = static_cast<uint64_t>(g.w) * static_cast<uint64_t>(g.h);
         auto up = [](uint64_t a, uint64_t b) { return (a + b - 1) / b; };
-        // Anti-aliased glyphs cost less a pixel up to the cached ones and
-        // more past them; glyphs of two levels one rate.
+        // Anti-aliased glyphs cost more a pixel past the cached ones;
+        // glyphs of two levels one rate.
         const bool smooth = c.type == KITFONT_ANTIALIAS_8X8 || c.type == KITFONT_ANTIALIAS_EDGE_8X8;
         const uint64_t cached = std::min<uint64_t>(area, FONT_GLYPH_CACHED_PIXELS);
-        const uint64_t fill = smooth ? cached * FONT_GLYPH_SMOOTH_AREA_UNITS +
+        const uint64_t fill = smooth ? cached * FONT_GLYPH_AREA_UNITS +
                                            (area - cached) * FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS
                                      : up(area * FONT_GLYPH_AREA_UNITS, FONT_GLYPH_AREA_PIXELS);
         const uint64_t expected = FONT_GLYPH_UNITS + fill +
