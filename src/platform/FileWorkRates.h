@@ -54,6 +54,14 @@ inline constexpr uint64_t FileWork_FreshUnits(uint64_t bytes) { return bytes * F
 inline constexpr uint64_t FileWork_BufferFreshUnits(uint64_t bytes) {
     return bytes > FILE_WORK_MAPPED_BYTES ? FileWork_FreshUnits(bytes) : 0;
 }
+// A file's bytes made into a script's text (the string command's read:
+// copied into a text, checked for UTF-8, converted from the game's code
+// page, each into a new text as long as the file): units a byte. Texts of
+// a MiB and more made and given back several at a time leave the heap's
+// top free past what the allocator keeps, so each read takes its pages
+// anew: a loop of reads of a 1 MiB file in the running player (release
+// build, processor time) 0.8 ms a read, where the read alone is 0.1.
+inline constexpr uint64_t FILE_WORK_TEXT_MADE_UNITS_PER_BYTE = 1;
 // A member of an archive read whole (unscrambled as it is read, into a
 // buffer zeroed first): 5 units for every 2 bytes (64 MiB into fresh
 // memory: 3.2 to 4.4 ns a byte on a quiet core, 1.3 to 1.8 a unit).
@@ -151,7 +159,10 @@ inline constexpr uint64_t FileWork_CellAssignUnits(uint64_t bytes, bool inPlace)
 // writing them): units for every so many bytes (bench/UnitTableBench.cpp,
 // processor time of a release build, rows of four short fields counted:
 // 1.3 ns a byte at 64 KiB, 2.3 at 1 MiB, 3.1 at 8 MiB; a text read as a
-// run inside quotes costs far less); and units a field a pass stores or measures
+// run inside quotes costs far less); and units a field a pass stores or
+// measures (a held frame of imports of 20,000 rows of three short fields
+// in the running player: 78 ns a field for the three passes, 16 a field
+// bringing it to about 1.45 ns a unit)
 // (its row's cells looked at: the stores of number cells included, a text's
 // copy into its cell charged at the cell rate besides). 16 MB in 50 columns,
 // on a quiet core: short quoted texts measured 1.3 to 1.5 ns a unit,
@@ -162,7 +173,7 @@ inline constexpr uint64_t FileWork_CellAssignUnits(uint64_t bytes, bool inPlace)
 // units, 0.12 to 0.16 s).
 inline constexpr uint64_t FILE_WORK_CSV_UNITS = 3;  // for every
 inline constexpr uint64_t FILE_WORK_CSV_BYTES = 2;  // bytes parsed
-inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 10;
+inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 16;
 // And units a pass, however short its text (its set-up: bench/UnitTableBench
 // .cpp, a pass over 64 bytes about 190 ns).
 inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 100;

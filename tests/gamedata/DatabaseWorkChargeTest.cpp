@@ -47,20 +47,20 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 100 + 30},
         // Stopped at its row limit, a pass has parsed only the first row.
         {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 100 + 15},
-        // Measured: the pass and its four fields, 10 units each.
+        // Measured: the pass and its four fields, 16 units each.
         {"a CSV text measured", [&] {
              DB_CsvTexts texts;
              EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true, &texts), 2);
-         }, 100 + 30 + 4 * 10},
+         }, 100 + 30 + 4 * 16},
         // Written: the pass, its four fields, and the two texts copied into
         // their cells, which hold texts far longer (8 MiB and 1 MiB): into
         // new memory the cells keep, 10 a call and 4 units a byte.
         {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); },
-         100 + 30 + 4 * 10 + 2 * (10 + 12)},
+         100 + 30 + 4 * 16 + 2 * (10 + 12)},
         // Again: the cells' memory holds the texts, each written over it
         // (10 a call and 1 for every 64 bytes).
         {"a CSV text written again", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); },
-         100 + 30 + 4 * 10 + 2 * (10 + 1)},
+         100 + 30 + 4 * 16 + 2 * (10 + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
