@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "KanjiList.h"
 #include "data/GameFiles.h"
 #include "gamedata/Database.h"
 #include "interpreter/CmdServices.h"
@@ -166,18 +167,7 @@ Surface Noise(size_t n) {
 // The kanji IPAGothic draws, and a handle of the size whose glyph boxes hold
 // about `bytes` pixels (sides of 4 to 1,024), made afresh each pass so each
 // call makes a glyph anew (kept by the glyph cache, as a text's are).
-const std::vector<uint32_t>& Kanji() {
-    static std::vector<uint32_t> list = [] {
-        std::vector<uint32_t> out;
-        const int h = CreateFontToHandle("IPAGothic", 16, 5, 0, KITCHARSET_UTF8, 0, 0, -1);
-        FontObject* f = FontHandles_Get(h);
-        for (uint32_t cp = 0x4E00; f && cp <= 0x9FFF; ++cp)
-            if (FT_Get_Char_Index(f->primary, cp) != 0) out.push_back(cp);
-        KitFont_Delete(h);
-        return out;
-    }();
-    return list;
-}
+const std::vector<uint32_t>& Kanji() { return Bench_Kanji(); }
 int s_GlyphFont = 0;
 size_t s_GlyphNext = 0;
 void GlyphFont(size_t bytes, int type, int edge) {
