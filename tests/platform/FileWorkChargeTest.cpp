@@ -66,7 +66,7 @@ private:
 };
 
 // The units each case draws, by hand from the rates: a whole read 1 for
-// every 6 bytes and 12,000 for its open; a write 3 for every 2 bytes and
+// every 16 bytes and 12,000 for its open; a write 3 for every 2 bytes and
 // 36,000 for its open and rename, and 560,000 more when it is durable at once
 // (its flushes); a copy its source at 1 for every 8 bytes and its
 // write; an append its bytes only; a picture encoded 120 a pixel and 2,500
@@ -84,7 +84,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
         {"a whole read", [&] {
              std::vector<uint8_t> out;
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
-         }, 50000 + 12000},
+         }, 18750 + 12000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
          450000 + 36000 + newName(1)},
         {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); },
@@ -109,8 +109,8 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
 
 // A read's buffer larger than the allocator keeps (32 MiB) is mapped anew
 // each time and its bytes land in fresh pages: 4 units a byte beside the
-// read's own. 33 MiB (34,603,008 bytes): 12,000 for the open, 5,767,168
-// for the bytes (1 for every 6) and 138,412,032 for the pages; read again
+// read's own. 33 MiB (34,603,008 bytes): 12,000 for the open, 2,162,688
+// for the bytes (1 for every 16) and 138,412,032 for the pages; read again
 // into the same buffer, which the caller kept, no pages are new.
 TEST(FileWorkCharge, AReadTooLargeToKeepDrawsItsFreshPages) {
     TempDir dir;
@@ -119,12 +119,12 @@ TEST(FileWorkCharge, AReadTooLargeToKeepDrawsItsFreshPages) {
     std::vector<uint8_t> out;
     const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(
         [&] { EXPECT_EQ(SafeFile_Read(dir.Path(), "big.bin", out, uint64_t{64} << 20), SAFE_OK); });
-    EXPECT_EQ(inside, 12000u + 5767168u + 138412032u);
+    EXPECT_EQ(inside, 12000u + 2162688u + 138412032u);
     EXPECT_EQ(outside, 0u);
     EXPECT_EQ(out.size(), bytes.size());
     const auto [again, engine] = ScriptWork_DrawnInsideAndOutside(
         [&] { EXPECT_EQ(SafeFile_Read(dir.Path(), "big.bin", out, uint64_t{64} << 20), SAFE_OK); });
-    EXPECT_EQ(again, 12000u + 5767168u);
+    EXPECT_EQ(again, 12000u + 2162688u);
     EXPECT_EQ(engine, 0u);
 }
 
