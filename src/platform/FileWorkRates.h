@@ -59,9 +59,10 @@ inline constexpr uint64_t FileWork_BufferFreshUnits(uint64_t bytes) {
 // page, each into a new text as long as the file): units a byte. Texts of
 // a MiB and more made and given back several at a time leave the heap's
 // top free past what the allocator keeps, so each read takes its pages
-// anew: a loop of reads of a 1 MiB file in the running player (release
-// build, processor time) 0.8 ms a read, where the read alone is 0.1.
-inline constexpr uint64_t FILE_WORK_TEXT_MADE_UNITS_PER_BYTE = 1;
+// anew: a held frame of reads of a 1 MiB file in the running player
+// (release build, processor time of the frame over its reads) 4.6 ms a
+// read, where the read alone is 0.1: 4 units a byte.
+inline constexpr uint64_t FILE_WORK_TEXT_MADE_UNITS_PER_BYTE = 4;
 // A member of an archive read whole (unscrambled as it is read, into a
 // buffer zeroed first): 5 units for every 2 bytes (64 MiB into fresh
 // memory: 3.2 to 4.4 ns a byte on a quiet core, 1.3 to 1.8 a unit).
