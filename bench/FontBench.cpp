@@ -1,3 +1,4 @@
+#include "KanjiList.h"
 #include "platform/BackBuffer.h"
 #include "platform/ScriptWork.h"
 #include "platform/font/FontDraw.h"
@@ -116,18 +117,7 @@ std::string Utf8(uint32_t cp) {
 }
 
 // Kanji IPAGothic draws, in order.
-const std::vector<uint32_t>& Kanji() {
-    static std::vector<uint32_t> list = [] {
-        std::vector<uint32_t> out;
-        int h = CreateFontToHandle("IPAGothic", 16, 5, 0, KITCHARSET_UTF8, 0, 0, -1);
-        FontObject* f = FontHandles_Get(h);
-        for (uint32_t cp = 0x4E00; f && cp <= 0x9FFF; ++cp)
-            if (FT_Get_Char_Index(f->primary, cp) != 0) out.push_back(cp);
-        KitFont_Delete(h);
-        return out;
-    }();
-    return list;
-}
+const std::vector<uint32_t>& Kanji() { return Bench_Kanji(); }
 
 // Characters a fallback or missing kind has not asked for before in this
 // process (the face lookups are remembered for the rest of the run).

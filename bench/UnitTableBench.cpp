@@ -21,9 +21,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "KanjiList.h"
 #include "data/GameFiles.h"
 #include "gamedata/Database.h"
 #include "CommandWorld.h"
@@ -47,6 +50,9 @@
 #include "platform/SafeFile.h"
 #include "platform/ScriptWork.h"
 #include "platform/Surface.h"
+#include "platform/font/FontHandles.h"
+#include "platform/font/FontObject.h"
+#include "platform/font/KitFont.h"
 #include "platform/graphics/ImageCodec.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
@@ -95,6 +101,15 @@ struct Primitive {
     bool makes = true;
     // Before each pass, outside its time.
     std::function<void()> pass = [] {};
+    // Before each pass of the warm rows and the fresh rows alike, outside
+    // its time.
+    std::function<void()> eachPass = [] {};
+    // At the end of each pass, inside its time (the frame's end, for work
+    // a game finishes there).
+    std::function<void()> endPass = [] {};
+    // The most calls a pass makes (a glyph is made once: a pass makes no
+    // more than the face has).
+    size_t maxCalls = 20000;
 };
 
 
@@ -147,6 +162,51 @@ DataBase& Cells() {
         return d;
     }();
     return db;
+}
+
+// A database of `rows` rows of one text cell each, all empty: a fresh row
+// stores each call's text into a cell of its own.
+DataBase& Rows() {
+    static DataBase db = [] {
+        DataBase d = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+        Writer_AddType(d, "R", "S", 20000);
+        return d;
+    }();
+    return db;
+}
+void EmptyRows() {
+    for (int r = 0; r < 20000; ++r) Rows().DB_WriteString(0, r, 0, std::string());
+}
+
+// Noise pixels (the hardest image to compress) for the encoders.
+Surface Noise(size_t n) {
+    const int pixels = static_cast<int>(std::max<size_t>(n / 4, 1));
+    Surface s(std::min(pixels, 256), std::max(pixels / 256, 1));
+    uint32_t x = 777;
+    for (uint32_t& px : s.pixels) {
+        x = x * 1664525 + 1013904223;
+        px = 0xFF000000u | (x >> 8);
+    }
+    return s;
+}
+
+// The kanji IPAGothic draws, and a handle of the size whose glyph boxes hold
+// about `bytes` pixels (sides of 4 to 1,024), made afresh each pass so each
+// call makes a glyph anew (kept by the glyph cache, as a text's are).
+const std::vector<uint32_t>& Kanji() { return Bench_Kanji(); }
+int s_GlyphFont = 0;
+size_t s_GlyphNext = 0;
+void GlyphFont(size_t bytes, int type, int edge) {
+    if (s_GlyphFont > 0) KitFont_Delete(s_GlyphFont);
+    const int side = std::clamp(static_cast<int>(std::lround(std::sqrt(static_cast<double>(bytes)))), 4, 1024);
+    s_GlyphFont = CreateFontToHandle("IPAGothic", side, 5, type, KITCHARSET_UTF8, edge, 0, -1);
+    s_GlyphNext = 0;
+}
+Made MakeGlyph() {
+    FontObject* f = FontHandles_Get(s_GlyphFont);
+    if (f != nullptr && !Kanji().empty())
+        benchmark::DoNotOptimize(&FontObject_Glyph(*f, Kanji()[s_GlyphNext++ % Kanji().size()]));
+    return Made();
 }
 
 // The folders' rows take the size as the count of entries (names of 12
@@ -211,10 +271,48 @@ std::vector<Primitive>& Primitives() {
                          SafeFile_Write(Folder().path, "read.bin", t.data(), t.size());
                      },
                      [](size_t n) {
+                         // Fresh: kept as a command keeps what it reads, in
+                         // a string variable of its own (the store charges
+                         // the bytes by which the texts kept grow).
+                         std::vector<uint8_t> bytes;
+                         SafeFile_Read(Folder().path, "read.bin", bytes, n);
+                         if (s_Fresh)
+                             g_Variables.WriteString(3000002 + static_cast<int32_t>(s_Call), nullptr,
+                                                     std::string(bytes.begin(), bytes.end()));
                          Made made;
-                         SafeFile_Read(Folder().path, "read.bin", made.bytes, n);
+                         if (!s_Fresh) made.bytes = std::move(bytes);
                          return made;
-                     }});
+                     },
+                     size_t{8} << 20, true, [] { StoreWith(0); }});
+        // The same file written (through a temporary file renamed over it),
+        // the pass's files made durable at its end as a frame's are.
+        Primitive write{"file write", [](size_t) {},
+                        [](size_t n) {
+                            static std::string text;
+                            if (text.size() != n) text = Text(n, 'w');
+                            SafeFile_Write(Folder().path, "write.bin", text.data(), text.size());
+                            return Made();
+                        },
+                        size_t{8} << 20, false};
+        write.endPass = [] { SafeFile_SyncWritten(); };
+        p.push_back(write);
+        // A game file read by name, found in the data folder (its walks in
+        // the places before it and its read).
+        p.push_back({"game read, found",
+                     [](size_t n) {
+                         g_BaseDir = Folder().path + "/";
+                         g_DataDirName = "Data/";
+                         g_DataRoot = g_BaseDir + g_DataDirName;
+                         const std::string t = Text(n, 'g');
+                         SafeFile_MakeFolders(Folder().path, "Data");
+                         SafeFile_Write(g_DataRoot, "Found.txt", t.data(), t.size());
+                     },
+                     [](size_t) {
+                         std::vector<uint8_t> out;
+                         GameFiles_Read("Found.txt", out, 1 << 20);
+                         return Made();
+                     },
+                     1, false});
         // A game file read by name, not there (every place walked, every
         // folder looked in: the names kept answer).
         p.push_back({"game read, missing",
@@ -246,6 +344,13 @@ std::vector<Primitive>& Primitives() {
         p.push_back({"folder miss, kept", [](size_t n) { Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "x"); },
                      [](size_t n) -> Made { return Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "none.png"); },
                      4096, false});
+        p.push_back({"folder hit, kept", [](size_t n) { Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "x"); },
+                     [](size_t n) -> Made {
+                         // The first entry's name in small letters: found in
+                         // another letter case.
+                         return Plat_FolderEntryNoCaseAt(NamesFolder(Entries(n), 12), "nnnnnn100000");
+                     },
+                     4096, false});
         p.push_back({"folder listed", [](size_t n) { NamesFolder(Entries(n), 12); },
                      [](size_t n) {
                          std::vector<std::string> names;
@@ -254,15 +359,28 @@ std::vector<Primitive>& Primitives() {
                      },
                      4096, false});
         // A database cell read into a new text, and a text stored in one.
+        // Fresh: each read kept in a string variable of its own, as a
+        // command keeps it (the store charges the bytes the texts kept grow by).
         p.push_back({"cell read", [](size_t n) { Cells().DB_WriteString(0, 0, 0, Text(n)); },
-                     [](size_t) -> Made { return Cells().DB_ReadString(0, 0, 0); }});
+                     [](size_t) -> Made {
+                         if (!s_Fresh) return Cells().DB_ReadString(0, 0, 0);
+                         g_Variables.WriteString(3000002 + static_cast<int32_t>(s_Call), nullptr,
+                                                 Cells().DB_ReadString(0, 0, 0));
+                         return Made();
+                     },
+                     size_t{8} << 20, true, [] { StoreWith(0); }});
+        // Warm: over the cell's own memory; fresh: each into an empty cell
+        // of its own (as an import's first rows, or texts longer than the
+        // cell held), whose memory is new.
         p.push_back({"cell assign", [](size_t) {},
                      [](size_t n) {
                          static std::string text;
                          if (text.size() != n) text = Text(n, 'a');
-                         Cells().DB_AssignString(0, 1, 0, text);
+                         if (s_Fresh) Rows().DB_AssignString(0, static_cast<int>(s_Call), 0, text);
+                         else Cells().DB_AssignString(0, 1, 0, text);
                          return Made();
-                     }});
+                     },
+                     size_t{8} << 20, true, EmptyRows});
         // A CSV text's pass (its rows counted) of so many bytes of short fields.
         p.push_back({"csv pass", [](size_t) {},
                      [](size_t n) {
@@ -283,18 +401,29 @@ std::vector<Primitive>& Primitives() {
                          return Made();
                      },
                      size_t{8} << 20, false});
+        // A CSV text made from so many bytes of rows of short cells (an
+        // export).
+        p.push_back({"csv made", [](size_t) {},
+                     [](size_t n) {
+                         static DataBase db;
+                         static size_t made = 0;
+                         if (made != n) {
+                             // Rows of 8 cells of 6 bytes each, about 56 bytes a row.
+                             db = Writer_EmptyDatabase(DB_KIND_USER);
+                             const int rows = static_cast<int>(std::max<size_t>(n / 56, 1));
+                             Writer_AddType(db, "T", std::string(8, 'S'), rows);
+                             for (int r = 0; r < rows; ++r)
+                                 for (int c = 0; c < 8; ++c) db.DB_WriteString(0, r, c, "abcdef");
+                             made = n;
+                         }
+                         return Made(db.DB_FormatCsv(0, 0, db.DB_GetDataCount(0)));
+                     },
+                     size_t{8} << 20, false});
         // An image of size/4 pixels (a row of 256) encoded.
         p.push_back({"png encode", [](size_t) {},
                      [](size_t n) {
-                         const int pixels = static_cast<int>(std::max<size_t>(n / 4, 1));
-                         Surface s(std::min(pixels, 256), std::max(pixels / 256, 1));
-                         uint32_t x = 777;
-                         for (uint32_t& px : s.pixels) {
-                             x = x * 1664525 + 1013904223;
-                             px = 0xFF000000u | (x >> 8);
-                         }
                          std::string out;
-                         Plat_EncodePng(s, out);
+                         Plat_EncodePng(Noise(n), out);
                          return Made(std::move(out));
                      },
                      size_t{1} << 20, false});
@@ -333,6 +462,24 @@ std::vector<Primitive>& Primitives() {
                          return Made();
                      },
                      size_t{8} << 20, false});
+        p.push_back({"jpeg encode", [](size_t) {},
+                     [](size_t n) {
+                         Made made;
+                         Gfx_EncodeJpeg(Noise(n), 90, false, made.bytes);
+                         return made;
+                     },
+                     size_t{8} << 20, false});
+        // A glyph made (anti-aliased, and with an edge of radius 4) whose box
+        // holds about size pixels, kept by the glyph cache.
+        Primitive glyph{"glyph made", [](size_t) {}, [](size_t) { return MakeGlyph(); }, size_t{1} << 20, true};
+        static size_t glyphSize = 0;
+        glyph.ready = [](size_t n) { glyphSize = n; };
+        glyph.eachPass = [] { GlyphFont(glyphSize, KITFONT_ANTIALIAS_8X8, 0); };
+        glyph.maxCalls = 2000;
+        p.push_back(glyph);
+        glyph.name = "glyph made, edged";
+        glyph.eachPass = [] { GlyphFont(glyphSize, KITFONT_ANTIALIAS_EDGE_8X8, 4); };
+        p.push_back(glyph);
         return p;
     }();
     return list;
@@ -350,7 +497,13 @@ void ReportUnits(benchmark::State& state, double seconds, uint64_t units, size_t
 }
 
 void BM_UnitTable(benchmark::State& state) {
-    Primitive& prim = Primitives()[static_cast<size_t>(state.range(0))];
+    const size_t which = static_cast<size_t>(state.range(0));
+    if (which >= Primitives().size()) {
+        state.SkipWithError("no such primitive");
+        for (auto _ : state) {}
+        return;
+    }
+    Primitive& prim = Primitives()[which];
     const size_t size = kSizes[static_cast<size_t>(state.range(1))];
     const bool fresh = state.range(2) != 0;
     if (size > prim.maxSize || (fresh && !prim.makes)) {
@@ -360,9 +513,17 @@ void BM_UnitTable(benchmark::State& state) {
     }
     state.SetLabel(std::string(prim.name) + (fresh ? ", fresh" : ", warm") + ", " + std::to_string(size));
     prim.ready(size);
+    // A warm row's memory is in use before its first pass: one call made
+    // and dropped, its units not counted.
+    if (!fresh) {
+        prim.eachPass();
+        ScriptWorkScope scope;
+        benchmark::DoNotOptimize(prim.call(size).text.data());
+        g_CommandWorkThisFrame = 0;
+    }
     // Enough calls a pass to take a few ms, and no more than 32 MiB of
     // results kept.
-    const size_t calls = std::clamp<size_t>((size_t{32} << 20) / std::max<size_t>(size, 1), 1, 20000);
+    const size_t calls = std::clamp<size_t>((size_t{32} << 20) / std::max<size_t>(size, 1), 1, prim.maxCalls);
     double total = 0;
     uint64_t units = 0;
     std::vector<Made> kept;
@@ -374,6 +535,7 @@ void BM_UnitTable(benchmark::State& state) {
         s_Fresh = fresh;
         s_Call = 0;
         if (fresh) prim.pass();
+        prim.eachPass();
         if (fresh) GiveMemoryBack();
         g_CommandWorkThisFrame = 0;
         const double start = ThreadSeconds();
@@ -385,6 +547,7 @@ void BM_UnitTable(benchmark::State& state) {
                 if (fresh) kept.push_back(std::move(made));
                 else benchmark::DoNotOptimize(made.text.data());
             }
+            prim.endPass();
         }
         total += ThreadSeconds() - start;
         units += static_cast<uint64_t>(g_CommandWorkThisFrame);
@@ -393,7 +556,7 @@ void BM_UnitTable(benchmark::State& state) {
     ReportUnits(state, total, units, calls);
 }
 BENCHMARK(BM_UnitTable)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 33, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -447,12 +610,6 @@ std::vector<EventCommand> LabelList(int row, size_t size) {
     }
     l.push_back(UnitLine({-1}));
     return l;
-}
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void BM_UnitTableLabels(benchmark::State& state) {

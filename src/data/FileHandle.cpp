@@ -153,7 +153,7 @@ bool File_ReadWhole(const std::string& path, std::vector<uint8_t>& out, uint64_t
     if (ok && size > 0) {
         out.assign(static_cast<size_t>(size), 0);
         ok = File_Read(out.data(), out.size(), handle) == size;
-        ScriptWork_Charge(FileWork_ReadUnits(out.size()));
+        ScriptWork_Charge(FileWork_MemberReadUnits(out.size()) + FileWork_BufferFreshUnits(out.size()));
     }
     KitHandle_Close(handle);
     if (!ok) out.clear();

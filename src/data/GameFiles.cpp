@@ -145,7 +145,7 @@ SafeFileError ReadArchived(const std::string& path, std::vector<uint8_t>& out, u
     if (g_FileStreamOps.IsInArchive(stream) == 1) {
         out.assign(static_cast<size_t>(size), 0);
         e = size == 0 || g_FileStreamOps.Read(out.data(), 1, out.size(), stream) == out.size() ? SAFE_OK : SAFE_IO;
-        ScriptWork_Charge(FileWork_ReadUnits(out.size()));
+        ScriptWork_Charge(FileWork_MemberReadUnits(out.size()) + FileWork_BufferFreshUnits(out.size()));
         if (e != SAFE_OK) out.clear();
     }
     g_FileStreamOps.Close(stream);

@@ -122,8 +122,9 @@ std::string DataBase::DB_ReadString(int type, int data, int item, std::string* c
     if (!slot)
         return DB_ERROR_TEXT;
     // A cell may hold megabytes: a script reading it in a loop is held by
-    // the bytes each read copies.
-    ScriptWork_Charge(uint64_t{slot->size()} * (copyTarget ? 2 : 1) * FILE_WORK_CELL_UNITS_PER_BYTE);
+    // the bytes each read copies (the new text lands in memory the process
+    // holds; what keeping it grows is charged where it is kept).
+    ScriptWork_Charge(FILE_WORK_CELL_CALL_UNITS + FileWork_CellCopyUnits(slot->size()) * (copyTarget ? 2 : 1));
     if (copyTarget)
         *copyTarget = *slot;
     return *slot;
@@ -188,12 +189,14 @@ bool DataBase::DB_AssignString(int type, int data, int item, std::string_view te
     std::string* slot = TextCellToWrite(type, data, item, &result);
     if (!slot)
         return result;
-    ScriptWork_Charge(uint64_t{text.size()} * FILE_WORK_CELL_UNITS_PER_BYTE);
     // The cell's memory is written over where the text fits it and it is
     // not much larger: a loop storing texts of one size touches no fresh
     // memory, and no cell holds memory beyond twice its text (the bound on
-    // all strings counts their texts).
-    if (slot->capacity() >= text.size() && slot->capacity() <= 2 * text.size() + 64) {
+    // all strings counts their texts). A text the cell has no room for lands
+    // in new memory the cell keeps.
+    const bool inPlace = slot->capacity() >= text.size() && slot->capacity() <= 2 * text.size() + 64;
+    ScriptWork_Charge(FileWork_CellAssignUnits(text.size(), inPlace));
+    if (inPlace) {
         slot->assign(text);
     } else {
         std::string fresh(text);

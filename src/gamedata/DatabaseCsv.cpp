@@ -94,7 +94,9 @@ class ParseCharge {
 public:
     explicit ParseCharge(const size_t& pos) : pos_(pos), from_(pos) {}
     ~ParseCharge() {
-        ScriptWork_Charge(uint64_t{pos_ - from_} * FILE_WORK_CSV_UNITS_PER_BYTE + fields * FILE_WORK_CSV_FIELD_UNITS);
+        ScriptWork_Charge(FILE_WORK_CSV_CALL_UNITS +
+                          (uint64_t{pos_ - from_} * FILE_WORK_CSV_UNITS + FILE_WORK_CSV_BYTES - 1) / FILE_WORK_CSV_BYTES +
+                          fields * FILE_WORK_CSV_FIELD_UNITS);
     }
     ParseCharge(const ParseCharge&) = delete;
     ParseCharge& operator=(const ParseCharge&) = delete;

@@ -230,6 +230,8 @@ bool ReadFileText(Game_Interpreter& in, std::string& s) {
         s = "<NoFile>";
         return true;
     }
+    // The text made from the bytes: copied, checked and converted.
+    ScriptWork_Charge(uint64_t{bytes.size()} * FILE_WORK_TEXT_MADE_UNITS_PER_BYTE);
     s.assign(bytes.begin(), bytes.end());
     const int mode = in.currentCommand->intArgs.size() >= 5 ? in.Arg(4) : 0;
     const bool codePageWanted = mode == 2 || (mode == 0 && !Text_IsValidUtf8(s.c_str()));

@@ -147,8 +147,11 @@ bool NumberPass(Game_Interpreter& in, int32_t target, int32_t direct, int32_t op
 // (its old value read, the operands read, the new value stored), and more
 // for each of the target and operands read through a variable that names it
 // (bench/WorkMeterBench, the targets of a run: 19 ns a plain target, 43 ns
-// with all three named).
-constexpr uint64_t kUnitsPerTarget = 13;
+// with all three named; in the running player, a parallel common event
+// looping over a run of the 100 normal variables, release build, the
+// processor time of a held frame: 38 ns a target, plain or with all three
+// named).
+constexpr uint64_t kUnitsPerTarget = 28;
 constexpr uint64_t kUnitsPerIndirection = 5;
 
 uint64_t UnitsPerTarget(int32_t options) {

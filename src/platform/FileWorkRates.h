@@ -19,19 +19,57 @@
 // allows spends the meter in about the time any other work does. Small work
 // in memory in use draws more than it costs, which no game's frame feels.
 
-// A file read whole into fresh memory (loose or from an archive): 5 units
-// for every 2 bytes read (64 MiB through a small buffer into fresh memory,
-// as it lands once: 3.2 to 4.4 ns a byte on a quiet core, 1.3 to 1.8 a
-// unit, and up to 6 ns a byte on a loaded machine; 4,096 bytes into memory
-// in use, with the open: 1.3 to 1.6 a unit).
-inline constexpr uint64_t FILE_WORK_READ_UNITS = 5;  // for every
-inline constexpr uint64_t FILE_WORK_READ_BYTES = 2;  // bytes read
+// A file read whole (SafeFile_Read): units for every so many bytes read,
+// beside the read's floor below. Its buffer is made for the read and given
+// back when the command is done with it, so a loop of reads lands each in
+// memory the process already holds (the allocator hands out again what the
+// last one gave back); the bytes by which what a game keeps grows are
+// charged where they are kept (a string stored past the most the texts
+// held, a cell's new text). A buffer past FILE_WORK_MAPPED_BYTES is the
+// exception: the allocator maps it anew at each read and unmaps it at its
+// end, so its bytes land in fresh pages (FileWork_FreshUnits) every time.
+// bench/UnitTableBench.cpp (processor time of a release build on a
+// machine loaded by others' builds): 64 KiB to 8 MiB into memory in use
+// 0.06 to 0.12 ns a byte beside the call's 18 us.
+inline constexpr uint64_t FILE_WORK_READ_UNITS = 1;   // for every
+inline constexpr uint64_t FILE_WORK_READ_BYTES = 16;  // bytes read
 // And units a file opened and read (its folders opened, the file opened,
 // asked its size, read to its end and closed: bench/UnitTableBench.cpp, a
 // file of one byte, 18 to 26 us on a loaded machine).
 inline constexpr uint64_t FILE_WORK_READ_CALL_UNITS = 12000;
 inline constexpr uint64_t FileWork_ReadUnits(uint64_t bytes) {
     return (bytes * FILE_WORK_READ_UNITS + FILE_WORK_READ_BYTES - 1) / FILE_WORK_READ_BYTES;
+}
+// Bytes that land in pages the process takes anew (their faults, the
+// kernel's zeroing and the copy): units a byte (about 5 ns a byte on this
+// machine's fresh pages, the rate the variable store charges the bytes by
+// which the texts kept grow). A buffer larger than FILE_WORK_MAPPED_BYTES
+// (glibc's largest threshold for mapping a block on its own) is mapped anew
+// each time it is made.
+inline constexpr uint64_t FILE_WORK_FRESH_UNITS_PER_BYTE = 4;
+inline constexpr uint64_t FILE_WORK_MAPPED_BYTES = uint64_t{32} << 20;
+inline constexpr uint64_t FileWork_FreshUnits(uint64_t bytes) { return bytes * FILE_WORK_FRESH_UNITS_PER_BYTE; }
+// A buffer of `bytes` made for one call and given back after it: the units
+// its bytes landing in fresh pages cost, which only a mapped one does.
+inline constexpr uint64_t FileWork_BufferFreshUnits(uint64_t bytes) {
+    return bytes > FILE_WORK_MAPPED_BYTES ? FileWork_FreshUnits(bytes) : 0;
+}
+// A file's bytes made into a script's text (the string command's read:
+// copied into a text, checked for UTF-8, converted from the game's code
+// page, each into a new text as long as the file): units a byte. Texts of
+// a MiB and more made and given back several at a time leave the heap's
+// top free past what the allocator keeps, so each read takes its pages
+// anew: a held frame of reads of a 1 MiB file in the running player
+// (release build, processor time of the frame over its reads) 4.6 ms a
+// read, where the read alone is 0.1: 4 units a byte.
+inline constexpr uint64_t FILE_WORK_TEXT_MADE_UNITS_PER_BYTE = 4;
+// A member of an archive read whole (unscrambled as it is read, into a
+// buffer zeroed first): 5 units for every 2 bytes (64 MiB into fresh
+// memory: 3.2 to 4.4 ns a byte on a quiet core, 1.3 to 1.8 a unit).
+inline constexpr uint64_t FILE_WORK_MEMBER_READ_UNITS = 5;  // for every
+inline constexpr uint64_t FILE_WORK_MEMBER_READ_BYTES = 2;  // bytes read
+inline constexpr uint64_t FileWork_MemberReadUnits(uint64_t bytes) {
+    return (bytes * FILE_WORK_MEMBER_READ_UNITS + FILE_WORK_MEMBER_READ_BYTES - 1) / FILE_WORK_MEMBER_READ_BYTES;
 }
 // A file read through a small buffer, as a copy reads its source: units
 // for every so many bytes read (a copy of 64 MiB took 113 to 226 ms where
@@ -66,16 +104,66 @@ inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 36000;
 // its quietest: an empty write with its two flushes 0.84 ms (1.5 ns a unit:
 // 557,000 units; 2.4 to 19 ms while others' builds wrote to the disk).
 inline constexpr uint64_t FILE_WORK_WRITE_SYNC_UNITS = 560000;
-// A database text cell copied (read into fresh memory, or stored from a
-// text lying elsewhere, as a CSV field is, into a cell without room for it):
-// units a byte, as a file's bytes read into fresh memory (8 MiB into fresh
-// memory: about 3 ns a byte on a quiet core, 1.5 a unit, and up to 6 on a
-// loaded machine). A text made for the store and handed over (no
-// copy): a unit a byte.
+// A database text cell read into a new text, or a text assigned to a
+// cell (DataBase::DB_ReadString, DB_AssignString): a floor a call (its
+// checks), an allocation for a new text of FILE_WORK_CELL_ALLOC_BYTES or
+// more, and its bytes. Copied into memory the process holds (a read's new
+// text is handed to its caller, who charges what keeping it grows: the
+// variable store; an assignment over the cell's own memory): a unit for
+// every FILE_WORK_CELL_CACHED_BYTES_PER_UNIT up to
+// FILE_WORK_CELL_CACHED_BYTES (both texts in the core's cache), and past it
+// a unit for every FILE_WORK_CELL_READ_BYTES_PER_UNIT (a read: a new text's
+// pages) or FILE_WORK_CELL_OVER_BYTES_PER_UNIT (over the cell's own).
+// Landing in new memory the cell keeps (an assignment the cell has no room
+// for): FILE_WORK_CELL_NEW_UNITS_PER_BYTE a byte, as fresh pages cost.
+// bench/UnitTableBench.cpp (processor time of a release build, a machine
+// loaded by others' builds): a read 20 to 40 ns a call up to 64 bytes, 0.016
+// ns a byte at 64 KiB, 0.063 to 0.066 beyond 1 MiB; an assignment over its
+// memory 0.015 at 64 KiB, 0.037 at 1 MiB, 0.061 at 8 MiB; into new memory
+// 6.5 to 8.7 ns a byte, and 1 us for a text of 64 bytes in a row not
+// touched before.
+inline constexpr uint64_t FILE_WORK_CELL_CALL_UNITS = 10;
+inline constexpr uint64_t FILE_WORK_CELL_ALLOC_BYTES = 16;
+inline constexpr uint64_t FILE_WORK_CELL_ALLOC_UNITS = 16;
+inline constexpr uint64_t FILE_WORK_CELL_CACHED_BYTES = uint64_t{256} << 10;
+inline constexpr uint64_t FILE_WORK_CELL_CACHED_BYTES_PER_UNIT = 64;
+inline constexpr uint64_t FILE_WORK_CELL_READ_BYTES_PER_UNIT = 16;
+inline constexpr uint64_t FILE_WORK_CELL_OVER_BYTES_PER_UNIT = 32;
+inline constexpr uint64_t FILE_WORK_CELL_NEW_ALLOC_UNITS = 64;
+inline constexpr uint64_t FILE_WORK_CELL_NEW_UNITS_PER_BYTE = 4;
+// A row's cells made (FILE_WORK_ROW_UNITS below): units a byte of their memory.
 inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 2;
+// A text made for the store and handed over (no copy): a unit a byte.
 inline constexpr uint64_t FILE_WORK_CELL_STORE_UNITS_PER_BYTE = 1;
+// `bytes` copied into memory held, a unit for every `beyond` bytes past the
+// cached ones.
+inline constexpr uint64_t FileWork_CellBytesUnits(uint64_t bytes, uint64_t beyond) {
+    const uint64_t cached = bytes < FILE_WORK_CELL_CACHED_BYTES ? bytes : FILE_WORK_CELL_CACHED_BYTES;
+    return (cached + FILE_WORK_CELL_CACHED_BYTES_PER_UNIT - 1) / FILE_WORK_CELL_CACHED_BYTES_PER_UNIT +
+           (bytes - cached + beyond - 1) / beyond;
+}
+// A cell's text of `bytes` copied into a new text (a read), beside the
+// call's floor.
+inline constexpr uint64_t FileWork_CellCopyUnits(uint64_t bytes) {
+    return (bytes >= FILE_WORK_CELL_ALLOC_BYTES ? FILE_WORK_CELL_ALLOC_UNITS : 0) +
+           FileWork_CellBytesUnits(bytes, FILE_WORK_CELL_READ_BYTES_PER_UNIT);
+}
+// A text of `bytes` assigned to a cell: over its own memory, or into new
+// memory the cell keeps.
+inline constexpr uint64_t FileWork_CellAssignUnits(uint64_t bytes, bool inPlace) {
+    return FILE_WORK_CELL_CALL_UNITS +
+           (inPlace ? FileWork_CellBytesUnits(bytes, FILE_WORK_CELL_OVER_BYTES_PER_UNIT)
+                    : (bytes >= FILE_WORK_CELL_ALLOC_BYTES ? FILE_WORK_CELL_NEW_ALLOC_UNITS : 0) +
+                          bytes * FILE_WORK_CELL_NEW_UNITS_PER_BYTE);
+}
 // A pass over a CSV text (measuring its texts, counting its rows, or
-// writing them): units a byte; and units a field a pass stores or measures
+// writing them): units for every so many bytes (bench/UnitTableBench.cpp,
+// processor time of a release build, rows of four short fields counted:
+// 1.3 ns a byte at 64 KiB, 2.3 at 1 MiB, 3.1 at 8 MiB; a text read as a
+// run inside quotes costs far less); and units a field a pass stores or
+// measures (a held frame of imports of 20,000 rows of three short fields
+// in the running player: 78 ns a field for the three passes, 16 a field
+// bringing it to about 1.45 ns a unit)
 // (its row's cells looked at: the stores of number cells included, a text's
 // copy into its cell charged at the cell rate besides). 16 MB in 50 columns,
 // on a quiet core: short quoted texts measured 1.3 to 1.5 ns a unit,
@@ -84,19 +172,28 @@ inline constexpr uint64_t FILE_WORK_CELL_STORE_UNITS_PER_BYTE = 1;
 // 2.7). A 16 MB file of two 8 MB texts imported whole, its read, its rows
 // and its copies into cells without room included: 1.0 to 1.3 (120,000,000
 // units, 0.12 to 0.16 s).
-inline constexpr uint64_t FILE_WORK_CSV_UNITS_PER_BYTE = 1;
-inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 10;
+inline constexpr uint64_t FILE_WORK_CSV_UNITS = 3;  // for every
+inline constexpr uint64_t FILE_WORK_CSV_BYTES = 2;  // bytes parsed
+inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 16;
+// And units a pass, however short its text (its set-up: bench/UnitTableBench
+// .cpp, a pass over 64 bytes about 190 ns).
+inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 100;
 // A CSV text made from a type's rows (an export, into fresh memory taken
 // once, its cells read in place): units a byte, and a field (10,000 rows of
 // 50 short cells: 1.0 to 1.6 ns a unit; two 8 MB texts: 1.25 to 2.1;
 // 10,000 rows of 100 number cells: 1.1 to 1.65).
-inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS_PER_BYTE = 4;
+inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS_PER_BYTE = 2;
 inline constexpr uint64_t FILE_WORK_CSV_MADE_FIELD_UNITS = 3;
 // An image encoded: units a pixel (a 640 x 480 screen of noise, the
 // hardest to compress: PNG at level 6 1.45 to 1.6 ns a unit, JPEG 1.4 to
 // 1.6; a flat screen: PNG 0.25, JPEG 0.35 to 0.5).
 inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 120;
 inline constexpr uint64_t FILE_WORK_JPEG_UNITS_PER_PIXEL = 7;
+// And units an image, however small (the encoder's set-up and its
+// tables: bench/UnitTableBench.cpp, an image of one pixel, processor time
+// of a release build: PNG 4.2 us, JPEG 7.5 us).
+inline constexpr uint64_t FILE_WORK_PNG_CALL_UNITS = 2500;
+inline constexpr uint64_t FILE_WORK_JPEG_CALL_UNITS = 5000;
 // A save: its image built, measured and scrambled, units a byte; a slot's
 // image descrambled and read into its snapshot, bytes a unit; each beside
 // the file's own write or read (a large save, measured when its flush was

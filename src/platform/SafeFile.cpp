@@ -539,6 +539,16 @@ SafeFileError SafeFile_Read(const std::string& base, const std::string& name, st
     // The file is open: its open, size, reads and close, whatever it holds.
     ScriptWork_Charge(FILE_WORK_READ_CALL_UNITS);
     if (static_cast<uint64_t>(st.st_size) > maxBytes) return SAFE_TOO_LARGE;
+    // A buffer too large for the allocator to keep lands in fresh pages,
+    // as large as the reads made it (a file that grows while it is read
+    // makes it larger than its size told); the caller's own is reused.
+    struct FreshCharge {
+        const std::vector<uint8_t>& out;
+        size_t held;
+        ~FreshCharge() {
+            if (out.capacity() != held) ScriptWork_Charge(FileWork_BufferFreshUnits(out.capacity()));
+        }
+    } freshCharge{out, out.capacity()};
     // Read through a small buffer and appended: the bytes land in memory
     // once, never zeroed first (fresh memory costs more than the copy).
     out.reserve(static_cast<size_t>(st.st_size));

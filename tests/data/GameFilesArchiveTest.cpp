@@ -204,8 +204,8 @@ TEST_F(GameFilesArchiveTest, AnIdentityTellsTheBytesUnderEveryName) {
 }
 
 // A script's read of an archive's member draws on the frame's work meter 5
-// units for every 2 bytes, as a loose file's does, by either road to it; the engine's
-// own reads draw nothing.
+// units for every 2 bytes (unscrambled as they are read), by either road to
+// it; the engine's own reads draw nothing.
 TEST_F(GameFilesArchiveTest, AnArchivedMemberReadChargesItsBytesInsideACommand) {
     Pack("root/Data.vorn", {{"Picture/a.png", std::string(5000, 'a')}});
     ScopedArchiveLayer layer(dir / "root");

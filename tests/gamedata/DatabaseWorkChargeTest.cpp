@@ -27,27 +27,40 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         uint64_t units;
     };
     const Case cases[] = {
-        // 8 MiB copied at 2 units a byte; a read that also fills a copy copies it twice.
-        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 16777216},
+        // 8 MiB copied into a new text in memory the process holds: 10 for
+        // the call, 16 for the allocation, 1 for every 64 of the first 256
+        // KiB (4,096) and 1 for every 16 bytes after (507,904); a read that
+        // also fills a copy copies it twice.
+        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 10 + 16 + 4096 + 507904},
         {"a cell read with a copy", [&] {
              std::string copy;
              db.DB_ReadString(0, 0, 1, &copy);
-         }, 33554432},
+         }, 10 + 2 * (16 + 4096 + 507904)},
+        // A short text ("r1i1"), kept inside its new text: the call and its
+        // 4 bytes.
+        {"a short cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 1, 1), "r1i1"); }, 10 + 1},
         // A text made for the store, handed over: a unit a byte.
         {"a cell stored", [&] { db.DB_WriteString(0, 1, 1, std::string(size_t{1} << 20, 'y')); }, 1048576},
         {"a number cell", [&] { db.DB_WriteInt(0, 0, 0, 5); }, 0},
-        // The rows after the header: 20 bytes, a unit each.
-        {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 20},
+        // A pass's 100, and the rows after the header: 20 bytes, 3 units for
+        // every 2.
+        {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 100 + 30},
         // Stopped at its row limit, a pass has parsed only the first row.
-        {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 10},
-        // Measured: the pass and its four fields, 10 units each.
+        {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 100 + 15},
+        // Measured: the pass and its four fields, 16 units each.
         {"a CSV text measured", [&] {
              DB_CsvTexts texts;
              EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true, &texts), 2);
-         }, 20 + 4 * 10},
+         }, 100 + 30 + 4 * 16},
         // Written: the pass, its four fields, and the two texts copied into
-        // their cells at 2 units a byte.
-        {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); }, 20 + 4 * 10 + 2 * 6},
+        // their cells, which hold texts far longer (8 MiB and 1 MiB): into
+        // new memory the cells keep, 10 a call and 4 units a byte.
+        {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); },
+         100 + 30 + 4 * 16 + 2 * (10 + 12)},
+        // Again: the cells' memory holds the texts, each written over it
+        // (10 a call and 1 for every 64 bytes).
+        {"a CSV text written again", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); },
+         100 + 30 + 4 * 16 + 2 * (10 + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -55,12 +68,12 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         EXPECT_EQ(inside, c.units);
         EXPECT_EQ(outside, 0u);
     }
-    // An export of the two rows: its text, 4 units a byte, and 3 units for
+    // An export of the two rows: its text, 2 units a byte, and 3 units for
     // each of its four fields; its cells are read where they lie.
     db.DB_WriteString(0, 0, 1, std::string(big, 'x'));
     db.DB_WriteString(0, 1, 1, "short");
     const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside([&] { exported = db.DB_FormatCsv(0, 0, 2); });
-    EXPECT_EQ(inside, 4 * exported.size() + 3 * 4);
+    EXPECT_EQ(inside, 2 * exported.size() + 3 * 4);
     EXPECT_EQ(outside, 0u);
 }
 

@@ -532,16 +532,17 @@ TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
 // allow: under a meter lowered to a few passes' worth, a loop of 20 passes
 // (each counted in variable 1) makes at most three in its frame.
 
-// Each read of an 8 MiB text cell copies it out of the cell (16,777,216
-// units, 2 a byte) and expands it (its scan for codes, 4,194,304, and its
-// result copied, 4,909,739): over 25,000,000 units, so a meter of
-// 60,000,000 is spent by the third read.
+// Each read of an 8 MiB text cell copies it out of the cell into memory the
+// process holds (512,026 units: 10 a call, 16 its allocation, 1 for every
+// 64 of its first 256 KiB and every 16 bytes after) and expands it (its
+// scan for codes, 4,194,304, and its result copied, 4,909,739): over
+// 9,600,000 units, so a meter of 20,000,000 is spent by the third read.
 TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     TextCell(g_VariableDB, 0, 1) = std::string(size_t{8} << 20, 'x');
     // The store has held as much before: the reads land in memory it holds
     // (what fresh pages draw is TextUnitsTest's).
     g_Variables.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
-    g_InterpWorkBudget = 60000000;
+    g_InterpWorkBudget = 20000000;
     RunScript({C(179, {20}), C(250, {0, 1, 1, F(0, 0, VAR, 1), S(2)}, 1), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
                C(-1)});
     EXPECT_GE(Var(1), 1);
@@ -551,11 +552,13 @@ TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
 }
 
 // An import of two rows of 512 KiB texts: the file (1,048,608 bytes) is
-// read (5 units for every 2 bytes) and parsed by each of the import's
-// passes (measuring, counting where rows may be added, writing; a unit a
-// byte each) and its texts copied into their cells (2 a byte): 6,810,000
-// to 7,870,000 units, so a meter of 12,000,000 is spent by the second
-// import.
+// read (12,000 and 1 unit for every 16 bytes) and parsed by each of the
+// import's passes (measuring, counting where rows may be added, writing; 3
+// units for every 2 bytes each) and its texts copied into their cells (the
+// first import into new memory, 4 a byte; the later ones over the cells'
+// own, 1 for every 64 bytes of their first 256 KiB and every 32 after):
+// about 9,000,000 units the first and 4,830,000 each after, so a meter of
+// 12,000,000 is spent by the second import.
 TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     TempDir dir;
     g_DataRoot = dir.Path() + "/";

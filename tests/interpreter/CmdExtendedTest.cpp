@@ -383,9 +383,9 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 }
 
 // A capture of a 320 x 240 screen encodes 76,800 pixels at 7 units each
-// (537,600) and writes the file (36,000 for its open and rename and 3
-// units for every 2 bytes of a few KiB), so a meter of 1,000,000 is spent
-// by the second capture.
+// and 5,000 for the encoder (542,600) and writes the file (36,000 for its
+// open and rename and 3 units for every 2 bytes of a few KiB), so a meter
+// of 1,000,000 is spent by the second capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     SmallScreen();
     g_InterpWorkBudget = 1000000;

@@ -117,12 +117,12 @@ TEST_F(CmdVariableTest, RangeWritesConsecutiveTargets) {
     RunScript({C(121, {INT_MAX - 1, 1, 0, OPT(0, 0) | 65536, INT_MAX})});
 }
 
-// A run of targets draws 13 units a target from the frame's work meter and
+// A run of targets draws 28 units a target from the frame's work meter and
 // stops where it runs out, silently: with a meter of 10 targets a run of 25
 // writes V10..V19 in the first frame, V20..V29 in the second and V30..V34 in
 // the third, where the command after it runs too.
 TEST_F(CmdVariableTest, ARunOfTargetsPastTheMeterGoesOnAtTheNextFrame) {
-    g_InterpWorkBudget = 13 * 10;
+    g_InterpWorkBudget = 28 * 10;
     RunScript({C(121, {V(10), 7, 0, OPT(0, 0) | 65536, 24}), C(121, {V(1), 5, 0, OPT(0, 0)})});
     EXPECT_EQ(Var(19), 7);
     EXPECT_EQ(Var(20), 0);
@@ -136,23 +136,23 @@ TEST_F(CmdVariableTest, ARunOfTargetsPastTheMeterGoesOnAtTheNextFrame) {
     EXPECT_EQ(Var(34), 7);
     EXPECT_EQ(Var(35), 0);
     EXPECT_EQ(Var(1), 5);
-    EXPECT_EQ(g_CommandWorkThisFrame, 13 * 5);
+    EXPECT_EQ(g_CommandWorkThisFrame, 28 * 5);
     EXPECT_TRUE(reports.empty());
 }
 
 // A target read through a variable that names it, and operands read so,
-// cost 5 units more each: a run with all three draws 28 units a target, so a
+// cost 5 units more each: a run with all three draws 43 units a target, so a
 // meter of 10 such targets holds a run of 25 after its tenth.
 TEST_F(CmdVariableTest, ARunReadThroughVariablesDrawsMoreATarget) {
     SetVar(1, V(2));
     SetVar(2, 7);
     SetVar(3, V(4));
     for (int i = 0; i < 25; ++i) SetVar(10 + i, V(50 + i));
-    g_InterpWorkBudget = 28 * 10;
+    g_InterpWorkBudget = 43 * 10;
     RunScript({C(121, {V(10), V(1), V(3), OPT(0, 0) | 65536 | 16 | 32 | 64, 24})});
     EXPECT_EQ(Var(59), 7);
     EXPECT_EQ(Var(60), 0);
-    EXPECT_EQ(g_CommandWorkThisFrame, 28 * 10);
+    EXPECT_EQ(g_CommandWorkThisFrame, 43 * 10);
     RunFrames(2);
     EXPECT_EQ(Var(74), 7);
     EXPECT_TRUE(reports.empty());

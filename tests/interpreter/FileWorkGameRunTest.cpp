@@ -132,14 +132,16 @@ void WriteBytes(const std::string& path, size_t size, char fill) {
 }
 
 // A variable-database text cell of 8 MiB read into a string variable: each
-// read copies it (16,777,216 units, 2 a byte) and expands it (its scan for
-// codes, 4,194,304, and its result copied, 4,909,739): 25,881,259 units or
-// more, so at most 8 a frame.
+// read copies it into memory the process holds (512,026 units: 10 a call,
+// 16 its allocation, 1 for every 64 of its first 256 KiB and every 16
+// bytes after) and expands it (its scan for codes, 4,194,304, and its
+// result copied, 4,909,739): 9,616,069 units or more, so at most 21 a
+// frame.
 TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     std::vector<EventCommand> setup{SetString(1, "x")};
     setup.insert(setup.end(), 23, DoubleString(1));
     setup.push_back(Cmd({250, 0, 0, 1, 0, 3000001}));  // S1 into the cell (variable database, writing)
-    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 8});
+    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 21});
 }
 
 // A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (3 units
@@ -151,23 +153,26 @@ TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
 }
 
 // An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
-// into both rows of the user database's type reads it once (5 units for
-// every 2 bytes) and parses it three times (measuring its texts, counting
-// its rows, writing them; a unit a byte each) and copies 16,000,000 bytes of
-// text into its cells (2 a byte): 120,000,000 units, so one fits a frame's
-// meter and at most two are made a frame.
+// into both rows of the user database's type reads it once (12,000 and 1
+// unit for every 16 bytes: 1,000,002) and parses it three times (measuring
+// its texts, counting its rows, writing them; 3 units for every 2 bytes
+// each) and copies 16,000,000 bytes of text into its cells: into new
+// memory the first time (4 a byte), over the cells' own after (491,828):
+// 137,000,000 units and more the first, over 73,000,000 each after, so at
+// most three are made a frame.
 TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     const auto csv = [](const std::string& root) {
         const std::string text(8000000, 't');
         std::ofstream(root + "rows.csv", std::ios::binary)
             << "\"a\",\"b\",\r\n1,\"" << text << "\",\r\n2,\"" << text << "\",\r\n";
     };
-    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 2});
+    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 3});
 }
 
 // A capture of the 640 x 480 screen encodes 307,200 pixels at 7 units each
-// (2,150,400) and writes its file (36,000 for its open and rename and 3
-// units for every 2 bytes of a few KiB), so at most 92 a frame.
+// and 5,000 for the encoder (2,155,400) and writes its file (36,000 for its
+// open and rename and 3 units for every 2 bytes of a few KiB), so at most
+// 92 a frame.
 TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
     PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 92, 4});
 }

@@ -65,12 +65,12 @@ private:
     std::thread thread_;
 };
 
-// The units each case draws, by hand from the rates: a whole read 5 for
-// every 2 bytes and 12,000 for its open; a write 3 for every 2 bytes and
+// The units each case draws, by hand from the rates: a whole read 1 for
+// every 16 bytes and 12,000 for its open; a write 3 for every 2 bytes and
 // 36,000 for its open and rename, and 560,000 more when it is durable at once
 // (its flushes); a copy its source at 1 for every 8 bytes and its
-// write; an append its bytes only; a picture encoded 120 a pixel as PNG, 7
-// as JPEG. A new file's name is looked for in its folder first, not found:
+// write; an append its bytes only; a picture encoded 120 a pixel and 2,500
+// as PNG, 7 a pixel and 5,000 as JPEG. A new file's name is looked for in its folder first, not found:
 // the folder's read, of the files written before it and their names' bytes.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
@@ -84,7 +84,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
         {"a whole read", [&] {
              std::vector<uint8_t> out;
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
-         }, 750000 + 12000},
+         }, 18750 + 12000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
          450000 + 36000 + newName(1)},
         {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); },
@@ -96,23 +96,44 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
         {"a PNG encoded", [&] {
              std::string out;
              EXPECT_TRUE(Plat_EncodePng(screen, out));
-         }, 40 * 30 * 120},
+         }, 2500 + 40 * 30 * 120},
         {"a JPEG encoded", [&] {
              std::vector<uint8_t> out;
              EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
-         }, 40 * 30 * 7},
+         }, 5000 + 40 * 30 * 7},
         {"a write durable at once", [&] {
              EXPECT_EQ(SafeFile_Write(base, "d.bin", bytes.data(), bytes.size(), SAFE_SYNC_NOW), SAFE_OK);
          }, 450000 + 36000 + 560000 + newName(5)},
     });
 }
 
+// A read's buffer larger than the allocator keeps (32 MiB) is mapped anew
+// each time and its bytes land in fresh pages: 4 units a byte beside the
+// read's own. 33 MiB (34,603,008 bytes): 12,000 for the open, 2,162,688
+// for the bytes (1 for every 16) and 138,412,032 for the pages; read again
+// into the same buffer, which the caller kept, no pages are new.
+TEST(FileWorkCharge, AReadTooLargeToKeepDrawsItsFreshPages) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes(size_t{33} << 20, 'm');
+    ASSERT_EQ(SafeFile_Write(dir.Path(), "big.bin", bytes.data(), bytes.size()), SAFE_OK);
+    std::vector<uint8_t> out;
+    const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(
+        [&] { EXPECT_EQ(SafeFile_Read(dir.Path(), "big.bin", out, uint64_t{64} << 20), SAFE_OK); });
+    EXPECT_EQ(inside, 12000u + 2162688u + 138412032u);
+    EXPECT_EQ(outside, 0u);
+    EXPECT_EQ(out.size(), bytes.size());
+    const auto [again, engine] = ScriptWork_DrawnInsideAndOutside(
+        [&] { EXPECT_EQ(SafeFile_Read(dir.Path(), "big.bin", out, uint64_t{64} << 20), SAFE_OK); });
+    EXPECT_EQ(again, 12000u + 2162688u);
+    EXPECT_EQ(engine, 0u);
+}
+
 // No clock is read: beside a writer that keeps the disk busy, every write,
 // copy and capture of a loop draws exactly its fixed units, however long
 // its flush waited (the engine's own writes still draw nothing). A write of
 // 4,096 bytes: 6,144 + 36,000; a copy of it: 512 more for its source; a
-// 40 x 30 capture written as a JPEG: 8,400 for the encoding, its bytes and
-// the floor.
+// 40 x 30 capture written as a JPEG: 5,000 + 8,400 for the encoding, its
+// bytes and the floor.
 TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
     TempDir dir;
     const std::string base = dir.Path();
@@ -136,7 +157,7 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
                  std::vector<uint8_t> out;
                  EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
                  EXPECT_EQ(SafeFile_Write(base, "shot.jpg", out.data(), out.size()), SAFE_OK);
-             }, 8400 + (3 * jpeg.size() + 1) / 2 + 36000},
+             }, 5000 + 8400 + (3 * jpeg.size() + 1) / 2 + 36000},
         });
     }
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));

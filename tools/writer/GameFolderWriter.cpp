@@ -45,6 +45,11 @@ bool Writer_WriteGameFolder(const std::string& folder, const GameFolderPlan& pla
         Writer_AddType(system, "Palette", "NNN", 13);
         for (int row = 0; row < 13; ++row)
             for (int item = 0; item < 3; ++item) system.DB_WriteInt(12, row, item, 255);
+        if (plan.normalVariables > 0) {
+            Writer_AddType(system, "Type13", "N", 1);
+            Writer_AddType(system, "Variables", "N", plan.normalVariables);
+            Writer_AddType(system, "Variables1", "N", 1);  // the next set, so the sizes are read
+        }
     }
     system.DB_WriteString(0, 0, 0, plan.mapName);
     system.DB_WriteInt(0, 0, 1, -1);  // no music (the lists name no files)

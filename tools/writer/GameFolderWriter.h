@@ -32,6 +32,10 @@ struct GameFolderPlan {
     // named empty: a game that draws none, whose window settings are read
     // without a database report (types 8 and 9 are written before it).
     bool windowImages = false;
+    // When above 0, with textPalette: system database type 14 holds this
+    // many rows, the game's normal variables (type 13 written before it,
+    // and type 15, the next set, of one row after it).
+    int normalVariables = 0;
 };
 
 // A plan with the given frame rate and game-data version (times 100).

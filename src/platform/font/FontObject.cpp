@@ -228,7 +228,8 @@ const FontGlyph& MissingBox(FontObject& font) {
         ++font.glyphsMade;
         ++Store().made;
         Recount(font);
-        ScriptWork_Charge(FontObject_GlyphUnits(font.missingBox.w, font.missingBox.h, font.style.edge));
+        ScriptWork_Charge(
+            FontObject_GlyphUnits(font.missingBox.w, font.missingBox.h, font.style.edge, font.style.antialias));
         if (made && !font.missingAdvanceKnown) {
             font.missingAdvance = font.missingBox.advance;
             font.missingAdvanceKnown = true;
@@ -278,7 +279,7 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
         if (!made) g = FontGlyph{};
         ++font.glyphsMade;
         ++store.made;
-        ScriptWork_Charge(FontObject_GlyphUnits(g.w, g.h, font.style.edge));
+        ScriptWork_Charge(FontObject_GlyphUnits(g.w, g.h, font.style.edge, src.style.antialias));
         // The advance comes with the glyph: measuring it later is free.
         if (made && advance && *advance == kNotMeasured) *advance = g.advance;
     }

@@ -134,17 +134,33 @@ constexpr size_t kFontAdvancePageBytes = kFontAdvancePageSize * sizeof(int32_t);
 //   the missing box (a character no face has; edge 9, bold, slanted), when
 //     it was drawn anew for each such character: 48 us at 8 (a 528) to 5.8
 //     ms at 1,024; a handle now makes it once for all of them;
-//   so a floor of 20,000 units (30 us) and, a pixel, 7 units (10.5 ns) and
-//     4/3 of a unit (2 ns) for each pixel of edge radius: r 9 at 1,024 comes
-//     to 23.5 ms against 16.6 to 18.9 measured, r 4 at 32 to 55 us against 47.
+//   bench/UnitTableBench.cpp (processor time of a release build, glyphs of
+//     IPAGothic kept by the cache): anti-aliased, boxes of 16 to 1,000,000
+//     pixels, 12 us at the smallest, 2.5 to 3.5 ns a pixel beyond; with an
+//     edge of radius 4, 8 to 9 ns a pixel;
+//     pixels, 12 us at the smallest, 2.2 ns a pixel at 256 (a 51,000), 11 ns
+//     at 1,024 (a 662,000: drawn at eight times its size each way, a glyph
+//     that large no longer sits in the core's cache); with an edge of radius
+//     4, 8.7 ns a pixel at 256, 18 at 1,024;
+//     the same glyphs kept in pages the process takes anew (the cache
+//     growing, as it does until it is full): 19 us at the smallest, 9.3 ns
+//     a pixel at 4,096 pixels, 15 at 51,000, 10 at 1,024; with the edge 28
+//     ns a pixel at 4,096 pixels, 31 at 54,000, 31 at 1,024;
+//   so a floor of 10,000 units (15 us) and, a pixel, 5 units (7.5 ns), 10
+//     (15 ns) for an anti-aliased one past FONT_GLYPH_CACHED_PIXELS, and
+//     4/3 of a unit (2 ns) for each pixel of edge radius: r 9 at 1,024
+//     comes to 21 ms against 16.6 to 18.9 measured, plain at 1,024 6 ms
+//     against 3.9, emboldened 4.8.
 //   An advance alone (loaded and hinted, not drawn): 2.7 to 3.3 us, emboldened
 //     5.1 us, from a fallback face 5.8 us: 5,000 units (7.5 us).
 //   Looking up the face a character falls back to is charged where it is done
 //   (FontReg_FallbackFor); a character no face has is known from the union of
 //   the faces' characters, one face's charge.
-inline constexpr uint64_t FONT_GLYPH_UNITS = 20000;
-inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 7;
+inline constexpr uint64_t FONT_GLYPH_UNITS = 10000;
+inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 5;
 inline constexpr uint64_t FONT_GLYPH_AREA_PIXELS = 1;
+inline constexpr uint64_t FONT_GLYPH_CACHED_PIXELS = 262144;
+inline constexpr uint64_t FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS = 10;
 inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 4;
 inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_PIXELS = 3;
 inline constexpr uint64_t FONT_ADVANCE_UNITS = 5000;
@@ -167,11 +183,16 @@ inline constexpr uint64_t FONT_MISSING_LOOK_UNITS = 50;
 inline constexpr uint64_t FONT_HANDLE_UNITS = 2000;
 inline constexpr uint64_t FONT_HANDLE_FIRST_LOOK_UNITS = 12000;
 
-// The units making a glyph of a w x h box charges, `edge` its edge radius.
-inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge) {
+// The units making a glyph of a w x h box charges, `edge` its edge radius,
+// anti-aliased or of two levels.
+inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge, bool antialias) {
     const uint64_t area = static_cast<uint64_t>(w > 0 ? w : 0) * static_cast<uint64_t>(h > 0 ? h : 0);
     const uint64_t r = static_cast<uint64_t>(edge > 0 ? edge : 0);
-    return FONT_GLYPH_UNITS + (area * FONT_GLYPH_AREA_UNITS + FONT_GLYPH_AREA_PIXELS - 1) / FONT_GLYPH_AREA_PIXELS +
+    const uint64_t cached = area < FONT_GLYPH_CACHED_PIXELS ? area : FONT_GLYPH_CACHED_PIXELS;
+    const uint64_t fill =
+        antialias ? cached * FONT_GLYPH_AREA_UNITS + (area - cached) * FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS
+                  : (area * FONT_GLYPH_AREA_UNITS + FONT_GLYPH_AREA_PIXELS - 1) / FONT_GLYPH_AREA_PIXELS;
+    return FONT_GLYPH_UNITS + fill +
            (area * r * FONT_GLYPH_EDGE_AREA_UNITS + FONT_GLYPH_EDGE_AREA_PIXELS - 1) / FONT_GLYPH_EDGE_AREA_PIXELS;
 }
 

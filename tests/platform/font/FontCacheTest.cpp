@@ -369,7 +369,14 @@ TEST_F(FontCache, MakingChargesItsRate) {
         ASSERT_GT(g.w * g.h, 0);
         const uint64_t area = static_cast<uint64_t>(g.w) * static_cast<uint64_t>(g.h);
         auto up = [](uint64_t a, uint64_t b) { return (a + b - 1) / b; };
-        const uint64_t expected = FONT_GLYPH_UNITS + up(area * FONT_GLYPH_AREA_UNITS, FONT_GLYPH_AREA_PIXELS) +
+        // Anti-aliased glyphs cost more a pixel past the cached ones;
+        // glyphs of two levels one rate.
+        const bool smooth = c.type == KITFONT_ANTIALIAS_8X8 || c.type == KITFONT_ANTIALIAS_EDGE_8X8;
+        const uint64_t cached = std::min<uint64_t>(area, FONT_GLYPH_CACHED_PIXELS);
+        const uint64_t fill = smooth ? cached * FONT_GLYPH_AREA_UNITS +
+                                           (area - cached) * FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS
+                                     : up(area * FONT_GLYPH_AREA_UNITS, FONT_GLYPH_AREA_PIXELS);
+        const uint64_t expected = FONT_GLYPH_UNITS + fill +
                                   up(area * static_cast<uint64_t>(c.edge) * FONT_GLYPH_EDGE_AREA_UNITS,
                                      FONT_GLYPH_EDGE_AREA_PIXELS);
         EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(expected));
@@ -595,7 +602,7 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
             ScriptWorkScope command;
             DrawEach(*f, none);
         }
-        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FontObject_GlyphUnits(expected.w, expected.h, k.edge)));
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FontObject_GlyphUnits(expected.w, expected.h, k.edge, f->style.antialias)));
         g_CommandWorkThisFrame = 0;
         EXPECT_EQ(f->glyphsMade, 1u);
         EXPECT_EQ(f->advancesMeasured, 1u);

@@ -1,0 +1,238 @@
+// The unit table's rows of file, database, CSV and image work
+// (bench/UnitTableBench.cpp), as the charges give them: each case draws the
+// units worked out by hand from the rates, and the processor time the bench
+// measured for one call of it (release build, its thread's processor time
+// on a machine loaded by others' builds) over those units lies within half
+// to twice a unit's nominal 1.5 ns. A rate changed so far that a row
+// leaves those bounds fails here until the table is measured again; no
+// time is taken here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/TempDir.h"
+#include "gamedata/Database.h"
+#include "platform/DirCache.h"
+#include "platform/PngWrite.h"
+#include "platform/SafeFile.h"
+#include "platform/Surface.h"
+#include "platform/graphics/ImageCodec.h"
+#include "support/ScriptWorkDrawn.h"
+#include "writer/DatabaseWriter.h"
+
+namespace {
+
+constexpr double kNominalNs = 1.5;
+
+struct Row {
+    std::string what;
+    std::function<void()> call;
+    uint64_t units;
+    double measuredNs;  // a call's processor time on the bench
+};
+
+void ExpectRows(const std::vector<Row>& rows) {
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(r.call);
+        EXPECT_EQ(inside, r.units);
+        EXPECT_EQ(outside, 0u);
+        const double ratio = r.measuredNs / (static_cast<double>(r.units) * kNominalNs);
+        EXPECT_GE(ratio, 0.5);
+        EXPECT_LE(ratio, 2.0);
+    }
+}
+
+uint64_t Up(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+uint64_t Cached(uint64_t n, uint64_t beyond) {
+    const uint64_t first = std::min<uint64_t>(n, 262144);
+    return Up(first, 64) + Up(n - first, beyond);
+}
+
+// The bench's image of `bytes` / 4 noise pixels, a row of 256 at most.
+Surface Noise(size_t bytes) {
+    const int pixels = static_cast<int>(std::max<size_t>(bytes / 4, 1));
+    Surface s(std::min(pixels, 256), std::max(pixels / 256, 1));
+    uint32_t x = 777;
+    for (uint32_t& px : s.pixels) {
+        x = x * 1664525 + 1013904223;
+        px = 0xFF000000u | (x >> 8);
+    }
+    return s;
+}
+
+// Reads whole: 12,000 a file and 1 for every 16 bytes. Writes over a file
+// there before: 36,000 a write and 3 for every 2 bytes. Cells: 10 a call;
+// read into a new text, 16 for its allocation (16 bytes or more), 1 for
+// every 64 bytes of the first 256 KiB and every 16 after; assigned over the
+// cell's own memory 1 for every 64 bytes of the first 256 KiB and every 32
+// after; into new memory 64 and 4 a byte.
+TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
+    TempDir dir;
+    const std::string base = dir.Path();
+    // Row k holds the texts of the k-th size: item 0 to be read, item 1 to
+    // be assigned over, item 2 to be assigned into afresh.
+    DataBase db = Writer_EmptyDatabase(DB_KIND_VARIABLE);
+    Writer_AddType(db, "T", "SSS", 6);
+    std::vector<Row> rows;
+    int row = 0;
+    // The bench's processor time of a call, ns (0: the row is left out:
+    // writes past 4 KiB, whose rate prices the disk's share of the work,
+    // run well under their units on the writing thread).
+    struct Size {
+        size_t bytes;
+        double readNs, writeNs, cellReadNs, assignNs, assignNewNs;
+    };
+    const Size sizes[] = {
+        {1, 14537, 45096, 13, 10, 0},
+        {64, 14850, 52592, 34, 20, 666},
+        {4096, 20391, 56515, 118, 103, 35951},
+        {65536, 24908, 0, 1276, 1424, 597637},
+        {size_t{1} << 20, 95805, 0, 40799, 33035, 11558998},
+        {size_t{8} << 20, 1581739, 0, 426885, 493609, 79917759},
+    };
+    for (const Size& z : sizes) {
+        const size_t n = z.bytes;
+        const std::string name = "f" + std::to_string(n);
+        const std::string text(n, 'x');
+        ASSERT_EQ(SafeFile_Write(base, name, text.data(), text.size()), SAFE_OK);
+        const std::string at = " of " + std::to_string(n) + " bytes";
+        rows.push_back({"a read" + at, [base, name, n] {
+                            std::vector<uint8_t> out;
+                            EXPECT_EQ(SafeFile_Read(base, name, out, n), SAFE_OK);
+                        },
+                        12000 + Up(n, 16), z.readNs});
+        if (z.writeNs > 0)
+            rows.push_back({"a write" + at, [base, name, text] {
+                                EXPECT_EQ(SafeFile_Write(base, name, text.data(), text.size()), SAFE_OK);
+                            },
+                            36000 + Up(3 * n, 2), z.writeNs});
+        db.DB_WriteString(0, row, 0, text);
+        db.DB_WriteString(0, row, 1, text);
+        rows.push_back({"a cell read" + at, [&db, row, n] { EXPECT_EQ(db.DB_ReadString(0, row, 0).size(), n); },
+                        10 + (n >= 16 ? 16 : 0) + Cached(n, 16), z.cellReadNs});
+        // Over a cell that holds a text of the same size.
+        rows.push_back({"a cell assigned over its memory" + at, [&db, row, text] {
+                            db.DB_AssignString(0, row, 1, text);
+                        },
+                        10 + Cached(n, 32), z.assignNs});
+        // Into a cell emptied first (a text of 16 bytes or more does not fit
+        // an empty text's own room; the bench's fresh row).
+        if (z.assignNewNs > 0)
+            rows.push_back({"a cell assigned into new memory" + at, [&db, row, text] {
+                                db.DB_WriteString(0, row, 2, std::string());
+                                db.DB_AssignString(0, row, 2, text);
+                            },
+                            10 + 64 + 4 * n, z.assignNewNs});
+        ++row;
+    }
+    ExpectRows(rows);
+}
+
+// A name the kept names answer: 12,000 and 4 a byte of the name, found or
+// not. A folder read from the disk: 10,000, 400 an entry and 4 a byte of
+// the entries' names (12 bytes each). A listing: 18,000, 200 an entry and
+// 20 for each of its sort's comparisons (log2 of the entries an entry).
+TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
+    TempDir dir;
+    // The folders are made here, just before they are read: their listings
+    // answer at once, as those of folders made long before do.
+    Plat_SetListingSettledForTests(0);
+    std::vector<Row> rows;
+    struct Size {
+        uint64_t entries;
+        double readNs, missNs, hitNs, listNs;
+    };
+    // (0: left out: the kept names' answer in a folder of 64 entries ran
+    // at 0.46 to 0.50 of its units on a loaded machine.)
+    const Size sizes[] = {
+        {1, 21347, 11847, 11245, 14904},
+        {64, 50297, 0, 10051, 38618},
+        {4096, 1820682, 11488, 11503, 1877254},
+    };
+    for (const Size& z : sizes) {
+        const std::string folder = dir / ("names" + std::to_string(z.entries));
+        std::filesystem::create_directories(folder);
+        for (uint64_t k = 0; k < z.entries; ++k) std::ofstream(folder + "/nnnnnn" + std::to_string(100000 + k));
+        uint64_t depth = 0;
+        while ((uint64_t{1} << depth) < z.entries) ++depth;
+        const std::string at = " of " + std::to_string(z.entries) + " entries";
+        // The read first: it forgets every listing kept and keeps this
+        // folder's, which answers the two after it.
+        rows.push_back({"a folder read" + at,
+                        [folder] {
+                            Plat_ForgetFolderListings();
+                            EXPECT_EQ(Plat_FolderEntryNoCaseAt(folder, "none.png"), "");
+                        },
+                        10000 + z.entries * (400 + 4 * 12), z.readNs});
+        if (z.missNs > 0)
+            rows.push_back({"a miss the kept names answer" + at,
+                            [folder] { EXPECT_EQ(Plat_FolderEntryNoCaseAt(folder, "none.png"), ""); },
+                            12000 + 4 * 8, z.missNs});
+        rows.push_back({"a name in another case the kept names answer" + at,
+                        [folder] { EXPECT_EQ(Plat_FolderEntryNoCaseAt(folder, "NNNNNN100000"), "nnnnnn100000"); },
+                        12000 + 4 * 12, z.hitNs});
+        rows.push_back({"a listing" + at,
+                        [folder] {
+                            std::vector<std::string> names;
+                            EXPECT_EQ(SafeFile_List(folder, "", names), SAFE_OK);
+                        },
+                        18000 + z.entries * 200 + z.entries * depth * 20, z.listNs});
+        ExpectRows(rows);
+        rows.clear();
+    }
+    Plat_SetListingSettledForTests(-1);
+}
+
+// A CSV pass (its rows counted): 100 and 3 units for every 2 bytes after
+// the header line (19 bytes). An image of noise: PNG 2,500 and 120 a pixel, JPEG 5,000
+// and 7 a pixel.
+TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
+    DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
+    Writer_AddType(db, "T", std::string(8, 'S'), 1);
+    std::vector<Row> rows;
+    struct Size {
+        size_t bytes;
+        double csvNs, pngNs, jpegNs;
+    };
+    // (0: left out: PNG of noise at 4 KiB and 1 MiB, 0.45 and 2.56 of its
+    // units: its cost a pixel grows with the image.)
+    const Size sizes[] = {
+        {64, 167, 5989, 6776},
+        {4096, 6530, 0, 16401},
+        {65536, 200094, 3872305, 102985},
+        {size_t{1} << 20, 3467861, 0, 2162251},
+    };
+    for (const Size& z : sizes) {
+        const size_t n = z.bytes;
+        std::string csv;
+        while (csv.size() < n) csv += "\"ab\",cd,1,\"e\"\"f\",\r\n";
+        csv.resize(n);
+        const uint64_t pixels = std::max<uint64_t>(n / 4, 1);
+        const std::string at = " of " + std::to_string(n) + " bytes";
+        rows.push_back({"a CSV pass" + at, [&db, csv] { db.DB_ReadCsvText(csv, 0, 0, 1 << 30, false); },
+                        100 + Up(3 * (n - 19), 2), z.csvNs});
+        if (z.pngNs > 0)
+            rows.push_back({"a PNG" + at,
+                            [n] {
+                                std::string out;
+                                EXPECT_TRUE(Plat_EncodePng(Noise(n), out));
+                            },
+                            2500 + 120 * pixels, z.pngNs});
+        rows.push_back({"a JPEG" + at,
+                        [n] {
+                            std::vector<uint8_t> out;
+                            EXPECT_TRUE(Gfx_EncodeJpeg(Noise(n), 90, false, out));
+                        },
+                        5000 + 7 * pixels, z.jpegNs});
+    }
+    ExpectRows(rows);
+}
+
+}  // namespace
