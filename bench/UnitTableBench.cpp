@@ -556,7 +556,7 @@ void BM_UnitTable(benchmark::State& state) {
     ReportUnits(state, total, units, calls);
 }
 BENCHMARK(BM_UnitTable)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 33, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 22, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
