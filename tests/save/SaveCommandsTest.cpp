@@ -439,7 +439,8 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // commands ends its frame at the third. A save of an image of B bytes
 // draws 2 B (built) + 3 B / 2 (written) + 36,000 (the write's open and
 // rename) + 560,000 (its flushes, durable at once); a slot read that
-// misses the cache 5 B / 2 (read) + B / 16 (descrambled and parsed).
+// misses the cache 12,000 + B / 16 (its file opened and read) + B / 16
+// (descrambled and parsed).
 TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
     ManyRows(20000);
     g_Variables.intSets[0][2] = 42;
@@ -455,7 +456,7 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         int64_t units;
     } cases[] = {
         {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 2 * bytes + (3 * bytes + 1) / 2 + 36000 + 560000},
-        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 5 * bytes / 2 + bytes / 16},
+        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 12000 + (bytes + 15) / 16 + bytes / 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
