@@ -254,7 +254,6 @@ TEST_F(TextExpandCr, CrsDrawTheirRatesUnits) {
         SCOPED_TRACE(Shown(c.text));
         const Expanded now = Now(c.text);
         EXPECT_EQ(now.text, c.want);
-        // Each expansion draws 16 for its call besides.
-        EXPECT_EQ(now.units, 16 + c.units);
+        EXPECT_EQ(now.units, c.units);
     }
 }

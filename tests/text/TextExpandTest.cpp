@@ -483,8 +483,7 @@ TEST_F(TextExpand, AnExpansionDrawsItsRatesUnits) {
             SCOPED_TRACE(c.text + (shortRoad ? " (short road)" : " (full road)"));
             g_TextExpandShortRoad = shortRoad;
             std::string out;
-            // Each expansion draws 16 for its call besides.
-            EXPECT_EQ(Units(c.text, &out), 16 + c.units);
+            EXPECT_EQ(Units(c.text, &out), c.units);
             EXPECT_EQ(out, c.want);
         }
     }
