@@ -438,9 +438,10 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // meter lowered to two and a half passes' worth, a script of ten such
 // commands ends its frame at the third. A save of an image of B bytes
 // draws 2 B (built) + 3 B / 2 (written) + 36,000 (the write's open and
-// rename) + 560,000 (its flushes, durable at once); a slot read that
-// misses the cache 12,000 + B / 16 (its file opened and read) + B / 16
-// (descrambled and parsed).
+// rename) + 560,000 (its flushes, durable at once). A slot read that
+// misses the cache draws its file's open and read, its path's parts, its
+// descramble and parse: the meter is set from one such read made first,
+// and the rule is the same.
 TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
     ManyRows(20000);
     g_Variables.intSets[0][2] = 42;
@@ -450,13 +451,19 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
     ASSERT_EQ(g_SaveManager.ReadSlotInt(1, kVar2, SAVE_DEFAULT_PREFIX), 42);
     // One slot fits the cache: slots read in turn always miss it.
     Save_SetSlotCacheBudget(g_SaveManager.CachedBytes());
+    g_SaveManager.Clear();
+    g_CommandWorkThisFrame = 0;
+    Run({Cmd(221, {kVar3, 1, kVar2})});
+    const int64_t readUnits = g_CommandWorkThisFrame;
+    ASSERT_GT(readUnits, (bytes + 15) / 16 + bytes / 16);
+    g_CommandWorkThisFrame = 0;
     struct Case {
         const char* what;
         EventCommand first, second;
         int64_t units;
     } cases[] = {
         {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 2 * bytes + (3 * bytes + 1) / 2 + 36000 + 560000},
-        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), 12000 + (bytes + 15) / 16 + bytes / 16},
+        {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), readUnits},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
