@@ -46,13 +46,8 @@ finish() {
   kill "$wm" 2>/dev/null
   wait "$wm" 2>/dev/null
 }
-w=
-i=0
-while [ -z "$w" ] && [ $i -lt 300 ]; do
-  sleep 0.1
-  w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-  i=$((i + 1))
-done
+. "$(dirname "$0")/game_window.sh"
+find_window "$pid" 30
 if [ -z "$w" ]; then
   finish
   echo "the game's window did not appear"

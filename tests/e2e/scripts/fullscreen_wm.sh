@@ -20,13 +20,8 @@ env VORN_HEADLESS=0 VORN_WRITE_DIR="$WORK/write" SDL_AUDIODRIVER=dummy LANG=C \
 pid=$!
 fail=0
 # The game's window, once it is shown.
-w=
-i=0
-while [ -z "$w" ] && [ $i -lt 100 ]; do
-  sleep 0.2
-  w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-  i=$((i + 1))
-done
+. "$(dirname "$0")/game_window.sh"
+find_window "$pid" 20
 position() { xdotool getwindowgeometry "$w" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
 # Each key is held for a moment, as a person presses it.
 press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 2; }

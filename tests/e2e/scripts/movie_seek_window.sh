@@ -28,13 +28,8 @@ finish() {
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 }
-w=
-i=0
-while [ -z "$w" ] && [ $i -lt 600 ]; do
-  sleep 0.1
-  w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-  i=$((i + 1))
-done
+. "$(dirname "$0")/game_window.sh"
+find_window "$pid" 60
 if [ -z "$w" ]; then
   finish
   echo "no window"
