@@ -109,8 +109,8 @@ inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 6;
 inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 50;
 inline constexpr uint64_t INTERP_EXPAND_LOOK_UNITS = 8;
 
-// Units for `lines` lines of a list of `listSize` lines looked at (by a label
-// search, the label index's building, a scan for a block or loop end). A
+// Units for `lines` lines of a list of `listSize` lines looked at by a scan
+// for a block or loop end (a label walk's lines are below). A
 // line of a list that fits the cache takes about a unit; a line of a longer
 // list is a cache miss and takes more, so it costs more units a line
 // (bench/WorkMeterBench, BM_LabelIndexBuild: 3 ns a line at 4,096 lines, 6
