@@ -26,7 +26,6 @@
 
 #include "InterpTestWorld.h"
 #include "interpreter/CmdEventControl.h"
-#include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/WorkMeter.h"
@@ -39,17 +38,6 @@ namespace {
 constexpr double kNominalNs = 1.5;
 
 uint64_t Up(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
-
-uint64_t ExpansionUnits(const std::string& text) {
-    const int64_t before = g_CommandWorkThisFrame;
-    {
-        ScriptWorkScope command;
-        Cmd_ExpandCodes(text, -1, -1, -1);
-    }
-    const int64_t units = g_CommandWorkThisFrame - before;
-    g_CommandWorkThisFrame = before;
-    return static_cast<uint64_t>(units);
-}
 
 // The units one jump at `line` of the run draws, as the dispatcher runs it.
 uint64_t JumpUnits(Game_Interpreter& in, int line, int landing) {

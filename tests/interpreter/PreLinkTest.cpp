@@ -240,19 +240,6 @@ enum class Road { Linked, Copy, Search };
 constexpr Road kRoads[] = {Road::Linked, Road::Copy, Road::Search};
 const char* RoadName(Road r) { return r == Road::Linked ? "linked" : r == Road::Copy ? "copy of a linked list" : "search"; }
 
-// What expanding a text draws from the meter inside a command: the
-// expansion charges itself, and a search charges each text it expands once.
-uint64_t ExpansionUnits(const std::string& text) {
-    const int64_t before = g_CommandWorkThisFrame;
-    {
-        ScriptWorkScope command;
-        Cmd_ExpandCodes(text, -1, -1, -1);
-    }
-    const int64_t units = g_CommandWorkThisFrame - before;
-    g_CommandWorkThisFrame = before;
-    return static_cast<uint64_t>(units);
-}
-
 Jumped JumpOn(Road road, const std::vector<EventCommand>& list, int at, std::vector<int> indents,
               std::vector<int> counts) {
     g_CommonEvents[0].commands = list;
