@@ -12,6 +12,8 @@
 // under a second; meter_share is the part of the meter it draws.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -99,6 +101,12 @@ EventCommand Line(std::vector<int32_t> args, int indent = 0, std::vector<std::st
     return c;
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The time of one frame of `in` as the frame loop runs it (the meter's
 // frame begun, the count of commands zeroed).
 double TimedFrame(Game_Interpreter& in) {
@@ -137,13 +145,15 @@ void BM_HeldFrame(benchmark::State& state) {
     }
     list.push_back(Line({-1}));
     g_InterpCommandBudget = INT32_MAX;  // the guard never stops the loop here
-    double worst = 0, units = 0;
+    double worst = 0, units = 0, worstCpu = 0;
     for (auto _ : state) {
         Game_Interpreter in;
         in.StartExternalRun(&list, -1, -1);
         Interp_ResetWorkMeter();
         TimedFrame(in);
+        const double cpuStart = ThreadCpuSeconds();
         const double secs = TimedFrame(in);
+        worstCpu = std::max(worstCpu, ThreadCpuSeconds() - cpuStart);
         if (secs > worst) {
             worst = secs;
             units = static_cast<double>(g_CommandWorkThisFrame);
@@ -151,6 +161,9 @@ void BM_HeldFrame(benchmark::State& state) {
     }
     g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
     state.counters["frame_ms"] = worst * 1000;
+    // The frame's processor time: what others' work on a busy machine adds
+    // to the wall time left out.
+    state.counters["frame_cpu_ms"] = worstCpu * 1000;
     state.counters["ns_per_unit"] = units > 0 ? worst * 1e9 / units : 0;
     state.counters["meter_share"] = units / INTERP_WORK_BUDGET;
 }

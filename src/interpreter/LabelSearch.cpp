@@ -1,6 +1,7 @@
 #include "interpreter/LabelSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +44,14 @@ void ShiftLoops(Game_Interpreter& in, size_t closed, const std::vector<int>& ope
     Interp_ChargeWork(std::min(closed, open) + opened.size());
 }
 
+// A line's code lies in memory of its own, apart from the line: asking for
+// the code of a line some way ahead lets a walk of a list no cache holds
+// wait on those misses side by side instead of one after another.
+constexpr size_t kLookAhead = 8;
+void LookAhead(const std::vector<EventCommand>& list, size_t i) {
+    if (i + kLookAhead < list.size()) __builtin_prefetch(list[i + kLookAhead].intArgs.data());
+}
+
 // How a jump went: landed (or found nothing: the run goes on after it), not
 // linked after all (the search takes it), or held by the frame's work meter.
 enum class Jump { Done, Unlinked, Held };
@@ -65,23 +74,24 @@ bool LabelAt(const IsLabel& isLabel, size_t i, const EventCommand& cmd, uint64_t
 // for each loop end met with no loop open) and opens again those open at the
 // label above that depth.
 //
-// The walk draws the units of a line looked at (Interp_LineUnits), and what `isLabel` adds for the label lines
+// The walk draws the units of a line looked at (Interp_LabelLineHalfUnits), and what `isLabel` adds for the label lines
 // it looks at, from the frame's meter. When the meter runs out it stops at a
 // line boundary, with its state kept in `s`, and false; the next frame's call
 // goes on from there. A line's own work is always done whole, so every frame
 // moves the walk on and every search ends.
 template <class IsLabel>
 bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const IsLabel& isLabel) {
-    const uint64_t perLine = Interp_LineUnits(1, list.size());
+    const uint64_t perLine = Interp_LabelLineHalfUnits(list.size());
     // What the script may draw is asked once, and again only after a label
     // text's expansion has drawn on the meter itself: never line by line.
     uint64_t limit = Interp_WorkLeft();
-    uint64_t work = 0;
+    uint64_t work = 0, halves = 0;
     bool done = false;
     size_t i = s.next;
     for (; i < list.size(); ++i) {
-        if (work >= limit) break;
-        work += perLine;
+        if (work + halves / 2 >= limit) break;
+        halves += perLine;
+        LookAhead(list, i);
         const EventCommand& cmd = list[i];
         if (static_cast<int>(i) == s.jumpLine) {
             s.atJump = true;
@@ -112,7 +122,7 @@ bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const Is
             s.lowest = s.open.size();
         }
     }
-    Interp_ChargeWork(work);
+    Interp_ChargeWork(work + (halves + 1) / 2);
     if (!done && i < list.size()) {
         s.next = i;
         return false;
@@ -144,6 +154,7 @@ Interp_LabelSearch& SearchFor(Game_Interpreter& in, const std::vector<EventComma
         s->size = list.size();
         s->jumpLine = in.line;
         s->target = target;
+        Interp_ChargeWork(INTERP_LABEL_BEGIN_UNITS);
     }
     return *s;
 }
@@ -245,25 +256,31 @@ uint64_t TextHash(const std::string& text) { return std::hash<std::string_view>{
 uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 1) / INTERP_HASH_BYTES_PER_UNIT; }
 
 // The index of the run's list, built on from the line reached, the units
-// of a line looked at (Interp_LineUnits) and what hashing, comparing and
-// scanning each label text comes to (a unit at least for each text of its
-// hash compared). False when the meter ran out first: the building goes on
-// from there at the next frame.
+// of a line looked at (Interp_LabelLineHalfUnits and the index's own half
+// unit, rounded up over the lines of a call), INTERP_LABEL_MARK_UNITS a line it
+// keeps, and what hashing, comparing and scanning each label text comes to
+// (a unit at least for each text of its hash compared). False when the
+// meter ran out first: the building goes on from there at the next frame.
 bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
     const uint64_t limit = Interp_WorkLeft();
-    const uint64_t perLine = Interp_LineUnits(1, list.size());
-    uint64_t work = 0;
+    const uint64_t perLine = Interp_LabelLineHalfUnits(list.size()) + INTERP_LABEL_INDEX_LINE_HALF_UNITS;
+    uint64_t work = 0, halves = 0;
     size_t i = x.next;
     for (; i < list.size(); ++i) {
-        if (work >= limit) break;
-        work += perLine;
+        if (work + halves / 2 >= limit) break;
+        halves += perLine;
+        LookAhead(list, i);
         const EventCommand& cmd = list[i];
-        x.top[i] = x.open.empty() ? -1 : x.open.back();
-        x.depth[i] = static_cast<int32_t>(x.open.size());
-        x.endsOfNothing[i] = static_cast<int32_t>(x.nothingSoFar);
         const int32_t code = cmd.Code();
-        if (Interp_IsLoopStart(code)) {
-            x.open.push_back(static_cast<int32_t>(i));
+        const bool loopStart = Interp_IsLoopStart(code);
+        if (loopStart || code == 212 || code == 213) {
+            x.marks.push_back({static_cast<int32_t>(i), x.open.empty() ? -1 : x.open.back(),
+                               static_cast<int32_t>(x.open.size()), static_cast<int32_t>(x.nothingSoFar)});
+            work += INTERP_LABEL_MARK_UNITS;
+        }
+        const auto mark = static_cast<int32_t>(x.marks.size()) - 1;
+        if (loopStart) {
+            x.open.push_back(mark);
         } else if (Interp_IsLoopEnd(code)) {
             if (!x.open.empty()) x.open.pop_back();
             else ++x.nothingSoFar;
@@ -280,11 +297,11 @@ bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
             if (seen) continue;
             work += text.size() / INTERP_COPY_BYTES_PER_UNIT;
             const bool coded = HasCodes(text);
-            x.firstByHash.emplace(h, Interp_LabelIndex::First{static_cast<int32_t>(i), coded});
-            if (coded) x.coded.push_back(static_cast<int32_t>(i));
+            x.firstByHash.emplace(h, Interp_LabelIndex::First{static_cast<int32_t>(i), mark, coded});
+            if (coded) x.coded.emplace_back(static_cast<int32_t>(i), mark);
         }
     }
-    Interp_ChargeWork(work);
+    Interp_ChargeWork(work + (halves + 1) / 2);
     x.next = i;
     return x.Built();
 }
@@ -312,68 +329,84 @@ Interp_LabelIndex& IndexFor(Game_Interpreter& in, const std::vector<EventCommand
         x = in.labelIndex.get();
         x->list = list.data();
         x->size = list.size();
-        x->top.resize(list.size());
-        x->depth.resize(list.size());
-        x->endsOfNothing.resize(list.size());
+        Interp_ChargeWork(INTERP_LABEL_INDEX_BEGIN_UNITS);
     }
     return *x;
 }
 
-// The first label line whose text is `label` itself, a label without codes
-// (-1 for none): the jump's text scanned for codes (`text`, as the jump
+// The first label whose text is `label` itself, a label without codes
+// (null for none): the jump's text scanned for codes (`text`, as the jump
 // holds it) and its expansion hashed, and compared whole with each first
 // label of its hash (a unit each however short, so texts made to share a
 // hash cost what they are).
-int32_t FirstPlain(const Interp_LabelIndex& x, const std::vector<EventCommand>& list, const std::string& text,
-                   const std::string& label) {
+const Interp_LabelIndex::First* FirstPlain(const Interp_LabelIndex& x, const std::vector<EventCommand>& list,
+                                           const std::string& text, const std::string& label) {
     uint64_t work = 1 + text.size() / INTERP_COPY_BYTES_PER_UNIT + HashUnits(label.size());
-    int32_t found = -1;
-    for (auto [it, end] = x.firstByHash.equal_range(TextHash(label)); it != end && found < 0; ++it) {
+    const Interp_LabelIndex::First* found = nullptr;
+    for (auto [it, end] = x.firstByHash.equal_range(TextHash(label)); it != end && !found; ++it) {
         work += 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT;
         if (it->second.coded) continue;
         const EventCommand& cmd = list[static_cast<size_t>(it->second.line)];
-        if (cmd.Code() == 212 && !cmd.stringArgs.empty() && cmd.stringArgs[0] == label) found = it->second.line;
+        if (cmd.Code() == 212 && !cmd.stringArgs.empty() && cmd.stringArgs[0] == label) found = &it->second;
     }
     Interp_ChargeWork(work);
     return found;
 }
 
-// Lands on `found` through the list's index: the loops open at a line are a
-// path of loop parents, so the lowest depth between the jump and its label
-// is the depth of the two paths' common loop. Walking both paths up to it
-// costs a unit a parent followed: the loops the jump closes and opens.
+// The mark of the jump's own line, found by halves (a unit a look, as many
+// as the marks' count has binary digits), or -1 when the line is none the
+// index keeps.
+int32_t MarkOf(const Interp_LabelIndex& x, int line) {
+    const auto it = std::lower_bound(x.marks.begin(), x.marks.end(), line,
+                                     [](const Interp_LabelIndex::Mark& m, int l) { return m.line < l; });
+    Interp_ChargeWork(std::bit_width(x.marks.size()));
+    return it != x.marks.end() && it->line == line ? static_cast<int32_t>(it - x.marks.begin()) : -1;
+}
+
+// Lands on the label of mark `found` through the list's index: the loops
+// open at a line are a path of loop parents, so the lowest depth between the
+// jump and its label is the depth of the two paths' common loop. Walking
+// both paths up to it costs a unit a parent followed: the loops the jump
+// closes and opens.
 void Land(Game_Interpreter& in, const Interp_LabelIndex& x, const std::vector<EventCommand>& list, int32_t found) {
-    const auto at = static_cast<size_t>(in.line), to = static_cast<size_t>(found);
-    int32_t a = x.top[at], b = x.top[to];
-    int32_t da = x.depth[at], db = x.depth[to];
+    const int32_t from = MarkOf(x, in.line);
+    if (from < 0 || found < 0 || static_cast<size_t>(found) >= x.marks.size()) return;
+    const Interp_LabelIndex::Mark& at = x.marks[static_cast<size_t>(from)];
+    const Interp_LabelIndex::Mark& to = x.marks[static_cast<size_t>(found)];
+    int32_t a = at.top, b = to.top;
+    int32_t da = at.depth, db = to.depth;
+    const auto top = [&x](int32_t m) { return x.marks[static_cast<size_t>(m)].top; };
+    const auto entry = [&x, &list](int32_t m) {
+        return LoopEntry(list[static_cast<size_t>(x.marks[static_cast<size_t>(m)].line)]);
+    };
     std::vector<int> opened;
     uint64_t parents = 0;
     while (da > db) {
-        a = x.top[static_cast<size_t>(a)];
+        a = top(a);
         --da;
         ++parents;
     }
     while (db > da) {
-        opened.push_back(LoopEntry(list[static_cast<size_t>(b)]));
-        b = x.top[static_cast<size_t>(b)];
+        opened.push_back(entry(b));
+        b = top(b);
         --db;
         ++parents;
     }
     while (a != b) {
-        opened.push_back(LoopEntry(list[static_cast<size_t>(b)]));
-        a = x.top[static_cast<size_t>(a)];
-        b = x.top[static_cast<size_t>(b)];
+        opened.push_back(entry(b));
+        a = top(a);
+        b = top(b);
         --da;
         --db;
         parents += 2;
     }
     std::reverse(opened.begin(), opened.end());
     // Forwards, each loop end met with no loop open closes one more.
-    size_t closed = static_cast<size_t>(x.depth[at] - da);
-    if (to > at) closed += static_cast<size_t>(x.endsOfNothing[to] - x.endsOfNothing[at]);
+    size_t closed = static_cast<size_t>(at.depth - da);
+    if (to.line > at.line) closed += static_cast<size_t>(to.endsOfNothing - at.endsOfNothing);
     Interp_ChargeWork(parents);
     ShiftLoops(in, closed, opened);
-    in.line = found;
+    in.line = to.line;
 }
 
 // The search the run holds for this jump by text, or null (a stale one is
@@ -424,18 +457,21 @@ Jump JumpByText(Game_Interpreter& in, const std::vector<EventCommand>& list) {
     Interp_LabelIndex& x = IndexFor(in, list);
     if (!x.Built() && !BuildIndex(x, list)) return Hold(in, list, s, label, false, -1, 0);
     const bool resumed = s && s->indexed;
-    const int32_t candidate = resumed ? s->candidate : FirstPlain(x, list, text, label);
+    const Interp_LabelIndex::First* plain = resumed ? nullptr : FirstPlain(x, list, text, label);
+    const int32_t candidate = resumed ? s->candidate : plain ? plain->mark : -1;
+    const int32_t candidateLine =
+        candidate >= 0 && static_cast<size_t>(candidate) < x.marks.size() ? x.marks[static_cast<size_t>(candidate)].line : -1;
     int32_t found = candidate;
     const size_t from = resumed ? s->next : 0;
     for (size_t k = from; k < x.coded.size(); ++k) {
-        const int32_t line = x.coded[k];
-        if (candidate >= 0 && line > candidate) break;
+        const auto [line, mark] = x.coded[k];
+        if (candidateLine >= 0 && line > candidateLine) break;
         if (k > from && Interp_WorkLeft() == 0) return Hold(in, list, s, label, true, candidate, k);
         const std::string made = Expand(in, list[static_cast<size_t>(line)].stringArgs[0]);
         // The label looked at, and compared whole only when the lengths agree.
         Interp_ChargeWork(1 + (made.size() == label.size() ? made.size() / INTERP_COPY_BYTES_PER_UNIT : 0));
         if (made == label) {
-            found = line;
+            found = mark;
             break;
         }
     }

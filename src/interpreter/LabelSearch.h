@@ -19,7 +19,7 @@ class Game_Interpreter;
 // Where a label search stands that the frame's work meter stopped midway
 // (Interp_JumpToLabel). A jump by text: its text expanded when the search
 // began, and, once the list's index answered, the first plain label of that
-// text (`candidate`) and the labels with codes above it looked at so far
+// text (`candidate`, its mark in the index) and the labels with codes above it looked at so far
 // (`next`); the next frame goes on from there. A copy's walk to a known
 // label line: the walk from the list's top goes on from `next`. It names the
 // list (its first line and length) and the jump's line it was made for, and
@@ -33,7 +33,7 @@ struct Interp_LabelSearch {
     int target = -1;            // a linked jump's label line; -1 for a search by text
     std::string label;          // the jump's text, expanded when the search began
     bool indexed = false;       // the index answered: `candidate` and `next` count
-    int candidate = -1;         // the first label line of the plain text `label`
+    int candidate = -1;         // the index's mark of the first label of the plain text `label`
     size_t next = 0;            // the next line (a walk) or label with codes (by text) to look at
     std::vector<int> open;      // loops open at `next`
     std::vector<int> atLabel;   // loops open at a label found above the jump
@@ -49,30 +49,38 @@ struct Interp_LabelSearch {
 // line and length) and holds only line numbers and text hashes, never the
 // texts: a label is always compared against the list itself, so an index
 // found stale is built again, never misread. Its walk may be held over to
-// the next frame by the work meter, like a search. Twelve bytes a line, a
-// tenth of what the line itself takes, and an entry for each first label
-// of a text. Kept with the run and shared with the callers that run the
-// same list: copies and every new or ended run drop it.
+// the next frame by the work meter, like a search. It keeps an entry only
+// for the lines a jump lands from, on or through (labels, jumps and loop
+// starts), sixteen bytes each, and one for each first label of a text: a
+// list of other lines takes no memory however long it is. Kept with the
+// run and shared with the callers that run the same list: copies and every
+// new or ended run drop it.
 struct Interp_LabelIndex {
     const EventCommand* list = nullptr;
     size_t size = 0;
     size_t next = 0;                  // the next line to look at while building
-    std::vector<int32_t> open;        // loop-start lines open at `next`
+    std::vector<int32_t> open;        // marks of the loop starts open at `next`
     size_t nothingSoFar = 0;          // loop ends met with no loop open before `next`
-    // Before each line: the loop-start line of the innermost open loop (-1
-    // for none; a loop start's own entry is its parent), the loops open, and
-    // the loop ends met with no loop open.
-    std::vector<int32_t> top, depth, endsOfNothing;
-    // The first label line of each text, by the text's hash; a text with
-    // codes is marked, for only its expansion at the jump says what it
-    // becomes. Later labels of a text are never where a jump lands.
+    // A label, jump or loop-start line, and what stands before it: the mark
+    // of the innermost open loop's start (-1 for none; a loop start's own
+    // entry is its parent), the loops open, and the loop ends met with no
+    // loop open. In the list's order.
+    struct Mark {
+        int32_t line, top, depth, endsOfNothing;
+    };
+    std::vector<Mark> marks;
+    // The first label line of each text, by the text's hash, and its mark; a
+    // text with codes is marked, for only its expansion at the jump says
+    // what it becomes. Later labels of a text are never where a jump lands.
     struct First {
         int32_t line;
+        int32_t mark;
         bool coded;
     };
     std::unordered_multimap<uint64_t, First> firstByHash;
-    // The first label line of each text with codes, in the list's order.
-    std::vector<int32_t> coded;
+    // The first label line of each text with codes, in the list's order,
+    // and its mark.
+    std::vector<std::pair<int32_t, int32_t>> coded;
     bool Built() const { return next >= size; }
 };
 

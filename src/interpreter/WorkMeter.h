@@ -109,8 +109,8 @@ inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 6;
 inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 50;
 inline constexpr uint64_t INTERP_EXPAND_LOOK_UNITS = 8;
 
-// Units for `lines` lines of a list of `listSize` lines looked at (by a label
-// search, the label index's building, a scan for a block or loop end). A
+// Units for `lines` lines of a list of `listSize` lines looked at by a scan
+// for a block or loop end (a label walk's lines are below). A
 // line of a list that fits the cache takes about a unit; a line of a longer
 // list is a cache miss and takes more, so it costs more units a line
 // (bench/WorkMeterBench, BM_LabelIndexBuild: 3 ns a line at 4,096 lines, 6
@@ -122,6 +122,33 @@ inline uint64_t Interp_LineUnits(uint64_t lines, size_t listSize) {
     const uint64_t perLine = listSize <= INTERP_CACHED_LIST_LINES ? 1 : listSize <= INTERP_MIDDLE_LIST_LINES ? 3 : 9;
     return lines * perLine;
 }
+// A line a label walk or the label index's building looks at: the line and
+// its code, which lies in memory of its own, read in a list's order. Such a
+// walk costs 3.5 to 5 ns a line in a list the caches hold and 13 to 14 in
+// one no cache holds, whatever the list's length up to 131,072 lines (over
+// 1,048,576 lines, 11 to 14 either way), so a line is charged between the
+// two, in half units: 9 up to INTERP_MIDDLE_LIST_LINES, 18 beyond; the
+// index's line 1 more, for the test and stores of what it keeps
+// (bench/UnitTableBench, BM_UnitTableLabels).
+inline constexpr uint64_t INTERP_LABEL_LINE_HALF_UNITS = 9;         // up to INTERP_CACHED_LIST_LINES
+inline constexpr uint64_t INTERP_LABEL_MIDDLE_LINE_HALF_UNITS = 10;  // up to INTERP_MIDDLE_LIST_LINES
+inline constexpr uint64_t INTERP_LABEL_FAR_LINE_HALF_UNITS = 18;     // beyond
+inline constexpr uint64_t INTERP_LABEL_INDEX_LINE_HALF_UNITS = 1;
+inline constexpr uint64_t Interp_LabelLineHalfUnits(size_t listSize) {
+    return listSize <= INTERP_CACHED_LIST_LINES    ? INTERP_LABEL_LINE_HALF_UNITS
+           : listSize <= INTERP_MIDDLE_LIST_LINES ? INTERP_LABEL_MIDDLE_LINE_HALF_UNITS
+                                                  : INTERP_LABEL_FAR_LINE_HALF_UNITS;
+}
+// A walk begun: its state made, and the first lines it meets in memory no
+// cache holds before the reads ahead are under way.
+inline constexpr uint64_t INTERP_LABEL_BEGIN_UNITS = 60;
+// An index begun: the same, and the few blocks it takes (its state, its
+// table of texts, its first entries), often in pages the process takes
+// anew: 0.3 us in memory in use, 2 us in fresh pages.
+inline constexpr uint64_t INTERP_LABEL_INDEX_BEGIN_UNITS = 150;
+// A line the label index keeps (a label, a jump or a loop start): its entry
+// of 16 bytes, in memory the index takes as it grows.
+inline constexpr uint64_t INTERP_LABEL_MARK_UNITS = 16;
 
 // The heaviest command an ordinary event runs in a frame, in units: a text
 // of INTERP_ORDINARY_TEXT_BYTES written to a file (its open, flushes and

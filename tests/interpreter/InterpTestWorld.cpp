@@ -1,10 +1,12 @@
 #include "InterpTestWorld.h"
 
 #include "catalog/MessageCatalog.h"
+#include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
 #include "interpreter/ScriptPosition.h"
 #include "interpreter/WorkMeter.h"
+#include "platform/ScriptWork.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
 #include "shell/ShellGlobals.h"
@@ -205,4 +207,15 @@ void InterpWorld::AddCommonEvent(uint8_t trigger, int32_t condVar, int32_t condV
         }
     }
     FAIL() << "no free common event";
+}
+
+uint64_t ExpansionUnits(const std::string& text) {
+    const int64_t before = g_CommandWorkThisFrame;
+    {
+        ScriptWorkScope command;
+        Cmd_ExpandCodes(text, -1, -1, -1);
+    }
+    const int64_t units = g_CommandWorkThisFrame - before;
+    g_CommandWorkThisFrame = before;
+    return static_cast<uint64_t>(units);
 }

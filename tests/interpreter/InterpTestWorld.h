@@ -17,6 +17,9 @@ EventCommand C(int32_t code, std::vector<int32_t> args = {}, int indent = 0, std
 inline int32_t OPT(int x, int y) { return (x << 8) | (y << 12); }
 // Normal variable n as a coded number.
 inline int32_t V(int n) { return 2000000 + n; }
+// The units the expansion of `text` draws from the frame's work meter as a
+// command's would (the meter left as it was).
+uint64_t ExpansionUnits(const std::string& text);
 
 // A map event of the fake map.
 struct FakeEvent {

@@ -158,14 +158,14 @@ TEST_F(WorkHoldTest, EndlessSpendersEachRunEveryFrameWithinTheMeter) {
     }
 }
 
-// A jump whose label lies past 10,000 lines: building the list's label index
-// needs ten and more frames of this meter. The one command held across them
+// A jump whose label lies past 2,000 lines: building the list's label index
+// (5 units a line) needs ten and more frames of this meter. The one command held across them
 // completes nothing, so it is no endless loop: nothing is reported, and the
 // jump lands.
 TEST_F(WorkHoldTest, ASearchHeldAcrossFramesIsNotReported) {
     g_InterpWorkBudget = 1000;
     std::vector<EventCommand> list{C(121, {V(2), 1, 0, OPT(0, 0)}), C(213, {}, 0, {"far"})};
-    list.insert(list.end(), 10000, C(103, {}, 0, {"a comment"}));
+    list.insert(list.end(), 2000, C(103, {}, 0, {"a comment"}));
     list.push_back(C(212, {}, 0, {"far"}));
     list.push_back(C(121, {V(1), 1, 0, OPT(0, 0)}));
     list.push_back(Wait(100000));
