@@ -84,7 +84,8 @@ TEST_F(DiskMeterTest, TheDiskSpenderIsHeldAndALightWriterKeepsItsFrames) {
 // Scripts that were not held last frame may each hand the disk their light
 // share (32 KiB) whatever others wrote: a writer of 7 KiB a command four
 // times a frame, beside a spender of 256 KiB a command, writes its four in
-// every frame, before or after the spender.
+// every frame, before or after the spender, and no frame hands the disk
+// more than the meter, the spender's command past it and the writer's four.
 TEST_F(DiskMeterTest, AWriterWithinItsLightShareRunsBesideASpenderInEitherOrder) {
     for (const bool spenderFirst : {true, false}) {
         SCOPED_TRACE(spenderFirst);
@@ -101,6 +102,7 @@ TEST_F(DiskMeterTest, AWriterWithinItsLightShareRunsBesideASpenderInEitherOrder)
             RunFrames(1);
             EXPECT_EQ(Var(2), 4 * frame) << "frame " << frame;
             EXPECT_GE(Var(1), frame) << "frame " << frame;
+            EXPECT_LE(g_DiskBytesThisFrame, kDiskBudget + (256 << 10) + (28 << 10)) << "frame " << frame;
         }
         extra.clear();
     }
