@@ -86,13 +86,15 @@ inline constexpr uint64_t FileWork_CopyReadUnits(uint64_t bytes) {
 // its processor's work, handing the bytes to the kernel; the disk's work is
 // bounded by the disk meter below. A file's first FILE_WORK_WRITE_NEAR_BYTES
 // at a unit for every FILE_WORK_WRITE_NEAR_BYTES_PER_UNIT, the bytes past
-// them at a unit for every FILE_WORK_WRITE_FAR_BYTES_PER_UNIT: past a few
-// MiB the kernel's dirty-page accounting and the reclaim of the pages the
-// last write left take a growing part. bench/UnitTableBench.cpp (processor
-// time of the writing thread, release build, the pass's sync inside its
-// time), a machine at load 7 and, before, at 15 to 25: a write's floor 39 to
-// 45 us; its bytes 0.30 to 0.45 ns a byte at 64 KiB, 0.19 to 0.26 at 1 MiB,
-// 0.58 to 0.72 at 8 MiB.
+// them at a unit for every FILE_WORK_WRITE_FAR_BYTES_PER_UNIT: past the
+// first MiB the kernel's dirty-page accounting and the reclaim of the pages
+// the last write left take a growing part. bench/UnitTableBench.cpp
+// (processor time of the writing thread, release build, the pass's sync
+// inside its time), a machine at load 7 and, before, at 15 to 25: a
+// write's floor 39 to 45 us; its bytes 0.30 to 0.45 ns a byte at 64 KiB,
+// 0.19 to 0.26 at 1 MiB, 0.58 to 0.72 at 8 MiB; a file of 64 MiB written a
+// MiB a call (the writing thread's processor time, a sync between) 0.35 to
+// 1.9, most often about 0.6.
 inline constexpr uint64_t FILE_WORK_WRITE_NEAR_BYTES = uint64_t{1} << 20;
 inline constexpr uint64_t FILE_WORK_WRITE_NEAR_BYTES_PER_UNIT = 4;
 inline constexpr uint64_t FILE_WORK_WRITE_FAR_BYTES_PER_UNIT = 2;
