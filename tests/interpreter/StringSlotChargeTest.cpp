@@ -1,8 +1,8 @@
 // A string stored past the last slot the store holds lengthens its list of
-// strings: a list that moves lands in new memory, and the store draws its
-// slots' bytes at the fresh rate (4 units a byte), so a loop storing into
-// ever new slots pays for them. A store into a slot there draws only its
-// text's units.
+// strings, which moves into new memory as it doubles: the store draws each
+// new slot as twice its bytes (a std::string's) at the fresh rate (4 units
+// a byte), so a loop storing into ever new slots pays for them. A store
+// into a slot there draws only its text's units.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,12 +32,11 @@ TEST(StringSlotCharge, AStorePastTheLastSlotDrawsTheListsNewMemory) {
     // A one-byte text stored where the texts kept grow by a byte: 6 for
     // the copy and 1 for its byte, and 4 for the byte the store grows by.
     constexpr uint64_t kText = 6 + 1 + 4;
-    // S[1000] past the last slot: the list's new memory holds at least its
-    // 1,001 slots and, grown by doubling, at most twice them.
-    const uint64_t slotBytes = sizeof(std::string);
-    const uint64_t past = DrawnByStore(1000);
-    EXPECT_GE(past, kText + 1001 * slotBytes * 4);
-    EXPECT_LE(past, kText + 2 * 1001 * slotBytes * 4);
+    // S[1000] into an empty list: 1,001 new slots.
+    const uint64_t slotUnits = 2 * sizeof(std::string) * 4;
+    EXPECT_EQ(DrawnByStore(1000), kText + 1001 * slotUnits);
+    // S[1002]: two more.
+    EXPECT_EQ(DrawnByStore(1002), kText + 2 * slotUnits);
     // Below the last slot: the text's units only.
     EXPECT_EQ(DrawnByStore(999), kText);
     EXPECT_EQ(g_Variables.ReadString(3000999), "x");
