@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "AsCommand.h"
+#include "CommandWorld.h"
 #include "data/GameFiles.h"
 #include "gamedata/Database.h"
 #include "platform/DirCache.h"
@@ -33,7 +35,10 @@
 #include "platform/SafeFile.h"
 #include "platform/Surface.h"
 #include "platform/graphics/ImageCodec.h"
+#include "interpreter/GameInterpreter.h"
+#include "interpreter/WorkMeter.h"
 #include "writer/DatabaseWriter.h"
+#include "writer/EventWriter.h"
 
 namespace {
 
@@ -316,6 +321,58 @@ void BM_CsvImportFile(benchmark::State& state) {
     g_BaseDir = savedBase;
 }
 BENCHMARK(BM_CsvImportFile)->Unit(benchmark::kMillisecond);
+
+// A held frame of an endless loop of imports of 20,000 short rows (a
+// number and two short texts each; command 251 into a type of the user
+// database, which takes the first 10,000), as the interpreter runs it, where
+// a field's work (its cell looked up, its number read or its text stored)
+// is most of the cost and sets the field's rate: the first frame spends the
+// meter, the second (timed in the thread's processor time) is the held
+// frame of a known spender. frame_ms is meant to be about the meter's
+// nominal time (0.3 s).
+void BM_CsvImportHeldFrame(benchmark::State& state) {
+    std::string csv = "\"n\",\"a\",\"b\",\r\n";
+    for (int r = 0; r < 20000; ++r) csv += std::to_string(r) + ",\"ab\",cd,\r\n";
+    SafeFile_Write(Folder().path, "short.csv", csv.data(), csv.size());
+    const std::string savedBase = g_BaseDir;
+    g_BaseDir = Folder().path + "/";
+    Bench_SetupCommands();
+    g_UserDB = Writer_EmptyDatabase(DB_KIND_USER);
+    Writer_AddType(g_UserDB, "T", "NSS", 1);
+    std::vector<EventCommand> list = {Writer_MakeCommand({170}),
+                                      Writer_MakeCommand({251, 0, 0, 0, 2 << 8, 20000}, {"short.csv"}),
+                                      Writer_MakeCommand({498}), Writer_MakeCommand({-1})};
+    list[1].indent = 1;
+    const auto cpu = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    g_InterpCommandBudget = INT32_MAX;  // the guard never stops the loop here
+    double worst = 0, units = 0;
+    for (auto _ : state) {
+        Game_Interpreter in;
+        in.StartExternalRun(&list, -1, -1);
+        Interp_ResetWorkMeter();
+        for (int frame = 0; frame < 2; ++frame) {
+            g_CommandsThisFrame = 0;
+            Interp_BeginFrameWork();
+            const double start = cpu();
+            in.RunFrame();
+            const double secs = cpu() - start;
+            if (frame == 1 && secs > worst) {
+                worst = secs;
+                units = static_cast<double>(g_CommandWorkThisFrame);
+            }
+        }
+    }
+    g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
+    g_BaseDir = savedBase;
+    state.counters["frame_ms"] = worst * 1000;
+    state.counters["ns_per_unit"] = units > 0 ? worst * 1e9 / units : 0;
+    state.counters["rows"] = g_UserDB.DB_GetDataCount(0);
+}
+BENCHMARK(BM_CsvImportHeldFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 10,000 rows of 50 short cells, two rows of 8,000,000-byte texts, or
 // 10,000 rows of 100 number cells (a field every two bytes), made into a CSV

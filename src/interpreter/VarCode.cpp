@@ -383,7 +383,15 @@ void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string te
         const size_t i = static_cast<size_t>(c % 1000000);
         const size_t old = i < strings.size() ? strings[i].size() : 0;
         if (!HasRoomForString(c, old, text.size(), variableDb)) return;
-        if (strings.size() <= i) strings.resize(i + 1);
+        if (strings.size() <= i) {
+            // A slot past the last lengthens the list of strings, which
+            // moves into new memory as it grows (doubling): each new slot
+            // comes to about twice its bytes landing in fresh pages, so a
+            // loop storing into new slots pays for them, as one storing
+            // longer texts pays for its bytes.
+            ScriptWork_Charge(Interp_TextFreshUnits(uint64_t{i + 1 - strings.size()} * 2 * sizeof(std::string)));
+            strings.resize(i + 1);
+        }
         Stored(old, text.size());
         strings[i] = std::move(text);
         return;

@@ -5,6 +5,7 @@
 #include "platform/ScriptWork.h"
 
 int g_InterpWorkBudget = INTERP_WORK_BUDGET;
+uint64_t g_InterpDiskBudget = FILE_WORK_DISK_BYTES_PER_FRAME;
 
 namespace {
 Interp_ScriptWork* g_Running = nullptr;
@@ -37,6 +38,14 @@ uint64_t Light() {
     return budget / 1000 + INTERP_ORDINARY_COMMAND_UNITS * budget / static_cast<uint64_t>(INTERP_WORK_BUDGET) + 1;
 }
 uint64_t Reserve() { return std::min(2 * std::max(g_OthersLastFrame, g_OthersFrameBefore), Budget() / 2); }
+uint64_t DiskBudget() { return std::max<uint64_t>(g_InterpDiskBudget, 1); }
+// True when the spent disk meter holds the running script: a known spender
+// at once, another once it has handed the disk its light share.
+bool DiskHolds(const Interp_ScriptWork& work) {
+    if (g_DiskBytesThisFrame < DiskBudget()) return false;
+    return work.knownSpender ||
+           Left(g_DiskBytesThisFrame, work.diskStart) >= DiskBudget() / FILE_WORK_DISK_LIGHT_SHARE;
+}
 }  // namespace
 
 void Interp_ChargeWork(uint64_t units) { ScriptWork_Add(units); }
@@ -53,7 +62,7 @@ uint64_t Interp_ScriptWorkDrawn() {
 uint64_t Interp_WorkLeft() {
     const uint64_t budget = Budget();
     if (!g_Running) return Left(budget, Drawn());
-    if (g_Running->held) return 0;
+    if (g_Running->held || DiskHolds(*g_Running)) return 0;
     const uint64_t drawn = Drawn();
     const uint64_t ceiling = Left(2 * budget, drawn);
     if (ceiling == 0) return 0;
@@ -76,7 +85,7 @@ uint64_t Interp_WorkLeft() {
 bool Interp_WorkSpent() {
     // Asked before every command: the common answer without a division.
     if (g_Running && !g_Running->held && !g_Running->knownSpender &&
-        Drawn() + Reserve() < Budget())
+        Drawn() + Reserve() < Budget() && g_DiskBytesThisFrame < DiskBudget())
         return false;
     return Interp_WorkLeft() == 0;
 }
@@ -92,6 +101,7 @@ void Interp_SpendWork() {
 
 void Interp_BeginFrameWork() {
     g_CommandWorkThisFrame = 0;
+    g_DiskBytesThisFrame = 0;
     ++g_Frame;
     g_HeldLastFrame = g_HeldThisFrame;
     g_HeldThisFrame = 0;
@@ -105,6 +115,7 @@ void Interp_BeginFrameWork() {
 
 void Interp_ResetWorkMeter() {
     g_CommandWorkThisFrame = 0;
+    g_DiskBytesThisFrame = 0;
     g_HeldThisFrame = g_HeldLastFrame = 0;
     g_StarvedThisFrame = g_StarvedLastFrame = 0;
     g_OthersThisFrame = g_OthersLastFrame = g_OthersFrameBefore = 0;
@@ -113,6 +124,7 @@ void Interp_ResetWorkMeter() {
 
 void Interp_BeginScriptWork(Interp_ScriptWork& work, bool knownSpender, bool other, int64_t servedFrame) {
     work.drawStart = g_CommandWorkThisFrame;
+    work.diskStart = g_DiskBytesThisFrame;
     work.knownSpender = knownSpender;
     work.other = other;
     work.held = false;

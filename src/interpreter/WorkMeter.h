@@ -35,6 +35,8 @@
 inline constexpr int INTERP_WORK_BUDGET = 200000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
+// The disk meter's bytes a frame (g_DiskBytesThisFrame): tests lower it too.
+extern uint64_t g_InterpDiskBudget;
 
 // Bytes a unit stands for, by what is done with them.
 inline constexpr size_t INTERP_COPY_BYTES_PER_UNIT = 32;  // label texts compared whole
@@ -210,9 +212,16 @@ void Interp_ResetWorkMeter();
 //    to run in a frame, the ones that waited longest go first: a spender left
 //    without a command in a frame (starved) makes the spenders served since
 //    it last ran wait for it, so each spender runs in turn.
+// The disk meter (the bytes the frame's commands handed the disk) holds by
+// the same rule: once the frame's bytes reach g_InterpDiskBudget, a known
+// spender begins no command, and any other script none once it has handed
+// the disk its light share this frame (the disk budget over
+// FILE_WORK_DISK_LIGHT_SHARE); a script held by it is held as by the work
+// meter, and so shares and takes its turn with the spenders.
 // A held script counts towards the next frame's known spenders.
 struct Interp_ScriptWork {
     int64_t drawStart = 0;      // the meter's draw when the run began
+    uint64_t diskStart = 0;     // the disk meter's bytes when the run began
     bool knownSpender = false;  // held by the meter last frame
     bool other = false;         // drew as one of the others in the last two frames
     bool held = false;          // held this frame

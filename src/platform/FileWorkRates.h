@@ -80,23 +80,43 @@ inline constexpr uint64_t FileWork_CopyReadUnits(uint64_t bytes) {
     return (bytes * FILE_WORK_COPY_READ_UNITS + FILE_WORK_COPY_READ_BYTES - 1) / FILE_WORK_COPY_READ_BYTES;
 }
 // A file written (or copied) through a temporary file renamed over its
-// target: the bytes written, units for every so many bytes, and a fixed
-// floor for a write's open, folder lookups and rename. A write waits on no
-// disk (the files a frame wrote reach the disk together at its end,
-// platform/SafeFile.h), so these are its processor's work, measured on
-// bench/FileWorkBench.cpp BM_FileWrite with the frame's sync between passes
-// (release build, a machine at load 17 to 21, its wall time three to five
-// times the processor's): an empty write's open, lookups, swap of names and
-// removal of the old file 44 us of processor time (54 in a sanitized
-// build): 36,000 units, 1.2 ns a unit; 64 MiB 121 ms (its wall time beside
-// others' builds up to 8.4 ns a byte): 3 units for every 2 bytes, 1.2 ns a
-// unit.
-inline constexpr uint64_t FILE_WORK_WRITE_UNITS = 3;  // for every
-inline constexpr uint64_t FILE_WORK_WRITE_BYTES = 2;  // bytes written
+// target: the bytes written, and a fixed floor for a write's open, folder
+// lookups and rename. A write waits on no disk (the files a frame wrote
+// reach the disk together at its end, platform/SafeFile.h), so these are
+// its processor's work, handing the bytes to the kernel; the disk's work is
+// bounded by the disk meter below. A file's first FILE_WORK_WRITE_NEAR_BYTES
+// at a unit for every FILE_WORK_WRITE_NEAR_BYTES_PER_UNIT, the bytes past
+// them at a unit for every FILE_WORK_WRITE_FAR_BYTES_PER_UNIT: past the
+// first MiB the kernel's dirty-page accounting and the reclaim of the pages
+// the last write left take a growing part. bench/UnitTableBench.cpp
+// (processor time of the writing thread, release build, the pass's sync
+// inside its time), a machine at load 7 and, before, at 15 to 25: a
+// write's floor 39 to 45 us; its bytes 0.30 to 0.45 ns a byte at 64 KiB,
+// 0.19 to 0.26 at 1 MiB, 0.58 to 0.72 at 8 MiB; a file of 64 MiB written a
+// MiB a call (the writing thread's processor time, a sync between) 0.35 to
+// 1.9, most often about 0.6.
+inline constexpr uint64_t FILE_WORK_WRITE_NEAR_BYTES = uint64_t{1} << 20;
+inline constexpr uint64_t FILE_WORK_WRITE_NEAR_BYTES_PER_UNIT = 4;
+inline constexpr uint64_t FILE_WORK_WRITE_FAR_BYTES_PER_UNIT = 2;
+// Units for a file's first `bytes` bytes written (a write's bytes from `a`
+// to `b` draw FileWork_WriteUnits(b) - FileWork_WriteUnits(a)).
 inline constexpr uint64_t FileWork_WriteUnits(uint64_t bytes) {
-    return (bytes * FILE_WORK_WRITE_UNITS + FILE_WORK_WRITE_BYTES - 1) / FILE_WORK_WRITE_BYTES;
+    const uint64_t near = bytes < FILE_WORK_WRITE_NEAR_BYTES ? bytes : FILE_WORK_WRITE_NEAR_BYTES;
+    return (near + FILE_WORK_WRITE_NEAR_BYTES_PER_UNIT - 1) / FILE_WORK_WRITE_NEAR_BYTES_PER_UNIT +
+           (bytes - near + FILE_WORK_WRITE_FAR_BYTES_PER_UNIT - 1) / FILE_WORK_WRITE_FAR_BYTES_PER_UNIT;
 }
 inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 36000;
+// The disk meter (platform/ScriptWork.h): the bytes a frame's commands may
+// hand the disk before the script that spent it is held for the rest of the
+// frame. The frame's end waits for them all (one sync), so this bounds
+// that wait at about a spent work meter's time on an ordinary disk (128 MiB
+// at a few hundred MB a second), where the processor's share of writing
+// them is far less. A script that is not a known spender may always hand
+// the disk a light share of it (FILE_WORK_DISK_BYTES_PER_FRAME /
+// FILE_WORK_DISK_LIGHT_SHARE: 4 MiB, a save or a few files of an ordinary
+// frame) however much others wrote.
+inline constexpr uint64_t FILE_WORK_DISK_BYTES_PER_FRAME = uint64_t{128} << 20;
+inline constexpr uint64_t FILE_WORK_DISK_LIGHT_SHARE = 32;
 // A write that must be durable when it returns (a save) waits on the disk
 // for its flushes: a fixed floor beside the write's own, no clock read, so
 // which frame a loop of saves ends in is the same on every machine and
@@ -117,17 +137,18 @@ inline constexpr uint64_t FILE_WORK_WRITE_SYNC_UNITS = 560000;
 // Landing in new memory the cell keeps (an assignment the cell has no room
 // for): FILE_WORK_CELL_NEW_UNITS_PER_BYTE a byte, as fresh pages cost.
 // bench/UnitTableBench.cpp (processor time of a release build, a machine
-// loaded by others' builds): a read 20 to 40 ns a call up to 64 bytes, 0.016
-// ns a byte at 64 KiB, 0.063 to 0.066 beyond 1 MiB; an assignment over its
-// memory 0.015 at 64 KiB, 0.037 at 1 MiB, 0.061 at 8 MiB; into new memory
-// 6.5 to 8.7 ns a byte, and 1 us for a text of 64 bytes in a row not
+// at load 7 and, before, at 15 to 25): a read 18 to 40 ns a call up to 64
+// bytes (20 to 34 at 64 bytes, its allocation included), 0.016 ns a byte at
+// 64 KiB, 0.023 to 0.038 at 1 MiB, 0.040 to 0.066 at 8 MiB; an assignment
+// over its memory 0.015 at 64 KiB, 0.037 at 1 MiB, 0.061 at 8 MiB; into new
+// memory 6.5 to 8.7 ns a byte, and 1 us for a text of 64 bytes in a row not
 // touched before.
 inline constexpr uint64_t FILE_WORK_CELL_CALL_UNITS = 10;
 inline constexpr uint64_t FILE_WORK_CELL_ALLOC_BYTES = 16;
-inline constexpr uint64_t FILE_WORK_CELL_ALLOC_UNITS = 16;
+inline constexpr uint64_t FILE_WORK_CELL_ALLOC_UNITS = 8;
 inline constexpr uint64_t FILE_WORK_CELL_CACHED_BYTES = uint64_t{256} << 10;
 inline constexpr uint64_t FILE_WORK_CELL_CACHED_BYTES_PER_UNIT = 64;
-inline constexpr uint64_t FILE_WORK_CELL_READ_BYTES_PER_UNIT = 16;
+inline constexpr uint64_t FILE_WORK_CELL_READ_BYTES_PER_UNIT = 32;
 inline constexpr uint64_t FILE_WORK_CELL_OVER_BYTES_PER_UNIT = 32;
 inline constexpr uint64_t FILE_WORK_CELL_NEW_ALLOC_UNITS = 64;
 inline constexpr uint64_t FILE_WORK_CELL_NEW_UNITS_PER_BYTE = 4;
@@ -161,9 +182,10 @@ inline constexpr uint64_t FileWork_CellAssignUnits(uint64_t bytes, bool inPlace)
 // processor time of a release build, rows of four short fields counted:
 // 1.3 ns a byte at 64 KiB, 2.3 at 1 MiB, 3.1 at 8 MiB; a text read as a
 // run inside quotes costs far less); and units a field a pass stores or
-// measures (a held frame of imports of 20,000 rows of three short fields
-// in the running player: 78 ns a field for the three passes, 16 a field
-// bringing it to about 1.45 ns a unit)
+// measures (bench/FileWorkBench.cpp BM_CsvImportHeldFrame, a held frame of
+// imports of 20,000 rows of three short fields, processor time of a release
+// build: 0.21 s at 16 a field at load 7, 0.37 s in the running player at load
+// 15 to 25; 24 a field brings them to about 0.17 and 0.29 s)
 // (its row's cells looked at: the stores of number cells included, a text's
 // copy into its cell charged at the cell rate besides). 16 MB in 50 columns,
 // on a quiet core: short quoted texts measured 1.3 to 1.5 ns a unit,
@@ -174,7 +196,7 @@ inline constexpr uint64_t FileWork_CellAssignUnits(uint64_t bytes, bool inPlace)
 // units, 0.12 to 0.16 s).
 inline constexpr uint64_t FILE_WORK_CSV_UNITS = 3;  // for every
 inline constexpr uint64_t FILE_WORK_CSV_BYTES = 2;  // bytes parsed
-inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 16;
+inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 24;
 // And units a pass, however short its text (its set-up: bench/UnitTableBench
 // .cpp, a pass over 64 bytes about 190 ns).
 inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 100;
@@ -184,15 +206,32 @@ inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 100;
 // 10,000 rows of 100 number cells: 1.1 to 1.65).
 inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS_PER_BYTE = 2;
 inline constexpr uint64_t FILE_WORK_CSV_MADE_FIELD_UNITS = 3;
-// An image encoded: units a pixel (a 640 x 480 screen of noise, the
-// hardest to compress: PNG at level 6 1.45 to 1.6 ns a unit, JPEG 1.4 to
-// 1.6; a flat screen: PNG 0.25, JPEG 0.35 to 0.5).
-inline constexpr uint64_t FILE_WORK_PNG_UNITS_PER_PIXEL = 120;
+// An image encoded: units a pixel (a screen of noise, the hardest to
+// compress: JPEG 1.4 to 1.6 ns a unit; a flat screen: JPEG 0.35 to 0.5).
+// A PNG's deflate costs more a pixel as the image grows (its window and
+// its hash chains fill: bench/UnitTableBench.cpp, noise at level 6,
+// processor time of a release build at load 7 and at 15 to 25: 67 to 80 ns
+// a pixel at 1,024 pixels, 187 to 236 at 16,384, 277 to 461 at 262,144), so
+// its pixels are charged by brackets, as a tax is: the first
+// FILE_WORK_PNG_SMALL_PIXELS at FILE_WORK_PNG_SMALL_UNITS, those up to
+// FILE_WORK_PNG_MIDDLE_PIXELS at FILE_WORK_PNG_MIDDLE_UNITS, the rest at
+// FILE_WORK_PNG_LARGE_UNITS (a flat screen far less).
+inline constexpr uint64_t FILE_WORK_PNG_SMALL_PIXELS = 2048;
+inline constexpr uint64_t FILE_WORK_PNG_MIDDLE_PIXELS = 32768;
+inline constexpr uint64_t FILE_WORK_PNG_SMALL_UNITS = 40;
+inline constexpr uint64_t FILE_WORK_PNG_MIDDLE_UNITS = 120;
+inline constexpr uint64_t FILE_WORK_PNG_LARGE_UNITS = 200;
+inline constexpr uint64_t FileWork_PngPixelUnits(uint64_t pixels) {
+    const uint64_t small = pixels < FILE_WORK_PNG_SMALL_PIXELS ? pixels : FILE_WORK_PNG_SMALL_PIXELS;
+    const uint64_t middle = (pixels < FILE_WORK_PNG_MIDDLE_PIXELS ? pixels : FILE_WORK_PNG_MIDDLE_PIXELS) - small;
+    return small * FILE_WORK_PNG_SMALL_UNITS + middle * FILE_WORK_PNG_MIDDLE_UNITS +
+           (pixels - small - middle) * FILE_WORK_PNG_LARGE_UNITS;
+}
 inline constexpr uint64_t FILE_WORK_JPEG_UNITS_PER_PIXEL = 7;
 // And units an image, however small (the encoder's set-up and its
 // tables: bench/UnitTableBench.cpp, an image of one pixel, processor time
-// of a release build: PNG 4.2 us, JPEG 7.5 us).
-inline constexpr uint64_t FILE_WORK_PNG_CALL_UNITS = 2500;
+// of a release build: PNG 2.3 to 4.2 us, JPEG 7.5 us).
+inline constexpr uint64_t FILE_WORK_PNG_CALL_UNITS = 2000;
 inline constexpr uint64_t FILE_WORK_JPEG_CALL_UNITS = 5000;
 // A save: its image built, measured and scrambled, units a byte; a slot's
 // image descrambled and read into its snapshot, bytes a unit; each beside

@@ -73,8 +73,8 @@ bool Plat_EncodePng(const Surface& s, std::string& out, std::string* error) {
         return false;
     }
     // A script's pictures written in a loop are held by the pixels they encode.
-    ScriptWork_Charge(FILE_WORK_PNG_CALL_UNITS + uint64_t{static_cast<uint32_t>(s.width)} *
-                                                     static_cast<uint32_t>(s.height) * FILE_WORK_PNG_UNITS_PER_PIXEL);
+    ScriptWork_Charge(FILE_WORK_PNG_CALL_UNITS + FileWork_PngPixelUnits(uint64_t{static_cast<uint32_t>(s.width)} *
+                                                                        static_cast<uint32_t>(s.height)));
     // 0xAARRGGBB words -> R, G, B, A bytes.
     const size_t rowBytes = static_cast<size_t>(s.width) * 4;
     std::vector<unsigned char> bytes(rowBytes * static_cast<size_t>(s.height));

@@ -253,11 +253,13 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t already) {
         }
         done += static_cast<size_t>(n);
     }
-    // Every write and copy ends here: a script's loop of them is held by
-    // the bytes it hands the disk, at a fixed rate whatever the disk takes
-    // (however the kernel splits the call).
+    // Every write and copy ends here: its bytes are the processor's work of
+    // handing them to the kernel (however it splits the call), and the disk
+    // work the frame's end waits on, on a meter of its own, so a loop of
+    // writes is held by whichever runs out first, whatever the disk takes.
     const int saved = errno;
-    ScriptWork_Charge(FileWork_WriteUnits(done));
+    ScriptWork_Charge(FileWork_WriteUnits(already + done) - FileWork_WriteUnits(already));
+    ScriptWork_HandToDisk(done);
     errno = saved;
     return ok;
 }

@@ -1,8 +1,10 @@
 #include "platform/ScriptWork.h"
 
 #include <algorithm>
+#include <cstdint>
 
 int64_t g_CommandWorkThisFrame = 0;
+uint64_t g_DiskBytesThisFrame = 0;
 
 namespace {
 // Per thread: only the main thread runs commands, so a worker's primitives
@@ -29,6 +31,11 @@ void ScriptWork_ChargeBytes(uint64_t bytes, size_t bytesPerUnit) {
 }
 
 bool ScriptWork_Counting() { return t_CommandDepth > 0; }
+
+void ScriptWork_HandToDisk(uint64_t bytes) {
+    // Saturates like the draw: no frame's writes come near the top.
+    if (t_CommandDepth > 0) g_DiskBytesThisFrame += std::min(bytes, UINT64_MAX - g_DiskBytesThisFrame);
+}
 
 ScriptWorkScope::ScriptWorkScope() { ++t_CommandDepth; }
 ScriptWorkScope::~ScriptWorkScope() { --t_CommandDepth; }

@@ -45,6 +45,16 @@ void ScriptWork_ChargeBytes(uint64_t bytes, size_t bytesPerUnit);
 // True while a script's command runs on this thread.
 bool ScriptWork_Counting();
 
+// The frame's disk meter: bytes the scripts' commands handed to the disk
+// this frame (files written, appended, copied, saved), counted where they
+// are written, inside a command only. The frame's files reach the disk
+// together at its end, so these bytes are the disk work the frame's end
+// waits on; the processor's share of a write is charged on the work meter.
+// The interpreter holds the script that spends it (interpreter/WorkMeter.h)
+// and zeroes it with the draw at the frame's start.
+extern uint64_t g_DiskBytesThisFrame;
+void ScriptWork_HandToDisk(uint64_t bytes);
+
 // Marks a script's command as running on this thread for its lifetime.
 class ScriptWorkScope {
 public:

@@ -367,13 +367,14 @@ TEST_F(CmdExtendedTest, RestartRelaunchesWithTheKeptArguments) {
 // The frame's work meter holds a loop of copies or captures: under a meter
 // lowered to a few passes' worth, a loop of 20 passes (each counted in
 // variable 1) makes at most three in its frame.
-// A copy of 4 MiB reads it (8 bytes a unit) and writes it (3 units for
-// every 2 bytes, and 36,000 for the write's open and rename): 6,851,744
-// units, so a meter of 12,000,000 is spent by the second copy.
+// A copy of 4 MiB reads it (8 bytes a unit: 524,288) and writes it (1 unit
+// for every 4 bytes of its first MiB, 262,144, and 1 for every 2 after,
+// 1,572,864, and 36,000 for the write's open and rename): 2,395,296 units,
+// so a meter of 4,000,000 is spent by the second copy.
 TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     const std::string bytes(size_t{4} << 20, 'c');
     dir.Write("game/big.bin", bytes);
-    g_InterpWorkBudget = 12000000;
+    g_InterpWorkBudget = 4000000;
     RunScript({C(179, {20}), C(10001, {18}, 1, {"big.bin>>copy.bin"}), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
                C(-1)});
     EXPECT_GE(Var(1), 1);
@@ -384,7 +385,7 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 
 // A capture of a 320 x 240 screen encodes 76,800 pixels at 7 units each
 // and 5,000 for the encoder (542,600) and writes the file (36,000 for its
-// open and rename and 3 units for every 2 bytes of a few KiB), so a meter
+// open and rename and 1 unit for every 4 bytes of a few KiB), so a meter
 // of 1,000,000 is spent by the second capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     SmallScreen();
@@ -400,8 +401,8 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
 // long the disk takes: beside a writer that keeps the disk busy (8 MiB
 // written a pass), a copy of 4,096 bytes draws 6,000 (its name's one part
 // walked where it is looked for: the write folder is the root here) + 512
-// (its source, 8 bytes a unit) + 6,144 (3 units for every 2 bytes written) +
-// 36,000 (the write's open and rename) = 48,656 units, and an empty text written 36,000 (the
+// (its source, 8 bytes a unit) + 1,024 (1 unit for every 4 bytes written) +
+// 36,000 (the write's open and rename) = 43,536 units, and an empty text written 36,000 (the
 // files are there before, so no pass looks for a new name); under a meter
 // of four and a half passes the loop counts four, as it would on a quiet
 // disk.
@@ -415,7 +416,7 @@ TEST_F(CmdExtendedTest, ALoopOfFileWorkIsHeldByItsUnitsHoweverBusyTheDisk) {
         const char* file;
         int units;
     } cases[] = {
-        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 48656},
+        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 43536},
         {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 36000},
     };
     std::atomic<bool> stop{false};

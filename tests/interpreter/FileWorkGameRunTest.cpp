@@ -132,10 +132,10 @@ void WriteBytes(const std::string& path, size_t size, char fill) {
 }
 
 // A variable-database text cell of 8 MiB read into a string variable: each
-// read copies it into memory the process holds (512,026 units: 10 a call,
-// 16 its allocation, 1 for every 64 of its first 256 KiB and every 16
+// read copies it into memory the process holds (258,066 units: 10 a call,
+// 8 its allocation, 1 for every 64 of its first 256 KiB and every 32
 // bytes after) and expands it (its scan for codes, 4,194,304, and its
-// result copied, 4,909,739): 9,616,069 units or more, so at most 21 a
+// result copied, 4,909,739): 9,362,109 units or more, so at most 21 a
 // frame.
 TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     std::vector<EventCommand> setup{SetString(1, "x")};
@@ -144,9 +144,12 @@ TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 21});
 }
 
-// A copy of a 64 MiB file reads it (8 bytes a unit) and writes it (3 units
-// for every 2 bytes, and 36,000 for the write's open and rename):
-// 109,087,904 units, so at most two a frame, 128 MiB written.
+// A copy of a 64 MiB file reads it (8 bytes a unit: 8,388,608) and writes
+// it (1 unit for every 4 bytes of its first MiB and every 2 after:
+// 33,292,288, and 36,000 for the write's open and rename): 41,716,896
+// units, so the work meter would let four go by and the fifth cross it,
+// but the disk meter's 128 MiB a frame holds the loop at the second: at
+// most two a frame, 128 MiB written.
 TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
     PlayCase({"64 MiB copies", {}, Cmd({10001, 18}, 0, {"big.bin>>copy.bin"}),
               [](const std::string& root) { WriteBytes(root + "big.bin", size_t{64} << 20, 'c'); }, 2});
@@ -171,7 +174,7 @@ TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
 
 // A capture of the 640 x 480 screen encodes 307,200 pixels at 7 units each
 // and 5,000 for the encoder (2,155,400) and writes its file (36,000 for its
-// open and rename and 3 units for every 2 bytes of a few KiB), so at most
+// open and rename and 1 unit for every 4 bytes of a few KiB), so at most
 // 92 a frame.
 TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
     PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 92, 4});
@@ -182,7 +185,7 @@ TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
 // takes one capture of the screen and copies a 4 MiB file, reads the count
 // again and shows the picture at x = 40 + 200 x the frames between. Such a
 // frame took milliseconds before the meter, and its fixed units (the 4 MiB
-// copy's 7,375,744 and the rest far fewer) draw far below it, however long
+// copy's 2,395,296 and the rest far fewer) draw far below it, however long
 // the disk takes: it ends in the frame it began, and every file is there.
 TEST(FileWorkGameRun, AFrameOfOrdinaryFileWorkEndsInItsFrame) {
     constexpr int32_t kStart = 1100000, kX = 1100001;  // the page's self variables
@@ -223,6 +226,61 @@ TEST(FileWorkGameRun, AFrameOfOrdinaryFileWorkEndsInItsFrame) {
     EXPECT_EQ(TempDir::Read(dir.Path() + "/shot.jpg").substr(0, 3), "\xFF\xD8\xFF");
     EXPECT_EQ(std::filesystem::file_size(dir.Path() + "/copy.bin"), size_t{4} << 20);
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Save/SaveData01.sav"));
+}
+
+// Files of a few MiB written in every frame (a game keeping its own records
+// as it plays): a parallel common event makes S1 a text of 1 MiB, then
+// loops over {write S1 to a.txt, b.txt and c.txt, save to slot 1, wait a
+// frame, count a pass, show the picture at x = 40 + 20 x (frames since the
+// loop began - passes)}. A frame hands the disk 3 MiB and a save, far below
+// the disk meter's 128 MiB, and their processor's work (about 1,200,000
+// units for the writes, the texts' walks 4,700,000, the save far fewer)
+// far below the work meter: every frame makes its pass, so the picture
+// stays at x = 40, and the files are whole.
+TEST(FileWorkGameRun, FilesOfAFewMiBWrittenEveryFrameKeepEveryFrame) {
+    constexpr int32_t kStartFrame = 1600002;  // the common event's self variable 2
+    TempDir dir;
+    const std::string root = dir.Path() + "/game/";
+    const std::string data = root + "Data/";
+    GameFolderPlan plan = Writer_DefaultGameFolder(60);
+    plan.parallelScript = {SetString(1, "x")};
+    plan.parallelScript.insert(plan.parallelScript.end(), 20, DoubleString(1));
+    plan.parallelScript.push_back(Cmd({121, kStartFrame, 9000028, 0, Opt(0, 0)}));
+    plan.parallelScript.push_back(Cmd({170}));
+    std::vector<EventCommand> body = {Cmd({122, 3000001, 6 << 8, 0}, 0, {"a.txt"}),
+                                      Cmd({122, 3000001, 6 << 8, 0}, 0, {"b.txt"}),
+                                      Cmd({122, 3000001, 6 << 8, 0}, 0, {"c.txt"}),
+                                      Cmd({220, 0, 1}),
+                                      Cmd({180, 1}),
+                                      Cmd({121, kPasses, 1, 0, Opt(1, 0)}),
+                                      Cmd({121, kShownX, 9000028, kStartFrame, Opt(0, 1)}),
+                                      Cmd({121, kShownX, kShownX, kPasses, Opt(0, 1)}),
+                                      Cmd({121, kShownX, kShownX, 20, Opt(0, 2)}),
+                                      Cmd({121, kShownX, kShownX, 40, Opt(0, 0)}),
+                                      GameRun_ShowPicture(1, kShownX, 20, "Picture/blue.png")};
+    for (EventCommand& c : body) {
+        c.indent = 1;
+        plan.parallelScript.push_back(c);
+    }
+    plan.parallelScript.push_back(Cmd({498}));
+    ASSERT_TRUE(Writer_WriteGameFolder(data, plan));
+    ASSERT_TRUE(GameRun_WriteOneColourTiles(data, kGrass));
+    ASSERT_TRUE(GameRun_WriteImage(data + "Picture/blue.png", 20, 20, [](int, int) { return kBlue; }));
+    ASSERT_TRUE(GameRun_WriteMap(data, plan, {}));
+
+    const MemoryFolder writes(dir);
+    const int frames = 30;
+    ASSERT_EQ(GameRun_Play(dir, root, frames, std::to_string(frames), "VORN_WRITE_DIR='" + writes.path + "'", {}, 300),
+              0)
+        << TempDir::Read(dir.Path() + "/out.txt");
+    const Surface s = GameRun_ReadFrame(GameRun_FramePath(dir, frames));
+    ASSERT_EQ(s.width, 640) << TempDir::Read(dir.Path() + "/out.txt");
+    EXPECT_EQ(PictureX(s), 40);
+    EXPECT_FALSE(std::filesystem::exists(writes.path + "/Game_ErrorLog.txt"))
+        << TempDir::Read(writes.path + "/Game_ErrorLog.txt");
+    for (const char* name : {"/a.txt", "/b.txt", "/c.txt"})
+        EXPECT_EQ(std::filesystem::file_size(writes.path + name), size_t{1} << 20) << name;
+    EXPECT_TRUE(std::filesystem::exists(writes.path + "/Save/SaveData01.sav"));
 }
 
 // The common maker's slip of a log written with no wait: a script loops for

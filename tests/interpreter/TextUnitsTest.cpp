@@ -48,7 +48,9 @@ TEST(TextUnits, ACopyDrawsItsBytesAtTheCachesPaceThenTheMemorysAndAnAllocation) 
 // A store of texts drawn step by step: each text stored is charged its
 // copy, and the bytes by which the texts held pass the most they ever held
 // are charged again at 4 a byte (fresh pages); a text stored where the
-// store already held as much draws its copy alone.
+// store already held as much draws its copy alone. A slot past the last
+// the list of strings holds draws twice a slot's bytes at the same rate
+// (the list, empty at first, moves as it doubles).
 TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
     std::array<int, VAR_SET_COUNT> sizes{};
     sizes.fill(10);
@@ -56,18 +58,19 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
     const std::string big(8 * kMiB, 'x');
     const uint64_t copy = 6 + 16384 + 4893355 + 12;
     const uint64_t fresh = 4 * 8 * kMiB;
+    const uint64_t slot = 4 * 2 * sizeof(std::string);
     const struct {
         const char* what;
         int32_t code;
         size_t bytes;
         uint64_t units;
     } steps[] = {
-        {"the first 8 MiB, into fresh pages", 3000001, 8 * kMiB, copy + fresh},
+        {"the first 8 MiB, into fresh pages", 3000001, 8 * kMiB, copy + fresh + 2 * slot},
         {"the same string again: its memory is held", 3000001, 8 * kMiB, copy},
-        {"a second string: the store grows", 3000002, 8 * kMiB, copy + fresh},
+        {"a second string: the store grows", 3000002, 8 * kMiB, copy + fresh + slot},
         {"the second emptied", 3000002, 0, 0},
-        {"a third where the second was", 3000003, 8 * kMiB, copy},
-        {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 16384 + 12 + 4 * kMiB},
+        {"a third where the second was", 3000003, 8 * kMiB, copy + slot},
+        {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 16384 + 12 + 4 * kMiB + slot},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);

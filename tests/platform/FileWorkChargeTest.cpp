@@ -66,11 +66,12 @@ private:
 };
 
 // The units each case draws, by hand from the rates: a whole read 1 for
-// every 16 bytes and 12,000 for its open; a write 3 for every 2 bytes and
-// 36,000 for its open and rename, and 560,000 more when it is durable at once
-// (its flushes); a copy its source at 1 for every 8 bytes and its
-// write; an append its bytes only; a picture encoded 120 a pixel and 2,500
-// as PNG, 7 a pixel and 5,000 as JPEG. A new file's name is looked for in its folder first, not found:
+// every 16 bytes and 12,000 for its open; a write 1 for every 4 bytes of
+// its first MiB and 1 for every 2 past it, and 36,000 for its open and
+// rename, and 560,000 more when it is durable at once (its flushes); a copy
+// its source at 1 for every 8 bytes and its write; an append its bytes
+// only; a picture encoded as PNG 2,000 and 40 a pixel up to 2,048 pixels,
+// as JPEG 7 a pixel and 5,000. A new file's name is looked for in its folder first, not found:
 // the folder's read, of the files written before it and their names' bytes.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
@@ -86,24 +87,24 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
          }, 18750 + 12000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         450000 + 36000 + newName(1)},
+         75000 + 36000 + newName(1)},
         {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); },
          36000 + newName(2)},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         37500 + 450000 + 36000 + newName(3)},
+         37500 + 75000 + 36000 + newName(3)},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         450000 + newName(4)},
+         75000 + newName(4)},
         {"a PNG encoded", [&] {
              std::string out;
              EXPECT_TRUE(Plat_EncodePng(screen, out));
-         }, 2500 + 40 * 30 * 120},
+         }, 2000 + 40 * 30 * 40},
         {"a JPEG encoded", [&] {
              std::vector<uint8_t> out;
              EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
          }, 5000 + 40 * 30 * 7},
         {"a write durable at once", [&] {
              EXPECT_EQ(SafeFile_Write(base, "d.bin", bytes.data(), bytes.size(), SAFE_SYNC_NOW), SAFE_OK);
-         }, 450000 + 36000 + 560000 + newName(5)},
+         }, 75000 + 36000 + 560000 + newName(5)},
     });
 }
 
@@ -131,7 +132,7 @@ TEST(FileWorkCharge, AReadTooLargeToKeepDrawsItsFreshPages) {
 // No clock is read: beside a writer that keeps the disk busy, every write,
 // copy and capture of a loop draws exactly its fixed units, however long
 // its flush waited (the engine's own writes still draw nothing). A write of
-// 4,096 bytes: 6,144 + 36,000; a copy of it: 512 more for its source; a
+// 4,096 bytes: 1,024 + 36,000; a copy of it: 512 more for its source; a
 // 40 x 30 capture written as a JPEG: 5,000 + 8,400 for the encoding, its
 // bytes and the floor.
 TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
@@ -150,14 +151,14 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
         SCOPED_TRACE(pass);
         ExpectDrawn({
             {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-             6144 + 36000},
+             1024 + 36000},
             {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-             512 + 6144 + 36000},
+             512 + 1024 + 36000},
             {"a capture", [&] {
                  std::vector<uint8_t> out;
                  EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
                  EXPECT_EQ(SafeFile_Write(base, "shot.jpg", out.data(), out.size()), SAFE_OK);
-             }, 5000 + 8400 + (3 * jpeg.size() + 1) / 2 + 36000},
+             }, 5000 + 8400 + (jpeg.size() + 3) / 4 + 36000},
         });
     }
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));
@@ -165,7 +166,7 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
 }
 
 // A write that fails part way still draws the bytes it handed the disk
-// (1,000: 1,500 units), and a copy the source it read (4,096: 512): a loop
+// (1,000: 250 units), and a copy the source it read (4,096: 512): a loop
 // of failing writes is held too.
 TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
     TempDir dir;
@@ -175,12 +176,60 @@ TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
     SafeFile_SetWriteFailureAfter(1000);
     ExpectDrawn({
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_IO); },
-         1500 + FileWork_FolderReadUnits(1, 7)},
+         250 + FileWork_FolderReadUnits(1, 7)},
         {"a copy", [&] { EXPECT_NE(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         512 + 1500 + FileWork_FolderReadUnits(1, 7)},
+         512 + 250 + FileWork_FolderReadUnits(1, 7)},
     });
     SafeFile_SetWriteFailureAfter(-1);
     EXPECT_FALSE(std::filesystem::exists(base + "/w.bin"));
+}
+
+// A file's bytes past its first MiB draw 1 unit for every 2, however the
+// writer hands them over: 1 MiB + 6 bytes in one piece or in two that meet
+// across the MiB draw 262,144 + 3 (and 36,000 for the write); a copy of 3
+// MiB 262,144 + 1,048,576 and its source's 393,216. Each hands the disk
+// meter its bytes, inside a command only.
+TEST(FileWorkCharge, AWritePastItsFirstMiBDrawsItsFarBytesAndFillsTheDiskMeter) {
+    TempDir dir;
+    const std::string base = dir.Path();
+    const std::vector<uint8_t> bytes((size_t{1} << 20) + 6, 'f');
+    const std::vector<uint8_t> big(size_t{3} << 20, 'g');
+    ASSERT_EQ(SafeFile_Write(base, "one.bin", nullptr, 0), SAFE_OK);
+    ASSERT_EQ(SafeFile_Write(base, "two.bin", nullptr, 0), SAFE_OK);
+    ASSERT_EQ(SafeFile_Write(base, "copy.bin", nullptr, 0), SAFE_OK);
+    ASSERT_EQ(SafeFile_Write(base, "big.bin", big.data(), big.size()), SAFE_OK);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        uint64_t units, disk;
+    };
+    const Case cases[] = {
+        {"in one piece",
+         [&] { EXPECT_EQ(SafeFile_Write(base, "one.bin", bytes.data(), bytes.size()), SAFE_OK); },
+         262144 + 3 + 36000, bytes.size()},
+        {"in two pieces",
+         [&] {
+             SafeFileWriter w;
+             ASSERT_EQ(w.Open(base, "two.bin"), SAFE_OK);
+             ASSERT_EQ(w.Write(bytes.data(), bytes.size() - 10), SAFE_OK);
+             ASSERT_EQ(w.Write(bytes.data(), 10), SAFE_OK);
+             ASSERT_EQ(w.Commit(), SAFE_OK);
+         },
+         262144 + 3 + 36000, bytes.size()},
+        {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "big.bin", base, "copy.bin"), SAFE_OK); },
+         393216 + 262144 + 1048576 + 36000, big.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_DiskBytesThisFrame = 0;
+        const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside(c.call);
+        EXPECT_EQ(inside, c.units);
+        EXPECT_EQ(outside, 0u);
+        // Once inside the command, never for the engine's own run.
+        EXPECT_EQ(g_DiskBytesThisFrame, c.disk);
+    }
+    g_DiskBytesThisFrame = 0;
+    EXPECT_EQ(TempDir::Read(base + "/two.bin").size(), bytes.size());
 }
 
 // The engine's own work inside a command (a box's frames, a dump) draws

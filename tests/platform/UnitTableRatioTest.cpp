@@ -2,7 +2,7 @@
 // (bench/UnitTableBench.cpp), as the charges give them: each case draws the
 // units worked out by hand from the rates, and the processor time the bench
 // measured for one call of it (release build, its thread's processor time
-// on a machine loaded by others' builds) over those units lies within half
+// on a machine loaded by others' builds, at load 7 to 9) over those units lies within half
 // to twice a unit's nominal 1.5 ns. A rate changed so far that a row
 // leaves those bounds fails here until the table is measured again; no
 // time is taken here.
@@ -68,11 +68,12 @@ Surface Noise(size_t bytes) {
 }
 
 // Reads whole: 12,000 a file and 1 for every 16 bytes. Writes over a file
-// there before: 36,000 a write and 3 for every 2 bytes. Cells: 10 a call;
-// read into a new text, 16 for its allocation (16 bytes or more), 1 for
-// every 64 bytes of the first 256 KiB and every 16 after; assigned over the
-// cell's own memory 1 for every 64 bytes of the first 256 KiB and every 32
-// after; into new memory 64 and 4 a byte.
+// there before: 36,000 a write, 1 for every 4 bytes of its first MiB and 1
+// for every 2 after. Cells: 10 a call; read into a new text, 8 for its
+// allocation (16 bytes or more), 1 for every 64 bytes of the first 256 KiB
+// and every 32 after; assigned over the cell's own memory 1 for every 64
+// bytes of the first 256 KiB and every 32 after; into new memory 64 and 4
+// a byte.
 TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     TempDir dir;
     const std::string base = dir.Path();
@@ -82,20 +83,19 @@ TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     Writer_AddType(db, "T", "SSS", 6);
     std::vector<Row> rows;
     int row = 0;
-    // The bench's processor time of a call, ns (0: the row is left out:
-    // writes past 4 KiB, whose rate prices the disk's share of the work,
-    // run well under their units on the writing thread).
+    // The bench's processor time of a call, ns (0: the row is left out).
+    // The writes' passes end with the frame's sync, inside their time.
     struct Size {
         size_t bytes;
         double readNs, writeNs, cellReadNs, assignNs, assignNewNs;
     };
     const Size sizes[] = {
-        {1, 14537, 45096, 13, 10, 0},
-        {64, 14850, 52592, 34, 20, 666},
-        {4096, 20391, 56515, 118, 103, 35951},
-        {65536, 24908, 0, 1276, 1424, 597637},
-        {size_t{1} << 20, 95805, 0, 40799, 33035, 11558998},
-        {size_t{8} << 20, 1581739, 0, 426885, 493609, 79917759},
+        {1, 14537, 43023, 22, 10, 0},
+        {64, 14850, 50421, 38, 20, 666},
+        {4096, 20391, 50020, 127, 103, 35951},
+        {65536, 24908, 67946, 950, 1424, 597637},
+        {size_t{1} << 20, 95805, 279974, 30513, 33035, 11558998},
+        {size_t{8} << 20, 1581739, 4934452, 332500, 493609, 79917759},
     };
     for (const Size& z : sizes) {
         const size_t n = z.bytes;
@@ -112,11 +112,13 @@ TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
             rows.push_back({"a write" + at, [base, name, text] {
                                 EXPECT_EQ(SafeFile_Write(base, name, text.data(), text.size()), SAFE_OK);
                             },
-                            36000 + Up(3 * n, 2), z.writeNs});
+                            36000 + Up(std::min<uint64_t>(n, 1 << 20), 4) +
+                                Up(n - std::min<uint64_t>(n, 1 << 20), 2),
+                            z.writeNs});
         db.DB_WriteString(0, row, 0, text);
         db.DB_WriteString(0, row, 1, text);
         rows.push_back({"a cell read" + at, [&db, row, n] { EXPECT_EQ(db.DB_ReadString(0, row, 0).size(), n); },
-                        10 + (n >= 16 ? 16 : 0) + Cached(n, 16), z.cellReadNs});
+                        10 + (n >= 16 ? 8 : 0) + Cached(n, 32), z.cellReadNs});
         // Over a cell that holds a text of the same size.
         rows.push_back({"a cell assigned over its memory" + at, [&db, row, text] {
                             db.DB_AssignString(0, row, 1, text);
@@ -191,8 +193,9 @@ TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
 }
 
 // A CSV pass (its rows counted): 100 and 3 units for every 2 bytes after
-// the header line (19 bytes). An image of noise: PNG 2,500 and 120 a pixel, JPEG 5,000
-// and 7 a pixel.
+// the header line (19 bytes). An image of noise: PNG 2,000 and its pixels
+// by brackets (the first 2,048 at 40, those up to 32,768 at 120, the rest
+// at 200), JPEG 5,000 and 7 a pixel.
 TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
     Writer_AddType(db, "T", std::string(8, 'S'), 1);
@@ -201,13 +204,11 @@ TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         size_t bytes;
         double csvNs, pngNs, jpegNs;
     };
-    // (0: left out: PNG of noise at 4 KiB and 1 MiB, 0.45 and 2.56 of its
-    // units: its cost a pixel grows with the image.)
     const Size sizes[] = {
-        {64, 167, 5989, 6776},
-        {4096, 6530, 0, 16401},
-        {65536, 200094, 3872305, 102985},
-        {size_t{1} << 20, 3467861, 0, 2162251},
+        {64, 167, 6233, 6776},
+        {4096, 6530, 97370, 16401},
+        {65536, 200094, 3648173, 102985},
+        {size_t{1} << 20, 3467861, 100531680, 2162251},
     };
     for (const Size& z : sizes) {
         const size_t n = z.bytes;
@@ -218,13 +219,15 @@ TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         const std::string at = " of " + std::to_string(n) + " bytes";
         rows.push_back({"a CSV pass" + at, [&db, csv] { db.DB_ReadCsvText(csv, 0, 0, 1 << 30, false); },
                         100 + Up(3 * (n - 19), 2), z.csvNs});
-        if (z.pngNs > 0)
-            rows.push_back({"a PNG" + at,
+        rows.push_back({"a PNG" + at,
                             [n] {
                                 std::string out;
                                 EXPECT_TRUE(Plat_EncodePng(Noise(n), out));
                             },
-                            2500 + 120 * pixels, z.pngNs});
+                            2000 + 40 * std::min<uint64_t>(pixels, 2048) +
+                                120 * (std::clamp<uint64_t>(pixels, 2048, 32768) - 2048) +
+                                200 * (std::max<uint64_t>(pixels, 32768) - 32768),
+                            z.pngNs});
         rows.push_back({"a JPEG" + at,
                         [n] {
                             std::vector<uint8_t> out;

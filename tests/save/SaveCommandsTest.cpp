@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -437,7 +438,7 @@ TEST_F(SaveCommandsTest, SavedAndWrittenSlotsStayWithinTheCacheMemory) {
 // The frame's work meter holds a script's saves and slot reads: under a
 // meter lowered to two and a half passes' worth, a script of ten such
 // commands ends its frame at the third. A save of an image of B bytes
-// draws 2 B (built) + 3 B / 2 (written) + 36,000 (the write's open and
+// draws 2 B (built) + B / 4 (written, its first MiB; B / 2 past it) + 36,000 (the write's open and
 // rename) + 560,000 (its flushes, durable at once). A slot read that
 // misses the cache draws its file's open and read, its path's parts, its
 // descramble and parse: the meter is set from one such read made first,
@@ -462,7 +463,9 @@ TEST_F(SaveCommandsTest, SavesAndSlotReadsInALoopAreHeldByTheMeter) {
         EventCommand first, second;
         int64_t units;
     } cases[] = {
-        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}), 2 * bytes + (3 * bytes + 1) / 2 + 36000 + 560000},
+        {"saves", Cmd(220, {0, 3}), Cmd(220, {0, 3}),
+         2 * bytes + (std::min<int64_t>(bytes, 1 << 20) + 3) / 4 + (std::max<int64_t>(bytes - (1 << 20), 0) + 1) / 2 +
+             36000 + 560000},
         {"slot reads", Cmd(221, {kVar3, 1, kVar2}), Cmd(221, {kVar3, 2, kVar2}), readUnits},
     };
     for (const Case& c : cases) {

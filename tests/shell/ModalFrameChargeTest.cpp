@@ -56,7 +56,8 @@ protected:
 }  // namespace
 
 // The box waits four frames for its answer, each one a 640 x 480 PNG
-// (36,864,000 units at 120 a pixel) and its write: the command draws none of
+// (58,656,720 units: 2,000, and its 307,200 pixels by brackets, 2,048 at
+// 40, 30,720 at 120 and 274,432 at 200) and its write: the command draws none of
 // it, nor the report's log, and its own work after the box counts.
 TEST_F(ModalFrameCharge, ABoxInsideACommandChargesItsFramesToNobody) {
     Start(4);
