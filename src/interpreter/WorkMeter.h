@@ -44,20 +44,20 @@ inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 12;  // hashed
 inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
 // A script's text copied whole (read from or stored into a variable, joined,
 // cut, copied out of an expansion). A copy that fits the cache moves tens
-// of bytes a nanosecond; a text too long to sit inside its own string takes
-// an allocation besides, and every copy a call. The bytes of a copy past
-// its first MiB are priced as landing in fresh memory, about half a unit
-// each (a new text that long is often given pages of its own: the charge
-// cannot see whether they are), so a loop of long copies is held early,
-// never late. The bytes by which the texts kept grow past the most they
-// held land in pages the process takes anew, whatever their size: they are
-// charged where the store grows (Interp_TextFreshUnits, the variable
-// store).
+// of bytes a nanosecond; a longer one runs at the memory's pace, about half
+// that; a text too long to sit inside its own string takes an allocation
+// besides, and every copy a call. A copy is priced as landing in memory the
+// process holds (the allocator hands a text the memory texts freed): the
+// pages a copy takes anew are charged apart, where the code knows it takes
+// them, at INTERP_FRESH_UNITS a byte (the bytes by which the texts kept
+// grow past the most they held: the variable store). Set from
+// bench/UnitTableBench (release build, processor time): a copy of 64 KiB
+// to 1 MiB into memory in use 0.02 to 0.04 ns a byte, of 8 MiB 0.05.
 inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
 inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
 // Beyond: INTERP_LARGE_COPY_UNITS for every INTERP_LARGE_COPY_BYTES.
-inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 2;
-inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 3;
+inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 1;
+inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 32;
 inline constexpr uint64_t INTERP_TEXT_COPY_CALL_UNITS = 6;      // a text copied, however short
 inline constexpr uint64_t INTERP_TEXT_ALLOC_BYTES = 16;         // a text this long or longer
 inline constexpr uint64_t INTERP_TEXT_ALLOC_UNITS = 12;         // takes an allocation
@@ -71,17 +71,26 @@ inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
 }
 // A text appended to one the store keeps (Game_Variables::AppendString)
 // grows it in place: its bytes are copied in, and the buffer, doubling as
-// it must move, moves about one byte for each byte added into memory it has
-// not touched yet. So an append costs what it adds, priced as that many
-// bytes of a copy landing in fresh memory (the rate of a long copy's bytes
-// past the cached ones), the same units for the same bytes added whatever
-// the text already holds.
+// it must move, moves about one byte for each byte added, both at a copy's
+// pace (the bench's appends, the moves among them: 0.03 ns a byte). So an
+// append costs a call (its checks, its count of the store's bytes) and its
+// bytes at a copy's rate, the same units for the same bytes added whatever
+// the text already holds. Bytes that take the store past the most it held
+// land in pages taken anew: the store charges them once, at
+// INTERP_FRESH_UNITS a byte, beside these.
+inline constexpr uint64_t INTERP_APPEND_CALL_UNITS = 10;
 inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
-    return Interp_TextCopyUnits(INTERP_CACHED_TEXT_BYTES + bytes) - Interp_TextCopyUnits(INTERP_CACHED_TEXT_BYTES);
+    const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
+    return INTERP_APPEND_CALL_UNITS +
+           (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES;
 }
 // Bytes of text that land in pages the process takes anew (their faults,
-// the kernel's zeroing and the copy): INTERP_FRESH_UNITS a byte.
-inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
+// the kernel's zeroing and the copy): INTERP_FRESH_UNITS a byte (the
+// bench's stores and appends into fresh memory: 5 to 9 ns a byte). A slot
+// the store makes for a string lands there too, with its move as the list
+// of slots grows: twice its size at that rate.
+inline constexpr uint64_t INTERP_FRESH_UNITS = 5;
 inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): its
 // scan for codes and the bytes a number is read from as walked bytes, and
@@ -105,6 +114,22 @@ inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes *
 // 0.45 (their scan passes 8 bytes a step, so a walked byte is charged more
 // than it costs: a copy loop of a 4 KiB or 256 KiB text spends the meter
 // in 0.1 to 0.2 s, where it took 1 s before).
+// Every expansion costs a call however short its text (its set-up and its
+// first scan): INTERP_EXPAND_CALL_UNITS. The memory an expansion holds for
+// itself (a piece for each code and a source for each value it makes,
+// about 250 bytes a code) costs little while it is modest; a text of
+// millions of codes holds hundreds of MiB, taken anew and walked far past
+// what the caches and the address cache reach, and each code then costs
+// several times as much: INTERP_EXPAND_OWN_UNITS a byte of it past
+// INTERP_EXPAND_HELD_BYTES (bench/UnitTableBench, texts dense with number
+// codes, processor time: 0.3 us a code at 64 KiB and 1 MiB, 1.5 us at
+// 8 MiB).
+inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 16;
+inline constexpr uint64_t INTERP_EXPAND_HELD_BYTES = uint64_t{64} << 20;
+inline constexpr uint64_t INTERP_EXPAND_OWN_UNITS = 2;
+inline constexpr uint64_t Interp_ExpandOwnUnits(uint64_t ownBytes) {
+    return ownBytes > INTERP_EXPAND_HELD_BYTES ? (ownBytes - INTERP_EXPAND_HELD_BYTES) * INTERP_EXPAND_OWN_UNITS : 0;
+}
 inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 6;
 inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 50;
 inline constexpr uint64_t INTERP_EXPAND_LOOK_UNITS = 8;

@@ -139,6 +139,33 @@ TEST_F(StringWorkTest, AnAppendDrawsWhatItAddsWhateverTheTargetHolds) {
     }
 }
 
+// A cut that keeps the target's front (operation 10, "up to b") cuts the
+// text in place: it draws the source's expansion (16 a call, 1 for its
+// byte walked), its search (the source's byte, and the target's up to the
+// "b" and the "b": 5 bytes walked, 3 units) and the 3 bytes kept copied
+// into a buffer of their size (7), the same whatever the target held after
+// them; a source not found stores "<<NotFound>>" as before.
+TEST_F(StringWorkTest, ACutKeepingTheFrontDrawsItsSearchWhateverTheTargetHolds) {
+    const size_t sizes[] = {1024, 64 << 10, kM - 4};
+    for (const size_t size : sizes) {
+        SCOPED_TRACE(size);
+        main = Game_Interpreter();
+        main.Reset(true);
+        reports.clear();
+        SetStrVar(2, "aaab" + std::string(size, 't'));
+        g_Variables.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
+        RunScript({C(122, {S(2), 10 << 8, 0}, 0, {"b"})});
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(StrVar(2), "aaa");
+        EXPECT_EQ(g_CommandWorkThisFrame, 17 + 3 + 7);
+        // The buffer the cut left gives its room back.
+        EXPECT_LE(g_Variables.PeekString(S(2))->capacity(), size_t{70});
+    }
+    SetStrVar(2, "aaa");
+    RunScript({C(122, {S(2), 10 << 8, 0}, 0, {"b"})});
+    EXPECT_EQ(StrVar(2), "<<NotFound>>");
+}
+
 // The expansion charges from inside, and only a script's command is
 // charged: the same expansion outside a command draws nothing.
 TEST_F(StringWorkTest, AnExpansionIsChargedOnlyInsideACommand) {

@@ -483,7 +483,8 @@ TEST_F(TextExpand, AnExpansionDrawsItsRatesUnits) {
             SCOPED_TRACE(c.text + (shortRoad ? " (short road)" : " (full road)"));
             g_TextExpandShortRoad = shortRoad;
             std::string out;
-            EXPECT_EQ(Units(c.text, &out), c.units);
+            // Each expansion draws 16 for its call besides.
+            EXPECT_EQ(Units(c.text, &out), 16 + c.units);
             EXPECT_EQ(out, c.want);
         }
     }
