@@ -123,9 +123,12 @@ public:
     // False, reported (code names the target), when texts of newBytes in
     // place of oldBytes would pass the total bound. Stored records what a
     // write changed. For the writes that do not go through WriteString (a
-    // database row copied whole).
+    // database row copied whole). The bytes by which the texts pass the most
+    // they held are charged as fresh pages, unless chargeFresh is false: the
+    // writer took that memory itself and charged it (a cell assigned a text
+    // it had no room for), and a page is charged once.
     bool HasRoomForString(int32_t code, size_t oldBytes, size_t newBytes, DataBase* variableDb);
-    void Stored(size_t oldBytes, size_t newBytes);
+    void Stored(size_t oldBytes, size_t newBytes, bool chargeFresh = true);
     // Whether texts growing by `grow` bytes stay under the total bound, with
     // no report: for texts kept outside the store (pictures), whose owner
     // reports a refusal itself and records what it stored with Stored.

@@ -340,11 +340,11 @@ bool Game_Variables::HasRoomForString(int32_t c, size_t oldBytes, size_t newByte
     return false;
 }
 
-void Game_Variables::Stored(size_t oldBytes, size_t newBytes) {
+void Game_Variables::Stored(size_t oldBytes, size_t newBytes, bool chargeFresh) {
     if (stringBytes < 0) return;
     stringBytes += static_cast<int64_t>(newBytes) - static_cast<int64_t>(oldBytes);
     if (stringBytes > stringPeak) {
-        ScriptWork_Charge(Interp_TextFreshUnits(static_cast<uint64_t>(stringBytes - stringPeak)));
+        if (chargeFresh) ScriptWork_Charge(Interp_TextFreshUnits(static_cast<uint64_t>(stringBytes - stringPeak)));
         stringPeak = stringBytes;
     }
 }

@@ -87,10 +87,12 @@ inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
 }
 // Bytes of text that land in pages the process takes anew (their faults,
 // the kernel's zeroing and the copy): INTERP_FRESH_UNITS a byte (the
-// bench's stores and appends into fresh memory: 5 to 9 ns a byte). A slot
-// the store makes for a string lands there too, with its move as the list
-// of slots grows: twice its size at that rate.
-inline constexpr uint64_t INTERP_FRESH_UNITS = 5;
+// bench's stores and appends into fresh memory, release build, processor
+// time: 3.8 to 4.5 ns a byte, and more on a machine busier with others'
+// work), as a file's bytes landing in fresh pages are charged. A slot the
+// store makes for a string lands there too, with its move as the list of
+// slots grows: twice its size at that rate.
+inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
 inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): its
 // scan for codes and the bytes a number is read from as walked bytes, and

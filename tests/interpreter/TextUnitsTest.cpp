@@ -49,8 +49,8 @@ TEST(TextUnits, ACopyDrawsItsBytesAtTheCachesPaceThenTheMemorysAndAnAllocation) 
 
 // A store of texts drawn step by step: each text stored is charged its
 // copy, and the bytes by which the texts held pass the most they ever held
-// are charged again at 5 a byte (fresh pages), as is each string's slot
-// the store makes (32 bytes, and its move as the list grows: 320 units); a
+// are charged again at 4 a byte (fresh pages), as is each string's slot
+// the store makes (32 bytes, and its move as the list grows: 256 units); a
 // text stored where the store already held as much draws its copy alone.
 TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
     std::array<int, VAR_SET_COUNT> sizes{};
@@ -58,8 +58,8 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
     Game_Variables store(1, sizes);
     const std::string big(8 * kMiB, 'x');
     const uint64_t copy = 6 + 16384 + 229376 + 12;
-    const uint64_t fresh = 5 * 8 * kMiB;
-    const uint64_t slot = 2 * 32 * 5;
+    const uint64_t fresh = 4 * 8 * kMiB;
+    const uint64_t slot = 2 * 32 * 4;
     const struct {
         const char* what;
         int32_t code;
@@ -71,7 +71,7 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
         {"a second string: the store grows", 3000002, 8 * kMiB, copy + fresh + slot},
         {"the second emptied", 3000002, 0, 0},
         {"a third where the second was", 3000003, 8 * kMiB, copy + slot},
-        {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 16384 + 12 + 5 * kMiB + slot},
+        {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 16384 + 12 + 4 * kMiB + slot},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -95,9 +95,9 @@ namespace {
 // drawn through the store, each against its units worked by hand: an
 // append 10 a call, 1 per 64 bytes up to 1 MiB and 1 per 32 beyond; a
 // store the copy of its text (6, the bytes, 12 from 16 bytes on); and past
-// the most the store held 5 a byte more. So a fresh byte draws 160 times a
-// warm byte of a long text, as the bench's fresh rows cost (5 to 9 ns a
-// byte against 0.03 to 0.05).
+// the most the store held 4 a byte more. So a fresh byte draws 128 times a
+// warm byte of a long text, as the bench's fresh rows cost (about 4 ns a
+// byte against 0.03 to 0.04).
 TEST(TextUnits, TheBenchsTextCasesDrawTheirUnitsWorkedByHand) {
     const struct {
         uint64_t bytes;
@@ -121,7 +121,7 @@ TEST(TextUnits, TheBenchsTextCasesDrawTheirUnitsWorkedByHand) {
             // Slots made and (warm) the most held raised, outside the count.
             store.WriteString(3000003, nullptr, "");
             if (!fresh) store.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
-            const uint64_t freshUnits = fresh ? 5 * c.bytes : 0;
+            const uint64_t freshUnits = fresh ? 4 * c.bytes : 0;
             g_CommandWorkThisFrame = 0;
             {
                 ScriptWorkScope scope;
