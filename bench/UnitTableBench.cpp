@@ -531,7 +531,10 @@ void BM_UnitTable(benchmark::State& state) {
     for (auto _ : state) {
         kept.clear();
         kept.shrink_to_fit();
-        kept.reserve(calls);
+        // The list's own pages touched before the time starts: a call's
+        // result kept is the call's cost, the list's faults are not.
+        kept.resize(calls);
+        kept.clear();
         s_Fresh = fresh;
         s_Call = 0;
         if (fresh) prim.pass();

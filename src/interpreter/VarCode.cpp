@@ -486,8 +486,14 @@ bool Game_Variables::AppendString(int32_t c, std::string_view tail) {
         MakeSlots(strings, slot + 1);
         text = &strings[slot];
     }
+    // A buffer that must move takes a larger one: while the store grows past
+    // the most it held, that lands in pages taken anew, the text moved into
+    // them as well as the bytes added (about one byte moved for each added).
+    const size_t moved = now > text->capacity() ? old : 0;
+    const int64_t peak = stringPeak;
     GrowInPlace(*text, tail);
     Stored(old, now);
+    if (moved > 0 && stringPeak > peak) ScriptWork_Charge(Interp_TextFreshUnits(moved));
     return true;
 }
 

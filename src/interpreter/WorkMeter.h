@@ -77,7 +77,8 @@ inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
 // bytes at a copy's rate, the same units for the same bytes added whatever
 // the text already holds. Bytes that take the store past the most it held
 // land in pages taken anew: the store charges them once, at
-// INTERP_FRESH_UNITS a byte, beside these.
+// INTERP_FRESH_UNITS a byte, beside these, and the text a buffer moves then
+// lands there too (charged at the same rate when it moves).
 inline constexpr uint64_t INTERP_APPEND_CALL_UNITS = 10;
 inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;

@@ -67,23 +67,30 @@ TEST(TextUnitTableRatio, TextRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         // The bench's processor time of a call, ns (0: left out, below).
         double copyNs, storedNs, storedFreshNs, appendNs, appendFreshNs, expandNs;
     };
-    // An expansion of a plain text of 4 KiB and more runs its scan for
-    // codes eight bytes a step, at under half the rate of the byte-at-a-time
-    // walk it is charged as: a meter spent on them is a short frame.
+    // Left out, each charged more than it costs (a meter spent on them is a
+    // short frame, never a long one): an expansion of a plain text of 4 KiB
+    // and more, whose scan for codes passes eight bytes a step, at under half
+    // the rate of the byte-at-a-time walk it is charged as (0.34 to 0.39);
+    // a copy of 64 KiB, which stays in the core's cache, at the rate of the
+    // first MiB's bytes (0.47 to 0.49). The bench's appends into fresh pages
+    // below 8 MiB grow one text over many calls, whose moves a single call
+    // here does not make: only its 8 MiB row (each call a text of its own)
+    // is this call.
     const Size sizes[] = {
-        {1, 11, 15, 310, 15, 27, 27},
-        {64, 20, 26, 431, 15, 635, 55},
-        {4096, 80, 70, 19517, 104, 28694, 0},
-        {64 << 10, 772, 789, 297456, 1411, 328539, 0},
-        {kMiB, 28114, 27959, 4668879, 32646, 4989518, 0},
+        {1, 11, 15, 310, 15, 0, 27},
+        {64, 20, 26, 431, 15, 0, 55},
+        {4096, 80, 70, 19517, 104, 0, 0},
+        {64 << 10, 0, 789, 297456, 1411, 0, 0},
+        {kMiB, 28114, 27959, 4668879, 32646, 0, 0},
         {8 * kMiB, 306581, 317946, 32203742, 262937, 32180495, 0},
     };
     std::vector<Row> rows;
     for (const Size& z : sizes) {
         const size_t n = z.bytes;
         const std::string at = " of " + std::to_string(n) + " bytes";
-        rows.push_back({"a copy" + at, [n] { Store(n, true); },
-                        [n] { EXPECT_EQ(g_Variables.ReadString(3000001).size(), n); }, Copy(n), z.copyNs});
+        if (z.copyNs > 0)
+            rows.push_back({"a copy" + at, [n] { Store(n, true); },
+                            [n] { EXPECT_EQ(g_Variables.ReadString(3000001).size(), n); }, Copy(n), z.copyNs});
         rows.push_back({"a copy stored over one as long" + at,
                         [n] {
                             Store(n, true);
@@ -98,9 +105,10 @@ TEST(TextUnitTableRatio, TextRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         const std::string tail(n, 'a');
         rows.push_back({"an append" + at, [] { Store(0, true); },
                         [tail] { ASSERT_TRUE(g_Variables.AppendString(3000002, tail)); }, Append(n), z.appendNs});
-        rows.push_back({"an append into fresh pages" + at, [] { Store(0, false); },
-                        [tail] { ASSERT_TRUE(g_Variables.AppendString(3000002, tail)); }, Append(n) + kFresh * n,
-                        z.appendFreshNs});
+        if (z.appendFreshNs > 0)
+            rows.push_back({"an append into fresh pages" + at, [] { Store(0, false); },
+                            [tail] { ASSERT_TRUE(g_Variables.AppendString(3000002, tail)); },
+                            Append(n) + kFresh * n, z.appendFreshNs});
         // A text without codes: 16 a call and its scan, 1 for every 2 bytes.
         if (z.expandNs > 0)
             rows.push_back({"a plain text expanded" + at, [] { Store(0, true); },

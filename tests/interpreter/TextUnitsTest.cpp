@@ -86,6 +86,44 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
     g_CommandWorkThisFrame = 0;
 }
 
+// An append past the most the store held: its bytes land in fresh pages
+// (4 a byte), and when the buffer must move, the text it moves lands there
+// too. A string of 4,096 bytes in a buffer of its size, 1,024 appended: 10
+// a call, 16 for the bytes at a copy's rate, 4,096 for them fresh and
+// 16,384 for the 4,096 moved (into a buffer of 8,192); 1,024 again, into
+// the room the move left: nothing moves; and below the most the store
+// held, nothing lands fresh.
+TEST(TextUnits, AnAppendPastTheMostHeldDrawsTheTextItsBufferMoves) {
+    std::array<int, VAR_SET_COUNT> sizes{};
+    Game_Variables store(1, sizes);
+    std::string text(4096, 't');
+    text.shrink_to_fit();
+    store.WriteString(3000002, nullptr, text);
+    ASSERT_EQ(store.PeekString(3000002)->capacity(), 4096u);
+    const std::string tail(1024, 'a');
+    const struct {
+        const char* what;
+        bool warm;
+        uint64_t units;
+    } steps[] = {
+        {"the buffer moves", false, 10 + 16 + 4096 + 16384},
+        {"into its room", false, 10 + 16 + 4096},
+        {"below the most held", true, 10 + 16},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.warm) store.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
+        g_CommandWorkThisFrame = 0;
+        {
+            ScriptWorkScope scope;
+            ASSERT_TRUE(store.AppendString(3000002, tail));
+        }
+        EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), s.units);
+    }
+    EXPECT_EQ(store.PeekString(3000002)->size(), 4096u + 3 * 1024u);
+    g_CommandWorkThisFrame = 0;
+}
+
 }  // namespace
 
 namespace {
