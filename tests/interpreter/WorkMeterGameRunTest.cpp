@@ -508,7 +508,9 @@ TEST(WorkMeterGameRun, AnEventThatWritesAFileRunsEveryFrameBesideSpenders) {
     TempDir dir;
     ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {}));
     ASSERT_TRUE(Writer_WriteFile(dir.Path() + "/game/Data/BasicData/CommonEvent.dat", Writer_CommonEventFile(events)));
-    const Surface s = Play(dir, kFrames);
+    // The spenders' copies of 8 MiB take long under the sanitizers, whose
+    // allocator maps each such text anew.
+    const Surface s = Play(dir, kFrames, 480);
     ASSERT_EQ(s.width, 640);
     std::vector<int> turns;
     const std::string written = TempDir::Read(dir.Path() + "/frames.txt");
