@@ -51,10 +51,17 @@ inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
 // pages a copy takes anew are charged apart, where the code knows it takes
 // them, at INTERP_FRESH_UNITS a byte (the bytes by which the texts kept
 // grow past the most they held: the variable store). Set from
-// bench/UnitTableBench (release build, processor time): a copy of 64 KiB
-// to 1 MiB into memory in use 0.02 to 0.04 ns a byte, of 8 MiB 0.05.
+// bench/UnitTableBench (release build, processor time): a copy of 4 KiB
+// into memory in use 0.025 ns a byte, of 64 KiB 0.012 (source and copy
+// stay in the core's own caches, its start-up spread over more bytes), of
+// 1 MiB 0.02 to 0.04, of 8 MiB 0.05. So the bytes from INTERP_NEAR_COPY_FROM
+// to INTERP_NEAR_TEXT_BYTES are charged at half the rate of the others of
+// the first MiB.
 inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
 inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
+inline constexpr size_t INTERP_NEAR_COPY_FROM = size_t{4} << 10;
+inline constexpr size_t INTERP_NEAR_TEXT_BYTES = size_t{64} << 10;
+inline constexpr size_t INTERP_NEAR_COPY_BYTES_PER_UNIT = 128;  // from INTERP_NEAR_COPY_FROM to INTERP_NEAR_TEXT_BYTES
 // Beyond: INTERP_LARGE_COPY_UNITS for every INTERP_LARGE_COPY_BYTES.
 inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 1;
 inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 32;
@@ -64,8 +71,11 @@ inline constexpr uint64_t INTERP_TEXT_ALLOC_UNITS = 12;         // takes an allo
 inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
     if (bytes == 0) return 0;
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
+    const uint64_t nearEnd = cached < INTERP_NEAR_TEXT_BYTES ? cached : INTERP_NEAR_TEXT_BYTES;
+    const uint64_t near = nearEnd > INTERP_NEAR_COPY_FROM ? nearEnd - INTERP_NEAR_COPY_FROM : 0;
     return INTERP_TEXT_COPY_CALL_UNITS +
-           (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           (cached - near + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           (near + INTERP_NEAR_COPY_BYTES_PER_UNIT - 1) / INTERP_NEAR_COPY_BYTES_PER_UNIT +
            ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES +
            (bytes >= INTERP_TEXT_ALLOC_BYTES ? INTERP_TEXT_ALLOC_UNITS : 0);
 }
@@ -95,10 +105,12 @@ inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
 // slots grows: twice its size at that rate.
 inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
 inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
-// A text-code expansion is charged from inside (text/TextExpand.cpp): its
-// scan for codes and the bytes a number is read from as walked bytes, and
-// INTERP_EXPAND_LOOK_UNITS a place the scan looks at closely (a backslash,
-// a "<", a CR, a run's start: it passes the other bytes eight at a time);
+// A text-code expansion is charged from inside (text/TextExpand.cpp): the
+// bytes a number is read from (and the other walks of its tail) as walked
+// bytes, its scan for codes at INTERP_EXPAND_PASS_UNITS a
+// INTERP_EXPAND_PASS_BYTES of the text, and INTERP_EXPAND_LOOK_UNITS a
+// place the scan looks at closely (a backslash, a "<", a CR, a run's start:
+// it passes the other bytes eight at a time);
 // the bytes it copies (values it makes, its result) as copied text; its
 // search of each text for "]" and ":" at INTERP_TEXT_COPY_BYTES_PER_UNIT
 // and INTERP_EXPAND_MARK_UNITS a place it notes; and
@@ -134,8 +146,18 @@ inline constexpr uint64_t Interp_ExpandOwnUnits(uint64_t ownBytes) {
     return ownBytes > INTERP_EXPAND_HELD_BYTES ? (ownBytes - INTERP_EXPAND_HELD_BYTES) * INTERP_EXPAND_OWN_UNITS : 0;
 }
 inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 6;
-inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 50;
+inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 36;
 inline constexpr uint64_t INTERP_EXPAND_LOOK_UNITS = 8;
+// The scan for codes passes the bytes between the places it looks at eight
+// at a time, a word a step: INTERP_EXPAND_PASS_UNITS for every
+// INTERP_EXPAND_PASS_BYTES of the text it scans (two steps), rounded up
+// (bench/UnitTableBench, plain texts of 4 KiB to 8 MiB expanded into memory
+// in use, release build, processor time: 0.26 to 0.3 ns a byte).
+inline constexpr uint64_t INTERP_EXPAND_PASS_BYTES = 16;
+inline constexpr uint64_t INTERP_EXPAND_PASS_UNITS = 3;
+inline constexpr uint64_t Interp_ExpandPassUnits(uint64_t bytes) {
+    return (bytes * INTERP_EXPAND_PASS_UNITS + INTERP_EXPAND_PASS_BYTES - 1) / INTERP_EXPAND_PASS_BYTES;
+}
 
 // Units for `lines` lines of a list of `listSize` lines looked at (by a label
 // search, the label index's building, a scan for a block or loop end). A

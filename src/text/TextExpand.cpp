@@ -133,6 +133,7 @@ bool Skipped(int which, char ch) { return which == SKIP_ZERO ? ch == '0' : ch ==
 // places noted, texts copied, and the pieces and codes handled.
 struct ExpandWork {
     uint64_t scanned = 0;
+    uint64_t passed = 0;  // bytes the scan for codes passed
     uint64_t looked = 0;
     uint64_t searched = 0;
     uint64_t marks = 0;
@@ -143,7 +144,7 @@ struct ExpandWork {
     ~ExpandWork() {
         ScriptWork_Charge(steps * INTERP_EXPAND_STEP_UNITS + marks * INTERP_EXPAND_MARK_UNITS +
                           looked * INTERP_EXPAND_LOOK_UNITS + copyUnits + Interp_ExpandOwnUnits(ownBytes) +
-                          ScriptWork_UnitsOfBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT) +
+                          ScriptWork_UnitsOfBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT) + Interp_ExpandPassUnits(passed) +
                           ScriptWork_UnitsOfBytes(searched, INTERP_TEXT_COPY_BYTES_PER_UNIT));
     }
 };
@@ -1077,14 +1078,14 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
     bool cut = false;
     ExpandWork work;
     work.looked = looked;
-    work.scanned = text.size();
+    work.passed = text.size();
     std::optional<ExpandValues> held;
     for (int pass = 0; pass < passes; ++pass) {
         if (pass > 0) {
             kinds.clear();
             positions.clear();
             work.looked += Text_ScanCodes(text, kinds, positions, valueOnly);
-            work.scanned += text.size();
+            work.passed += text.size();
             if (kinds.empty()) break;
         }
         if (!held) held.emplace(work, eventId, commonEventId, mapId);
@@ -1201,14 +1202,13 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
             std::string made;
             if (ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId, &made)) {
                 work.looked += looked;
-                work.scanned += text.size();
+                work.passed += text.size();
                 return made;
             }
         }
         return ExpandFound(eventId, commonEventId, mapId, valueOnly, std::move(text), kinds, positions, looked);
     }
     // A text without a code costs its scan alone (what ExpandWork would draw).
-    ScriptWork_Charge(INTERP_EXPAND_CALL_UNITS + looked * INTERP_EXPAND_LOOK_UNITS +
-                      ScriptWork_UnitsOfBytes(text.size(), INTERP_SCAN_BYTES_PER_UNIT));
+    ScriptWork_Charge(INTERP_EXPAND_CALL_UNITS + looked * INTERP_EXPAND_LOOK_UNITS + Interp_ExpandPassUnits(text.size()));
     return text;
 }

@@ -19,9 +19,11 @@ namespace {
 
 constexpr uint64_t kM = uint64_t{8} << 20;  // the most a string holds
 
-// One text of `bytes` copied; `bytes` walked a byte at a time.
+// One text of `bytes` copied; `bytes` walked a byte at a time; `bytes`
+// passed by the scan for codes (eight at a time).
 uint64_t Copied(uint64_t bytes) { return Interp_TextCopyUnits(bytes); }
 uint64_t Scanned(uint64_t bytes) { return bytes / INTERP_SCAN_BYTES_PER_UNIT; }
+uint64_t Passed(uint64_t bytes) { return Interp_ExpandPassUnits(bytes); }
 
 std::string Repeat(const std::string& text, int times) {
     std::string out;
@@ -45,7 +47,7 @@ TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
         // stored.
         {"a text saying an 8 MiB string 2,000 times",
          {C(122, {S(2), 0, 0}, 1, {Repeat("\\s[1]", 2000)})},
-         2 * Copied(kM) + Scanned(kM)},
+         2 * Copied(kM) + Passed(kM)},
         // String 1 read and searched, a byte at a time, for what it does not
         // hold (the branch on strings' own work), and compared.
         {"a branch searching an 8 MiB string",
@@ -59,12 +61,12 @@ TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
         // 2) and cut there, scanned for codes, stored.
         {"a first line taken from an 8 MiB string",
          {C(122, {S(2), 1 | (2 << 8), S(1)}, 1)},
-         3 * Copied(kM) + 2 * Scanned(kM)},
+         3 * Copied(kM) + Scanned(kM) + Passed(kM)},
         // Read, scanned for codes, joined to the empty text and stored: a
         // string target of the variable command.
         {"a variable command setting a string to an 8 MiB string",
          {C(121, {S(2), S(1), 0, 0}, 1)},
-         3 * Copied(kM) + Scanned(kM)},
+         3 * Copied(kM) + Passed(kM)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,11 +26,13 @@ constexpr double kNominalNs = 1.5;
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 uint64_t Up(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
-// A copy: 6 a copy, 1 for every 64 bytes of its first MiB and every 32
-// after, 12 for a text of 16 bytes or more.
+// A copy: 6 a copy, 1 for every 64 bytes of its first MiB but every 128
+// of those from 4 KiB to 64 KiB, 1 for every 32 after, 12 for a text of 16
+// bytes or more.
 uint64_t Copy(uint64_t n) {
     const uint64_t first = std::min(n, kMiB);
-    return 6 + Up(first, 64) + Up(n - first, 32) + (n >= 16 ? 12 : 0);
+    const uint64_t near = std::min(first, uint64_t{64} << 10) - std::min(first, uint64_t{4} << 10);
+    return 6 + Up(first - near, 64) + Up(near, 128) + Up(n - first, 32) + (n >= 16 ? 12 : 0);
 }
 // An append: 10 a call, its bytes as a copy's.
 uint64_t Append(uint64_t n) {
@@ -67,22 +69,17 @@ TEST(TextUnitTableRatio, TextRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         // The bench's processor time of a call, ns (0: left out, below).
         double copyNs, storedNs, storedFreshNs, appendNs, appendFreshNs, expandNs;
     };
-    // Left out, each charged more than it costs (a meter spent on them is a
-    // short frame, never a long one): an expansion of a plain text of 4 KiB
-    // and more, whose scan for codes passes eight bytes a step, at under half
-    // the rate of the byte-at-a-time walk it is charged as (0.34 to 0.39);
-    // a copy of 64 KiB, which stays in the core's cache, at the rate of the
-    // first MiB's bytes (0.47 to 0.49). The bench's appends into fresh pages
+    // The bench's appends into fresh pages
     // below 8 MiB grow one text over many calls, whose moves a single call
     // here does not make: only its 8 MiB row (each call a text of its own)
     // is this call.
     const Size sizes[] = {
-        {1, 11, 15, 310, 15, 0, 27},
-        {64, 20, 26, 431, 15, 0, 55},
-        {4096, 80, 70, 19517, 104, 0, 0},
-        {64 << 10, 0, 789, 297456, 1411, 0, 0},
-        {kMiB, 28114, 27959, 4668879, 32646, 0, 0},
-        {8 * kMiB, 306581, 317946, 32203742, 262937, 32180495, 0},
+        {1, 10.4, 15.3, 382, 15, 0, 25.8},
+        {64, 18.4, 24.6, 522, 15, 0, 48.2},
+        {4096, 73.9, 91.7, 19878, 104, 0, 1196},
+        {64 << 10, 750, 705, 359745, 1411, 0, 15991},
+        {kMiB, 23451, 24473, 4325679, 32646, 0, 267896},
+        {8 * kMiB, 245285, 313601, 31913825, 262937, 32180495, 2216455},
     };
     std::vector<Row> rows;
     for (const Size& z : sizes) {
@@ -109,11 +106,11 @@ TEST(TextUnitTableRatio, TextRowsDrawTheirUnitsWithinTheMeasuredBounds) {
             rows.push_back({"an append into fresh pages" + at, [] { Store(0, false); },
                             [tail] { ASSERT_TRUE(g_Variables.AppendString(3000002, tail)); },
                             Append(n) + kFresh * n, z.appendFreshNs});
-        // A text without codes: 16 a call and its scan, 1 for every 2 bytes.
+        // A text without codes: 16 a call and its scan, 3 for every 16 bytes.
         if (z.expandNs > 0)
             rows.push_back({"a plain text expanded" + at, [] { Store(0, true); },
                             [n] { EXPECT_EQ(Cmd_ExpandCodes(std::string(n, 'p'), -1, -1, 0).size(), n); },
-                            16 + Up(n, 2), z.expandNs});
+                            16 + Up(3 * n, 16), z.expandNs});
     }
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -19,8 +19,9 @@ namespace {
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 // Each case by hand: the bytes copied, the units a copy of them draws
-// (6 a copy, 1 per 64 bytes up to 1 MiB, 1 per 32 beyond, rounded up, 12
-// for a text of 16 bytes or more).
+// (6 a copy, 1 per 64 bytes up to 4 KiB, 1 per 128 from there to 64 KiB, 1
+// per 64 from there to 1 MiB, 1 per 32 beyond, each rounded up, 12 for a
+// text of 16 bytes or more).
 TEST(TextUnits, ACopyDrawsItsBytesAtTheCachesPaceThenTheMemorysAndAnAllocation) {
     const struct {
         uint64_t bytes;
@@ -33,11 +34,16 @@ TEST(TextUnits, ACopyDrawsItsBytesAtTheCachesPaceThenTheMemorysAndAnAllocation) 
         {64, 6 + 1 + 12},
         {65, 6 + 2 + 12},
         {4096, 6 + 64 + 12},
-        {kMiB, 6 + 16384 + 12},
-        {kMiB + 1, 6 + 16384 + 1 + 12},
-        {kMiB + 32, 6 + 16384 + 1 + 12},
-        {kMiB + 33, 6 + 16384 + 2 + 12},
-        {8 * kMiB, 6 + 16384 + 229376 + 12},
+        {4097, 6 + 64 + 1 + 12},
+        {4096 + 128, 6 + 64 + 1 + 12},
+        {4096 + 129, 6 + 64 + 2 + 12},
+        {65536, 6 + 64 + 480 + 12},
+        {65537, 6 + 64 + 480 + 1 + 12},
+        {kMiB, 6 + 64 + 480 + 15360 + 12},
+        {kMiB + 1, 6 + 64 + 480 + 15360 + 1 + 12},
+        {kMiB + 32, 6 + 64 + 480 + 15360 + 1 + 12},
+        {kMiB + 33, 6 + 64 + 480 + 15360 + 2 + 12},
+        {8 * kMiB, 6 + 64 + 480 + 15360 + 229376 + 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -57,7 +63,7 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
     sizes.fill(10);
     Game_Variables store(1, sizes);
     const std::string big(8 * kMiB, 'x');
-    const uint64_t copy = 6 + 16384 + 229376 + 12;
+    const uint64_t copy = 6 + 64 + 480 + 15360 + 229376 + 12;
     const uint64_t fresh = 4 * 8 * kMiB;
     const uint64_t slot = 2 * 32 * 4;
     const struct {
@@ -71,7 +77,7 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
         {"a second string: the store grows", 3000002, 8 * kMiB, copy + fresh + slot},
         {"the second emptied", 3000002, 0, 0},
         {"a third where the second was", 3000003, 8 * kMiB, copy + slot},
-        {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 16384 + 12 + 4 * kMiB + slot},
+        {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 64 + 480 + 15360 + 12 + 4 * kMiB + slot},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -132,7 +138,8 @@ namespace {
 // byte to 8 MiB, into memory the store held and past the most it held),
 // drawn through the store, each against its units worked by hand: an
 // append 10 a call, 1 per 64 bytes up to 1 MiB and 1 per 32 beyond; a
-// store the copy of its text (6, the bytes, 12 from 16 bytes on); and past
+// store the copy of its text (6, the bytes: 1 per 128 of those from 4 KiB
+// to 64 KiB, 12 from 16 bytes on); and past
 // the most the store held 4 a byte more. So a fresh byte draws 128 times a
 // warm byte of a long text, as the bench's fresh rows cost (about 4 ns a
 // byte against 0.03 to 0.04).
@@ -145,9 +152,9 @@ TEST(TextUnits, TheBenchsTextCasesDrawTheirUnitsWorkedByHand) {
         {1, 10 + 1, 6 + 1},
         {64, 10 + 1, 6 + 1 + 12},
         {4096, 10 + 64, 6 + 64 + 12},
-        {64 << 10, 10 + 1024, 6 + 1024 + 12},
-        {kMiB, 10 + 16384, 6 + 16384 + 12},
-        {8 * kMiB, 10 + 16384 + 229376, 6 + 16384 + 229376 + 12},
+        {64 << 10, 10 + 1024, 6 + 64 + 480 + 12},
+        {kMiB, 10 + 16384, 6 + 64 + 480 + 15360 + 12},
+        {8 * kMiB, 10 + 16384 + 229376, 6 + 64 + 480 + 15360 + 229376 + 12},
     };
     std::array<int, VAR_SET_COUNT> sizes{};
     for (const auto& c : cases) {

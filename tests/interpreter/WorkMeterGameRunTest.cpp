@@ -174,8 +174,9 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameWithoutABox) {
     };
     // A few hundred jumps fill a frame's meter (each label's expansion a
     // code and a copy of 2,048 bytes); a copy of 8 MiB reads string 1 and
-    // stores it, two copies of 245,778 units each (6, 1 for every 64 bytes
-    // of the first MiB and every 32 after, 12 for the allocation).
+    // stores it, two copies of 245,298 units each (6, 1 for every 64 bytes
+    // of the first MiB but every 128 of those from 4 to 64 KiB, every 32
+    // after, 12 for the allocation).
     std::vector<EventCommand> sameText = {SetString(1, "zz"), SetString(2, std::string(2048, 'q')),
                                           Picture(300, 300), Cmd({170})};
     for (int k = 0; k < 2048; ++k) sameText.push_back(Label("\\s[2]" + std::to_string(k), 1));
