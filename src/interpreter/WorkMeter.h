@@ -31,7 +31,7 @@
 // unit and the cheapest work; the rest draw more units where they cost
 // more. The bound is far above the heaviest frames a maker would ship (a
 // 13,000-line text taken apart line by line draws 30 %, 120,000 appends
-// building a 1 MB text in place 17 %).
+// building a 1 MB text in place about 20 %).
 inline constexpr int INTERP_WORK_BUDGET = 200000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
@@ -125,10 +125,10 @@ inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes *
 // dense with number codes and short literals 0.7 to 1.25, a mutated game's
 // mix of nested codes, escaped backslashes, alignment marks and colour
 // codes 0.6 to 0.95, nested value codes 0.75 to 0.9, colour codes 0.65 to
-// 0.85, backslashes that complete no code 0.6 to 0.75; plain texts 0.2 to
-// 0.45 (their scan passes 8 bytes a step, so a walked byte is charged more
-// than it costs: a copy loop of a 4 KiB or 256 KiB text spends the meter
-// in 0.1 to 0.2 s, where it took 1 s before).
+// 0.85, backslashes that complete no code 0.6 to 0.75, at a step of 50
+// units; a step is 36, as the unit table's texts dense with number codes
+// cost (bench/UnitTableBench, 64 B to 8 MiB: 0.58 to 1.24 times the
+// nominal unit, where a step of 50 gave 0.45 to 0.49 at 64 B and 4 KiB).
 // Every expansion costs a call however short its text (its set-up and its
 // first scan): INTERP_EXPAND_CALL_UNITS. The memory an expansion holds for
 // itself (a piece for each code and a source for each value it makes,
