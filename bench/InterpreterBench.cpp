@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <string>
 
 #include "gamedata/CommonEventData.h"
@@ -30,6 +29,14 @@
 #include "writer/EventWriter.h"
 
 namespace {
+
+// The processor time of this thread, in seconds: what a frame costs the
+// machine, which others' work on a loaded machine does not stretch.
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Stands in for the variable operation until its own handler is registered:
 // the same decoding work for V1 = V1 + 1.
@@ -112,9 +119,9 @@ double ThreadCpuSeconds() {
 double TimedFrame(Game_Interpreter& in) {
     g_CommandsThisFrame = 0;
     Interp_BeginFrameWork();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     in.RunFrame();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 // An endless loop of one kind, held by the meter: the first frame spends

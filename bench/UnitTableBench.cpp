@@ -8,7 +8,11 @@
 //    memory the process already holds, as a game's loop of them does;
 //  - fresh: the pass's results all kept until it ends, after the memory of
 //    the pass before was given back to the system, so each lands in pages
-//    the process takes anew (their faults included).
+//    the process takes anew (their faults included). A text a game keeps
+//    is a text stored: the text rows keep theirs in the variable store,
+//    which grows past the most it held (its fresh charge included).
+// Times are the thread's processor time (a machine loaded by others' work
+// stretches wall time, not this).
 // Run: vorn_bench --benchmark_filter=BM_UnitTable (a release build; the
 // table in src/interpreter/README.md is its output).
 #include <benchmark/benchmark.h>
@@ -115,6 +119,21 @@ std::string Text(size_t bytes, char c = 'x') { return std::string(bytes, c); }
 bool s_Fresh = false;
 size_t s_Call = 0;
 
+// The processor time of this thread, in seconds.
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A text made by a call, where its row keeps it: in a string of its own
+// when fresh (the store grows), dropped when warm.
+Made KeepText(std::string text) {
+    if (!s_Fresh) return Made(std::move(text));
+    g_Variables.WriteString(3000002 + static_cast<int32_t>(s_Call), nullptr, std::move(text));
+    return Made();
+}
+
 // The variable store afresh, string 1 holding `n` bytes.
 void StoreWith(size_t n) {
     std::array<int, VAR_SET_COUNT> sizes{};
@@ -204,29 +223,47 @@ std::vector<Primitive>& Primitives() {
         // command makes of its source).
         p.push_back({"text copy", [](size_t n) { StoreWith(n); },
                      [](size_t) -> Made { return g_Variables.ReadString(3000001); }, size_t{8} << 20, false});
-        // The same copy stored: in the warm row over the text it replaces,
-        // in the fresh row each in a string of its own, so the store grows
-        // past the most it held (from a store made afresh each pass).
+        // A copy of string 1 stored (the copy the store charges is the one
+        // made to hand it over): in the warm row over the text it replaces
+        // (the store having held it), in the fresh row each in a string of
+        // its own, so the store grows past the most it held (from a store
+        // made afresh each pass).
         static size_t storedSize = 0;
-        p.push_back({"text copy stored", [](size_t n) { storedSize = n; },
+        p.push_back({"text copy stored",
+                     [](size_t n) {
+                         storedSize = n;
+                         StoreWith(n);
+                         g_Variables.WriteString(3000002, nullptr, Text(n));
+                     },
                      [](size_t) -> Made {
                          g_Variables.WriteString(3000002 + static_cast<int32_t>(s_Fresh ? s_Call : 0), nullptr,
-                                                 g_Variables.ReadString(3000001));
+                                                 *g_Variables.PeekString(3000001));
                          return Made();
                      },
                      size_t{8} << 20, true, [] { StoreWith(storedSize); }});
         // A text's codes expanded: plain bytes, and number codes side by side.
+        // Fresh: each result stored in a string of its own, as a game
+        // keeps one (the store made afresh each pass).
         p.push_back({"expand plain", [](size_t) {},
-                     [](size_t n) -> Made { return Cmd_ExpandCodes(Text(n, 'p'), -1, -1, 0); }, size_t{8} << 20, false});
-        p.push_back({"expand codes", [](size_t) { g_Variables.WriteInt(2000001, 12345); },
                      [](size_t n) -> Made {
-                         std::string t;
-                         t.reserve(n);
-                         while (t.size() + 5 <= n) t += "\\v[1]";
-                         t.resize(n, 'c');
-                         return Cmd_ExpandCodes(t, -1, -1, 0);
+                         static std::string text;
+                         if (text.size() != n) text = Text(n, 'p');
+                         return KeepText(Cmd_ExpandCodes(text, -1, -1, 0));
                      },
-                     size_t{8} << 20, false});
+                     size_t{8} << 20, true, [] { StoreWith(0); }});
+        p.push_back({"expand codes", [](size_t) {},
+                     [](size_t n) -> Made {
+                         static std::string text;
+                         if (text.size() != n) {
+                             text.clear();
+                             text.reserve(n);
+                             while (text.size() + 5 <= n) text += "\\v[1]";
+                             text.resize(n, 'c');
+                         }
+                         g_Variables.WriteInt(2000001, 12345);
+                         return KeepText(Cmd_ExpandCodes(text, -1, -1, 0));
+                     },
+                     size_t{8} << 20, true, [] { StoreWith(0); }});
         // A file read whole.
         p.push_back({"file read",
                      [](size_t n) {
@@ -390,6 +427,41 @@ std::vector<Primitive>& Primitives() {
                          return Made(std::move(out));
                      },
                      size_t{1} << 20, false});
+        // A text appended to string 2 in place. Warm: the store has held
+        // 8 MiB, and the text is emptied when the next would pass it.
+        // Fresh: the text grows past the most the store held (a log built
+        // without end), on to the next string at 8 MiB.
+        static int32_t appendTarget = 3000002;
+        p.push_back({"text append",
+                     [](size_t) {
+                         StoreWith(0);
+                         g_Variables.WriteString(3000002, nullptr, Text(size_t{8} << 20));
+                         g_Variables.WriteString(3000002, nullptr, "");
+                     },
+                     [](size_t n) -> Made {
+                         static std::string tail;
+                         if (tail.size() != n) tail = Text(n, 'a');
+                         if (g_Variables.PeekString(appendTarget)->size() + n > (size_t{8} << 20)) {
+                             if (s_Fresh) ++appendTarget;
+                             else g_Variables.WriteString(appendTarget, nullptr, "");
+                         }
+                         g_Variables.AppendString(appendTarget, tail);
+                         return Made();
+                     },
+                     size_t{8} << 20, true, [] {
+                         StoreWith(0);
+                         appendTarget = 3000002;
+                     }});
+        // A text searched for what it does not hold, a byte at a time (the
+        // string operations' searches), charged as a string command charges
+        // the bytes it walks.
+        p.push_back({"text scan", [](size_t n) { StoreWith(n); },
+                     [](size_t n) -> Made {
+                         benchmark::DoNotOptimize(Cmd_FindSkippingCodes(*g_Variables.PeekString(3000001), "xy", 0));
+                         ScriptWork_Charge(ScriptWork_UnitsOfBytes(n, INTERP_SCAN_BYTES_PER_UNIT));
+                         return Made();
+                     },
+                     size_t{8} << 20, false});
         p.push_back({"jpeg encode", [](size_t) {},
                      [](size_t n) {
                          Made made;
@@ -414,14 +486,6 @@ std::vector<Primitive>& Primitives() {
 }
 
 void GiveMemoryBack() { ::malloc_trim(0); }
-
-// The processor time of this thread (its page faults included): other
-// programs on a busy machine lengthen a pass's wall time, not this.
-double ThreadSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // A row's counters: the time of a unit, over its nominal time, and the units
 // a call drew.
@@ -467,7 +531,10 @@ void BM_UnitTable(benchmark::State& state) {
     for (auto _ : state) {
         kept.clear();
         kept.shrink_to_fit();
-        kept.reserve(calls);
+        // The list's own pages touched before the time starts: a call's
+        // result kept is the call's cost, the list's faults are not.
+        kept.resize(calls);
+        kept.clear();
         s_Fresh = fresh;
         s_Call = 0;
         if (fresh) prim.pass();
@@ -492,7 +559,7 @@ void BM_UnitTable(benchmark::State& state) {
     ReportUnits(state, total, units, calls);
 }
 BENCHMARK(BM_UnitTable)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 20, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 22, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

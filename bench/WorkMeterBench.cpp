@@ -16,6 +16,8 @@
 // costs.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -40,6 +42,14 @@
 #include "writer/EventWriter.h"
 
 namespace {
+
+// The processor time of this thread, in seconds: what a frame costs the
+// machine, which others' work on a loaded machine does not stretch.
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 EventCommand Line(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
     EventCommand c = Writer_MakeCommand(std::move(args), std::move(strings));
@@ -68,9 +78,9 @@ void RunFrames(benchmark::State& state, const std::vector<EventCommand>& list, s
         in.StartExternalRun(&list, -1, -1);
         g_CommandsThisFrame = 0;
         g_CommandWorkThisFrame = 0;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         in.RunFrame();
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double secs = ThreadSeconds() - start;
         best = best < 0 ? secs : std::min(best, secs);
         units = g_CommandWorkThisFrame;
     }

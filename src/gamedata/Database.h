@@ -143,11 +143,14 @@ private:
 // What an import would store in text cells, as stored (quoted line breaks
 // become CR LF, texts of other code pages UTF-8): the bytes of every text,
 // the bytes the cells it replaces hold now (0 for rows not there yet), and
-// the longest text.
+// the longest text; and whether the cells take the texts from where they
+// lie (DB_AssignString, which charges the new memory a cell takes), or are
+// handed texts made for them (a code page's, whose memory nothing charged).
 struct DB_CsvTexts {
     int64_t newBytes = 0;
     int64_t oldBytes = 0;
     size_t longest = 0;
+    bool assigned = false;
 };
 
 // The text of a CSV file read, where it lies.

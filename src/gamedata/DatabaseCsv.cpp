@@ -302,6 +302,7 @@ int DataBase::DB_ReadCsvText(std::string_view text, int type, int first, int lim
     // The bytes parsed, however the pass ends (a pass that stops at its row
     // limit parsed only up to there).
     ParseCharge charge(pos);
+    if (texts != nullptr) texts->assigned = utf8;
     CsvField field(text);
     int c = 0;
     int64_t r = 0;

@@ -518,7 +518,9 @@ bool Cmd_DatabaseCsv(Game_Interpreter& in) {
         if (want > rows) h.db->DB_EnsureDataCount(h.type, static_cast<int>(want));
     }
     h.db->DB_ReadCsvText(text, h.type, h.data, h.count, true);
-    g_Variables.Stored(static_cast<size_t>(texts.oldBytes), static_cast<size_t>(texts.newBytes));
+    // Cells that took their texts from where they lie charged the new memory
+    // they took: the store counts the bytes, and charges no page twice.
+    g_Variables.Stored(static_cast<size_t>(texts.oldBytes), static_cast<size_t>(texts.newBytes), !texts.assigned);
     return true;
 }
 

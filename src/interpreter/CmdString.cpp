@@ -412,8 +412,13 @@ bool OperateString(Game_Interpreter& in) {
     // the entry ends: a store, not an append).
     const bool appends = !variant && (op == 1 || op == 15) && source != 3 && !Var_IsNumeric(target) &&
                          in.PeekStringArg(target) != nullptr;
-    const bool readsTarget =
-        !appends && !variant && (op == 1 || op == 6 || op == 8 || op == 9 || op == 10 || op == 11 || op == 15);
+    // A cut that keeps the target's front (operation 10) cuts the text the
+    // store keeps in place: it is searched where it lies, and neither read
+    // nor stored again.
+    const bool cutsInPlace = !variant && op == 10 && source != 3 && !Var_IsNumeric(target) &&
+                             in.PeekStringArg(target) != nullptr;
+    const bool readsTarget = !appends && !cutsInPlace && !variant &&
+                             (op == 1 || op == 6 || op == 8 || op == 9 || op == 10 || op == 11 || op == 15);
     std::string c = readsTarget ? in.ReadStringArg(target) : std::string();
 
     std::string s;
@@ -518,6 +523,22 @@ bool OperateString(Game_Interpreter& in) {
                 break;
             }
             case 10:
+                if (cutsInPlace) {
+                    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+                    const std::string& text = *in.PeekStringArg(target);
+                    const int p = Cmd_FindSkippingCodes(text, s, 0);
+                    // The search walks the text up to where it finds the
+                    // source, or all of it.
+                    bill.scanned += uint64_t{s.size()} + (p < 0 ? text.size() : static_cast<size_t>(p) + s.size());
+                    if (p >= 0) {
+                        in.KeepFrontArg(target, static_cast<size_t>(p));
+                        return true;
+                    }
+                    c = kNotFound;
+                    s.clear();
+                    break;
+                }
+                [[fallthrough]];
             case 11: {
                 bill.scanned += uint64_t{s.size()} + c.size();
                 bill.Copied(c.size());

@@ -146,6 +146,10 @@ public:
     // done nothing, when the target is no text the store keeps: the caller
     // joins and stores it.
     bool AppendStringArg(int32_t code, std::string_view tail);
+    // The target's text cut to its first `bytes` bytes in place
+    // (Game_Variables::KeepFront), with the same shortcuts; false, having
+    // done nothing, when the target is no text the store keeps.
+    bool KeepFrontArg(int32_t code, size_t bytes);
     // A character by its code: -7..-3 followers 0..4 (returned as -7..-3), -2 the
     // hero, an event id 0 and up; INTERP_NO_CHARACTER when nobody.
     int FindCharacter(int code);

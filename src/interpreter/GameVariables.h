@@ -93,6 +93,13 @@ public:
     // either bound; the text keeps what it held. False, having done
     // nothing, for every other code: the caller joins and stores it.
     bool AppendString(int32_t code, std::string_view tail);
+    // Cuts the text of a string variable or of a common event's string to
+    // its first `bytes` bytes in place (a text no longer is left as it is),
+    // drawing nothing for the bytes kept: what is cut is neither read nor
+    // copied. A buffer left far larger than its text gives the rest back
+    // (its text copied, and charged). False, having done nothing, for every
+    // other code.
+    bool KeepFront(int32_t code, size_t bytes);
     // The address of the int a code names, for the common-event pre-link pass;
     // null when the code must be decoded on every use. commonEventIndex owns the
     // 1,600,000 + v codes; below 0 only variable sets and cells are addressable.
@@ -116,9 +123,12 @@ public:
     // False, reported (code names the target), when texts of newBytes in
     // place of oldBytes would pass the total bound. Stored records what a
     // write changed. For the writes that do not go through WriteString (a
-    // database row copied whole).
+    // database row copied whole). The bytes by which the texts pass the most
+    // they held are charged as fresh pages, unless chargeFresh is false: the
+    // writer took that memory itself and charged it (a cell assigned a text
+    // it had no room for), and a page is charged once.
     bool HasRoomForString(int32_t code, size_t oldBytes, size_t newBytes, DataBase* variableDb);
-    void Stored(size_t oldBytes, size_t newBytes);
+    void Stored(size_t oldBytes, size_t newBytes, bool chargeFresh = true);
     // Whether texts growing by `grow` bytes stay under the total bound, with
     // no report: for texts kept outside the store (pictures), whose owner
     // reports a refusal itself and records what it stored with Stored.

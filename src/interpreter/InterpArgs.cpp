@@ -106,6 +106,15 @@ bool Game_Interpreter::AppendStringArg(int32_t c, std::string_view tail) {
     return true;
 }
 
+bool Game_Interpreter::KeepFrontArg(int32_t c, size_t bytes) {
+    if (InRange(c, 1600000, 1699999)) c = CommonSelf(commonEventId, c);
+    if (!g_Variables.KeepFront(c, bytes)) return false;
+    if (g_DebugWindowOpen && !g_ValueWatchList.empty()) {
+        if (const std::string* now = g_Variables.PeekString(c)) AppendWatchLine(c, *now);
+    }
+    return true;
+}
+
 int Game_Interpreter::FindCharacter(int code) {
     const int s = ReadIntArg(code);
     if (s < -7) return INTERP_NO_CHARACTER;

@@ -340,14 +340,39 @@ bool Game_Variables::HasRoomForString(int32_t c, size_t oldBytes, size_t newByte
     return false;
 }
 
-void Game_Variables::Stored(size_t oldBytes, size_t newBytes) {
+void Game_Variables::Stored(size_t oldBytes, size_t newBytes, bool chargeFresh) {
     if (stringBytes < 0) return;
     stringBytes += static_cast<int64_t>(newBytes) - static_cast<int64_t>(oldBytes);
     if (stringBytes > stringPeak) {
-        ScriptWork_Charge(Interp_TextFreshUnits(static_cast<uint64_t>(stringBytes - stringPeak)));
+        if (chargeFresh) ScriptWork_Charge(Interp_TextFreshUnits(static_cast<uint64_t>(stringBytes - stringPeak)));
         stringPeak = stringBytes;
     }
 }
+
+namespace {
+// The list grown to `size` slots: each slot made lands in pages taken anew,
+// and moves once as the list grows (charged twice its size, fresh).
+template <typename T>
+void MakeSlots(std::vector<T>& list, size_t size) {
+    if (list.size() >= size) return;
+    ScriptWork_Charge(Interp_TextFreshUnits(2 * sizeof(T) * (size - list.size())));
+    list.resize(size);
+}
+
+// A text kept in a buffer far larger than itself (cut in place, or made by
+// cutting a longer text) gives the rest back, its bytes copied into a
+// buffer of their size: the store's bound counts bytes, so a string cut to
+// nothing must not keep the 8 MiB it held (a game cutting string after
+// string would hold memory no count sees). A buffer grown by appends stays
+// within twice its text and keeps its room.
+constexpr size_t kBufferSlack = 64;
+void FitBuffer(std::string& text) {
+    if (text.capacity() <= 2 * text.size() + kBufferSlack) return;
+    ScriptWork_Charge(Interp_TextCopyUnits(text.size()));
+    text.shrink_to_fit();
+}
+
+}  // namespace
 
 void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string text) {
     mapIdOverride = -1;
@@ -372,10 +397,11 @@ void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string te
         const size_t old =
             ce < commonSelfStrings.size() && s - 5 < commonSelfStrings[ce].size() ? commonSelfStrings[ce][s - 5].size() : 0;
         if (!HasRoomForString(c, old, text.size(), variableDb)) return;
-        if (commonSelfStrings.size() <= ce) commonSelfStrings.resize(ce + 1);
+        MakeSlots(commonSelfStrings, ce + 1);
         auto& list = commonSelfStrings[ce];
-        if (list.size() < s - 4) list.resize(s - 4);
+        MakeSlots(list, s - 4);
         Stored(old, text.size());
+        FitBuffer(text);
         list[s - 5] = std::move(text);
         return;
     }
@@ -383,16 +409,9 @@ void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string te
         const size_t i = static_cast<size_t>(c % 1000000);
         const size_t old = i < strings.size() ? strings[i].size() : 0;
         if (!HasRoomForString(c, old, text.size(), variableDb)) return;
-        if (strings.size() <= i) {
-            // A slot past the last lengthens the list of strings, which
-            // moves into new memory as it grows (doubling): each new slot
-            // comes to about twice its bytes landing in fresh pages, so a
-            // loop storing into new slots pays for them, as one storing
-            // longer texts pays for its bytes.
-            ScriptWork_Charge(Interp_TextFreshUnits(uint64_t{i + 1 - strings.size()} * 2 * sizeof(std::string)));
-            strings.resize(i + 1);
-        }
+        MakeSlots(strings, i + 1);
         Stored(old, text.size());
+        FitBuffer(text);
         strings[i] = std::move(text);
         return;
     }
@@ -459,16 +478,44 @@ bool Game_Variables::AppendString(int32_t c, std::string_view tail) {
     if (!HasRoomForString(c, old, now, nullptr)) return true;
     std::string* text = nullptr;
     if (commonSelf) {
-        if (commonSelfStrings.size() <= ce) commonSelfStrings.resize(ce + 1);
+        MakeSlots(commonSelfStrings, ce + 1);
         auto& list = commonSelfStrings[ce];
-        if (list.size() <= slot) list.resize(slot + 1);
+        MakeSlots(list, slot + 1);
         text = &list[slot];
     } else {
-        if (strings.size() <= slot) strings.resize(slot + 1);
+        MakeSlots(strings, slot + 1);
         text = &strings[slot];
     }
+    // A buffer that must move takes a larger one: while the store grows past
+    // the most it held, that lands in pages taken anew, the text moved into
+    // them as well as the bytes added (about one byte moved for each added).
+    const size_t moved = now > text->capacity() ? old : 0;
+    const int64_t peak = stringPeak;
     GrowInPlace(*text, tail);
     Stored(old, now);
+    if (moved > 0 && stringPeak > peak) ScriptWork_Charge(Interp_TextFreshUnits(moved));
+    return true;
+}
+
+bool Game_Variables::KeepFront(int32_t c, size_t bytes) {
+    std::string* text = nullptr;
+    if (In(c, VAR_COMMON_SELF_FIRST, VAR_COMMON_SELF_LAST)) {
+        const size_t ce = static_cast<size_t>((c % 1000000) / 100), s = static_cast<size_t>(c % 100);
+        if (s < 5 || s > 9) return false;
+        if (ce < commonSelfStrings.size() && s - 5 < commonSelfStrings[ce].size()) text = &commonSelfStrings[ce][s - 5];
+    } else if (In(c, VAR_STRINGS_FIRST, VAR_STRINGS_LAST)) {
+        const size_t i = static_cast<size_t>(c % 1000000);
+        if (i < strings.size()) text = &strings[i];
+    } else {
+        return false;
+    }
+    mapIdOverride = -1;
+    // An unset text is empty: there is nothing to cut.
+    if (text == nullptr || bytes >= text->size()) return true;
+    const size_t old = text->size();
+    text->resize(bytes);
+    FitBuffer(*text);
+    Stored(old, bytes);
     return true;
 }
 

@@ -31,7 +31,7 @@
 // unit and the cheapest work; the rest draw more units where they cost
 // more. The bound is far above the heaviest frames a maker would ship (a
 // 13,000-line text taken apart line by line draws 30 %, 120,000 appends
-// building a 1 MB text in place 17 %).
+// building a 1 MB text in place about 20 %).
 inline constexpr int INTERP_WORK_BUDGET = 200000000;
 // Tests lower it to reach the bound quickly; the game never changes it.
 extern int g_InterpWorkBudget;
@@ -46,49 +46,73 @@ inline constexpr size_t INTERP_HASH_BYTES_PER_UNIT = 12;  // hashed
 inline constexpr size_t INTERP_SCAN_BYTES_PER_UNIT = 2;
 // A script's text copied whole (read from or stored into a variable, joined,
 // cut, copied out of an expansion). A copy that fits the cache moves tens
-// of bytes a nanosecond; a text too long to sit inside its own string takes
-// an allocation besides, and every copy a call. The bytes of a copy past
-// its first MiB are priced as landing in fresh memory, about half a unit
-// each (a new text that long is often given pages of its own: the charge
-// cannot see whether they are), so a loop of long copies is held early,
-// never late. The bytes by which the texts kept grow past the most they
-// held land in pages the process takes anew, whatever their size: they are
-// charged where the store grows (Interp_TextFreshUnits, the variable
-// store).
+// of bytes a nanosecond; a longer one runs at the memory's pace, about half
+// that; a text too long to sit inside its own string takes an allocation
+// besides, and every copy a call. A copy is priced as landing in memory the
+// process holds (the allocator hands a text the memory texts freed): the
+// pages a copy takes anew are charged apart, where the code knows it takes
+// them, at INTERP_FRESH_UNITS a byte (the bytes by which the texts kept
+// grow past the most they held: the variable store). Set from
+// bench/UnitTableBench (release build, processor time): a copy of 4 KiB
+// into memory in use 0.025 ns a byte, of 64 KiB 0.012 (source and copy
+// stay in the core's own caches, its start-up spread over more bytes), of
+// 1 MiB 0.02 to 0.04, of 8 MiB 0.05. So the bytes from INTERP_NEAR_COPY_FROM
+// to INTERP_NEAR_TEXT_BYTES are charged at half the rate of the others of
+// the first MiB.
 inline constexpr size_t INTERP_CACHED_TEXT_BYTES = size_t{1} << 20;
 inline constexpr size_t INTERP_TEXT_COPY_BYTES_PER_UNIT = 64;   // up to INTERP_CACHED_TEXT_BYTES
+inline constexpr size_t INTERP_NEAR_COPY_FROM = size_t{4} << 10;
+inline constexpr size_t INTERP_NEAR_TEXT_BYTES = size_t{64} << 10;
+inline constexpr size_t INTERP_NEAR_COPY_BYTES_PER_UNIT = 128;  // from INTERP_NEAR_COPY_FROM to INTERP_NEAR_TEXT_BYTES
 // Beyond: INTERP_LARGE_COPY_UNITS for every INTERP_LARGE_COPY_BYTES.
-inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 2;
-inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 3;
+inline constexpr uint64_t INTERP_LARGE_COPY_UNITS = 1;
+inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 32;
 inline constexpr uint64_t INTERP_TEXT_COPY_CALL_UNITS = 6;      // a text copied, however short
 inline constexpr uint64_t INTERP_TEXT_ALLOC_BYTES = 16;         // a text this long or longer
 inline constexpr uint64_t INTERP_TEXT_ALLOC_UNITS = 12;         // takes an allocation
 inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
     if (bytes == 0) return 0;
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
+    const uint64_t nearEnd = cached < INTERP_NEAR_TEXT_BYTES ? cached : INTERP_NEAR_TEXT_BYTES;
+    const uint64_t near = nearEnd > INTERP_NEAR_COPY_FROM ? nearEnd - INTERP_NEAR_COPY_FROM : 0;
     return INTERP_TEXT_COPY_CALL_UNITS +
-           (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           (cached - near + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           (near + INTERP_NEAR_COPY_BYTES_PER_UNIT - 1) / INTERP_NEAR_COPY_BYTES_PER_UNIT +
            ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES +
            (bytes >= INTERP_TEXT_ALLOC_BYTES ? INTERP_TEXT_ALLOC_UNITS : 0);
 }
 // A text appended to one the store keeps (Game_Variables::AppendString)
 // grows it in place: its bytes are copied in, and the buffer, doubling as
-// it must move, moves about one byte for each byte added into memory it has
-// not touched yet. So an append costs what it adds, priced as that many
-// bytes of a copy landing in fresh memory (the rate of a long copy's bytes
-// past the cached ones), the same units for the same bytes added whatever
-// the text already holds.
+// it must move, moves about one byte for each byte added, both at a copy's
+// pace (the bench's appends, the moves among them: 0.03 ns a byte). So an
+// append costs a call (its checks, its count of the store's bytes) and its
+// bytes at a copy's rate, the same units for the same bytes added whatever
+// the text already holds. Bytes that take the store past the most it held
+// land in pages taken anew: the store charges them once, at
+// INTERP_FRESH_UNITS a byte, beside these, and the text a buffer moves then
+// lands there too (charged at the same rate when it moves).
+inline constexpr uint64_t INTERP_APPEND_CALL_UNITS = 10;
 inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
-    return Interp_TextCopyUnits(INTERP_CACHED_TEXT_BYTES + bytes) - Interp_TextCopyUnits(INTERP_CACHED_TEXT_BYTES);
+    const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
+    return INTERP_APPEND_CALL_UNITS +
+           (cached + INTERP_TEXT_COPY_BYTES_PER_UNIT - 1) / INTERP_TEXT_COPY_BYTES_PER_UNIT +
+           ((bytes - cached) * INTERP_LARGE_COPY_UNITS + INTERP_LARGE_COPY_BYTES - 1) / INTERP_LARGE_COPY_BYTES;
 }
 // Bytes of text that land in pages the process takes anew (their faults,
-// the kernel's zeroing and the copy): INTERP_FRESH_UNITS a byte.
+// the kernel's zeroing and the copy): INTERP_FRESH_UNITS a byte (the
+// bench's stores and appends into fresh memory, release build, processor
+// time: 3.8 to 4.5 ns a byte, and more on a machine busier with others'
+// work), as a file's bytes landing in fresh pages are charged. A slot the
+// store makes for a string lands there too, with its move as the list of
+// slots grows: twice its size at that rate.
 inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
 inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
-// A text-code expansion is charged from inside (text/TextExpand.cpp): its
-// scan for codes and the bytes a number is read from as walked bytes, and
-// INTERP_EXPAND_LOOK_UNITS a place the scan looks at closely (a backslash,
-// a "<", a CR, a run's start: it passes the other bytes eight at a time);
+// A text-code expansion is charged from inside (text/TextExpand.cpp): the
+// bytes a number is read from (and the other walks of its tail) as walked
+// bytes, its scan for codes at INTERP_EXPAND_PASS_UNITS a
+// INTERP_EXPAND_PASS_BYTES of the text, and INTERP_EXPAND_LOOK_UNITS a
+// place the scan looks at closely (a backslash, a "<", a CR, a run's start:
+// it passes the other bytes eight at a time);
 // the bytes it copies (values it makes, its result) as copied text; its
 // search of each text for "]" and ":" at INTERP_TEXT_COPY_BYTES_PER_UNIT
 // and INTERP_EXPAND_MARK_UNITS a place it notes; and
@@ -103,13 +127,39 @@ inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes *
 // dense with number codes and short literals 0.7 to 1.25, a mutated game's
 // mix of nested codes, escaped backslashes, alignment marks and colour
 // codes 0.6 to 0.95, nested value codes 0.75 to 0.9, colour codes 0.65 to
-// 0.85, backslashes that complete no code 0.6 to 0.75; plain texts 0.2 to
-// 0.45 (their scan passes 8 bytes a step, so a walked byte is charged more
-// than it costs: a copy loop of a 4 KiB or 256 KiB text spends the meter
-// in 0.1 to 0.2 s, where it took 1 s before).
+// 0.85, backslashes that complete no code 0.6 to 0.75, at a step of 50
+// units; a step is 36, as the unit table's texts dense with number codes
+// cost (bench/UnitTableBench, 64 B to 8 MiB: 0.58 to 1.24 times the
+// nominal unit, where a step of 50 gave 0.45 to 0.49 at 64 B and 4 KiB).
+// Every expansion costs a call however short its text (its set-up and its
+// first scan): INTERP_EXPAND_CALL_UNITS. The memory an expansion holds for
+// itself (a piece for each code and a source for each value it makes,
+// about 250 bytes a code) costs little while it is modest; a text of
+// millions of codes holds hundreds of MiB, taken anew and walked far past
+// what the caches and the address cache reach, and each code then costs
+// several times as much: INTERP_EXPAND_OWN_UNITS a byte of it past
+// INTERP_EXPAND_HELD_BYTES (bench/UnitTableBench, texts dense with number
+// codes, processor time: 0.3 us a code at 64 KiB and 1 MiB, 1.5 us at
+// 8 MiB).
+inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 16;
+inline constexpr uint64_t INTERP_EXPAND_HELD_BYTES = uint64_t{64} << 20;
+inline constexpr uint64_t INTERP_EXPAND_OWN_UNITS = 2;
+inline constexpr uint64_t Interp_ExpandOwnUnits(uint64_t ownBytes) {
+    return ownBytes > INTERP_EXPAND_HELD_BYTES ? (ownBytes - INTERP_EXPAND_HELD_BYTES) * INTERP_EXPAND_OWN_UNITS : 0;
+}
 inline constexpr uint64_t INTERP_EXPAND_MARK_UNITS = 6;
-inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 50;
+inline constexpr uint64_t INTERP_EXPAND_STEP_UNITS = 36;
 inline constexpr uint64_t INTERP_EXPAND_LOOK_UNITS = 8;
+// The scan for codes passes the bytes between the places it looks at eight
+// at a time, a word a step: INTERP_EXPAND_PASS_UNITS for every
+// INTERP_EXPAND_PASS_BYTES of the text it scans (two steps), rounded up
+// (bench/UnitTableBench, plain texts of 4 KiB to 8 MiB expanded into memory
+// in use, release build, processor time: 0.26 to 0.3 ns a byte).
+inline constexpr uint64_t INTERP_EXPAND_PASS_BYTES = 16;
+inline constexpr uint64_t INTERP_EXPAND_PASS_UNITS = 3;
+inline constexpr uint64_t Interp_ExpandPassUnits(uint64_t bytes) {
+    return (bytes * INTERP_EXPAND_PASS_UNITS + INTERP_EXPAND_PASS_BYTES - 1) / INTERP_EXPAND_PASS_BYTES;
+}
 
 // Units for `lines` lines of a list of `listSize` lines looked at by a scan
 // for a block or loop end (a label walk's lines are below). A

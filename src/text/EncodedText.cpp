@@ -67,7 +67,12 @@ int32_t Text_FindSkippingCodes(std::string_view text, std::string_view needle, i
             p += static_cast<unsigned char>(text[p + 1]);  // to the run's last byte
             continue;
         }
-        if (text.compare(p, k, needle) == 0) return static_cast<int32_t>(p);
+        // The needle's first byte first, in place: a call to compare at
+        // every byte cost a search four times a walk's time.
+        if (text[p] != needle[0]) continue;
+        size_t j = 1;
+        while (j < k && text[p + j] == needle[j]) ++j;
+        if (j == k) return static_cast<int32_t>(p);
     }
     return -1;
 }

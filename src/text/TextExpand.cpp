@@ -4,6 +4,7 @@
 #include <array>
 #include <forward_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -132,16 +133,18 @@ bool Skipped(int which, char ch) { return which == SKIP_ZERO ? ch == '0' : ch ==
 // places noted, texts copied, and the pieces and codes handled.
 struct ExpandWork {
     uint64_t scanned = 0;
+    uint64_t passed = 0;  // bytes the scan for codes passed
     uint64_t looked = 0;
     uint64_t searched = 0;
     uint64_t marks = 0;
     uint64_t copyUnits = 0;
     uint64_t steps = 0;
+    uint64_t ownBytes = 0;  // the memory its tails took for themselves
     void Copied(size_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
     ~ExpandWork() {
         ScriptWork_Charge(steps * INTERP_EXPAND_STEP_UNITS + marks * INTERP_EXPAND_MARK_UNITS +
-                          looked * INTERP_EXPAND_LOOK_UNITS + copyUnits +
-                          ScriptWork_UnitsOfBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT) +
+                          looked * INTERP_EXPAND_LOOK_UNITS + copyUnits + Interp_ExpandOwnUnits(ownBytes) +
+                          ScriptWork_UnitsOfBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT) + Interp_ExpandPassUnits(passed) +
                           ScriptWork_UnitsOfBytes(searched, INTERP_TEXT_COPY_BYTES_PER_UNIT));
     }
 };
@@ -169,6 +172,13 @@ class ExpandTail {
 public:
     // Room for the pieces of a text of a few codes (about two a code), taken once.
     ExpandTail(ExpandWork& work, size_t codes) : work_(work) { pieces_.reserve(std::min<size_t>(2 * codes + 2, 64)); }
+    // What it took for itself: its pieces' room and the sources it made
+    // (each a node of its list; a value short enough sits inside it).
+    ~ExpandTail() {
+        work_.ownBytes += pieces_.capacity() * sizeof(Piece) + madeCount_ * (sizeof(ExpandSource) + 2 * sizeof(void*));
+    }
+    ExpandTail(const ExpandTail&) = delete;
+    ExpandTail& operator=(const ExpandTail&) = delete;
 
     // The text without its CRs, and where each was in it (ascending, each
     // place once): its pieces end their parts there.
@@ -231,7 +241,7 @@ public:
     // Bytes made by the expansion, copied into a source of their own.
     void PushFront(std::string_view bytes) {
         if (bytes.empty()) return;
-        ExpandSource& source = made_.emplace_front();
+        ExpandSource& source = NewSource();
         source.owned.assign(bytes);
         source.bytes = source.owned;
         work_.Copied(bytes.size());
@@ -537,11 +547,24 @@ private:
         const Piece& piece = pieces_[PieceAt(place)];
         return piece.source->bytes[piece.e - 1 - static_cast<size_t>(place - piece.lo)];
     }
-    // The piece that holds a place.
+    // The piece that holds a place. The places asked nearly all lie in the
+    // front pieces (a code, its number and its "]"), so the search gallops
+    // from the front: it costs the pieces it passes, not the tail's length
+    // (a search of the whole tail misses the cache at every step of a tail
+    // of millions of pieces).
     size_t PieceAt(int64_t place) const {
-        const auto it = std::upper_bound(pieces_.begin(), pieces_.end(), place,
-                                         [](int64_t p, const Piece& piece) { return p < piece.lo; });
-        return static_cast<size_t>(it - pieces_.begin()) - 1;
+        const auto after = [](int64_t p, const Piece& piece) { return p < piece.lo; };
+        size_t bound = pieces_.size(), step = 1;
+        while (true) {
+            const size_t probe = bound > step ? bound - step : 0;
+            if (probe == 0 || pieces_[probe].lo <= place) {
+                const auto it = std::upper_bound(pieces_.begin() + static_cast<std::ptrdiff_t>(probe),
+                                                 pieces_.begin() + static_cast<std::ptrdiff_t>(bound), place, after);
+                return static_cast<size_t>(it - pieces_.begin()) - 1;
+            }
+            bound = probe;
+            step *= 2;
+        }
     }
     // Calls f on each byte from `from` towards the back while it returns true.
     template <typename F>
@@ -567,6 +590,11 @@ private:
     ExpandWork& work_;
     std::vector<Piece> pieces_;
     std::forward_list<ExpandSource> made_;  // none made for a text without codes
+    size_t madeCount_ = 0;
+    ExpandSource& NewSource() {
+        ++madeCount_;
+        return made_.emplace_front();
+    }
     int64_t bottom_ = 0, top_ = 0;
     const ExpandSource* whole_ = nullptr;        // the text, once its CRs are out
     const std::vector<uint32_t>* bounds_ = nullptr;  // where they were
@@ -1050,14 +1078,14 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
     bool cut = false;
     ExpandWork work;
     work.looked = looked;
-    work.scanned = text.size();
+    work.passed = text.size();
     std::optional<ExpandValues> held;
     for (int pass = 0; pass < passes; ++pass) {
         if (pass > 0) {
             kinds.clear();
             positions.clear();
             work.looked += Text_ScanCodes(text, kinds, positions, valueOnly);
-            work.scanned += text.size();
+            work.passed += text.size();
             if (kinds.empty()) break;
         }
         if (!held) held.emplace(work, eventId, commonEventId, mapId);
@@ -1167,20 +1195,20 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
     std::vector<int32_t> kinds, positions;
     const size_t looked = Text_ScanCodes(text, kinds, positions, valueOnly);
     if (!kinds.empty()) {
+        ScriptWork_Charge(INTERP_EXPAND_CALL_UNITS);
         if (g_TextExpandShortRoad) {
             // Declined, the short road has drawn nothing.
             ExpandWork work;
             std::string made;
             if (ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId, &made)) {
                 work.looked += looked;
-                work.scanned += text.size();
+                work.passed += text.size();
                 return made;
             }
         }
         return ExpandFound(eventId, commonEventId, mapId, valueOnly, std::move(text), kinds, positions, looked);
     }
     // A text without a code costs its scan alone (what ExpandWork would draw).
-    ScriptWork_Charge(looked * INTERP_EXPAND_LOOK_UNITS +
-                      ScriptWork_UnitsOfBytes(text.size(), INTERP_SCAN_BYTES_PER_UNIT));
+    ScriptWork_Charge(INTERP_EXPAND_CALL_UNITS + looked * INTERP_EXPAND_LOOK_UNITS + Interp_ExpandPassUnits(text.size()));
     return text;
 }

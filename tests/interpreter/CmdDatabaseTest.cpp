@@ -14,6 +14,7 @@
 #include "interpreter/GameVariables.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/WorkMeter.h"
+#include "platform/ScriptWork.h"
 #include "shell/ErrorReporter.h"
 #include "writer/DatabaseWriter.h"
 
@@ -574,5 +575,38 @@ TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     EXPECT_EQ(TextCell(g_VariableDB, 0, 1), text);
     EXPECT_EQ(Cell(g_VariableDB, 0, 1, 0), 3);
     EXPECT_TRUE(reports.empty());
+    g_BaseDir = savedRoot;
+}
+
+// A cell that takes an import's text into new memory charges those pages
+// itself: the store counts the bytes but charges them no second time, so
+// an import into emptied cells draws the same units whether or not the
+// store has held as much before (each pair of runs alike: the rows there
+// already, the cells emptied of their memory).
+TEST_F(CmdDatabaseTest, AnImportsNewCellsChargeTheirPagesOnceWhateverTheStoreHeld) {
+    TempDir dir;
+    g_DataRoot = dir.Path() + "/";
+    const std::string savedRoot = g_BaseDir;
+    g_BaseDir = g_DataRoot;
+    const std::string text(size_t{64} << 10, 't');
+    dir.Write("rows.csv", "\"a\",\"b\",\"c\",\r\n1,\"" + text + "\",2,\r\n3,\"" + text + "\",4,\r\n");
+    const EventCommand import = C(251, {0, 0, 0, R(VAR, 0), 2}, 0, {"rows.csv"});
+    Run(import);  // the rows made
+    int64_t drawn[2] = {};
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the store held as much before" : "past the most the store held");
+        for (int d = 0; d < 2; ++d) std::string().swap(TextCell(g_VariableDB, 0, d));
+        g_Variables.stringBytes = -1;  // counted again at the import
+        g_Variables.stringPeak = held ? VAR_STRINGS_MAX_TOTAL_BYTES : 0;
+        g_CommandWorkThisFrame = 0;
+        Run(import);
+        drawn[held ? 1 : 0] = g_CommandWorkThisFrame;
+        EXPECT_EQ(TextCell(g_VariableDB, 0, 1), text);
+        EXPECT_TRUE(reports.empty());
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+    // The store counted the texts: a fresh page of theirs is not charged
+    // again by the next text stored.
+    EXPECT_GE(g_Variables.stringBytes, int64_t{2} * static_cast<int64_t>(text.size()));
     g_BaseDir = savedRoot;
 }

@@ -136,12 +136,12 @@ TEST_F(CmdStringTest, DoublingStopsAtTheBoundWithAReport) {
 // A string command's bytes go on the frame's work meter where they move: a
 // copy of 1 MiB (M bytes) from a string variable reads M (copied: M / 64,
 // 6 a copy and 12 for its allocation), scans M for codes (an expansion finding none:
-// M / 2) and stores M (copied; nothing to join it to), into memory the
+// 16 for the call and M / 2) and stores M (copied; nothing to join it to), into memory the
 // store held before. With a meter of two such copies, the third waits,
 // silently, for the next frame and runs there, and the command after it too.
 TEST_F(CmdStringTest, CopiesDrawOnTheWorkMeterAndTheNextWaitsForTheNextFrame) {
     constexpr int kM = 1048576;
-    constexpr int kCopy = 2 * (kM / 64 + 6 + 12) + kM / 2;
+    constexpr int kCopy = 2 * (kM / 64 + 6 + 12) + 16 + kM / 2;
     SetStrVar(1, std::string(size_t{1} << 20, 'x'));
     SetStrVar(2, std::string(size_t{1} << 20, 'y'));
     g_InterpWorkBudget = 2 * kCopy;

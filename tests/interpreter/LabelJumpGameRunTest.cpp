@@ -260,6 +260,7 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
         std::vector<EventCommand> script;
         bool guarded;
         int frames;
+        int seconds;  // the most the player may take
     };
     // The picture stands above the report's box, which a dumped frame may show.
     std::vector<EventCommand> linked = {GameRun_ShowPicture(1, 40, 20, "Picture/blue.png"), Label("L"), JumpTo("M")};
@@ -274,12 +275,11 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
     coded.push_back(JumpTo("\\s[1]"));
     // String variable 1 doubled to 4 MiB, then 300 labels each bringing it
     // in: the search for "\\s[2]" (= "end", below the jump) expands 1.2 GiB
-    // (each value copied, its first MiB at a unit for 64 bytes and the rest
-    // at 2 for 3: 2,113,536 units, 634,060,800 in all), over three frames'
-    // meter, and goes on each frame from where it stopped, so no three
-    // frames in a row complete a command. (Texts past a
-    // MiB cost the meter more a byte, so a frame's meter is spent on fewer
-    // bytes than with shorter labels.)
+    // of values, each copied at least once (6 a copy, its first MiB at a unit
+    // for 64 bytes and the rest at one for 32, 12 for its allocation:
+    // 114,706 units, 34,411,800 a search), so a frame's meter holds a few
+    // searches and stops the one it is spent in where it stands; the script
+    // runs a few commands a frame and never meets the guard.
     std::vector<EventCommand> heavy = {Writer_MakeCommand({122, 3000001, 0, 0}, {"x"})};
     for (int i = 0; i < 22; ++i) heavy.push_back(Writer_MakeCommand({122, 3000001, 1 | (1 << 8), 3000001}, {""}));
     heavy.push_back(Writer_MakeCommand({122, 3000002, 0, 0}, {"end"}));
@@ -289,16 +289,18 @@ TEST(LabelJumpGameRun, EndlessFarJumpsGoOnAndOnlyEndlessCommandsMeetTheGuard) {
     heavy.push_back(JumpTo("\\s[2]"));
     heavy.push_back(Label("end"));
     heavy.push_back(JumpTo("top"));
-    // A frame that spends the meter on expansions takes long under the
-    // sanitizers: three of them show the search going on.
-    for (const Case& c : {Case{"linked", linked, true, 12}, Case{"a label with a code", coded, true, 12},
-                          Case{"labels whose codes bring megabytes", heavy, false, 3}}) {
+    // A frame that spends the meter on copies of megabytes takes long under
+    // the sanitizers, whose allocator maps each such text anew (tens of
+    // seconds a frame, where the release player takes a fraction of one):
+    // three of them show the searches going on.
+    for (const Case& c : {Case{"linked", linked, true, 12, 120}, Case{"a label with a code", coded, true, 12, 120},
+                          Case{"labels whose codes bring megabytes", heavy, false, 3, 480}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
         plan.parallelScript = c.script;
         ASSERT_FALSE(WriteGame(dir, plan, {}).empty());
-        const Surface s = PlayAnswering(dir, c.frames, 120);
+        const Surface s = PlayAnswering(dir, c.frames, c.seconds);
         ASSERT_EQ(s.width, 640);
         EXPECT_EQ(GameRun_Count(s, kBlue), 20 * 20);
         EXPECT_EQ(s.At(40, 20), kBlue);

@@ -466,22 +466,23 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // A jump by text that the frame's meter cannot afford stops between two
 // labels with codes and goes on from there at the next frame, with its text
 // as it was expanded when it began, landing where one frame would have.
-// Line 0 jumps to "\\s[3]" (= "q57", J units); lines 1 to 200 are 100
-// labels "\\s[1]00" to "\\s[1]99" (= "q00" to "q99", E units each), each
-// followed by V2 += 1; line 201 ends. The index: 150 to begin, 202 lines at
-// 5, 101 kept at 16 (the jump and the labels) and 100 label texts hashed
-// (2,876); the lookup finds no plain "q57" (2); each label with codes
-// looked at costs E + 1 (its 3 bytes compared: under a unit). With a meter
-// of J + 2,878 + 20 (E + 1) the first frame stops before label 20; the
+// Line 0 jumps to "\\s[3]" (= "qf7", J units); lines 1 to 200 are 100
+// labels "\\s[1]a0" to "\\s[1]j9" (= "qa0" to "qj9", E units each: the
+// letter after each code ends its walks at once), each followed by V2 += 1;
+// line 201 ends. The index: 150 to begin, 202 lines at 5, 101 kept at 16
+// (the jump and the labels) and 100 label texts hashed (2,876); the lookup
+// finds no plain "qf7" (2); each label with codes looked at costs E + 1 (its
+// 3 bytes compared: under a unit). With a meter of J + 2,878 + 20 (E + 1)
+// the first frame stops before label 20; the
 // second, as a known spender with the whole meter, does label 20 and stops
 // before label 20 + ceil(meter / (E + 1)); the third lands on label 57
-// (line 115) and runs the 43 additions after it. String 3 set to "q03"
+// (line 115) and runs the 43 additions after it. String 3 set to "qa3"
 // after the first frame changes nothing: a run begun anew lands on line 7
 // and adds 97. A copy (what a saved and loaded run is) holds no search.
 TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame) {
     std::vector<EventCommand> body{C(213, {}, 0, {"\\s[3]"})};
     for (int k = 0; k < 100; ++k) {
-        body.push_back(C(212, {}, 0, {"\\s[1]" + std::string(k < 10 ? "0" : "") + std::to_string(k)}));
+        body.push_back(C(212, {}, 0, {"\\s[1]" + std::string{static_cast<char>('a' + k / 10), static_cast<char>('0' + k % 10)}}));
         body.push_back(C(121, {V(2), 1, 0, OPT(1, 0)}));
     }
     const auto list = Cat({body});
@@ -494,13 +495,13 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
         g_InterpWorkBudget = static_cast<int>(budget);
         g_CommonEvents[2].commands = list;
     };
-    run("q57", INTERP_WORK_BUDGET);
-    const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]00");
-    ASSERT_EQ(ExpansionUnits("\\s[1]57"), E);
+    run("qf7", INTERP_WORK_BUDGET);
+    const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]a0");
+    ASSERT_EQ(ExpansionUnits("\\s[1]f7"), E);
     const uint64_t budget = J + 2878 + 20 * (E + 1);
     const uint64_t second = 20 + (budget + E) / (E + 1);
     ASSERT_LT(second, 57u);
-    for (const char* target : {"q57", "q03"}) {
+    for (const char* target : {"qf7", "qa3"}) {
         SCOPED_TRACE(std::string("one frame, ") + target);
         run(target, INTERP_WORK_BUDGET);
         Game_Interpreter in;
@@ -508,10 +509,10 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
         extra = {&in};
         RunFrames(1);
         EXPECT_TRUE(in.IsIdle());
-        EXPECT_EQ(Var(2), std::string(target) == "q57" ? 43 : 97);
+        EXPECT_EQ(Var(2), std::string(target) == "qf7" ? 43 : 97);
         extra.clear();
     }
-    run("q57", budget);
+    run("qf7", budget);
     Game_Interpreter in;
     in.StartCommonEventRun(2, -1);
     extra = {&in};
@@ -523,7 +524,7 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), budget);
     Game_Interpreter copy = in;
     EXPECT_FALSE(copy.labelSearch);
-    g_Variables.WriteString(3000003, nullptr, "q03");
+    g_Variables.WriteString(3000003, nullptr, "qa3");
     RunFrames(1);
     EXPECT_EQ(in.line, 0);
     ASSERT_TRUE(in.labelSearch);

@@ -19,9 +19,11 @@ namespace {
 
 constexpr uint64_t kM = uint64_t{8} << 20;  // the most a string holds
 
-// One text of `bytes` copied; `bytes` walked a byte at a time.
+// One text of `bytes` copied; `bytes` walked a byte at a time; `bytes`
+// passed by the scan for codes (eight at a time).
 uint64_t Copied(uint64_t bytes) { return Interp_TextCopyUnits(bytes); }
 uint64_t Scanned(uint64_t bytes) { return bytes / INTERP_SCAN_BYTES_PER_UNIT; }
+uint64_t Passed(uint64_t bytes) { return Interp_ExpandPassUnits(bytes); }
 
 std::string Repeat(const std::string& text, int times) {
     std::string out;
@@ -45,7 +47,7 @@ TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
         // stored.
         {"a text saying an 8 MiB string 2,000 times",
          {C(122, {S(2), 0, 0}, 1, {Repeat("\\s[1]", 2000)})},
-         2 * Copied(kM) + Scanned(kM)},
+         2 * Copied(kM) + Passed(kM)},
         // String 1 read and searched, a byte at a time, for what it does not
         // hold (the branch on strings' own work), and compared.
         {"a branch searching an 8 MiB string",
@@ -59,12 +61,12 @@ TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
         // 2) and cut there, scanned for codes, stored.
         {"a first line taken from an 8 MiB string",
          {C(122, {S(2), 1 | (2 << 8), S(1)}, 1)},
-         3 * Copied(kM) + 2 * Scanned(kM)},
+         3 * Copied(kM) + Scanned(kM) + Passed(kM)},
         // Read, scanned for codes, joined to the empty text and stored: a
         // string target of the variable command.
         {"a variable command setting a string to an 8 MiB string",
          {C(121, {S(2), S(1), 0, 0}, 1)},
-         3 * Copied(kM) + Scanned(kM)},
+         3 * Copied(kM) + Passed(kM)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,6 +139,33 @@ TEST_F(StringWorkTest, AnAppendDrawsWhatItAddsWhateverTheTargetHolds) {
         EXPECT_LT(static_cast<uint64_t>(first), Copied(uint64_t{1} << 20) / 16);
         EXPECT_GT(first, 0);
     }
+}
+
+// A cut that keeps the target's front (operation 10, "up to b") cuts the
+// text in place: it draws the source's expansion (16 a call, 1 for its
+// byte walked), its search (the source's byte, and the target's up to the
+// "b" and the "b": 5 bytes walked, 3 units) and the 3 bytes kept copied
+// into a buffer of their size (7), the same whatever the target held after
+// them; a source not found stores "<<NotFound>>" as before.
+TEST_F(StringWorkTest, ACutKeepingTheFrontDrawsItsSearchWhateverTheTargetHolds) {
+    const size_t sizes[] = {1024, 64 << 10, kM - 4};
+    for (const size_t size : sizes) {
+        SCOPED_TRACE(size);
+        main = Game_Interpreter();
+        main.Reset(true);
+        reports.clear();
+        SetStrVar(2, "aaab" + std::string(size, 't'));
+        g_Variables.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
+        RunScript({C(122, {S(2), 10 << 8, 0}, 0, {"b"})});
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(StrVar(2), "aaa");
+        EXPECT_EQ(g_CommandWorkThisFrame, 17 + 3 + 7);
+        // The buffer the cut left gives its room back.
+        EXPECT_LE(g_Variables.PeekString(S(2))->capacity(), size_t{70});
+    }
+    SetStrVar(2, "aaa");
+    RunScript({C(122, {S(2), 10 << 8, 0}, 0, {"b"})});
+    EXPECT_EQ(StrVar(2), "<<NotFound>>");
 }
 
 // The expansion charges from inside, and only a script's command is

@@ -48,8 +48,8 @@ bool WriteGame(const TempDir& dir, const GameFolderPlan& plan, std::vector<MapEv
 }
 
 // Plays `frames` frames and gives the last, dumped.
-Surface Play(const TempDir& dir, int frames) {
-    const int status = GameRun_Play(dir, dir.Path() + "/game/", frames, std::to_string(frames), {}, {}, 120);
+Surface Play(const TempDir& dir, int frames, int seconds = 120) {
+    const int status = GameRun_Play(dir, dir.Path() + "/game/", frames, std::to_string(frames), {}, {}, seconds);
     EXPECT_EQ(status, 0) << TempDir::Read(dir.Path() + "/out.txt");
     GameRun_KeepFrame(GameRun_FramePath(dir, frames));
     return GameRun_ReadFrame(GameRun_FramePath(dir, frames));
@@ -162,6 +162,7 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameWithoutABox) {
     struct Case {
         const char* what;
         std::vector<EventCommand> script;
+        int seconds;  // the most the player may take
     };
     constexpr int32_t kRounds = 1600000;  // the common event's self variable 0
     // A round counted; from `enough` rounds on the picture stands at (40, 20),
@@ -172,8 +173,10 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameWithoutABox) {
                                          Picture(40, 20, 2), Cmd({499}, 1)};
     };
     // A few hundred jumps fill a frame's meter (each label's expansion a
-    // code and a copy of 2,048 bytes); 12 copies of 8 MiB take about three
-    // frames.
+    // code and a copy of 2,048 bytes); a copy of 8 MiB reads string 1 and
+    // stores it, two copies of 245,298 units each (6, 1 for every 64 bytes
+    // of the first MiB but every 128 of those from 4 to 64 KiB, every 32
+    // after, 12 for the allocation).
     std::vector<EventCommand> sameText = {SetString(1, "zz"), SetString(2, std::string(2048, 'q')),
                                           Picture(300, 300), Cmd({170})};
     for (int k = 0; k < 2048; ++k) sameText.push_back(Label("\\s[2]" + std::to_string(k), 1));
@@ -190,14 +193,16 @@ TEST(WorkMeterGameRun, ScriptsOfEndlessWorkGoOnFrameAfterFrameWithoutABox) {
     const auto copied = counted(12);
     copies.insert(copies.end(), copied.begin(), copied.end());
     copies.push_back(Cmd({498}));
-    for (const Case& c : {Case{"2,048 labels of long texts expanded at each jump", sameText},
-                          Case{"an 8 MiB string copied in a loop", copies}}) {
+    // A frame of copies of 8 MiB takes long under the sanitizers, whose
+    // allocator maps each such text anew: its run may take longer.
+    for (const Case& c : {Case{"2,048 labels of long texts expanded at each jump", sameText, 120},
+                          Case{"an 8 MiB string copied in a loop", copies, 480}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         GameFolderPlan plan = Writer_DefaultGameFolder(60);
         plan.parallelScript = c.script;
         ASSERT_TRUE(WriteGame(dir, plan, {}));
-        EXPECT_EQ(PictureLeft(Play(dir, 14)), 40);
+        EXPECT_EQ(PictureLeft(Play(dir, 14, c.seconds)), 40);
         EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Game_ErrorLog.txt"))
             << TempDir::Read(dir.Path() + "/Game_ErrorLog.txt");
     }
@@ -504,7 +509,9 @@ TEST(WorkMeterGameRun, AnEventThatWritesAFileRunsEveryFrameBesideSpenders) {
     TempDir dir;
     ASSERT_TRUE(WriteGame(dir, Writer_DefaultGameFolder(60), {}));
     ASSERT_TRUE(Writer_WriteFile(dir.Path() + "/game/Data/BasicData/CommonEvent.dat", Writer_CommonEventFile(events)));
-    const Surface s = Play(dir, kFrames);
+    // The spenders' copies of 8 MiB take long under the sanitizers, whose
+    // allocator maps each such text anew.
+    const Surface s = Play(dir, kFrames, 480);
     ASSERT_EQ(s.width, 640);
     std::vector<int> turns;
     const std::string written = TempDir::Read(dir.Path() + "/frames.txt");

@@ -108,10 +108,12 @@ struct PlayerRun {
 
 // Plays `root` headless for `frames` frames with `write` as its write folder,
 // from `dir` (where what it prints goes, outside both folders), dumping no
-// frame.
+// frame. A page reading texts of 8 MiB out of a slot fills a frame with
+// copies of them, which the sanitizers' allocator maps anew each: a run may
+// take minutes there.
 PlayerRun Play(const std::string& dir, const std::string& root, const std::string& write, int frames) {
     const std::string command = "cd '" + dir + "' && VORN_HEADLESS=1 VORN_FRAMES=" + std::to_string(frames) +
-                                " VORN_WRITE_DIR='" + write + "' SDL_AUDIODRIVER=dummy timeout 300 '" +
+                                " VORN_WRITE_DIR='" + write + "' SDL_AUDIODRIVER=dummy timeout 600 '" +
                                 std::string(VORN_PLAYER_PATH) + "' -f '" + root + "' > '" + dir + "/out.txt' 2>&1";
     PlayerRun run;
     const pid_t pid = fork();

@@ -205,15 +205,16 @@ TEST_F(TextExpandCr, TextsPastTheBoundAreCutAtItsBytes) {
     }
 }
 
-// The units of CR-dense texts, by hand from the rates (50 a code and a piece
-// of the tail put in front or taken off, 8 a place the scan looks at, 6 a
-// "]" noted, 1 per 2 bytes walked, 1 per 64 bytes searched and copied, and
+// The units of CR-dense texts, by hand from the rates (36 a code and a piece
+// of the tail put in front or taken off, 3 for every 16 bytes the scan for
+// codes passes and 8 a place it looks at, 6 a "]" noted, 1 per 2 bytes
+// walked, 1 per 64 bytes searched and copied, and
 // a copy 6 more, 12 more again for a text of 16 bytes or more). A CR
 // is a code: its step, its piece put in front (the CR and the bytes up to the
 // next code, walked for white space from the CR, and for zeros, the CR
-// alone), the CR taken off (the rest walked again, both classes): 150 and a
+// alone), the CR taken off (the rest walked again, both classes): 108 and a
 // look; the text before a CR that a code does not begin is put in front as a
-// piece (50 and its walks).
+// piece (36 and its walks).
 TEST_F(TextExpandCr, CrsDrawTheirRatesUnits) {
     g_Variables.intSets[0][12] = 5;
     std::string crLf, aCr;
@@ -223,37 +224,41 @@ TEST_F(TextExpandCr, CrsDrawTheirRatesUnits) {
         std::string text, want;
         uint64_t units;
     } cases[] = {
-        // The CR 150 and the "a" put in front 50: 200; a look 8; walked: the
-        // text 3, the CR's piece "\rb" 2 + 1, the "b" again 1 + 1, the "a"
-        // 1 + 1: 10, 5 units; searched 2 x 2 + 2 (the text as it was): 1;
-        // the result copied: 1 + 6. 200 + 8 + 5 + 1 + 7 = 221.
-        {"a\rb", "ab", 221},
-        // 1,000 CRs, each 150 + 8; each piece "\r\n" walked 2 + 1, its line
-        // feed again 1 + 1; the text 2,000: 7,000 walked, 3,500 units;
-        // searched 2 x 2,000: 63; 1,000 line feeds copied: 16 + 6 + 12.
-        // 158,000 + 3,500 + 63 + 34 = 161,597.
-        {crLf, std::string(1000, '\n'), 161597},
-        // 500 CRs, each 150 + 8: the last one's piece is the CR alone (1 + 1
+        // The CR 108 and the "a" put in front 36: 144; a look 8; the text's
+        // 3 bytes passed: 1; walked: the CR's piece "\rb" 2 + 1, the "b"
+        // again 1 + 1, the "a" 1 + 1: 7, 4 units; searched 2 x 2 + 2 (the
+        // text as it was): 1; the result copied: 1 + 6. 144 + 8 + 1 + 4 + 1
+        // + 7 = 165.
+        {"a\rb", "ab", 165},
+        // 1,000 CRs, each 108 + 8; the text's 2,000 bytes passed: 375; each
+        // piece "\r\n" walked 2 + 1, its line feed again 1 + 1: 5,000
+        // walked, 2,500 units; searched 2 x 2,000: 63; 1,000 line feeds
+        // copied: 16 + 6 + 12. 116,000 + 375 + 2,500 + 63 + 34 = 118,972.
+        {crLf, std::string(1000, '\n'), 118972},
+        // 500 CRs, each 108 + 8: the last one's piece is the CR alone (1 + 1
         // walked, taken off whole), every other "\ra" (2 + 1, then 1 + 1);
-        // the first "a" put in front: 50, 1 + 1 walked; the text 1,000:
-        // 3,499 walked, 1,750 units; searched 2,000: 32; 500 copied: 8 + 6
-        // + 12. 79,000 + 50 + 1,750 + 32 + 26 = 80,858.
-        {aCr, std::string(500, 'a'), 80858},
-        // A number a CR splits, \v[1\r2]: the CR 150 and its look 8 (its
+        // the first "a" put in front: 36, 1 + 1 walked; the text's 1,000
+        // bytes passed: 3,000 / 16, 188; 2,499 walked, 1,250 units; searched
+        // 2,000: 32; 500 copied: 8 + 6 + 12. 58,000 + 36 + 188 + 1,250 + 32
+        // + 26 = 59,532.
+        {aCr, std::string(500, 'a'), 59532},
+        // A number a CR splits, \v[1\r2]: the CR 108 and its look 8 (its
         // piece "\r2]" walked 2 + 1, then "2]" 1 + 1); the code's step, its
         // piece (the backslash 1 + 1), the number read (the "1" once a class
         // and the digits to the "]", 3), taken off with the rest of the CR's
-        // piece (two pieces once: 100), the value "5" put in front (50, walked
-        // 1 + 1, copied and searched): 8 steps 400; looks 16; one "]" 6;
-        // walked 7 + 5 + 2 + 2 + 3 + 2 = 21, 11 units; searched 2 x 6 + 2 and
-        // the value's 2: 1; copied the value and the result: 2 x (1 + 6).
-        // 400 + 16 + 6 + 11 + 1 + 14 = 448.
-        {"\\v[1\r2]", "5", 448},
+        // piece (two pieces once: 72), the value "5" put in front (36, walked
+        // 1 + 1, copied and searched): 8 steps 288; looks 16; one "]" 6;
+        // the text's 7 bytes passed: 21 / 16, 2; walked 5 + 2 + 2 + 3 + 2 =
+        // 14, 7 units; searched 2 x 6 + 2 and the value's 2: 1; copied the
+        // value and the result: 2 x (1 + 6). 288 + 16 + 6 + 2 + 7 + 1 + 14 =
+        // 334.
+        {"\\v[1\r2]", "5", 334},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.text));
         const Expanded now = Now(c.text);
         EXPECT_EQ(now.text, c.want);
-        EXPECT_EQ(now.units, c.units);
+        // Each expansion draws 16 for its call besides.
+        EXPECT_EQ(now.units, 16 + c.units);
     }
 }

@@ -439,51 +439,54 @@ TEST_F(TextExpand, TheShortRoadGivesWhatTheFullExpansionGives) {
     g_TextExpandShortRoad = true;
 }
 
-// The units an expansion draws, by hand from the rates: 50 a code handled
-// and a piece of the tail put in front or taken off, 8 a place the scan
-// looks at closely, 6 a "]" or ":" noted, 1 per 2 bytes walked, 1 per 64
-// bytes searched for "]" and ":" (twice, once for each) and copied, a copy
-// 6 more and 12 more again for a text of 16 bytes or more. The same on the
-// short road and the full one.
+// The units an expansion draws, by hand from the rates: 36 a code handled
+// and a piece of the tail put in front or taken off, 3 for every 16 bytes
+// the scan for codes passes and 8 a place it looks at closely, 6 a "]" or
+// ":" noted, 1 per 2 bytes walked, 1 per 64 bytes searched for "]" and ":"
+// (twice, once for each) and copied, a copy 6 more and 12 more again for a
+// text of 16 bytes or more. The same on the short road and the full one.
 TEST_F(TextExpand, AnExpansionDrawsItsRatesUnits) {
     struct Case {
         std::string text, want;
         uint64_t units;
     } cases[] = {
-        // 3 bytes walked: 2.
-        {"abc", "abc", 2},
-        // 40 bytes walked: 20.
-        {std::string(40, 'a'), std::string(40, 'a'), 20},
+        // 3 bytes passed: 9 / 16, 1.
+        {"abc", "abc", 1},
+        // 40 bytes passed: 120 / 16, 8.
+        {std::string(40, 'a'), std::string(40, 'a'), 8},
         // Two backslashes that complete no code, looked at: 2 x 8, and 6
-        // bytes walked: 3.
-        {"\\sz\\sz", "\\sz\\sz", 19},
-        // The code (50), its piece (50), the code taken off (50), the value
-        // put in front (50), the "a" before it (50): 250; one "]": 6; one
-        // look: 8; walked: the text 7, the backslash twice 2, the number's
-        // white space, zeros and digits 1 + 1 + 2, the "b" twice 2, the "a"
-        // twice 2, the value twice 2: 19, 10 units; searched: the text
-        // twice 14, the value twice 2: 16, 1 unit; the value and the result
-        // copied: 2 x (1 + 6). 250 + 6 + 8 + 10 + 1 + 14 = 289.
-        {"a\\v[1]b", "a7b", 289},
+        // bytes passed: 18 / 16, 2.
+        {"\\sz\\sz", "\\sz\\sz", 18},
+        // The code (36), its piece (36), the code taken off (36), the value
+        // put in front (36), the "a" before it (36): 180; one "]": 6; one
+        // look: 8; the text's 7 bytes passed: 21 / 16, 2; walked: the
+        // backslash twice 2, the number's white space, zeros and digits 1 +
+        // 1 + 2, the "b" twice 2, the "a" twice 2, the value twice 2: 12, 6
+        // units; searched: the text twice 14, the value twice 2: 16, 1 unit;
+        // the value and the result copied: 2 x (1 + 6). 180 + 6 + 8 + 2 + 6
+        // + 1 + 14 = 217.
+        {"a\\v[1]b", "a7b", 217},
         // 130 bytes and a code at the end: the same pieces without one after
-        // it (200 + 50 for the 130 bytes put in front) 250; "]" 6; look 8;
-        // walked 135 + 2 + 4 + 2 (the "x" before) + 2 (the value): 145, 73
-        // units; searched 270 + 2: 5 units; copied 1 + 131 bytes: 1 + 6 and
-        // 3 + 6 + 12. 250 + 6 + 8 + 73 + 5 + 28 = 370.
-        {std::string(130, 'x') + "\\v[1]", std::string(130, 'x') + "7", 370},
+        // it (144 + 36 for the 130 bytes put in front) 180; "]" 6; look 8;
+        // 135 bytes passed: 405 / 16, 26; walked 2 + 4 + 2 (the "x" before)
+        // + 2 (the value): 10, 5 units; searched 270 + 2: 5 units; copied 1
+        // + 131 bytes: 1 + 6 and 3 + 6 + 12. 180 + 6 + 8 + 26 + 5 + 5 + 28 =
+        // 258.
+        {std::string(130, 'x') + "\\v[1]", std::string(130, 'x') + "7", 258},
         // An escaped backslash and a byte (the full road): the code, its
-        // piece, taken off, the run put in front: 200; look 8; walked 3 +
-        // 2 (its piece) + 2 (the "x") + 2 (the run): 9, 5 units; searched 6
-        // + 6: 1 unit; the run and the result copied: 2 x (1 + 6). 200 + 8
-        // + 5 + 1 + 14 = 228.
-        {"\\\\x", Bytes({1, 2, RUN_BACKSLASH}) + "x", 228},
+        // piece, taken off, the run put in front: 144; look 8; 3 bytes
+        // passed: 1; walked 2 (its piece) + 2 (the "x") + 2 (the run): 6, 3
+        // units; searched 6 + 6: 1 unit; the run and the result copied: 2 x
+        // (1 + 6). 144 + 8 + 1 + 3 + 1 + 14 = 171.
+        {"\\\\x", Bytes({1, 2, RUN_BACKSLASH}) + "x", 171},
     };
     for (const Case& c : cases) {
         for (const bool shortRoad : {true, false}) {
             SCOPED_TRACE(c.text + (shortRoad ? " (short road)" : " (full road)"));
             g_TextExpandShortRoad = shortRoad;
             std::string out;
-            EXPECT_EQ(Units(c.text, &out), c.units);
+            // Each expansion draws 16 for its call besides.
+            EXPECT_EQ(Units(c.text, &out), 16 + c.units);
             EXPECT_EQ(out, c.want);
         }
     }
