@@ -536,14 +536,15 @@ TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
 // Each read of an 8 MiB text cell copies it out of the cell into memory the
 // process holds (512,026 units: 10 a call, 16 its allocation, 1 for every
 // 64 of its first 256 KiB and every 16 bytes after) and expands it (its
-// scan for codes, 4,194,304, and its result copied, 4,909,739): over
-// 9,600,000 units, so a meter of 20,000,000 is spent by the third read.
+// scan for codes, 3 for every 16 bytes: 1,572,864, and its result
+// copied): over 2,084,890 units, so a meter of 6,000,000 is spent by the
+// third read.
 TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     TextCell(g_VariableDB, 0, 1) = std::string(size_t{8} << 20, 'x');
     // The store has held as much before: the reads land in memory it holds
     // (what fresh pages draw is TextUnitsTest's).
     g_Variables.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
-    g_InterpWorkBudget = 20000000;
+    g_InterpWorkBudget = 6000000;
     RunScript({C(179, {20}), C(250, {0, 1, 1, F(0, 0, VAR, 1), S(2)}, 1), C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498),
                C(-1)});
     EXPECT_GE(Var(1), 1);

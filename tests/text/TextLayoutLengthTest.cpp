@@ -3,6 +3,8 @@
 // pictures shares, and the drawing layout kept between frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -148,9 +150,12 @@ TEST_F(TextLayoutLength, AWalkInACommandChargesItsItemsOnce) {
         // 64 bytes a unit up to a MiB, 2 units for 3 bytes past it; 6 a
         // copy, and 12 more for a text of 16 bytes or more.
         const uint64_t size = c.text.size();
-        const uint64_t copy = (size <= (1u << 20) ? (size + 63) / 64
-                                                  : (1u << 20) / 64 + ((size - (1u << 20)) * 2 + 2) / 3) +
-                              6 + (size >= 16 ? 12 : 0);
+        // The bytes from 4 KiB to 64 KiB: 128 a unit.
+        const uint64_t first = std::min<uint64_t>(size, 1u << 20);
+        const uint64_t near = std::min<uint64_t>(first, 65536) - std::min<uint64_t>(first, 4096);
+        const uint64_t copy = (first - near + 63) / 64 + (near + 127) / 128 +
+                              (size <= (1u << 20) ? 0 : ((size - (1u << 20)) * 2 + 2) / 3) + 6 +
+                              (size >= 16 ? 12 : 0);
         // The layout's lookup is charged as a kept one's is.
         EXPECT_EQ(charged(e, true), 2 * c.items * TEXT_LAYOUT_UNITS_PER_ITEM + copy + TEXT_KEPT_LOOKUP_UNITS);
         EXPECT_EQ(charged(e, true), 2 * TEXT_KEPT_LOOKUP_UNITS);
