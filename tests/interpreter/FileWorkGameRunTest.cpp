@@ -137,12 +137,13 @@ void WriteBytes(const std::string& path, size_t size, char fill) {
 // bytes after), expands it (16 a call and its scan for codes, 3 for every
 // 16 bytes: 1,572,864; a text without codes is handed on, not copied) and
 // stores the result (a copy of 8 MiB: 245,298, its bytes from 4 to 64 KiB
-// 1 for every 128): 2,076,244 units a pass or more, so at most 97 a frame.
+// 1 for every 128): 2,076,244 units a pass or more, so at most 97 a frame
+// (the picture moves a pixel every four passes, to stay on the screen).
 TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     std::vector<EventCommand> setup{SetString(1, "x")};
     setup.insert(setup.end(), 23, DoubleString(1));
     setup.push_back(Cmd({250, 0, 0, 1, 0, 3000001}));  // S1 into the cell (variable database, writing)
-    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 97});
+    PlayCase({"8 MiB cell reads", setup, Cmd({250, 0, 0, 1, 1 << 12, 3000002}), nullptr, 97, 4});
 }
 
 // A copy of a 64 MiB file reads it (8 bytes a unit: 8,388,608) and writes
