@@ -106,6 +106,13 @@ inline constexpr uint64_t FileWork_WriteUnits(uint64_t bytes) {
            (bytes - near + FILE_WORK_WRITE_FAR_BYTES_PER_UNIT - 1) / FILE_WORK_WRITE_FAR_BYTES_PER_UNIT;
 }
 inline constexpr uint64_t FILE_WORK_WRITE_CALL_UNITS = 36000;
+// Units a file appended to (SafeFile_Append: its folders opened, the file
+// opened or made, asked what it is, written and closed), beside its bytes
+// at the write rate: the work of a read's call less the reading. A
+// one-byte append with its folder opened takes 12 us of processor here,
+// so the read's floor (18 us) holds a loop of small appends (a debug log
+// written line by line) within a unit's bounds.
+inline constexpr uint64_t FILE_WORK_APPEND_CALL_UNITS = FILE_WORK_READ_CALL_UNITS;
 // The disk meter (platform/ScriptWork.h): the bytes a frame's commands may
 // hand the disk before the script that spent it is held for the rest of the
 // frame. The frame's end waits for them all (one sync), so this bounds

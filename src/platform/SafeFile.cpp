@@ -474,6 +474,7 @@ SafeFileError SafeFile_Write(const std::string& base, const std::string& name, c
 
 SafeFileError SafeFile_Append(const std::string& base, const std::string& name, const void* data, size_t size,
                               int flags) {
+    ScriptWork_Charge(FILE_WORK_APPEND_CALL_UNITS);
     Fd dir;
     std::string last;
     SafeFileError e = OpenParent(base, name, (flags & SAFE_MAKE_FOLDERS) != 0, dir, &last);

@@ -69,8 +69,8 @@ private:
 // every 16 bytes and 12,000 for its open; a write 1 for every 4 bytes of
 // its first MiB and 1 for every 2 past it, and 36,000 for its open and
 // rename, and 560,000 more when it is durable at once (its flushes); a copy
-// its source at 1 for every 8 bytes and its write; an append its bytes
-// only; a picture encoded as PNG 2,000 and 40 a pixel up to 2,048 pixels,
+// its source at 1 for every 8 bytes and its write; an append its bytes and
+// 12,000 for its open and close (no rename, no flush); a picture encoded as PNG 2,000 and 40 a pixel up to 2,048 pixels,
 // as JPEG 7 a pixel and 5,000. A new file's name is looked for in its folder first, not found:
 // the folder's read, of the files written before it and their names' bytes.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
@@ -93,7 +93,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
          37500 + 75000 + 36000 + newName(3)},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         75000 + newName(4)},
+         75000 + 12000 + newName(4)},
         {"a PNG encoded", [&] {
              std::string out;
              EXPECT_TRUE(Plat_EncodePng(screen, out));
