@@ -472,10 +472,10 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // line 201 ends. The index: 150 to begin, 202 lines at 5, 101 kept at 16
 // (the jump and the labels) and 100 label texts hashed (2,876); the lookup
 // finds no plain "qf7" (2); each label with codes looked at costs E + 1 (its
-// 3 bytes compared: under a unit). With a meter of J + 2,878 + 20 (E + 1)
-// the first frame stops before label 20; the
-// second, as a known spender with the whole meter, does label 20 and stops
-// before label 20 + ceil(meter / (E + 1)); the third lands on label 57
+// 3 bytes compared: under a unit). With a meter of J + 2,878 + 10 (E + 1)
+// the first frame stops before label 10; the
+// second, as a known spender with the whole meter, does label 10 and stops
+// before label 10 + ceil(meter / (E + 1)); the third lands on label 57
 // (line 115) and runs the 43 additions after it. String 3 set to "qa3"
 // after the first frame changes nothing: a run begun anew lands on line 7
 // and adds 97. A copy (what a saved and loaded run is) holds no search.
@@ -498,8 +498,8 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     run("qf7", INTERP_WORK_BUDGET);
     const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]a0");
     ASSERT_EQ(ExpansionUnits("\\s[1]f7"), E);
-    const uint64_t budget = J + 2878 + 20 * (E + 1);
-    const uint64_t second = 20 + (budget + E) / (E + 1);
+    const uint64_t budget = J + 2878 + 10 * (E + 1);
+    const uint64_t second = 10 + (budget + E) / (E + 1);
     ASSERT_LT(second, 57u);
     for (const char* target : {"qf7", "qa3"}) {
         SCOPED_TRACE(std::string("one frame, ") + target);
@@ -520,7 +520,7 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     EXPECT_EQ(in.line, 0);
     ASSERT_TRUE(in.labelSearch);
     EXPECT_TRUE(in.labelSearch->indexed);
-    EXPECT_EQ(in.labelSearch->next, 20u);
+    EXPECT_EQ(in.labelSearch->next, 10u);
     EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), budget);
     Game_Interpreter copy = in;
     EXPECT_FALSE(copy.labelSearch);
