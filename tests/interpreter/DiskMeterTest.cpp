@@ -47,11 +47,6 @@ protected:
         g_InterpDiskBudget = FILE_WORK_DISK_BYTES_PER_FRAME;
         InterpWorld::TearDown();
     }
-    void Start(Game_Interpreter& in, int ce, std::vector<EventCommand> commands) {
-        g_CommonEvents[static_cast<size_t>(ce)].commands = std::move(commands);
-        in.StartCommonEventRun(ce, -1);
-        extra.push_back(&in);
-    }
 
 private:
     TempDir dir_;
@@ -67,8 +62,8 @@ private:
 // light one's write, and the files are whole.
 TEST_F(DiskMeterTest, TheDiskSpenderIsHeldAndALightWriterKeepsItsFrames) {
     Game_Interpreter spender, light;
-    Start(spender, 2, {C(170), Write(64, 1), C(498), C(-1)});
-    Start(light, 3, {C(170), Write(16, 2), Wait(1), C(498), C(-1)});
+    StartExtra(spender, 2, {C(170), Write(64, 1), C(498), C(-1)});
+    StartExtra(light, 3, {C(170), Write(16, 2), Wait(1), C(498), C(-1)});
     for (int frame = 1; frame <= 8; ++frame) {
         SCOPED_TRACE(frame);
         const int32_t spent = Var(1);
@@ -95,9 +90,9 @@ TEST_F(DiskMeterTest, AWriterWithinItsLightShareRunsBesideASpenderInEitherOrder)
         Game_Interpreter spender, steady;
         const std::vector<EventCommand> steadyList = {C(170), Write(7, 2), Write(7, 2), Write(7, 2), Write(7, 2),
                                                       Wait(1), C(498), C(-1)};
-        if (spenderFirst) Start(spender, 2, {C(170), Write(256, 1), C(498), C(-1)});
-        Start(steady, 3, steadyList);
-        if (!spenderFirst) Start(spender, 2, {C(170), Write(256, 1), C(498), C(-1)});
+        if (spenderFirst) StartExtra(spender, 2, {C(170), Write(256, 1), C(498), C(-1)});
+        StartExtra(steady, 3, steadyList);
+        if (!spenderFirst) StartExtra(spender, 2, {C(170), Write(256, 1), C(498), C(-1)});
         for (int frame = 1; frame <= 6; ++frame) {
             RunFrames(1);
             EXPECT_EQ(Var(2), 4 * frame) << "frame " << frame;
@@ -112,8 +107,8 @@ TEST_F(DiskMeterTest, AWriterWithinItsLightShareRunsBesideASpenderInEitherOrder)
 // few files, 900 KiB) holds nobody: every write of it ends in its frame.
 TEST_F(DiskMeterTest, FramesUnderTheMeterHoldNobody) {
     Game_Interpreter a, b;
-    Start(a, 2, {C(170), Write(300, 1), Write(300, 1), Wait(1), C(498), C(-1)});
-    Start(b, 3, {C(170), Write(300, 2), Wait(1), C(498), C(-1)});
+    StartExtra(a, 2, {C(170), Write(300, 1), Write(300, 1), Wait(1), C(498), C(-1)});
+    StartExtra(b, 3, {C(170), Write(300, 2), Wait(1), C(498), C(-1)});
     RunFrames(10);
     EXPECT_EQ(Var(1), 20);
     EXPECT_EQ(Var(2), 10);

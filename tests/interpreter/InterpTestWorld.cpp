@@ -219,3 +219,9 @@ uint64_t ExpansionUnits(const std::string& text) {
     g_CommandWorkThisFrame = before;
     return static_cast<uint64_t>(units);
 }
+
+void InterpWorld::StartExtra(Game_Interpreter& in, int ce, std::vector<EventCommand> commands) {
+    g_CommonEvents[static_cast<size_t>(ce)].commands = std::move(commands);
+    in.StartCommonEventRun(ce, -1);
+    extra.push_back(&in);
+}

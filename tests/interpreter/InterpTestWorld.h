@@ -49,6 +49,8 @@ protected:
     void SetVar(int n, int32_t value);
     void AddCommonEvent(uint8_t trigger, int32_t condVar, int32_t condValue, std::vector<EventCommand> cmds,
                         int returnSlot = -1);
+    // Common event `ce` holds `commands` and runs in `in`, an extra script.
+    void StartExtra(Game_Interpreter& in, int ce, std::vector<EventCommand> commands);
 
     Game_Interpreter main;
     std::vector<Game_Interpreter*> extra;

@@ -60,12 +60,6 @@ protected:
         g_InterpCommandBudget = INTERP_COMMAND_BUDGET;
         InterpWorld::TearDown();
     }
-    // Common event `ce` holds `commands` and runs in `in`, an extra script.
-    void Start(Game_Interpreter& in, int ce, std::vector<EventCommand> commands) {
-        g_CommonEvents[static_cast<size_t>(ce)].commands = std::move(commands);
-        in.StartCommonEventRun(ce, -1);
-        extra.push_back(&in);
-    }
 
 private:
     InterpCommandEntry saved_, savedTally_;
@@ -81,9 +75,9 @@ private:
 // add and 97 to 99 passes more.
 TEST_F(WorkHoldTest, TheSpenderIsHeldAndTheScriptsAfterItRunTheirFrame) {
     Game_Interpreter spender, cheap, light;
-    Start(spender, 2, {C(170), Draw(1000, 0, 1), Add(1, 1), C(498), C(-1)});
-    Start(cheap, 3, {C(170), Add(2, 1), Wait(1, 1), C(498), C(-1)});
-    Start(light, 4, {C(170), Draw(50, 0, 1), Add(3, 1), Wait(1, 1), C(498), C(-1)});
+    StartExtra(spender, 2, {C(170), Draw(1000, 0, 1), Add(1, 1), C(498), C(-1)});
+    StartExtra(cheap, 3, {C(170), Add(2, 1), Wait(1, 1), C(498), C(-1)});
+    StartExtra(light, 4, {C(170), Draw(50, 0, 1), Add(3, 1), Wait(1, 1), C(498), C(-1)});
     RunFrames(1);
     const int32_t first = Var(1);
     EXPECT_GE(first, 97);
@@ -111,8 +105,8 @@ TEST_F(WorkHoldTest, TheSpenderIsHeldAndTheScriptsAfterItRunTheirFrame) {
 // keeps twice what it drew for it.
 TEST_F(WorkHoldTest, AScriptAfterASpenderFindsAgainWhatItDrew) {
     Game_Interpreter spender, steady;
-    Start(spender, 2, {C(170), Draw(1000, 0, 1), C(498), C(-1)});
-    Start(steady, 3, {C(170), Draw(5000, 0, 1), Add(3, 1), Wait(1, 1), C(498), C(-1)});
+    StartExtra(spender, 2, {C(170), Draw(1000, 0, 1), C(498), C(-1)});
+    StartExtra(steady, 3, {C(170), Draw(5000, 0, 1), Add(3, 1), Wait(1, 1), C(498), C(-1)});
     for (int frame = 1; frame <= 12; ++frame) {
         RunFrames(1);
         EXPECT_EQ(Var(3), frame - 1) << "frame " << frame;
@@ -133,7 +127,7 @@ TEST_F(WorkHoldTest, EndlessSpendersEachRunEveryFrameWithinTheMeter) {
         std::vector<Game_Interpreter> scripts(static_cast<size_t>(spenders));
         for (int i = 0; i < spenders; ++i) {
             SetVar(10 + i, 0);
-            Start(scripts[static_cast<size_t>(i)], 2 + i, {C(170), Draw(1000, 10 + i, 1), C(498), C(-1)});
+            StartExtra(scripts[static_cast<size_t>(i)], 2 + i, {C(170), Draw(1000, 10 + i, 1), C(498), C(-1)});
         }
         for (int frame = 1; frame <= 12; ++frame) {
             std::vector<int32_t> before;
@@ -171,7 +165,7 @@ TEST_F(WorkHoldTest, ASearchHeldAcrossFramesIsNotReported) {
     list.push_back(Wait(100000));
     list.push_back(C(-1));
     Game_Interpreter in;
-    Start(in, 2, list);
+    StartExtra(in, 2, list);
     RunFrames(8);
     EXPECT_EQ(Var(2), 1);
     EXPECT_EQ(Var(1), 0);
@@ -200,7 +194,7 @@ TEST_F(WorkHoldTest, EndlessLoopsTheMeterHoldsAreReportedAtTheGuardsCount) {
         g_InterpCommandBudget = c.commandBudget;
         SetVar(9, 0);
         Game_Interpreter in;
-        Start(in, 2, {C(170), Draw(c.units, 9, 1), C(498), C(-1)});
+        StartExtra(in, 2, {C(170), Draw(c.units, 9, 1), C(498), C(-1)});
         int frames = 0;
         while (reports.empty() && frames < 200) {
             // Not yet reported: fewer commands than the budget so far.
@@ -250,7 +244,7 @@ TEST_F(WorkHoldTest, ALongStepThatEndsIsNeverReported) {
         SetVar(1, 0);
         SetVar(2, 0);
         Game_Interpreter in;
-        Start(in, 2, {C(179, {c.passes}), Draw(c.units, 0, 1), Add(1, 1), C(498), Add(2), Wait(100000), C(-1)});
+        StartExtra(in, 2, {C(179, {c.passes}), Draw(c.units, 0, 1), Add(1, 1), C(498), Add(2), Wait(100000), C(-1)});
         int frames = 0;
         while (Var(2) == 0 && frames < 50) {
             RunFrames(1);
@@ -271,7 +265,7 @@ TEST_F(WorkHoldTest, ALongStepThatEndsIsNeverReported) {
 TEST_F(WorkHoldTest, CommandsOfHeldFramesCountTowardTheGuard) {
     g_InterpCommandBudget = 5000;
     Game_Interpreter in;
-    Start(in, 2, {C(170), Draw(100, 0, 1), Add(1, 1), C(498), C(-1)});
+    StartExtra(in, 2, {C(170), Draw(100, 0, 1), Add(1, 1), C(498), C(-1)});
     RunFrames(1);
     EXPECT_TRUE(reports.empty());
     EXPECT_GT(g_CommandsThisFrame, 2500);
@@ -286,7 +280,7 @@ TEST_F(WorkHoldTest, CommandsOfHeldFramesCountTowardTheGuard) {
 // starts its stretch afresh, so it is never reported.
 TEST_F(WorkHoldTest, HeavyFramesThatWaitAreNeverReported) {
     Game_Interpreter in;
-    Start(in, 2, {C(170), Draw(2 * kBudget, 9, 1), Wait(1, 1), C(498), C(-1)});
+    StartExtra(in, 2, {C(170), Draw(2 * kBudget, 9, 1), Wait(1, 1), C(498), C(-1)});
     RunFrames(20);
     EXPECT_EQ(Var(9), 10);
     EXPECT_TRUE(reports.empty()) << reports[0][0];
@@ -301,7 +295,7 @@ TEST_F(WorkHoldTest, HeavyFramesThatWaitAreNeverReported) {
 TEST_F(WorkHoldTest, AWaitStartsTheGuardsCountAfresh) {
     g_InterpCommandBudget = 5000;
     Game_Interpreter in;
-    Start(in, 2, {C(170), C(179, {1500}, 1), Draw(100, 0, 2), Add(1, 2), C(498, {}, 1), Wait(1, 1), Add(2, 1), C(498),
+    StartExtra(in, 2, {C(170), C(179, {1500}, 1), Draw(100, 0, 2), Add(1, 2), C(498, {}, 1), Wait(1, 1), Add(2, 1), C(498),
                   C(-1)});
     int frames = 0;
     while (Var(2) < 6 && frames < 60) {
@@ -321,8 +315,8 @@ TEST_F(WorkHoldTest, AWaitStartsTheGuardsCountAfresh) {
 TEST_F(WorkHoldTest, AfterAReportTheFramesCountStartsAfresh) {
     g_InterpCommandBudget = 5000;
     Game_Interpreter loop, after;
-    Start(loop, 2, {C(170), Add(1, 1), C(498), C(-1)});
-    Start(after, 3, {C(170), Add(2, 1), Wait(1, 1), C(498), C(-1)});
+    StartExtra(loop, 2, {C(170), Add(1, 1), C(498), C(-1)});
+    StartExtra(after, 3, {C(170), Add(2, 1), Wait(1, 1), C(498), C(-1)});
     RunFrames(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0][0], kGuardReport);
@@ -357,10 +351,10 @@ TEST_F(WorkHoldTest, ManySpendersStayWithinTwiceTheMeterAndTakeTurns) {
         CommonEvent_ResizeList(c.spenders + 4);
         Game_Interpreter first, last;
         std::vector<Game_Interpreter> scripts(static_cast<size_t>(c.spenders));
-        Start(first, 2, {C(170), Add(1, 1), Wait(1, 1), C(498), C(-1)});
+        StartExtra(first, 2, {C(170), Add(1, 1), Wait(1, 1), C(498), C(-1)});
         for (int i = 0; i < c.spenders; ++i)
-            Start(scripts[static_cast<size_t>(i)], 4 + i, {C(170), C(kDrawTally, {c.units, i}, 1), C(498), C(-1)});
-        Start(last, 3, {C(170), Add(2, 1), Wait(1, 1), C(498), C(-1)});
+            StartExtra(scripts[static_cast<size_t>(i)], 4 + i, {C(170), C(kDrawTally, {c.units, i}, 1), C(498), C(-1)});
+        StartExtra(last, 3, {C(170), Add(2, 1), Wait(1, 1), C(498), C(-1)});
         // Each frame runs at least half a meter's worth of spenders'
         // commands (the meter less the others' reserve, half the meter at
         // most), so a round of all of them takes at most this many.
