@@ -48,12 +48,7 @@ finish() {
 }
 . "$(dirname "$0")/game_window.sh"
 find_window "$pid" 30
-if [ -z "$w" ]; then
-  finish
-  echo "the game's window did not appear"
-  cat "$WORK/err"
-  exit 1
-fi
+need_window "the game's window did not appear"
 # A busy loop on each of the player's cores, bounded in time so that a run
 # that goes wrong leaves nothing spinning.
 for c in $(seq $((cores - LOOPS)) $((cores - 1))); do

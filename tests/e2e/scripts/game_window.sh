@@ -12,6 +12,30 @@ find_window() {
   done
 }
 
+# Fails the script, saying $1, when find_window found no window (the
+# script's own finish ends the run first).
+need_window() {
+  [ -n "$w" ] && return 0
+  finish
+  echo "$1"
+  cat "$WORK/err"
+  exit 1
+}
+
+# Reads the movie's pictures off the window into $WORK/looks ($READER, given
+# the window and then the arguments), then ends the run (the script's own
+# finish); fails the script when the reader fails.
+read_looks() {
+  "$READER" "$w" "$@" >"$WORK/looks" 2>"$WORK/reader.err"
+  rc=$?
+  finish
+  if [ "$rc" -ne 0 ]; then
+    echo "the reader failed ($rc)"
+    cat "$WORK/reader.err"
+    exit 1
+  fi
+}
+
 # Starts the player on $WORK/game with a fresh write folder whose Game.ini
 # holds WindowModeFlag=$1, in the background, its output in $WORK/$case.out
 # and .err, and waits for its window. Sets pid, and w to the window (empty

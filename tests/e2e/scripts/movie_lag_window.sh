@@ -41,26 +41,14 @@ finish() {
 }
 . "$(dirname "$0")/game_window.sh"
 find_window "$pid" 60
-if [ -z "$w" ]; then
-  finish
-  echo "no window"
-  cat "$WORK/err"
-  exit 1
-fi
+need_window "no window"
 for k in 1 2 3; do
   timeout 12 taskset -c "$core" sh -c 'while :; do :; done' &
   loop="$loop $!"
 done
 # The movie stands at the screen's top left, 633 pixels wide (a third of its
 # width); its band of bars is its top 45 rows.
-"$READER" "$w" 0 20 630 9 >"$WORK/looks" 2>"$WORK/reader.err"
-rc=$?
-finish
-if [ "$rc" -ne 0 ]; then
-  echo "the reader failed ($rc)"
-  cat "$WORK/reader.err"
-  exit 1
-fi
+read_looks 0 20 630 9
 
 # When the movie's clock was at 0, as told by the picture that came most
 # nearly on time: each picture's first look, past the first picture (shown

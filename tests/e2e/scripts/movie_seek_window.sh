@@ -30,23 +30,11 @@ finish() {
 }
 . "$(dirname "$0")/game_window.sh"
 find_window "$pid" 60
-if [ -z "$w" ]; then
-  finish
-  echo "no window"
-  cat "$WORK/err"
-  exit 1
-fi
+need_window "no window"
 # The movie stands at the screen's top left, 633 pixels wide (a third of its
 # width); its band of bars is its top 45 rows. It is shown three seconds
 # into the game and plays three seconds from the place.
-"$READER" "$w" 0 20 630 12 >"$WORK/looks" 2>"$WORK/reader.err"
-rc=$?
-finish
-if [ "$rc" -ne 0 ]; then
-  echo "the reader failed ($rc)"
-  cat "$WORK/reader.err"
-  exit 1
-fi
+read_looks 0 20 630 12
 
 awk -v place=150 -v last=239 -v later=190 '
   $2 > 0 {
