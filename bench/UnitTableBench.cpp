@@ -196,8 +196,11 @@ Surface Noise(size_t n) {
 const std::vector<uint32_t>& Kanji() { return Bench_Kanji(); }
 int s_GlyphFont = 0;
 size_t s_GlyphNext = 0;
+bool s_GlyphFresh = false;
 void GlyphFont(size_t bytes, int type, int edge) {
     if (s_GlyphFont > 0) KitFont_Delete(s_GlyphFont);
+    if (s_GlyphFresh) FontObject_ForgetGlyphsMost();
+    s_GlyphFresh = false;
     const int side = std::clamp(static_cast<int>(std::lround(std::sqrt(static_cast<double>(bytes)))), 4, 1024);
     s_GlyphFont = CreateFontToHandle("IPAGothic", side, 5, type, KITCHARSET_UTF8, edge, 0, -1);
     s_GlyphNext = 0;
@@ -475,6 +478,9 @@ std::vector<Primitive>& Primitives() {
         static size_t glyphSize = 0;
         glyph.ready = [](size_t n) { glyphSize = n; };
         glyph.eachPass = [] { GlyphFont(glyphSize, KITFONT_ANTIALIAS_8X8, 0); };
+        // Fresh: the store's memory given back with the rest, so the glyphs
+        // it keeps take pages anew, as when it first grows.
+        glyph.pass = [] { s_GlyphFresh = true; };
         glyph.maxCalls = 2000;
         p.push_back(glyph);
         glyph.name = "glyph made, edged";

@@ -90,14 +90,14 @@ inline constexpr uint64_t FileWork_CopyReadUnits(uint64_t bytes) {
 // first MiB the kernel's dirty-page accounting and the reclaim of the pages
 // the last write left take a growing part. bench/UnitTableBench.cpp
 // (processor time of the writing thread, release build, the pass's sync
-// inside its time), a machine at load 7 and, before, at 15 to 25: a
-// write's floor 39 to 45 us; its bytes 0.30 to 0.45 ns a byte at 64 KiB,
-// 0.19 to 0.26 at 1 MiB, 0.58 to 0.72 at 8 MiB; a file of 64 MiB written a
-// MiB a call (the writing thread's processor time, a sync between) 0.35 to
-// 1.9, most often about 0.6.
+// inside its time): a write's floor 40 to 57 us; a write of 1 MiB 165 us
+// on the machine at rest (load 1) and 290 us at load 5 (0.12 to 0.24 ns a
+// byte past the floor), of 8 MiB 3.5 and 5.9 ms (0.41 to 0.70 ns a byte);
+// a file of 64 MiB written a MiB a call (the writing thread's processor
+// time, a sync between) 0.35 to 1.9, most often about 0.6.
 inline constexpr uint64_t FILE_WORK_WRITE_NEAR_BYTES = uint64_t{1} << 20;
-inline constexpr uint64_t FILE_WORK_WRITE_NEAR_BYTES_PER_UNIT = 4;
-inline constexpr uint64_t FILE_WORK_WRITE_FAR_BYTES_PER_UNIT = 2;
+inline constexpr uint64_t FILE_WORK_WRITE_NEAR_BYTES_PER_UNIT = 10;
+inline constexpr uint64_t FILE_WORK_WRITE_FAR_BYTES_PER_UNIT = 3;
 // Units for a file's first `bytes` bytes written (a write's bytes from `a`
 // to `b` draw FileWork_WriteUnits(b) - FileWork_WriteUnits(a)).
 inline constexpr uint64_t FileWork_WriteUnits(uint64_t bytes) {
@@ -213,8 +213,8 @@ inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 100;
 // 10,000 rows of 100 number cells: 1.1 to 1.65).
 inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS_PER_BYTE = 2;
 inline constexpr uint64_t FILE_WORK_CSV_MADE_FIELD_UNITS = 3;
-// An image encoded: units a pixel (a screen of noise, the hardest to
-// compress: JPEG 1.4 to 1.6 ns a unit; a flat screen: JPEG 0.35 to 0.5).
+// An image encoded: units by its pixels (a screen of noise, the hardest to
+// compress; a flat screen costs far less).
 // A PNG's deflate costs more a pixel as the image grows (its window and
 // its hash chains fill: bench/UnitTableBench.cpp, noise at level 6,
 // processor time of a release build at load 7 and at 15 to 25: 67 to 80 ns
@@ -234,12 +234,20 @@ inline constexpr uint64_t FileWork_PngPixelUnits(uint64_t pixels) {
     return small * FILE_WORK_PNG_SMALL_UNITS + middle * FILE_WORK_PNG_MIDDLE_UNITS +
            (pixels - small - middle) * FILE_WORK_PNG_LARGE_UNITS;
 }
-inline constexpr uint64_t FILE_WORK_JPEG_UNITS_PER_PIXEL = 7;
+// JPEG: units for every so many pixels (bench/UnitTableBench.cpp, noise at
+// quality 90, processor time of a release build: 5.1 ns a pixel at 16,384
+// pixels on the machine at rest, 6.7 at load 5; 8.9 at 262,144 and 9.3 at
+// 2,097,152 at load 5, the output no longer in the core's cache).
+inline constexpr uint64_t FILE_WORK_JPEG_UNITS = 9;   // for every
+inline constexpr uint64_t FILE_WORK_JPEG_PIXELS = 2;  // pixels encoded
+inline constexpr uint64_t FileWork_JpegPixelUnits(uint64_t pixels) {
+    return (pixels * FILE_WORK_JPEG_UNITS + FILE_WORK_JPEG_PIXELS - 1) / FILE_WORK_JPEG_PIXELS;
+}
 // And units an image, however small (the encoder's set-up and its
 // tables: bench/UnitTableBench.cpp, an image of one pixel, processor time
-// of a release build: PNG 2.3 to 4.2 us, JPEG 7.5 us).
+// of a release build: PNG 2.3 to 4.2 us, JPEG 4.5 to 6.8 us at load 5).
 inline constexpr uint64_t FILE_WORK_PNG_CALL_UNITS = 2000;
-inline constexpr uint64_t FILE_WORK_JPEG_CALL_UNITS = 5000;
+inline constexpr uint64_t FILE_WORK_JPEG_CALL_UNITS = 4000;
 // A save: its image built, measured and scrambled, units a byte; a slot's
 // image descrambled and read into its snapshot, bytes a unit; each beside
 // the file's own write or read (a large save, measured when its flush was
@@ -296,17 +304,17 @@ inline constexpr uint64_t TEXT_WIDTH_PASS_BYTES = 1;
 // a folder of long names costs what its bytes do. When the names kept in
 // memory answer: units a lookup (the folder's times asked of the system,
 // the key made and looked up) and the name's bytes at the same rate.
-// bench/UnitTableBench.cpp (release build, a machine loaded by others'
-// builds): a folder of 4,096 names of 12 bytes read 1.0 ns a unit, of 257
-// names of 200 bytes 1.65; a miss the kept names answer, the folder opened
-// by its path, 10 to 18 us. A loop of script reads of a name no place
-// holds (its walks and its misses in each place) held at the meter: 3.4 ns
-// a unit at half these two rates, so they were doubled.
-inline constexpr uint64_t FILE_WORK_FOLDER_LOOKUP_UNITS = 10000;
-inline constexpr uint64_t FILE_WORK_FOLDER_ENTRY_UNITS = 400;
+// bench/UnitTableBench.cpp (processor time of a release build): a folder
+// of one entry read 29 us at load 5, of 64 entries 51 us, of 4,096 names
+// of 12 bytes 1.38 ms on the machine at rest and 1.67 ms at load 5 (an
+// entry 260 to 330 ns beside its name's bytes); 257 names of 200 bytes
+// 357 us (4.7 ns a byte of a name); a miss the kept names answer, the
+// folder opened by its path, 8 to 14 us at load 5.
+inline constexpr uint64_t FILE_WORK_FOLDER_LOOKUP_UNITS = 14000;
+inline constexpr uint64_t FILE_WORK_FOLDER_ENTRY_UNITS = 200;
 inline constexpr uint64_t FILE_WORK_FOLDER_NAME_UNITS = 4;  // for every
 inline constexpr uint64_t FILE_WORK_FOLDER_NAME_BYTES = 1;  // bytes of names
-inline constexpr uint64_t FILE_WORK_FOLDER_KEPT_UNITS = 12000;
+inline constexpr uint64_t FILE_WORK_FOLDER_KEPT_UNITS = 9000;
 inline constexpr uint64_t FileWork_FolderNameUnits(uint64_t nameBytes) {
     return (nameBytes * FILE_WORK_FOLDER_NAME_UNITS + FILE_WORK_FOLDER_NAME_BYTES - 1) / FILE_WORK_FOLDER_NAME_BYTES;
 }

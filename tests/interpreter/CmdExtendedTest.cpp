@@ -368,9 +368,9 @@ TEST_F(CmdExtendedTest, RestartRelaunchesWithTheKeptArguments) {
 // lowered to a few passes' worth, a loop of 20 passes (each counted in
 // variable 1) makes at most three in its frame.
 // A copy of 4 MiB reads it (8 bytes a unit: 524,288) and writes it (1 unit
-// for every 4 bytes of its first MiB, 262,144, and 1 for every 2 after,
-// 1,572,864, and 36,000 for the write's open and rename): 2,395,296 units,
-// so a meter of 4,000,000 is spent by the second copy.
+// for every 10 bytes of its first MiB, 104,858, and 1 for every 3 after,
+// 1,048,576, and 36,000 for the write's open and rename): 1,713,722 units,
+// so a meter of 4,000,000 is spent by the third copy.
 TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     const std::string bytes(size_t{4} << 20, 'c');
     dir.Write("game/big.bin", bytes);
@@ -383,10 +383,10 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
     EXPECT_EQ(TempDir::Read(Game("copy.bin")), bytes);
 }
 
-// A capture of a 320 x 240 screen encodes 76,800 pixels at 7 units each
-// and 5,000 for the encoder (542,600) and writes the file (36,000 for its
-// open and rename and 1 unit for every 4 bytes of a few KiB), so a meter
-// of 1,000,000 is spent by the second capture.
+// A capture of a 320 x 240 screen encodes 76,800 pixels at 9 units for
+// every 2 and 5,000 for the encoder (350,600) and writes the file (36,000
+// for its open and rename and 1 unit for every 10 bytes of a few KiB), so a
+// meter of 1,000,000 is spent by the third capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
     SmallScreen();
     g_InterpWorkBudget = 1000000;
@@ -401,8 +401,8 @@ TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {
 // long the disk takes: beside a writer that keeps the disk busy (8 MiB
 // written a pass), a copy of 4,096 bytes draws 6,000 (its name's one part
 // walked where it is looked for: the write folder is the root here) + 512
-// (its source, 8 bytes a unit) + 1,024 (1 unit for every 4 bytes written) +
-// 36,000 (the write's open and rename) = 43,536 units, and an empty text written 36,000 (the
+// (its source, 8 bytes a unit) + 410 (1 unit for every 10 bytes written) +
+// 36,000 (the write's open and rename) = 42,922 units, and an empty text written 36,000 (the
 // files are there before, so no pass looks for a new name); under a meter
 // of four and a half passes the loop counts four, as it would on a quiet
 // disk.
@@ -416,7 +416,7 @@ TEST_F(CmdExtendedTest, ALoopOfFileWorkIsHeldByItsUnitsHoweverBusyTheDisk) {
         const char* file;
         int units;
     } cases[] = {
-        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 43536},
+        {"copies", C(10001, {18}, 1, {"small.bin>>copy.bin"}), "copy.bin", 42922},
         {"texts written", C(122, {S(1), 6 << 8, 0}, 1, {"text.txt"}), "text.txt", 36000},
     };
     std::atomic<bool> stop{false};

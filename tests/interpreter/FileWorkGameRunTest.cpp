@@ -147,9 +147,9 @@ TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
 }
 
 // A copy of a 64 MiB file reads it (8 bytes a unit: 8,388,608) and writes
-// it (1 unit for every 4 bytes of its first MiB and every 2 after:
-// 33,292,288, and 36,000 for the write's open and rename): 41,716,896
-// units, so the work meter would let four go by and the fifth cross it,
+// it (1 unit for every 10 bytes of its first MiB and every 3 after:
+// 104,858 + 22,020,096, and 36,000 for the write's open and rename):
+// 30,549,562 units, so the work meter would let six go by and the seventh cross it,
 // but the disk meter's 128 MiB a frame holds the loop at the second: at
 // most two a frame, 128 MiB written.
 TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
@@ -174,12 +174,12 @@ TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 3});
 }
 
-// A capture of the 640 x 480 screen encodes 307,200 pixels at 7 units each
-// and 5,000 for the encoder (2,155,400) and writes its file (36,000 for its
-// open and rename and 1 unit for every 4 bytes of a few KiB), so at most
-// 92 a frame.
+// A capture of the 640 x 480 screen encodes 307,200 pixels at 9 units for
+// every 2 and 5,000 for the encoder (1,387,400) and writes its file (36,000
+// for its open and rename and 1 unit for every 10 bytes of a few KiB):
+// 140 fit in the meter, so at most 141 a frame.
 TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
-    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 92, 4});
+    PlayCase({"screenshots", {}, Cmd({10001, 17}, 0, {"shot.jpg"}), nullptr, 141, 4});
 }
 
 // An ordinary frame of file work: an autorun page waits a frame, reads the
@@ -187,7 +187,7 @@ TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {
 // takes one capture of the screen and copies a 4 MiB file, reads the count
 // again and shows the picture at x = 40 + 200 x the frames between. Such a
 // frame took milliseconds before the meter, and its fixed units (the 4 MiB
-// copy's 2,395,296 and the rest far fewer) draw far below it, however long
+// copy's 1,713,722 and the rest far fewer) draw far below it, however long
 // the disk takes: it ends in the frame it began, and every file is there.
 TEST(FileWorkGameRun, AFrameOfOrdinaryFileWorkEndsInItsFrame) {
     constexpr int32_t kStart = 1100000, kX = 1100001;  // the page's self variables
@@ -235,7 +235,7 @@ TEST(FileWorkGameRun, AFrameOfOrdinaryFileWorkEndsInItsFrame) {
 // loops over {write S1 to a.txt, b.txt and c.txt, save to slot 1, wait a
 // frame, count a pass, show the picture at x = 40 + 20 x (frames since the
 // loop began - passes)}. A frame hands the disk 3 MiB and a save, far below
-// the disk meter's 128 MiB, and their processor's work (about 1,200,000
+// the disk meter's 128 MiB, and their processor's work (about 420,000
 // units for the writes, the texts' walks 4,700,000, the save far fewer)
 // far below the work meter: every frame makes its pass, so the picture
 // stays at x = 40, and the files are whole.

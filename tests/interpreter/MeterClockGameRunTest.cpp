@@ -136,8 +136,8 @@ std::pair<int, int> Counts(const std::string& text) {
 }  // namespace
 
 // Save-your-settings steps of 50 and of 200 small writes draw 50 or 200 x
-// (3,000 for its 2,000 bytes + 36,000 for the write's open and rename) =
-// 1,950,000 and 7,800,000 units, far under a frame's meter: each ends in the
+// (3,000 for the walks of its 2,000 bytes, 200 for the bytes written and
+// 36,000 for the write's open and rename) = 1,960,000 and 7,840,000 units, far under a frame's meter: each ends in the
 // frame it began, on a quiet machine and beside busy loops and a busy disk
 // alike.
 TEST(MeterClockGameRun, StepsOfSmallWritesEndInTheirFrameUnderAnyLoad) {

@@ -66,12 +66,12 @@ private:
 };
 
 // The units each case draws, by hand from the rates: a whole read 1 for
-// every 16 bytes and 12,000 for its open; a write 1 for every 4 bytes of
-// its first MiB and 1 for every 2 past it, and 36,000 for its open and
+// every 16 bytes and 12,000 for its open; a write 1 for every 10 bytes of
+// its first MiB and 1 for every 3 past it, and 36,000 for its open and
 // rename, and 560,000 more when it is durable at once (its flushes); a copy
 // its source at 1 for every 8 bytes and its write; an append its bytes and
 // 12,000 for its open and close (no rename, no flush); a picture encoded as PNG 2,000 and 40 a pixel up to 2,048 pixels,
-// as JPEG 7 a pixel and 5,000. A new file's name is looked for in its folder first, not found:
+// as JPEG 9 for every 2 pixels and 5,000. A new file's name is looked for in its folder first, not found:
 // the folder's read, of the files written before it and their names' bytes.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
@@ -87,13 +87,13 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
              EXPECT_EQ(SafeFile_Read(base, "src.bin", out, kBytes), SAFE_OK);
          }, 18750 + 12000},
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         75000 + 36000 + newName(1)},
+         30000 + 36000 + newName(1)},
         {"an empty write", [&] { EXPECT_EQ(SafeFile_Write(base, "e.bin", nullptr, 0), SAFE_OK); },
          36000 + newName(2)},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         37500 + 75000 + 36000 + newName(3)},
+         37500 + 30000 + 36000 + newName(3)},
         {"an append (no flush)", [&] { EXPECT_EQ(SafeFile_Append(base, "a.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         75000 + 12000 + newName(4)},
+         30000 + 12000 + newName(4)},
         {"a PNG encoded", [&] {
              std::string out;
              EXPECT_TRUE(Plat_EncodePng(screen, out));
@@ -101,10 +101,10 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
         {"a JPEG encoded", [&] {
              std::vector<uint8_t> out;
              EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
-         }, 5000 + 40 * 30 * 7},
+         }, 5000 + 40 * 30 * 9 / 2},
         {"a write durable at once", [&] {
              EXPECT_EQ(SafeFile_Write(base, "d.bin", bytes.data(), bytes.size(), SAFE_SYNC_NOW), SAFE_OK);
-         }, 75000 + 36000 + 560000 + newName(5)},
+         }, 30000 + 36000 + 560000 + newName(5)},
     });
 }
 
@@ -132,8 +132,8 @@ TEST(FileWorkCharge, AReadTooLargeToKeepDrawsItsFreshPages) {
 // No clock is read: beside a writer that keeps the disk busy, every write,
 // copy and capture of a loop draws exactly its fixed units, however long
 // its flush waited (the engine's own writes still draw nothing). A write of
-// 4,096 bytes: 1,024 + 36,000; a copy of it: 512 more for its source; a
-// 40 x 30 capture written as a JPEG: 5,000 + 8,400 for the encoding, its
+// 4,096 bytes: 410 + 36,000; a copy of it: 512 more for its source; a
+// 40 x 30 capture written as a JPEG: 5,000 + 5,400 for the encoding, its
 // bytes and the floor.
 TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
     TempDir dir;
@@ -151,14 +151,14 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
         SCOPED_TRACE(pass);
         ExpectDrawn({
             {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_OK); },
-             1024 + 36000},
+             410 + 36000},
             {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-             512 + 1024 + 36000},
+             512 + 410 + 36000},
             {"a capture", [&] {
                  std::vector<uint8_t> out;
                  EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
                  EXPECT_EQ(SafeFile_Write(base, "shot.jpg", out.data(), out.size()), SAFE_OK);
-             }, 5000 + 8400 + (jpeg.size() + 3) / 4 + 36000},
+             }, 5000 + 5400 + (jpeg.size() + 9) / 10 + 36000},
         });
     }
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));
@@ -166,7 +166,7 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
 }
 
 // A write that fails part way still draws the bytes it handed the disk
-// (1,000: 250 units), and a copy the source it read (4,096: 512): a loop
+// (1,000: 100 units), and a copy the source it read (4,096: 512): a loop
 // of failing writes is held too.
 TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
     TempDir dir;
@@ -176,18 +176,18 @@ TEST(FileWorkCharge, AFailedWriteDrawsWhatItWrote) {
     SafeFile_SetWriteFailureAfter(1000);
     ExpectDrawn({
         {"a write", [&] { EXPECT_EQ(SafeFile_Write(base, "w.bin", bytes.data(), bytes.size()), SAFE_IO); },
-         250 + FileWork_FolderReadUnits(1, 7)},
+         100 + FileWork_FolderReadUnits(1, 7)},
         {"a copy", [&] { EXPECT_NE(SafeFile_Copy(base, "src.bin", base, "c.bin"), SAFE_OK); },
-         512 + 250 + FileWork_FolderReadUnits(1, 7)},
+         512 + 100 + FileWork_FolderReadUnits(1, 7)},
     });
     SafeFile_SetWriteFailureAfter(-1);
     EXPECT_FALSE(std::filesystem::exists(base + "/w.bin"));
 }
 
-// A file's bytes past its first MiB draw 1 unit for every 2, however the
+// A file's bytes past its first MiB draw 1 unit for every 3, however the
 // writer hands them over: 1 MiB + 6 bytes in one piece or in two that meet
-// across the MiB draw 262,144 + 3 (and 36,000 for the write); a copy of 3
-// MiB 262,144 + 1,048,576 and its source's 393,216. Each hands the disk
+// across the MiB draw 104,858 + 2 (and 36,000 for the write); a copy of 3
+// MiB 104,858 + 699,051 and its source's 393,216. Each hands the disk
 // meter its bytes, inside a command only.
 TEST(FileWorkCharge, AWritePastItsFirstMiBDrawsItsFarBytesAndFillsTheDiskMeter) {
     TempDir dir;
@@ -206,7 +206,7 @@ TEST(FileWorkCharge, AWritePastItsFirstMiBDrawsItsFarBytesAndFillsTheDiskMeter) 
     const Case cases[] = {
         {"in one piece",
          [&] { EXPECT_EQ(SafeFile_Write(base, "one.bin", bytes.data(), bytes.size()), SAFE_OK); },
-         262144 + 3 + 36000, bytes.size()},
+         104858 + 2 + 36000, bytes.size()},
         {"in two pieces",
          [&] {
              SafeFileWriter w;
@@ -215,9 +215,9 @@ TEST(FileWorkCharge, AWritePastItsFirstMiBDrawsItsFarBytesAndFillsTheDiskMeter) 
              ASSERT_EQ(w.Write(bytes.data(), 10), SAFE_OK);
              ASSERT_EQ(w.Commit(), SAFE_OK);
          },
-         262144 + 3 + 36000, bytes.size()},
+         104858 + 2 + 36000, bytes.size()},
         {"a copy", [&] { EXPECT_EQ(SafeFile_Copy(base, "big.bin", base, "copy.bin"), SAFE_OK); },
-         393216 + 262144 + 1048576 + 36000, big.size()},
+         393216 + 104858 + 699051 + 36000, big.size()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,7 +2,8 @@
 // (bench/UnitTableBench.cpp), as the charges give them: each case draws the
 // units worked out by hand from the rates, and the processor time the bench
 // measured for one call of it (release build, its thread's processor time
-// on a machine loaded by others' builds, at load 7 to 9) over those units lies within half
+// on a machine loaded by others' builds, at load 7 to 9; the writes,
+// folders and JPEG from one run of every row at load 5 to 8) over those units lies within half
 // to twice a unit's nominal 1.5 ns. A rate changed so far that a row
 // leaves those bounds fails here until the table is measured again; no
 // time is taken here.
@@ -68,8 +69,8 @@ Surface Noise(size_t bytes) {
 }
 
 // Reads whole: 12,000 a file and 1 for every 16 bytes. Writes over a file
-// there before: 36,000 a write, 1 for every 4 bytes of its first MiB and 1
-// for every 2 after. Cells: 10 a call; read into a new text, 8 for its
+// there before: 36,000 a write, 1 for every 10 bytes of its first MiB and 1
+// for every 3 after. Cells: 10 a call; read into a new text, 8 for its
 // allocation (16 bytes or more), 1 for every 64 bytes of the first 256 KiB
 // and every 32 after; assigned over the cell's own memory 1 for every 64
 // bytes of the first 256 KiB and every 32 after; into new memory 64 and 4
@@ -90,12 +91,12 @@ TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         double readNs, writeNs, cellReadNs, assignNs, assignNewNs;
     };
     const Size sizes[] = {
-        {1, 14537, 43023, 22, 10, 0},
-        {64, 14850, 50421, 38, 20, 666},
-        {4096, 20391, 50020, 127, 103, 35951},
-        {65536, 24908, 67946, 950, 1424, 597637},
-        {size_t{1} << 20, 95805, 279974, 30513, 33035, 11558998},
-        {size_t{8} << 20, 1581739, 4934452, 332500, 493609, 79917759},
+        {1, 14537, 52526, 22, 10, 0},
+        {64, 14850, 53310, 38, 20, 666},
+        {4096, 20391, 55578, 127, 103, 35951},
+        {65536, 24908, 68193, 950, 1424, 597637},
+        {size_t{1} << 20, 95805, 378500, 30513, 33035, 11558998},
+        {size_t{8} << 20, 1581739, 6035618, 332500, 493609, 79917759},
     };
     for (const Size& z : sizes) {
         const size_t n = z.bytes;
@@ -112,8 +113,8 @@ TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
             rows.push_back({"a write" + at, [base, name, text] {
                                 EXPECT_EQ(SafeFile_Write(base, name, text.data(), text.size()), SAFE_OK);
                             },
-                            36000 + Up(std::min<uint64_t>(n, 1 << 20), 4) +
-                                Up(n - std::min<uint64_t>(n, 1 << 20), 2),
+                            36000 + Up(std::min<uint64_t>(n, 1 << 20), 10) +
+                                Up(n - std::min<uint64_t>(n, 1 << 20), 3),
                             z.writeNs});
         db.DB_WriteString(0, row, 0, text);
         db.DB_WriteString(0, row, 1, text);
@@ -137,8 +138,8 @@ TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     ExpectRows(rows);
 }
 
-// A name the kept names answer: 12,000 and 4 a byte of the name, found or
-// not. A folder read from the disk: 10,000, 400 an entry and 4 a byte of
+// A name the kept names answer: 9,000 and 4 a byte of the name, found or
+// not. A folder read from the disk: 14,000, 200 an entry and 4 a byte of
 // the entries' names (12 bytes each). A listing: 18,000, 200 an entry and
 // 20 for each of its sort's comparisons (log2 of the entries an entry).
 TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
@@ -151,12 +152,10 @@ TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         uint64_t entries;
         double readNs, missNs, hitNs, listNs;
     };
-    // (0: left out: the kept names' answer in a folder of 64 entries ran
-    // at 0.46 to 0.50 of its units on a loaded machine.)
     const Size sizes[] = {
-        {1, 21347, 11847, 11245, 14904},
-        {64, 50297, 0, 10051, 38618},
-        {4096, 1820682, 11488, 11503, 1877254},
+        {1, 27535, 10702, 10342, 19192},
+        {64, 47896, 10923, 11023, 40385},
+        {4096, 1195651, 8135, 8206, 1418584},
     };
     for (const Size& z : sizes) {
         const std::string folder = dir / ("names" + std::to_string(z.entries));
@@ -172,14 +171,14 @@ TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
                             Plat_ForgetFolderListings();
                             EXPECT_EQ(Plat_FolderEntryNoCaseAt(folder, "none.png"), "");
                         },
-                        10000 + z.entries * (400 + 4 * 12), z.readNs});
+                        14000 + z.entries * (200 + 4 * 12), z.readNs});
         if (z.missNs > 0)
             rows.push_back({"a miss the kept names answer" + at,
                             [folder] { EXPECT_EQ(Plat_FolderEntryNoCaseAt(folder, "none.png"), ""); },
-                            12000 + 4 * 8, z.missNs});
+                            9000 + 4 * 8, z.missNs});
         rows.push_back({"a name in another case the kept names answer" + at,
                         [folder] { EXPECT_EQ(Plat_FolderEntryNoCaseAt(folder, "NNNNNN100000"), "nnnnnn100000"); },
-                        12000 + 4 * 12, z.hitNs});
+                        9000 + 4 * 12, z.hitNs});
         rows.push_back({"a listing" + at,
                         [folder] {
                             std::vector<std::string> names;
@@ -195,7 +194,7 @@ TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
 // A CSV pass (its rows counted): 100 and 3 units for every 2 bytes after
 // the header line (19 bytes). An image of noise: PNG 2,000 and its pixels
 // by brackets (the first 2,048 at 40, those up to 32,768 at 120, the rest
-// at 200), JPEG 5,000 and 7 a pixel.
+// at 200), JPEG 4,000 and 9 for every 2 pixels.
 TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     DataBase db = Writer_EmptyDatabase(DB_KIND_USER);
     Writer_AddType(db, "T", std::string(8, 'S'), 1);
@@ -205,10 +204,10 @@ TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         double csvNs, pngNs, jpegNs;
     };
     const Size sizes[] = {
-        {64, 167, 6233, 6776},
-        {4096, 6530, 97370, 16401},
-        {65536, 200094, 3648173, 102985},
-        {size_t{1} << 20, 3467861, 100531680, 2162251},
+        {64, 167, 6233, 6593},
+        {4096, 6530, 97370, 18948},
+        {65536, 200094, 3648173, 120489},
+        {size_t{1} << 20, 3467861, 100531680, 2114745},
     };
     for (const Size& z : sizes) {
         const size_t n = z.bytes;
@@ -233,7 +232,7 @@ TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
                             std::vector<uint8_t> out;
                             EXPECT_TRUE(Gfx_EncodeJpeg(Noise(n), 90, false, out));
                         },
-                        5000 + 7 * pixels, z.jpegNs});
+                        4000 + Up(9 * pixels, 2), z.jpegNs});
     }
     ExpectRows(rows);
 }

@@ -1,5 +1,6 @@
 #include "platform/font/FontObject.h"
 
+#include "platform/FileWorkRates.h"
 #include "platform/KitSys.h"
 #include "platform/ScriptWork.h"
 #include "platform/font/FontRegistry.h"
@@ -149,6 +150,9 @@ struct GlyphStore {
     std::list<FontGlyphUse>::iterator frameStart = order.end();  // this frame's first
     int64_t frame = -1;
     size_t bytes = 0;
+    // The most bytes the glyphs have held together: a glyph that takes the
+    // store past it lands in pages the process takes anew.
+    size_t most = 0;
     uint64_t made = 0;
     size_t bound = kGlyphCacheBytes;
 };
@@ -208,6 +212,11 @@ FontObject::~FontObject() {
 
 size_t FontObject_GlyphBytes() { return Store().bytes; }
 
+void FontObject_ForgetGlyphsMost() {
+    GlyphStore& s = Store();
+    s.most = s.bytes;
+}
+
 uint64_t FontObject_GlyphsMade() { return Store().made; }
 
 void FontObject_SetGlyphBound(size_t bytes) {
@@ -229,7 +238,7 @@ const FontGlyph& MissingBox(FontObject& font) {
         ++Store().made;
         Recount(font);
         ScriptWork_Charge(
-            FontObject_GlyphUnits(font.missingBox.w, font.missingBox.h, font.style.edge, font.style.antialias));
+            FontObject_GlyphUnits(font.missingBox.w, font.missingBox.h, font.style.edge));
         if (made && !font.missingAdvanceKnown) {
             font.missingAdvance = font.missingBox.advance;
             font.missingAdvanceKnown = true;
@@ -279,13 +288,21 @@ const FontGlyph& FontObject_Glyph(FontObject& font, uint32_t cp) {
         if (!made) g = FontGlyph{};
         ++font.glyphsMade;
         ++store.made;
-        ScriptWork_Charge(FontObject_GlyphUnits(g.w, g.h, font.style.edge, src.style.antialias));
+        ScriptWork_Charge(FontObject_GlyphUnits(g.w, g.h, font.style.edge));
         // The advance comes with the glyph: measuring it later is free.
         if (made && advance && *advance == kNotMeasured) *advance = g.advance;
     }
     const size_t bytes = g.fill.capacity() + g.edge.capacity() + kGlyphEntryBytes;
     SeeFrame(store);
     MakeRoom(store, bytes);
+    // A store growing past the most it held (until it is full) takes fresh
+    // pages for what it keeps, their faults and zeroing costing several
+    // times the drawing of a pixel; below that mark, the memory of glyphs
+    // dropped is used again.
+    if (store.bytes + bytes > store.most) {
+        if (!IsControl(cp)) ScriptWork_Charge(FileWork_FreshUnits(store.bytes + bytes - std::max(store.most, store.bytes)));
+        store.most = store.bytes + bytes;
+    }
     FontGlyphCache::Entry& entry = c.entries[cp];
     entry.glyph = std::move(g);
     entry.bytes = bytes;

@@ -134,35 +134,37 @@ constexpr size_t kFontAdvancePageBytes = kFontAdvancePageSize * sizeof(int32_t);
 //   the missing box (a character no face has; edge 9, bold, slanted), when
 //     it was drawn anew for each such character: 48 us at 8 (a 528) to 5.8
 //     ms at 1,024; a handle now makes it once for all of them;
+//   those figures were taken as the glyphs landed in pages the process took
+//     anew (a handle of hundreds of large glyphs), a byte of each plane
+//     costing several ns in faults and zeroing;
 //   bench/UnitTableBench.cpp (processor time of a release build, glyphs of
-//     IPAGothic kept by the cache): anti-aliased, boxes of 16 to 1,000,000
-//     pixels, 12 us at the smallest, 2.5 to 3.5 ns a pixel beyond; with an
-//     edge of radius 4, 8 to 9 ns a pixel;
-//     pixels, 12 us at the smallest, 2.2 ns a pixel at 256 (a 51,000), 11 ns
-//     at 1,024 (a 662,000: drawn at eight times its size each way, a glyph
-//     that large no longer sits in the core's cache); with an edge of radius
-//     4, 8.7 ns a pixel at 256, 18 at 1,024;
-//     the same glyphs kept in pages the process takes anew (the cache
-//     growing, as it does until it is full): 19 us at the smallest, 9.3 ns
-//     a pixel at 4,096 pixels, 15 at 51,000, 10 at 1,024; with the edge 28
-//     ns a pixel at 4,096 pixels, 31 at 54,000, 31 at 1,024;
-//   so a floor of 10,000 units (15 us) and, a pixel, 5 units (7.5 ns), 10
-//     (15 ns) for an anti-aliased one past FONT_GLYPH_CACHED_PIXELS, and
-//     4/3 of a unit (2 ns) for each pixel of edge radius: r 9 at 1,024
-//     comes to 21 ms against 16.6 to 18.9 measured, plain at 1,024 6 ms
-//     against 3.9, emboldened 4.8.
+//     IPAGothic kept by the cache, anti-aliased and with an edge of radius
+//     4): in memory in use, 10 to 13 us at the smallest; anti-aliased 1.8
+//     ns a pixel at 51,000 pixels on the machine at rest and 2.7 at load 5,
+//     1.1 and 2.2 at 667,000; the edge of radius 4 7 to 8.5 ns a pixel more
+//     at 4,000 to 68,000 pixels at load 5, 3.3 to 6.3 at 679,000 (at rest,
+//     at load 5); in pages taken anew (the store growing), 12 to 15 ns a
+//     pixel more for each plane kept, at load 5;
+//   so a floor of 10,000 units (15 us), a unit (1.5 ns) a pixel of its box,
+//     a unit a pixel for each pixel of edge radius (half a unit past the
+//     first FONT_GLYPH_EDGE_LONG_PIXELS), and where the store grows past the
+//     most it held, FileWork_FreshUnits of what it keeps (4 units a byte);
+//     r 9 at 1,024 (829,000 pixels, both planes fresh) comes to 18.6 ms
+//     against 16.6 to 18.9 measured, plain at 1,024 (796,000) 6.0 ms
+//     against 3.9.
 //   An advance alone (loaded and hinted, not drawn): 2.7 to 3.3 us, emboldened
 //     5.1 us, from a fallback face 5.8 us: 5,000 units (7.5 us).
 //   Looking up the face a character falls back to is charged where it is done
 //   (FontReg_FallbackFor); a character no face has is known from the union of
 //   the faces' characters, one face's charge.
 inline constexpr uint64_t FONT_GLYPH_UNITS = 10000;
-inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 5;
+inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 1;
 inline constexpr uint64_t FONT_GLYPH_AREA_PIXELS = 1;
-inline constexpr uint64_t FONT_GLYPH_CACHED_PIXELS = 262144;
-inline constexpr uint64_t FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS = 10;
-inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 4;
-inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_PIXELS = 3;
+inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 1;
+inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_PIXELS = 1;
+// Past this many pixels an edge's rows are long enough that a pixel of
+// radius costs half as much.
+inline constexpr uint64_t FONT_GLYPH_EDGE_LONG_PIXELS = 262144;
 inline constexpr uint64_t FONT_ADVANCE_UNITS = 5000;
 // A character no face has, the first time a handle meets it: looked up in the
 // face's map and the remembered fallbacks, and marked as drawing the
@@ -183,17 +185,16 @@ inline constexpr uint64_t FONT_MISSING_LOOK_UNITS = 50;
 inline constexpr uint64_t FONT_HANDLE_UNITS = 2000;
 inline constexpr uint64_t FONT_HANDLE_FIRST_LOOK_UNITS = 12000;
 
-// The units making a glyph of a w x h box charges, `edge` its edge radius,
-// anti-aliased or of two levels.
-inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge, bool antialias) {
+// The units making a glyph of a w x h box charges, `edge` its edge radius
+// (anti-aliased or of two levels alike), beside the fresh pages the glyph
+// store takes when it grows past the most it held.
+inline constexpr uint64_t FontObject_GlyphUnits(int w, int h, int edge) {
     const uint64_t area = static_cast<uint64_t>(w > 0 ? w : 0) * static_cast<uint64_t>(h > 0 ? h : 0);
     const uint64_t r = static_cast<uint64_t>(edge > 0 ? edge : 0);
-    const uint64_t cached = area < FONT_GLYPH_CACHED_PIXELS ? area : FONT_GLYPH_CACHED_PIXELS;
-    const uint64_t fill =
-        antialias ? cached * FONT_GLYPH_AREA_UNITS + (area - cached) * FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS
-                  : (area * FONT_GLYPH_AREA_UNITS + FONT_GLYPH_AREA_PIXELS - 1) / FONT_GLYPH_AREA_PIXELS;
-    return FONT_GLYPH_UNITS + fill +
-           (area * r * FONT_GLYPH_EDGE_AREA_UNITS + FONT_GLYPH_EDGE_AREA_PIXELS - 1) / FONT_GLYPH_EDGE_AREA_PIXELS;
+    const uint64_t shortRows = area < FONT_GLYPH_EDGE_LONG_PIXELS ? area : FONT_GLYPH_EDGE_LONG_PIXELS;
+    const uint64_t halves = shortRows * 2 + (area - shortRows);  // pixels, in halves of the rate
+    return FONT_GLYPH_UNITS + (area * FONT_GLYPH_AREA_UNITS + FONT_GLYPH_AREA_PIXELS - 1) / FONT_GLYPH_AREA_PIXELS +
+           (halves * r * FONT_GLYPH_EDGE_AREA_UNITS + 2 * FONT_GLYPH_EDGE_AREA_PIXELS - 1) / (2 * FONT_GLYPH_EDGE_AREA_PIXELS);
 }
 
 // Creates a font; nullptr with PlatFont_LastError set when no face can be used.
@@ -218,6 +219,11 @@ uint64_t FontObject_GlyphsMade();
 // Sets the bound the glyphs are kept within (tests and benches use a small
 // one); 0 puts kGlyphCacheBytes back. Glyphs past it are dropped at once.
 void FontObject_SetGlyphBound(size_t bytes);
+// Takes the glyphs held now for the most the store has held, as after its
+// memory was given back to the system (benches and tests): the glyphs made
+// next are charged the fresh pages they take, FileWork_FreshUnits of their
+// bytes (their planes and their entry, kGlyphEntryBytes).
+void FontObject_ForgetGlyphsMost();
 // Bytes all handles hold apart from their glyphs: themselves, their advances
 // and their missing boxes.
 size_t FontObject_HandleBytes();

@@ -114,8 +114,8 @@ bool Gfx_EncodeJpeg(const Surface& image, int quality, bool fullChroma, std::vec
     if (quality < 0) quality = 0;
     if (quality > 100) quality = 100;
     // A script's captures in a loop are held by the pixels they encode.
-    ScriptWork_Charge(FILE_WORK_JPEG_CALL_UNITS + uint64_t{static_cast<uint32_t>(image.width)} *
-                                                      static_cast<uint32_t>(image.height) * FILE_WORK_JPEG_UNITS_PER_PIXEL);
+    ScriptWork_Charge(FILE_WORK_JPEG_CALL_UNITS + FileWork_JpegPixelUnits(uint64_t{static_cast<uint32_t>(image.width)} *
+                                                                          static_cast<uint32_t>(image.height)));
     unsigned char* buffer = nullptr;
     unsigned long length = 0;
     bool ok = WriteJpeg(image, quality, fullChroma, &buffer, &length);

@@ -48,6 +48,15 @@ protected:
         return FontHandles_Get(h);
     }
 
+    // Glyphs of some MiB made and dropped outside any command: the store's
+    // most held lies far above the glyphs held now.
+    static void HoldMoreGlyphsThanNow() {
+        const int h = CreateFontToHandle("IPAGothic", 256, 5, KITFONT_ANTIALIAS_8X8, KITCHARSET_UTF8, 0, 0, -1);
+        ASSERT_GT(h, 0);
+        for (uint32_t cp : Kanji(64)) FontObject_Glyph(*FontHandles_Get(h), cp);
+        KitFont_Delete(h);
+    }
+
     // `count` kanji IPAGothic draws, from U+4E00 on.
     static std::vector<uint32_t> Kanji(size_t count) {
         FontObject* f = Make("IPAGothic", 16, 0);
@@ -318,8 +327,10 @@ TEST_F(FontCache, ATurnedTextMakesItsGlyphsOnce) {
     EXPECT_LE(FontObject_GlyphBytes(), kGlyphCacheBytes);
 }
 
-// Making a glyph inside a script's command charges a floor and its area
-// (edges by their radius too) at the rates; an advance measured the first
+// Making a glyph inside a script's command charges a floor of 10,000 and a
+// unit a pixel of its box, and a unit a pixel for each pixel of its edge's
+// radius, whether anti-aliased or not (the store below the most it held: no
+// fresh pages); an advance measured the first
 // time charges its floor; a handle made charges its rate, and its first
 // load at its size its own; nothing made charges nothing; and outside a
 // command nothing is charged.
@@ -360,6 +371,7 @@ TEST_F(FontCache, MakingChargesItsRate) {
             FontDraw_Width(*f, s.data(), s.size());  // measured: free
         }
         EXPECT_EQ(g_CommandWorkThisFrame, 0);
+        HoldMoreGlyphsThanNow();
         {
             ScriptWorkScope command;
             FontPlacement at;
@@ -368,17 +380,7 @@ TEST_F(FontCache, MakingChargesItsRate) {
         const FontGlyph& g = FontObject_Glyph(*f, c.cp);
         ASSERT_GT(g.w * g.h, 0);
         const uint64_t area = static_cast<uint64_t>(g.w) * static_cast<uint64_t>(g.h);
-        auto up = [](uint64_t a, uint64_t b) { return (a + b - 1) / b; };
-        // Anti-aliased glyphs cost more a pixel past the cached ones;
-        // glyphs of two levels one rate.
-        const bool smooth = c.type == KITFONT_ANTIALIAS_8X8 || c.type == KITFONT_ANTIALIAS_EDGE_8X8;
-        const uint64_t cached = std::min<uint64_t>(area, FONT_GLYPH_CACHED_PIXELS);
-        const uint64_t fill = smooth ? cached * FONT_GLYPH_AREA_UNITS +
-                                           (area - cached) * FONT_GLYPH_SMOOTH_LARGE_AREA_UNITS
-                                     : up(area * FONT_GLYPH_AREA_UNITS, FONT_GLYPH_AREA_PIXELS);
-        const uint64_t expected = FONT_GLYPH_UNITS + fill +
-                                  up(area * static_cast<uint64_t>(c.edge) * FONT_GLYPH_EDGE_AREA_UNITS,
-                                     FONT_GLYPH_EDGE_AREA_PIXELS);
+        const uint64_t expected = 10000 + area + area * static_cast<uint64_t>(c.edge);
         EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(expected));
         g_CommandWorkThisFrame = 0;
         {
@@ -434,6 +436,42 @@ TEST_F(FontCache, MakingChargesItsRate) {
     EXPECT_EQ(g_CommandWorkThisFrame, 0);
     EXPECT_EQ(f->glyphsMade, 2u);
     EXPECT_EQ(f->advancesMeasured, 3u);
+}
+
+// A glyph that takes the store past the most it has held lands in pages the
+// process takes anew: beside its making, 4 units a byte of what the store
+// keeps for it (its box of a byte a pixel, its edge's box as much, and its
+// entry). Made again after the handle that held it went, the glyph lands in
+// the memory the first one left: its making only.
+TEST_F(FontCache, AGlyphTakingTheStorePastItsMostDrawsItsFreshPages) {
+    const uint32_t cp = 0x9F8D;  // a kanji that fills its box
+    const struct {
+        int type, edge;
+    } cases[] = {{KITFONT_ANTIALIAS_8X8, 0}, {KITFONT_NORMAL, 0}, {KITFONT_ANTIALIAS_EDGE_8X8, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        KitFont_DeleteAll();
+        FontObject_ForgetGlyphsMost();
+        for (const bool again : {false, true}) {
+            const int h = CreateFontToHandle("IPAGothic", 120, 5, c.type, KITCHARSET_UTF8, c.edge, 0, -1);
+            ASSERT_GT(h, 0);
+            FontObject* f = FontHandles_Get(h);
+            FontDraw_Width(*f, "a", 1);  // its first load, outside a command
+            g_CommandWorkThisFrame = 0;
+            {
+                ScriptWorkScope command;
+                FontObject_Glyph(*f, cp);
+            }
+            const FontGlyph& g = FontObject_Glyph(*f, cp);
+            const uint64_t area = static_cast<uint64_t>(g.w) * static_cast<uint64_t>(g.h);
+            ASSERT_GT(area, 10000u);
+            const uint64_t making = 10000 + area + area * static_cast<uint64_t>(c.edge);
+            const uint64_t kept = area * (c.edge > 0 ? 2 : 1) + kGlyphEntryBytes;
+            EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(again ? making : making + 4 * kept)) << again;
+            KitFont_Delete(h);
+        }
+    }
+    g_CommandWorkThisFrame = 0;
 }
 
 // A hostile text: advances of characters from every page of Unicode cost no
@@ -602,7 +640,7 @@ TEST_F(FontCache, CharactersNoFaceHasShareOneMissingBox) {
             ScriptWorkScope command;
             DrawEach(*f, none);
         }
-        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FontObject_GlyphUnits(expected.w, expected.h, k.edge, f->style.antialias)));
+        EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(FontObject_GlyphUnits(expected.w, expected.h, k.edge)));
         g_CommandWorkThisFrame = 0;
         EXPECT_EQ(f->glyphsMade, 1u);
         EXPECT_EQ(f->advancesMeasured, 1u);
