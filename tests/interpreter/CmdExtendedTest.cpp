@@ -384,7 +384,7 @@ TEST_F(CmdExtendedTest, ALoopOfCopiesIsHeldByTheMeter) {
 }
 
 // A capture of a 320 x 240 screen encodes 76,800 pixels at 9 units for
-// every 2 and 5,000 for the encoder (350,600) and writes the file (36,000
+// every 2 and 4,000 for the encoder (349,600) and writes the file (36,000
 // for its open and rename and 1 unit for every 10 bytes of a few KiB), so a
 // meter of 1,000,000 is spent by the third capture.
 TEST_F(CmdExtendedTest, ALoopOfScreenshotsIsHeldByTheMeter) {

@@ -175,7 +175,7 @@ TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
 }
 
 // A capture of the 640 x 480 screen encodes 307,200 pixels at 9 units for
-// every 2 and 5,000 for the encoder (1,387,400) and writes its file (36,000
+// every 2 and 4,000 for the encoder (1,386,400) and writes its file (36,000
 // for its open and rename and 1 unit for every 10 bytes of a few KiB):
 // 140 fit in the meter, so at most 141 a frame.
 TEST(FileWorkGameRun, ALoopOfScreenshotsIsHeld) {

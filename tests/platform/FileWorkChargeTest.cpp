@@ -71,7 +71,7 @@ private:
 // rename, and 560,000 more when it is durable at once (its flushes); a copy
 // its source at 1 for every 8 bytes and its write; an append its bytes and
 // 12,000 for its open and close (no rename, no flush); a picture encoded as PNG 2,000 and 40 a pixel up to 2,048 pixels,
-// as JPEG 9 for every 2 pixels and 5,000. A new file's name is looked for in its folder first, not found:
+// as JPEG 9 for every 2 pixels and 4,000. A new file's name is looked for in its folder first, not found:
 // the folder's read, of the files written before it and their names' bytes.
 TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
     TempDir dir;
@@ -101,7 +101,7 @@ TEST(FileWorkCharge, EachPrimitiveChargesItsWorkInsideACommandOnly) {
         {"a JPEG encoded", [&] {
              std::vector<uint8_t> out;
              EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
-         }, 5000 + 40 * 30 * 9 / 2},
+         }, 4000 + 40 * 30 * 9 / 2},
         {"a write durable at once", [&] {
              EXPECT_EQ(SafeFile_Write(base, "d.bin", bytes.data(), bytes.size(), SAFE_SYNC_NOW), SAFE_OK);
          }, 30000 + 36000 + 560000 + newName(5)},
@@ -133,7 +133,7 @@ TEST(FileWorkCharge, AReadTooLargeToKeepDrawsItsFreshPages) {
 // copy and capture of a loop draws exactly its fixed units, however long
 // its flush waited (the engine's own writes still draw nothing). A write of
 // 4,096 bytes: 410 + 36,000; a copy of it: 512 more for its source; a
-// 40 x 30 capture written as a JPEG: 5,000 + 5,400 for the encoding, its
+// 40 x 30 capture written as a JPEG: 4,000 + 5,400 for the encoding, its
 // bytes and the floor.
 TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
     TempDir dir;
@@ -158,7 +158,7 @@ TEST(FileWorkCharge, AWriteDrawsItsFixedUnitsWhateverTheDiskTakes) {
                  std::vector<uint8_t> out;
                  EXPECT_TRUE(Gfx_EncodeJpeg(screen, 95, true, out));
                  EXPECT_EQ(SafeFile_Write(base, "shot.jpg", out.data(), out.size()), SAFE_OK);
-             }, 5000 + 5400 + (jpeg.size() + 9) / 10 + 36000},
+             }, 4000 + 5400 + (jpeg.size() + 9) / 10 + 36000},
         });
     }
     EXPECT_EQ(TempDir::Read(base + "/w.bin"), std::string(4096, 'b'));
