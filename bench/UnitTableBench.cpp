@@ -461,7 +461,7 @@ std::vector<Primitive>& Primitives() {
         p.push_back({"text scan", [](size_t n) { StoreWith(n); },
                      [](size_t n) -> Made {
                          benchmark::DoNotOptimize(Cmd_FindSkippingCodes(*g_Variables.PeekString(3000001), "xy", 0));
-                         ScriptWork_Charge(ScriptWork_UnitsOfBytes(n, INTERP_SCAN_BYTES_PER_UNIT));
+                         ScriptWork_Charge(Interp_SearchUnits(n));
                          return Made();
                      },
                      size_t{8} << 20, false});

@@ -88,7 +88,7 @@ bool Cmd_BranchOnStrings(Game_Interpreter& in) {
         // The reads and the expansion charge the meter themselves; a search
         // walks the left text a byte at a time, a comparison both whole.
         const int how = static_cast<int>(word >> 28);
-        if (how == 2 || how == 3) Interp_ChargeBytes(left.size(), INTERP_SCAN_BYTES_PER_UNIT);
+        if (how == 2 || how == 3) Interp_ChargeWork(Interp_SearchUnits(left.size()));
         Interp_ChargeWork(Interp_TextCopyUnits(left.size()) + Interp_TextCopyUnits(right.size()));
         if (TextHolds(how, left, right)) {
             result = k;

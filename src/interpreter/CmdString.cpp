@@ -380,24 +380,27 @@ bool OpenTextEntry(Game_Interpreter& in, int32_t options, int32_t target, const 
 
 // What a string command's operation does with its texts, drawn from the
 // frame's work meter when the command ends, however it ends: the bytes it
-// walks one at a time (splits, searches, conversions) and those it copies
-// (cuts, joins). Reading and storing a variable's text, expanding codes and
+// walks one at a time (conversions, removals), its searches for a text
+// (each a call and the bytes it walks) and the bytes it copies (cuts,
+// joins). Reading and storing a variable's text, expanding codes and
 // reading or writing a file charge the meter themselves. One command's texts
 // are bounded by what a string may hold (and a file read by kMaxFileBytes);
 // a loop of them is held at the meter.
 struct TextBill {
     uint64_t scanned = 0;
     uint64_t copyUnits = 0;
+    uint64_t searchUnits = 0;
     TextBill() = default;
     TextBill(const TextBill&) = delete;
     TextBill& operator=(const TextBill&) = delete;
     ~TextBill() {
         // One charge, and none for a command that walked and copied nothing
         // here (a short text set): most string commands.
-        const uint64_t units = ScriptWork_UnitsOfBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT) + copyUnits;
+        const uint64_t units = ScriptWork_UnitsOfBytes(scanned, INTERP_SCAN_BYTES_PER_UNIT) + copyUnits + searchUnits;
         if (units > 0) Interp_ChargeWork(units);
     }
     void Copied(uint64_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
+    void Searched(uint64_t bytes) { searchUnits += Interp_SearchUnits(bytes); }
 };
 
 bool OperateString(Game_Interpreter& in) {
@@ -469,7 +472,7 @@ bool OperateString(Game_Interpreter& in) {
                 // most of a line split's time.
                 if (s.find('\r') != std::string::npos) s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                 const int p = Cmd_FindSkippingCodes(s, "\n");
-                bill.scanned += p < 0 ? s.size() : static_cast<size_t>(p) + 1;
+                bill.Searched(p < 0 ? s.size() : static_cast<size_t>(p) + 1);
                 std::string rest = p < 0 || op != 3 ? std::string() : s.substr(static_cast<size_t>(p) + 1);
                 if (p >= 0) s.resize(static_cast<size_t>(p));
                 if (op == 3) WriteBack(in, source, false, std::move(rest));
@@ -527,9 +530,10 @@ bool OperateString(Game_Interpreter& in) {
                     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                     const std::string& text = *in.PeekStringArg(target);
                     const int p = Cmd_FindSkippingCodes(text, s, 0);
-                    // The search walks the text up to where it finds the
-                    // source, or all of it.
-                    bill.scanned += uint64_t{s.size()} + (p < 0 ? text.size() : static_cast<size_t>(p) + s.size());
+                    // The source walked for its CRs; the search walks the
+                    // text up to where it finds the source, or all of it.
+                    bill.scanned += s.size();
+                    bill.Searched(p < 0 ? text.size() : static_cast<size_t>(p) + s.size());
                     if (p >= 0) {
                         in.KeepFrontArg(target, static_cast<size_t>(p));
                         return true;
@@ -540,7 +544,8 @@ bool OperateString(Game_Interpreter& in) {
                 }
                 [[fallthrough]];
             case 11: {
-                bill.scanned += uint64_t{s.size()} + c.size();
+                bill.scanned += s.size();
+                bill.Searched(c.size());
                 bill.Copied(c.size());
                 s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                 const int p = Cmd_FindSkippingCodes(c, s, 0);

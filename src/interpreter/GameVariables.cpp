@@ -33,6 +33,7 @@ void Game_Variables::Reset(int commonEventCount, const std::array<int, VAR_SET_C
     mapIdOverride = -1;
     stringBytes = -1;
     stringPeak = 0;
+    largestTextBuffer = 0;
     mapSelf.clear();
     intSets.clear();
     strings.clear();

@@ -59,6 +59,10 @@ public:
     // its texts in pages the process takes anew, which cost far more than a
     // copy (Interp_TextFreshUnits); below it, into memory its texts freed.
     int64_t stringPeak = 0;
+    // The largest buffer a text has grown into: a buffer no larger finds room
+    // among those the allocator was handed back, a larger one pages taken
+    // anew (AppendString charges its moved text fresh then).
+    size_t largestTextBuffer = 0;
 
     // The store's section of a save, through the save stream at its position.
     // WriteSave puts the random generator's state first. ReadSave reads a

@@ -335,13 +335,14 @@ Interp_LabelIndex& IndexFor(Game_Interpreter& in, const std::vector<EventCommand
 }
 
 // The first label whose text is `label` itself, a label without codes
-// (null for none): the jump's text scanned for codes (`text`, as the jump
-// holds it) and its expansion hashed, and compared whole with each first
-// label of its hash (a unit each however short, so texts made to share a
-// hash cost what they are).
+// (null for none): the lookup's own steps (INTERP_LABEL_LOOKUP_UNITS), the
+// jump's text scanned for codes (`text`, as the jump holds it) and its
+// expansion hashed, and compared whole with each first label of its hash
+// (a unit each however short, so texts made to share a hash cost what they
+// are).
 const Interp_LabelIndex::First* FirstPlain(const Interp_LabelIndex& x, const std::vector<EventCommand>& list,
                                            const std::string& text, const std::string& label) {
-    uint64_t work = 1 + text.size() / INTERP_COPY_BYTES_PER_UNIT + HashUnits(label.size());
+    uint64_t work = INTERP_LABEL_LOOKUP_UNITS + text.size() / INTERP_COPY_BYTES_PER_UNIT + HashUnits(label.size());
     const Interp_LabelIndex::First* found = nullptr;
     for (auto [it, end] = x.firstByHash.equal_range(TextHash(label)); it != end && !found; ++it) {
         work += 1 + label.size() / INTERP_COPY_BYTES_PER_UNIT;

@@ -377,7 +377,8 @@ void FitBuffer(std::string& text) {
 void Game_Variables::WriteString(int32_t c, DataBase* variableDb, std::string text) {
     mapIdOverride = -1;
     // A text stored was made or copied to be handed here.
-    ScriptWork_Charge(Interp_TextCopyUnits(text.size()));
+    ScriptWork_Charge(Interp_TextCopyUnits(text.size()) +
+                      (text.size() < INTERP_TEXT_ALLOC_BYTES ? INTERP_SHORT_STORE_UNITS : 0));
     // Every text a script stores comes through here: string commands, file
     // and database reads, downloads. Refused whole, before anything changes.
     if (text.size() > VAR_STRING_MAX_BYTES) {
@@ -486,14 +487,18 @@ bool Game_Variables::AppendString(int32_t c, std::string_view tail) {
         MakeSlots(strings, slot + 1);
         text = &strings[slot];
     }
-    // A buffer that must move takes a larger one: while the store grows past
-    // the most it held, that lands in pages taken anew, the text moved into
-    // them as well as the bytes added (about one byte moved for each added).
+    // A buffer that must move takes a larger one. While the store grows past
+    // the most it held and no text has had a buffer that large, it lands in
+    // pages taken anew, the text moved into them as well as the bytes added
+    // (about one byte moved for each added); otherwise in room the buffers
+    // outgrown before gave back, the move paid at a copy's pace by the call.
     const size_t moved = now > text->capacity() ? old : 0;
     const int64_t peak = stringPeak;
     GrowInPlace(*text, tail);
     Stored(old, now);
-    if (moved > 0 && stringPeak > peak) ScriptWork_Charge(Interp_TextFreshUnits(moved));
+    if (moved > 0 && stringPeak > peak && text->capacity() > largestTextBuffer)
+        ScriptWork_Charge(Interp_TextFreshUnits(moved));
+    largestTextBuffer = std::max(largestTextBuffer, text->capacity());
     return true;
 }
 

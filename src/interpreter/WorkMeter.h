@@ -70,6 +70,14 @@ inline constexpr uint64_t INTERP_LARGE_COPY_BYTES = 32;
 inline constexpr uint64_t INTERP_TEXT_COPY_CALL_UNITS = 6;      // a text copied, however short
 inline constexpr uint64_t INTERP_TEXT_ALLOC_BYTES = 16;         // a text this long or longer
 inline constexpr uint64_t INTERP_TEXT_ALLOC_UNITS = 12;         // takes an allocation
+// A text stored into the variable store costs the store's own steps (its
+// room checked, its bytes counted, the text moved into its slot and the
+// slot's old text let go): about 24 ns whatever the text's length up to 64
+// bytes (bench/UnitTableBench, a copy stored over one as long, release
+// build, processor time), which a text that takes an allocation covers
+// with its allocation's units. A text too short for one draws
+// INTERP_SHORT_STORE_UNITS besides its copy.
+inline constexpr uint64_t INTERP_SHORT_STORE_UNITS = 10;
 inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
     if (bytes == 0) return 0;
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
@@ -89,8 +97,13 @@ inline uint64_t Interp_TextCopyUnits(uint64_t bytes) {
 // bytes at a copy's rate, the same units for the same bytes added whatever
 // the text already holds. Bytes that take the store past the most it held
 // land in pages taken anew: the store charges them once, at
-// INTERP_FRESH_UNITS a byte, beside these, and the text a buffer moves then
-// lands there too (charged at the same rate when it moves).
+// INTERP_FRESH_UNITS a byte, beside these. The text a buffer moves lands
+// there too (charged at the same rate) only while its new buffer is larger
+// than any a text has grown into: one no larger finds room among those the
+// allocator was handed back, and costs a copy's pace, which the call's
+// units hold (charged fresh as well, texts grown one after another to 8 MiB
+// drew twice their time: the bench's appends into fresh pages of 4 KiB to
+// 1 MiB, 0.42 to 0.48 times the nominal unit).
 inline constexpr uint64_t INTERP_APPEND_CALL_UNITS = 10;
 inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
     const uint64_t cached = bytes < INTERP_CACHED_TEXT_BYTES ? bytes : INTERP_CACHED_TEXT_BYTES;
@@ -107,6 +120,21 @@ inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
 // slots grows: twice its size at that rate.
 inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
 inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
+// A text searched for another a byte at a time, past its codes
+// (Cmd_FindSkippingCodes: a string command's search and cuts by a text, a
+// line split, a branch on what a text holds): a call, its set-up and the
+// search text made, about 20 ns, and its bytes walked, 0.85 to 1.35 ns a
+// byte (bench/UnitTableBench, a text that holds the search's first byte at
+// every byte, 4 KiB to 8 MiB, release build, processor time on a machine
+// at rest; a text of 64 bytes 1.45 a byte). So a search draws
+// INTERP_SEARCH_CALL_UNITS and INTERP_SEARCH_BYTE_UNITS for every
+// INTERP_SEARCH_BYTES it walks, rounded up.
+inline constexpr uint64_t INTERP_SEARCH_CALL_UNITS = 14;
+inline constexpr uint64_t INTERP_SEARCH_BYTES = 3;
+inline constexpr uint64_t INTERP_SEARCH_BYTE_UNITS = 2;
+inline constexpr uint64_t Interp_SearchUnits(uint64_t bytes) {
+    return INTERP_SEARCH_CALL_UNITS + (bytes * INTERP_SEARCH_BYTE_UNITS + INTERP_SEARCH_BYTES - 1) / INTERP_SEARCH_BYTES;
+}
 // A text-code expansion is charged from inside (text/TextExpand.cpp): the
 // bytes a number is read from (and the other walks of its tail) as walked
 // bytes, its scan for codes at INTERP_EXPAND_PASS_UNITS a
@@ -201,6 +229,13 @@ inline constexpr uint64_t INTERP_LABEL_INDEX_BEGIN_UNITS = 150;
 // A line the label index keeps (a label, a jump or a loop start): its entry
 // of 16 bytes, in memory the index takes as it grows.
 inline constexpr uint64_t INTERP_LABEL_MARK_UNITS = 16;
+// A jump by text looked up through its list's index: its own steps (the
+// jump's text scanned for codes into lists of their own, the index found,
+// the hash's bucket and the landing's loops), about 0.35 us in memory in
+// use and 0.5 to 0.6 us in memory no cache holds (bench/UnitTableBench,
+// BM_UnitTableLabels, lookups of 1 and 64 bytes, release build, processor
+// time on a machine at rest).
+inline constexpr uint64_t INTERP_LABEL_LOOKUP_UNITS = 64;
 
 // The heaviest command an ordinary event runs in a frame, in units: a text
 // of INTERP_ORDINARY_TEXT_BYTES written to a file (its open, flushes and

@@ -2,8 +2,8 @@
 // as the charges give them: each case is the bench's own list and jump, draws
 // the units worked out by hand from the rates below, and the processor time
 // the bench measured for one call of it (release build, its thread's
-// processor time, the mean of three runs on a machine loaded by others'
-// builds), in a list the caches hold and in one no cache holds, over those
+// processor time, a run of every row on the machine at rest, the bench
+// pinned to one core), in a list the caches hold and in one no cache holds, over those
 // units lies within half to twice a unit's nominal 1.5 ns. A rate changed so
 // far that a row leaves those bounds fails here until the table is measured
 // again; no time is taken here.
@@ -12,7 +12,7 @@
 // (5.5 past 16,384 lines), a line a walk looks at 4.5 (5 past 16,384),
 // rounded up over a call's lines; 16 a line the index keeps (a label, a
 // jump, a loop start); a label text hashed 1 per 12 bytes (rounded up); a
-// jump's text looked up: 1 for the call (and 1 per 32 bytes of it), its
+// jump's text looked up: 64 for its own steps (and 1 per 32 bytes of it), its
 // expansion hashed, and 1 + 1 per 32 bytes (rounded down) for each label
 // of its hash compared; its own entry found by halves, a unit for each
 // binary digit of the entries' count; a label with codes looked at 1
@@ -71,7 +71,7 @@ void ExpectWithin(const char* what, size_t size, uint64_t units, Measured m) {
 // A run's first jump by text in a list of n lines (a jump to "end" on line 0,
 // comments and variable additions, the label "end" on line n - 2, the end
 // command): the index begun, its n lines, the jump and the label kept (32),
-// "end" hashed (1), looked up (3) and the jump's entry found among 2 (2).
+// "end" hashed (1), looked up (66) and the jump's entry found among 2 (2).
 TEST_F(LabelUnitRatio, AnIndexBuiltDrawsItsLinesWithinTheMeasuredBounds) {
     struct Case {
         size_t lines;
@@ -79,9 +79,9 @@ TEST_F(LabelUnitRatio, AnIndexBuiltDrawsItsLinesWithinTheMeasuredBounds) {
         Measured ns;
     };
     const Case cases[] = {
-        {64, 320, {444, 991}},
-        {4096, 20480, {17024, 53014}},
-        {65536, 360448, {332121, 958358}},
+        {64, 320, {606, 965}},
+        {4096, 20480, {23447, 42949}},
+        {65536, 360448, {391741, 893173}},
     };
     for (const Case& c : cases) {
         std::vector<EventCommand> list{C(213, {}, 0, {"end"})};
@@ -94,7 +94,7 @@ TEST_F(LabelUnitRatio, AnIndexBuiltDrawsItsLinesWithinTheMeasuredBounds) {
         in.StartExternalRun(&list, -1, -1);
         const uint64_t units = JumpUnits(in, 0, static_cast<int>(c.lines) - 2);
         SCOPED_TRACE(c.lines);
-        EXPECT_EQ(units, 150 + c.lineUnits + 32 + 1 + 3 + 2);
+        EXPECT_EQ(units, 150 + c.lineUnits + 32 + 1 + 66 + 2);
         ExpectWithin("an index built", c.lines, units, c.ns);
     }
 }
@@ -109,9 +109,9 @@ TEST_F(LabelUnitRatio, ACopysWalkDrawsItsLinesWithinTheMeasuredBounds) {
         Measured ns;
     };
     const Case cases[] = {
-        {65, 288, {312, 978}},
-        {4097, 18432, {14150, 54028}},
-        {65537, 327680, {287684, 843798}},
+        {65, 288, {288, 860}},
+        {4097, 18432, {21311, 37952}},
+        {65537, 327680, {367387, 812127}},
     };
     for (const Case& c : cases) {
         std::vector<EventCommand> list{C(212, {}, 0, {"L"})};
@@ -134,8 +134,9 @@ TEST_F(LabelUnitRatio, ACopysWalkDrawsItsLinesWithinTheMeasuredBounds) {
 }
 
 // A jump to "\\s[1]" (string 1 a text of n bytes) landing on the label of
-// that text through an index built before: the call (1; its 5 bytes scanned
-// under a unit), the expansion (X) hashed, compared whole with the label,
+// that text through an index built before: the lookup's own steps (64; its
+// 5 bytes scanned under a unit), the expansion (X) hashed, compared whole
+// with the label,
 // and the jump's entry found among 2 (2).
 TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
     struct Case {
@@ -143,11 +144,11 @@ TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
         Measured ns;
     };
     const Case cases[] = {
-        {1, {298, 341}},
-        {64, {320, 382}},
-        {4096, {1279, 1831}},
-        {65536, {13630, 16998}},
-        {size_t{1} << 20, {258540, 330902}},
+        {1, {409, 603}},
+        {64, {345, 404}},
+        {4096, {1183, 1618}},
+        {65536, {14597, 16463}},
+        {size_t{1} << 20, {261724, 271919}},
     };
     for (const Case& c : cases) {
         const std::string text(c.bytes, 'l');
@@ -158,14 +159,15 @@ TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
         JumpUnits(in, 1, 0);  // the index built first, as the bench's runs
         const uint64_t units = JumpUnits(in, 1, 0);
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(units, ExpansionUnits("\\s[1]") + 1 + Up(c.bytes, 12) + 1 + c.bytes / 32 + 2);
+        EXPECT_EQ(units, ExpansionUnits("\\s[1]") + 64 + Up(c.bytes, 12) + 1 + c.bytes / 32 + 2);
         ExpectWithin("a lookup", c.bytes, units, c.ns);
     }
 }
 
 // A jump to a plain label "end" below n labels whose texts have codes
 // ("\\s[2]" and a number, string 2 = "x"), each expanded and looked at, its
-// 2 to 6 bytes compared under a unit: the call (1), "end" hashed (1) and
+// 2 to 6 bytes compared under a unit: the lookup's own steps (64), "end"
+// hashed (1) and
 // compared (1), and the jump's entry found among n + 2 (its binary digits).
 TEST_F(LabelUnitRatio, LabelsWithCodesDrawTheirExpansionsWithinTheMeasuredBounds) {
     struct Case {
@@ -174,9 +176,9 @@ TEST_F(LabelUnitRatio, LabelsWithCodesDrawTheirExpansionsWithinTheMeasuredBounds
         Measured ns;
     };
     const Case cases[] = {
-        {1, 2, {316, 426}},
-        {64, 7, {16808, 16821}},
-        {4096, 13, {1017536, 1018716}},
+        {1, 2, {455, 429}},
+        {64, 7, {20040, 17304}},
+        {4096, 13, {1297944, 992401}},
     };
     g_Variables.WriteString(3000002, nullptr, "x");
     for (const Case& c : cases) {
@@ -196,7 +198,7 @@ TEST_F(LabelUnitRatio, LabelsWithCodesDrawTheirExpansionsWithinTheMeasuredBounds
         JumpUnits(in, jump, jump - 1);  // the index built first
         const uint64_t units = JumpUnits(in, jump, jump - 1);
         SCOPED_TRACE(c.labels);
-        EXPECT_EQ(units, 3 + expansions + c.entryLooks);
+        EXPECT_EQ(units, 66 + expansions + c.entryLooks);
         ExpectWithin("labels with codes", c.labels, units, c.ns);
     }
 }

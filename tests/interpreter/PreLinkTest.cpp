@@ -357,32 +357,33 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     // Unlinked, a jump to a text without codes builds the list's index: 150
     // to begin it, 5 a line, the end command too, 16 a label, jump or loop
     // start it keeps, and its label's text hashed (1 unit for 1 to 12
-    // bytes); then looks its text up: 1 for the call, 1 for the hash, 1 for
-    // each label of its hash compared (a 1-byte text scanned costs under a
-    // unit); and, landing, finds the jump's own entry by halves (a unit for
+    // bytes); then looks its text up: 64 for the lookup's own steps, 1 for
+    // the hash, 1 for each label of its hash compared (a 1-byte text scanned
+    // costs under a unit); and, landing, finds the jump's own entry by halves (a unit for
     // each binary digit of the entries' count). A copy's walk: 60 to begin
     // it and 4.5 a line, rounded up.
     const Case cases[] = {
         // 23 lines, 12 kept (the label, 10 loop starts, the jump) and "L"
-        // indexed (150 + 115 + 192 + 1), "L" looked up (3), 12 entries (4);
+        // indexed (150 + 115 + 192 + 1), "L" looked up (66), 12 entries (4);
         // no loop changes. The copy knows its label and looks at lines 0 to
         // 21 (60 + 99).
-        {"backwards over 10 loops", &far, 21, 0, 60 + 99, 150 + 115 + 192 + 1 + 3 + 4},
+        {"backwards over 10 loops", &far, 21, 0, 60 + 99, 150 + 115 + 192 + 1 + 66 + 4},
         // One loop closed and one opened: their parents followed once on
         // the linked road, both paths up to the common root (2) on the
         // index; 27 lines, 14 kept (12 loop starts, the jump and the label)
-        // and "M" indexed (150 + 135 + 224 + 1), "M" looked up (3), 14
+        // and "M" indexed (150 + 135 + 224 + 1), "M" looked up (66), 14
         // entries (4). The copy looks at lines 0 to 24 (60 + 113).
         {"out of a loop into the next", &intoNext, 1, 1 + 2, 60 + 113 + 2,
-         150 + 135 + 224 + 1 + 3 + 4 + 2 + 2},
+         150 + 135 + 224 + 1 + 66 + 4 + 2 + 2},
         // One pair; the index follows the jump's loop up (1) and closes it
         // (1); 5 lines, 3 kept and "L" indexed (150 + 25 + 48 + 1), "L"
-        // looked up (3), 3 entries (2).
-        {"backwards out of a loop, near", &near, 2, 1, 1, 150 + 25 + 48 + 1 + 3 + 2 + 1 + 1},
+        // looked up (66), 3 entries (2).
+        {"backwards out of a loop, near", &near, 2, 1, 1, 150 + 25 + 48 + 1 + 66 + 2 + 1 + 1},
         // Linked, the list's labels say no label can match; without them the
-        // index says so: 23 lines, 12 kept and "L" indexed, "M" looked up
-        // (no label of its hash to compare, no landing).
-        {"to a label nowhere", &missing, 21, 0, 150 + 115 + 192 + 1 + 2, 150 + 115 + 192 + 1 + 2},
+        // index says so: 23 lines, 12 kept and "L" indexed, "M" looked up (65:
+        // its own steps and the hash; no label of its hash to compare, no
+        // landing).
+        {"to a label nowhere", &missing, 21, 0, 150 + 115 + 192 + 1 + 65, 150 + 115 + 192 + 1 + 65},
     };
     for (const Case& c : cases) {
         for (Road road : kRoads) {
@@ -403,9 +404,9 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
 // list's label index built once (150 to begin it, 5 a line, the end command
 // too, 16 a label or jump kept, and each label text hashed: a unit for 1 to
 // 12 bytes; a text the index met before compared with its first label, a
-// unit, and not scanned again) and its text looked up (the call and its 5
-// bytes scanned: 1; its expansion hashed: 1; the plain label of that hash
-// compared: 1). Of the labels whose texts have codes, only those above the
+// unit, and not scanned again) and its text looked up (the lookup's own
+// steps, its 5 bytes scanned under a unit: 64; its expansion hashed: 1;
+// the plain label of that hash compared: 1). Of the labels whose texts have codes, only those above the
 // first plain match are expanded, each text once: the first "\\s[1]y"
 // (making 65,537 bytes, A) and a unit for it looked at (its length is not
 // the jump's: nothing compared); the "\\s[1]z" below "a" never is. 7 lines,
@@ -415,7 +416,7 @@ TEST_F(PreLinkTest, AJumpByTextMetersTheIndexAndTheLabelsItExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
     const uint64_t J = ExpansionUnits("\\s[2]"), A = ExpansionUnits("\\s[1]y");
-    const uint64_t expected = J + (150 + 7 * 5 + 6 * 16 + 7) + 3 + A + 1 + 3;
+    const uint64_t expected = J + (150 + 7 * 5 + 6 * 16 + 7) + 66 + A + 1 + 3;
     // The long value's making is on the meter: expanding "\\s[1]z" too would show.
     EXPECT_GT(ExpansionUnits("\\s[1]z"), 65536 / INTERP_TEXT_COPY_BYTES_PER_UNIT);
     const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
@@ -471,8 +472,9 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // letter after each code ends its walks at once), each followed by V2 += 1;
 // line 201 ends. The index: 150 to begin, 202 lines at 5, 101 kept at 16
 // (the jump and the labels) and 100 label texts hashed (2,876); the lookup
-// finds no plain "qf7" (2); each label with codes looked at costs E + 1 (its
-// 3 bytes compared: under a unit). With a meter of J + 2,878 + 10 (E + 1)
+// finds no plain "qf7" (65: its own steps and the hash); each label with
+// codes looked at costs E + 1 (its 3 bytes compared: under a unit). With a
+// meter of J + 2,941 + 10 (E + 1)
 // the first frame stops before label 10; the
 // second, as a known spender with the whole meter, does label 10 and stops
 // before label 10 + ceil(meter / (E + 1)); the third lands on label 57
@@ -498,7 +500,7 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     run("qf7", INTERP_WORK_BUDGET);
     const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]a0");
     ASSERT_EQ(ExpansionUnits("\\s[1]f7"), E);
-    const uint64_t budget = J + 2878 + 10 * (E + 1);
+    const uint64_t budget = J + 2941 + 10 * (E + 1);
     const uint64_t second = 10 + (budget + E) / (E + 1);
     ASSERT_LT(second, 57u);
     for (const char* target : {"qf7", "qa3"}) {
@@ -543,8 +545,8 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
 // the next line's label draws a small part of the frame's meter: the page's
 // label index built once (150 to begin, its 507 lines at 5, 4 lines kept at
 // 16: the labels, the loop's start and the jump; "top" and "n" hashed, 1
-// each), each jump looking "n" up (1 for the call, 1 for the hash, 1 for its
-// label compared) and its own entry among 4 (3) with no loop to change, and
+// each), each jump looking "n" up (64 for its own steps, 1 for the hash, 1
+// for its label compared) and its own entry among 4 (3) with no loop to change, and
 // each loop end but the last looking back 4 lines for its loop's start. The page runs whole in one frame, its count of
 // commands as it always was: the main interpreter's pass, this one's pass,
 // its label, the 500 comments, the loop's start, 3 commands a pass (a jump
@@ -564,7 +566,7 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     extra.clear();
     EXPECT_EQ(Var(1), kPasses);
     EXPECT_TRUE(in.IsIdle());
-    EXPECT_EQ(g_CommandWorkThisFrame, 150 + 507 * 5 + 4 * 16 + 1 + 1 + kPasses * (3 + 3) + (kPasses - 1) * 4);
+    EXPECT_EQ(g_CommandWorkThisFrame, 150 + 507 * 5 + 4 * 16 + 1 + 1 + kPasses * (66 + 3) + (kPasses - 1) * 4);
     EXPECT_LT(g_CommandWorkThisFrame, INTERP_WORK_BUDGET / 10);
     EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 1 + 500 + 1 + 3 * kPasses + 1);
     EXPECT_TRUE(reports.empty());
@@ -710,13 +712,13 @@ TEST_F(PreLinkTest, AJumpByTextLandsOnTheFirstLabelThatIsOrBecomesItsText) {
 // to 46 (5 a line, 16 for keeping line 0 and 1 for hashing "L": 22 + 5 x
 // 46 = 252, the first past the 250 left) and the jump waits; the next six
 // look at 80 lines each (400), up to line 526; the eighth at lines 527 to
-// 603 (385, and 16 for keeping the jump), and the jump looks "L" up (3: the
-// call, the hash and the label compared), finds its own entry among 2 (2)
-// and lands: 406, and the run is held before its count. Each later jump
-// draws 5, so the ninth frame counts once and jumps while the meter has
-// drawn 5 x 79 = 395 at most: 80 times, the last one's round stopped
-// before its count: 80 rounds. A call of the same list builds none of its
-// own.
+// 603 (385, and 16 for keeping the jump), and the jump looks "L" up (66:
+// the lookup's own steps, the hash and the label compared), finds its own
+// entry among 2 (2) and lands: 469, and the run is held before its count.
+// Each later jump draws 68, so the ninth frame counts once and jumps while
+// the meter has drawn 68 x 5 = 340 at most: 6 times (408), the last one's
+// round stopped before its count: 6 rounds. A call of the same list builds
+// none of its own.
 TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) {
     std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
     body.insert(body.end(), 600, C(0));
@@ -742,16 +744,16 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_TRUE(in.labelIndex->Built());
     EXPECT_EQ(in.line, 1);  // on after its label, held before the count
     EXPECT_EQ(Var(1), 1);
-    EXPECT_EQ(g_CommandWorkThisFrame, 406);
+    EXPECT_EQ(g_CommandWorkThisFrame, 469);
     RunFrames(1);
-    EXPECT_EQ(Var(1), 1 + 80);
-    EXPECT_EQ(g_CommandWorkThisFrame, 400);
+    EXPECT_EQ(Var(1), 1 + 6);
+    EXPECT_EQ(g_CommandWorkThisFrame, 408);
     // Held frame after frame, the endless loop of jumps has counted a few
     // hundred commands, far from the step guard's count: nothing is reported.
     EXPECT_TRUE(reports.empty());
     extra.clear();
     // A call of the same common event shares its caller's index: its jump
-    // looks at one caller (1), looks "L" up (3) and finds its entry (2).
+    // looks at one caller (1), looks "L" up (66) and finds its entry (2).
     Game_Interpreter& child = in.children.emplace_back();
     child.parent = &in;
     child.StartCommonEventRun(2, -1);
@@ -761,7 +763,7 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_TRUE(Cmd_JumpToLabel(child));
     EXPECT_EQ(child.line, 0);
     EXPECT_EQ(child.labelIndex, in.labelIndex);
-    EXPECT_EQ(g_CommandWorkThisFrame, 1 + 3 + 2);
+    EXPECT_EQ(g_CommandWorkThisFrame, 1 + 66 + 2);
 }
 
 // A line of a list too long for the cache takes several times the time of
@@ -792,15 +794,15 @@ TEST_F(PreLinkTest, ALineOfALongListCostsTheUnitsItsTime) {
         const auto n = static_cast<int>(c.n);
         // A plain jump at the top, its label at n - 2, the end at n - 1: the
         // index begun (150), its n lines, the jump and the label kept (32),
-        // the label hashed (1); the jump's call (1), its text hashed (1) and
-        // compared with the label (1), its entry found among 2 (2).
+        // the label hashed (1); the lookup's own steps (64), its text hashed
+        // (1) and compared with the label (1), its entry found among 2 (2).
         std::vector<EventCommand> list{C(213, {}, 0, {"end"})};
         list.insert(list.end(), c.n - 3, C(103, {}, 0, {"a comment"}));
         list.push_back(C(212, {}, 0, {"end"}));
         list.push_back(C(-1));
         const Jumped j = JumpOn(Road::Search, list, 0, {}, {});
         EXPECT_EQ(j.line, n - 2);
-        EXPECT_EQ(static_cast<uint64_t>(j.charged), 150 + c.indexLines + 32 + 1 + 3 + 2);
+        EXPECT_EQ(static_cast<uint64_t>(j.charged), 150 + c.indexLines + 32 + 1 + 66 + 2);
         // A break at line 1 out of the loop at line 0: it looks at lines 2 to
         // the loop end at n - 2, n - 3 lines.
         list.front() = C(170);

@@ -30,8 +30,9 @@ TEST(StringSlotCharge, AStorePastTheLastSlotDrawsTheListsNewMemory) {
     sizes.fill(100);
     g_Variables = Game_Variables(1, sizes);
     // A one-byte text stored where the texts kept grow by a byte: 6 for
-    // the copy and 1 for its byte, and 4 for the byte the store grows by.
-    constexpr uint64_t kText = 6 + 1 + 4;
+    // the copy and 1 for its byte, 10 for the store's own steps (a text too
+    // short for an allocation), and 4 for the byte the store grows by.
+    constexpr uint64_t kText = 6 + 1 + 10 + 4;
     // S[1000] into an empty list: 1,001 new slots.
     const uint64_t slotUnits = 2 * sizeof(std::string) * 4;
     EXPECT_EQ(DrawnByStore(1000), kText + 1001 * slotUnits);

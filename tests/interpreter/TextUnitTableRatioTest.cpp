@@ -2,11 +2,11 @@
 // copied, stored into memory the store held and past the most it held,
 // expanded, appended), as the charges give them: each case draws the units
 // worked out by hand from the rates, and the processor time the bench
-// measured for one call of it (release build, its thread's processor time
-// on a machine shared with others' builds) over those units lies within
-// half to twice a unit's nominal 1.5 ns. A rate changed so far that a row
-// leaves those bounds fails here until the table is measured again; no
-// time is taken here.
+// measured for one call of it (release build, its thread's processor time,
+// a run of every row on the machine at rest, the bench pinned to one core)
+// over those units lies within half to twice a unit's nominal 1.5 ns. A
+// rate changed so far that a row leaves those bounds fails here until the
+// table is measured again; no time is taken here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +34,8 @@ uint64_t Copy(uint64_t n) {
     const uint64_t near = std::min(first, uint64_t{64} << 10) - std::min(first, uint64_t{4} << 10);
     return 6 + Up(first - near, 64) + Up(near, 128) + Up(n - first, 32) + (n >= 16 ? 12 : 0);
 }
+// A store's own steps, for a text too short for an allocation: 10.
+uint64_t Stored(uint64_t n) { return Copy(n) + (n < 16 ? 10 : 0); }
 // An append: 10 a call, its bytes as a copy's.
 uint64_t Append(uint64_t n) {
     const uint64_t first = std::min(n, kMiB);
@@ -74,12 +76,12 @@ TEST(TextUnitTableRatio, TextRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     // here does not make: only its 8 MiB row (each call a text of its own)
     // is this call.
     const Size sizes[] = {
-        {1, 10.4, 15.3, 382, 15, 0, 25.8},
-        {64, 18.4, 24.6, 522, 15, 0, 48.2},
-        {4096, 73.9, 91.7, 19878, 104, 0, 1196},
-        {64 << 10, 750, 705, 359745, 1411, 0, 15991},
-        {kMiB, 23451, 24473, 4325679, 32646, 0, 267896},
-        {8 * kMiB, 245285, 313601, 31913825, 262937, 32180495, 2216455},
+        {1, 19.0, 24.3, 365, 21.1, 0, 43.4},
+        {64, 31.0, 41.2, 545, 23.5, 0, 72.9},
+        {4096, 112.8, 112.4, 15837, 97.6, 0, 1318},
+        {64 << 10, 730, 724, 261079, 1365, 0, 18471},
+        {kMiB, 25352, 25619, 4060090, 27947, 0, 260469},
+        {8 * kMiB, 315252, 395018, 34330998, 268430, 30448335, 2237892},
     };
     std::vector<Row> rows;
     for (const Size& z : sizes) {
@@ -93,12 +95,12 @@ TEST(TextUnitTableRatio, TextRowsDrawTheirUnitsWithinTheMeasuredBounds) {
                             Store(n, true);
                             g_Variables.WriteString(3000002, nullptr, std::string(n, 'y'));
                         },
-                        [] { g_Variables.WriteString(3000002, nullptr, *g_Variables.PeekString(3000001)); }, Copy(n),
+                        [] { g_Variables.WriteString(3000002, nullptr, *g_Variables.PeekString(3000001)); }, Stored(n),
                         z.storedNs});
         // Into a string slot the store makes, past the most it held.
         rows.push_back({"a copy stored into fresh pages" + at, [n] { Store(n, false); },
                         [] { g_Variables.WriteString(3000004, nullptr, *g_Variables.PeekString(3000001)); },
-                        Copy(n) + kFresh * n + kSlot, z.storedFreshNs});
+                        Stored(n) + kFresh * n + kSlot, z.storedFreshNs});
         const std::string tail(n, 'a');
         rows.push_back({"an append" + at, [] { Store(0, true); },
                         [tail] { ASSERT_TRUE(g_Variables.AppendString(3000002, tail)); }, Append(n), z.appendNs});

@@ -75,7 +75,7 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
         {"the first 8 MiB, into fresh pages (slots 0 and 1 made)", 3000001, 8 * kMiB, copy + fresh + 2 * slot},
         {"the same string again: its memory is held", 3000001, 8 * kMiB, copy},
         {"a second string: the store grows", 3000002, 8 * kMiB, copy + fresh + slot},
-        {"the second emptied", 3000002, 0, 0},
+        {"the second emptied: the store's own steps", 3000002, 0, 10},
         {"a third where the second was", 3000003, 8 * kMiB, copy + slot},
         {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 64 + 480 + 15360 + 12 + 4 * kMiB + slot},
     };
@@ -93,13 +93,17 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
 }
 
 // An append past the most the store held: its bytes land in fresh pages
-// (4 a byte), and when the buffer must move, the text it moves lands there
-// too. A string of 4,096 bytes in a buffer of its size, 1,024 appended: 10
-// a call, 16 for the bytes at a copy's rate, 4,096 for them fresh and
-// 16,384 for the 4,096 moved (into a buffer of 8,192); 1,024 again, into
-// the room the move left: nothing moves; and below the most the store
-// held, nothing lands fresh.
-TEST(TextUnits, AnAppendPastTheMostHeldDrawsTheTextItsBufferMoves) {
+// (4 a byte), and when the buffer must move into one larger than any a
+// text has had, the text it moves lands there too; into one no larger, in
+// room the buffers outgrown gave back, at the call's copy pace. String 2 of
+// 4,096 bytes in a buffer of its size, 1,024 appended: 10 a call, 16 for
+// the bytes at a copy's rate, 4,096 for them fresh and 16,384 for the
+// 4,096 moved (into a buffer of 8,192); 1,024 again, into the room the move
+// left: nothing moves; string 3 of 2,048 bytes in a buffer of its size,
+// 1,024 appended past the most held: its 2,048 move into a buffer of 4,096,
+// no larger than string 2's, and draw nothing fresh; and below the most
+// the store held, nothing lands fresh.
+TEST(TextUnits, AnAppendPastTheMostHeldDrawsTheTextItsBufferMovesIntoNewRoom) {
     std::array<int, VAR_SET_COUNT> sizes{};
     Game_Variables store(1, sizes);
     std::string text(4096, 't');
@@ -109,24 +113,33 @@ TEST(TextUnits, AnAppendPastTheMostHeldDrawsTheTextItsBufferMoves) {
     const std::string tail(1024, 'a');
     const struct {
         const char* what;
+        int32_t code;
         bool warm;
         uint64_t units;
     } steps[] = {
-        {"the buffer moves", false, 10 + 16 + 4096 + 16384},
-        {"into its room", false, 10 + 16 + 4096},
-        {"below the most held", true, 10 + 16},
+        {"the buffer moves into new room", 3000002, false, 10 + 16 + 4096 + 16384},
+        {"into its room", 3000002, false, 10 + 16 + 4096},
+        {"another buffer moves into room given back", 3000003, false, 10 + 16 + 4096},
+        {"below the most held", 3000002, true, 10 + 16},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
+        if (s.code == 3000003) {
+            std::string short2(2048, 's');
+            short2.shrink_to_fit();
+            store.WriteString(3000003, nullptr, short2);
+            ASSERT_EQ(store.PeekString(3000003)->capacity(), 2048u);
+        }
         if (s.warm) store.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
         g_CommandWorkThisFrame = 0;
         {
             ScriptWorkScope scope;
-            ASSERT_TRUE(store.AppendString(3000002, tail));
+            ASSERT_TRUE(store.AppendString(s.code, tail));
         }
         EXPECT_EQ(static_cast<uint64_t>(g_CommandWorkThisFrame), s.units);
     }
     EXPECT_EQ(store.PeekString(3000002)->size(), 4096u + 3 * 1024u);
+    EXPECT_GT(store.PeekString(3000003)->capacity(), 2048u);
     g_CommandWorkThisFrame = 0;
 }
 
@@ -139,7 +152,8 @@ namespace {
 // drawn through the store, each against its units worked by hand: an
 // append 10 a call, 1 per 64 bytes up to 1 MiB and 1 per 32 beyond; a
 // store the copy of its text (6, the bytes: 1 per 128 of those from 4 KiB
-// to 64 KiB, 12 from 16 bytes on); and past
+// to 64 KiB, 12 from 16 bytes on, and the store's own steps, 10, below 16
+// bytes); and past
 // the most the store held 4 a byte more. So a fresh byte draws 128 times a
 // warm byte of a long text, as the bench's fresh rows cost (about 4 ns a
 // byte against 0.03 to 0.04).
@@ -149,7 +163,7 @@ TEST(TextUnits, TheBenchsTextCasesDrawTheirUnitsWorkedByHand) {
         uint64_t append;  // warm
         uint64_t store;   // warm
     } cases[] = {
-        {1, 10 + 1, 6 + 1},
+        {1, 10 + 1, 6 + 1 + 10},
         {64, 10 + 1, 6 + 1 + 12},
         {4096, 10 + 64, 6 + 64 + 12},
         {64 << 10, 10 + 1024, 6 + 64 + 480 + 12},
