@@ -59,6 +59,7 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size_}; }
 
+    void push_back(int value) { Append(value); }
     void set(size_t i, int value) {
         Block& b = blocks_[i / kBlockLines];
         const size_t j = i % kBlockLines;

@@ -375,21 +375,38 @@ void Game_TextEngine::UpdateLineMetrics(int lineHeight) { StoreLineMetrics(lineH
 
 void Game_TextEngine::StoreLineMetrics(int lineHeight, bool heights) {
     const size_t need = static_cast<size_t>(std::max(0, lineIndex)) + 1;
-    for (Text_SharedLines* list : {&lineWidths, &lineTops, &linePixelWidths}) {
-        if (list->size() < need) list->resize(need, 0);
-    }
-    if (heights && lineHeights.size() < need) lineHeights.resize(need, 0);
     measuredRows_ = std::max(measuredRows_, static_cast<int>(need));
     // Pixels to units: at the common scale the pen's own value, with no
     // division (a line's cost is mostly this call).
     const int s2 = std::max(1, scale2);
     const int w = s2 == 2 ? penX : penX * 2 / s2;
-    if (w > lineWidths[lineIndex]) {
-        lineWidths.Mut().set(lineIndex, w);
-        linePixelWidths.Mut().set(lineIndex, penX);
-        maxLineWidth = std::max(maxLineWidth, w);
-        maxLinePixelWidth = std::max(maxLinePixelWidth, penX);
+    const int top = s2 == 2 ? penY : penY * 2 / s2;
+    const size_t line = need - 1;
+    if (lineIndex >= 0 && lineWidths.size() == line && lineTops.size() == line && linePixelWidths.size() == line) {
+        // A line's first metrics: added as they are rather than as a row of
+        // zeros then set.
+        const bool wider = w > 0;
+        lineWidths.Mut().push_back(wider ? w : 0);
+        linePixelWidths.Mut().push_back(wider ? penX : 0);
+        lineTops.Mut().push_back(top);
+        if (wider) {
+            maxLineWidth = std::max(maxLineWidth, w);
+            maxLinePixelWidth = std::max(maxLinePixelWidth, penX);
+        }
+    } else {
+        for (Text_SharedLines* list : {&lineWidths, &lineTops, &linePixelWidths}) {
+            if (list->size() < need) list->resize(need, 0);
+        }
+        if (w > lineWidths[lineIndex]) {
+            lineWidths.Mut().set(lineIndex, w);
+            linePixelWidths.Mut().set(lineIndex, penX);
+            maxLineWidth = std::max(maxLineWidth, w);
+            maxLinePixelWidth = std::max(maxLinePixelWidth, penX);
+        }
+        lineTops.Mut().set(lineIndex, top);
     }
-    lineTops.Mut().set(lineIndex, s2 == 2 ? penY : penY * 2 / s2);
-    if (heights) lineHeights.Mut().set(lineIndex, lineHeight);
+    if (heights) {
+        if (lineHeights.size() < need) lineHeights.resize(need, 0);
+        lineHeights.Mut().set(lineIndex, lineHeight);
+    }
 }
