@@ -74,7 +74,7 @@ void BM_TextLayout(benchmark::State& state) {
         e->sourceText = text;
         state.ResumeTiming();
         e->Render(false, 0.0, 1.0, 1.0);
-        benchmark::DoNotOptimize(e->lineWidths.data());
+        benchmark::DoNotOptimize(e->lineWidths.size());
         state.PauseTiming();
         e.reset();
         state.ResumeTiming();
@@ -225,7 +225,7 @@ void BM_TextLayoutItems(benchmark::State& state) {
         state.ResumeTiming();
         e->Render(false, 0.0, 1.0, 1.0);
         items = e->LastWalkItems();
-        benchmark::DoNotOptimize(e->lineWidths.data());
+        benchmark::DoNotOptimize(e->lineWidths.size());
         state.PauseTiming();
         e.reset();
         state.ResumeTiming();
@@ -266,7 +266,7 @@ void BM_ChoiceLinesPastTheChoices(benchmark::State& state) {
         state.ResumeTiming();
         e->Render(false, 0.0, 1.0, 1.0);
         for (int frame = 0; frame < 2; ++frame) e->Render(true, 0.0, 1.0, 1.0);
-        benchmark::DoNotOptimize(e->lineHeights.data());
+        benchmark::DoNotOptimize(e->lineHeights.size());
         state.PauseTiming();
         e.reset();
         state.ResumeTiming();

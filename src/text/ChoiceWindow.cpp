@@ -42,7 +42,7 @@ int TileClass(int tileSize) {
 // Rectangle sides from script-set margins and offsets, kept far from int overflow.
 int Side(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN / 8, INT32_MAX / 8)); }
 
-int Entry(const std::vector<int>& list, int index) {
+int Entry(const Text_LineList& list, int index) {
     return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : 0;
 }
 
@@ -113,11 +113,15 @@ void Game_ChoiceWindow::Open() {
     // Measured whole, so every choice shows at once.
     const uint8_t keptInstant = text.instant;
     text.instant = 1;
-    // The choices are laid out from the one copy the engine takes of them;
-    // the choices closed last, offered again, are compared with what it
-    // holds rather than copied again, and keep their measure. Either way
-    // they start afresh.
-    if (!g_System.pendingChoices.empty()) text.TakeText(g_System.pendingChoices);
+    // The engine takes the choices themselves, with no copy; what stays
+    // behind only marks them pending until the window closes (nothing reads
+    // them again). The choices closed last, offered again, are compared with
+    // what it holds and keep their measure (and the pending text its memory,
+    // for the next choices joined there). Either way they start afresh.
+    if (!g_System.pendingChoices.empty()) {
+        text.TakeText(g_System.pendingChoices);
+        if (g_System.pendingChoices.empty()) g_System.pendingChoices.assign(1, '\n');
+    }
     text.Render(false, 0.0, 1.0, 1.0);
     text.instant = keptInstant;
 
@@ -135,9 +139,7 @@ void Game_ChoiceWindow::Open() {
             break;
         }
     }
-    int widest = 0;
-    for (int w : text.lineWidths) widest = std::max(widest, w);
-    contentWidth = widest;
+    contentWidth = text.lineWidths.get().Max(0);
     contentHeight = (text.lineTops.empty() ? 0 : text.lineTops.back()) + text.lineHeights.back();
     if (Text_Geometry().dataVersion < 230) {
         contentWidth += 26;

@@ -1,6 +1,7 @@
 #include "text/TextEngine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gamedata/Database.h"
 #include "interpreter/WorkMeter.h"
@@ -29,6 +30,22 @@ uint64_t CompareUnits(const Text_SharedString& a, const Text_SharedString& b) {
     return a.SameAs(b) || a.size() != b.size() ? 0 : CompareUnits(a.size());
 }
 
+// Where a text's first speed run starts (npos for none). Searched once a
+// text: the pictures of a range share one text, and each restarts its reveal.
+// The search skips to each run's start byte, and a laid-out text has one a
+// line, so it looks for the run whole.
+size_t SpeedRunAt(const Text_SharedString& text) {
+    static std::weak_ptr<const std::string> searched;
+    static size_t found = std::string::npos;
+    if (text.SameAs(searched)) return found;
+    const std::string& s = text;
+    static constexpr char kRun[3] = {'\x01', '\x06', '\x0C'};
+    const void* hit = ::memmem(s.data(), s.size(), kRun, sizeof kRun);
+    found = hit == nullptr ? std::string::npos : static_cast<size_t>(static_cast<const char*>(hit) - s.data());
+    searched = text.Watch();
+    return found;
+}
+
 }  // namespace
 
 uint64_t Text_NewIdentity() {
@@ -55,7 +72,7 @@ void Game_TextEngine::ResetText() {
     RestartReveal();
 }
 
-void Game_TextEngine::TakeText(const std::string& source) {
+void Game_TextEngine::TakeText(std::string& source) {
     const bool same = taken_ && !source.empty() && text == source && textId_ != 0;
     if (text.size() == source.size()) ScriptWork_Charge(CompareUnits(source.size()));
     sourceText.clear();
@@ -64,8 +81,9 @@ void Game_TextEngine::TakeText(const std::string& source) {
     if (same) {
         keptMetrics_ = true;
     } else {
-        ScriptWork_Charge(Interp_TextCopyUnits(source.size()));
-        text = source;
+        // Moved in, not copied: nothing to charge past the compare.
+        text = std::move(source);
+        source.clear();
         textId_ = Text_NewIdentity();
         ClearMetrics();
     }
@@ -88,7 +106,7 @@ void Game_TextEngine::RestartReveal() {
     waitingForKey = autoClose = 0;
     // The first update must not reveal past a speed run, so the speed it sets
     // takes over from there.
-    const size_t speedRun = text.find(std::string("\x01\x06\x0C", 3));
+    const size_t speedRun = SpeedRunAt(text);
     if (speedRun != std::string::npos) {
         const double frames = Text_Geometry().framesPerUpdate;
         revealSpeed = std::max(1.0, std::min(revealSpeed, (static_cast<double>(speedRun) + 1.0) * 30.0 / frames));
@@ -199,9 +217,9 @@ void Game_TextEngine::Measure(int* width, int* height) {
             } else {
                 ScriptWork_Charge(Interp_TextCopyUnits(4 * uint64_t{rows}));
                 if (linePixelWidths.size() < rows) linePixelWidths.resize(rows, 0);
-                std::vector<int>& own = linePixelWidths.Mut();
+                Text_LineList& own = linePixelWidths.Mut();
                 for (size_t i = 0; i < rows && i < r.lineWidths.size(); ++i)
-                    if (r.lineWidths[i] > 0) own[i] = r.linePixelWidths[i];
+                    if (r.lineWidths[i] > 0) own.set(i, r.linePixelWidths[i]);
             }
             fontSlot = r.fontSlot;
             waitingForKey = r.waitingForKey;
@@ -288,9 +306,8 @@ void Game_TextEngine::Measure(int* width, int* height) {
         w = m.width;
         h = m.height;
     } else {
-        for (int v : lineWidths) w = std::max(w, v);
-        const std::vector<int>&tops = lineTops, &heights = lineHeights;
-        for (size_t i = 0; i < tops.size() && i < heights.size(); ++i) h = std::max(h, tops[i] + heights[i]);
+        w = lineWidths.get().Max(0);
+        h = Text_LineList::MaxSum(lineTops, lineHeights, 0);
         m = {lineWidths, lineTops, lineHeights, w, h, true};
     }
     // The engines a shared measure serves hold the same lists.
@@ -358,19 +375,38 @@ void Game_TextEngine::UpdateLineMetrics(int lineHeight) { StoreLineMetrics(lineH
 
 void Game_TextEngine::StoreLineMetrics(int lineHeight, bool heights) {
     const size_t need = static_cast<size_t>(std::max(0, lineIndex)) + 1;
-    for (Text_SharedLines* list : {&lineWidths, &lineTops, &linePixelWidths}) {
-        if (list->size() < need) list->resize(need, 0);
-    }
-    if (heights && lineHeights.size() < need) lineHeights.resize(need, 0);
     measuredRows_ = std::max(measuredRows_, static_cast<int>(need));
+    // Pixels to units: at the common scale the pen's own value, with no
+    // division (a line's cost is mostly this call).
     const int s2 = std::max(1, scale2);
-    const int w = penX * 2 / s2;
-    if (w > lineWidths[lineIndex]) {
-        lineWidths.Mut()[lineIndex] = w;
-        linePixelWidths.Mut()[lineIndex] = penX;
-        maxLineWidth = std::max(maxLineWidth, w);
-        maxLinePixelWidth = std::max(maxLinePixelWidth, penX);
+    const int w = s2 == 2 ? penX : penX * 2 / s2;
+    const int top = s2 == 2 ? penY : penY * 2 / s2;
+    const size_t line = need - 1;
+    if (lineIndex >= 0 && lineWidths.size() == line && lineTops.size() == line && linePixelWidths.size() == line) {
+        // A line's first metrics: added as they are rather than as a row of
+        // zeros then set.
+        const bool wider = w > 0;
+        lineWidths.Mut().push_back(wider ? w : 0);
+        linePixelWidths.Mut().push_back(wider ? penX : 0);
+        lineTops.Mut().push_back(top);
+        if (wider) {
+            maxLineWidth = std::max(maxLineWidth, w);
+            maxLinePixelWidth = std::max(maxLinePixelWidth, penX);
+        }
+    } else {
+        for (Text_SharedLines* list : {&lineWidths, &lineTops, &linePixelWidths}) {
+            if (list->size() < need) list->resize(need, 0);
+        }
+        if (w > lineWidths[lineIndex]) {
+            lineWidths.Mut().set(lineIndex, w);
+            linePixelWidths.Mut().set(lineIndex, penX);
+            maxLineWidth = std::max(maxLineWidth, w);
+            maxLinePixelWidth = std::max(maxLinePixelWidth, penX);
+        }
+        lineTops.Mut().set(lineIndex, top);
     }
-    lineTops.Mut()[lineIndex] = penY * 2 / s2;
-    if (heights) lineHeights.Mut()[lineIndex] = lineHeight;
+    if (heights) {
+        if (lineHeights.size() < need) lineHeights.resize(need, 0);
+        lineHeights.Mut().set(lineIndex, lineHeight);
+    }
 }

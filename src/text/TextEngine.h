@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/LineList.h"
+
 namespace text_render {
 class Walker;
 }
@@ -53,6 +55,10 @@ public:
     }
     // Whether b holds this very value (not merely an equal one).
     bool SameAs(const Text_Shared& b) const { return p_ == b.p_; }
+    // A reference to this value that keeps nothing alive, and whether it
+    // still names the value held (for a result kept per value).
+    std::weak_ptr<const T> Watch() const { return p_; }
+    bool SameAs(const std::weak_ptr<const T>& w) const { return w.lock() == p_; }
 
     size_t size() const { return p_->size(); }
     bool empty() const { return p_->empty(); }
@@ -96,7 +102,7 @@ private:
     std::shared_ptr<const T> p_;
 };
 using Text_SharedString = Text_Shared<std::string>;
-using Text_SharedLines = Text_Shared<std::vector<int>>;
+using Text_SharedLines = Text_Shared<Text_LineList>;
 
 // A number never handed out before (texts' and measures' identities).
 uint64_t Text_NewIdentity();
@@ -153,11 +159,11 @@ public:
 
     void ResetText();
     // Takes a text to lay out as setting sourceText to it and a reset would,
-    // with no copy of it kept beside the one laid out (sourceText and
+    // the text itself moved out of source, no copy made (sourceText and
     // lastText stay empty while the engine shows a taken text; a sourceText
     // the owner sets afterwards replaces it as ever). Taken again, the same
-    // text is compared, not copied, and keeps its measure.
-    void TakeText(const std::string& source);
+    // text is compared, keeps its measure, and is left in source.
+    void TakeText(std::string& source);
     // Width and height of the whole text (the measuring walk); 0, 0 when empty.
     void Measure(int* width, int* height);
     uint32_t GetPaletteColor(int index) const;

@@ -436,7 +436,7 @@ void Walker::LineEnd() {
         w_.lineMax = e_.fontSize;
         const size_t next = static_cast<size_t>(e_.lineIndex);
         GrowLineHeights(next + 1);
-        if (!w_.draw) e_.lineHeights.Mut()[next] = e_.fontSize * w_.scale2 / 2;
+        if (!w_.draw) e_.lineHeights.Mut().set(next, e_.fontSize * w_.scale2 / 2);
     }
 }
 
@@ -954,16 +954,18 @@ void Walker::CutHeights() {
         e_.lineHeights.resize(count, 0);
         return;
     }
-    std::vector<int>& h = e_.lineHeights.Mut();
+    Text_LineList& h = e_.lineHeights.Mut();
     if (!lazyHeights_) {
         if (h.size() > count) {
-            std::fill(h.begin() + static_cast<std::ptrdiff_t>(count), h.end(), 0);
-            g_HeightRowsFilled += static_cast<int64_t>(h.size() - count);
+            const size_t rows = h.size();
+            h.resize(count);
+            h.resize(rows, 0);
+            g_HeightRowsFilled += static_cast<int64_t>(rows - count);
         }
         lazyHeights_ = true;
     } else {
         for (const int row : dirtyRows_)
-            if (static_cast<size_t>(row) < h.size()) h[static_cast<size_t>(row)] = 0;
+            if (static_cast<size_t>(row) < h.size()) h.set(static_cast<size_t>(row), 0);
         g_HeightRowsFilled += static_cast<int64_t>(dirtyRows_.size());
     }
     dirtyRows_.clear();
@@ -1185,12 +1187,6 @@ void Game_TextEngine::MeasureWalk() {
     Walk w = StartWalk(*this, false, 0.0, 1.0, 1.0);
     const text_render::WalkKey key = KeyOf(*this, w);
     StartEngine(*this, w);
-    // Every line the text can have (only a line end starts one), so the
-    // line metrics grow in place however many lines it has. The count reads
-    // each byte once, far below what the items charged for them cost.
-    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    for (Text_SharedLines* list : {&lineWidths, &lineTops, &linePixelWidths}) list->reserve(lines);
-    if (choiceMode == 0) lineHeights.reserve(lines + 1);
     text_render::Walker walker(*this, w);
     walker.Run();
     walkItems_ = w.items;

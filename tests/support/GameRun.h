@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/BuildPaths.h"
 #include "data/TempDir.h"
@@ -77,6 +80,37 @@ inline int GameRun_Count(const Surface& s, uint32_t colour) {
     return n;
 }
 
+// Keeps the run for a person (to play it with another build and compare the
+// frames) when VORN_KEEP_GAME names a folder: the test's folder as it stands
+// before the run, and in it "run.txt" with the frames, settings and
+// arguments, the test's folder written as ".".
+inline void GameRun_KeepRun(const TempDir& dir, const std::string& game, int frames, const std::string& env,
+                            const std::string& args) {
+    const char* keep = std::getenv("VORN_KEEP_GAME");
+    if (keep == nullptr) return;
+    static int runs = 0;
+    std::string name = "run";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const std::string to = std::string(keep) + "/" + name + "-" + std::to_string(++runs);
+    std::filesystem::remove_all(to);
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf == "dump" || leaf == "out.txt") continue;
+        std::filesystem::copy(entry.path(), to + "/" + leaf, std::filesystem::copy_options::recursive);
+    }
+    auto local = [&](std::string s) {
+        for (size_t at = s.find(dir.Path()); at != std::string::npos; at = s.find(dir.Path(), at + 1))
+            s.replace(at, dir.Path().size(), ".");
+        return s;
+    };
+    const std::string run = std::to_string(frames) + "\n" + local(game) + "\n" + local(env) + "\n" + local(args) + "\n";
+    std::ofstream(to + "/run.txt", std::ios::binary) << run;
+}
+
 // Runs the player headless on `game` from the test's folder for `frames`
 // frames, dumping the listed frames into dir/dump; `env` adds settings such as
 // "VORN_INPUT=input.txt", and `args` command-line tokens such as "Test_Of_Main".
@@ -86,6 +120,7 @@ inline int GameRun_Play(const TempDir& dir, const std::string& game, int frames,
                         const std::string& env = {}, const std::string& args = {}, int seconds = 120) {
     const std::string dump = dir.Path() + "/dump";
     std::filesystem::create_directories(dump);
+    GameRun_KeepRun(dir, game, frames, env, args);
     const std::string command =
         "cd '" + dir.Path() + "' && VORN_HEADLESS=1 VORN_FRAMES=" + std::to_string(frames) + " VORN_DUMP='" + dump +
         "' VORN_DUMP_FRAMES=" + dumpFrames + " VORN_WRITE_DIR='" + dir.Path() + "' SDL_AUDIODRIVER=dummy " + env +

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "MessageWindowFixture.h"
 #include "gamedata/Database.h"
+#include "gamedata/GameData.h"
 #include "picture/GameScreen.h"
 #include "platform/BackBuffer.h"
 #include "shell/GameSystem.h"
@@ -377,6 +379,28 @@ TEST_F(ChoiceWindowTest, ItsPlaceCentresTheChoicesOnTheScreen) {
     EXPECT_EQ(choice_.windowX, 200 - choice_.contentWidth / 2);
     EXPECT_EQ(choice_.windowY, 40);
     EXPECT_EQ(choice_.text.originY, 46.0f);
+}
+
+// Rows of two heights well past a million lines, measured whole: the four
+// choices' rows each add their height and the choice spacing, every row past
+// them its height alone, and the content reaches the last row's top plus the
+// height the choices' rows end with.
+TEST_F(ChoiceWindowTest, RowsOfTwoHeightsPastAMillionLinesAreMeasuredWhole) {
+    g_GameData.Option(12) = 10;  // the choice spacing: 10 pixels at 32-pixel tiles
+    constexpr int64_t kLines = 1'040'000;  // 8 bytes a line laid out: under a string's 8 MiB
+    std::string lines;
+    for (int64_t i = 0; i < kLines / 2; ++i) lines += "\\f[30]A\n\\f[20]B\n";
+    lines.pop_back();
+    OpenChoices(lines, 4);
+    // Rows 0..3: 30 + 20 + 30 + 20 and four gaps; rows 4 .. kLines - 2 in
+    // pairs of 30 + 20, and row kLines - 2 of 30 alone.
+    const int64_t lastTop = 100 + 4 * 10 + 25 * (kLines - 6) + 30;
+    EXPECT_EQ(choice_.contentHeight, lastTop + 20);
+    EXPECT_EQ(choice_.contentWidth, std::max(WidthOf("A", 30), WidthOf("B", 20)));
+    ASSERT_EQ(choice_.text.lineTops.size(), static_cast<size_t>(kLines));
+    EXPECT_EQ(choice_.text.lineTops[5], 30 + 20 + 30 + 20 + 4 * 10 + 30);
+    EXPECT_EQ(choice_.text.lineTops[kLines / 2], 140 + 25 * (kLines / 2 - 4));
+    choice_.Close();
 }
 
 TEST_F(ChoiceWindowTest, MissingImagesAndAShortCursorStripLeaveWorkingChoices) {
