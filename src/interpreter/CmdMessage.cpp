@@ -20,11 +20,12 @@
 #include "shell/DebugText.h"
 #include "shell/ErrorReporter.h"
 #include "shell/GameSystem.h"
+#include "text/TextExpand.h"
 
 std::map<int, int> g_PictureWatchList;
 
 namespace {
-constexpr int kChoiceSlots = 10;
+constexpr int kChoiceSlots = Game_System::kChoiceSlots;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -117,22 +118,24 @@ bool Cmd_ShowChoices(Game_Interpreter& in, EventCommand cmd) {
     g_System.closeChoicesFlag = 0;
     // The window has ten slots: more texts than that are dropped.
     g_System.choiceCount = std::min(settings & 0xF, kChoiceSlots);
-    for (std::string& slot : g_System.choiceTexts) slot.clear();
-    bool allEmpty = true;
+    g_System.ClearChoiceSlots();
     const size_t texts = std::min(cmd.stringArgs.size(), static_cast<size_t>(kChoiceSlots));
-    size_t total = g_System.pendingChoices.size();
+    // Each choice is expanded straight into the one joined text, each slot a
+    // part of it. Room for the most the expansions can make is taken first,
+    // so no choice already there is moved: only the pages written are used.
+    std::string& joined = g_System.pendingChoices;
+    size_t most = joined.size();
+    for (size_t i = 0; i < texts; ++i) most += Text_ExpandedBound(cmd.stringArgs[i]) + 1;
+    joined.reserve(most);
+    bool allEmpty = true;
     for (size_t i = 0; i < texts; ++i) {
-        g_System.choiceTexts[i] = Expand(in, cmd.stringArgs[i]);
-        allEmpty = allEmpty && g_System.choiceTexts[i].empty();
-        total += g_System.choiceTexts[i].size() + 1;
-    }
-    // The choices joined into one text made once at its length: each is
-    // copied in once, into memory taken anew.
-    g_System.pendingChoices.reserve(total);
-    for (size_t i = 0; i < texts; ++i) {
-        g_System.pendingChoices += g_System.choiceTexts[i];
-        g_System.pendingChoices += '\n';
-        ScriptWork_Charge(Interp_TextAppendUnits(g_System.choiceTexts[i].size() + 1));
+        const size_t start = joined.size();
+        Cmd_ExpandCodesInto(&joined, cmd.stringArgs[i], in.eventId, in.commonEventId, in.mapId);
+        g_System.choiceStart[i] = start;
+        g_System.choiceLength[i] = joined.size() - start;
+        allEmpty = allEmpty && joined.size() == start;
+        joined += '\n';
+        ScriptWork_Charge(Interp_TextAppendUnits(1));
     }
     in.waitMessage = 1;
     const int cancelCase = (settings >> 4) & 0xF;

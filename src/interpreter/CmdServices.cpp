@@ -14,6 +14,14 @@ std::string Cmd_ExpandCodes(const std::string& text, int eventId, int commonEven
     return Text_ExpandCodes(eventId, commonEventId, mapId, scanMode == 1, wrap, &prefix, &suffix, leadingLine, text);
 }
 
+void Cmd_ExpandCodesInto(std::string* out, const std::string& text, int eventId, int commonEventId, int mapId) {
+    if (g_CmdServices.expandCodes) {
+        *out += g_CmdServices.expandCodes(text, eventId, commonEventId, mapId, 0, false, "", "", false);
+        return;
+    }
+    Text_ExpandCodesInto(out, eventId, commonEventId, mapId, false, false, nullptr, nullptr, false, text);
+}
+
 std::string Cmd_StripCodes(const std::string& text) {
     if (g_CmdServices.stripCodes) return g_CmdServices.stripCodes(text);
     return Text_StripCodes(text);

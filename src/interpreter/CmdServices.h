@@ -202,6 +202,8 @@ extern Cmd_Services g_CmdServices;
 std::string Cmd_ExpandCodes(const std::string& text, int eventId, int commonEventId, int mapId, int scanMode = 0,
                             bool wrap = false, const std::string& prefix = "", const std::string& suffix = "",
                             bool leadingLine = false);
+// The same expansion (scan mode 0, unwrapped) appended to *out, made there.
+void Cmd_ExpandCodesInto(std::string* out, const std::string& text, int eventId, int commonEventId, int mapId);
 std::string Cmd_StripCodes(const std::string& text);
 // The first position at or after start where search occurs in text, stepping
 // over encoded runs (0x01, length, bytes); -1 when not found or search is empty.

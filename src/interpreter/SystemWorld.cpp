@@ -279,7 +279,7 @@ bool ReadWorldString(Game_Variables&, int n, std::string* out) {
     case 21: *out = g_ProxyPort; return true;
     case 25: *out = g_System.lastMessageText; return true;
     case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49:
-        *out = g_System.choiceTexts[n - 40];
+        *out = g_System.ChoiceText(n - 40);
         return true;
     case 54: *out = g_System.errorText; return true;
     case 55: *out = Debug_FormatCallTrace(g_CurrentInterpreter, false); return true;

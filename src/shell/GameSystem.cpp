@@ -11,3 +11,16 @@ Game_System::Game_System(int dataVersion) {
         oldTextValues[1] = -1;
     }
 }
+
+std::string_view Game_System::ChoiceText(int slot) const {
+    if (slot < 0 || slot >= kChoiceSlots) return {};
+    const std::string& whole = choicesTaken ? *choicesTaken : pendingChoices;
+    const size_t start = choiceStart[slot], length = choiceLength[slot];
+    if (start > whole.size() || length > whole.size() - start) return {};
+    return std::string_view(whole).substr(start, length);
+}
+
+void Game_System::ClearChoiceSlots() {
+    for (int i = 0; i < kChoiceSlots; ++i) choiceStart[i] = choiceLength[i] = 0;
+    choicesTaken.reset();
+}

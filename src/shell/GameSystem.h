@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ScriptWork.h"
 
@@ -88,7 +91,15 @@ public:
     std::string spareText2;
     std::string lastMessageText;
     uint8_t spritesChanged = 0;
-    std::string choiceTexts[10];
+    // The texts of the choices last offered (system strings 40..49, the
+    // clipboard), each a part of the one text the choice command joined them
+    // into: read in pendingChoices until the choice window takes that text,
+    // then in the copy-free share of it the window hands back here. Never a
+    // copy of their own.
+    static constexpr int kChoiceSlots = 10;
+    size_t choiceStart[kChoiceSlots] = {};
+    size_t choiceLength[kChoiceSlots] = {};
+    std::shared_ptr<const std::string> choicesTaken;
     int textEntryActive = 0;
     int soundValue = -1;
     uint8_t soundFlag = 0;
@@ -127,6 +138,14 @@ public:
     // Data root + database entry of the transition image last loaded; empty
     // for a plain fade. A graphics loss loads it again.
     std::string transitionImagePath;
+
+    // The text of choice slot 0..9 (empty for another number); valid until
+    // the slots or pendingChoices change.
+    std::string_view ChoiceText(int slot) const;
+    // Empties every slot and reads them in pendingChoices again.
+    void ClearChoiceSlots();
+    // The window took the joined text: the slots read it there.
+    void ChoicesTakenAs(std::shared_ptr<const std::string> text) { choicesTaken = std::move(text); }
 
     // Transitions and mouse confinement (picture/ScreenTransition.cpp).
     // (Re)makes transitionScreen and stillScreen at the drawing size.

@@ -229,7 +229,7 @@ void Shell_CopyTextToClipboard() {
     std::string text;
     bool found = false;
     if (choice >= 0 && choice <= 9) {
-        text = g_System.choiceTexts[choice];
+        text = g_System.ChoiceText(choice);
         found = true;
     } else {
         // The topmost string picture under the mouse that showed at all.

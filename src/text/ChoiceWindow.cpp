@@ -114,12 +114,14 @@ void Game_ChoiceWindow::Open() {
     const uint8_t keptInstant = text.instant;
     text.instant = 1;
     // The engine takes the choices themselves, with no copy; what stays
-    // behind only marks them pending until the window closes (nothing reads
-    // them again). The choices closed last, offered again, are compared with
-    // what it holds and keep their measure (and the pending text its memory,
-    // for the next choices joined there). Either way they start afresh.
+    // behind only marks them pending until the window closes, and the choice
+    // slots read the text the engine holds. The choices closed last, offered
+    // again, are compared with what it holds and keep their measure (and the
+    // pending text its memory, for the next choices joined there). Either
+    // way they start afresh.
     if (!g_System.pendingChoices.empty()) {
         text.TakeText(g_System.pendingChoices);
+        g_System.ChoicesTakenAs(text.text.Share());
         if (g_System.pendingChoices.empty()) g_System.pendingChoices.assign(1, '\n');
     }
     text.Render(false, 0.0, 1.0, 1.0);

@@ -58,6 +58,9 @@ public:
     // A reference to this value that keeps nothing alive, and whether it
     // still names the value held (for a result kept per value).
     std::weak_ptr<const T> Watch() const { return p_; }
+    // The value held, shared with a reader outside (which keeps it alive
+    // whatever this holder is given next).
+    std::shared_ptr<const T> Share() const { return p_; }
     bool SameAs(const std::weak_ptr<const T>& w) const { return w.lock() == p_; }
 
     size_t size() const { return p_->size(); }

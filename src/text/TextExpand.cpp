@@ -356,16 +356,16 @@ public:
         bottom_ = bottom;
         return true;
     }
-    // The first `limit` bytes from the front.
-    std::string Front(size_t limit) const {
-        std::string text;
-        text.reserve(std::min(limit, Size()));
-        for (size_t k = pieces_.size(); k-- > 0 && text.size() < limit;) {
+    // The first `limit` bytes from the front, appended to `out`.
+    void AppendFront(size_t limit, std::string& out) const {
+        const size_t base = out.size();
+        const size_t length = std::min(limit, Size());
+        out.reserve(base + length);
+        for (size_t k = pieces_.size(); k-- > 0 && out.size() - base < limit;) {
             const Piece& piece = pieces_[k];
-            text.append(piece.source->bytes.substr(piece.b, std::min<size_t>(piece.e - piece.b, limit - text.size())));
+            out.append(piece.source->bytes.substr(piece.b, std::min<size_t>(piece.e - piece.b, limit - (out.size() - base))));
         }
-        work_.Copied(text.size());
-        return text;
+        work_.Copied(out.size() - base);
     }
 
     // Finds the places of "]" and ":" in a source: a search for each that
@@ -943,8 +943,9 @@ size_t PastWalk(std::string_view bytes, int which, size_t j, size_t e) {
 // from the last code to the first, as the full expansion reads them, and the
 // text made straight from them, drawing the units the full expansion draws
 // for it (the tail's pieces, its walks of the bytes after each code and of
-// each number, the values made and searched, the result copied). False,
-// having read and drawn nothing, for any other text.
+// each number, the values made and searched, the result copied), the text
+// appended to *result. False, having read and drawn nothing, for any other
+// text.
 constexpr size_t SHORT_ROAD_BYTES = 1024;
 constexpr size_t SHORT_ROAD_CODES = 8;
 
@@ -1029,8 +1030,9 @@ bool ExpandShortRoad(const std::string& text, const std::vector<int32_t>& kinds,
         scanned += PastWalk(v, SKIP_SPACE, 0, v.size()) + PastWalk(v, SKIP_ZERO, 0, v.size());
         length = length - (code.close + 1 - code.at) + v.size();
     }
-    std::string out;
-    out.reserve(length);
+    std::string& out = *result;
+    const size_t base = out.size();
+    out.reserve(base + length);
     size_t from = 0;
     for (size_t i = 0; i < codes; ++i) {
         out.append(t, from, found[i].at - from);
@@ -1038,10 +1040,9 @@ bool ExpandShortRoad(const std::string& text, const std::vector<int32_t>& kinds,
         from = found[i].close + 1;
     }
     out.append(t, from, std::string::npos);
-    work.Copied(out.size());
+    work.Copied(out.size() - base);
     work.scanned += scanned;
     work.steps += steps;
-    *result = std::move(out);
     return true;
 }
 
@@ -1067,10 +1068,19 @@ bool g_TextExpandShortRoad = true;
 
 namespace {
 
+// Appends a text as it stands to `out`: a copy the expansion did not make,
+// charged as an append.
+void AppendWhole(std::string& out, const std::string& text) {
+    out += text;
+    ScriptWork_Charge(Interp_TextAppendUnits(text.size()));
+}
+
 // The expansion of a text whose first scan found codes (kinds, positions,
-// and the places it looked at).
+// and the places it looked at): returned, or with `into` appended to it (the
+// last pass's text made there, never copied again).
 std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, std::string text,
-                        std::vector<int32_t>& kinds, std::vector<int32_t>& positions, size_t looked) {
+                        std::vector<int32_t>& kinds, std::vector<int32_t>& positions, size_t looked,
+                        std::string* into) {
     // Each pass scans the text afresh and handles its codes from the last to
     // the first, so a code nested in the brackets of an earlier one is
     // expanded first. The text is rebuilt once a pass, from its end.
@@ -1172,21 +1182,33 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
         tail.PushText(0, at, atCr);
         cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
         if (tail.Size() > TEXT_EXPAND_LIMIT) cut = true;
-        text = tail.Front(TEXT_EXPAND_LIMIT);
+        if (into != nullptr && pass + 1 == passes) {
+            tail.AppendFront(TEXT_EXPAND_LIMIT, *into);
+            into = nullptr;
+            text.clear();
+        } else {
+            std::string made;
+            tail.AppendFront(TEXT_EXPAND_LIMIT, made);
+            text = std::move(made);
+        }
     }
     if (cut) {
         Text_Report(Fmt_Format(Msg_Translate("エラー：文字列の展開結果が長すぎるため、%dバイトで切り詰めました"),
                                static_cast<int>(TEXT_EXPAND_LIMIT)),
                     Text_Location(), "");
     }
+    // A second pass that found no code leaves the first pass's text.
+    if (into != nullptr) {
+        AppendWhole(*into, text);
+        text.clear();
+    }
     return text;
 }
 
-}  // namespace
-
-std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
-                             const std::string* prefix, const std::string* suffix, bool allowAtLine,
-                             std::string text) {
+// The expansion returned, or (`into` given) appended to *into.
+std::string ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
+                        const std::string* prefix, const std::string* suffix, bool allowAtLine, std::string text,
+                        std::string* into) {
     if (allowAtLine && !text.empty() && text[0] == '@') TakeAtLine(text);
     if (wrap) {
         if (prefix != nullptr) text.insert(0, *prefix);
@@ -1200,15 +1222,43 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
             // Declined, the short road has drawn nothing.
             ExpandWork work;
             std::string made;
-            if (ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId, &made)) {
+            if (ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId,
+                                into != nullptr ? into : &made)) {
                 work.looked += looked;
                 work.passed += text.size();
                 return made;
             }
         }
-        return ExpandFound(eventId, commonEventId, mapId, valueOnly, std::move(text), kinds, positions, looked);
+        return ExpandFound(eventId, commonEventId, mapId, valueOnly, std::move(text), kinds, positions, looked, into);
     }
     // A text without a code costs its scan alone (what ExpandWork would draw).
     ScriptWork_Charge(INTERP_EXPAND_CALL_UNITS + looked * INTERP_EXPAND_LOOK_UNITS + Interp_ExpandPassUnits(text.size()));
-    return text;
+    if (into == nullptr) return text;
+    AppendWhole(*into, text);
+    return std::string();
+}
+
+}  // namespace
+
+std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
+                             const std::string* prefix, const std::string* suffix, bool allowAtLine,
+                             std::string text) {
+    return ExpandCodes(eventId, commonEventId, mapId, valueOnly, wrap, prefix, suffix, allowAtLine, std::move(text),
+                       nullptr);
+}
+
+void Text_ExpandCodesInto(std::string* out, int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly,
+                          bool wrap, const std::string* prefix, const std::string* suffix, bool allowAtLine,
+                          std::string text) {
+    ExpandCodes(eventId, commonEventId, mapId, valueOnly, wrap, prefix, suffix, allowAtLine, std::move(text), out);
+}
+
+size_t Text_ExpandedBound(const std::string& text) {
+    // Without a backslash only CRs (dropped) and alignment marks (runs of
+    // their own length) change; a code's expansion is cut at the bound, and
+    // a text whose codes all fail stands as it is. The look for a backslash
+    // is charged as a scan's pass over the text.
+    ScriptWork_Charge(Interp_ExpandPassUnits(text.size()));
+    if (text.find('\\') == std::string::npos) return text.size();
+    return std::max(text.size(), TEXT_EXPAND_LIMIT);
 }

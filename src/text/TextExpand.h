@@ -40,6 +40,14 @@ inline constexpr size_t TEXT_EXPAND_LIMIT = size_t{8} << 20;
 std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
                              const std::string* prefix, const std::string* suffix, bool allowAtLine,
                              std::string text);
+// The same expansion appended to *out, its text made there (never made apart
+// and copied in); a text it leaves as it stands is copied in as an append.
+void Text_ExpandCodesInto(std::string* out, int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly,
+                          bool wrap, const std::string* prefix, const std::string* suffix, bool allowAtLine,
+                          std::string text);
+// The most bytes the expansion of `text` (unwrapped) can make, to make room
+// for it at once.
+size_t Text_ExpandedBound(const std::string& text);
 
 // A short text whose codes each say a number written in place takes a short
 // road that makes the same text and draws the same units as the full

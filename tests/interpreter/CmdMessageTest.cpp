@@ -64,7 +64,7 @@ TEST_F(CmdMessageTest, MessageAndChoicesOpenTogetherAndTheChoiceSelectsItsCase) 
     RunScript(ChoiceScript({"A", "B"}, 2 | (4 << 4)));
     EXPECT_EQ(g_System.pendingMessage, "Pick");
     EXPECT_EQ(g_System.pendingChoices, "A\nB\n");
-    EXPECT_EQ(g_System.choiceTexts[1], "B");
+    EXPECT_EQ(g_System.ChoiceText(1), "B");
     EXPECT_EQ(g_System.choiceCount, 2);
     EXPECT_EQ(g_System.choiceCancelCursor, 2);
     EXPECT_EQ(g_System.choicesWithMessage, 1);
@@ -100,7 +100,7 @@ TEST_F(CmdMessageTest, ChoicesKeepTenSlots) {
     for (int i = 0; i < 15; ++i) texts.push_back("c" + std::to_string(i));
     RunScript({C(102, {15}, 0, texts)});
     EXPECT_EQ(g_System.choiceCount, 10);
-    EXPECT_EQ(g_System.choiceTexts[9], "c9");
+    EXPECT_EQ(g_System.ChoiceText(9), "c9");
     EXPECT_EQ(g_System.pendingChoices.find("c10"), std::string::npos);
 }
 

@@ -78,7 +78,9 @@ TEST_F(SystemWorldTest, SystemStateValues) {
     g_System.lastChoiceIndex = 3;
     g_System.timeOffset = 60;
     g_System.lastMessageText = "hello";
-    g_System.choiceTexts[2] = "third";
+    g_System.pendingChoices = "one\ntwo\nthird\n";
+    g_System.choiceStart[2] = 8;
+    g_System.choiceLength[2] = 5;
     EXPECT_EQ(g_Variables.ReadInt(9000020), 3);
     EXPECT_EQ(g_Variables.ReadInt(9000083), 60);
     g_Variables.WriteInt(9000083, 5);  // read-only

@@ -241,7 +241,10 @@ TEST_F(SystemKeys, F2CopiesTheDecidedChoiceAsPlainText) {
     Shell_LinkServices();
     g_SelectedTextToClipBoardF2 = 1;
     g_ClipBoardUse = 1;
-    g_System.choiceTexts[2] = Text_PlainRun(RUN_EDGE_OFF) + "Yes" + Text_PlainRun(RUN_EDGE_ON);
+    const std::string yes = Text_PlainRun(RUN_EDGE_OFF) + "Yes" + Text_PlainRun(RUN_EDGE_ON);
+    g_System.pendingChoices = "a\nb\n" + yes + "\n";
+    g_System.choiceStart[2] = 4;
+    g_System.choiceLength[2] = yes.size();
     g_System.lastChoiceIndex = 2;
     Press(DIK_F2);
     EXPECT_TRUE(TranscriptHas("clipboard Yes"));

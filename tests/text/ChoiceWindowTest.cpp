@@ -7,14 +7,21 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "MessageWindowFixture.h"
+#include "data/DataServices.h"
 #include "gamedata/Database.h"
+#include "gamedata/EventCommand.h"
 #include "gamedata/GameData.h"
+#include "interpreter/CmdMessage.h"
+#include "interpreter/GameVariables.h"
 #include "picture/GameScreen.h"
 #include "platform/BackBuffer.h"
+#include "shell/GameIni.h"
 #include "shell/GameSystem.h"
 #include "shell/Input.h"
+#include "shell/SystemKeys.h"
 #include "sound/SoundManager.h"
 #include "text/ChoiceWindow.h"
 #include "text/MessageWindow.h"
@@ -86,6 +93,68 @@ TEST_F(ChoiceWindowTest, KeysMoveOverChoicesThatCannotBeChosenAndConfirmGivesCho
     EXPECT_EQ(g_System.messageWindowActive, 0);
     Frame();
     EXPECT_EQ(g_System.lastChoiceIndex, -1) << "no choice is active";
+}
+
+// What a script and the clipboard read of the choices a command offered
+// (system strings 40..49, the decided choice copied) stands from the command
+// on, while the window shows them, after it closes, and when the same
+// choices are offered again; slots past the choices read empty.
+TEST_F(ChoiceWindowTest, ChoiceSlotsReadTheOfferedTextsWhileTheWindowTakesShowsAndClosesThem) {
+    constexpr int32_t kString1 = 3000001, kSlotString0 = 9900040;
+    struct Case {
+        const char* name;
+        std::vector<std::string> sources;
+        std::vector<std::string> slots;  // 0..9, by hand
+    } cases[] = {
+        {"two plain", {"Yes", "No"}, {"Yes", "No"}},
+        {"a string brought in, one empty between", {"\\s[1]", "", "[\\s[1]]"}, {"ab\ncd", "", "[ab\ncd]"}},
+        {"eleven texts keep ten", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+         {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+    };
+    static std::string copied;
+    Data_SetClipboardHook([](const std::string& text) {
+        copied = text;
+        return true;
+    });
+    g_SelectedTextToClipBoardF2 = 1;
+    g_ClipBoardUse = 1;
+    const auto expectSlots = [&](const Case& c, const char* stage) {
+        SCOPED_TRACE(stage);
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(i);
+            const std::string want = i < static_cast<int>(c.slots.size()) ? c.slots[static_cast<size_t>(i)] : "";
+            EXPECT_EQ(g_Variables.ReadString(kSlotString0 + i), want);
+            copied = "(kept)";
+            g_System.lastChoiceIndex = i;
+            Shell_CopyTextToClipboard();
+            EXPECT_EQ(copied, want.empty() ? "(kept)" : want);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Variables.WriteString(kString1, nullptr, "ab\ncd");
+        EventCommand command;
+        command.intArgs = {102, static_cast<int32_t>(c.sources.size())};
+        command.stringArgs = c.sources;
+        for (int offer = 0; offer < 2; ++offer) {
+            SCOPED_TRACE(offer == 0 ? "offered" : "offered again");
+            Cmd_ShowChoices(waiter_, command);
+            expectSlots(c, "pending");
+            for (int i = 0; i < 5; ++i) Frame();
+            ASSERT_TRUE(choice_.open);
+            expectSlots(c, "shown");
+            Press(true);
+            Frame();
+            ASSERT_FALSE(choice_.open);
+            expectSlots(c, "closed");
+        }
+        // A string changed after the command leaves the slots as offered.
+        g_Variables.WriteString(kString1, nullptr, "other");
+        expectSlots(c, "string changed");
+    }
+    g_SelectedTextToClipBoardF2 = 0;
+    g_ClipBoardUse = 0;
+    Data_SetClipboardHook(nullptr);
 }
 
 TEST_F(ChoiceWindowTest, CancelExitsAndForcedCloseGiveTheirNumbers) {
