@@ -119,22 +119,18 @@ bool Cmd_ShowChoices(Game_Interpreter& in, EventCommand cmd) {
     // The window has ten slots: more texts than that are dropped.
     g_System.choiceCount = std::min(settings & 0xF, kChoiceSlots);
     g_System.ClearChoiceSlots();
-    const size_t texts = std::min(cmd.stringArgs.size(), static_cast<size_t>(kChoiceSlots));
     // Each choice is expanded straight into the one joined text, each slot a
-    // part of it. Room for the most the expansions can make is taken first,
-    // so no choice already there is moved: only the pages written are used.
-    std::string& joined = g_System.pendingChoices;
-    size_t most = joined.size();
-    for (size_t i = 0; i < texts; ++i) most += Text_ExpandedBound(cmd.stringArgs[i]) + 1;
-    joined.reserve(most);
+    // part of it: no choice is made apart and copied in.
+    std::vector<std::string> texts = std::move(cmd.stringArgs);
+    if (texts.size() > static_cast<size_t>(kChoiceSlots)) texts.resize(kChoiceSlots);
+    std::vector<Text_JoinedPart> parts;
+    Cmd_ExpandJoined(&g_System.pendingChoices, std::move(texts), '\n', in.eventId, in.commonEventId, in.mapId,
+                     &parts);
     bool allEmpty = true;
-    for (size_t i = 0; i < texts; ++i) {
-        const size_t start = joined.size();
-        Cmd_ExpandCodesInto(&joined, cmd.stringArgs[i], in.eventId, in.commonEventId, in.mapId);
-        g_System.choiceStart[i] = start;
-        g_System.choiceLength[i] = joined.size() - start;
-        allEmpty = allEmpty && joined.size() == start;
-        joined += '\n';
+    for (size_t i = 0; i < parts.size(); ++i) {
+        g_System.choiceStart[i] = parts[i].start;
+        g_System.choiceLength[i] = parts[i].length;
+        allEmpty = allEmpty && parts[i].length == 0;
         ScriptWork_Charge(Interp_TextAppendUnits(1));
     }
     in.waitMessage = 1;

@@ -14,12 +14,19 @@ std::string Cmd_ExpandCodes(const std::string& text, int eventId, int commonEven
     return Text_ExpandCodes(eventId, commonEventId, mapId, scanMode == 1, wrap, &prefix, &suffix, leadingLine, text);
 }
 
-void Cmd_ExpandCodesInto(std::string* out, const std::string& text, int eventId, int commonEventId, int mapId) {
-    if (g_CmdServices.expandCodes) {
-        *out += g_CmdServices.expandCodes(text, eventId, commonEventId, mapId, 0, false, "", "", false);
+void Cmd_ExpandJoined(std::string* out, std::vector<std::string> texts, char separator, int eventId,
+                      int commonEventId, int mapId, std::vector<Text_JoinedPart>* parts) {
+    if (!g_CmdServices.expandCodes) {
+        Text_ExpandJoined(out, std::move(texts), separator, eventId, commonEventId, mapId, parts);
         return;
     }
-    Text_ExpandCodesInto(out, eventId, commonEventId, mapId, false, false, nullptr, nullptr, false, text);
+    parts->clear();
+    for (const std::string& text : texts) {
+        const size_t start = out->size();
+        *out += g_CmdServices.expandCodes(text, eventId, commonEventId, mapId, 0, false, "", "", false);
+        parts->push_back(Text_JoinedPart{start, out->size() - start});
+        *out += separator;
+    }
 }
 
 std::string Cmd_StripCodes(const std::string& text) {

@@ -5,6 +5,8 @@
 
 #include "gamedata/EventCommand.h"
 
+struct Text_JoinedPart;
+
 struct MapData;
 
 // What a scroll back to the hero reads of the map: the hero's place in half
@@ -202,8 +204,10 @@ extern Cmd_Services g_CmdServices;
 std::string Cmd_ExpandCodes(const std::string& text, int eventId, int commonEventId, int mapId, int scanMode = 0,
                             bool wrap = false, const std::string& prefix = "", const std::string& suffix = "",
                             bool leadingLine = false);
-// The same expansion (scan mode 0, unwrapped) appended to *out, made there.
-void Cmd_ExpandCodesInto(std::string* out, const std::string& text, int eventId, int commonEventId, int mapId);
+// Each text expanded (scan mode 0, unwrapped) and appended to *out followed
+// by `separator`, each made there once; parts[i] says where text i lies.
+void Cmd_ExpandJoined(std::string* out, std::vector<std::string> texts, char separator, int eventId,
+                      int commonEventId, int mapId, std::vector<Text_JoinedPart>* parts);
 std::string Cmd_StripCodes(const std::string& text);
 // The first position at or after start where search occurs in text, stepping
 // over encoded runs (0x01, length, bytes); -1 when not found or search is empty.

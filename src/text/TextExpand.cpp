@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <forward_list>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -603,11 +604,18 @@ private:
 // The values of the codes met in one expansion. A string variable is read in
 // place, up to its first NUL and the expansion bound, and its marks found
 // once; a system string or a picture's text is asked once, as nothing an
-// expansion does changes them.
+// expansion does changes them. Expansions joined into one text stand
+// together (see ExpandJoin): a database read that moves cells copies the
+// cells read in place by every one of them.
 class ExpandValues {
 public:
     ExpandValues(ExpandWork& work, int32_t eventId, int32_t commonEventId, int32_t mapId)
-        : work_(work), eventId_(eventId), commonEventId_(commonEventId), mapId_(mapId) {}
+        : work_(work), eventId_(eventId), commonEventId_(commonEventId), mapId_(mapId), below_(standing_) {
+        standing_ = this;
+    }
+    ~ExpandValues() { standing_ = below_; }
+    ExpandValues(const ExpandValues&) = delete;
+    ExpandValues& operator=(const ExpandValues&) = delete;
 
     // A text held in place, taken whole up to the expansion bound, its marks
     // found once however many codes bring it.
@@ -668,6 +676,10 @@ private:
         const bool whole = std::all_of(table.rows.begin(), table.rows.end(),
                                        [&](const DBRecord& row) { return row.strings.size() == texts; });
         if (whole) return;
+        for (ExpandValues* values = standing_; values != nullptr; values = values->below_) values->KeepCells();
+    }
+    // The cells read in place copied, as their rows are about to move.
+    void KeepCells() {
         for (const auto& [text, source] : variableDbCells_) {
             source->owned.assign(source->bytes);
             source->bytes = source->owned;
@@ -738,6 +750,10 @@ private:
     std::map<std::pair<int32_t, int32_t>, const ExpandSource*> asked_;
     std::vector<std::pair<const std::string*, ExpandSource*>> variableDbCells_;  // read in place
     std::set<int> shapedTypes_;
+    // The expansions standing, the newest first (an expansion made while
+    // others wait for it stands on them).
+    static inline ExpandValues* standing_ = nullptr;
+    ExpandValues* below_;
 };
 
 // Replaces the database code at the front of the tail; returns true when it
@@ -926,6 +942,43 @@ bool PlainCode(int32_t kind, size_t* bytes, uint8_t* command) {
     return false;
 }
 
+// A text's expansion made, known by its length, and able to write itself
+// onto the end of a string (while the expansion that made it stands).
+using ExpandWriter = std::function<void(std::string&)>;
+
+// The join of several texts' expansions into one text. Each expansion, its
+// text ready but not yet written, hands its writer here and waits while the
+// next text is expanded; the last one's hand-in takes room for them all at
+// once and writes each in order. So every length is known before a byte is
+// written, and each text is made once, in place.
+class ExpandJoin {
+public:
+    ExpandJoin(std::string& out, std::vector<std::string>& texts, char separator, int32_t eventId,
+               int32_t commonEventId, int32_t mapId, std::vector<Text_JoinedPart>& parts)
+        : out_(out), texts_(texts), separator_(separator), eventId_(eventId), commonEventId_(commonEventId),
+          mapId_(mapId), parts_(parts) {}
+    void Run() { Next(); }
+    // The text being expanded is ready at `length` bytes.
+    void Made(size_t length, const ExpandWriter& write) {
+        ready_.push_back(Ready{length, &write});
+        Next();
+    }
+
+private:
+    struct Ready {
+        size_t length;
+        const ExpandWriter* write;
+    };
+    void Next();
+
+    std::string& out_;
+    std::vector<std::string>& texts_;
+    char separator_;
+    int32_t eventId_, commonEventId_, mapId_;
+    std::vector<Text_JoinedPart>& parts_;
+    std::vector<Ready> ready_;
+};
+
 // The bytes ExpandTail::Past walks in a source's bytes from j to e (to the
 // first byte not skipped, that one included, or to e), or npos where it would
 // look the source's long runs up instead.
@@ -944,14 +997,14 @@ size_t PastWalk(std::string_view bytes, int which, size_t j, size_t e) {
 // text made straight from them, drawing the units the full expansion draws
 // for it (the tail's pieces, its walks of the bytes after each code and of
 // each number, the values made and searched, the result copied), the text
-// appended to *result. False, having read and drawn nothing, for any other
-// text.
+// appended to *result or handed to the join. False, having read and drawn
+// nothing, for any other text.
 constexpr size_t SHORT_ROAD_BYTES = 1024;
 constexpr size_t SHORT_ROAD_CODES = 8;
 
 bool ExpandShortRoad(const std::string& text, const std::vector<int32_t>& kinds,
                      const std::vector<int32_t>& positions, ExpandWork& work, int32_t eventId,
-                     int32_t commonEventId, int32_t mapId, std::string* result) {
+                     int32_t commonEventId, int32_t mapId, std::string* result, ExpandJoin* join) {
     const size_t codes = kinds.size();
     if (text.size() > SHORT_ROAD_BYTES || codes > SHORT_ROAD_CODES) return false;
     const std::string_view t = text;
@@ -1030,19 +1083,25 @@ bool ExpandShortRoad(const std::string& text, const std::vector<int32_t>& kinds,
         scanned += PastWalk(v, SKIP_SPACE, 0, v.size()) + PastWalk(v, SKIP_ZERO, 0, v.size());
         length = length - (code.close + 1 - code.at) + v.size();
     }
-    std::string& out = *result;
-    const size_t base = out.size();
-    out.reserve(base + length);
-    size_t from = 0;
-    for (size_t i = 0; i < codes; ++i) {
-        out.append(t, from, found[i].at - from);
-        out += values[i];
-        from = found[i].close + 1;
-    }
-    out.append(t, from, std::string::npos);
-    work.Copied(out.size() - base);
     work.scanned += scanned;
     work.steps += steps;
+    const ExpandWriter write = [&](std::string& out) {
+        const size_t base = out.size();
+        out.reserve(base + length);
+        size_t from = 0;
+        for (size_t i = 0; i < codes; ++i) {
+            out.append(t, from, found[i].at - from);
+            out += values[i];
+            from = found[i].close + 1;
+        }
+        out.append(t, from, std::string::npos);
+        work.Copied(out.size() - base);
+    };
+    if (join != nullptr) {
+        join->Made(length, write);
+    } else {
+        write(*result);
+    }
     return true;
 }
 
@@ -1075,12 +1134,18 @@ void AppendWhole(std::string& out, const std::string& text) {
     ScriptWork_Charge(Interp_TextAppendUnits(text.size()));
 }
 
+void ReportCut() {
+    Text_Report(Fmt_Format(Msg_Translate("エラー：文字列の展開結果が長すぎるため、%dバイトで切り詰めました"),
+                           static_cast<int>(TEXT_EXPAND_LIMIT)),
+                Text_Location(), "");
+}
+
 // The expansion of a text whose first scan found codes (kinds, positions,
-// and the places it looked at): returned, or with `into` appended to it (the
-// last pass's text made there, never copied again).
+// and the places it looked at): returned, or handed to the join (the last
+// pass's text made straight where the join puts it).
 std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, std::string text,
                         std::vector<int32_t>& kinds, std::vector<int32_t>& positions, size_t looked,
-                        std::string* into) {
+                        ExpandJoin* join) {
     // Each pass scans the text afresh and handles its codes from the last to
     // the first, so a code nested in the brackets of an earlier one is
     // expanded first. The text is rebuilt once a pass, from its end.
@@ -1182,9 +1247,14 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
         tail.PushText(0, at, atCr);
         cut = tail.KeepFront(TEXT_EXPAND_LIMIT) || cut;
         if (tail.Size() > TEXT_EXPAND_LIMIT) cut = true;
-        if (into != nullptr && pass + 1 == passes) {
-            tail.AppendFront(TEXT_EXPAND_LIMIT, *into);
-            into = nullptr;
+        if (join != nullptr && pass + 1 == passes) {
+            // Its report comes before the next text's expansion, as when
+            // each was expanded whole in turn.
+            if (cut) ReportCut();
+            cut = false;
+            join->Made(std::min(tail.Size(), TEXT_EXPAND_LIMIT),
+                       [&](std::string& out) { tail.AppendFront(TEXT_EXPAND_LIMIT, out); });
+            join = nullptr;
             text.clear();
         } else {
             std::string made;
@@ -1192,23 +1262,19 @@ std::string ExpandFound(int32_t eventId, int32_t commonEventId, int32_t mapId, b
             text = std::move(made);
         }
     }
-    if (cut) {
-        Text_Report(Fmt_Format(Msg_Translate("エラー：文字列の展開結果が長すぎるため、%dバイトで切り詰めました"),
-                               static_cast<int>(TEXT_EXPAND_LIMIT)),
-                    Text_Location(), "");
-    }
+    if (cut) ReportCut();
     // A second pass that found no code leaves the first pass's text.
-    if (into != nullptr) {
-        AppendWhole(*into, text);
+    if (join != nullptr) {
+        join->Made(text.size(), [&](std::string& out) { AppendWhole(out, text); });
         text.clear();
     }
     return text;
 }
 
-// The expansion returned, or (`into` given) appended to *into.
+// The expansion returned, or (`join` given) handed to the join.
 std::string ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
                         const std::string* prefix, const std::string* suffix, bool allowAtLine, std::string text,
-                        std::string* into) {
+                        ExpandJoin* join) {
     if (allowAtLine && !text.empty() && text[0] == '@') TakeAtLine(text);
     if (wrap) {
         if (prefix != nullptr) text.insert(0, *prefix);
@@ -1222,20 +1288,38 @@ std::string ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, b
             // Declined, the short road has drawn nothing.
             ExpandWork work;
             std::string made;
-            if (ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId,
-                                into != nullptr ? into : &made)) {
+            if (ExpandShortRoad(text, kinds, positions, work, eventId, commonEventId, mapId, &made, join)) {
                 work.looked += looked;
                 work.passed += text.size();
                 return made;
             }
         }
-        return ExpandFound(eventId, commonEventId, mapId, valueOnly, std::move(text), kinds, positions, looked, into);
+        return ExpandFound(eventId, commonEventId, mapId, valueOnly, std::move(text), kinds, positions, looked, join);
     }
     // A text without a code costs its scan alone (what ExpandWork would draw).
     ScriptWork_Charge(INTERP_EXPAND_CALL_UNITS + looked * INTERP_EXPAND_LOOK_UNITS + Interp_ExpandPassUnits(text.size()));
-    if (into == nullptr) return text;
-    AppendWhole(*into, text);
+    if (join == nullptr) return text;
+    join->Made(text.size(), [&](std::string& out) { AppendWhole(out, text); });
     return std::string();
+}
+
+void ExpandJoin::Next() {
+    const size_t i = ready_.size();
+    if (i < texts_.size()) {
+        ExpandCodes(eventId_, commonEventId_, mapId_, false, false, nullptr, nullptr, false, std::move(texts_[i]),
+                    this);
+        return;
+    }
+    size_t total = out_.size();
+    for (const Ready& r : ready_) total += r.length + 1;
+    out_.reserve(total);
+    parts_.clear();
+    for (const Ready& r : ready_) {
+        const size_t start = out_.size();
+        (*r.write)(out_);
+        parts_.push_back(Text_JoinedPart{start, out_.size() - start});
+        out_ += separator_;
+    }
 }
 
 }  // namespace
@@ -1247,18 +1331,7 @@ std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t map
                        nullptr);
 }
 
-void Text_ExpandCodesInto(std::string* out, int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly,
-                          bool wrap, const std::string* prefix, const std::string* suffix, bool allowAtLine,
-                          std::string text) {
-    ExpandCodes(eventId, commonEventId, mapId, valueOnly, wrap, prefix, suffix, allowAtLine, std::move(text), out);
-}
-
-size_t Text_ExpandedBound(const std::string& text) {
-    // Without a backslash only CRs (dropped) and alignment marks (runs of
-    // their own length) change; a code's expansion is cut at the bound, and
-    // a text whose codes all fail stands as it is. The look for a backslash
-    // is charged as a scan's pass over the text.
-    ScriptWork_Charge(Interp_ExpandPassUnits(text.size()));
-    if (text.find('\\') == std::string::npos) return text.size();
-    return std::max(text.size(), TEXT_EXPAND_LIMIT);
+void Text_ExpandJoined(std::string* out, std::vector<std::string> texts, char separator, int32_t eventId,
+                       int32_t commonEventId, int32_t mapId, std::vector<Text_JoinedPart>* parts) {
+    ExpandJoin(*out, texts, separator, eventId, commonEventId, mapId, *parts).Run();
 }

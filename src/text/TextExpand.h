@@ -40,14 +40,19 @@ inline constexpr size_t TEXT_EXPAND_LIMIT = size_t{8} << 20;
 std::string Text_ExpandCodes(int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly, bool wrap,
                              const std::string* prefix, const std::string* suffix, bool allowAtLine,
                              std::string text);
-// The same expansion appended to *out, its text made there (never made apart
-// and copied in); a text it leaves as it stands is copied in as an append.
-void Text_ExpandCodesInto(std::string* out, int32_t eventId, int32_t commonEventId, int32_t mapId, bool valueOnly,
-                          bool wrap, const std::string* prefix, const std::string* suffix, bool allowAtLine,
-                          std::string text);
-// The most bytes the expansion of `text` (unwrapped) can make, to make room
-// for it at once.
-size_t Text_ExpandedBound(const std::string& text);
+// Where one text's expansion lies in the text the join made.
+struct Text_JoinedPart {
+    size_t start = 0;
+    size_t length = 0;
+};
+// Each of `texts` expanded (scan mode 0, unwrapped) and appended to *out in
+// order, each followed by `separator`; parts[i] says where text i's
+// expansion lies. Every expansion's length is known before any of them is
+// written, so room for exactly all of them is taken once and each is made
+// straight into *out: no text is made apart and copied in, and nothing
+// written there moves.
+void Text_ExpandJoined(std::string* out, std::vector<std::string> texts, char separator, int32_t eventId,
+                       int32_t commonEventId, int32_t mapId, std::vector<Text_JoinedPart>* parts);
 
 // A short text whose codes each say a number written in place takes a short
 // road that makes the same text and draws the same units as the full
