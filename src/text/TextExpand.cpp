@@ -669,7 +669,10 @@ private:
     // type's texts and gets them then: the cells read in place so far are
     // copied first (a type is found whole once an expansion).
     void BeforeLengthening(int type, int data) {
-        if (variableDbCells_.empty() || type < 0 || type >= static_cast<int>(g_VariableDB.tables.size())) return;
+        bool held = false;
+        for (const ExpandValues* values = standing_; values != nullptr; values = values->below_)
+            held = held || !values->variableDbCells_.empty();
+        if (!held || type < 0 || type >= static_cast<int>(g_VariableDB.tables.size())) return;
         const DBTable& table = g_VariableDB.tables[static_cast<size_t>(type)];
         if (data < static_cast<int>(table.rows.size()) || !shapedTypes_.insert(type).second) return;
         const size_t texts = static_cast<size_t>(table.StringItemCount());

@@ -546,4 +546,48 @@ TEST_F(TextExpand, DataNamesReadBeforeARowIsAddedStayWhatTheyWere) {
     EXPECT_EQ(out, "short" + longName + "|0|short" + longName);
 }
 
+// Texts joined into one: each is its own expansion (none, the short road,
+// the full one, a second pass), in order after what the text held, each
+// followed by the separator, and each part says where its expansion lies.
+// A cell the first reads in place, and whose row a later read lengthens, is
+// what it was.
+TEST_F(TextExpand, JoinedTextsAreEachTheirExpansionInOrder) {
+    const struct Case {
+        const char* name;
+        std::string before;
+        std::vector<std::string> texts;
+        std::string want;
+        std::vector<std::pair<size_t, size_t>> parts;  // by hand
+        int rows = 1;                                    // of variable type 2 after
+    } cases[] = {
+        {"each road", "", {"Yes", "\\v[1]x", "\\s[2]!", ""}, "Yes\n7x\nstr\\v[1]!\n\n", {{0, 3}, {4, 2}, {7, 9}, {17, 0}}},
+        {"second passes after a text", "old\n", {"\\udb[3:4]", "\\udb[3:4:1]"}, "old\nSword7\nsharp 42\n",
+         {{4, 6}, {11, 8}}},
+        {"a cell read in place, then its row lengthened", "", {"\\cdb[2:0:1]", "\\cdb[2:900:1]"}, "bee\n\n",
+         {{0, 3}, {4, 0}}, 901},
+        {"nothing", "kept", {}, "kept", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Type 2 of the variable database: three texts, its one row short of
+        // the third, so lengthening the type gives it the third and moves
+        // its texts. Cell 1 brings cell 0 on a second pass.
+        g_VariableDB.tables[2].itemCodes = {2000, 2001, 2002};
+        g_VariableDB.tables[2].rows.assign(1, DBRecord{{}, {"bee", "\\cdb[2:0:0]"}});
+        g_VariableDB.tables[2].rows[0].strings.shrink_to_fit();
+        std::string out = c.before;
+        std::vector<Text_JoinedPart> parts;
+        Text_ExpandJoined(&out, c.texts, '\n', 0, 0, 0, &parts);
+        EXPECT_EQ(out, c.want);
+        // Room for what they make, not for the most a code could make.
+        EXPECT_LE(out.capacity(), std::max<size_t>(2 * out.size(), 32));
+        ASSERT_EQ(parts.size(), c.parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(parts[i].start, c.parts[i].first) << i;
+            EXPECT_EQ(parts[i].length, c.parts[i].second) << i;
+        }
+        EXPECT_EQ(g_VariableDB.DB_GetDataCount(2), c.rows);
+    }
+}
+
 }  // namespace
