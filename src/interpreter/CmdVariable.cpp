@@ -145,14 +145,13 @@ bool NumberPass(Game_Interpreter& in, int32_t target, int32_t direct, int32_t op
 
 // A target of a run costs about this many units of the frame's work meter
 // (its old value read, the operands read, the new value stored), and more
-// for each of the target and operands read through a variable that names it
-// (bench/WorkMeterBench, the targets of a run: 19 ns a plain target, 43 ns
-// with all three named; in the running player, a parallel common event
-// looping over a run of the 100 normal variables, release build, the
-// processor time of a held frame: 38 ns a target, plain or with all three
-// named).
+// for each of the target and operands read through a variable that names it,
+// whose value is a variable read besides (bench/WorkMeterBench, the targets
+// of a run, release build, the processor time of a held frame on a machine
+// at rest: 34 to 39 ns a plain target, 71 to 78 ns with all three named,
+// so 12 to 13 ns a name read).
 constexpr uint64_t kUnitsPerTarget = 28;
-constexpr uint64_t kUnitsPerIndirection = 5;
+constexpr uint64_t kUnitsPerIndirection = 10;
 
 uint64_t UnitsPerTarget(int32_t options) {
     uint64_t units = kUnitsPerTarget;

@@ -35,12 +35,19 @@ int LoopEntry(const EventCommand& cmd) { return cmd.indent * 10 + (cmd.Code() ==
 
 // Closes the `closed` innermost open loops (as many as are open) and opens
 // `opened`, outermost first: what a jump's loop operations come to, done in
-// the loops it changes. The work done goes on the frame's meter.
+// the loops it changes. The work done goes on the frame's meter. The loops
+// opened are added to each list in one step: a jump into thousands of
+// nested loops grows each list once, not loop by loop.
 void ShiftLoops(Game_Interpreter& in, size_t closed, const std::vector<int>& opened) {
     const size_t open = std::max(in.loopIndents.size(), in.loopCounts.size());
-    in.loopIndents.resize(in.loopIndents.size() - std::min(closed, in.loopIndents.size()));
-    in.loopCounts.resize(in.loopCounts.size() - std::min(closed, in.loopCounts.size()));
-    for (int e : opened) PushLoop(in, e / 10, e % 10 == 1 ? INTERP_ENDLESS_LOOP : 0);
+    const size_t indents = in.loopIndents.size() - std::min(closed, in.loopIndents.size());
+    const size_t counts = in.loopCounts.size() - std::min(closed, in.loopCounts.size());
+    in.loopIndents.resize(indents + opened.size());
+    in.loopCounts.resize(counts + opened.size());
+    for (size_t k = 0; k < opened.size(); ++k) {
+        in.loopIndents[indents + k] = opened[k] / 10;
+        in.loopCounts[counts + k] = opened[k] % 10 == 1 ? INTERP_ENDLESS_LOOP : 0;
+    }
     Interp_ChargeWork(std::min(closed, open) + opened.size());
 }
 
@@ -245,11 +252,21 @@ bool NeverFound(const Game_Interpreter& in) {
 
 // True when a text may expand to something else than itself: it holds a
 // text code, or another expander than the text engine's stands in.
+// Its lists are kept between calls: a jump by text asks at every jump, and
+// two lists made and let go each time cost more than the scan of a short
+// text. A text of many codes leaves them no larger than a page's worth.
 bool HasCodes(const std::string& text) {
     if (g_CmdServices.expandCodes) return true;
-    std::vector<int32_t> kinds, positions;
+    thread_local std::vector<int32_t> kinds, positions;
+    kinds.clear();
+    positions.clear();
     Text_ScanCodes(text, kinds, positions, false);
-    return !kinds.empty();
+    const bool coded = !kinds.empty();
+    if (kinds.capacity() > 1024) {
+        kinds = {};
+        positions = {};
+    }
+    return coded;
 }
 
 uint64_t TextHash(const std::string& text) { return std::hash<std::string_view>{}(text); }
@@ -275,7 +292,8 @@ bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
         const bool loopStart = Interp_IsLoopStart(code);
         if (loopStart || code == 212 || code == 213) {
             x.marks.push_back({static_cast<int32_t>(i), x.open.empty() ? -1 : x.open.back(),
-                               static_cast<int32_t>(x.open.size()), static_cast<int32_t>(x.nothingSoFar)});
+                               static_cast<int32_t>(x.open.size()), static_cast<int32_t>(x.nothingSoFar),
+                               loopStart ? LoopEntry(cmd) : 0});
             work += INTERP_LABEL_MARK_UNITS;
         }
         const auto mark = static_cast<int32_t>(x.marks.size()) - 1;
@@ -367,9 +385,10 @@ int32_t MarkOf(const Interp_LabelIndex& x, int line) {
 // Lands on the label of mark `found` through the list's index: the loops
 // open at a line are a path of loop parents, so the lowest depth between the
 // jump and its label is the depth of the two paths' common loop. Walking
-// both paths up to it costs a unit a parent followed: the loops the jump
-// closes and opens.
-void Land(Game_Interpreter& in, const Interp_LabelIndex& x, const std::vector<EventCommand>& list, int32_t found) {
+// both paths up to it costs INTERP_LABEL_PARENT_HALF_UNITS half units a
+// parent followed (rounded up), and the loops the jump closes and opens a
+// unit each.
+void Land(Game_Interpreter& in, const Interp_LabelIndex& x, int32_t found) {
     const int32_t from = MarkOf(x, in.line);
     if (from < 0 || found < 0 || static_cast<size_t>(found) >= x.marks.size()) return;
     const Interp_LabelIndex::Mark& at = x.marks[static_cast<size_t>(from)];
@@ -377,10 +396,9 @@ void Land(Game_Interpreter& in, const Interp_LabelIndex& x, const std::vector<Ev
     int32_t a = at.top, b = to.top;
     int32_t da = at.depth, db = to.depth;
     const auto top = [&x](int32_t m) { return x.marks[static_cast<size_t>(m)].top; };
-    const auto entry = [&x, &list](int32_t m) {
-        return LoopEntry(list[static_cast<size_t>(x.marks[static_cast<size_t>(m)].line)]);
-    };
+    const auto entry = [&x](int32_t m) { return x.marks[static_cast<size_t>(m)].entry; };
     std::vector<int> opened;
+    opened.reserve(static_cast<size_t>(std::max(db, 0)));
     uint64_t parents = 0;
     while (da > db) {
         a = top(a);
@@ -405,7 +423,7 @@ void Land(Game_Interpreter& in, const Interp_LabelIndex& x, const std::vector<Ev
     // Forwards, each loop end met with no loop open closes one more.
     size_t closed = static_cast<size_t>(at.depth - da);
     if (to.line > at.line) closed += static_cast<size_t>(to.endsOfNothing - at.endsOfNothing);
-    Interp_ChargeWork(parents);
+    Interp_ChargeWork((parents * INTERP_LABEL_PARENT_HALF_UNITS + 1) / 2);
     ShiftLoops(in, closed, opened);
     in.line = to.line;
 }
@@ -454,6 +472,7 @@ Jump JumpByText(Game_Interpreter& in, const std::vector<EventCommand>& list) {
     Interp_LabelSearch* s = HeldSearch(in, list);
     const bool coded = !s && HasCodes(text);
     const std::string expanded = coded ? Expand(in, text) : std::string();
+    if (coded) Interp_ChargeWork(INTERP_LABEL_EXPANDED_UNITS);
     const std::string& label = s ? s->label : coded ? expanded : text;
     Interp_LabelIndex& x = IndexFor(in, list);
     if (!x.Built() && !BuildIndex(x, list)) return Hold(in, list, s, label, false, -1, 0);
@@ -477,7 +496,7 @@ Jump JumpByText(Game_Interpreter& in, const std::vector<EventCommand>& list) {
         }
     }
     in.labelSearch.reset();
-    if (found >= 0) Land(in, x, list, found);
+    if (found >= 0) Land(in, x, found);
     return Jump::Done;
 }
 

@@ -51,7 +51,7 @@ struct Interp_LabelSearch {
 // found stale is built again, never misread. Its walk may be held over to
 // the next frame by the work meter, like a search. It keeps an entry only
 // for the lines a jump lands from, on or through (labels, jumps and loop
-// starts), sixteen bytes each, and one for each first label of a text: a
+// starts), twenty bytes each, and one for each first label of a text: a
 // list of other lines takes no memory however long it is. Kept with the
 // run and shared with the callers that run the same list: copies and every
 // new or ended run drop it.
@@ -64,9 +64,11 @@ struct Interp_LabelIndex {
     // A label, jump or loop-start line, and what stands before it: the mark
     // of the innermost open loop's start (-1 for none; a loop start's own
     // entry is its parent), the loops open, and the loop ends met with no
-    // loop open. In the list's order.
+    // loop open; a loop start's own entry in the open loops (its indent x
+    // 10, + 1 for an endless loop), which a jump into it opens without
+    // reading the list's line again. In the list's order.
     struct Mark {
-        int32_t line, top, depth, endsOfNothing;
+        int32_t line, top, depth, endsOfNothing, entry;
     };
     std::vector<Mark> marks;
     // The first label line of each text, by the text's hash, and its mark; a

@@ -20,12 +20,12 @@
 // set from the slowest case of its kind on the bench (bench/WorkMeterBench,
 // ns_per_unit of each way of spending the meter, release build, a core
 // beside others' builds and tests, over runs: lines 1.05 to 1.25, hashed
-// label texts 1.4 to 1.65, expanded label texts 1.1 to 1.4, loop parents
+// label texts 1.2 to 1.55, expanded label texts 1.1 to 1.4, loop parents
 // 1.3 to 1.5, string copies 1.45 to 1.65, long values expanded 1.45 to
 // 1.7, texts dense with codes 0.7 to 1.25 times a line's, long plain texts
 // 1.5 to 1.75,
-// searches 1.2 to 1.4, splits 1.65 to 1.8, targets of a run 1.4 to 1.75,
-// through variables 1.3 to 1.75, long values taken off 1.45 to 1.75), so a
+// searches 1.6 to 1.75, splits 1.65 to 1.8, targets of a run 1.4 to 1.75,
+// through variables 1.35 to 1.5, long values taken off 1.45 to 1.75), so a
 // spent meter costs about 0.3 s whatever spent it (the unit table of
 // bench/UnitTableBench, in README.md beside this file). A line looked at is a
 // unit and the cheapest work; the rest draw more units where they cost
@@ -123,15 +123,16 @@ inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes *
 // A text searched for another a byte at a time, past its codes
 // (Cmd_FindSkippingCodes: a string command's search and cuts by a text, a
 // line split, a branch on what a text holds): a call, its set-up and the
-// search text made, about 20 ns, and its bytes walked, 0.85 to 1.35 ns a
+// search text made, about 20 ns, and its bytes walked, 0.85 to 1.45 ns a
 // byte (bench/UnitTableBench, a text that holds the search's first byte at
-// every byte, 4 KiB to 8 MiB, release build, processor time on a machine
-// at rest; a text of 64 bytes 1.45 a byte). So a search draws
-// INTERP_SEARCH_CALL_UNITS and INTERP_SEARCH_BYTE_UNITS for every
-// INTERP_SEARCH_BYTES it walks, rounded up.
+// every byte, 64 bytes to 8 MiB, release build, processor time on a machine
+// at rest), and up to 1.9 in an endless loop of searches of an 8 MiB text
+// (BM_SpentMeterFrame's searches, the text's bytes new to the caches at
+// every search). So a search draws INTERP_SEARCH_CALL_UNITS and
+// INTERP_SEARCH_BYTE_UNITS for every INTERP_SEARCH_BYTES it walks.
 inline constexpr uint64_t INTERP_SEARCH_CALL_UNITS = 14;
-inline constexpr uint64_t INTERP_SEARCH_BYTES = 3;
-inline constexpr uint64_t INTERP_SEARCH_BYTE_UNITS = 2;
+inline constexpr uint64_t INTERP_SEARCH_BYTES = 1;
+inline constexpr uint64_t INTERP_SEARCH_BYTE_UNITS = 1;
 inline constexpr uint64_t Interp_SearchUnits(uint64_t bytes) {
     return INTERP_SEARCH_CALL_UNITS + (bytes * INTERP_SEARCH_BYTE_UNITS + INTERP_SEARCH_BYTES - 1) / INTERP_SEARCH_BYTES;
 }
@@ -227,15 +228,25 @@ inline constexpr uint64_t INTERP_LABEL_BEGIN_UNITS = 60;
 // anew: 0.3 us in memory in use, 2 us in fresh pages.
 inline constexpr uint64_t INTERP_LABEL_INDEX_BEGIN_UNITS = 150;
 // A line the label index keeps (a label, a jump or a loop start): its entry
-// of 16 bytes, in memory the index takes as it grows.
+// of 20 bytes, in memory the index takes as it grows.
 inline constexpr uint64_t INTERP_LABEL_MARK_UNITS = 16;
 // A jump by text looked up through its list's index: its own steps (the
-// jump's text scanned for codes into lists of their own, the index found,
-// the hash's bucket and the landing's loops), about 0.35 us in memory in
-// use and 0.5 to 0.6 us in memory no cache holds (bench/UnitTableBench,
-// BM_UnitTableLabels, lookups of 1 and 64 bytes, release build, processor
-// time on a machine at rest).
+// jump's text scanned for codes, the index found, the hash's bucket and the
+// landing's loops), about 0.35 us in memory in use and 0.5 to 0.6 us in
+// memory no cache holds (bench/UnitTableBench, BM_UnitTableLabels, lookups
+// of 1 and 64 bytes, release build, processor time on a machine at rest).
 inline constexpr uint64_t INTERP_LABEL_LOOKUP_UNITS = 64;
+// A jump whose text has codes expands it first: beside the expander's own
+// units, which for a short text leave out much of what its set-up costs (a
+// jump to "\s[1]" in an endless loop, 0.6 to 0.7 us a jump against 265
+// units, BM_SpentMeterFrame's hashed label texts, release build, processor
+// time on a machine at rest), the jump draws INTERP_LABEL_EXPANDED_UNITS.
+inline constexpr uint64_t INTERP_LABEL_EXPANDED_UNITS = 192;
+// A loop parent a jump through the index follows, in half units: a step
+// along the chain of the loops' marks, each waiting on the one before,
+// about 2.5 ns (BM_SpentMeterFrame's loop parents followed, a jump in and
+// out of 2,000 nested loops, release build, processor time).
+inline constexpr uint64_t INTERP_LABEL_PARENT_HALF_UNITS = 3;
 
 // The heaviest command an ordinary event runs in a frame, in units: a text
 // of INTERP_ORDINARY_TEXT_BYTES written to a file (its open, flushes and

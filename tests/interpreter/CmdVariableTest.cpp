@@ -141,18 +141,18 @@ TEST_F(CmdVariableTest, ARunOfTargetsPastTheMeterGoesOnAtTheNextFrame) {
 }
 
 // A target read through a variable that names it, and operands read so,
-// cost 5 units more each: a run with all three draws 43 units a target, so a
-// meter of 10 such targets holds a run of 25 after its tenth.
+// cost 10 units more each: a run with all three draws 28 + 3 x 10 = 58 units
+// a target, so a meter of 10 such targets holds a run of 25 after its tenth.
 TEST_F(CmdVariableTest, ARunReadThroughVariablesDrawsMoreATarget) {
     SetVar(1, V(2));
     SetVar(2, 7);
     SetVar(3, V(4));
     for (int i = 0; i < 25; ++i) SetVar(10 + i, V(50 + i));
-    g_InterpWorkBudget = 43 * 10;
+    g_InterpWorkBudget = 58 * 10;
     RunScript({C(121, {V(10), V(1), V(3), OPT(0, 0) | 65536 | 16 | 32 | 64, 24})});
     EXPECT_EQ(Var(59), 7);
     EXPECT_EQ(Var(60), 0);
-    EXPECT_EQ(g_CommandWorkThisFrame, 43 * 10);
+    EXPECT_EQ(g_CommandWorkThisFrame, 58 * 10);
     RunFrames(2);
     EXPECT_EQ(Var(74), 7);
     EXPECT_TRUE(reports.empty());

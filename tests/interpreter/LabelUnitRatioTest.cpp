@@ -3,7 +3,8 @@
 // the units worked out by hand from the rates below, and the processor time
 // the bench measured for one call of it (release build, its thread's
 // processor time, a run of every row on the machine at rest, the bench
-// pinned to one core), in a list the caches hold and in one no cache holds, over those
+// pinned to one core; the lookups a run of their own rows at the rates they
+// have now), in a list the caches hold and in one no cache holds, over those
 // units lies within half to twice a unit's nominal 1.5 ns. A rate changed so
 // far that a row leaves those bounds fails here until the table is measured
 // again; no time is taken here.
@@ -12,8 +13,8 @@
 // (5.5 past 16,384 lines), a line a walk looks at 4.5 (5 past 16,384),
 // rounded up over a call's lines; 16 a line the index keeps (a label, a
 // jump, a loop start); a label text hashed 1 per 12 bytes (rounded up); a
-// jump's text looked up: 64 for its own steps (and 1 per 32 bytes of it), its
-// expansion hashed, and 1 + 1 per 32 bytes (rounded down) for each label
+// jump's text looked up: 64 for its own steps (and 1 per 32 bytes of it), 192
+// for expanding it when it has codes, its expansion hashed, and 1 + 1 per 32 bytes (rounded down) for each label
 // of its hash compared; its own entry found by halves, a unit for each
 // binary digit of the entries' count; a label with codes looked at 1
 // beside its expansion (X, the text engine's units, read off the meter).
@@ -135,8 +136,8 @@ TEST_F(LabelUnitRatio, ACopysWalkDrawsItsLinesWithinTheMeasuredBounds) {
 
 // A jump to "\\s[1]" (string 1 a text of n bytes) landing on the label of
 // that text through an index built before: the lookup's own steps (64; its
-// 5 bytes scanned under a unit), the expansion (X) hashed, compared whole
-// with the label,
+// 5 bytes scanned under a unit), the expansion (X and 192 beside it)
+// hashed, compared whole with the label,
 // and the jump's entry found among 2 (2).
 TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
     struct Case {
@@ -144,11 +145,11 @@ TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
         Measured ns;
     };
     const Case cases[] = {
-        {1, {409, 603}},
-        {64, {345, 404}},
-        {4096, {1183, 1618}},
-        {65536, {14597, 16463}},
-        {size_t{1} << 20, {261724, 271919}},
+        {1, {500, 737}},
+        {64, {558, 808}},
+        {4096, {1461, 2382}},
+        {65536, {14611, 18458}},
+        {size_t{1} << 20, {271068, 296756}},
     };
     for (const Case& c : cases) {
         const std::string text(c.bytes, 'l');
@@ -159,7 +160,7 @@ TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
         JumpUnits(in, 1, 0);  // the index built first, as the bench's runs
         const uint64_t units = JumpUnits(in, 1, 0);
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(units, ExpansionUnits("\\s[1]") + 64 + Up(c.bytes, 12) + 1 + c.bytes / 32 + 2);
+        EXPECT_EQ(units, ExpansionUnits("\\s[1]") + 192 + 64 + Up(c.bytes, 12) + 1 + c.bytes / 32 + 2);
         ExpectWithin("a lookup", c.bytes, units, c.ns);
     }
 }

@@ -369,16 +369,16 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
         // 21 (60 + 99).
         {"backwards over 10 loops", &far, 21, 0, 60 + 99, 150 + 115 + 192 + 1 + 66 + 4},
         // One loop closed and one opened: their parents followed once on
-        // the linked road, both paths up to the common root (2) on the
-        // index; 27 lines, 14 kept (12 loop starts, the jump and the label)
-        // and "M" indexed (150 + 135 + 224 + 1), "M" looked up (66), 14
-        // entries (4). The copy looks at lines 0 to 24 (60 + 113).
+        // the linked road, both paths up to the common root on the index (2
+        // parents at 1.5: 3); 27 lines, 14 kept (12 loop starts, the jump and
+        // the label) and "M" indexed (150 + 135 + 224 + 1), "M" looked up
+        // (66), 14 entries (4). The copy looks at lines 0 to 24 (60 + 113).
         {"out of a loop into the next", &intoNext, 1, 1 + 2, 60 + 113 + 2,
-         150 + 135 + 224 + 1 + 66 + 4 + 2 + 2},
-        // One pair; the index follows the jump's loop up (1) and closes it
-        // (1); 5 lines, 3 kept and "L" indexed (150 + 25 + 48 + 1), "L"
-        // looked up (66), 3 entries (2).
-        {"backwards out of a loop, near", &near, 2, 1, 1, 150 + 25 + 48 + 1 + 66 + 2 + 1 + 1},
+         150 + 135 + 224 + 1 + 66 + 4 + 3 + 2},
+        // One pair; the index follows the jump's loop up (1 parent at 1.5,
+        // rounded up: 2) and closes it (1); 5 lines, 3 kept and "L" indexed
+        // (150 + 25 + 48 + 1), "L" looked up (66), 3 entries (2).
+        {"backwards out of a loop, near", &near, 2, 1, 1, 150 + 25 + 48 + 1 + 66 + 2 + 2 + 1},
         // Linked, the list's labels say no label can match; without them the
         // index says so: 23 lines, 12 kept and "L" indexed, "M" looked up (65:
         // its own steps and the hash; no label of its hash to compare, no
@@ -400,8 +400,9 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
     }
 }
 
-// A jump by text draws, beside the expansion of its own text (J), the
-// list's label index built once (150 to begin it, 5 a line, the end command
+// A jump by text draws, beside the expansion of its own text (J) and the
+// 192 a jump's text with codes draws for being expanded, the list's label
+// index built once (150 to begin it, 5 a line, the end command
 // too, 16 a label or jump kept, and each label text hashed: a unit for 1 to
 // 12 bytes; a text the index met before compared with its first label, a
 // unit, and not scanned again) and its text looked up (the lookup's own
@@ -416,7 +417,7 @@ TEST_F(PreLinkTest, AJumpByTextMetersTheIndexAndTheLabelsItExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
     const uint64_t J = ExpansionUnits("\\s[2]"), A = ExpansionUnits("\\s[1]y");
-    const uint64_t expected = J + (150 + 7 * 5 + 6 * 16 + 7) + 66 + A + 1 + 3;
+    const uint64_t expected = J + 192 + (150 + 7 * 5 + 6 * 16 + 7) + 66 + A + 1 + 3;
     // The long value's making is on the meter: expanding "\\s[1]z" too would show.
     EXPECT_GT(ExpansionUnits("\\s[1]z"), 65536 / INTERP_TEXT_COPY_BYTES_PER_UNIT);
     const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
@@ -467,14 +468,15 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // A jump by text that the frame's meter cannot afford stops between two
 // labels with codes and goes on from there at the next frame, with its text
 // as it was expanded when it began, landing where one frame would have.
-// Line 0 jumps to "\\s[3]" (= "qf7", J units); lines 1 to 200 are 100
+// Line 0 jumps to "\\s[3]" (= "qf7", J units and 192 for expanding a
+// jump's text with codes); lines 1 to 200 are 100
 // labels "\\s[1]a0" to "\\s[1]j9" (= "qa0" to "qj9", E units each: the
 // letter after each code ends its walks at once), each followed by V2 += 1;
 // line 201 ends. The index: 150 to begin, 202 lines at 5, 101 kept at 16
 // (the jump and the labels) and 100 label texts hashed (2,876); the lookup
 // finds no plain "qf7" (65: its own steps and the hash); each label with
 // codes looked at costs E + 1 (its 3 bytes compared: under a unit). With a
-// meter of J + 2,941 + 10 (E + 1)
+// meter of J + 192 + 2,941 + 10 (E + 1)
 // the first frame stops before label 10; the
 // second, as a known spender with the whole meter, does label 10 and stops
 // before label 10 + ceil(meter / (E + 1)); the third lands on label 57
@@ -500,7 +502,7 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     run("qf7", INTERP_WORK_BUDGET);
     const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]a0");
     ASSERT_EQ(ExpansionUnits("\\s[1]f7"), E);
-    const uint64_t budget = J + 2941 + 10 * (E + 1);
+    const uint64_t budget = J + 192 + 2941 + 10 * (E + 1);
     const uint64_t second = 10 + (budget + E) / (E + 1);
     ASSERT_LT(second, 57u);
     for (const char* target : {"qf7", "qa3"}) {

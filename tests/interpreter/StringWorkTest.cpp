@@ -144,8 +144,8 @@ TEST_F(StringWorkTest, AnAppendDrawsWhatItAddsWhateverTheTargetHolds) {
 // A cut that keeps the target's front (operation 10, "up to b") cuts the
 // text in place: it draws the source's expansion (16 a call, 1 for its
 // byte walked), the source's byte walked for CRs (1), its search of the
-// target up to the "b" and the "b" (14 a search, 4 bytes at 2 units for
-// every 3: 17) and the 3 bytes kept copied into a buffer of their size
+// target up to the "b" and the "b" (14 a search and 1 for each of its 4
+// bytes: 18) and the 3 bytes kept copied into a buffer of their size
 // (7), the same whatever the target held after them; a source not found
 // stores "<<NotFound>>" as before.
 TEST_F(StringWorkTest, ACutKeepingTheFrontDrawsItsSearchWhateverTheTargetHolds) {
@@ -160,7 +160,7 @@ TEST_F(StringWorkTest, ACutKeepingTheFrontDrawsItsSearchWhateverTheTargetHolds) 
         RunScript({C(122, {S(2), 10 << 8, 0}, 0, {"b"})});
         EXPECT_TRUE(reports.empty());
         EXPECT_EQ(StrVar(2), "aaa");
-        EXPECT_EQ(g_CommandWorkThisFrame, 17 + 1 + 17 + 7);
+        EXPECT_EQ(g_CommandWorkThisFrame, 17 + 1 + 18 + 7);
         // The buffer the cut left gives its room back.
         EXPECT_LE(g_Variables.PeekString(S(2))->capacity(), size_t{70});
     }
