@@ -129,10 +129,11 @@ inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes *
 // at rest), and up to 1.9 in an endless loop of searches of an 8 MiB text
 // (BM_SpentMeterFrame's searches, the text's bytes new to the caches at
 // every search). So a search draws INTERP_SEARCH_CALL_UNITS and
-// INTERP_SEARCH_BYTE_UNITS for every INTERP_SEARCH_BYTES it walks.
-inline constexpr uint64_t INTERP_SEARCH_CALL_UNITS = 14;
-inline constexpr uint64_t INTERP_SEARCH_BYTES = 1;
-inline constexpr uint64_t INTERP_SEARCH_BYTE_UNITS = 1;
+// INTERP_SEARCH_BYTE_UNITS for every INTERP_SEARCH_BYTES it walks, rounded
+// up: 1.25 units a byte, the loop's 1.9 ns a byte at 1.5 a unit.
+inline constexpr uint64_t INTERP_SEARCH_CALL_UNITS = 13;
+inline constexpr uint64_t INTERP_SEARCH_BYTES = 4;
+inline constexpr uint64_t INTERP_SEARCH_BYTE_UNITS = 5;
 inline constexpr uint64_t Interp_SearchUnits(uint64_t bytes) {
     return INTERP_SEARCH_CALL_UNITS + (bytes * INTERP_SEARCH_BYTE_UNITS + INTERP_SEARCH_BYTES - 1) / INTERP_SEARCH_BYTES;
 }

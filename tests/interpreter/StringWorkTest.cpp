@@ -24,6 +24,8 @@ constexpr uint64_t kM = uint64_t{8} << 20;  // the most a string holds
 uint64_t Copied(uint64_t bytes) { return Interp_TextCopyUnits(bytes); }
 uint64_t Scanned(uint64_t bytes) { return bytes / INTERP_SCAN_BYTES_PER_UNIT; }
 uint64_t Passed(uint64_t bytes) { return Interp_ExpandPassUnits(bytes); }
+// `bytes` searched past codes: 13 a search and 5 for every 4 bytes.
+uint64_t Searched(uint64_t bytes) { return 13 + (bytes * 5 + 3) / 4; }
 
 std::string Repeat(const std::string& text, int times) {
     std::string out;
@@ -52,7 +54,7 @@ TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
         // hold (the branch on strings' own work), and compared.
         {"a branch searching an 8 MiB string",
          {C(112, {1, S(1) | (2 << 28)}, 1, {"xy"}), C(401, {1}, 1), C(499, {}, 1)},
-         2 * Copied(kM) + Scanned(kM)},
+         2 * Copied(kM) + Searched(kM)},
         // Four 8 MiB strings read and stored into the called event's strings.
         {"a call handing on four 8 MiB strings",
          {C(210, {500000, 4 << 4, S(1), S(1), S(1), S(1)}, 1)},
@@ -144,8 +146,8 @@ TEST_F(StringWorkTest, AnAppendDrawsWhatItAddsWhateverTheTargetHolds) {
 // A cut that keeps the target's front (operation 10, "up to b") cuts the
 // text in place: it draws the source's expansion (16 a call, 1 for its
 // byte walked), the source's byte walked for CRs (1), its search of the
-// target up to the "b" and the "b" (14 a search and 1 for each of its 4
-// bytes: 18) and the 3 bytes kept copied into a buffer of their size
+// target up to the "b" and the "b" (13 a search and 5 for every 4 bytes
+// walked, rounded up: its 4 bytes 5, so 18) and the 3 bytes kept copied into a buffer of their size
 // (7), the same whatever the target held after them; a source not found
 // stores "<<NotFound>>" as before.
 TEST_F(StringWorkTest, ACutKeepingTheFrontDrawsItsSearchWhateverTheTargetHolds) {
