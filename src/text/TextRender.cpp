@@ -502,9 +502,13 @@ void Walker::RepeatLine(int start, int top, int last) {
     const size_t rows = static_cast<size_t>(line);
     // Each copy ends in a line end the walk takes here: one with a plain
     // byte after it, inside the walk.
+    // Copies are compared many at once: the bytes from the line's end on
+    // repeat it as far as each equals the byte a line's length before it.
+    const char* s = t.data();
+    const int many = std::max(1, 4096 / length) * length;
     int end = at;
-    while (end + length <= last && std::memcmp(t.data() + end, t.data() + start, static_cast<size_t>(length)) == 0)
-        end += length;
+    while (end + many <= last && std::memcmp(s + end, s + end - length, static_cast<size_t>(many)) == 0) end += many;
+    while (end + length <= last && std::memcmp(s + end, s + start, static_cast<size_t>(length)) == 0) end += length;
     if (end > at && !PlainByte(t[end])) end -= length;
     const int copies = (end - at) / length;
     if (copies == 0) return;

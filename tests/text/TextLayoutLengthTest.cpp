@@ -364,6 +364,19 @@ TEST_F(TextLayoutLength, RepeatedLinesAreLaidOutAsEachAlone) {
         }
     }
 
+    // A line alike but for a byte deep inside a long repeat.
+    {
+        Game_TextEngine e;
+        e.sourceText = Lines(3000, "ab") + "ac\n" + Lines(10, "ab");
+        e.Measure(nullptr, nullptr);
+        ASSERT_EQ(e.lineWidths.size(), 3011u);
+        for (int i = 0; i < 3011; ++i) {
+            ASSERT_EQ(e.lineWidths[i], i == 3000 ? ac : ab) << "line " << i;
+            ASSERT_EQ(e.lineTops[i], i * P) << "line " << i;
+        }
+        EXPECT_EQ(e.LastWalkItems(), 3 * 3011);
+    }
+
     // In choice mode: the lines past the choices have no height and no
     // spacing after them; a repeat over the last choice keeps its height.
     scope_.world().choiceCount = 2;
