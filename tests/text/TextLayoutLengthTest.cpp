@@ -327,8 +327,8 @@ TEST_F(TextLayoutLength, ASharedMeasureLaysOutOnceAndLeavesEachEngineAsItsWalk) 
 }
 
 // Lines that repeat the line before them are laid out as each would be
-// alone: a size code, a colour code inside a line, a line alike but for a
-// byte, or the line past the last choice ends the repeat where it stands.
+// alone: a size code, a colour code inside a line or a line alike but for
+// a byte ends the repeat where it stands.
 TEST_F(TextLayoutLength, RepeatedLinesAreLaidOutAsEachAlone) {
     const int ab = WidthOf("a") + WidthOf("b"), b = WidthOf("b"), ac = WidthOf("a") + WidthOf("c");
     const int ab30 = WidthOf("a", 30) + WidthOf("b", 30);
@@ -376,47 +376,27 @@ TEST_F(TextLayoutLength, RepeatedLinesAreLaidOutAsEachAlone) {
         }
         EXPECT_EQ(e.LastWalkItems(), 3 * 3011);
     }
-
-    // In choice mode: the lines past the choices have no height and no
-    // spacing after them; a repeat over the last choice keeps its height.
-    scope_.world().choiceCount = 2;
-    g_GameData.Option(12) = 10;  // the choice spacing
-    const int pitch = H + 10;
-    const struct {
-        const char* source;
-        std::vector<int> tops, heights;
-    } choices[] = {
-        {"a\nb\nc\nc\nc\nc\nd\n",
-         {0, pitch, 2 * pitch, 2 * pitch + H, 2 * pitch + 2 * H, 2 * pitch + 3 * H, 2 * pitch + 4 * H},
-         {H, H, 0, 0, 0, 0, 0}},
-        {"c\nc\nc\nc\nc\n", {0, pitch, 2 * pitch, 2 * pitch + H, 2 * pitch + 2 * H}, {H, H, 0, 0, 0}},
-    };
-    for (const auto& c : choices) {
-        SCOPED_TRACE(c.source);
-        Game_TextEngine e;
-        e.choiceMode = 1;
-        e.instant = 1;
-        e.sourceText = Expand(c.source);
-        e.Render(false, 0.0, 1.0, 1.0);
-        EXPECT_EQ(e.lineTops, c.tops);
-        EXPECT_EQ(e.lineHeights, c.heights);
-    }
 }
 
 // In choice mode the heights of lines past the choices are cut back after
 // every character; a run at the end of such a line still leaves its height
-// for the line end, which then adds the choice spacing.
+// for the line end, which then adds the choice spacing. Lines that repeat
+// the line before them keep the rule, over the last choice too.
 TEST_F(TextLayoutLength, LinesPastTheChoicesKeepTheirSpacingRule) {
     scope_.world().choiceCount = 2;
     g_GameData.Option(12) = 10;  // the choice spacing
     const int g = 10;            // ((10 x 32) / 32) x 2 / 2 at 32-pixel tiles
-    const int pitch = kLineHeight + g;
+    const int pitch = kLineHeight + g, H = kLineHeight;
     const struct {
         const char* source;
         std::vector<int> tops, heights;
     } cases[] = {
         {"a\nb\nc\nd\n", {0, pitch, 2 * pitch, 2 * pitch + kLineHeight}, {kLineHeight, kLineHeight, 0, 0}},
         {"a\nb\nc\\ax[0]\nd\n", {0, pitch, 2 * pitch, 3 * pitch}, {kLineHeight, kLineHeight, 0, 0}},
+        {"a\nb\nc\nc\nc\nc\nd\n",
+         {0, pitch, 2 * pitch, 2 * pitch + H, 2 * pitch + 2 * H, 2 * pitch + 3 * H, 2 * pitch + 4 * H},
+         {H, H, 0, 0, 0, 0, 0}},
+        {"c\nc\nc\nc\nc\n", {0, pitch, 2 * pitch, 2 * pitch + H, 2 * pitch + 2 * H}, {H, H, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
