@@ -505,6 +505,8 @@ void Walker::RepeatLine(int start, int top, int last) {
     // Copies are compared many at once: the bytes from the line's end on
     // repeat it as far as each equals the byte a line's length before it.
     const char* s = t.data();
+    // Most lines are no copy of the one before: told by their first bytes.
+    if (at + length > last || s[at] != s[start] || s[at + length - 1] != '\n') return;
     const int many = std::max(1, 4096 / length) * length;
     int end = at;
     while (end + many <= last && std::memcmp(s + end, s + end - length, static_cast<size_t>(many)) == 0) end += many;
