@@ -181,7 +181,9 @@ BENCHMARK(BM_TextDrawBaseline);
 // characters (two or three bytes, glyphs cached); 3: short lines dense with
 // runs (colours, sizes, pen moves); 4: choice mode, every line past the
 // choices; 5: 6,000 different ideographs in turn (each advance measured by
-// the font in the first walk, charged by it, then kept).
+// the font in the first walk, charged by it, then kept); 6: short lines each
+// unlike the line before ("abc\n", "bbc\n", ...), which the measure walks
+// one by one where it takes the copies of a line repeated at once.
 void BM_TextLayoutItems(benchmark::State& state) {
     SetUpFonts();
     const int kind = static_cast<int>(state.range(0));
@@ -199,6 +201,12 @@ void BM_TextLayoutItems(benchmark::State& state) {
             break;
         case 4:
             for (int i = 0; i < 8192 + 16; ++i) source += "choice\n";
+            break;
+        case 6:
+            for (int i = 0; i < 8192 + 16; ++i) {
+                source += static_cast<char>('a' + i % 26);
+                source += "bc\n";
+            }
             break;
         default:
             // 6,000 different ideographs in turn: the walk lays them out
@@ -235,7 +243,7 @@ void BM_TextLayoutItems(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(items), benchmark::Counter::kIsRate |
                                                                               benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TextLayoutItems)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextLayoutItems)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -65,6 +65,27 @@ void Text_LineList::Resize(size_t n, int fill) {
     }
 }
 
+void Text_LineList::AppendRun(int first, int64_t step, size_t count) {
+    int64_t value = first;
+    while (count > 0) {
+        if (size_ % kBlockLines != 0) {
+            Block& b = blocks_.back();
+            if (b.tail.empty() && b.prog >= 2 && b.step == step && b.Fits(static_cast<int>(value))) {
+                // Every line left in the block follows its progression.
+                const size_t k = std::min(count, kBlockLines - size_ % kBlockLines);
+                b.prog += k;
+                size_ += k;
+                count -= k;
+                value += step * static_cast<int64_t>(k);
+                continue;
+            }
+        }
+        Append(static_cast<int>(value));
+        value += step;
+        --count;
+    }
+}
+
 int Text_LineList::Max(int floor) const {
     int best = floor;
     for (const Block& b : blocks_) {

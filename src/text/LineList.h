@@ -60,6 +60,9 @@ public:
     const_iterator end() const { return {this, size_}; }
 
     void push_back(int value) { Append(value); }
+    // count lines first, first + step, first + 2 * step, ...: as many
+    // push_backs, but a block's progression that takes them grows at once.
+    void AppendRun(int first, int64_t step, size_t count);
     void set(size_t i, int value) {
         Block& b = blocks_[i / kBlockLines];
         const size_t j = i % kBlockLines;

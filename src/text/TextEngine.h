@@ -50,7 +50,8 @@ public:
     const T& get() const { return *p_; }
     operator const T&() const { return *p_; }
     T& Mut() {
-        if (p_.use_count() != 1) p_ = std::make_shared<T>(*p_);
+        // Called for every line a walk stores: the copy kept out of line.
+        if (p_.use_count() != 1) Unshare();
         return const_cast<T&>(*p_);
     }
     // Whether b holds this very value (not merely an equal one).
@@ -98,6 +99,7 @@ public:
     friend bool operator==(const Text_Shared& a, const T& b) { return *a.p_ == b; }
 
 private:
+    [[gnu::noinline]] void Unshare() { p_ = std::make_shared<T>(*p_); }
     static const std::shared_ptr<const T>& Empty() {
         static const std::shared_ptr<const T> empty = std::make_shared<T>();
         return empty;

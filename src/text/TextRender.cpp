@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -218,9 +219,52 @@ private:
     // font cannot change between them). The walk's checks of each item
     // are those of a measure that no wait holds.
     void MeasureBytes();
+    // MeasureBytes and the walk's own steps after it, then over every line
+    // after that starts with such a character: its line end and its run
+    // taken at once, with none of the walk's checks of each item that a
+    // measure of plain lines cannot meet (a long text of short lines is
+    // mostly these steps).
+    void MeasureLines();
+    void RepeatLine(int start, int top, int last);
+    static bool PlainByte(char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b < 0x80 && c != TEXT_RUN_START && c != '\n' && c != '\r';
+    }
+    // The walk's steps after a character in choice mode.
+    void AfterChoiceCharacter() {
+        CutHeights();
+        w_.pendingHeights = 0;
+        w_.sawCharacter = true;
+        w_.lineHeightsSize = 0;
+    }
     void LineEnd();
     // The line's metrics after a drawing (the height too when heights).
     void LineMetrics(bool heights);
+    // LineMetrics, on a line given none yet taken here at once (the run of
+    // a line is mostly this): its metrics added to the lists rather than
+    // looked for in them.
+    void NewLineMetrics(bool heights) {
+        const int line = e_.lineIndex;
+        const size_t at = static_cast<size_t>(line);
+        if (line < 0 || e_.lineWidths.size() != at || e_.lineTops.size() != at || e_.linePixelWidths.size() != at ||
+            (heights && (lazyHeights_ || e_.lineHeights.size() <= at))) {
+            LineMetrics(heights);
+            return;
+        }
+        e_.measuredRows_ = std::max(e_.measuredRows_, line + 1);
+        const int penX = e_.penX, penY = e_.penY;
+        const int s2 = std::max(1, e_.scale2);
+        const int w = s2 == 2 ? penX : penX * 2 / s2;
+        const bool wider = w > 0;
+        e_.lineWidths.Mut().push_back(wider ? w : 0);
+        e_.linePixelWidths.Mut().push_back(wider ? penX : 0);
+        e_.lineTops.Mut().push_back(s2 == 2 ? penY : penY * 2 / s2);
+        if (wider) {
+            e_.maxLineWidth = std::max(e_.maxLineWidth, w);
+            e_.maxLinePixelWidth = std::max(e_.maxLinePixelWidth, penX);
+        }
+        if (heights) e_.lineHeights.Mut().set(at, w_.lineMax);
+    }
     // In choice mode after a character: lineHeights back to the choices.
     void CutHeights();
     bool Command(int start, int length, int command);
@@ -261,6 +305,14 @@ private:
         e_.codeBytes += bytes;
     }
 
+    // The game's line or choice spacing (the walk's key holds both: they
+    // stand while it runs).
+    int Spacing(bool choice) {
+        int& known = spacing_[choice ? 1 : 0];
+        if (known == INT_MIN) known = choice ? Text_ChoiceSpacing() : Text_LineSpacing();
+        return known;
+    }
+
     bool SoftMode() {
         if (softMode_ < 0) softMode_ = Text_SoftMode() ? 1 : 0;
         return softMode_ != 0;
@@ -272,6 +324,7 @@ private:
     int memoSlot_ = 0, memoPixels_ = 0, memoEdge_ = 0, memoMode_ = 0, memoHandle_ = 0;
     int memoUsable_ = -1, softMode_ = -1;
     int asciiWidths_[128] = {};
+    int spacing_[2] = {INT_MIN, INT_MIN};
     // A measure of choices cuts the rows of lineHeights past the choices
     // after each character. Cut once, the list keeps the length it grows
     // to, its rows past heightRows_ all zero: a cut zeroes the rows given a
@@ -382,7 +435,7 @@ void Walker::MeasureBytes() {
     int p = start, penX = e_.penX;
     while (p < size) {
         const unsigned char b = static_cast<unsigned char>(t[p]);
-        if (b >= 0x80 || b == static_cast<unsigned char>(TEXT_RUN_START) || b == '\n' || b == '\r') break;
+        if (!PlainByte(t[p])) break;
         int& known = asciiWidths_[b];
         if (known < 0) {
             const char one[2] = {static_cast<char>(b), '\0'};  // as a string of it hands the font
@@ -400,11 +453,107 @@ void Walker::MeasureBytes() {
     // its top and height are the same at every one, and the widest point,
     // with the pen there, is the one kept (the line's widths only grow).
     e_.penX = widestPen;
-    LineMetrics(!(e_.choiceMode != 0 && e_.lineIndex >= w_.choiceCount));
+    NewLineMetrics(!(e_.choiceMode != 0 && e_.lineIndex >= w_.choiceCount));
     e_.penX = penX;
     e_.position = p;
     w_.items += p - start;
     w_.drawn += p - start;
+}
+
+void Walker::MeasureLines() {
+    const std::string& t = e_.text;
+    // The last position whose line end may be taken here: the character
+    // after it must lie inside the walk too.
+    const int last = std::min(static_cast<int>(t.size()), w_.stopAt) - 1;
+    const bool choice = e_.choiceMode != 0;
+    // Nothing taken here starts a wait or a layout's chunk: the checks the
+    // walk makes of each item hold for all of them.
+    const bool lines = w_.record == nullptr && e_.waitFrames <= 0 && e_.waitingForKey == 0;
+    // The line before, when it started right after a line end taken here:
+    // where it started and the pen's top there.
+    int lineStart = -1, lineTop = 0;
+    for (;;) {
+        MeasureBytes();
+        if (choice) AfterChoiceCharacter();
+        const int p = e_.position;
+        if (!lines || p >= last || t[p] != '\n' || !PlainByte(t[p + 1])) return;
+        ++w_.items;
+        e_.position = p + 1;
+        LineEnd();
+        if (lineStart >= 0) RepeatLine(lineStart, lineTop, last);
+        lineStart = e_.position;
+        lineTop = e_.penY;
+    }
+}
+
+// The walk stands right after a line end taken by MeasureLines, at the
+// start of a line that followed one too (at start, its pen's top then at
+// top): that line's steps, from the same state but for its place, are
+// what each copy of its bytes that follows at once takes. Its lists' last
+// values and its pen's step are those of each copy, so the copies are
+// taken at once; the line's own run of one-byte characters and line end
+// are the ones MeasureBytes and LineEnd take, with the same font, so the
+// widths and units charged are theirs.
+void Walker::RepeatLine(int start, int top, int last) {
+    const std::string& t = e_.text;
+    const int at = e_.position;
+    const int length = at - start;
+    const int line = e_.lineIndex;
+    const size_t rows = static_cast<size_t>(line);
+    // Each copy ends in a line end the walk takes here: one with a plain
+    // byte after it, inside the walk.
+    // Copies are compared many at once: the bytes from the line's end on
+    // repeat it as far as each equals the byte a line's length before it.
+    const char* s = t.data();
+    // Most lines are no copy of the one before: told by their first bytes.
+    if (at + length > last || s[at] != s[start] || s[at + length - 1] != '\n') return;
+    const int many = std::max(1, 4096 / length) * length;
+    int end = at;
+    while (end + many <= last && std::memcmp(s + end, s + end - length, static_cast<size_t>(many)) == 0) end += many;
+    while (end + length <= last && std::memcmp(s + end, s + start, static_cast<size_t>(length)) == 0) end += length;
+    if (end > at && !PlainByte(t[end])) end -= length;
+    const int copies = (end - at) / length;
+    if (copies == 0) return;
+    // The state the line's steps read stands for the copies: its lists
+    // ended at it (the line's metrics were added, not set), its height and
+    // the rows after it as the steps leave them, nothing past the choices
+    // to cut back.
+    if (e_.lineWidths.size() != rows || e_.lineTops.size() != rows || e_.linePixelWidths.size() != rows ||
+        e_.scale2 != 2 || w_.lineStartX != e_.penX)
+        return;
+    if (e_.choiceMode != 0) {
+        if (line - 1 < w_.choiceCount || !lazyHeights_ || !dirtyRows_.empty() ||
+            e_.lineHeights.size() < static_cast<size_t>(w_.choiceCount) || e_.lineHeights.size() + 1 > rows)
+            return;
+    } else if (e_.lineHeights.size() != rows + 1) {
+        return;
+    }
+    const int64_t pitch = int64_t{e_.penY} - top;
+    const size_t n = static_cast<size_t>(copies);
+    e_.lineWidths.Mut().AppendRun(e_.lineWidths.back(), 0, n);
+    e_.linePixelWidths.Mut().AppendRun(e_.linePixelWidths.back(), 0, n);
+    e_.lineTops.Mut().AppendRun(e_.penY, pitch, n);
+    e_.measuredRows_ = std::max(e_.measuredRows_, line + copies);
+    if (e_.choiceMode != 0) {
+        w_.pendingHeights = line + copies;
+        w_.lineHeightsSize = line + copies;
+    } else {
+        // Each copy's height, then the row of the line after it as its
+        // line end makes it.
+        Text_LineList& h = e_.lineHeights.Mut();
+        const int next = h[rows];
+        const int height = h[rows - 1];
+        h.set(rows, height);
+        h.resize(rows + n, height);
+        h.push_back(next);
+        g_HeightRowsFilled += copies;
+        w_.lineHeightsSize = std::max(w_.lineHeightsSize, line + copies + 1);
+    }
+    e_.penY = static_cast<int>(e_.penY + pitch * copies);
+    e_.lineIndex += copies;
+    e_.position = end;
+    w_.items += int64_t{length} * copies;
+    w_.drawn += (length - 1) * copies;
 }
 
 void Walker::LineEnd() {
@@ -418,7 +567,7 @@ void Walker::LineEnd() {
     if (w_.hasGapOverride) {
         gap = ((w_.scale2 * w_.gapOverride / 2) * t) / 32;
     } else {
-        const int spacing = e_.choiceMode != 0 ? Text_ChoiceSpacing() : Text_LineSpacing();
+        const int spacing = Spacing(e_.choiceMode != 0);
         gap = ((spacing * t) / 32) * w_.scale2 / 2;
     }
     const size_t line = static_cast<size_t>(e_.lineIndex);
@@ -918,17 +1067,13 @@ void Walker::Run() {
                 // The walk's own count and step of this one: the run is counted and stepped whole.
                 --w_.items;
                 e_.position = start;
-                MeasureBytes();
+                MeasureLines();
+                continue;
             } else {
                 DrawCharacter(e_.text.substr(start, n), n, e_.choiceMode != 0);
             }
         }
-        if (e_.choiceMode != 0 && c != TEXT_RUN_START && c != '\n' && c != '\r') {
-            CutHeights();
-            w_.pendingHeights = 0;
-            w_.sawCharacter = true;
-            w_.lineHeightsSize = 0;
-        }
+        if (e_.choiceMode != 0 && c != TEXT_RUN_START && c != '\n' && c != '\r') AfterChoiceCharacter();
     }
     const size_t rows = e_.lineHeights.size();
     if (lazyHeights_) e_.lineHeights.resize(static_cast<size_t>(std::max(heightRows_, w_.pendingHeights)));
@@ -952,6 +1097,12 @@ void Walker::CutHeights() {
     if (w_.draw) {
         // A drawing walk leaves a shared measure's rows shared when they agree.
         e_.lineHeights.resize(count, 0);
+        return;
+    }
+    if (lazyHeights_ && dirtyRows_.empty() && e_.lineHeights.size() >= count) {
+        // No row given a height since the last cut (a line past the
+        // choices): nothing to zero.
+        heightRows_ = w_.choiceCount;
         return;
     }
     Text_LineList& h = e_.lineHeights.Mut();

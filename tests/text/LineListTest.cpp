@@ -1,6 +1,7 @@
 // The line metrics' list: whatever is written, read back as a plain list of
 // ints would give it, across blocks, progressions broken and mended, lines
-// set inside a progression, cuts and growth; and its largest line and sum.
+// set inside a progression, runs appended at once, cuts and growth; and its
+// largest line and sum.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -91,6 +92,30 @@ TEST(TextLineList, ReadsBackWhatWasWritten) {
              l.resize(2);
              l.resize(6, 0);
              v = {21, 31, 0, 0, 0, 0};
+         }},
+        {"runs appended: one pitch over blocks, after a progression it follows",
+         [](Text_LineList& l, std::vector<int>& v) {
+             l.AppendRun(0, 27, 2 * B + 3);
+             for (size_t i = 0; i < 2 * B + 3; ++i) v.push_back(static_cast<int>(27 * i));
+             l.AppendRun(static_cast<int>(27 * (2 * B + 3)), 27, B);
+             for (size_t i = 2 * B + 3; i < 3 * B + 3; ++i) v.push_back(static_cast<int>(27 * i));
+         }},
+        {"runs appended that break the progression before them, and after a tail",
+         [](Text_LineList& l, std::vector<int>& v) {
+             l = {5, 7};
+             l.AppendRun(10, 2, 4);  // 9 would follow
+             l.AppendRun(3, 0, 3);
+             l.push_back(1);
+             l.AppendRun(-4, -5, B);
+             v = {5, 7, 10, 12, 14, 16, 3, 3, 3, 1};
+             for (int i = 0; i < static_cast<int>(B); ++i) v.push_back(-4 - 5 * i);
+         }},
+        {"a run of one line, and of none",
+         [](Text_LineList& l, std::vector<int>& v) {
+             l.AppendRun(8, 100, 1);
+             l.AppendRun(9, 100, 0);
+             l.AppendRun(9, 0, 1);
+             v = {8, 9};
          }},
     };
     for (const auto& c : cases) {

@@ -326,20 +326,77 @@ TEST_F(TextLayoutLength, ASharedMeasureLaysOutOnceAndLeavesEachEngineAsItsWalk) 
     EXPECT_EQ(Text_SharedMeasure::WalksRun() - before, 3);
 }
 
+// Lines that repeat the line before them are laid out as each would be
+// alone: a size code, a colour code inside a line or a line alike but for
+// a byte ends the repeat where it stands.
+TEST_F(TextLayoutLength, RepeatedLinesAreLaidOutAsEachAlone) {
+    const int ab = WidthOf("a") + WidthOf("b"), b = WidthOf("b"), ac = WidthOf("a") + WidthOf("c");
+    const int ab30 = WidthOf("a", 30) + WidthOf("b", 30);
+    const int big = 30 + 6;  // a line of size 30 and the line spacing
+    const int P = kLinePitch, H = kLineHeight;
+    const struct {
+        const char* source;
+        std::vector<int> widths, tops, heights;
+        int64_t items;  // -1: not asked
+    } cases[] = {
+        {"ab\nab\nab\nab\nb\nb\nab", {ab, ab, ab, ab, b, b, ab}, {0, P, 2 * P, 3 * P, 4 * P, 5 * P, 6 * P}, {H, H, H, H, H, H, H}, 18},
+        {"ab\nab\nab\n\\f[30]ab\nab\nab",
+         {ab, ab, ab, ab30, ab30, ab30},
+         {0, P, 2 * P, 3 * P, 3 * P + big, 3 * P + 2 * big},
+         {H, H, H, 30, 30, 30},
+         -1},
+        {"ab\nab\nab\\f[30]\nab\nab", {ab, ab, ab, ab30, ab30}, {0, P, 2 * P, 2 * P + big, 2 * P + 2 * big}, {H, H, H, 30, 30}, -1},
+        {"ab\nab\na\\c[1]b\nab\nab", {ab, ab, ab, ab, ab}, {0, P, 2 * P, 3 * P, 4 * P}, {H, H, H, H, H}, -1},
+        {"ab\nab\nab\nac\nab\nab\nab", {ab, ab, ab, ac, ab, ab, ab}, {0, P, 2 * P, 3 * P, 4 * P, 5 * P, 6 * P}, {H, H, H, H, H, H, H}, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        Game_TextEngine e;
+        e.sourceText = Expand(c.source);
+        int w = 0, h = 0;
+        e.Measure(&w, &h);
+        EXPECT_EQ(e.lineWidths, c.widths);
+        EXPECT_EQ(e.lineTops, c.tops);
+        EXPECT_EQ(e.lineHeights, c.heights);
+        EXPECT_EQ(h, c.tops.back() + (c.widths.back() == ab30 ? 30 : H));
+        if (c.items >= 0) {
+            EXPECT_EQ(e.LastWalkItems(), c.items);
+        }
+    }
+
+    // A line alike but for a byte deep inside a long repeat.
+    {
+        Game_TextEngine e;
+        e.sourceText = Lines(3000, "ab") + "ac\n" + Lines(10, "ab");
+        e.Measure(nullptr, nullptr);
+        ASSERT_EQ(e.lineWidths.size(), 3011u);
+        for (int i = 0; i < 3011; ++i) {
+            ASSERT_EQ(e.lineWidths[i], i == 3000 ? ac : ab) << "line " << i;
+            ASSERT_EQ(e.lineTops[i], i * P) << "line " << i;
+        }
+        EXPECT_EQ(e.LastWalkItems(), 3 * 3011);
+    }
+}
+
 // In choice mode the heights of lines past the choices are cut back after
 // every character; a run at the end of such a line still leaves its height
-// for the line end, which then adds the choice spacing.
+// for the line end, which then adds the choice spacing. Lines that repeat
+// the line before them keep the rule, over the last choice too.
 TEST_F(TextLayoutLength, LinesPastTheChoicesKeepTheirSpacingRule) {
     scope_.world().choiceCount = 2;
     g_GameData.Option(12) = 10;  // the choice spacing
     const int g = 10;            // ((10 x 32) / 32) x 2 / 2 at 32-pixel tiles
-    const int pitch = kLineHeight + g;
+    const int pitch = kLineHeight + g, H = kLineHeight;
     const struct {
         const char* source;
         std::vector<int> tops, heights;
     } cases[] = {
         {"a\nb\nc\nd\n", {0, pitch, 2 * pitch, 2 * pitch + kLineHeight}, {kLineHeight, kLineHeight, 0, 0}},
         {"a\nb\nc\\ax[0]\nd\n", {0, pitch, 2 * pitch, 3 * pitch}, {kLineHeight, kLineHeight, 0, 0}},
+        {"a\nb\nc\nc\nc\nc\nd\n",
+         {0, pitch, 2 * pitch, 2 * pitch + H, 2 * pitch + 2 * H, 2 * pitch + 3 * H, 2 * pitch + 4 * H},
+         {H, H, 0, 0, 0, 0, 0}},
+        {"c\nc\nc\nc\nc\n", {0, pitch, 2 * pitch, 2 * pitch + H, 2 * pitch + 2 * H}, {H, H, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
