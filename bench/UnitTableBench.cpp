@@ -54,6 +54,7 @@
 #include "platform/font/FontObject.h"
 #include "platform/font/KitFont.h"
 #include "platform/graphics/ImageCodec.h"
+#include "text/EncodedText.h"
 #include "writer/DatabaseWriter.h"
 #include "writer/EventWriter.h"
 
@@ -135,6 +136,14 @@ Made KeepText(std::string text) {
 }
 
 // The variable store afresh, string 1 holding `n` bytes.
+// String 1 searched for `needle`, charged as a string command charges it.
+Made Search(size_t n, const std::string& needle) {
+    Text_SearchWork work;
+    benchmark::DoNotOptimize(Cmd_FindSkippingCodes(*g_Variables.PeekString(3000001), needle, 0, &work));
+    ScriptWork_Charge(Interp_SearchUnits(n, work.runs, work.followed));
+    return Made();
+}
+
 void StoreWith(size_t n) {
     std::array<int, VAR_SET_COUNT> sizes{};
     sizes.fill(100);
@@ -455,15 +464,10 @@ std::vector<Primitive>& Primitives() {
                          StoreWith(0);
                          appendTarget = 3000002;
                      }});
-        // A text searched for what it does not hold, a byte at a time (the
-        // string operations' searches), charged as a string command charges
-        // the bytes it walks.
-        p.push_back({"text scan", [](size_t n) { StoreWith(n); },
-                     [](size_t n) -> Made {
-                         benchmark::DoNotOptimize(Cmd_FindSkippingCodes(*g_Variables.PeekString(3000001), "xy", 0));
-                         ScriptWork_Charge(Interp_SearchUnits(n));
-                         return Made();
-                     },
+        // A text searched for what it does not hold (the string operations'
+        // searches), charged as a string command charges the bytes it walks
+        // and what it stops at: a text of the needle's first letter.
+        p.push_back({"text scan", [](size_t n) { StoreWith(n); }, [](size_t n) { return Search(n, "xy"); },
                      size_t{8} << 20, false});
         p.push_back({"jpeg encode", [](size_t) {},
                      [](size_t n) {
@@ -486,6 +490,22 @@ std::vector<Primitive>& Primitives() {
         glyph.name = "glyph made, edged";
         glyph.eachPass = [] { GlyphFont(glyphSize, KITFONT_ANTIALIAS_EDGE_8X8, 4); };
         p.push_back(glyph);
+        // The same searches where they stop most: a text of escaped
+        // backslashes (a run every three bytes, each stepped over), and a
+        // needle of four bytes in a text of its first letter (a partial
+        // match followed at every byte).
+        p.push_back({"text scan, runs",
+                     [](size_t n) {
+                         StoreWith(0);
+                         std::string text;
+                         text.reserve(n + 3);
+                         while (text.size() < n) text += "\x01\x02\x01";
+                         text.resize(n);
+                         g_Variables.WriteString(3000001, nullptr, text);
+                     },
+                     [](size_t n) { return Search(n, "xy"); }, size_t{8} << 20, false});
+        p.push_back({"text scan, long needle", [](size_t n) { StoreWith(n); },
+                     [](size_t n) { return Search(n, "xxxy"); }, size_t{8} << 20, false});
         return p;
     }();
     return list;
@@ -565,7 +585,7 @@ void BM_UnitTable(benchmark::State& state) {
     ReportUnits(state, total, units, calls);
 }
 BENCHMARK(BM_UnitTable)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 22, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 24, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

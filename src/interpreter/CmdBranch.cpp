@@ -9,6 +9,7 @@
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameInterpreter.h"
 #include "interpreter/WorkMeter.h"
+#include "text/EncodedText.h"
 
 namespace {
 constexpr int kMaxConditions = 15;
@@ -43,12 +44,12 @@ bool RunLinked(Game_Interpreter& in, const EventCommand& cmd) {
     return true;
 }
 
-bool TextHolds(int op, const std::string& left, const std::string& right) {
+bool TextHolds(int op, const std::string& left, const std::string& right, Text_SearchWork* work) {
     switch (op) {
         case 0: return left == right;
         case 1: return left != right;
-        case 2: return Cmd_FindSkippingCodes(left, right) >= 0;
-        case 3: return Cmd_FindSkippingCodes(left, right) == 0;
+        case 2: return Cmd_FindSkippingCodes(left, right, 0, work) >= 0;
+        case 3: return Cmd_FindSkippingCodes(left, right, 0, work) == 0;
         default: return false;
     }
 }
@@ -86,11 +87,14 @@ bool Cmd_BranchOnStrings(Game_Interpreter& in) {
                                   in.commonEventId, in.mapId)
                 : Cmd_ExpandCodes(in.StringArg(static_cast<size_t>(k - 1)), in.eventId, in.commonEventId, in.mapId);
         // The reads and the expansion charge the meter themselves; a search
-        // walks the left text a byte at a time, a comparison both whole.
+        // passes the left text (and counts what it stops at), a comparison
+        // walks both whole.
         const int how = static_cast<int>(word >> 28);
-        if (how == 2 || how == 3) Interp_ChargeWork(Interp_SearchUnits(left.size()));
         Interp_ChargeWork(Interp_TextCopyUnits(left.size()) + Interp_TextCopyUnits(right.size()));
-        if (TextHolds(how, left, right)) {
+        Text_SearchWork work;
+        const bool holds = TextHolds(how, left, right, &work);
+        if (how == 2 || how == 3) Interp_ChargeWork(Interp_SearchUnits(left.size(), work.runs, work.followed));
+        if (holds) {
             result = k;
             break;
         }

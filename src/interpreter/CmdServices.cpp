@@ -34,6 +34,6 @@ std::string Cmd_StripCodes(const std::string& text) {
     return Text_StripCodes(text);
 }
 
-int Cmd_FindSkippingCodes(const std::string& text, const std::string& search, int start) {
-    return Text_FindSkippingCodes(text, search, start);
+int Cmd_FindSkippingCodes(const std::string& text, const std::string& search, int start, Text_SearchWork* work) {
+    return Text_FindSkippingCodes(text, search, start, work);
 }

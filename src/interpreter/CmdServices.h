@@ -6,6 +6,7 @@
 #include "gamedata/EventCommand.h"
 
 struct Text_JoinedPart;
+struct Text_SearchWork;
 
 struct MapData;
 
@@ -211,4 +212,6 @@ void Cmd_ExpandJoined(std::string* out, std::vector<std::string> texts, char sep
 std::string Cmd_StripCodes(const std::string& text);
 // The first position at or after start where search occurs in text, stepping
 // over encoded runs (0x01, length, bytes); -1 when not found or search is empty.
-int Cmd_FindSkippingCodes(const std::string& text, const std::string& search, int start = 0);
+// work, when given, counts what the search did for its bill.
+int Cmd_FindSkippingCodes(const std::string& text, const std::string& search, int start = 0,
+                          Text_SearchWork* work = nullptr);

@@ -400,7 +400,9 @@ struct TextBill {
         if (units > 0) Interp_ChargeWork(units);
     }
     void Copied(uint64_t bytes) { copyUnits += Interp_TextCopyUnits(bytes); }
-    void Searched(uint64_t bytes) { searchUnits += Interp_SearchUnits(bytes); }
+    void Searched(uint64_t bytes, const Text_SearchWork& work) {
+        searchUnits += Interp_SearchUnits(bytes, work.runs, work.followed);
+    }
 };
 
 bool OperateString(Game_Interpreter& in) {
@@ -471,8 +473,9 @@ bool OperateString(Game_Interpreter& in) {
                 // hold no CR, and a byte-by-byte removal over a long text is
                 // most of a line split's time.
                 if (s.find('\r') != std::string::npos) s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-                const int p = Cmd_FindSkippingCodes(s, "\n");
-                bill.Searched(p < 0 ? s.size() : static_cast<size_t>(p) + 1);
+                Text_SearchWork work;
+                const int p = Cmd_FindSkippingCodes(s, "\n", 0, &work);
+                bill.Searched(p < 0 ? s.size() : static_cast<size_t>(p) + 1, work);
                 std::string rest = p < 0 || op != 3 ? std::string() : s.substr(static_cast<size_t>(p) + 1);
                 if (p >= 0) s.resize(static_cast<size_t>(p));
                 if (op == 3) WriteBack(in, source, false, std::move(rest));
@@ -529,11 +532,12 @@ bool OperateString(Game_Interpreter& in) {
                 if (cutsInPlace) {
                     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                     const std::string& text = *in.PeekStringArg(target);
-                    const int p = Cmd_FindSkippingCodes(text, s, 0);
+                    Text_SearchWork work;
+                    const int p = Cmd_FindSkippingCodes(text, s, 0, &work);
                     // The source walked for its CRs; the search walks the
                     // text up to where it finds the source, or all of it.
                     bill.scanned += s.size();
-                    bill.Searched(p < 0 ? text.size() : static_cast<size_t>(p) + s.size());
+                    bill.Searched(p < 0 ? text.size() : static_cast<size_t>(p) + s.size(), work);
                     if (p >= 0) {
                         in.KeepFrontArg(target, static_cast<size_t>(p));
                         return true;
@@ -545,10 +549,11 @@ bool OperateString(Game_Interpreter& in) {
                 [[fallthrough]];
             case 11: {
                 bill.scanned += s.size();
-                bill.Searched(c.size());
                 bill.Copied(c.size());
                 s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-                const int p = Cmd_FindSkippingCodes(c, s, 0);
+                Text_SearchWork work;
+                const int p = Cmd_FindSkippingCodes(c, s, 0, &work);
+                bill.Searched(c.size(), work);
                 if (p < 0) c = kNotFound;
                 else if (op == 10) c.resize(static_cast<size_t>(p));
                 else c.erase(0, static_cast<size_t>(p) + s.size());

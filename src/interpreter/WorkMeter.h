@@ -120,22 +120,27 @@ inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
 // slots grows: twice its size at that rate.
 inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
 inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
-// A text searched for another a byte at a time, past its codes
-// (Cmd_FindSkippingCodes: a string command's search and cuts by a text, a
-// line split, a branch on what a text holds): a call, its set-up and the
-// search text made, about 20 ns, and its bytes walked, 0.85 to 1.45 ns a
-// byte (bench/UnitTableBench, a text that holds the search's first byte at
-// every byte, 64 bytes to 8 MiB, release build, processor time on a machine
-// at rest), and up to 1.9 in an endless loop of searches of an 8 MiB text
-// (BM_SpentMeterFrame's searches, the text's bytes new to the caches at
-// every search). So a search draws INTERP_SEARCH_CALL_UNITS and
-// INTERP_SEARCH_BYTE_UNITS for every INTERP_SEARCH_BYTES it walks, rounded
-// up: 1.25 units a byte, the loop's 1.9 ns a byte at 1.5 a unit.
+// A text searched for another past its codes (Cmd_FindSkippingCodes: a
+// string command's search and cuts by a text, a line split, a branch on
+// what a text holds): a call, its set-up and the search text made, about
+// 20 ns; the bytes it passes, sixteen a step, 0.04 to 0.07 ns a byte from
+// 64 KiB to 8 MiB, in the caches or not; each run it steps over, about 9 ns
+// (it stops there and starts its steps again past the run); and each byte a
+// needle of four bytes or more follows one at a time from where its first
+// three bytes stand, about 2.3 ns (Text_SearchWork counts both; release
+// build, processor time, one core of a machine at rest). So a search draws
+// INTERP_SEARCH_CALL_UNITS, 1 per INTERP_SEARCH_BYTES_PER_UNIT bytes it
+// walks, INTERP_SEARCH_RUN_UNITS a run and INTERP_SEARCH_FOLLOWED_UNITS for
+// every INTERP_SEARCH_FOLLOWED_BYTES followed, rounded up.
 inline constexpr uint64_t INTERP_SEARCH_CALL_UNITS = 13;
-inline constexpr uint64_t INTERP_SEARCH_BYTES = 4;
-inline constexpr uint64_t INTERP_SEARCH_BYTE_UNITS = 5;
-inline constexpr uint64_t Interp_SearchUnits(uint64_t bytes) {
-    return INTERP_SEARCH_CALL_UNITS + (bytes * INTERP_SEARCH_BYTE_UNITS + INTERP_SEARCH_BYTES - 1) / INTERP_SEARCH_BYTES;
+inline constexpr uint64_t INTERP_SEARCH_BYTES_PER_UNIT = 32;
+inline constexpr uint64_t INTERP_SEARCH_RUN_UNITS = 6;
+inline constexpr uint64_t INTERP_SEARCH_FOLLOWED_BYTES = 2;
+inline constexpr uint64_t INTERP_SEARCH_FOLLOWED_UNITS = 3;
+inline constexpr uint64_t Interp_SearchUnits(uint64_t bytes, uint64_t runs, uint64_t followed) {
+    return INTERP_SEARCH_CALL_UNITS + (bytes + INTERP_SEARCH_BYTES_PER_UNIT - 1) / INTERP_SEARCH_BYTES_PER_UNIT +
+           runs * INTERP_SEARCH_RUN_UNITS +
+           (followed * INTERP_SEARCH_FOLLOWED_UNITS + INTERP_SEARCH_FOLLOWED_BYTES - 1) / INTERP_SEARCH_FOLLOWED_BYTES;
 }
 // A text-code expansion is charged from inside (text/TextExpand.cpp): the
 // bytes a number is read from (and the other walks of its tail) as walked

@@ -32,10 +32,18 @@ int Text_ReadDigits2(const unsigned char* p);
 // A run of a command without parameters: 01 02 cmd.
 std::string Text_PlainRun(uint8_t command);
 
+// What a search did besides passing bytes, for its caller's bill: the runs
+// it stepped over, and the bytes it followed one at a time (a long needle's
+// partial matches).
+struct Text_SearchWork {
+    uint64_t runs = 0;
+    uint64_t followed = 0;
+};
 // The first match of needle at or after from, stepping over runs for needles
 // of 1..3 bytes that do not start with 0x01; -1 when there is none or the
-// needle is empty.
-int32_t Text_FindSkippingCodes(std::string_view text, std::string_view needle, int32_t from);
+// needle is empty. work, when given, is added to.
+int32_t Text_FindSkippingCodes(std::string_view text, std::string_view needle, int32_t from,
+                               Text_SearchWork* work = nullptr);
 // The text without runs: escaped backslashes come back, ruby keeps its base
 // text, inline images leave nothing of their name.
 std::string Text_StripCodes(std::string_view text);

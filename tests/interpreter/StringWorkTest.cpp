@@ -19,13 +19,13 @@ namespace {
 
 constexpr uint64_t kM = uint64_t{8} << 20;  // the most a string holds
 
-// One text of `bytes` copied; `bytes` walked a byte at a time; `bytes`
-// passed by the scan for codes (eight at a time).
+// One text of `bytes` copied; `bytes` passed by the scan for codes (eight
+// at a time).
 uint64_t Copied(uint64_t bytes) { return Interp_TextCopyUnits(bytes); }
-uint64_t Scanned(uint64_t bytes) { return bytes / INTERP_SCAN_BYTES_PER_UNIT; }
 uint64_t Passed(uint64_t bytes) { return Interp_ExpandPassUnits(bytes); }
-// `bytes` searched past codes: 13 a search and 5 for every 4 bytes.
-uint64_t Searched(uint64_t bytes) { return 13 + (bytes * 5 + 3) / 4; }
+// `bytes` of a text without runs searched past codes for a short needle: 13
+// a search and 1 for every 32 bytes.
+uint64_t Searched(uint64_t bytes) { return 13 + (bytes + 31) / 32; }
 
 std::string Repeat(const std::string& text, int times) {
     std::string out;
@@ -59,11 +59,11 @@ TEST_F(StringWorkTest, ALoopOfTheLargestWorkIsHeldAtTheMeter) {
         {"a call handing on four 8 MiB strings",
          {C(210, {500000, 4 << 4, S(1), S(1), S(1), S(1)}, 1)},
          8 * Copied(kM)},
-        // String 1 read, walked for a line end it does not hold (operation
-        // 2) and cut there, scanned for codes, stored.
+        // String 1 read, searched for a line end it does not hold
+        // (operation 2) and cut there, scanned for codes, stored.
         {"a first line taken from an 8 MiB string",
          {C(122, {S(2), 1 | (2 << 8), S(1)}, 1)},
-         3 * Copied(kM) + Scanned(kM) + Passed(kM)},
+         3 * Copied(kM) + Searched(kM) + Passed(kM)},
         // Read, scanned for codes, joined to the empty text and stored: a
         // string target of the variable command.
         {"a variable command setting a string to an 8 MiB string",
@@ -146,10 +146,10 @@ TEST_F(StringWorkTest, AnAppendDrawsWhatItAddsWhateverTheTargetHolds) {
 // A cut that keeps the target's front (operation 10, "up to b") cuts the
 // text in place: it draws the source's expansion (16 a call, 1 for its
 // byte walked), the source's byte walked for CRs (1), its search of the
-// target up to the "b" and the "b" (13 a search and 5 for every 4 bytes
-// walked, rounded up: its 4 bytes 5, so 18) and the 3 bytes kept copied into a buffer of their size
-// (7), the same whatever the target held after them; a source not found
-// stores "<<NotFound>>" as before.
+// target up to the "b" and the "b" (13 a search and 1 for every 32 bytes
+// walked, rounded up: its 4 bytes 1, so 14) and the 3 bytes kept copied
+// into a buffer of their size (7), the same whatever the target held after
+// them; a source not found stores "<<NotFound>>" as before.
 TEST_F(StringWorkTest, ACutKeepingTheFrontDrawsItsSearchWhateverTheTargetHolds) {
     const size_t sizes[] = {1024, 64 << 10, kM - 4};
     for (const size_t size : sizes) {
@@ -162,7 +162,7 @@ TEST_F(StringWorkTest, ACutKeepingTheFrontDrawsItsSearchWhateverTheTargetHolds) 
         RunScript({C(122, {S(2), 10 << 8, 0}, 0, {"b"})});
         EXPECT_TRUE(reports.empty());
         EXPECT_EQ(StrVar(2), "aaa");
-        EXPECT_EQ(g_CommandWorkThisFrame, 17 + 1 + 18 + 7);
+        EXPECT_EQ(g_CommandWorkThisFrame, 17 + 1 + 14 + 7);
         // The buffer the cut left gives its room back.
         EXPECT_LE(g_Variables.PeekString(S(2))->capacity(), size_t{70});
     }
@@ -185,6 +185,27 @@ TEST_F(StringWorkTest, AnExpansionIsChargedOnlyInsideACommand) {
     }
     // At least the value copied out as the result.
     EXPECT_GE(static_cast<uint64_t>(g_CommandWorkThisFrame), Copied(uint64_t{1} << 20));
+}
+
+// A branch on what a text holds draws its search by what the search did:
+// each run it steps over 6 more than a plain byte in its place, and each
+// byte a four-byte needle follows (a partial match at every byte of a text
+// of its first letter) 3 for every 2, rounded up, besides the bytes it
+// passes. Each pair differs only there: the same lengths read, copied and
+// expanded.
+TEST_F(StringWorkTest, ASearchDrawsWhatItStopsAt) {
+    auto draw = [&](const std::string& text, const std::string& needle) {
+        main = Game_Interpreter();
+        main.Reset(true);
+        SetStrVar(1, text);
+        g_Variables.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
+        RunScript({C(112, {1, S(1) | (2 << 28)}, 0, {needle}), C(401, {1}, 0), C(499, {}, 0)});
+        return static_cast<int64_t>(g_CommandWorkThisFrame);
+    };
+    std::string runs;
+    for (int k = 0; k < 1000; ++k) runs += std::string("\x01\x02\x01", 3);
+    EXPECT_EQ(draw(runs, "xy") - draw(std::string(3000, 'z'), "xy"), 6 * 1000);
+    EXPECT_EQ(draw(std::string(3001, 'x'), "xxxy") - draw(std::string(3001, 'x'), "abcd"), (3 * 3001 + 1) / 2);
 }
 
 }  // namespace

@@ -74,6 +74,70 @@ TEST(EncodedText, LongNeedleFindsTheFirstPlainMatch) {
     }
 }
 
+// Short needles over texts long enough to be passed many bytes a step,
+// checked against the rule itself, a byte at a time: a run (0x01, its
+// length, ...) is stepped over unless the needle starts with 0x01, and a
+// match may run into a run's bytes. Texts of few letters and runs of every
+// length put matches and run starts at every place in a step, at its ends
+// and at the text's end.
+TEST(EncodedText, ShortNeedleMatchesTheByteWalkOnLongTexts) {
+    auto walk = [](const std::string& text, const std::string& needle, size_t p, uint64_t& runs) {
+        const size_t k = needle.size();
+        for (; text.size() >= k && p < text.size() - (k - 1); ++p) {
+            if (needle[0] != 1 && text[p] == 1) {
+                ++runs;
+                if (p + 1 >= text.size()) return int32_t{-1};
+                p += static_cast<unsigned char>(text[p + 1]);
+                continue;
+            }
+            if (text.compare(p, k, needle) == 0) return static_cast<int32_t>(p);
+        }
+        return int32_t{-1};
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        const int letters = 1 + round % 3;
+        std::string text;
+        const size_t n = random() % 400;
+        while (text.size() < n) {
+            if (random() % 23 == 0) text += B({1, static_cast<int>(random() % 8)});
+            else text += static_cast<char>('a' + random() % letters);
+        }
+        std::string needle;
+        for (size_t i = 0, m = 1 + random() % 3; i < m; ++i)
+            needle += random() % 9 == 0 ? '\x01' : static_cast<char>('a' + random() % letters);
+        if (round % 50 == 0) needle = "z";  // nowhere: every step passed
+        const size_t from = random() % 4 == 0 ? random() % (n + 2) : 0;
+        uint64_t wantRuns = 0;
+        const int32_t want = walk(text, needle, from, wantRuns);
+        Text_SearchWork work;
+        SCOPED_TRACE(::testing::PrintToString(text) + " / " + ::testing::PrintToString(needle) + " from " +
+                     std::to_string(from));
+        EXPECT_EQ(Text_FindSkippingCodes(text, needle, static_cast<int32_t>(from), &work), want);
+        EXPECT_EQ(work.runs, wantRuns);
+    }
+}
+
+// A long needle follows bytes one at a time only from where its first three
+// bytes stand: none in a text without them, each byte once in a text of its
+// first letter (a partial match everywhere).
+TEST(EncodedText, LongNeedleCountsTheBytesItFollows) {
+    struct Case { std::string text; std::string needle; int32_t want; uint64_t followed; } cases[] = {
+        {std::string(1000, 'x'), "abcd", -1, 0},
+        {std::string(1000, 'x') + "abcd", "abcd", 1000, 4},
+        {std::string(1000, 'x') + "abce" + std::string(100, 'x'), "abcd", -1, 4},
+        {std::string(1000, 'a'), "aaab", -1, 1000},  // a partial match from the first byte on
+        {std::string(1000, 'a') + "b", "aaab", 997, 1001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.needle + " in " + std::to_string(c.text.size()));
+        Text_SearchWork work;
+        EXPECT_EQ(Text_FindSkippingCodes(c.text, c.needle, 0, &work), c.want);
+        EXPECT_EQ(work.followed, c.followed);
+        EXPECT_EQ(work.runs, 0u);
+    }
+}
+
 // A 1 MiB needle that fails only at its last byte, in an 8 MiB text of its
 // first letter: a search comparing the needle afresh at every position does
 // eight million million steps and never ends here.
