@@ -176,7 +176,7 @@ inline constexpr uint64_t Interp_SearchUnits(uint64_t bytes, uint64_t runs, uint
 // INTERP_EXPAND_HELD_BYTES (bench/UnitTableBench, texts dense with number
 // codes, processor time: 0.3 us a code at 64 KiB and 1 MiB, 1.5 us at
 // 8 MiB).
-inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 16;
+inline constexpr uint64_t INTERP_EXPAND_CALL_UNITS = 24;
 inline constexpr uint64_t INTERP_EXPAND_HELD_BYTES = uint64_t{64} << 20;
 inline constexpr uint64_t INTERP_EXPAND_OWN_UNITS = 2;
 inline constexpr uint64_t Interp_ExpandOwnUnits(uint64_t ownBytes) {

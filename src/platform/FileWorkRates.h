@@ -149,11 +149,13 @@ inline constexpr uint64_t FILE_WORK_WRITE_SYNC_UNITS = 560000;
 // 64 KiB, 0.023 to 0.038 at 1 MiB, 0.040 to 0.066 at 8 MiB; an assignment
 // over its memory 0.015 at 64 KiB, 0.037 at 1 MiB, 0.061 at 8 MiB; into new
 // memory 6.5 to 8.7 ns a byte, and 1 us for a text of 64 bytes in a row not
-// touched before.
+// touched before. The cached bytes reach 1 MiB, as a string's copy's do:
+// counted from 256 KiB, the 1 MiB read and assignment drew 0.49 to 0.63
+// times the nominal unit while the string's copy of 1 MiB drew 0.91 to 1.05.
 inline constexpr uint64_t FILE_WORK_CELL_CALL_UNITS = 10;
 inline constexpr uint64_t FILE_WORK_CELL_ALLOC_BYTES = 16;
 inline constexpr uint64_t FILE_WORK_CELL_ALLOC_UNITS = 8;
-inline constexpr uint64_t FILE_WORK_CELL_CACHED_BYTES = uint64_t{256} << 10;
+inline constexpr uint64_t FILE_WORK_CELL_CACHED_BYTES = uint64_t{1} << 20;
 inline constexpr uint64_t FILE_WORK_CELL_CACHED_BYTES_PER_UNIT = 64;
 inline constexpr uint64_t FILE_WORK_CELL_READ_BYTES_PER_UNIT = 32;
 inline constexpr uint64_t FILE_WORK_CELL_OVER_BYTES_PER_UNIT = 32;
@@ -205,8 +207,8 @@ inline constexpr uint64_t FILE_WORK_CSV_UNITS = 3;  // for every
 inline constexpr uint64_t FILE_WORK_CSV_BYTES = 2;  // bytes parsed
 inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 24;
 // And units a pass, however short its text (its set-up: bench/UnitTableBench
-// .cpp, a pass over 64 bytes about 190 ns).
-inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 100;
+// .cpp, a pass over 64 bytes 73 to 190 ns, its 68 units of bytes included).
+inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 50;
 // A CSV text made from a type's rows (an export, into fresh memory taken
 // once, its cells read in place): units a byte, and a field (10,000 rows of
 // 50 short cells: 1.0 to 1.6 ns a unit; two 8 MB texts: 1.25 to 2.1;
@@ -273,10 +275,11 @@ inline constexpr uint64_t FILE_WORK_ROW_SHAPED_UNITS = 2;
 // 30,000 names of one to three letters 0.27 to 0.87.
 // And units a listing, for the folder's open, its reads and its close
 // (bench/UnitTableBench.cpp, a folder of one entry: 27 us on a loaded
-// machine).
-inline constexpr uint64_t FILE_WORK_LIST_ENTRY_UNITS = 200;
+// machine, 13.6 to 19 us at rest; 4,096 names of 12 bytes 1.4 to 1.7 ms,
+// 340 to 400 ns a name).
+inline constexpr uint64_t FILE_WORK_LIST_ENTRY_UNITS = 120;
 inline constexpr uint64_t FILE_WORK_LIST_COMPARE_UNITS = 20;
-inline constexpr uint64_t FILE_WORK_LIST_CALL_UNITS = 18000;
+inline constexpr uint64_t FILE_WORK_LIST_CALL_UNITS = 10000;
 inline constexpr uint64_t FileWork_ListUnits(uint64_t entries) {
     uint64_t depth = 0;  // ceil(log2(entries))
     while (depth < 64 && (uint64_t{1} << depth) < entries) ++depth;

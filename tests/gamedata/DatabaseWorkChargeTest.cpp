@@ -28,39 +28,39 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
     };
     const Case cases[] = {
         // 8 MiB copied into a new text in memory the process holds: 10 for
-        // the call, 8 for the allocation, 1 for every 64 of the first 256
-        // KiB (4,096) and 1 for every 32 bytes after (253,952); a read that
+        // the call, 8 for the allocation, 1 for every 64 of the first MiB
+        // (16,384) and 1 for every 32 bytes after (229,376); a read that
         // also fills a copy copies it twice.
-        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 10 + 8 + 4096 + 253952},
+        {"a cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 0, 1).size(), big); }, 10 + 8 + 16384 + 229376},
         {"a cell read with a copy", [&] {
              std::string copy;
              db.DB_ReadString(0, 0, 1, &copy);
-         }, 10 + 2 * (8 + 4096 + 253952)},
+         }, 10 + 2 * (8 + 16384 + 229376)},
         // A short text ("r1i1"), kept inside its new text: the call and its
         // 4 bytes.
         {"a short cell read", [&] { EXPECT_EQ(db.DB_ReadString(0, 1, 1), "r1i1"); }, 10 + 1},
         // A text made for the store, handed over: a unit a byte.
         {"a cell stored", [&] { db.DB_WriteString(0, 1, 1, std::string(size_t{1} << 20, 'y')); }, 1048576},
         {"a number cell", [&] { db.DB_WriteInt(0, 0, 0, 5); }, 0},
-        // A pass's 100, and the rows after the header: 20 bytes, 3 units for
+        // A pass's 50, and the rows after the header: 20 bytes, 3 units for
         // every 2.
-        {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 100 + 30},
+        {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 50 + 30},
         // Stopped at its row limit, a pass has parsed only the first row.
-        {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 100 + 15},
+        {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 50 + 15},
         // Measured: the pass and its four fields, 24 units each.
         {"a CSV text measured", [&] {
              DB_CsvTexts texts;
              EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true, &texts), 2);
-         }, 100 + 30 + 4 * 24},
+         }, 50 + 30 + 4 * 24},
         // Written: the pass, its four fields, and the two texts copied into
         // their cells, which hold texts far longer (8 MiB and 1 MiB): into
         // new memory the cells keep, 10 a call and 4 units a byte.
         {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); },
-         100 + 30 + 4 * 24 + 2 * (10 + 12)},
+         50 + 30 + 4 * 24 + 2 * (10 + 12)},
         // Again: the cells' memory holds the texts, each written over it
         // (10 a call and 1 for every 64 bytes).
         {"a CSV text written again", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); },
-         100 + 30 + 4 * 24 + 2 * (10 + 1)},
+         50 + 30 + 4 * 24 + 2 * (10 + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

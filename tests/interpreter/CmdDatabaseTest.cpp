@@ -534,11 +534,11 @@ TEST_F(CmdDatabaseTest, RowsAreInsertedRemovedAndCopiedWithTheirNames) {
 // (each counted in variable 1) makes at most three in its frame.
 
 // Each read of an 8 MiB text cell copies it out of the cell into memory the
-// process holds (512,026 units: 10 a call, 16 its allocation, 1 for every
-// 64 of its first 256 KiB and every 16 bytes after) and expands it (its
-// scan for codes, 3 for every 16 bytes: 1,572,864, and its result
-// copied): over 2,084,890 units, so a meter of 6,000,000 is spent by the
-// third read.
+// process holds (245,778 units: 10 a call, 8 its allocation, 1 for every
+// 64 of its first MiB and every 32 bytes after) and expands it (its call
+// and its scan for codes, 3 for every 16 bytes: 1,572,888; a text without
+// codes is handed on) and stores it (a copy: 245,298): 2,063,964 units, so
+// a meter of 6,000,000 is spent by the third read.
 TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
     TextCell(g_VariableDB, 0, 1) = std::string(size_t{8} << 20, 'x');
     // The store has held as much before: the reads land in memory it holds
@@ -558,7 +558,7 @@ TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
 // import's passes (measuring, counting where rows may be added, writing; 3
 // units for every 2 bytes each) and its texts copied into their cells (the
 // first import into new memory, 4 a byte; the later ones over the cells'
-// own, 1 for every 64 bytes of their first 256 KiB and every 32 after):
+// own, 1 for every 64 bytes of their first MiB and every 32 after):
 // about 9,000,000 units the first and 4,830,000 each after, so a meter of
 // 12,000,000 is spent by the second import.
 TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {

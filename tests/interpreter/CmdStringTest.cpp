@@ -136,13 +136,13 @@ TEST_F(CmdStringTest, DoublingStopsAtTheBoundWithAReport) {
 // A string command's bytes go on the frame's work meter where they move: a
 // copy of 1 MiB (M bytes) from a string variable reads M (copied: M / 64 but
 // the bytes from 4 KiB to 64 KiB 1 per 128, 6 a copy and 12 for its
-// allocation), scans M for codes (an expansion finding none: 16 for the call
+// allocation), scans M for codes (an expansion finding none: 24 for the call
 // and 3 for every 16 bytes) and stores M (copied; nothing to join it to), into memory the
 // store held before. With a meter of two such copies, the third waits,
 // silently, for the next frame and runs there, and the command after it too.
 TEST_F(CmdStringTest, CopiesDrawOnTheWorkMeterAndTheNextWaitsForTheNextFrame) {
     constexpr int kM = 1048576;
-    constexpr int kCopy = 2 * ((kM - 61440) / 64 + 61440 / 128 + 6 + 12) + 16 + 3 * kM / 16;
+    constexpr int kCopy = 2 * ((kM - 61440) / 64 + 61440 / 128 + 6 + 12) + 24 + 3 * kM / 16;
     SetStrVar(1, std::string(size_t{1} << 20, 'x'));
     SetStrVar(2, std::string(size_t{1} << 20, 'y'));
     g_InterpWorkBudget = 2 * kCopy;

@@ -132,12 +132,12 @@ void WriteBytes(const std::string& path, size_t size, char fill) {
 }
 
 // A variable-database text cell of 8 MiB read into a string variable: each
-// read copies it into memory the process holds (258,066 units: 10 a call,
-// 8 its allocation, 1 for every 64 of its first 256 KiB and every 32
-// bytes after), expands it (16 a call and its scan for codes, 3 for every
+// read copies it into memory the process holds (245,778 units: 10 a call,
+// 8 its allocation, 1 for every 64 of its first MiB and every 32 bytes
+// after), expands it (24 a call and its scan for codes, 3 for every
 // 16 bytes: 1,572,864; a text without codes is handed on, not copied) and
 // stores the result (a copy of 8 MiB: 245,298, its bytes from 4 to 64 KiB
-// 1 for every 128): 2,076,244 units a pass or more, so at most 97 a frame
+// 1 for every 128): 2,063,964 units a pass or more, so at most 97 a frame
 // (the picture moves a pixel every four passes, to stay on the screen).
 TEST(FileWorkGameRun, ALoopReadingAnEightMiBCellIsHeld) {
     std::vector<EventCommand> setup{SetString(1, "x")};

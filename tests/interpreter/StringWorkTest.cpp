@@ -144,7 +144,7 @@ TEST_F(StringWorkTest, AnAppendDrawsWhatItAddsWhateverTheTargetHolds) {
 }
 
 // A cut that keeps the target's front (operation 10, "up to b") cuts the
-// text in place: it draws the source's expansion (16 a call, 1 for its
+// text in place: it draws the source's expansion (24 a call, 1 for its
 // byte walked), the source's byte walked for CRs (1), its search of the
 // target up to the "b" and the "b" (13 a search and 1 for every 32 bytes
 // walked, rounded up: its 4 bytes 1, so 14) and the 3 bytes kept copied
@@ -162,7 +162,7 @@ TEST_F(StringWorkTest, ACutKeepingTheFrontDrawsItsSearchWhateverTheTargetHolds) 
         RunScript({C(122, {S(2), 10 << 8, 0}, 0, {"b"})});
         EXPECT_TRUE(reports.empty());
         EXPECT_EQ(StrVar(2), "aaa");
-        EXPECT_EQ(g_CommandWorkThisFrame, 17 + 1 + 14 + 7);
+        EXPECT_EQ(g_CommandWorkThisFrame, 25 + 1 + 14 + 7);
         // The buffer the cut left gives its room back.
         EXPECT_LE(g_Variables.PeekString(S(2))->capacity(), size_t{70});
     }

@@ -108,11 +108,11 @@ TEST(TextUnitTableRatio, TextRowsDrawTheirUnitsWithinTheMeasuredBounds) {
             rows.push_back({"an append into fresh pages" + at, [] { Store(0, false); },
                             [tail] { ASSERT_TRUE(g_Variables.AppendString(3000002, tail)); },
                             Append(n) + kFresh * n, z.appendFreshNs});
-        // A text without codes: 16 a call and its scan, 3 for every 16 bytes.
+        // A text without codes: 24 a call and its scan, 3 for every 16 bytes.
         if (z.expandNs > 0)
             rows.push_back({"a plain text expanded" + at, [] { Store(0, true); },
                             [n] { EXPECT_EQ(Cmd_ExpandCodes(std::string(n, 'p'), -1, -1, 0).size(), n); },
-                            16 + Up(3 * n, 16), z.expandNs});
+                            24 + Up(3 * n, 16), z.expandNs});
     }
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

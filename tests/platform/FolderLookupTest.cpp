@@ -168,15 +168,15 @@ TEST_F(FolderLookupTest, TheNamesKeptAreBoundedByTheirBytesLeastRecentlyUsedFirs
     EXPECT_LT(Plat_FolderNamesBytesKept() * 3, longNames);
 }
 
-// A listing draws its open and close, 18,000, and its entries read and
-// sorted: 200 a name, and 20 for each of the log2 of their count
+// A listing draws its open and close, 10,000, and its entries read and
+// sorted: 120 a name, and 20 for each of the log2 of their count
 // comparisons a name (1,000 names: 10 each).
 TEST_F(FolderLookupTest, AFolderListedIsChargedItsEntriesAndTheirSort) {
     const std::string base = dir.Path();
     struct Case {
         int files;
         uint64_t units;
-    } cases[] = {{0, 18000}, {1, 18000 + 200}, {2, 18000 + 2 * (200 + 20)}, {1000, 18000 + 1000 * (200 + 10 * 20)}};
+    } cases[] = {{0, 10000}, {1, 10000 + 120}, {2, 10000 + 2 * (120 + 20)}, {1000, 10000 + 1000 * (120 + 10 * 20)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files);
         TempDir folder;

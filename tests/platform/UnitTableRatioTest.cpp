@@ -52,7 +52,7 @@ void ExpectRows(const std::vector<Row>& rows) {
 
 uint64_t Up(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 uint64_t Cached(uint64_t n, uint64_t beyond) {
-    const uint64_t first = std::min<uint64_t>(n, 262144);
+    const uint64_t first = std::min<uint64_t>(n, uint64_t{1} << 20);
     return Up(first, 64) + Up(n - first, beyond);
 }
 
@@ -71,10 +71,10 @@ Surface Noise(size_t bytes) {
 // Reads whole: 12,000 a file and 1 for every 16 bytes. Writes over a file
 // there before: 36,000 a write, 1 for every 10 bytes of its first MiB and 1
 // for every 3 after. Cells: 10 a call; read into a new text, 8 for its
-// allocation (16 bytes or more), 1 for every 64 bytes of the first 256 KiB
+// allocation (16 bytes or more), 1 for every 64 bytes of the first MiB
 // and every 32 after; assigned over the cell's own memory 1 for every 64
-// bytes of the first 256 KiB and every 32 after; into new memory 64 and 4
-// a byte.
+// bytes of the first MiB and every 32 after; into new memory 64 and 4 a
+// byte.
 TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     TempDir dir;
     const std::string base = dir.Path();
@@ -140,7 +140,7 @@ TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
 
 // A name the kept names answer: 9,000 and 4 a byte of the name, found or
 // not. A folder read from the disk: 14,000, 200 an entry and 4 a byte of
-// the entries' names (12 bytes each). A listing: 18,000, 200 an entry and
+// the entries' names (12 bytes each). A listing: 10,000, 120 an entry and
 // 20 for each of its sort's comparisons (log2 of the entries an entry).
 TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     TempDir dir;
@@ -184,14 +184,14 @@ TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
                             std::vector<std::string> names;
                             EXPECT_EQ(SafeFile_List(folder, "", names), SAFE_OK);
                         },
-                        18000 + z.entries * 200 + z.entries * depth * 20, z.listNs});
+                        10000 + z.entries * 120 + z.entries * depth * 20, z.listNs});
         ExpectRows(rows);
         rows.clear();
     }
     Plat_SetListingSettledForTests(-1);
 }
 
-// A CSV pass (its rows counted): 100 and 3 units for every 2 bytes after
+// A CSV pass (its rows counted): 50 and 3 units for every 2 bytes after
 // the header line (19 bytes). An image of noise: PNG 2,000 and its pixels
 // by brackets (the first 2,048 at 40, those up to 32,768 at 120, the rest
 // at 200), JPEG 4,000 and 9 for every 2 pixels.
@@ -217,7 +217,7 @@ TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         const uint64_t pixels = std::max<uint64_t>(n / 4, 1);
         const std::string at = " of " + std::to_string(n) + " bytes";
         rows.push_back({"a CSV pass" + at, [&db, csv] { db.DB_ReadCsvText(csv, 0, 0, 1 << 30, false); },
-                        100 + Up(3 * (n - 19), 2), z.csvNs});
+                        50 + Up(3 * (n - 19), 2), z.csvNs});
         rows.push_back({"a PNG" + at,
                             [n] {
                                 std::string out;

@@ -258,7 +258,7 @@ TEST_F(TextExpandCr, CrsDrawTheirRatesUnits) {
         SCOPED_TRACE(Shown(c.text));
         const Expanded now = Now(c.text);
         EXPECT_EQ(now.text, c.want);
-        // Each expansion draws 16 for its call besides.
-        EXPECT_EQ(now.units, 16 + c.units);
+        // Each expansion draws 24 for its call besides.
+        EXPECT_EQ(now.units, 24 + c.units);
     }
 }

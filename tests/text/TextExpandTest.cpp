@@ -485,8 +485,8 @@ TEST_F(TextExpand, AnExpansionDrawsItsRatesUnits) {
             SCOPED_TRACE(c.text + (shortRoad ? " (short road)" : " (full road)"));
             g_TextExpandShortRoad = shortRoad;
             std::string out;
-            // Each expansion draws 16 for its call besides.
-            EXPECT_EQ(Units(c.text, &out), 16 + c.units);
+            // Each expansion draws 24 for its call besides.
+            EXPECT_EQ(Units(c.text, &out), 24 + c.units);
             EXPECT_EQ(out, c.want);
         }
     }

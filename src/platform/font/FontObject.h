@@ -139,13 +139,14 @@ constexpr size_t kFontAdvancePageBytes = kFontAdvancePageSize * sizeof(int32_t);
 //     costing several ns in faults and zeroing;
 //   bench/UnitTableBench.cpp (processor time of a release build, glyphs of
 //     IPAGothic kept by the cache, anti-aliased and with an edge of radius
-//     4): in memory in use, 10 to 13 us at the smallest; anti-aliased 1.8
+//     4): in memory in use, 6.6 to 9 us at the smallest (boxes of 16 and 64
+//     pixels, a later run of the table; 10 to 13 us before); anti-aliased 1.8
 //     ns a pixel at 51,000 pixels on the machine at rest and 2.7 at load 5,
 //     1.1 and 2.2 at 667,000; the edge of radius 4 7 to 8.5 ns a pixel more
 //     at 4,000 to 68,000 pixels at load 5, 3.3 to 6.3 at 679,000 (at rest,
 //     at load 5); in pages taken anew (the store growing), 12 to 15 ns a
 //     pixel more for each plane kept, at load 5;
-//   so a floor of 10,000 units (15 us), a unit (1.5 ns) a pixel of its box,
+//   so a floor of 6,000 units (9 us), a unit (1.5 ns) a pixel of its box,
 //     a unit a pixel for each pixel of edge radius (half a unit past the
 //     first FONT_GLYPH_EDGE_LONG_PIXELS), and where the store grows past the
 //     most it held, FileWork_FreshUnits of what it keeps (4 units a byte);
@@ -157,7 +158,7 @@ constexpr size_t kFontAdvancePageBytes = kFontAdvancePageSize * sizeof(int32_t);
 //   Looking up the face a character falls back to is charged where it is done
 //   (FontReg_FallbackFor); a character no face has is known from the union of
 //   the faces' characters, one face's charge.
-inline constexpr uint64_t FONT_GLYPH_UNITS = 10000;
+inline constexpr uint64_t FONT_GLYPH_UNITS = 6000;
 inline constexpr uint64_t FONT_GLYPH_AREA_UNITS = 1;
 inline constexpr uint64_t FONT_GLYPH_AREA_PIXELS = 1;
 inline constexpr uint64_t FONT_GLYPH_EDGE_AREA_UNITS = 1;

@@ -327,7 +327,7 @@ TEST_F(FontCache, ATurnedTextMakesItsGlyphsOnce) {
     EXPECT_LE(FontObject_GlyphBytes(), kGlyphCacheBytes);
 }
 
-// Making a glyph inside a script's command charges a floor of 10,000 and a
+// Making a glyph inside a script's command charges a floor of 6,000 and a
 // unit a pixel of its box, and a unit a pixel for each pixel of its edge's
 // radius, whether anti-aliased or not (the store below the most it held: no
 // fresh pages); an advance measured the first
@@ -380,7 +380,7 @@ TEST_F(FontCache, MakingChargesItsRate) {
         const FontGlyph& g = FontObject_Glyph(*f, c.cp);
         ASSERT_GT(g.w * g.h, 0);
         const uint64_t area = static_cast<uint64_t>(g.w) * static_cast<uint64_t>(g.h);
-        const uint64_t expected = 10000 + area + area * static_cast<uint64_t>(c.edge);
+        const uint64_t expected = 6000 + area + area * static_cast<uint64_t>(c.edge);
         EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(expected));
         g_CommandWorkThisFrame = 0;
         {
@@ -465,7 +465,7 @@ TEST_F(FontCache, AGlyphTakingTheStorePastItsMostDrawsItsFreshPages) {
             const FontGlyph& g = FontObject_Glyph(*f, cp);
             const uint64_t area = static_cast<uint64_t>(g.w) * static_cast<uint64_t>(g.h);
             ASSERT_GT(area, 10000u);
-            const uint64_t making = 10000 + area + area * static_cast<uint64_t>(c.edge);
+            const uint64_t making = 6000 + area + area * static_cast<uint64_t>(c.edge);
             const uint64_t kept = area * (c.edge > 0 ? 2 : 1) + kGlyphEntryBytes;
             EXPECT_EQ(g_CommandWorkThisFrame, static_cast<int64_t>(again ? making : making + 4 * kept)) << again;
             KitFont_Delete(h);
