@@ -51,12 +51,22 @@ void ShiftLoops(Game_Interpreter& in, size_t closed, const std::vector<int>& ope
     Interp_ChargeWork(std::min(closed, open) + opened.size());
 }
 
-// A line's code lies in memory of its own, apart from the line: asking for
-// the code of a line some way ahead lets a walk of a list no cache holds
-// wait on those misses side by side instead of one after another.
-constexpr size_t kLookAhead = 8;
+// A line's code lies in memory of its own, apart from the line, and a line
+// is a record of its own too: a walk of a list no cache holds asks for the
+// record of a line well ahead and for the code of a nearer one, whose record
+// has come in by then, so it waits on many misses side by side instead of
+// one after another. A walk begins by asking for the lines it is about to
+// meet, so a short walk is not a row of misses either.
+constexpr size_t kLookAhead = 12;
+constexpr size_t kLineAhead = 48;
 void LookAhead(const std::vector<EventCommand>& list, size_t i) {
+    if (i + kLineAhead < list.size()) __builtin_prefetch(&list[i + kLineAhead]);
     if (i + kLookAhead < list.size()) __builtin_prefetch(list[i + kLookAhead].intArgs.data());
+}
+void LookAheadFrom(const std::vector<EventCommand>& list, size_t i) {
+    const size_t lines = std::min(list.size(), i + kLineAhead);
+    for (size_t k = i; k < lines; ++k) __builtin_prefetch(&list[k]);
+    for (size_t k = i; k < std::min(lines, i + kLookAhead); ++k) __builtin_prefetch(list[k].intArgs.data());
 }
 
 // How a jump went: landed (or found nothing: the run goes on after it), not
@@ -95,6 +105,7 @@ bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const Is
     uint64_t work = 0, halves = 0;
     bool done = false;
     size_t i = s.next;
+    LookAheadFrom(list, i);
     for (; i < list.size(); ++i) {
         if (work + halves / 2 >= limit) break;
         halves += perLine;
@@ -283,6 +294,7 @@ bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
     const uint64_t perLine = Interp_LabelLineHalfUnits(list.size()) + INTERP_LABEL_INDEX_LINE_HALF_UNITS;
     uint64_t work = 0, halves = 0;
     size_t i = x.next;
+    LookAheadFrom(list, i);
     for (; i < list.size(); ++i) {
         if (work + halves / 2 >= limit) break;
         halves += perLine;
