@@ -330,5 +330,7 @@ inline constexpr uint64_t FileWork_FolderKeptUnits(uint64_t nameBytes) {
 // A game file's name walked in one of the places a read looks in (its
 // folders opened one by one, each name asked of the system without
 // following a link): units a part of the name, whether or not the file is
-// there.
-inline constexpr uint64_t FILE_WORK_PATH_PART_UNITS = 6000;
+// there. bench/UnitTableBench's game reads of one name, found and missing,
+// 0.7 to 0.97 of their units' time (processor time, release build, on the
+// machine at rest in its fastest and slowest states).
+inline constexpr uint64_t FILE_WORK_PATH_PART_UNITS = 8000;
