@@ -136,19 +136,19 @@ Made KeepText(std::string text) {
 }
 
 // The variable store afresh, string 1 holding `n` bytes.
+void StoreWith(size_t n) {
+    std::array<int, VAR_SET_COUNT> sizes{};
+    sizes.fill(100);
+    g_Variables = Game_Variables(1, sizes);
+    g_Variables.WriteString(3000001, nullptr, Text(n));
+}
+
 // String 1 searched for `needle`, charged as a string command charges it.
 Made Search(size_t n, const std::string& needle) {
     Text_SearchWork work;
     benchmark::DoNotOptimize(Cmd_FindSkippingCodes(*g_Variables.PeekString(3000001), needle, 0, &work));
     ScriptWork_Charge(Interp_SearchUnits(n, work.runs, work.followed));
     return Made();
-}
-
-void StoreWith(size_t n) {
-    std::array<int, VAR_SET_COUNT> sizes{};
-    sizes.fill(100);
-    g_Variables = Game_Variables(1, sizes);
-    g_Variables.WriteString(3000001, nullptr, Text(n));
 }
 
 // A folder of `count` empty files whose names are `length` bytes long.
