@@ -114,11 +114,11 @@ inline uint64_t Interp_TextAppendUnits(uint64_t bytes) {
 // Bytes of text that land in pages the process takes anew (their faults,
 // the kernel's zeroing and the copy): INTERP_FRESH_UNITS a byte (the
 // bench's stores and appends into fresh memory, release build, processor
-// time: 3.8 to 4.5 ns a byte, and more on a machine busier with others'
-// work), as a file's bytes landing in fresh pages are charged. A slot the
+// time on a machine at rest: 2.9 ns a byte in its fastest state, 4.4 in its
+// slowest, and more on a machine busier with others' work). A slot the
 // store makes for a string lands there too, with its move as the list of
 // slots grows: twice its size at that rate.
-inline constexpr uint64_t INTERP_FRESH_UNITS = 4;
+inline constexpr uint64_t INTERP_FRESH_UNITS = 3;
 inline constexpr uint64_t Interp_TextFreshUnits(uint64_t bytes) { return bytes * INTERP_FRESH_UNITS; }
 // A text searched for another past its codes (Cmd_FindSkippingCodes: a
 // string command's search and cuts by a text, a line split, a branch on
@@ -246,8 +246,10 @@ inline constexpr uint64_t INTERP_LABEL_LOOKUP_UNITS = 64;
 // units, which for a short text leave out much of what its set-up costs (a
 // jump to "\s[1]" in an endless loop, 0.6 to 0.7 us a jump against 265
 // units, BM_SpentMeterFrame's hashed label texts, release build, processor
-// time on a machine at rest), the jump draws INTERP_LABEL_EXPANDED_UNITS.
-inline constexpr uint64_t INTERP_LABEL_EXPANDED_UNITS = 192;
+// time on a machine at rest; the lookups of 1 and 64 bytes, 0.26 to 0.35 us
+// in memory in use in the machine's fastest state), the jump draws
+// INTERP_LABEL_EXPANDED_UNITS.
+inline constexpr uint64_t INTERP_LABEL_EXPANDED_UNITS = 150;
 // A loop parent a jump through the index follows, in half units: a step
 // along the chain of the loops' marks, each waiting on the one before,
 // about 2.5 ns (BM_SpentMeterFrame's loop parents followed, a jump in and

@@ -148,8 +148,9 @@ inline constexpr uint64_t FILE_WORK_WRITE_SYNC_UNITS = 560000;
 // bytes (20 to 34 at 64 bytes, its allocation included), 0.016 ns a byte at
 // 64 KiB, 0.023 to 0.038 at 1 MiB, 0.040 to 0.066 at 8 MiB; an assignment
 // over its memory 0.015 at 64 KiB, 0.037 at 1 MiB, 0.061 at 8 MiB; into new
-// memory 6.5 to 8.7 ns a byte, and 1 us for a text of 64 bytes in a row not
-// touched before. The cached bytes reach 1 MiB, as a string's copy's do:
+// memory, on a machine at rest, 2.9 ns a byte in its fastest state and 4.4
+// in its slowest (6.5 to 8.7 beside a loaded one), and 1 us for a text of
+// 64 bytes in a row not touched before. The cached bytes reach 1 MiB, as a string's copy's do:
 // counted from 256 KiB, the 1 MiB read and assignment drew 0.49 to 0.63
 // times the nominal unit while the string's copy of 1 MiB drew 0.91 to 1.05.
 inline constexpr uint64_t FILE_WORK_CELL_CALL_UNITS = 10;
@@ -160,7 +161,7 @@ inline constexpr uint64_t FILE_WORK_CELL_CACHED_BYTES_PER_UNIT = 64;
 inline constexpr uint64_t FILE_WORK_CELL_READ_BYTES_PER_UNIT = 32;
 inline constexpr uint64_t FILE_WORK_CELL_OVER_BYTES_PER_UNIT = 32;
 inline constexpr uint64_t FILE_WORK_CELL_NEW_ALLOC_UNITS = 64;
-inline constexpr uint64_t FILE_WORK_CELL_NEW_UNITS_PER_BYTE = 4;
+inline constexpr uint64_t FILE_WORK_CELL_NEW_UNITS_PER_BYTE = 3;
 // A row's cells made (FILE_WORK_ROW_UNITS below): units a byte of their memory.
 inline constexpr uint64_t FILE_WORK_CELL_UNITS_PER_BYTE = 2;
 // A text made for the store and handed over (no copy): a unit a byte.
@@ -188,9 +189,10 @@ inline constexpr uint64_t FileWork_CellAssignUnits(uint64_t bytes, bool inPlace)
 }
 // A pass over a CSV text (measuring its texts, counting its rows, or
 // writing them): units for every so many bytes (bench/UnitTableBench.cpp,
-// processor time of a release build, rows of four short fields counted:
-// 1.3 ns a byte at 64 KiB, 2.3 at 1 MiB, 3.1 at 8 MiB; a text read as a
-// run inside quotes costs far less); and units a field a pass stores or
+// processor time of a release build on a machine at rest, rows of four
+// short fields counted: 1.1 ns a byte from 4 KiB to 8 MiB in the machine's
+// fastest state, 2.5 in its slowest; a text read as a run inside quotes
+// costs far less); and units a field a pass stores or
 // measures (bench/FileWorkBench.cpp BM_CsvImportHeldFrame, a held frame of
 // imports of 20,000 rows of three short fields, processor time of a release
 // build: 0.21 s at 16 a field at load 7, 0.37 s in the running player at load
@@ -203,17 +205,21 @@ inline constexpr uint64_t FileWork_CellAssignUnits(uint64_t bytes, bool inPlace)
 // 2.7). A 16 MB file of two 8 MB texts imported whole, its read, its rows
 // and its copies into cells without room included: 1.0 to 1.3 (120,000,000
 // units, 0.12 to 0.16 s).
-inline constexpr uint64_t FILE_WORK_CSV_UNITS = 3;  // for every
-inline constexpr uint64_t FILE_WORK_CSV_BYTES = 2;  // bytes parsed
+inline constexpr uint64_t FILE_WORK_CSV_UNITS = 5;  // for every
+inline constexpr uint64_t FILE_WORK_CSV_BYTES = 4;  // bytes parsed
 inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 24;
 // And units a pass, however short its text (its set-up: bench/UnitTableBench
-// .cpp, a pass over 64 bytes 73 to 190 ns, its 68 units of bytes included).
-inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 50;
+// .cpp, a pass over 64 bytes 73 to 190 ns, its 57 units of bytes included).
+inline constexpr uint64_t FILE_WORK_CSV_CALL_UNITS = 30;
 // A CSV text made from a type's rows (an export, into fresh memory taken
-// once, its cells read in place): units a byte, and a field (10,000 rows of
-// 50 short cells: 1.0 to 1.6 ns a unit; two 8 MB texts: 1.25 to 2.1;
-// 10,000 rows of 100 number cells: 1.1 to 1.65).
-inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS_PER_BYTE = 2;
+// once, its cells read in place): units for every so many bytes, and a
+// field (bench/UnitTableBench.cpp, rows of 8 cells of 6 bytes, a machine at
+// rest: 1.45 ns a byte from 4 KiB to 8 MiB in its fastest state, 2.7 in its
+// slowest; at 2 units a byte, 10,000 rows of 50 short cells measured 1.0 to
+// 1.6 ns a unit, two 8 MB texts 1.25 to 2.1, 10,000 rows of 100 number
+// cells 1.1 to 1.65).
+inline constexpr uint64_t FILE_WORK_CSV_MADE_UNITS = 7;  // for every
+inline constexpr uint64_t FILE_WORK_CSV_MADE_BYTES = 4;  // bytes made
 inline constexpr uint64_t FILE_WORK_CSV_MADE_FIELD_UNITS = 3;
 // An image encoded: units by its pixels (a screen of noise, the hardest to
 // compress; a flat screen costs far less).

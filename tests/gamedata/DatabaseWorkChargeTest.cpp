@@ -42,25 +42,26 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         // A text made for the store, handed over: a unit a byte.
         {"a cell stored", [&] { db.DB_WriteString(0, 1, 1, std::string(size_t{1} << 20, 'y')); }, 1048576},
         {"a number cell", [&] { db.DB_WriteInt(0, 0, 0, 5); }, 0},
-        // A pass's 50, and the rows after the header: 20 bytes, 3 units for
-        // every 2.
-        {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 50 + 30},
-        // Stopped at its row limit, a pass has parsed only the first row.
-        {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 50 + 15},
+        // A pass's 30, and the rows after the header: 20 bytes, 5 units for
+        // every 4.
+        {"a CSV text parsed", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, false), 2); }, 30 + 25},
+        // Stopped at its row limit, a pass has parsed only the first row (10
+        // bytes: 12.5 units, rounded up).
+        {"a CSV pass stopped at one row", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 1, false), 1); }, 30 + 13},
         // Measured: the pass and its four fields, 24 units each.
         {"a CSV text measured", [&] {
              DB_CsvTexts texts;
              EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true, &texts), 2);
-         }, 50 + 30 + 4 * 24},
+         }, 30 + 25 + 4 * 24},
         // Written: the pass, its four fields, and the two texts copied into
         // their cells, which hold texts far longer (8 MiB and 1 MiB): into
-        // new memory the cells keep, 10 a call and 4 units a byte.
+        // new memory the cells keep, 10 a call and 3 units a byte.
         {"a CSV text written", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); },
-         50 + 30 + 4 * 24 + 2 * (10 + 12)},
+         30 + 25 + 4 * 24 + 2 * (10 + 9)},
         // Again: the cells' memory holds the texts, each written over it
         // (10 a call and 1 for every 64 bytes).
         {"a CSV text written again", [&] { EXPECT_EQ(db.DB_ReadCsvText(csv, 0, 0, 2, true), 2); },
-         50 + 30 + 4 * 24 + 2 * (10 + 1)},
+         30 + 25 + 4 * 24 + 2 * (10 + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,12 +69,13 @@ TEST(DatabaseWorkCharge, CellsAndCsvTextsChargeTheBytesTheyMove) {
         EXPECT_EQ(inside, c.units);
         EXPECT_EQ(outside, 0u);
     }
-    // An export of the two rows: its text, 2 units a byte, and 3 units for
-    // each of its four fields; its cells are read where they lie.
+    // An export of the two rows: its text, 7 units for every 4 bytes
+    // (rounded up), and 3 units for each of its four fields; its cells are
+    // read where they lie.
     db.DB_WriteString(0, 0, 1, std::string(big, 'x'));
     db.DB_WriteString(0, 1, 1, "short");
     const auto [inside, outside] = ScriptWork_DrawnInsideAndOutside([&] { exported = db.DB_FormatCsv(0, 0, 2); });
-    EXPECT_EQ(inside, 2 * exported.size() + 3 * 4);
+    EXPECT_EQ(inside, (7 * exported.size() + 3) / 4 + 3 * 4);
     EXPECT_EQ(outside, 0u);
 }
 

@@ -555,12 +555,12 @@ TEST_F(CmdDatabaseTest, ALoopReadingAnEightMiBCellIsHeldByTheMeter) {
 
 // An import of two rows of 512 KiB texts: the file (1,048,608 bytes) is
 // read (12,000 and 1 unit for every 16 bytes) and parsed by each of the
-// import's passes (measuring, counting where rows may be added, writing; 3
-// units for every 2 bytes each) and its texts copied into their cells (the
-// first import into new memory, 4 a byte; the later ones over the cells'
+// import's passes (measuring, counting where rows may be added, writing; 5
+// units for every 4 bytes each) and its texts copied into their cells (the
+// first import into new memory, 3 a byte; the later ones over the cells'
 // own, 1 for every 64 bytes of their first MiB and every 32 after):
-// about 9,000,000 units the first and 4,830,000 each after, so a meter of
-// 12,000,000 is spent by the second import.
+// about 7,160,000 units the first and 4,030,000 each after, so a meter of
+// 12,000,000 is spent by the third import.
 TEST_F(CmdDatabaseTest, ALoopOfCsvImportsIsHeldByTheMeter) {
     TempDir dir;
     g_DataRoot = dir.Path() + "/";

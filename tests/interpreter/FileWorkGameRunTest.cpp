@@ -160,18 +160,18 @@ TEST(FileWorkGameRun, ALoopOfSixtyFourMiBCopiesIsHeld) {
 // An import of a CSV of 16,000,000 bytes (two rows of 8,000,000-byte texts)
 // into both rows of the user database's type reads it once (12,000 and 1
 // unit for every 16 bytes: 1,000,002) and parses it three times (measuring
-// its texts, counting its rows, writing them; 3 units for every 2 bytes
-// each) and copies 16,000,000 bytes of text into its cells: into new
-// memory the first time (4 a byte), over the cells' own after (491,828):
-// 137,000,000 units and more the first, over 73,000,000 each after, so at
-// most three are made a frame.
+// its texts, counting its rows, writing them; 5 units for every 4 bytes
+// each: 60,000,000) and copies 16,000,000 bytes of text into its cells:
+// into new memory the first time (3 a byte), over the cells' own after
+// (491,828): 109,000,000 units and more the first, over 61,000,000 each
+// after, so at most four are made a frame.
 TEST(FileWorkGameRun, ALoopOfSixteenMegabyteCsvImportsIsHeld) {
     const auto csv = [](const std::string& root) {
         const std::string text(8000000, 't');
         std::ofstream(root + "rows.csv", std::ios::binary)
             << "\"a\",\"b\",\r\n1,\"" << text << "\",\r\n2,\"" << text << "\",\r\n";
     };
-    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 3});
+    PlayCase({"16 MB CSV imports", {}, Cmd({251, 0, 0, 0, (2 << 8), 2}, 0, {"rows.csv"}), csv, 4});
 }
 
 // A capture of the 640 x 480 screen encodes 307,200 pixels at 9 units for

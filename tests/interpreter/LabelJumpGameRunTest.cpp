@@ -327,7 +327,7 @@ namespace {
 // lines: it draws at least its call (1), the 65,536 bytes hashed (5,462) and
 // compared with its label (2,049), so a frame the meter holds runs at most
 // 200,000,000 / 7,512 + 1 = 26,625 rounds; its text's expansion (a code and
-// a copy of 65,536 bytes, and the 192 a jump draws for expanding its text)
+// a copy of 65,536 bytes, and the 150 a jump draws for expanding its text)
 // adds under 12,000 units, so a frame it runs whole
 // runs more than 10,000 rounds (a walk of the 40,000 lines each round,
 // 3 units a line, allows 1,666). At most 26,625 rounds of a few commands

@@ -13,7 +13,7 @@
 // (5.5 past 16,384 lines), a line a walk looks at 4.5 (5 past 16,384),
 // rounded up over a call's lines; 16 a line the index keeps (a label, a
 // jump, a loop start); a label text hashed 1 per 12 bytes (rounded up); a
-// jump's text looked up: 64 for its own steps (and 1 per 32 bytes of it), 192
+// jump's text looked up: 64 for its own steps (and 1 per 32 bytes of it), 150
 // for expanding it when it has codes, its expansion hashed, and 1 + 1 per 32 bytes (rounded down) for each label
 // of its hash compared; its own entry found by halves, a unit for each
 // binary digit of the entries' count; a label with codes looked at 1
@@ -136,7 +136,7 @@ TEST_F(LabelUnitRatio, ACopysWalkDrawsItsLinesWithinTheMeasuredBounds) {
 
 // A jump to "\\s[1]" (string 1 a text of n bytes) landing on the label of
 // that text through an index built before: the lookup's own steps (64; its
-// 5 bytes scanned under a unit), the expansion (X and 192 beside it)
+// 5 bytes scanned under a unit), the expansion (X and 150 beside it)
 // hashed, compared whole with the label,
 // and the jump's entry found among 2 (2).
 TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
@@ -160,7 +160,7 @@ TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
         JumpUnits(in, 1, 0);  // the index built first, as the bench's runs
         const uint64_t units = JumpUnits(in, 1, 0);
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(units, ExpansionUnits("\\s[1]") + 192 + 64 + Up(c.bytes, 12) + 1 + c.bytes / 32 + 2);
+        EXPECT_EQ(units, ExpansionUnits("\\s[1]") + 150 + 64 + Up(c.bytes, 12) + 1 + c.bytes / 32 + 2);
         ExpectWithin("a lookup", c.bytes, units, c.ns);
     }
 }

@@ -401,7 +401,7 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
 }
 
 // A jump by text draws, beside the expansion of its own text (J) and the
-// 192 a jump's text with codes draws for being expanded, the list's label
+// 150 a jump's text with codes draws for being expanded, the list's label
 // index built once (150 to begin it, 5 a line, the end command
 // too, 16 a label or jump kept, and each label text hashed: a unit for 1 to
 // 12 bytes; a text the index met before compared with its first label, a
@@ -417,7 +417,7 @@ TEST_F(PreLinkTest, AJumpByTextMetersTheIndexAndTheLabelsItExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
     const uint64_t J = ExpansionUnits("\\s[2]"), A = ExpansionUnits("\\s[1]y");
-    const uint64_t expected = J + 192 + (150 + 7 * 5 + 6 * 16 + 7) + 66 + A + 1 + 3;
+    const uint64_t expected = J + 150 + (150 + 7 * 5 + 6 * 16 + 7) + 66 + A + 1 + 3;
     // The long value's making is on the meter: expanding "\\s[1]z" too would show.
     EXPECT_GT(ExpansionUnits("\\s[1]z"), 65536 / INTERP_TEXT_COPY_BYTES_PER_UNIT);
     const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
@@ -468,7 +468,7 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // A jump by text that the frame's meter cannot afford stops between two
 // labels with codes and goes on from there at the next frame, with its text
 // as it was expanded when it began, landing where one frame would have.
-// Line 0 jumps to "\\s[3]" (= "qf7", J units and 192 for expanding a
+// Line 0 jumps to "\\s[3]" (= "qf7", J units and 150 for expanding a
 // jump's text with codes); lines 1 to 200 are 100
 // labels "\\s[1]a0" to "\\s[1]j9" (= "qa0" to "qj9", E units each: the
 // letter after each code ends its walks at once), each followed by V2 += 1;
@@ -476,7 +476,7 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // (the jump and the labels) and 100 label texts hashed (2,876); the lookup
 // finds no plain "qf7" (65: its own steps and the hash); each label with
 // codes looked at costs E + 1 (its 3 bytes compared: under a unit). With a
-// meter of J + 192 + 2,941 + 10 (E + 1)
+// meter of J + 150 + 2,941 + 10 (E + 1)
 // the first frame stops before label 10; the
 // second, as a known spender with the whole meter, does label 10 and stops
 // before label 10 + ceil(meter / (E + 1)); the third lands on label 57
@@ -502,7 +502,7 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     run("qf7", INTERP_WORK_BUDGET);
     const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]a0");
     ASSERT_EQ(ExpansionUnits("\\s[1]f7"), E);
-    const uint64_t budget = J + 192 + 2941 + 10 * (E + 1);
+    const uint64_t budget = J + 150 + 2941 + 10 * (E + 1);
     const uint64_t second = 10 + (budget + E) / (E + 1);
     ASSERT_LT(second, 57u);
     for (const char* target : {"qf7", "qa3"}) {

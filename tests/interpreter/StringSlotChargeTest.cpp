@@ -1,6 +1,6 @@
 // A string stored past the last slot the store holds lengthens its list of
 // strings, which moves into new memory as it doubles: the store draws each
-// new slot as twice its bytes (a std::string's) at the fresh rate (4 units
+// new slot as twice its bytes (a std::string's) at the fresh rate (3 units
 // a byte), so a loop storing into ever new slots pays for them. A store
 // into a slot there draws only its text's units.
 #include <gtest/gtest.h>
@@ -31,10 +31,10 @@ TEST(StringSlotCharge, AStorePastTheLastSlotDrawsTheListsNewMemory) {
     g_Variables = Game_Variables(1, sizes);
     // A one-byte text stored where the texts kept grow by a byte: 6 for
     // the copy and 1 for its byte, 10 for the store's own steps (a text too
-    // short for an allocation), and 4 for the byte the store grows by.
-    constexpr uint64_t kText = 6 + 1 + 10 + 4;
+    // short for an allocation), and 3 for the byte the store grows by.
+    constexpr uint64_t kText = 6 + 1 + 10 + 3;
     // S[1000] into an empty list: 1,001 new slots.
-    const uint64_t slotUnits = 2 * sizeof(std::string) * 4;
+    const uint64_t slotUnits = 2 * sizeof(std::string) * 3;
     EXPECT_EQ(DrawnByStore(1000), kText + 1001 * slotUnits);
     // S[1002]: two more.
     EXPECT_EQ(DrawnByStore(1002), kText + 2 * slotUnits);

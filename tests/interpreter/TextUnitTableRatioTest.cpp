@@ -41,8 +41,8 @@ uint64_t Append(uint64_t n) {
     const uint64_t first = std::min(n, kMiB);
     return 10 + Up(first, 64) + Up(n - first, 32);
 }
-// Bytes past the most the texts held: 4 a byte; a string's slot made: 256.
-constexpr uint64_t kFresh = 4, kSlot = 256;
+// Bytes past the most the texts held: 3 a byte; a string's slot made: 192.
+constexpr uint64_t kFresh = 3, kSlot = 192;
 
 struct Row {
     std::string what;

@@ -55,8 +55,8 @@ TEST(TextUnits, ACopyDrawsItsBytesAtTheCachesPaceThenTheMemorysAndAnAllocation) 
 
 // A store of texts drawn step by step: each text stored is charged its
 // copy, and the bytes by which the texts held pass the most they ever held
-// are charged again at 4 a byte (fresh pages), as is each string's slot
-// the store makes (32 bytes, and its move as the list grows: 256 units); a
+// are charged again at 3 a byte (fresh pages), as is each string's slot
+// the store makes (32 bytes, and its move as the list grows: 192 units); a
 // text stored where the store already held as much draws its copy alone.
 TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
     std::array<int, VAR_SET_COUNT> sizes{};
@@ -64,8 +64,8 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
     Game_Variables store(1, sizes);
     const std::string big(8 * kMiB, 'x');
     const uint64_t copy = 6 + 64 + 480 + 15360 + 229376 + 12;
-    const uint64_t fresh = 4 * 8 * kMiB;
-    const uint64_t slot = 2 * 32 * 4;
+    const uint64_t fresh = 3 * 8 * kMiB;
+    const uint64_t slot = 2 * 32 * 3;
     const struct {
         const char* what;
         int32_t code;
@@ -77,7 +77,7 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
         {"a second string: the store grows", 3000002, 8 * kMiB, copy + fresh + slot},
         {"the second emptied: the store's own steps", 3000002, 0, 10},
         {"a third where the second was", 3000003, 8 * kMiB, copy + slot},
-        {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 64 + 480 + 15360 + 12 + 4 * kMiB + slot},
+        {"a fourth, 1 MiB past the most held", 3000004, kMiB, 6 + 64 + 480 + 15360 + 12 + 3 * kMiB + slot},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -93,11 +93,11 @@ TEST(TextUnits, AStoreGrowingPastTheMostItHeldDrawsItsFreshPagesApart) {
 }
 
 // An append past the most the store held: its bytes land in fresh pages
-// (4 a byte), and when the buffer must move into one larger than any a
+// (3 a byte), and when the buffer must move into one larger than any a
 // text has had, the text it moves lands there too; into one no larger, in
 // room the buffers outgrown gave back, at the call's copy pace. String 2 of
 // 4,096 bytes in a buffer of its size, 1,024 appended: 10 a call, 16 for
-// the bytes at a copy's rate, 4,096 for them fresh and 16,384 for the
+// the bytes at a copy's rate, 3,072 for them fresh and 12,288 for the
 // 4,096 moved (into a buffer of 8,192); 1,024 again, into the room the move
 // left: nothing moves; string 3 of 2,048 bytes in a buffer of its size,
 // 1,024 appended past the most held: its 2,048 move into a buffer of 4,096,
@@ -117,9 +117,9 @@ TEST(TextUnits, AnAppendPastTheMostHeldDrawsTheTextItsBufferMovesIntoNewRoom) {
         bool warm;
         uint64_t units;
     } steps[] = {
-        {"the buffer moves into new room", 3000002, false, 10 + 16 + 4096 + 16384},
-        {"into its room", 3000002, false, 10 + 16 + 4096},
-        {"another buffer moves into room given back", 3000003, false, 10 + 16 + 4096},
+        {"the buffer moves into new room", 3000002, false, 10 + 16 + 3072 + 12288},
+        {"into its room", 3000002, false, 10 + 16 + 3072},
+        {"another buffer moves into room given back", 3000003, false, 10 + 16 + 3072},
         {"below the most held", 3000002, true, 10 + 16},
     };
     for (const auto& s : steps) {
@@ -154,8 +154,8 @@ namespace {
 // store the copy of its text (6, the bytes: 1 per 128 of those from 4 KiB
 // to 64 KiB, 12 from 16 bytes on, and the store's own steps, 10, below 16
 // bytes); and past
-// the most the store held 4 a byte more. So a fresh byte draws 128 times a
-// warm byte of a long text, as the bench's fresh rows cost (about 4 ns a
+// the most the store held 3 a byte more. So a fresh byte draws 96 times a
+// warm byte of a long text, as the bench's fresh rows cost (3 to 4.5 ns a
 // byte against 0.03 to 0.04).
 TEST(TextUnits, TheBenchsTextCasesDrawTheirUnitsWorkedByHand) {
     const struct {
@@ -180,7 +180,7 @@ TEST(TextUnits, TheBenchsTextCasesDrawTheirUnitsWorkedByHand) {
             // Slots made and (warm) the most held raised, outside the count.
             store.WriteString(3000003, nullptr, "");
             if (!fresh) store.stringPeak = VAR_STRINGS_MAX_TOTAL_BYTES;
-            const uint64_t freshUnits = fresh ? 4 * c.bytes : 0;
+            const uint64_t freshUnits = fresh ? 3 * c.bytes : 0;
             g_CommandWorkThisFrame = 0;
             {
                 ScriptWorkScope scope;

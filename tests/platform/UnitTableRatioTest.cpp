@@ -3,7 +3,9 @@
 // units worked out by hand from the rates, and the processor time the bench
 // measured for one call of it (release build, its thread's processor time
 // on a machine loaded by others' builds, at load 7 to 9; the writes,
-// folders and JPEG from one run of every row at load 5 to 8) over those units lies within half
+// folders and JPEG from one run of every row at load 5 to 8, the cells
+// assigned into new memory from one on the machine at rest, the loaded
+// machine's pages costing twice as much) over those units lies within half
 // to twice a unit's nominal 1.5 ns. A rate changed so far that a row
 // leaves those bounds fails here until the table is measured again; no
 // time is taken here.
@@ -73,7 +75,7 @@ Surface Noise(size_t bytes) {
 // for every 3 after. Cells: 10 a call; read into a new text, 8 for its
 // allocation (16 bytes or more), 1 for every 64 bytes of the first MiB
 // and every 32 after; assigned over the cell's own memory 1 for every 64
-// bytes of the first MiB and every 32 after; into new memory 64 and 4 a
+// bytes of the first MiB and every 32 after; into new memory 64 and 3 a
 // byte.
 TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     TempDir dir;
@@ -92,11 +94,11 @@ TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     };
     const Size sizes[] = {
         {1, 14537, 52526, 22, 10, 0},
-        {64, 14850, 53310, 38, 20, 666},
-        {4096, 20391, 55578, 127, 103, 35951},
-        {65536, 24908, 68193, 950, 1424, 597637},
-        {size_t{1} << 20, 95805, 378500, 30513, 33035, 11558998},
-        {size_t{8} << 20, 1581739, 6035618, 332500, 493609, 79917759},
+        {64, 14850, 53310, 38, 20, 367},
+        {4096, 20391, 55578, 127, 103, 16279},
+        {65536, 24908, 68193, 950, 1424, 261115},
+        {size_t{1} << 20, 95805, 378500, 30513, 33035, 4190143},
+        {size_t{8} << 20, 1581739, 6035618, 332500, 493609, 36545668},
     };
     for (const Size& z : sizes) {
         const size_t n = z.bytes;
@@ -132,7 +134,7 @@ TEST(UnitTableRatio, FileAndCellRowsDrawTheirUnitsWithinTheMeasuredBounds) {
                                 db.DB_WriteString(0, row, 2, std::string());
                                 db.DB_AssignString(0, row, 2, text);
                             },
-                            10 + 64 + 4 * n, z.assignNewNs});
+                            10 + 64 + 3 * n, z.assignNewNs});
         ++row;
     }
     ExpectRows(rows);
@@ -191,7 +193,7 @@ TEST(UnitTableRatio, FolderRowsDrawTheirUnitsWithinTheMeasuredBounds) {
     Plat_SetListingSettledForTests(-1);
 }
 
-// A CSV pass (its rows counted): 50 and 3 units for every 2 bytes after
+// A CSV pass (its rows counted): 30 and 5 units for every 4 bytes after
 // the header line (19 bytes). An image of noise: PNG 2,000 and its pixels
 // by brackets (the first 2,048 at 40, those up to 32,768 at 120, the rest
 // at 200), JPEG 4,000 and 9 for every 2 pixels.
@@ -217,7 +219,7 @@ TEST(UnitTableRatio, CsvAndImageRowsDrawTheirUnitsWithinTheMeasuredBounds) {
         const uint64_t pixels = std::max<uint64_t>(n / 4, 1);
         const std::string at = " of " + std::to_string(n) + " bytes";
         rows.push_back({"a CSV pass" + at, [&db, csv] { db.DB_ReadCsvText(csv, 0, 0, 1 << 30, false); },
-                        50 + Up(3 * (n - 19), 2), z.csvNs});
+                        30 + Up(5 * (n - 19), 4), z.csvNs});
         rows.push_back({"a PNG" + at,
                             [n] {
                                 std::string out;
