@@ -26,7 +26,7 @@
 // 1.5 to 1.75,
 // searches 1.6 to 1.75, splits 1.65 to 1.8, targets of a run 1.4 to 1.75,
 // through variables 1.35 to 1.5, long values taken off 1.45 to 1.75), so a
-// spent meter costs about 0.3 s whatever spent it (the unit table of
+// spent meter costs at most about 0.5 s whatever spent it (the unit table of
 // bench/UnitTableBench, in README.md beside this file). A line looked at is a
 // unit and the cheapest work; the rest draw more units where they cost
 // more. The bound is far above the heaviest frames a maker would ship (a

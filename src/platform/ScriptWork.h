@@ -15,8 +15,9 @@
 // shell writes, a worker thread's decode) are no script's work.
 
 // A unit is about 1.5 ns of one core, so a spent meter (200,000,000 units)
-// is about 0.3 s. Every charge is a fixed rate of sizes and calls, never a
-// time measured, so a game's frames are the same on every machine. A layer
+// is 0.3 s at that pace and at most about 0.5 s whatever spent it. Every
+// charge is a fixed rate of sizes and calls, never a time measured, so a
+// game's frames are the same on every machine. A layer
 // that counts its work in nanoseconds' worth of its own (the movies, 3 ns a
 // unit) turns them into the meter's at SCRIPT_WORK_UNITS_IN units for every
 // SCRIPT_WORK_NS_IN nanoseconds (a ratio of integers, as a unit is not a
