@@ -145,7 +145,8 @@ std::string DataBase::DB_FormatCsv(int type, int first, int count) {
         out += "\r\n";
     }
     const uint64_t fields = count > 0 ? uint64_t(count) * codes.size() : 0;
-    ScriptWork_Charge((uint64_t{out.size()} * FILE_WORK_CSV_MADE_UNITS + FILE_WORK_CSV_MADE_BYTES - 1) / FILE_WORK_CSV_MADE_BYTES +
+    const uint64_t made = uint64_t{out.size()} * FILE_WORK_CSV_MADE_UNITS;
+    ScriptWork_Charge((made + FILE_WORK_CSV_MADE_BYTES - 1) / FILE_WORK_CSV_MADE_BYTES +
                       fields * FILE_WORK_CSV_MADE_FIELD_UNITS);
     return out;
 }

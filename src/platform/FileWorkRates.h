@@ -143,16 +143,17 @@ inline constexpr uint64_t FILE_WORK_WRITE_SYNC_UNITS = 560000;
 // pages) or FILE_WORK_CELL_OVER_BYTES_PER_UNIT (over the cell's own).
 // Landing in new memory the cell keeps (an assignment the cell has no room
 // for): FILE_WORK_CELL_NEW_UNITS_PER_BYTE a byte, as fresh pages cost.
-// bench/UnitTableBench.cpp (processor time of a release build, a machine
-// at load 7 and, before, at 15 to 25): a read 18 to 40 ns a call up to 64
-// bytes (20 to 34 at 64 bytes, its allocation included), 0.016 ns a byte at
-// 64 KiB, 0.023 to 0.038 at 1 MiB, 0.040 to 0.066 at 8 MiB; an assignment
-// over its memory 0.015 at 64 KiB, 0.037 at 1 MiB, 0.061 at 8 MiB; into new
+// bench/UnitTableBench.cpp (processor time of a release build, a machine at
+// load 7 and, before, at 15 to 25): a read 18 to 40 ns a call up to 64 bytes
+// (20 to 34 at 64 bytes, its allocation included), 0.016 ns a byte at 64
+// KiB, 0.023 to 0.038 at 1 MiB, 0.040 to 0.066 at 8 MiB; an assignment over
+// its memory 0.015 at 64 KiB, 0.037 at 1 MiB, 0.061 at 8 MiB; into new
 // memory, on a machine at rest, 2.9 ns a byte in its fastest state and 4.4
-// in its slowest (6.5 to 8.7 beside a loaded one), and 1 us for a text of
-// 64 bytes in a row not touched before. The cached bytes reach 1 MiB, as a string's copy's do:
-// counted from 256 KiB, the 1 MiB read and assignment drew 0.49 to 0.63
-// times the nominal unit while the string's copy of 1 MiB drew 0.91 to 1.05.
+// in its slowest (6.5 to 8.7 beside a loaded one), and 1 us for a text of 64
+// bytes in a row not touched before. The cached bytes reach 1 MiB, as a
+// string's copy's do: counted from 256 KiB, the 1 MiB read and assignment
+// drew 0.49 to 0.63 times the nominal unit while the string's copy of 1 MiB
+// drew 0.91 to 1.05.
 inline constexpr uint64_t FILE_WORK_CELL_CALL_UNITS = 10;
 inline constexpr uint64_t FILE_WORK_CELL_ALLOC_BYTES = 16;
 inline constexpr uint64_t FILE_WORK_CELL_ALLOC_UNITS = 8;
@@ -199,12 +200,12 @@ inline constexpr uint64_t FileWork_CellAssignUnits(uint64_t bytes, bool inPlace)
 // 15 to 25; 24 a field brings them to about 0.17 and 0.29 s)
 // (its row's cells looked at: the stores of number cells included, a text's
 // copy into its cell charged at the cell rate besides). 16 MB in 50 columns,
-// on a quiet core: short quoted texts measured 1.3 to 1.5 ns a unit,
-// written or counted 1.2 to 1.4, one-byte texts 1.2 to 1.5, numbers 1.0
-// to 1.3; long texts under 0.6 (a machine loaded by a test suite: up to
-// 2.7). A 16 MB file of two 8 MB texts imported whole, its read, its rows
-// and its copies into cells without room included: 1.0 to 1.3 (120,000,000
-// units, 0.12 to 0.16 s).
+// on a quiet core, at 3 units for every 2 bytes and 50 a pass: short quoted
+// texts measured 1.3 to 1.5 ns a unit, written or counted 1.2 to 1.4,
+// one-byte texts 1.2 to 1.5, numbers 1.0 to 1.3; long texts under 0.6 (a
+// machine loaded by a test suite: up to 2.7). A 16 MB file of two 8 MB texts
+// imported whole, its read, its rows and its copies into cells without room
+// included: 1.0 to 1.3 (120,000,000 units, 0.12 to 0.16 s).
 inline constexpr uint64_t FILE_WORK_CSV_UNITS = 5;  // for every
 inline constexpr uint64_t FILE_WORK_CSV_BYTES = 4;  // bytes parsed
 inline constexpr uint64_t FILE_WORK_CSV_FIELD_UNITS = 24;
