@@ -42,6 +42,7 @@
 #include "interpreter/CmdEventControl.h"
 #include "interpreter/CmdServices.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/LineKinds.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/WorkMeter.h"
@@ -641,6 +642,20 @@ std::vector<EventCommand> LabelList(int row, size_t size) {
     return l;
 }
 
+// Puts `v` out of every cache.
+template <class T>
+void Evict(const std::vector<T>& v) {
+#if defined(__x86_64__)
+    const auto* p = reinterpret_cast<const char*>(v.data());
+    const size_t bytes = v.size() * sizeof(T);
+    for (size_t b = 0; b < bytes; b += 64) __builtin_ia32_clflush(p + b);
+    if (bytes) __builtin_ia32_clflush(p + bytes - 1);
+    __builtin_ia32_mfence();
+#else
+    (void)v;
+#endif
+}
+
 void BM_UnitTableLabels(benchmark::State& state) {
     const int row = static_cast<int>(state.range(0));
     const size_t size = kSizes[static_cast<size_t>(state.range(1))];
@@ -669,14 +684,7 @@ void BM_UnitTableLabels(benchmark::State& state) {
         cold ? std::max<size_t>(1, (size_t{96} << 20) / std::max<size_t>(list.size() * lineBytes + size, 1)) : 1;
     const size_t work = lines ? list.size() : row == 3 ? size * 64 : size;
     const size_t calls = std::clamp<size_t>((size_t{16} << 20) / std::max<size_t>(work, 1), 1, 20000);
-    std::vector<std::vector<EventCommand>> lists(copies, list);
     const int from = row == 0 ? 0 : static_cast<int>(list.size()) - 2;
-    const auto runFor = [&](std::vector<EventCommand>& l) {
-        auto in = std::make_unique<Game_Interpreter>();
-        if (row == 1) in->StartOwnRun(l, -1, -1);
-        else in->StartExternalRun(&l, -1, -1);
-        return in;
-    };
     const auto jumpOn = [&](Game_Interpreter& in) {
         const std::vector<EventCommand>& l = *in.CommandList();
         in.line = from;
@@ -684,37 +692,70 @@ void BM_UnitTableLabels(benchmark::State& state) {
         ScriptWorkScope scope;
         benchmark::DoNotOptimize(Cmd_JumpToLabel(in));
     };
-    // The walk's and the lookups' runs, one a copy, each with its index
-    // built. The index rows' runs: one in the warm row, whose index each
-    // call drops first, as a new run does; one a call in the cold row, made
-    // before the pass (outside its time), keeping what it builds.
-    std::vector<std::unique_ptr<Game_Interpreter>> runs;
-    for (auto& l : lists) {
-        runs.push_back(runFor(l));
-        if (row != 0) jumpOn(*runs.back());
-    }
     double total = 0;
     uint64_t units = 0;
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<Game_Interpreter>> fresh;
-        if (row == 0 && cold)
-            for (size_t k = 0; k < calls; ++k) fresh.push_back(runFor(lists[k % copies]));
-        g_CommandWorkThisFrame = 0;
-        const double start = ThreadSeconds();
-        for (size_t k = 0; k < calls; ++k) {
-            if (row == 0 && cold) {
-                jumpOn(*fresh[k]);
-            } else {
-                Game_Interpreter& in = *runs[k % copies];
-                if (row == 0) in.labelIndex.reset();
+    if (lines) {
+        // One run, live as a script's is when it jumps, holding its list as
+        // a map page's or a called common event's run does, with the kinds
+        // of its lines. Each call puts the next copy of the list (and its
+        // kinds, made as a run makes them) into it: what lies in memory no
+        // cache holds in the cold row is the list, not the run's own state
+        // (which costs any command of a run gone cold alike). The index
+        // rows drop the index before each call, as a new run does; the
+        // cold one keeps what each call builds to the pass's end, so the
+        // next lands in memory the process takes anew.
+        Game_Interpreter in;
+        in.StartOwnRun(list, -1, -1);
+        std::vector<std::pair<std::vector<EventCommand>, Interp_LineKinds>> store(copies);
+        for (auto& [l, kinds] : store) {
+            l = list;
+            Interp_FillLineKinds(kinds, l);
+        }
+        // The kinds of a list's lines are a sixtieth of its records, so
+        // going round the copies would leave them in the outer cache: the
+        // cold row puts every copy's out of the caches before a pass (out
+        // of its time) and meets each copy once in it.
+        const size_t passCalls = cold ? std::min(calls, copies) : calls;
+        for (auto _ : state) {
+            std::vector<std::shared_ptr<Interp_LabelIndex>> built;
+            if (row == 0 && cold) built.reserve(passCalls);
+            if (cold) {
+                for (const auto& copy : store) Evict(copy.second.kinds);
+                Evict(in.ownKinds.kinds);
+            }
+            g_CommandWorkThisFrame = 0;
+            const double start = ThreadSeconds();
+            for (size_t k = 0; k < passCalls; ++k) {
+                auto& [l, kinds] = store[k % copies];
+                std::swap(in.ownCommands, l);
+                std::swap(in.ownKinds, kinds);
+                if (row == 0 && cold) built.push_back(std::move(in.labelIndex));
+                else if (row == 0) in.labelIndex.reset();
                 jumpOn(in);
             }
+            total += ThreadSeconds() - start;
+            units += static_cast<uint64_t>(g_CommandWorkThisFrame);
         }
-        total += ThreadSeconds() - start;
-        units += static_cast<uint64_t>(g_CommandWorkThisFrame);
+    } else {
+        // The lookups' runs, one a copy of the list, handed theirs, each
+        // with its index built before the pass.
+        std::vector<std::vector<EventCommand>> lists(copies, list);
+        std::vector<std::unique_ptr<Game_Interpreter>> runs;
+        for (auto& l : lists) {
+            runs.push_back(std::make_unique<Game_Interpreter>());
+            runs.back()->StartExternalRun(&l, -1, -1);
+            jumpOn(*runs.back());
+        }
+        for (auto _ : state) {
+            g_CommandWorkThisFrame = 0;
+            const double start = ThreadSeconds();
+            for (size_t k = 0; k < calls; ++k) jumpOn(*runs[k % copies]);
+            total += ThreadSeconds() - start;
+            units += static_cast<uint64_t>(g_CommandWorkThisFrame);
+        }
     }
     g_CommandWorkThisFrame = 0;
-    ReportUnits(state, total, units, calls);
+    ReportUnits(state, total, units, lines && cold ? std::min(calls, copies) : calls);
 }
 BENCHMARK(BM_UnitTableLabels)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 3, 1), benchmark::CreateDenseRange(0, 5, 1), {0, 1}})

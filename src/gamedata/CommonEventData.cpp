@@ -62,6 +62,7 @@ Next BlockByte(uint8_t b, uint8_t ends, uint8_t goes) {
 bool CommonEventData::Read() {
     DataReader& in = g_DataReader;
     linkedCode.reset();
+    lineKinds.reset();
     textList.assign(11, std::string{});
     byteList.assign(10, 0);
     textLists.assign(10, {});

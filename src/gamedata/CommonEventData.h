@@ -28,8 +28,10 @@ enum CommonEventStart : uint8_t {
     CE_START_PARALLEL_ALWAYS = 3,
 };
 
-// The packed form of a pre-linked command list; the interpreter builds it.
+// The packed form of a pre-linked command list, and the kinds of a list's
+// lines; the interpreter builds both.
 struct LinkedCode;
+struct Interp_LineKinds;
 
 // One common event: a named script with its start condition and the blocks of
 // extra data that newer editors store (kept as read).
@@ -66,6 +68,10 @@ struct CommonEventData {
     // `commands` in place runs the pass again (a list of another size or in
     // another buffer is never run from stale code).
     std::shared_ptr<const LinkedCode> linkedCode;
+    // The kinds of `commands`' lines (a label search's walk reads them),
+    // made by the same pass, linked or not, and dropped by a read like
+    // `linkedCode`; they name their list, so stale ones are never used.
+    std::shared_ptr<const Interp_LineKinds> lineKinds;
 
     uint8_t StartKind() const { return trigger & 0x0F; }
     uint8_t CompareOp() const { return trigger >> 4; }

@@ -93,6 +93,7 @@ void Game_Interpreter::CopyFrom(const Game_Interpreter& o) {
     parent = o.parent;
     std::copy(std::begin(o.branchResults), std::end(o.branchResults), branchResults);
     ownCommands = o.ownCommands;
+    Interp_FillLineKinds(ownKinds, ownCommands, o.ownKinds.Fits(o.ownCommands) ? &o.ownKinds : nullptr);
     autorunEvents = o.autorunEvents;
     loopIndents = o.loopIndents;
     loopCounts = o.loopCounts;
@@ -143,6 +144,7 @@ Game_Interpreter& Game_Interpreter::operator=(Game_Interpreter&& other) noexcept
     children = std::move(other.children);
     for (auto& child : children) child.parent = this;
     ownCommands = std::move(other.ownCommands);
+    ownKinds = std::move(other.ownKinds);
     autorunEvents = std::move(other.autorunEvents);
     textEntry = std::exchange(other.textEntry, 0);
     currentCommand = other.currentCommand;
@@ -198,7 +200,10 @@ void Game_Interpreter::Reset(bool main) {
     // cells they point at may belong to a store that was rebuilt since.
     if (listSource == INTERP_LIST_AUTORUN && isMain && listIndex >= 0 &&
         static_cast<size_t>(listIndex) < autorunEvents.size()) {
+        const Interp_LineKinds* kinds = autorunEvents[listIndex].lineKinds.get();
         ownCommands = std::move(autorunEvents[listIndex].commands);
+        // The moved list keeps its buffer, so the autorun copy's kinds still name it.
+        Interp_FillLineKinds(ownKinds, ownCommands, kinds && kinds->Fits(ownCommands) ? kinds : nullptr);
         listSource = INTERP_LIST_OWN;
     }
     if (listSource == INTERP_LIST_OWN) Interp_UnlinkList(ownCommands);
@@ -212,6 +217,9 @@ void Game_Interpreter::Reset(bool main) {
             // the copy's own list.
             CommonEventData& copy = autorunEvents.back();
             if (copy.linkedCode) copy.linkedCode = Interp_PackLinkedCode(copy.commands);
+            auto kinds = std::make_shared<Interp_LineKinds>();
+            Interp_FillLineKinds(*kinds, copy.commands, ce.lineKinds && ce.lineKinds->Fits(ce.commands) ? ce.lineKinds.get() : nullptr);
+            copy.lineKinds = std::move(kinds);
         }
     }
     if (listSource == INTERP_LIST_AUTORUN) listSource = INTERP_LIST_NONE;
@@ -258,6 +266,7 @@ void Game_Interpreter::StartOwnRun(std::vector<EventCommand> commands, int ev, i
     Clear();
     ownCommands = std::move(commands);
     if (ownCommands.empty()) EventCommand_EndList(ownCommands);
+    Interp_FillLineKinds(ownKinds, ownCommands);
     listSource = INTERP_LIST_OWN;
     BeginRun(*this, ev, ce);
 }

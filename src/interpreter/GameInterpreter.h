@@ -9,6 +9,7 @@
 #include "gamedata/CommonEventData.h"
 #include "gamedata/EventCommand.h"
 #include "interpreter/LabelSearch.h"
+#include "interpreter/LineKinds.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/WorkMeter.h"
 
@@ -65,6 +66,9 @@ public:
     Game_Interpreter* parent = nullptr;
     int branchResults[INTERP_BRANCH_SLOTS] = {};
     std::vector<EventCommand> ownCommands;
+    // The kinds of ownCommands' lines, made with every list the run takes
+    // as its own.
+    Interp_LineKinds ownKinds;
     std::vector<CommonEventData> autorunEvents;
     std::vector<int> loopIndents;
     std::vector<int> loopCounts;

@@ -9,6 +9,7 @@
 #include "gamedata/EventCommand.h"
 #include "interpreter/CmdServices.h"
 #include "interpreter/GameInterpreter.h"
+#include "interpreter/LineKinds.h"
 #include "interpreter/LinkedCode.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/WorkMeter.h"
@@ -31,7 +32,7 @@ void PushLoop(Game_Interpreter& in, int indent, int count) {
 }
 
 // The open-loop entry of a loop start: indent x 10, + 1 for an endless loop.
-int LoopEntry(const EventCommand& cmd) { return cmd.indent * 10 + (cmd.Code() == 170 ? 1 : 0); }
+int LoopEntry(const EventCommand& cmd) { return Interp_LoopEntryOf(Interp_LineKindOf(cmd)); }
 
 // Closes the `closed` innermost open loops (as many as are open) and opens
 // `opened`, outermost first: what a jump's loop operations come to, done in
@@ -69,6 +70,33 @@ void LookAheadFrom(const std::vector<EventCommand>& list, size_t i) {
     for (size_t k = i; k < std::min(lines, i + kLookAhead); ++k) __builtin_prefetch(list[k].intArgs.data());
 }
 
+// The lines of a list as a walk reads them: their kinds, where the list has
+// them (LineKinds.h), else each line's own record, asked for ahead. A walk
+// is written once over either; what a line costs differs, and is charged
+// as such (Interp_LabelLineHalfUnits).
+struct KindLines {
+    const uint16_t* kinds;
+    static constexpr bool kRecords = false;
+    void Start(size_t) const {}
+    uint16_t At(size_t i) const { return kinds[i]; }
+};
+struct RecordLines {
+    const std::vector<EventCommand>& list;
+    static constexpr bool kRecords = true;
+    void Start(size_t i) const { LookAheadFrom(list, i); }
+    uint16_t At(size_t i) const {
+        LookAhead(list, i);
+        return Interp_LineKindOf(list[i]);
+    }
+};
+
+// Runs `walk` over the list's lines in the form the run holds them.
+template <class F>
+auto WithLines(const Game_Interpreter& in, const std::vector<EventCommand>& list, const F& walk) {
+    if (const Interp_LineKinds* kinds = Interp_LineKindsOf(in, list)) return walk(KindLines{kinds->kinds.data()});
+    return walk(RecordLines{list});
+}
+
 // How a jump went: landed (or found nothing: the run goes on after it), not
 // linked after all (the search takes it), or held by the frame's work meter.
 enum class Jump { Done, Unlinked, Held };
@@ -96,21 +124,20 @@ bool LabelAt(const IsLabel& isLabel, size_t i, const EventCommand& cmd, uint64_t
 // line boundary, with its state kept in `s`, and false; the next frame's call
 // goes on from there. A line's own work is always done whole, so every frame
 // moves the walk on and every search ends.
-template <class IsLabel>
-bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const IsLabel& isLabel) {
-    const uint64_t perLine = Interp_LabelLineHalfUnits(list.size());
+template <class Lines, class IsLabel>
+bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const Lines& lines, const IsLabel& isLabel) {
+    const uint64_t perLine = Interp_LabelLineHalfUnits(list.size(), Lines::kRecords);
     // What the script may draw is asked once, and again only after a label
     // text's expansion has drawn on the meter itself: never line by line.
     uint64_t limit = Interp_WorkLeft();
     uint64_t work = 0, halves = 0;
     bool done = false;
     size_t i = s.next;
-    LookAheadFrom(list, i);
+    lines.Start(i);
     for (; i < list.size(); ++i) {
         if (work + halves / 2 >= limit) break;
         halves += perLine;
-        LookAhead(list, i);
-        const EventCommand& cmd = list[i];
+        const uint16_t kind = lines.At(i);
         if (static_cast<int>(i) == s.jumpLine) {
             s.atJump = true;
             s.depthAtJump = s.open.size();
@@ -122,23 +149,27 @@ bool Walk(Interp_LabelSearch& s, const std::vector<EventCommand>& list, const Is
             s.lowest = s.open.size();
             continue;
         }
-        const int32_t code = cmd.Code();
-        if (Interp_IsLoopStart(code)) {
-            s.open.push_back(LoopEntry(cmd));
-        } else if (Interp_IsLoopEnd(code)) {
+        switch (Interp_KindOf(kind)) {
+        case INTERP_LINE_LOOP_START: s.open.push_back(Interp_LoopEntryOf(kind)); break;
+        case INTERP_LINE_LOOP_END:
             if (!s.open.empty()) s.open.pop_back();
             else if (s.state == 1) ++s.endsOfNothing;
             s.lowest = std::min(s.lowest, s.open.size());
-        } else if (s.state != -1 && LabelAt(isLabel, i, cmd, work, limit)) {
-            s.found = static_cast<int>(i);
-            if (s.state == 1) {
-                done = true;
-                break;
+            break;
+        default:
+            if (s.state != -1 && LabelAt(isLabel, i, list[i], work, limit)) {
+                s.found = static_cast<int>(i);
+                if (s.state == 1) {
+                    done = true;
+                    break;
+                }
+                s.state = -1;
+                s.atLabel = s.open;
+                s.lowest = s.open.size();
             }
-            s.state = -1;
-            s.atLabel = s.open;
-            s.lowest = s.open.size();
+            break;
         }
+        if (done) break;
     }
     Interp_ChargeWork(work + (halves + 1) / 2);
     if (!done && i < list.size()) {
@@ -229,8 +260,10 @@ Jump JumpByDepth(Game_Interpreter& in, const std::vector<int32_t>& jt) {
     // known, the loops are found by the walk.
     bool fresh = false;
     Interp_LabelSearch& s = SearchFor(in, *list, target, fresh);
-    const bool walked = Walk(s, *list, [target](size_t i, const EventCommand&, uint64_t&) {
-        return static_cast<int>(i) == target;
+    const bool walked = WithLines(in, *list, [&](const auto& lines) {
+        return Walk(s, *list, lines, [target](size_t i, const EventCommand&, uint64_t&) {
+            return static_cast<int>(i) == target;
+        });
     });
     if (walked && s.found < 0) {
         in.labelSearch.reset();
@@ -289,33 +322,34 @@ uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 
 // keeps, and what hashing, comparing and scanning each label text comes to
 // (a unit at least for each text of its hash compared). False when the
 // meter ran out first: the building goes on from there at the next frame.
-bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list) {
+template <class Lines>
+bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list, const Lines& lines) {
     const uint64_t limit = Interp_WorkLeft();
-    const uint64_t perLine = Interp_LabelLineHalfUnits(list.size()) + INTERP_LABEL_INDEX_LINE_HALF_UNITS;
+    const uint64_t perLine =
+        Interp_LabelLineHalfUnits(list.size(), Lines::kRecords) + (Lines::kRecords ? INTERP_LABEL_INDEX_LINE_HALF_UNITS : 0);
     uint64_t work = 0, halves = 0;
     size_t i = x.next;
-    LookAheadFrom(list, i);
+    lines.Start(i);
     for (; i < list.size(); ++i) {
         if (work + halves / 2 >= limit) break;
         halves += perLine;
-        LookAhead(list, i);
-        const EventCommand& cmd = list[i];
-        const int32_t code = cmd.Code();
-        const bool loopStart = Interp_IsLoopStart(code);
-        if (loopStart || code == 212 || code == 213) {
+        const uint16_t kind = lines.At(i);
+        const Interp_LineKind what = Interp_KindOf(kind);
+        if (what == INTERP_LINE_OTHER) continue;
+        if (what != INTERP_LINE_LOOP_END) {
             x.marks.push_back({static_cast<int32_t>(i), x.open.empty() ? -1 : x.open.back(),
                                static_cast<int32_t>(x.open.size()), static_cast<int32_t>(x.nothingSoFar),
-                               loopStart ? LoopEntry(cmd) : 0});
+                               what == INTERP_LINE_LOOP_START ? Interp_LoopEntryOf(kind) : 0});
             work += INTERP_LABEL_MARK_UNITS;
         }
         const auto mark = static_cast<int32_t>(x.marks.size()) - 1;
-        if (loopStart) {
+        if (what == INTERP_LINE_LOOP_START) {
             x.open.push_back(mark);
-        } else if (Interp_IsLoopEnd(code)) {
+        } else if (what == INTERP_LINE_LOOP_END) {
             if (!x.open.empty()) x.open.pop_back();
             else ++x.nothingSoFar;
-        } else if (code == 212 && !cmd.stringArgs.empty()) {
-            const std::string& text = cmd.stringArgs[0];
+        } else if (what == INTERP_LINE_LABEL && !list[i].stringArgs.empty()) {
+            const std::string& text = list[i].stringArgs[0];
             const uint64_t h = TextHash(text);
             work += HashUnits(text.size());
             bool seen = false;
@@ -487,7 +521,8 @@ Jump JumpByText(Game_Interpreter& in, const std::vector<EventCommand>& list) {
     if (coded) Interp_ChargeWork(INTERP_LABEL_EXPANDED_UNITS);
     const std::string& label = s ? s->label : coded ? expanded : text;
     Interp_LabelIndex& x = IndexFor(in, list);
-    if (!x.Built() && !BuildIndex(x, list)) return Hold(in, list, s, label, false, -1, 0);
+    if (!x.Built() && !WithLines(in, list, [&](const auto& lines) { return BuildIndex(x, list, lines); }))
+        return Hold(in, list, s, label, false, -1, 0);
     const bool resumed = s && s->indexed;
     const Interp_LabelIndex::First* plain = resumed ? nullptr : FirstPlain(x, list, text, label);
     const int32_t candidate = resumed ? s->candidate : plain ? plain->mark : -1;

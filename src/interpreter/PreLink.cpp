@@ -13,6 +13,7 @@
 #include "gamedata/DatabaseNameIndex.h"
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/LineKinds.h"
 #include "interpreter/LinkedCode.h"
 #include "platform/KitSys.h"
 #include "platform/KitTime.h"
@@ -513,10 +514,9 @@ namespace {
 // pass saw; events added to them after that stay unlinked too.
 bool g_LinkingOff = false;
 
-// Links the common events from `first` on. The events before it were linked
-// by an earlier pass and are left alone, so a load that appends a few events
-// costs what it appends, however many came before.
-void LinkFrom(size_t first) {
+// The pass itself; when "ValWatch:" stops it, every event goes back to its
+// general form and linking stays off (true).
+bool LinkEvents(size_t first) {
     // The undo copy is needed only where "ValWatch:" can stop the pass.
     std::vector<List> before;
     if (g_TestPlay) {
@@ -541,8 +541,27 @@ void LinkFrom(size_t first) {
         KitWindow_SetTitle(Msg_Translate("* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
         LookAtWindow();
         KitTime_Wait(400);
-        return;
+        return true;
     }
+    return false;
+}
+
+// The kinds of the lines of the common events from `first` on, made from
+// their lists as the pass leaves them.
+void MakeLineKinds(size_t first) {
+    for (size_t i = first; i < g_CommonEvents.size(); ++i) {
+        auto kinds = std::make_shared<Interp_LineKinds>();
+        Interp_FillLineKinds(*kinds, g_CommonEvents[i].commands);
+        g_CommonEvents[i].lineKinds = std::move(kinds);
+    }
+}
+
+// Links the common events from `first` on. The events before it were linked
+// by an earlier pass and are left alone, so a load that appends a few events
+// costs what it appends, however many came before.
+void LinkFrom(size_t first) {
+    // A stopped pass restored the lists of every event.
+    MakeLineKinds(LinkEvents(first) ? 0 : first);
 }
 }  // namespace
 
@@ -561,6 +580,7 @@ void Interp_PrelinkAddedCommonEvents(size_t first) {
         g_CommonEvents[i].linkedCode.reset();
         Interp_UnlinkList(g_CommonEvents[i].commands);
     }
+    MakeLineKinds(first);
 }
 
 bool Interp_IsLoopStart(int32_t code) { return code == 170 || code == 179 || code == 179000; }

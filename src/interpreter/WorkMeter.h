@@ -209,30 +209,45 @@ inline uint64_t Interp_LineUnits(uint64_t lines, size_t listSize) {
     const uint64_t perLine = listSize <= INTERP_CACHED_LIST_LINES ? 1 : listSize <= INTERP_MIDDLE_LIST_LINES ? 3 : 9;
     return lines * perLine;
 }
-// A line a label walk or the label index's building looks at: the line and
-// its code, which lies in memory of its own, read in a list's order. Such a
+// A line a label walk or the label index's building looks at. Through the
+// kinds kept beside a list (LineKinds.h), two bytes a line: 0.9 ns a line
+// for the index and 1.3 for a walk (which opens and closes the loops it
+// passes) in the machine's fastest state, in a list the caches hold or
+// not alike, whatever its length, and up to about twice that in its
+// slowest: a unit a line (INTERP_LABEL_KIND_LINE_HALF_UNITS half units).
+// Through the lines' own records (a list handed to a run from outside,
+// which no game's run holds): the line and its code, which lies in
+// memory of its own, read in a list's order. Such a
 // walk costs 3.5 to 5 ns a line in a list the caches hold and 13 to 14 in
 // one no cache holds, whatever the list's length up to 131,072 lines (over
 // 1,048,576 lines, 11 to 14 either way), so a line is charged between the
-// two, in half units: 9 up to INTERP_MIDDLE_LIST_LINES, 18 beyond; the
-// index's line 1 more, for the test and stores of what it keeps
+// two, in half units: 9 up to INTERP_MIDDLE_LIST_LINES, 18 beyond, and
+// the index's line 1 more, for the test and stores of what it keeps
 // (bench/UnitTableBench, BM_UnitTableLabels).
+inline constexpr uint64_t INTERP_LABEL_KIND_LINE_HALF_UNITS = 2;
 inline constexpr uint64_t INTERP_LABEL_LINE_HALF_UNITS = 9;         // up to INTERP_CACHED_LIST_LINES
 inline constexpr uint64_t INTERP_LABEL_MIDDLE_LINE_HALF_UNITS = 10;  // up to INTERP_MIDDLE_LIST_LINES
 inline constexpr uint64_t INTERP_LABEL_FAR_LINE_HALF_UNITS = 18;     // beyond
 inline constexpr uint64_t INTERP_LABEL_INDEX_LINE_HALF_UNITS = 1;
-inline constexpr uint64_t Interp_LabelLineHalfUnits(size_t listSize) {
-    return listSize <= INTERP_CACHED_LIST_LINES    ? INTERP_LABEL_LINE_HALF_UNITS
+inline constexpr uint64_t Interp_LabelLineHalfUnits(size_t listSize, bool records) {
+    return !records                                ? INTERP_LABEL_KIND_LINE_HALF_UNITS
+           : listSize <= INTERP_CACHED_LIST_LINES ? INTERP_LABEL_LINE_HALF_UNITS
            : listSize <= INTERP_MIDDLE_LIST_LINES ? INTERP_LABEL_MIDDLE_LINE_HALF_UNITS
                                                   : INTERP_LABEL_FAR_LINE_HALF_UNITS;
 }
-// A walk begun: its state made, and the first lines it meets in memory no
-// cache holds before the reads ahead are under way.
-inline constexpr uint64_t INTERP_LABEL_BEGIN_UNITS = 60;
+// A walk begun: its state made, the jump's own line and links, and the
+// first kinds it meets, in memory no cache holds or not: a copy's walk of
+// 64 lines takes 0.15 us in memory in use in the machine's fastest state
+// and 0.3 to 0.5 us in memory no cache holds, so the walk's fixed part is
+// charged at the middle of them.
+inline constexpr uint64_t INTERP_LABEL_BEGIN_UNITS = 110;
 // An index begun: the same, and the few blocks it takes (its state, its
 // table of texts, its first entries), often in pages the process takes
-// anew: 0.3 us in memory in use, 2 us in fresh pages.
-inline constexpr uint64_t INTERP_LABEL_INDEX_BEGIN_UNITS = 150;
+// anew. A run's first jump over a list of 64 lines, its index built, takes
+// 0.2 us in memory in use and 0.4 us with the index in fresh pages in the
+// machine's fastest state, and up to about twice that in its slowest, so
+// the index's fixed part is charged at the middle of them.
+inline constexpr uint64_t INTERP_LABEL_INDEX_BEGIN_UNITS = 80;
 // A line the label index keeps (a label, a jump or a loop start): its entry
 // of 20 bytes, in memory the index takes as it grows.
 inline constexpr uint64_t INTERP_LABEL_MARK_UNITS = 16;
@@ -243,13 +258,14 @@ inline constexpr uint64_t INTERP_LABEL_MARK_UNITS = 16;
 // of 1 and 64 bytes, release build, processor time on a machine at rest).
 inline constexpr uint64_t INTERP_LABEL_LOOKUP_UNITS = 64;
 // A jump whose text has codes expands it first: beside the expander's own
-// units, which for a short text leave out much of what its set-up costs (a
-// jump to "\s[1]" in an endless loop, 0.6 to 0.7 us a jump against 265
-// units, BM_SpentMeterFrame's hashed label texts, release build, processor
-// time on a machine at rest; the lookups of 1 and 64 bytes, 0.26 to 0.35 us
-// in memory in use in the machine's fastest state), the jump draws
-// INTERP_LABEL_EXPANDED_UNITS.
-inline constexpr uint64_t INTERP_LABEL_EXPANDED_UNITS = 150;
+// units, which for a short text leave out some of what its set-up costs,
+// the jump draws INTERP_LABEL_EXPANDED_UNITS. A jump to "\s[1]" looked up
+// through an index takes 0.3 us in memory in use in the machine's fastest
+// state and 0.6 to 0.7 us in memory no cache holds in its slowest (the
+// lookups of 1 and 64 bytes, bench/UnitTableBench, BM_UnitTableLabels,
+// release build, processor time on a machine at rest): about 330 units is
+// the middle of them.
+inline constexpr uint64_t INTERP_LABEL_EXPANDED_UNITS = 60;
 // A loop parent a jump through the index follows, in half units: a step
 // along the chain of the loops' marks, each waiting on the one before,
 // about 2.5 ns (BM_SpentMeterFrame's loop parents followed, a jump in and

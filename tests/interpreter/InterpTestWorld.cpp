@@ -221,7 +221,10 @@ uint64_t ExpansionUnits(const std::string& text) {
 }
 
 void InterpWorld::StartExtra(Game_Interpreter& in, int ce, std::vector<EventCommand> commands) {
+    // Put in place by hand, without the pass: no kinds of the lines an
+    // earlier pass made may stand for the new list.
     g_CommonEvents[static_cast<size_t>(ce)].commands = std::move(commands);
+    g_CommonEvents[static_cast<size_t>(ce)].lineKinds.reset();
     in.StartCommonEventRun(ce, -1);
     extra.push_back(&in);
 }

@@ -2,19 +2,21 @@
 // as the charges give them: each case is the bench's own list and jump, draws
 // the units worked out by hand from the rates below, and the processor time
 // the bench measured for one call of it (release build, its thread's
-// processor time, a run of every row on the machine at rest, the bench
-// pinned to one core; the lookups a run of their own rows at the rates they
-// have now), in a list the caches hold and in one no cache holds, over those
+// processor time, one run of the label rows on the machine at rest, the
+// bench pinned to one core, the machine in its fastest state for the rows
+// in memory in use and in a slow one for those in memory no cache holds;
+// the labels with codes an earlier run at the rates they have now), in a
+// list the caches hold and in one no cache holds, over those
 // units lies within half to twice a unit's nominal 1.5 ns. A rate changed so
 // far that a row leaves those bounds fails here until the table is measured
 // again; no time is taken here.
 //
-// Rates: an index begun 150, a walk begun 60; a line the index looks at 5
-// (5.5 past 16,384 lines), a line a walk looks at 4.5 (5 past 16,384),
-// rounded up over a call's lines; 16 a line the index keeps (a label, a
-// jump, a loop start); a label text hashed 1 per 12 bytes (rounded up); a
-// jump's text looked up: 64 for its own steps (and 1 per 32 bytes of it), 150
-// for expanding it when it has codes, its expansion hashed, and 1 + 1 per 32 bytes (rounded down) for each label
+// Rates: an index begun 80, a walk begun 110; a line the index or a walk
+// looks at 1, through the kinds of the lines the run holds beside its list
+// (each call's list here a run's own, as a map page's is); 16 a line the
+// index keeps (a label, a jump, a loop start); a label text hashed 1 per 12
+// bytes (rounded up); a jump's text looked up: 64 for its own steps (and 1
+// per 32 bytes of it), 60 for expanding it when it has codes, its expansion hashed, and 1 + 1 per 32 bytes (rounded down) for each label
 // of its hash compared; its own entry found by halves, a unit for each
 // binary digit of the entries' count; a label with codes looked at 1
 // beside its expansion (X, the text engine's units, read off the meter).
@@ -71,8 +73,9 @@ void ExpectWithin(const char* what, size_t size, uint64_t units, Measured m) {
 
 // A run's first jump by text in a list of n lines (a jump to "end" on line 0,
 // comments and variable additions, the label "end" on line n - 2, the end
-// command): the index begun, its n lines, the jump and the label kept (32),
-// "end" hashed (1), looked up (66) and the jump's entry found among 2 (2).
+// command), the run's own copy: the index begun (80), its n lines, the jump
+// and the label kept (32), "end" hashed (1), looked up (66) and the jump's
+// entry found among 2 (2).
 TEST_F(LabelUnitRatio, AnIndexBuiltDrawsItsLinesWithinTheMeasuredBounds) {
     struct Case {
         size_t lines;
@@ -80,9 +83,9 @@ TEST_F(LabelUnitRatio, AnIndexBuiltDrawsItsLinesWithinTheMeasuredBounds) {
         Measured ns;
     };
     const Case cases[] = {
-        {64, 320, {606, 965}},
-        {4096, 20480, {23447, 42949}},
-        {65536, 360448, {391741, 893173}},
+        {64, 64, {210, 697}},
+        {4096, 4096, {4003, 8340}},
+        {65536, 65536, {61537, 118212}},
     };
     for (const Case& c : cases) {
         std::vector<EventCommand> list{C(213, {}, 0, {"end"})};
@@ -92,17 +95,17 @@ TEST_F(LabelUnitRatio, AnIndexBuiltDrawsItsLinesWithinTheMeasuredBounds) {
         list.push_back(C(-1));
         ASSERT_EQ(list.size(), c.lines);
         Game_Interpreter in;
-        in.StartExternalRun(&list, -1, -1);
+        in.StartOwnRun(list, -1, -1);
         const uint64_t units = JumpUnits(in, 0, static_cast<int>(c.lines) - 2);
         SCOPED_TRACE(c.lines);
-        EXPECT_EQ(units, 150 + c.lineUnits + 32 + 1 + 66 + 2);
+        EXPECT_EQ(units, 80 + c.lineUnits + 32 + 1 + 66 + 2);
         ExpectWithin("an index built", c.lines, units, c.ns);
     }
 }
 
 // A copy of a linked list (links without loop parents) jumping from its
 // line n - 2 back over empty loops to its label on line 0: the walk begun
-// and lines 0 to n - 2 looked at (n - 1 lines).
+// (110) and lines 0 to n - 2 looked at (n - 1 lines).
 TEST_F(LabelUnitRatio, ACopysWalkDrawsItsLinesWithinTheMeasuredBounds) {
     struct Case {
         size_t lines;
@@ -110,9 +113,9 @@ TEST_F(LabelUnitRatio, ACopysWalkDrawsItsLinesWithinTheMeasuredBounds) {
         Measured ns;
     };
     const Case cases[] = {
-        {65, 288, {288, 860}},
-        {4097, 18432, {21311, 37952}},
-        {65537, 327680, {367387, 812127}},
+        {65, 64, {168, 456}},
+        {4097, 4096, {5651, 10110}},
+        {65537, 65536, {91598, 152898}},
     };
     for (const Case& c : cases) {
         std::vector<EventCommand> list{C(212, {}, 0, {"L"})};
@@ -129,14 +132,14 @@ TEST_F(LabelUnitRatio, ACopysWalkDrawsItsLinesWithinTheMeasuredBounds) {
         in.StartOwnRun(g_CommonEvents[0].commands, -1, -1);
         const uint64_t units = JumpUnits(in, static_cast<int>(c.lines) - 2, 0);
         SCOPED_TRACE(c.lines);
-        EXPECT_EQ(units, 60 + c.lineUnits);
+        EXPECT_EQ(units, 110 + c.lineUnits);
         ExpectWithin("a copy's walk", c.lines, units, c.ns);
     }
 }
 
 // A jump to "\\s[1]" (string 1 a text of n bytes) landing on the label of
 // that text through an index built before: the lookup's own steps (64; its
-// 5 bytes scanned under a unit), the expansion (X and 150 beside it)
+// 5 bytes scanned under a unit), the expansion (X and 60 beside it)
 // hashed, compared whole with the label,
 // and the jump's entry found among 2 (2).
 TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
@@ -145,11 +148,11 @@ TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
         Measured ns;
     };
     const Case cases[] = {
-        {1, {500, 737}},
-        {64, {558, 808}},
-        {4096, {1461, 2382}},
-        {65536, {14611, 18458}},
-        {size_t{1} << 20, {271068, 296756}},
+        {1, {283, 454}},
+        {64, {302, 984}},
+        {4096, {1113, 2755}},
+        {65536, {13700, 18475}},
+        {size_t{1} << 20, {250707, 313436}},
     };
     for (const Case& c : cases) {
         const std::string text(c.bytes, 'l');
@@ -160,7 +163,7 @@ TEST_F(LabelUnitRatio, ALookupDrawsItsBytesWithinTheMeasuredBounds) {
         JumpUnits(in, 1, 0);  // the index built first, as the bench's runs
         const uint64_t units = JumpUnits(in, 1, 0);
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(units, ExpansionUnits("\\s[1]") + 150 + 64 + Up(c.bytes, 12) + 1 + c.bytes / 32 + 2);
+        EXPECT_EQ(units, ExpansionUnits("\\s[1]") + 60 + 64 + Up(c.bytes, 12) + 1 + c.bytes / 32 + 2);
         ExpectWithin("a lookup", c.bytes, units, c.ns);
     }
 }

@@ -7,6 +7,7 @@
 #include "interpreter/CmdServices.h"
 #include "interpreter/FastPaths.h"
 #include "interpreter/GameVariables.h"
+#include "interpreter/LineKinds.h"
 #include "interpreter/PreLink.h"
 #include "interpreter/WorkMeter.h"
 #include "platform/ScriptWork.h"
@@ -233,20 +234,33 @@ struct Jumped {
     int commands;
 };
 
-// The three roads of a jump: the linked list with its packed code, a copy of
-// the linked list (the links without the packed code), and the search of an
-// unlinked list.
-enum class Road { Linked, Copy, Search };
-constexpr Road kRoads[] = {Road::Linked, Road::Copy, Road::Search};
-const char* RoadName(Road r) { return r == Road::Linked ? "linked" : r == Road::Copy ? "copy of a linked list" : "search"; }
+// The roads of a jump: the linked list with its packed code, a copy of the
+// linked list (the links without the packed code), an unlinked common event
+// as the pass leaves one (the kinds of its lines beside it), and the search
+// of an unlinked list the run was handed (its lines' own records walked).
+enum class Road { Linked, Copy, Unlinked, Search };
+constexpr Road kRoads[] = {Road::Linked, Road::Copy, Road::Unlinked, Road::Search};
+const char* RoadName(Road r) {
+    return r == Road::Linked     ? "linked"
+           : r == Road::Copy     ? "copy of a linked list"
+           : r == Road::Unlinked ? "unlinked, with its kinds"
+                                 : "search";
+}
 
 Jumped JumpOn(Road road, const std::vector<EventCommand>& list, int at, std::vector<int> indents,
               std::vector<int> counts) {
     g_CommonEvents[0].commands = list;
     g_CommonEvents[0].linkedCode.reset();
-    if (road != Road::Search) Interp_PrelinkCommonEvents();
+    g_CommonEvents[0].lineKinds.reset();
+    if (road == Road::Linked || road == Road::Copy) Interp_PrelinkCommonEvents();
+    if (road == Road::Unlinked) {
+        auto kinds = std::make_shared<Interp_LineKinds>();
+        Interp_FillLineKinds(*kinds, g_CommonEvents[0].commands);
+        g_CommonEvents[0].lineKinds = std::move(kinds);
+    }
     Game_Interpreter in;
     if (road == Road::Copy) in.StartOwnRun(g_CommonEvents[0].commands, -1, 0);
+    else if (road == Road::Search) in.StartExternalRun(&g_CommonEvents[0].commands, -1, 0);
     else in.StartCommonEventRun(0, -1);
     in.line = at;
     in.currentCommand = &in.CommandList()->at(static_cast<size_t>(at));
@@ -352,44 +366,51 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
         const char* what;
         const std::vector<EventCommand>* list;
         int jump;
-        int linked, copy, search;
+        int linked, copy, unlinked, search;
     };
-    // Unlinked, a jump to a text without codes builds the list's index: 150
-    // to begin it, 5 a line, the end command too, 16 a label, jump or loop
-    // start it keeps, and its label's text hashed (1 unit for 1 to 12
-    // bytes); then looks its text up: 64 for the lookup's own steps, 1 for
-    // the hash, 1 for each label of its hash compared (a 1-byte text scanned
-    // costs under a unit); and, landing, finds the jump's own entry by halves (a unit for
-    // each binary digit of the entries' count). A copy's walk: 60 to begin
-    // it and 4.5 a line, rounded up.
+    // Unlinked, a jump to a text without codes builds the list's index: 80
+    // to begin it, a line 1 through the kinds of the lines and 5 through
+    // their records, the end command too, 16 a label, jump or loop start it
+    // keeps, and its label's text hashed (1 unit for 1 to 12 bytes); then
+    // looks its text up: 64 for the lookup's own steps, 1 for the hash, 1
+    // for each label of its hash compared (a 1-byte text scanned costs under
+    // a unit); and, landing, finds the jump's own entry by halves (a unit
+    // for each binary digit of the entries' count). A copy's walk: 110 to
+    // begin it and 1 a line, through the kinds its run made.
     const Case cases[] = {
         // 23 lines, 12 kept (the label, 10 loop starts, the jump) and "L"
-        // indexed (150 + 115 + 192 + 1), "L" looked up (66), 12 entries (4);
-        // no loop changes. The copy knows its label and looks at lines 0 to
-        // 21 (60 + 99).
-        {"backwards over 10 loops", &far, 21, 0, 60 + 99, 150 + 115 + 192 + 1 + 66 + 4},
+        // indexed (80 + 23 or 115 + 192 + 1), "L" looked up (66), 12
+        // entries (4); no loop changes. The copy knows its label and looks at
+        // lines 0 to 21 (110 + 22).
+        {"backwards over 10 loops", &far, 21, 0, 110 + 22, 80 + 23 + 192 + 1 + 66 + 4, 80 + 115 + 192 + 1 + 66 + 4},
         // One loop closed and one opened: their parents followed once on
         // the linked road, both paths up to the common root on the index (2
         // parents at 1.5: 3); 27 lines, 14 kept (12 loop starts, the jump and
-        // the label) and "M" indexed (150 + 135 + 224 + 1), "M" looked up
-        // (66), 14 entries (4). The copy looks at lines 0 to 24 (60 + 113).
-        {"out of a loop into the next", &intoNext, 1, 1 + 2, 60 + 113 + 2,
-         150 + 135 + 224 + 1 + 66 + 4 + 3 + 2},
+        // the label) and "M" indexed (80 + 27 or 135 + 224 + 1), "M" looked
+        // up (66), 14 entries (4). The copy looks at lines 0 to 24 (110 + 25).
+        {"out of a loop into the next", &intoNext, 1, 1 + 2, 110 + 25 + 2, 80 + 27 + 224 + 1 + 66 + 4 + 3 + 2,
+         80 + 135 + 224 + 1 + 66 + 4 + 3 + 2},
         // One pair; the index follows the jump's loop up (1 parent at 1.5,
         // rounded up: 2) and closes it (1); 5 lines, 3 kept and "L" indexed
-        // (150 + 25 + 48 + 1), "L" looked up (66), 3 entries (2).
-        {"backwards out of a loop, near", &near, 2, 1, 1, 150 + 25 + 48 + 1 + 66 + 2 + 2 + 1},
+        // (80 + 5 or 25 + 48 + 1), "L" looked up (66), 3 entries (2).
+        {"backwards out of a loop, near", &near, 2, 1, 1, 80 + 5 + 48 + 1 + 66 + 2 + 2 + 1,
+         80 + 25 + 48 + 1 + 66 + 2 + 2 + 1},
         // Linked, the list's labels say no label can match; without them the
         // index says so: 23 lines, 12 kept and "L" indexed, "M" looked up (65:
         // its own steps and the hash; no label of its hash to compare, no
-        // landing).
-        {"to a label nowhere", &missing, 21, 0, 150 + 115 + 192 + 1 + 65, 150 + 115 + 192 + 1 + 65},
+        // landing). The copy's own run indexes its list through its kinds.
+        {"to a label nowhere", &missing, 21, 0, 80 + 23 + 192 + 1 + 65, 80 + 23 + 192 + 1 + 65,
+         80 + 115 + 192 + 1 + 65},
     };
     for (const Case& c : cases) {
         for (Road road : kRoads) {
             SCOPED_TRACE(std::string(c.what) + ", " + RoadName(road));
             const Jumped j = JumpOn(road, *c.list, c.jump, {0}, {kEndless});
-            EXPECT_EQ(j.charged, road == Road::Linked ? c.linked : road == Road::Copy ? c.copy : c.search);
+            const int expected = road == Road::Linked     ? c.linked
+                                 : road == Road::Copy     ? c.copy
+                                 : road == Road::Unlinked ? c.unlinked
+                                                          : c.search;
+            EXPECT_EQ(j.charged, expected);
             // The jump was handed no command's count here, and its work
             // added none: a script reading the count sees commands only.
             EXPECT_EQ(j.commands, 0);
@@ -401,9 +422,9 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
 }
 
 // A jump by text draws, beside the expansion of its own text (J) and the
-// 150 a jump's text with codes draws for being expanded, the list's label
-// index built once (150 to begin it, 5 a line, the end command
-// too, 16 a label or jump kept, and each label text hashed: a unit for 1 to
+// 60 a jump's text with codes draws for being expanded, the list's label
+// index built once (80 to begin it, a line 1 through the kinds of the
+// lines and 5 through their records, the end command too, 16 a label or jump kept, and each label text hashed: a unit for 1 to
 // 12 bytes; a text the index met before compared with its first label, a
 // unit, and not scanned again) and its text looked up (the lookup's own
 // steps, its 5 bytes scanned under a unit: 64; its expansion hashed: 1;
@@ -417,7 +438,7 @@ TEST_F(PreLinkTest, AJumpByTextMetersTheIndexAndTheLabelsItExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
     const uint64_t J = ExpansionUnits("\\s[2]"), A = ExpansionUnits("\\s[1]y");
-    const uint64_t expected = J + 150 + (150 + 7 * 5 + 6 * 16 + 7) + 66 + A + 1 + 3;
+    const auto expected = [&](int perLine) { return J + 60 + (80 + 7 * perLine + 6 * 16 + 7) + 66 + A + 1 + 3; };
     // The long value's making is on the meter: expanding "\\s[1]z" too would show.
     EXPECT_GT(ExpansionUnits("\\s[1]z"), 65536 / INTERP_TEXT_COPY_BYTES_PER_UNIT);
     const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
@@ -426,7 +447,7 @@ TEST_F(PreLinkTest, AJumpByTextMetersTheIndexAndTheLabelsItExpands) {
         SCOPED_TRACE(RoadName(road));
         const Jumped j = JumpOn(road, list, 5, {}, {});
         EXPECT_EQ(j.line, 3);
-        EXPECT_EQ(static_cast<uint64_t>(j.charged), expected);
+        EXPECT_EQ(static_cast<uint64_t>(j.charged), expected(road == Road::Search ? 5 : 1));
         EXPECT_EQ(j.commands, 0);
     }
 }
@@ -468,15 +489,16 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // A jump by text that the frame's meter cannot afford stops between two
 // labels with codes and goes on from there at the next frame, with its text
 // as it was expanded when it began, landing where one frame would have.
-// Line 0 jumps to "\\s[3]" (= "qf7", J units and 150 for expanding a
+// Line 0 jumps to "\\s[3]" (= "qf7", J units and 60 for expanding a
 // jump's text with codes); lines 1 to 200 are 100
 // labels "\\s[1]a0" to "\\s[1]j9" (= "qa0" to "qj9", E units each: the
 // letter after each code ends its walks at once), each followed by V2 += 1;
-// line 201 ends. The index: 150 to begin, 202 lines at 5, 101 kept at 16
-// (the jump and the labels) and 100 label texts hashed (2,876); the lookup
+// line 201 ends. The index (the lines' records walked: the list was put in
+// place by hand, without the pass): 80 to begin, 202 lines at 5, 101 kept
+// at 16 (the jump and the labels) and 100 label texts hashed (2,806); the lookup
 // finds no plain "qf7" (65: its own steps and the hash); each label with
 // codes looked at costs E + 1 (its 3 bytes compared: under a unit). With a
-// meter of J + 150 + 2,941 + 10 (E + 1)
+// meter of J + 60 + 2,871 + 10 (E + 1)
 // the first frame stops before label 10; the
 // second, as a known spender with the whole meter, does label 10 and stops
 // before label 10 + ceil(meter / (E + 1)); the third lands on label 57
@@ -502,7 +524,7 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     run("qf7", INTERP_WORK_BUDGET);
     const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]a0");
     ASSERT_EQ(ExpansionUnits("\\s[1]f7"), E);
-    const uint64_t budget = J + 150 + 2941 + 10 * (E + 1);
+    const uint64_t budget = J + 60 + 2871 + 10 * (E + 1);
     const uint64_t second = 10 + (budget + E) / (E + 1);
     ASSERT_LT(second, 57u);
     for (const char* target : {"qf7", "qa3"}) {
@@ -545,7 +567,8 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
 // The heaviest frame of searches a game could ship, far from the bound: a
 // page of 500 comments whose counted loop of 12,000 passes each jumps to
 // the next line's label draws a small part of the frame's meter: the page's
-// label index built once (150 to begin, its 507 lines at 5, 4 lines kept at
+// label index built once (80 to begin, its 507 lines at 1 through the
+// kinds of the lines its run made, 4 lines kept at
 // 16: the labels, the loop's start and the jump; "top" and "n" hashed, 1
 // each), each jump looking "n" up (64 for its own steps, 1 for the hash, 1
 // for its label compared) and its own entry among 4 (3) with no loop to change, and
@@ -568,7 +591,7 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     extra.clear();
     EXPECT_EQ(Var(1), kPasses);
     EXPECT_TRUE(in.IsIdle());
-    EXPECT_EQ(g_CommandWorkThisFrame, 150 + 507 * 5 + 4 * 16 + 1 + 1 + kPasses * (66 + 3) + (kPasses - 1) * 4);
+    EXPECT_EQ(g_CommandWorkThisFrame, 80 + 507 + 4 * 16 + 1 + 1 + kPasses * (66 + 3) + (kPasses - 1) * 4);
     EXPECT_LT(g_CommandWorkThisFrame, INTERP_WORK_BUDGET / 10);
     EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 1 + 500 + 1 + 3 * kPasses + 1);
     EXPECT_TRUE(reports.empty());
@@ -699,7 +722,7 @@ TEST_F(PreLinkTest, AJumpByTextLandsOnTheFirstLabelThatIsOrBecomesItsText) {
             // written so (labels with codes never match there): the search
             // alone expands them.
             for (Road road : kRoads) {
-                if (road != Road::Search && jumpText == std::string("L")) continue;
+                if ((road == Road::Linked || road == Road::Copy) && jumpText == std::string("L")) continue;
                 SCOPED_TRACE(std::string(c.rule) + ", jump to " + jumpText + ", " + RoadName(road));
                 EXPECT_EQ(JumpOn(road, list, c.jump, {}, {}).line, c.line);
             }
@@ -709,18 +732,20 @@ TEST_F(PreLinkTest, AJumpByTextLandsOnTheFirstLabelThatIsOrBecomesItsText) {
 
 // A run builds its list's label index once, at its first plain jump, and
 // every later jump only looks its text up. Line 0 "L", 1 counts the rounds,
-// 2 to 601 six hundred commands, 602 a jump to "L", 603 the end. With a
-// meter of 400 the first frame's index is begun (150) and looks at lines 0
-// to 46 (5 a line, 16 for keeping line 0 and 1 for hashing "L": 22 + 5 x
-// 46 = 252, the first past the 250 left) and the jump waits; the next six
-// look at 80 lines each (400), up to line 526; the eighth at lines 527 to
-// 603 (385, and 16 for keeping the jump), and the jump looks "L" up (66:
-// the lookup's own steps, the hash and the label compared), finds its own
-// entry among 2 (2) and lands: 469, and the run is held before its count.
-// Each later jump draws 68, so the ninth frame counts once and jumps while
-// the meter has drawn 68 x 5 = 340 at most: 6 times (408), the last one's
-// round stopped before its count: 6 rounds. A call of the same list builds
-// none of its own.
+// 2 to 601 six hundred commands, 602 a jump to "L", 603 the end, put in
+// place by hand (so the lines' records are walked). With a meter of 400 the
+// first frame's index is begun (80) and looks at lines 0 to 60 (5 a line,
+// 16 for keeping line 0 and 1 for hashing "L": 22 + 5 x 60 = 322, the
+// first past the 320 left) and the jump waits; the next six look at 80
+// lines each (400), up to line 540; the eighth at lines 541 to 603 (315,
+// and 16 for keeping the jump), and the jump looks "L" up (66: the
+// lookup's own steps, the hash and the label compared), finds its own entry
+// among 2 (2) and lands: 399, under the meter, so the run counts once more
+// and jumps again (68): 467, and the run is held before its count. Each
+// later jump draws 68, so the ninth frame counts once and jumps while the
+// meter has drawn 68 x 5 = 340 at most: 6 times (408), the last one's round
+// stopped before its count: 6 rounds. A call of the same list builds none
+// of its own.
 TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) {
     std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
     body.insert(body.end(), 600, C(0));
@@ -735,20 +760,20 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_EQ(Var(1), 1);
     EXPECT_EQ(in.line, 602);
     ASSERT_TRUE(in.labelIndex);
-    EXPECT_EQ(in.labelIndex->next, 47u);
+    EXPECT_EQ(in.labelIndex->next, 61u);
     EXPECT_EQ(g_CommandWorkThisFrame, 402);
     for (int frame = 2; frame <= 7; ++frame) {
         RunFrames(1);
-        EXPECT_EQ(in.labelIndex->next, 47u + 80u * static_cast<size_t>(frame - 1)) << "frame " << frame;
+        EXPECT_EQ(in.labelIndex->next, 61u + 80u * static_cast<size_t>(frame - 1)) << "frame " << frame;
         EXPECT_EQ(g_CommandWorkThisFrame, 400) << "frame " << frame;
     }
     RunFrames(1);
     EXPECT_TRUE(in.labelIndex->Built());
     EXPECT_EQ(in.line, 1);  // on after its label, held before the count
-    EXPECT_EQ(Var(1), 1);
-    EXPECT_EQ(g_CommandWorkThisFrame, 469);
+    EXPECT_EQ(Var(1), 2);
+    EXPECT_EQ(g_CommandWorkThisFrame, 467);
     RunFrames(1);
-    EXPECT_EQ(Var(1), 1 + 6);
+    EXPECT_EQ(Var(1), 2 + 6);
     EXPECT_EQ(g_CommandWorkThisFrame, 408);
     // Held frame after frame, the endless loop of jumps has counted a few
     // hundred commands, far from the step guard's count: nothing is reported.
@@ -795,16 +820,17 @@ TEST_F(PreLinkTest, ALineOfALongListCostsTheUnitsItsTime) {
         SCOPED_TRACE(c.n);
         const auto n = static_cast<int>(c.n);
         // A plain jump at the top, its label at n - 2, the end at n - 1: the
-        // index begun (150), its n lines, the jump and the label kept (32),
+        // index begun (80), its n lines, the jump and the label kept (32),
         // the label hashed (1); the lookup's own steps (64), its text hashed
         // (1) and compared with the label (1), its entry found among 2 (2).
+        // The list is handed to the run, so its lines' records are walked.
         std::vector<EventCommand> list{C(213, {}, 0, {"end"})};
         list.insert(list.end(), c.n - 3, C(103, {}, 0, {"a comment"}));
         list.push_back(C(212, {}, 0, {"end"}));
         list.push_back(C(-1));
         const Jumped j = JumpOn(Road::Search, list, 0, {}, {});
         EXPECT_EQ(j.line, n - 2);
-        EXPECT_EQ(static_cast<uint64_t>(j.charged), 150 + c.indexLines + 32 + 1 + 66 + 2);
+        EXPECT_EQ(static_cast<uint64_t>(j.charged), 80 + c.indexLines + 32 + 1 + 66 + 2);
         // A break at line 1 out of the loop at line 0: it looks at lines 2 to
         // the loop end at n - 2, n - 3 lines.
         list.front() = C(170);
