@@ -15,6 +15,9 @@ uint16_t Interp_LineKindOf(const EventCommand& cmd) {
 }
 
 void Interp_FillLineKinds(Interp_LineKinds& out, const std::vector<EventCommand>& list, const Interp_LineKinds* same) {
+    // A run keeps its kinds from list to list: one long list run once must
+    // not leave its room behind for every short one after it.
+    if (out.kinds.capacity() > 2 * list.size() + 4096) out.kinds = {};
     if (same && same->size == list.size() && same->kinds.size() == list.size()) {
         if (same != &out) out.kinds = same->kinds;
     } else {

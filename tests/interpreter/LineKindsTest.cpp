@@ -147,11 +147,38 @@ TEST_F(LineKindsTest, KindsNoLongerNamingTheirListAreNeverRead) {
     EXPECT_EQ(own.line, 0);
     EXPECT_EQ(own.loopIndents, std::vector<int>{0});
 
-    // Grown by a line its kinds do not hold: the same lines at 4.5 a line
-    // through their records (99), the same landing.
+    // Grown by a line its kinds do not hold, in place (the list's first
+    // line where it was): the same lines at 4.5 a line through their
+    // records (99), the same landing.
+    own.ownCommands.reserve(own.ownCommands.size() + 1);
+    Interp_FillLineKinds(own.ownKinds, own.ownCommands);
+    const EventCommand* first = own.ownCommands.data();
     own.ownCommands.push_back(C(-1));
+    ASSERT_EQ(own.ownCommands.data(), first);
     EXPECT_FALSE(Interp_LineKindsOf(own, own.ownCommands));
     EXPECT_EQ(Jump(own, 21), 110 + 99);
     EXPECT_EQ(own.line, 0);
     EXPECT_EQ(own.loopIndents, std::vector<int>{0});
+}
+
+// The pass's fast codes keep every line's kind: a list's kinds before the
+// pass, after it and after its links are undone are the same, over every
+// code the pass writes or turns back and raw codes that look like them.
+TEST_F(LineKindsTest, LinkingAndUnlinkingKeepEveryLinesKind) {
+    std::vector<EventCommand> list{C(212, {}, 0, {"L"}), C(103), C(103), C(170), C(171, {}, 1),
+                                   C(176, {}, 1), C(498), C(179, {3}), C(498), C(179, {2}),
+                                   C(121, {V(1), 1, 0, OPT(1, 0)}, 1), C(498), C(111, {1, V(1), 3, 0x10 | 4}),
+                                   C(401, {1}), C(213, {}, 1, {"L"}), C(420), C(213, {}, 1, {"M"}), C(499),
+                                   C(179000, {}, 2), C(498001), C(103000), C(212000), C(-1)};
+    g_CommonEvents[0].commands = list;
+    Interp_LineKinds before;
+    Interp_FillLineKinds(before, g_CommonEvents[0].commands);
+    Interp_PrelinkCommonEvents();
+    ASSERT_TRUE(g_CommonEvents[0].linkedCode);
+    ASSERT_TRUE(g_CommonEvents[0].lineKinds);
+    EXPECT_EQ(g_CommonEvents[0].lineKinds->kinds, before.kinds);
+    Interp_UnlinkList(g_CommonEvents[0].commands);
+    Interp_LineKinds after;
+    Interp_FillLineKinds(after, g_CommonEvents[0].commands);
+    EXPECT_EQ(after.kinds, before.kinds);
 }
