@@ -1,6 +1,7 @@
 #include "InterpTestWorld.h"
 
 #include "catalog/MessageCatalog.h"
+#include "gamedata/Database.h"
 #include "interpreter/CmdServices.h"
 #include "interpreter/GameVariables.h"
 #include "interpreter/InterpServices.h"
@@ -151,6 +152,7 @@ void InterpWorld::SetUp() {
     g_FramesPerUpdate = 1;
     g_TestPlay = 0;
     g_AbortEvents = 0;
+    g_DbReadErrors = 0;  // a missed database read of a test before is not this one's
     g_CurrentInterpreter = nullptr;
     g_RunningEventId = g_RunningCommonEventId = -1;
     g_RunningLine = 0;
