@@ -536,7 +536,8 @@ Jump JumpByText(Game_Interpreter& in, const std::vector<EventCommand>& list) {
         if (k > from && Interp_WorkLeft() == 0) return Hold(in, list, s, label, true, candidate, k);
         const std::string made = Expand(in, list[static_cast<size_t>(line)].stringArgs[0]);
         // The label looked at, and compared whole only when the lengths agree.
-        Interp_ChargeWork(1 + (made.size() == label.size() ? made.size() / INTERP_COPY_BYTES_PER_UNIT : 0));
+        Interp_ChargeWork(INTERP_LABEL_CODED_UNITS +
+                          (made.size() == label.size() ? made.size() / INTERP_COPY_BYTES_PER_UNIT : 0));
         if (made == label) {
             found = mark;
             break;

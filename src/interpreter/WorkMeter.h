@@ -235,37 +235,49 @@ inline constexpr uint64_t Interp_LabelLineHalfUnits(size_t listSize, bool record
            : listSize <= INTERP_MIDDLE_LIST_LINES ? INTERP_LABEL_MIDDLE_LINE_HALF_UNITS
                                                   : INTERP_LABEL_FAR_LINE_HALF_UNITS;
 }
+// The fixed parts of a jump below are short work whose time moves with the
+// machine more than a line's: a state of the machine a few minutes long
+// runs them up to twice as slow, and memory no cache holds adds to that.
+// Each is charged at the middle of its time in memory in use in the
+// fastest state and in memory no cache holds in the slowest, so both lie
+// within half to twice a unit (bench/UnitTableBench, BM_UnitTableLabels,
+// rows of 1 and 64, release build, processor time, the bench pinned to one
+// core of a machine at rest, over many runs through both states).
 // A walk begun: its state made, the jump's own line and links, and the
-// first kinds it meets, in memory no cache holds or not: a copy's walk of
-// 64 lines takes 0.15 us in memory in use in the machine's fastest state
-// and 0.3 to 0.5 us in memory no cache holds, so the walk's fixed part is
-// charged at the middle of them.
-inline constexpr uint64_t INTERP_LABEL_BEGIN_UNITS = 110;
+// first kinds it meets: a copy's walk of 64 lines takes 0.16 to 0.2 us in
+// memory in use in the fastest state and up to 0.57 us in memory no cache
+// holds in the slowest.
+inline constexpr uint64_t INTERP_LABEL_BEGIN_UNITS = 140;
 // An index begun: the same, and the few blocks it takes (its state, its
 // table of texts, its first entries), often in pages the process takes
 // anew. A run's first jump over a list of 64 lines, its index built, takes
-// 0.2 us in memory in use and 0.4 us with the index in fresh pages in the
-// machine's fastest state, and up to about twice that in its slowest, so
-// the index's fixed part is charged at the middle of them.
-inline constexpr uint64_t INTERP_LABEL_INDEX_BEGIN_UNITS = 80;
+// 0.22 to 0.25 us in memory in use in the fastest state and up to 0.8 us
+// with the list out of the caches and the index in fresh pages in the
+// slowest.
+inline constexpr uint64_t INTERP_LABEL_INDEX_BEGIN_UNITS = 70;
 // A line the label index keeps (a label, a jump or a loop start): its entry
 // of 20 bytes, in memory the index takes as it grows.
 inline constexpr uint64_t INTERP_LABEL_MARK_UNITS = 16;
 // A jump by text looked up through its list's index: its own steps (the
 // jump's text scanned for codes, the index found, the hash's bucket and the
-// landing's loops), about 0.35 us in memory in use and 0.5 to 0.6 us in
-// memory no cache holds (bench/UnitTableBench, BM_UnitTableLabels, lookups
-// of 1 and 64 bytes, release build, processor time on a machine at rest).
-inline constexpr uint64_t INTERP_LABEL_LOOKUP_UNITS = 64;
+// landing's loops). A jump to "\s[1]" of 1 or 64 bytes, its text expanded
+// and looked up through an index built before, takes 0.3 to 0.35 us in
+// memory in use in the fastest state and up to 1 us in memory no cache
+// holds in the slowest, about 370 units at the middle of them with the
+// expansion's own below.
+inline constexpr uint64_t INTERP_LABEL_LOOKUP_UNITS = 108;
 // A jump whose text has codes expands it first: beside the expander's own
 // units, which for a short text leave out some of what its set-up costs,
-// the jump draws INTERP_LABEL_EXPANDED_UNITS. A jump to "\s[1]" looked up
-// through an index takes 0.3 us in memory in use in the machine's fastest
-// state and 0.6 to 0.7 us in memory no cache holds in its slowest (the
-// lookups of 1 and 64 bytes, bench/UnitTableBench, BM_UnitTableLabels,
-// release build, processor time on a machine at rest): about 330 units is
-// the middle of them.
+// the jump draws INTERP_LABEL_EXPANDED_UNITS.
 inline constexpr uint64_t INTERP_LABEL_EXPANDED_UNITS = 60;
+// A label with codes a jump by text looks at: its text fetched and expanded
+// through a call of its own, the result's length matched with the jump's
+// (the bytes compared when it is, at the rate of a copy) and dropped,
+// beside the expander's own units. A label of "\s[2]" and a number (2
+// bytes made), the expander's 198 units with it, takes 0.29 us in memory
+// in use in the fastest state and up to 0.69 us in the slowest: about 300
+// units a label is the middle of them.
+inline constexpr uint64_t INTERP_LABEL_CODED_UNITS = 100;
 // A loop parent a jump through the index follows, in half units: a step
 // along the chain of the loops' marks, each waiting on the one before,
 // about 2.5 ns (BM_SpentMeterFrame's loop parents followed, a jump in and

@@ -140,10 +140,10 @@ TEST_F(LineKindsTest, KindsNoLongerNamingTheirListAreNeverRead) {
     Interp_PrelinkCommonEvents();
     Game_Interpreter own;
     own.StartOwnRun(g_CommonEvents[0].commands, -1, 0);
-    // A copy's walk: 110 to begin, lines 0 to 21 at 1 through the kinds.
+    // A copy's walk: 140 to begin, lines 0 to 21 at 1 through the kinds.
     own.loopIndents = {0};
     own.loopCounts = {INTERP_ENDLESS_LOOP};
-    EXPECT_EQ(Jump(own, 21), 110 + 22);
+    EXPECT_EQ(Jump(own, 21), 140 + 22);
     EXPECT_EQ(own.line, 0);
     EXPECT_EQ(own.loopIndents, std::vector<int>{0});
 
@@ -156,7 +156,7 @@ TEST_F(LineKindsTest, KindsNoLongerNamingTheirListAreNeverRead) {
     own.ownCommands.push_back(C(-1));
     ASSERT_EQ(own.ownCommands.data(), first);
     EXPECT_FALSE(Interp_LineKindsOf(own, own.ownCommands));
-    EXPECT_EQ(Jump(own, 21), 110 + 99);
+    EXPECT_EQ(Jump(own, 21), 140 + 99);
     EXPECT_EQ(own.line, 0);
     EXPECT_EQ(own.loopIndents, std::vector<int>{0});
 }

@@ -368,39 +368,40 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
         int jump;
         int linked, copy, unlinked, search;
     };
-    // Unlinked, a jump to a text without codes builds the list's index: 80
+    // Unlinked, a jump to a text without codes builds the list's index: 70
     // to begin it, a line 1 through the kinds of the lines and 5 through
     // their records, the end command too, 16 a label, jump or loop start it
     // keeps, and its label's text hashed (1 unit for 1 to 12 bytes); then
-    // looks its text up: 64 for the lookup's own steps, 1 for the hash, 1
+    // looks its text up: 108 for the lookup's own steps, 1 for the hash, 1
     // for each label of its hash compared (a 1-byte text scanned costs under
     // a unit); and, landing, finds the jump's own entry by halves (a unit
-    // for each binary digit of the entries' count). A copy's walk: 110 to
+    // for each binary digit of the entries' count). A copy's walk: 140 to
     // begin it and 1 a line, through the kinds its run made.
     const Case cases[] = {
         // 23 lines, 12 kept (the label, 10 loop starts, the jump) and "L"
-        // indexed (80 + 23 or 115 + 192 + 1), "L" looked up (66), 12
+        // indexed (70 + 23 or 115 + 192 + 1), "L" looked up (110), 12
         // entries (4); no loop changes. The copy knows its label and looks at
-        // lines 0 to 21 (110 + 22).
-        {"backwards over 10 loops", &far, 21, 0, 110 + 22, 80 + 23 + 192 + 1 + 66 + 4, 80 + 115 + 192 + 1 + 66 + 4},
+        // lines 0 to 21 (140 + 22).
+        {"backwards over 10 loops", &far, 21, 0, 140 + 22, 70 + 23 + 192 + 1 + 110 + 4,
+         70 + 115 + 192 + 1 + 110 + 4},
         // One loop closed and one opened: their parents followed once on
         // the linked road, both paths up to the common root on the index (2
         // parents at 1.5: 3); 27 lines, 14 kept (12 loop starts, the jump and
-        // the label) and "M" indexed (80 + 27 or 135 + 224 + 1), "M" looked
-        // up (66), 14 entries (4). The copy looks at lines 0 to 24 (110 + 25).
-        {"out of a loop into the next", &intoNext, 1, 1 + 2, 110 + 25 + 2, 80 + 27 + 224 + 1 + 66 + 4 + 3 + 2,
-         80 + 135 + 224 + 1 + 66 + 4 + 3 + 2},
+        // the label) and "M" indexed (70 + 27 or 135 + 224 + 1), "M" looked
+        // up (110), 14 entries (4). The copy looks at lines 0 to 24 (140 + 25).
+        {"out of a loop into the next", &intoNext, 1, 1 + 2, 140 + 25 + 2, 70 + 27 + 224 + 1 + 110 + 4 + 3 + 2,
+         70 + 135 + 224 + 1 + 110 + 4 + 3 + 2},
         // One pair; the index follows the jump's loop up (1 parent at 1.5,
         // rounded up: 2) and closes it (1); 5 lines, 3 kept and "L" indexed
-        // (80 + 5 or 25 + 48 + 1), "L" looked up (66), 3 entries (2).
-        {"backwards out of a loop, near", &near, 2, 1, 1, 80 + 5 + 48 + 1 + 66 + 2 + 2 + 1,
-         80 + 25 + 48 + 1 + 66 + 2 + 2 + 1},
+        // (70 + 5 or 25 + 48 + 1), "L" looked up (110), 3 entries (2).
+        {"backwards out of a loop, near", &near, 2, 1, 1, 70 + 5 + 48 + 1 + 110 + 2 + 2 + 1,
+         70 + 25 + 48 + 1 + 110 + 2 + 2 + 1},
         // Linked, the list's labels say no label can match; without them the
-        // index says so: 23 lines, 12 kept and "L" indexed, "M" looked up (65:
+        // index says so: 23 lines, 12 kept and "L" indexed, "M" looked up (109:
         // its own steps and the hash; no label of its hash to compare, no
         // landing). The copy's own run indexes its list through its kinds.
-        {"to a label nowhere", &missing, 21, 0, 80 + 23 + 192 + 1 + 65, 80 + 23 + 192 + 1 + 65,
-         80 + 115 + 192 + 1 + 65},
+        {"to a label nowhere", &missing, 21, 0, 70 + 23 + 192 + 1 + 109, 70 + 23 + 192 + 1 + 109,
+         70 + 115 + 192 + 1 + 109},
     };
     for (const Case& c : cases) {
         for (Road road : kRoads) {
@@ -423,14 +424,14 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
 
 // A jump by text draws, beside the expansion of its own text (J) and the
 // 60 a jump's text with codes draws for being expanded, the list's label
-// index built once (80 to begin it, a line 1 through the kinds of the
+// index built once (70 to begin it, a line 1 through the kinds of the
 // lines and 5 through their records, the end command too, 16 a label or jump kept, and each label text hashed: a unit for 1 to
 // 12 bytes; a text the index met before compared with its first label, a
 // unit, and not scanned again) and its text looked up (the lookup's own
-// steps, its 5 bytes scanned under a unit: 64; its expansion hashed: 1;
+// steps, its 5 bytes scanned under a unit: 108; its expansion hashed: 1;
 // the plain label of that hash compared: 1). Of the labels whose texts have codes, only those above the
 // first plain match are expanded, each text once: the first "\\s[1]y"
-// (making 65,537 bytes, A) and a unit for it looked at (its length is not
+// (making 65,537 bytes, A) and 100 for it looked at (its length is not
 // the jump's: nothing compared); the "\\s[1]z" below "a" never is. 7 lines,
 // 6 kept and 7 label units indexed; landing, the jump's entry found among 6
 // by halves (3).
@@ -438,7 +439,7 @@ TEST_F(PreLinkTest, AJumpByTextMetersTheIndexAndTheLabelsItExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
     const uint64_t J = ExpansionUnits("\\s[2]"), A = ExpansionUnits("\\s[1]y");
-    const auto expected = [&](int perLine) { return J + 60 + (80 + 7 * perLine + 6 * 16 + 7) + 66 + A + 1 + 3; };
+    const auto expected = [&](int perLine) { return J + 60 + (70 + 7 * perLine + 6 * 16 + 7) + 110 + A + 100 + 3; };
     // The long value's making is on the meter: expanding "\\s[1]z" too would show.
     EXPECT_GT(ExpansionUnits("\\s[1]z"), 65536 / INTERP_TEXT_COPY_BYTES_PER_UNIT);
     const auto list = Cat({{C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}), C(212, {}, 0, {"\\s[1]y"}),
@@ -494,15 +495,15 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // labels "\\s[1]a0" to "\\s[1]j9" (= "qa0" to "qj9", E units each: the
 // letter after each code ends its walks at once), each followed by V2 += 1;
 // line 201 ends. The index (the lines' records walked: the list was put in
-// place by hand, without the pass): 80 to begin, 202 lines at 5, 101 kept
-// at 16 (the jump and the labels) and 100 label texts hashed (2,806); the lookup
-// finds no plain "qf7" (65: its own steps and the hash); each label with
-// codes looked at costs E + 1 (its 3 bytes compared: under a unit). With a
-// meter of J + 60 + 2,871 + 10 (E + 1)
+// place by hand, without the pass): 70 to begin, 202 lines at 5, 101 kept
+// at 16 (the jump and the labels) and 100 label texts hashed (2,796); the lookup
+// finds no plain "qf7" (109: its own steps and the hash); each label with
+// codes looked at costs E + 100 (its 3 bytes compared: under a unit). With a
+// meter of J + 60 + 2,905 + 10 (E + 100)
 // the first frame stops before label 10; the
 // second, as a known spender with the whole meter, does label 10 and stops
-// before label 10 + ceil(meter / (E + 1)); the third lands on label 57
-// (line 115) and runs the 43 additions after it. String 3 set to "qa3"
+// before label 10 + ceil(meter / (E + 100)); the third does as many; the
+// fourth lands on label 57 (line 115) and runs the 43 additions after it. String 3 set to "qa3"
 // after the first frame changes nothing: a run begun anew lands on line 7
 // and adds 97. A copy (what a saved and loaded run is) holds no search.
 TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame) {
@@ -524,9 +525,11 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     run("qf7", INTERP_WORK_BUDGET);
     const uint64_t J = ExpansionUnits("\\s[3]"), E = ExpansionUnits("\\s[1]a0");
     ASSERT_EQ(ExpansionUnits("\\s[1]f7"), E);
-    const uint64_t budget = J + 60 + 2871 + 10 * (E + 1);
-    const uint64_t second = 10 + (budget + E) / (E + 1);
-    ASSERT_LT(second, 57u);
+    const uint64_t budget = J + 60 + 2905 + 10 * (E + 100);
+    const uint64_t perFrame = (budget + E + 99) / (E + 100);
+    const uint64_t second = 10 + perFrame, third = second + perFrame;
+    ASSERT_LT(third, 57u);
+    ASSERT_GE(third + perFrame, 58u);
     for (const char* target : {"qf7", "qa3"}) {
         SCOPED_TRACE(std::string("one frame, ") + target);
         run(target, INTERP_WORK_BUDGET);
@@ -557,6 +560,10 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
     EXPECT_EQ(in.labelSearch->next, second);
     EXPECT_EQ(Var(2), 0);
     RunFrames(1);
+    ASSERT_TRUE(in.labelSearch);
+    EXPECT_EQ(in.labelSearch->next, third);
+    EXPECT_EQ(Var(2), 0);
+    RunFrames(1);
     EXPECT_FALSE(in.labelSearch);
     EXPECT_TRUE(in.IsIdle());
     EXPECT_EQ(Var(2), 43);
@@ -567,10 +574,10 @@ TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame
 // The heaviest frame of searches a game could ship, far from the bound: a
 // page of 500 comments whose counted loop of 12,000 passes each jumps to
 // the next line's label draws a small part of the frame's meter: the page's
-// label index built once (80 to begin, its 507 lines at 1 through the
+// label index built once (70 to begin, its 507 lines at 1 through the
 // kinds of the lines its run made, 4 lines kept at
 // 16: the labels, the loop's start and the jump; "top" and "n" hashed, 1
-// each), each jump looking "n" up (64 for its own steps, 1 for the hash, 1
+// each), each jump looking "n" up (108 for its own steps, 1 for the hash, 1
 // for its label compared) and its own entry among 4 (3) with no loop to change, and
 // each loop end but the last looking back 4 lines for its loop's start. The page runs whole in one frame, its count of
 // commands as it always was: the main interpreter's pass, this one's pass,
@@ -591,7 +598,7 @@ TEST_F(PreLinkTest, AHeavyFrameOfSearchesDrawsUnderATenthOfTheMeter) {
     extra.clear();
     EXPECT_EQ(Var(1), kPasses);
     EXPECT_TRUE(in.IsIdle());
-    EXPECT_EQ(g_CommandWorkThisFrame, 80 + 507 + 4 * 16 + 1 + 1 + kPasses * (66 + 3) + (kPasses - 1) * 4);
+    EXPECT_EQ(g_CommandWorkThisFrame, 70 + 507 + 4 * 16 + 1 + 1 + kPasses * (110 + 3) + (kPasses - 1) * 4);
     EXPECT_LT(g_CommandWorkThisFrame, INTERP_WORK_BUDGET / 10);
     EXPECT_EQ(g_CommandsThisFrame, 1 + 1 + 1 + 500 + 1 + 3 * kPasses + 1);
     EXPECT_TRUE(reports.empty());
@@ -734,18 +741,16 @@ TEST_F(PreLinkTest, AJumpByTextLandsOnTheFirstLabelThatIsOrBecomesItsText) {
 // every later jump only looks its text up. Line 0 "L", 1 counts the rounds,
 // 2 to 601 six hundred commands, 602 a jump to "L", 603 the end, put in
 // place by hand (so the lines' records are walked). With a meter of 400 the
-// first frame's index is begun (80) and looks at lines 0 to 60 (5 a line,
-// 16 for keeping line 0 and 1 for hashing "L": 22 + 5 x 60 = 322, the
-// first past the 320 left) and the jump waits; the next six look at 80
-// lines each (400), up to line 540; the eighth at lines 541 to 603 (315,
-// and 16 for keeping the jump), and the jump looks "L" up (66: the
+// first frame's index is begun (70) and looks at lines 0 to 62 (5 a line,
+// 16 for keeping line 0 and 1 for hashing "L": 22 + 5 x 62 = 332, the
+// first to reach the 330 left) and the jump waits; the next six look at 80
+// lines each (400), up to line 542; the eighth at lines 543 to 603 (305,
+// and 16 for keeping the jump), and the jump looks "L" up (110: the
 // lookup's own steps, the hash and the label compared), finds its own entry
-// among 2 (2) and lands: 399, under the meter, so the run counts once more
-// and jumps again (68): 467, and the run is held before its count. Each
-// later jump draws 68, so the ninth frame counts once and jumps while the
-// meter has drawn 68 x 5 = 340 at most: 6 times (408), the last one's round
-// stopped before its count: 6 rounds. A call of the same list builds none
-// of its own.
+// among 2 (2) and lands: 433, past the meter, so the run is held before its
+// count. Each later jump draws 112, so the ninth frame counts and jumps
+// while the meter has drawn 112 x 3 = 336 at most: 4 rounds (448), held
+// again before the count. A call of the same list builds none of its own.
 TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) {
     std::vector<EventCommand> body{C(212, {}, 0, {"L"}), C(121, {V(1), 1, 0, OPT(1, 0)})};
     body.insert(body.end(), 600, C(0));
@@ -760,27 +765,28 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_EQ(Var(1), 1);
     EXPECT_EQ(in.line, 602);
     ASSERT_TRUE(in.labelIndex);
-    EXPECT_EQ(in.labelIndex->next, 61u);
+    EXPECT_EQ(in.labelIndex->next, 63u);
     EXPECT_EQ(g_CommandWorkThisFrame, 402);
     for (int frame = 2; frame <= 7; ++frame) {
         RunFrames(1);
-        EXPECT_EQ(in.labelIndex->next, 61u + 80u * static_cast<size_t>(frame - 1)) << "frame " << frame;
+        EXPECT_EQ(in.labelIndex->next, 63u + 80u * static_cast<size_t>(frame - 1)) << "frame " << frame;
         EXPECT_EQ(g_CommandWorkThisFrame, 400) << "frame " << frame;
     }
     RunFrames(1);
     EXPECT_TRUE(in.labelIndex->Built());
     EXPECT_EQ(in.line, 1);  // on after its label, held before the count
-    EXPECT_EQ(Var(1), 2);
-    EXPECT_EQ(g_CommandWorkThisFrame, 467);
+    EXPECT_EQ(Var(1), 1);
+    EXPECT_EQ(g_CommandWorkThisFrame, 433);
     RunFrames(1);
-    EXPECT_EQ(Var(1), 2 + 6);
-    EXPECT_EQ(g_CommandWorkThisFrame, 408);
+    EXPECT_EQ(in.line, 1);
+    EXPECT_EQ(Var(1), 1 + 4);
+    EXPECT_EQ(g_CommandWorkThisFrame, 448);
     // Held frame after frame, the endless loop of jumps has counted a few
     // hundred commands, far from the step guard's count: nothing is reported.
     EXPECT_TRUE(reports.empty());
     extra.clear();
     // A call of the same common event shares its caller's index: its jump
-    // looks at one caller (1), looks "L" up (66) and finds its entry (2).
+    // looks at one caller (1), looks "L" up (110) and finds its entry (2).
     Game_Interpreter& child = in.children.emplace_back();
     child.parent = &in;
     child.StartCommonEventRun(2, -1);
@@ -790,7 +796,7 @@ TEST_F(PreLinkTest, ARunBuildsItsLabelIndexOnceOverAsManyFramesAsItsMeterNeeds) 
     EXPECT_TRUE(Cmd_JumpToLabel(child));
     EXPECT_EQ(child.line, 0);
     EXPECT_EQ(child.labelIndex, in.labelIndex);
-    EXPECT_EQ(g_CommandWorkThisFrame, 1 + 66 + 2);
+    EXPECT_EQ(g_CommandWorkThisFrame, 1 + 110 + 2);
 }
 
 // A line of a list too long for the cache takes several times the time of
@@ -820,8 +826,8 @@ TEST_F(PreLinkTest, ALineOfALongListCostsTheUnitsItsTime) {
         SCOPED_TRACE(c.n);
         const auto n = static_cast<int>(c.n);
         // A plain jump at the top, its label at n - 2, the end at n - 1: the
-        // index begun (80), its n lines, the jump and the label kept (32),
-        // the label hashed (1); the lookup's own steps (64), its text hashed
+        // index begun (70), its n lines, the jump and the label kept (32),
+        // the label hashed (1); the lookup's own steps (108), its text hashed
         // (1) and compared with the label (1), its entry found among 2 (2).
         // The list is handed to the run, so its lines' records are walked.
         std::vector<EventCommand> list{C(213, {}, 0, {"end"})};
@@ -830,7 +836,7 @@ TEST_F(PreLinkTest, ALineOfALongListCostsTheUnitsItsTime) {
         list.push_back(C(-1));
         const Jumped j = JumpOn(Road::Search, list, 0, {}, {});
         EXPECT_EQ(j.line, n - 2);
-        EXPECT_EQ(static_cast<uint64_t>(j.charged), 80 + c.indexLines + 32 + 1 + 66 + 2);
+        EXPECT_EQ(static_cast<uint64_t>(j.charged), 70 + c.indexLines + 32 + 1 + 110 + 2);
         // A break at line 1 out of the loop at line 0: it looks at lines 2 to
         // the loop end at n - 2, n - 3 lines.
         list.front() = C(170);
