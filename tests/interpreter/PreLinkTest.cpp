@@ -503,9 +503,9 @@ TEST_F(PreLinkTest, ALoopOfFarJumpsMeetsTheGuardAfterItsCommands) {
 // the first frame stops before label 10; the
 // second, as a known spender with the whole meter, does label 10 and stops
 // before label 10 + ceil(meter / (E + 100)); the third does as many; the
-// fourth lands on label 57 (line 115) and runs the 43 additions after it. String 3 set to "qa3"
-// after the first frame changes nothing: a run begun anew lands on line 7
-// and adds 97. A copy (what a saved and loaded run is) holds no search.
+// fourth lands on label 57 (line 115) and runs the 43 additions after it.
+// String 3 set to "qa3" after the first frame changes nothing: a run begun
+// anew lands on line 7 and adds 97. A copy (what a saved and loaded run is) holds no search.
 TEST_F(PreLinkTest, AJumpTheMeterCannotAffordGoesOnAtTheNextFrameAndLandsTheSame) {
     std::vector<EventCommand> body{C(213, {}, 0, {"\\s[3]"})};
     for (int k = 0; k < 100; ++k) {
