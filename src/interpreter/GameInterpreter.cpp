@@ -93,7 +93,7 @@ void Game_Interpreter::CopyFrom(const Game_Interpreter& o) {
     parent = o.parent;
     std::copy(std::begin(o.branchResults), std::end(o.branchResults), branchResults);
     ownCommands = o.ownCommands;
-    Interp_FillLineKinds(ownKinds, ownCommands, o.ownKinds.Fits(o.ownCommands) ? &o.ownKinds : nullptr);
+    Interp_FillLineKinds(ownKinds, ownCommands, Interp_KindsNaming(&o.ownKinds, o.ownCommands));
     autorunEvents = o.autorunEvents;
     loopIndents = o.loopIndents;
     loopCounts = o.loopCounts;
@@ -203,7 +203,7 @@ void Game_Interpreter::Reset(bool main) {
         const Interp_LineKinds* kinds = autorunEvents[listIndex].lineKinds.get();
         ownCommands = std::move(autorunEvents[listIndex].commands);
         // The moved list keeps its buffer, so the autorun copy's kinds still name it.
-        Interp_FillLineKinds(ownKinds, ownCommands, kinds && kinds->Fits(ownCommands) ? kinds : nullptr);
+        Interp_FillLineKinds(ownKinds, ownCommands, Interp_KindsNaming(kinds, ownCommands));
         listSource = INTERP_LIST_OWN;
     }
     if (listSource == INTERP_LIST_OWN) Interp_UnlinkList(ownCommands);
@@ -218,7 +218,7 @@ void Game_Interpreter::Reset(bool main) {
             CommonEventData& copy = autorunEvents.back();
             if (copy.linkedCode) copy.linkedCode = Interp_PackLinkedCode(copy.commands);
             auto kinds = std::make_shared<Interp_LineKinds>();
-            Interp_FillLineKinds(*kinds, copy.commands, ce.lineKinds && ce.lineKinds->Fits(ce.commands) ? ce.lineKinds.get() : nullptr);
+            Interp_FillLineKinds(*kinds, copy.commands, Interp_KindsNaming(ce.lineKinds.get(), ce.commands));
             copy.lineKinds = std::move(kinds);
         }
     }

@@ -325,8 +325,8 @@ uint64_t HashUnits(size_t bytes) { return (bytes + INTERP_HASH_BYTES_PER_UNIT - 
 template <class Lines>
 bool BuildIndex(Interp_LabelIndex& x, const std::vector<EventCommand>& list, const Lines& lines) {
     const uint64_t limit = Interp_WorkLeft();
-    const uint64_t perLine =
-        Interp_LabelLineHalfUnits(list.size(), Lines::kRecords) + (Lines::kRecords ? INTERP_LABEL_INDEX_LINE_HALF_UNITS : 0);
+    const uint64_t perLine = Interp_LabelLineHalfUnits(list.size(), Lines::kRecords) +
+                             (Lines::kRecords ? INTERP_LABEL_INDEX_LINE_HALF_UNITS : 0);
     uint64_t work = 0, halves = 0;
     size_t i = x.next;
     lines.Start(i);

@@ -40,5 +40,5 @@ const Interp_LineKinds* Interp_LineKindsOf(const Game_Interpreter& in, const std
     case INTERP_LIST_AUTORUN: kinds = of(in.autorunEvents, in.listIndex); break;
     default: break;
     }
-    return kinds && kinds->Fits(list) ? kinds : nullptr;
+    return Interp_KindsNaming(kinds, list);
 }

@@ -42,6 +42,12 @@ struct Interp_LineKinds {
     }
 };
 
+// `kinds` when it names `list`, else null.
+inline const Interp_LineKinds* Interp_KindsNaming(const Interp_LineKinds* kinds,
+                                                  const std::vector<EventCommand>& list) {
+    return kinds && kinds->Fits(list) ? kinds : nullptr;
+}
+
 uint16_t Interp_LineKindOf(const EventCommand& cmd);
 inline Interp_LineKind Interp_KindOf(uint16_t packed) {
     return static_cast<Interp_LineKind>(packed & INTERP_LINE_KIND_BITS);

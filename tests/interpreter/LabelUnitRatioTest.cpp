@@ -15,8 +15,9 @@
 // (each call's list here a run's own, as a map page's is); 16 a line the
 // index keeps (a label, a jump, a loop start); a label text hashed 1 per 12
 // bytes (rounded up); a jump's text looked up: 108 for its own steps (and 1
-// per 32 bytes of it), 60 for expanding it when it has codes, its expansion hashed, and 1 + 1 per 32 bytes (rounded down) for each label
-// of its hash compared; its own entry found by halves, a unit for each
+// per 32 bytes of it), 60 for expanding it when it has codes, its expansion
+// hashed, and 1 + 1 per 32 bytes (rounded down) for each label of its hash
+// compared; its own entry found by halves, a unit for each
 // binary digit of the entries' count; a label with codes looked at 100
 // beside its expansion (X, the text engine's units, read off the meter).
 #include <gtest/gtest.h>

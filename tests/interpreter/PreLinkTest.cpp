@@ -425,16 +425,17 @@ TEST_F(PreLinkTest, AJumpsWorkGoesOnTheMeterNotOnTheCount) {
 // A jump by text draws, beside the expansion of its own text (J) and the
 // 60 a jump's text with codes draws for being expanded, the list's label
 // index built once (70 to begin it, a line 1 through the kinds of the
-// lines and 5 through their records, the end command too, 16 a label or jump kept, and each label text hashed: a unit for 1 to
-// 12 bytes; a text the index met before compared with its first label, a
-// unit, and not scanned again) and its text looked up (the lookup's own
-// steps, its 5 bytes scanned under a unit: 108; its expansion hashed: 1;
-// the plain label of that hash compared: 1). Of the labels whose texts have codes, only those above the
-// first plain match are expanded, each text once: the first "\\s[1]y"
-// (making 65,537 bytes, A) and 100 for it looked at (its length is not
-// the jump's: nothing compared); the "\\s[1]z" below "a" never is. 7 lines,
-// 6 kept and 7 label units indexed; landing, the jump's entry found among 6
-// by halves (3).
+// lines and 5 through their records, the end command too, 16 a label or
+// jump kept, and each label text hashed: a unit for 1 to 12 bytes; a text
+// the index met before compared with its first label, a unit, and not
+// scanned again) and its text looked up (the lookup's own steps, its 5
+// bytes scanned under a unit: 108; its expansion hashed: 1; the plain label
+// of that hash compared: 1). Of the labels whose texts have codes, only
+// those above the first plain match are expanded, each text once: the
+// first "\\s[1]y" (making 65,537 bytes, A) and 100 for it looked at (its
+// length is not the jump's: nothing compared); the "\\s[1]z" below "a"
+// never is. 7 lines, 6 kept and 7 label units indexed; landing, the jump's
+// entry found among 6 by halves (3).
 TEST_F(PreLinkTest, AJumpByTextMetersTheIndexAndTheLabelsItExpands) {
     g_Variables.WriteString(3000001, nullptr, std::string(65536, 'x'));
     g_Variables.WriteString(3000002, nullptr, "a");
