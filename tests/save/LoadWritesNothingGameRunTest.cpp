@@ -165,13 +165,17 @@ void MakeLargeSave(const TempDir& dir, LargeSaveGame& g) {
 }
 
 // Plays the game with `page` for `frames` frames: the status and the blocks
-// written, as the run of the same game waiting gives them and as the page's.
-void PlayIdleThenPage(const TempDir& dir, LargeSaveGame& g, std::vector<EventCommand> page, int frames,
-                      PlayerRun* idle, PlayerRun* run, TreeWatch* watch) {
-    g.ev.pages[0].commands = {Cmd({180, 100000}), Cmd({0})};
+// written, as the run of the same game with `baseline` gives them (waiting,
+// unless the caller gives another page) and as the page's.
+void PlayBaselineThenPage(const TempDir& dir, LargeSaveGame& g, std::vector<EventCommand> page, int frames,
+                          PlayerRun* base, PlayerRun* run, TreeWatch* watch,
+                          std::vector<EventCommand> baseline = {Cmd({180, 100000})}) {
+    baseline.push_back(Cmd({0}));
+    g.ev.pages[0].commands = std::move(baseline);
     ASSERT_TRUE(GameRun_WriteMap(g.data, g.plan, {g.ev}));
-    *idle = Play(dir.Path(), g.root, g.write, frames);
-    ASSERT_EQ(idle->status, 0) << TempDir::Read(dir.Path() + "/out.txt");
+    *base = Play(dir.Path(), g.root, g.write, frames);
+    ASSERT_EQ(base->status, 0) << TempDir::Read(dir.Path() + "/out.txt");
+    ASSERT_FALSE(fs::exists(g.write + "/Game_ErrorLog.txt")) << TempDir::Read(g.write + "/Game_ErrorLog.txt");
     page.push_back(Cmd({0}));
     g.ev.pages[0].commands = std::move(page);
     ASSERT_TRUE(GameRun_WriteMap(g.data, g.plan, {g.ev}));
@@ -197,7 +201,7 @@ TEST(LoadWritesNothingGameRun, LoopsOfSlotReadsAndLoadsOfLargeSavesWriteNothing)
     // meter reads no clock, so the page runs as far in every run.
     PlayerRun idle, loop;
     TreeWatch watch;
-    ASSERT_NO_FATAL_FAILURE(PlayIdleThenPage(
+    ASSERT_NO_FATAL_FAILURE(PlayBaselineThenPage(
         dir, g, {ReadText(2, 20), ReadText(3, 21), ReadText(1, 22), ReadText(2, 23), Cmd({220, 1, 1})}, 10, &idle,
         &loop, &watch));
     const std::string write = g.write;
@@ -229,28 +233,36 @@ TEST(LoadWritesNothingGameRun, SlotWritesBesideReadsWriteOnlyTheSlotWrittenOnceA
     ASSERT_NO_FATAL_FAILURE(MakeLargeSave(dir, g));
     const std::string slot7 = g.write + "/Save/SaveData07.sav";
     constexpr int kFrames = 10;
-    PlayerRun idle, mixed;
+    // Held to the same game writing another slot once a frame, a wait in
+    // place of the read: a slot replaced and made durable at a frame's end
+    // also writes the file system's own records of it (the new file's inode,
+    // the folder's entry, the maps of what is in use), which a file system
+    // with no journal counts as the player's output, several times the
+    // slot's own pages, and again at each frame, the last one's end having
+    // made them durable.
+    const std::vector<EventCommand> mixedPage = {Cmd({122, 3000013, 0, 0}, 0, {"abc"}), Cmd({170}),
+                                                 ReadText(1, 20, 1), Cmd({222, 3000013, 7, 3000013, 0}, 1),
+                                                 Cmd({498})};
+    std::vector<EventCommand> writes = mixedPage;
+    writes[2] = Cmd({180, 1}, 1);
+    writes[3] = Cmd({222, 3000013, 8, 3000013, 0}, 1);
+    PlayerRun writesOnly, mixed;
     TreeWatch watch;
-    ASSERT_NO_FATAL_FAILURE(PlayIdleThenPage(dir, g,
-                                             {Cmd({122, 3000013, 0, 0}, 0, {"abc"}), Cmd({170}), ReadText(1, 20, 1),
-                                              Cmd({222, 3000013, 7, 3000013, 0}, 1), Cmd({498})},
-                                             kFrames, &idle, &mixed, &watch));
+    ASSERT_NO_FATAL_FAILURE(PlayBaselineThenPage(dir, g, mixedPage, kFrames, &writesOnly, &mixed, &watch, writes));
     for (const std::string& path : watch.Changed()) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(path.rfind(g.write + "/Game.ini", 0) == 0 || path.rfind(g.write + "/.vorn-", 0) == 0 ||
                     path.rfind(g.write + "/Save/SaveData07.sav", 0) == 0 ||
                     path.rfind(g.write + "/Save/.vorn-", 0) == 0 || path == g.write + "/Save/");
     }
-    // Made empty at the first write, then written at the end of each frame
+    // Made at the first frame's end, then written at the end of each frame
     // that wrote it (and at the end of the run), never more.
     ASSERT_TRUE(fs::exists(slot7));
     EXPECT_GE(watch.MovedTo(slot7), 2);
     EXPECT_LE(watch.MovedTo(slot7), kFrames + 2);
     EXPECT_GE(watch.Opened(g.slot1), 1);
-    // Its pages each time, beside what the waiting game wrote.
-    const int64_t slotBlocks = static_cast<int64_t>((fs::file_size(slot7) + 4095) / 4096 * 8);
-    EXPECT_LE(mixed.blocksWritten, idle.blocksWritten + 512 + (kFrames + 2) * slotBlocks)
-        << "idle: " << idle.blocksWritten;
+    // No more written than by the writes alone, give or take a few pages.
+    EXPECT_LE(mixed.blocksWritten, writesOnly.blocksWritten + 512) << "writes only: " << writesOnly.blocksWritten;
     EXPECT_FALSE(fs::exists(g.write + "/Game_ErrorLog.txt")) << TempDir::Read(g.write + "/Game_ErrorLog.txt");
 }
 
